@@ -1,0 +1,30 @@
+#pragma once
+
+#include <vector>
+
+/**
+    The four capture histories of a full trace, written as one ring.
+
+    Sized once per prepare; clearing resets the counters only, so the audio thread
+    never zeroes minutes of samples. Readers never read past `count`.
+*/
+struct CaptureHistories
+{
+    std::vector<float> reference, measured, measuredLeft, measuredRight;
+    int writeIndex = 0;
+    int count = 0;
+
+    /** Samples each history holds for a prepared rate: 240 s at no less than 44.1 kHz, at least 4096. */
+    static int capacityFor (double sampleRate);
+
+    /** Resizes all four to `capacity` zeros. Returns false, leaving them empty, when memory runs out. */
+    bool allocate (int capacity) noexcept;
+
+    /** Gives the samples back (the vectors become empty). */
+    void release() noexcept;
+
+    void resetCounters() noexcept { writeIndex = count = 0; }
+
+    int capacity() const noexcept { return (int) reference.size(); }
+    bool isEmpty() const noexcept { return reference.empty() || measured.empty(); }
+};

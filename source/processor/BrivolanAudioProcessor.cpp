@@ -1,0 +1,224 @@
+#include "processor/BrivolanAudioProcessor.h"
+
+#include "editor/BrivolanAudioProcessorEditor.h"
+#include "processor/BusLayoutRules.h"
+
+#include <atomic>
+
+BrivolanAudioProcessor::BrivolanAudioProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
+                          .withInput ("Reference", juce::AudioChannelSet::stereo(), false))
+    , parameters (*this, nullptr, "PARAMETERS", createParameterLayout())
+    , parameterCache (parameters)
+{
+    instanceId = takeNextInstanceId();
+    sequenceStartMs = juce::Time::getMillisecondCounterHiRes();
+    formatManager.addFormat (new juce::VST3PluginFormat());
+
+    resetCaptureState();
+    refreshAndPublish (true);
+}
+
+BrivolanAudioProcessor::~BrivolanAudioProcessor() = default;
+
+juce::int64 BrivolanAudioProcessor::takeNextInstanceId() noexcept
+{
+    static std::atomic<juce::int64> nextId { 1 };
+    return nextId.fetch_add (1);
+}
+
+//==============================================================================
+const juce::String BrivolanAudioProcessor::getName() const { return "Brivolan"; }
+double BrivolanAudioProcessor::getTailLengthSeconds() const { return 20.0; }
+bool BrivolanAudioProcessor::acceptsMidi() const { return false; }
+bool BrivolanAudioProcessor::producesMidi() const { return false; }
+bool BrivolanAudioProcessor::hasEditor() const { return true; }
+
+juce::AudioProcessorEditor* BrivolanAudioProcessor::createEditor()
+{
+    return new BrivolanAudioProcessorEditor (*this);
+}
+
+int BrivolanAudioProcessor::getNumPrograms() { return 1; }
+int BrivolanAudioProcessor::getCurrentProgram() { return 0; }
+void BrivolanAudioProcessor::setCurrentProgram (int) {}
+const juce::String BrivolanAudioProcessor::getProgramName (int) { return {}; }
+void BrivolanAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+bool BrivolanAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    return isSupportedBusLayout (layouts);
+}
+
+//==============================================================================
+void BrivolanAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
+{
+    {
+        const juce::ScopedLock sl (processingLock);
+
+        sampleRate = newSampleRate;
+        blockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
+
+        resizeInternalBuffers (2, blockSize);
+        histories.allocate (CaptureHistories::capacityFor (sampleRate));
+
+        resetCaptureState();
+    }
+
+    refreshAndPublish (true);
+}
+
+void BrivolanAudioProcessor::releaseResources()
+{
+    const juce::ScopedLock sl (processingLock);
+
+    for (auto* buffer : { &inputCopy, &referenceCopy, &generatorBuffer })
+        if (buffer->getNumChannels() > 0 || buffer->getNumSamples() > 0)
+            buffer->setSize (0, 0);
+
+    histories.release();
+}
+
+void BrivolanAudioProcessor::resizeInternalBuffers (int channels, int samples)
+{
+    const auto wantedChannels = juce::jmax (1, channels);
+    const auto wantedSamples = juce::jmax (1, samples);
+
+    for (auto* buffer : { &inputCopy, &referenceCopy, &generatorBuffer })
+        if (buffer->getNumChannels() != wantedChannels || buffer->getNumSamples() != wantedSamples)
+            buffer->setSize (wantedChannels, wantedSamples, false, false, true);
+}
+
+void BrivolanAudioProcessor::prepareHostedInstance (juce::AudioProcessor& instance, double rate, int samplesPerBlock)
+{
+    instance.enableAllBuses();
+    instance.setRateAndBufferSizeDetails (rate, samplesPerBlock);
+
+    auto layout = instance.getBusesLayout();
+
+    if (! layout.inputBuses.isEmpty())
+        layout.inputBuses.getReference (0) = juce::AudioChannelSet::stereo();
+
+    if (! layout.outputBuses.isEmpty())
+        layout.outputBuses.getReference (0) = juce::AudioChannelSet::stereo();
+
+    if (instance.checkBusesLayoutSupported (layout))
+        instance.setBusesLayout (layout);
+
+    instance.prepareToPlay (rate, samplesPerBlock);
+}
+
+//==============================================================================
+void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const juce::ScopedTryLock tryLock (processingLock);
+
+    if (! tryLock.isLocked())
+        return; // the dry input stays in place: the safe block while the state is being replaced
+
+    // Output channels beyond the main input carry nothing of ours.
+    const auto mainInputChannels = getMainBusNumInputChannels();
+
+    for (int channel = mainInputChannels; channel < buffer.getNumChannels(); ++channel)
+        buffer.clear (channel, 0, buffer.getNumSamples());
+
+    if (! parameterCache.flag (ParameterIndex::freeze))
+        refreshAndPublish (true);
+}
+
+//==============================================================================
+bool BrivolanAudioProcessor::getBoolParameter (const juce::String& identifier) const
+{
+    if (auto* value = parameters.getRawParameterValue (identifier))
+        return value->load() > 0.5f;
+
+    return false;
+}
+
+int BrivolanAudioProcessor::getChoiceIndex (const juce::String& identifier) const
+{
+    if (auto* value = parameters.getRawParameterValue (identifier))
+        return roundedChoice (value->load());
+
+    return 0;
+}
+
+void BrivolanAudioProcessor::setChoiceParameterIndex (const juce::String& identifier, int index)
+{
+    auto* parameter = parameters.getParameter (identifier);
+
+    if (parameter == nullptr)
+        return;
+
+    const auto steps = parameter->getNumSteps();
+    const auto normalised = steps > 1 ? (float) juce::jlimit (0, steps - 1, index) / (float) (steps - 1) : 0.0f;
+    parameter->setValueNotifyingHost (normalised);
+}
+
+int BrivolanAudioProcessor::getRealityCheckMode() const
+{
+    return limitRealityCheckMode (parameterCache.raw (ParameterIndex::realityCheckMode));
+}
+
+TraceFocus BrivolanAudioProcessor::toTraceFocus (int value) noexcept
+{
+    return (value >= 1 && value <= 6) ? static_cast<TraceFocus> (value) : traceFocusComp;
+}
+
+//==============================================================================
+void BrivolanAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = parameters.copyState();
+
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void BrivolanAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data != nullptr && sizeInBytes > 0)
+        if (auto xml = getXmlFromBinary (data, sizeInBytes))
+            if (xml->hasTagName (parameters.state.getType()))
+                parameters.replaceState (juce::ValueTree::fromXml (*xml));
+
+    refreshAndPublish (true);
+}
+
+//==============================================================================
+void BrivolanAudioProcessor::resetCaptureState()
+{
+    histories.resetCounters();
+}
+
+void BrivolanAudioProcessor::refreshAndPublish (bool force)
+{
+    TraceReportSnapshot record;
+    record.publishSerial = ++publishSerial;
+
+    if (force)
+    {
+        const juce::SpinLock::ScopedLockType sl (snapshotLock);
+        sharedSnapshot = std::move (record);
+    }
+    else if (snapshotLock.tryEnter())
+    {
+        sharedSnapshot = std::move (record);
+        snapshotLock.exit();
+    }
+}
+
+void BrivolanAudioProcessor::runOfflineTick()
+{
+    refreshAndPublish (true);
+}
+
+TraceReportSnapshot& BrivolanAudioProcessor::getTraceReportSnapshot (TraceReportSnapshot& destination) const
+{
+    const juce::SpinLock::ScopedLockType sl (snapshotLock);
+    destination = sharedSnapshot;
+    return destination;
+}

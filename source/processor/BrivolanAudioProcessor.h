@@ -1,0 +1,120 @@
+#pragma once
+
+#include "analysis/CaptureHistories.h"
+#include "processor/PluginParameters.h"
+#include "processor/TraceReportSnapshot.h"
+#include "report/TraceCatalogue.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+/**
+    The plug-in: owns every piece of measurement state and the hosted plug-ins,
+    and publishes a TraceReportSnapshot for the editor.
+*/
+class BrivolanAudioProcessor : public juce::AudioProcessor
+{
+public:
+    BrivolanAudioProcessor();
+    ~BrivolanAudioProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
+    const ParameterCache& getParameterCache() const noexcept { return parameterCache; }
+
+    static juce::StringArray getGeneratorTypeNames() { return generatorTypeNames(); }
+    static juce::StringArray getLinkRoleNames() { return linkRoleNames(); }
+    static juce::StringArray getOutputModeNames() { return outputModeNames(); }
+    static juce::StringArray getLinkPairSlotNames() { return linkPairSlotNames(); }
+    static juce::StringArray getRealityCheckModeNames() { return realityCheckModeNames(); }
+    static juce::StringArray getSourceNames() { return sourceNames(); }
+    static juce::StringArray getTraceFocusNames() { return traceDisplayNames(); }
+    static juce::StringArray getTracePathNames() { return tracePathDisplayNames(); }
+
+    /** Raw value above 0.5; false for an unknown identifier. */
+    bool getBoolParameter (const juce::String& identifier) const;
+
+    /** Raw value rounded to the nearest integer, not limited to the choices; 0 for an unknown identifier. */
+    int getChoiceIndex (const juce::String& identifier) const;
+
+    /** Sets a choice by index (clamped to its choices), notifying the host and attachments. */
+    void setChoiceParameterIndex (const juce::String& identifier, int index);
+
+    /** reality_check_mode rounded and limited to 0..3. */
+    int getRealityCheckMode() const;
+
+    /** 1..6 map to themselves; every other value reads as Comp. */
+    static TraceFocus toTraceFocus (int value) noexcept;
+
+    //==============================================================================
+    juce::int64 getInstanceId() const noexcept { return instanceId; }
+    double getPreparedSampleRate() const noexcept { return sampleRate; }
+    int getPreparedBlockSize() const noexcept { return blockSize; }
+    const CaptureHistories& getCaptureHistories() const noexcept { return histories; }
+
+    /** Shapes each work buffer to max(1, channels) x max(1, samples), keeping allocations where possible. */
+    void resizeInternalBuffers (int channels, int samples);
+
+    /** Readies a hosted instance at the given rate and block size with stereo main buses where it accepts them. */
+    static void prepareHostedInstance (juce::AudioProcessor& instance, double rate, int samplesPerBlock);
+
+    //==============================================================================
+    void resetCaptureState();
+    void refreshAndPublish (bool force);
+    void runOfflineTick();
+
+    /** Copies the last published snapshot into `destination` under the snapshot lock. */
+    TraceReportSnapshot& getTraceReportSnapshot (TraceReportSnapshot& destination) const;
+
+private:
+    static juce::int64 takeNextInstanceId() noexcept;
+
+    juce::AudioProcessorValueTreeState parameters;
+    ParameterCache parameterCache;
+
+    juce::AudioPluginFormatManager formatManager;
+    juce::KnownPluginList knownPlugins;
+
+    double sampleRate = 44100.0;
+    int blockSize = 0;
+
+    juce::AudioBuffer<float> inputCopy, referenceCopy, generatorBuffer;
+    CaptureHistories histories;
+
+    // Guards everything the audio thread shares with the message and host threads;
+    // the audio thread only ever tries it.
+    juce::CriticalSection processingLock;
+
+    TraceReportSnapshot sharedSnapshot;
+    mutable juce::SpinLock snapshotLock;
+    std::atomic<long long> publishSerial { 0 };
+
+    juce::int64 instanceId = 0;
+    double sequenceStartMs = 0.0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrivolanAudioProcessor)
+};

@@ -1,0 +1,102 @@
+#include "processor/PluginParameters.h"
+
+#include "report/TraceCatalogue.h"
+
+const std::array<const char*, parameterCount> parameterIds {
+    "analysis_mode",
+    "reality_check_mode",
+    "trace_focus",
+    "trace_path",
+    "latency_compensation",
+    "phase_unwrap",
+    "phase_normalize",
+    "magnitude_smoothing",
+    "precision_harmonics",
+    "link_enabled",
+    "link_pair_slot",
+    "link_role",
+    "output_mode",
+    "reference_source",
+    "measured_source",
+    "generator_type",
+    "generator_frequency",
+    "generator_level_db",
+    "generator_sweep_seconds",
+    "analysis_averaging",
+    "freeze",
+};
+
+juce::StringArray analysisModeNames() { return { "Static", "Dynamics", "Harmonics", "Stereo" }; }
+juce::StringArray realityCheckModeNames() { return { "EQ", "Comp", "Reverb", "Harmonic" }; }
+juce::StringArray magnitudeSmoothingNames() { return { "Off", "1/24 Oct", "1/12 Oct", "1/6 Oct" }; }
+juce::StringArray linkPairSlotNames() { return { "A", "B", "C", "D", "E", "F", "G", "H" }; }
+juce::StringArray linkRoleNames() { return { "Upstream", "Downstream" }; }
+juce::StringArray outputModeNames() { return { "Pass Through", "Generator" }; }
+juce::StringArray sourceNames() { return { "Internal", "Main Input", "Sidechain" }; }
+
+juce::StringArray generatorTypeNames()
+{
+    return { "Off", "Sine", "Level Sweep", "Log Sweep", "White Noise", "Pink Noise", "Impulse", "Step", "Two-Tone" };
+}
+
+namespace
+{
+using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
+
+// Version hint 1 for every parameter: the identifiers have been stable since the first release.
+juce::ParameterID idOf (ParameterIndex index) { return { parameterId (index), 1 }; }
+
+void addChoice (Layout& layout, ParameterIndex index, const char* name, const juce::StringArray& choices, int defaultIndex)
+{
+    layout.add (std::make_unique<juce::AudioParameterChoice> (idOf (index), name, choices, defaultIndex));
+}
+
+void addBool (Layout& layout, ParameterIndex index, const char* name, bool defaultValue)
+{
+    layout.add (std::make_unique<juce::AudioParameterBool> (idOf (index), name, defaultValue));
+}
+
+void addFloat (Layout& layout, ParameterIndex index, const char* name, float start, float end, float step, float skew, float defaultValue)
+{
+    layout.add (std::make_unique<juce::AudioParameterFloat> (idOf (index), name, juce::NormalisableRange<float> (start, end, step, skew), defaultValue));
+}
+} // namespace
+
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
+{
+    Layout layout;
+    using P = ParameterIndex;
+
+    addChoice (layout, P::analysisMode, "Analysis Mode", analysisModeNames(), 0);
+    addChoice (layout, P::realityCheckMode, "Reality Check", realityCheckModeNames(), 0);
+    addChoice (layout, P::traceFocus, "Trace Focus", traceDisplayNames(), 0);
+    addChoice (layout, P::tracePath, "Trace Path", tracePathDisplayNames(), 0);
+    addBool (layout, P::latencyCompensation, "Latency Compensation", true);
+    addBool (layout, P::phaseUnwrap, "Phase Unwrap", true);
+    addBool (layout, P::phaseNormalize, "Phase Normalize", true);
+    addChoice (layout, P::magnitudeSmoothing, "Magnitude Smoothing", magnitudeSmoothingNames(), 1);
+    addBool (layout, P::precisionHarmonics, "Precision Harmonics", true);
+    addBool (layout, P::linkEnabled, "Link Enabled", false);
+    addChoice (layout, P::linkPairSlot, "Link Pair Slot", linkPairSlotNames(), 0);
+    addChoice (layout, P::linkRole, "Link Role", linkRoleNames(), 0);
+    addChoice (layout, P::outputMode, "Output Mode", outputModeNames(), 0);
+    addChoice (layout, P::referenceSource, "Reference Source", sourceNames(), 0);
+    addChoice (layout, P::measuredSource, "Measured Source", sourceNames(), 1);
+    addChoice (layout, P::generatorType, "Generator Type", generatorTypeNames(), 3);
+    addFloat (layout, P::generatorFrequency, "Generator Frequency", 20.0f, 20000.0f, 0.0f, 0.22f, 1000.0f);
+    addFloat (layout, P::generatorLevelDb, "Generator Level", -72.0f, 0.0f, 0.1f, 1.0f, -18.0f);
+    addFloat (layout, P::generatorSweepSeconds, "Sweep Seconds", 0.25f, 20.0f, 0.01f, 0.4f, 4.0f);
+    addFloat (layout, P::analysisAveraging, "Analysis Averaging", 0.2f, 0.995f, 0.001f, 0.55f, 0.86f);
+    addBool (layout, P::freeze, "Freeze", false);
+
+    return layout;
+}
+
+ParameterCache::ParameterCache (juce::AudioProcessorValueTreeState& tree)
+{
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        values[i] = tree.getRawParameterValue (parameterIds[i]);
+        jassert (values[i] != nullptr);
+    }
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <cmath>
+
+/** The 21 plug-in parameters, in the order the host sees them. */
+enum class ParameterIndex : int
+{
+    analysisMode,
+    realityCheckMode,
+    traceFocus,
+    tracePath,
+    latencyCompensation,
+    phaseUnwrap,
+    phaseNormalize,
+    magnitudeSmoothing,
+    precisionHarmonics,
+    linkEnabled,
+    linkPairSlot,
+    linkRole,
+    outputMode,
+    referenceSource,
+    measuredSource,
+    generatorType,
+    generatorFrequency,
+    generatorLevelDb,
+    generatorSweepSeconds,
+    analysisAveraging,
+    freeze,
+    count
+};
+
+constexpr int parameterCount = static_cast<int> (ParameterIndex::count);
+static_assert (parameterCount == 21);
+
+/** Identifier of each parameter, indexed by ParameterIndex. */
+extern const std::array<const char*, parameterCount> parameterIds;
+
+inline const char* parameterId (ParameterIndex index) { return parameterIds[(size_t) index]; }
+
+/** Choice lists shown by the editor; texts are exactly the parameters' choice texts. */
+juce::StringArray analysisModeNames();
+juce::StringArray realityCheckModeNames();
+juce::StringArray magnitudeSmoothingNames();
+juce::StringArray linkPairSlotNames();
+juce::StringArray linkRoleNames();
+juce::StringArray outputModeNames();
+juce::StringArray sourceNames();
+juce::StringArray generatorTypeNames();
+
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+/** A choice parameter's raw value as an index: rounded half away from zero, not limited. */
+inline int roundedChoice (float rawValue) noexcept { return (int) std::lround (rawValue); }
+
+/** reality_check_mode's index, limited to its four modes. */
+inline int limitRealityCheckMode (float rawValue) noexcept { return juce::jlimit (0, 3, roundedChoice (rawValue)); }
+
+/**
+    The parameters' raw values, cached as atomics once so the audio thread never
+    looks a parameter up by its identifier.
+*/
+class ParameterCache
+{
+public:
+    explicit ParameterCache (juce::AudioProcessorValueTreeState& tree);
+
+    float raw (ParameterIndex index) const noexcept { return values[(size_t) index]->load (std::memory_order_relaxed); }
+    bool flag (ParameterIndex index) const noexcept { return raw (index) > 0.5f; }
+    int choice (ParameterIndex index) const noexcept { return roundedChoice (raw (index)); }
+
+private:
+    std::array<std::atomic<float>*, parameterCount> values {};
+};

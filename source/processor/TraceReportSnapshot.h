@@ -1,0 +1,7 @@
+#pragma once
+
+/** The processor's published state for the editor. */
+struct TraceReportSnapshot
+{
+    long long publishSerial = 0;
+};

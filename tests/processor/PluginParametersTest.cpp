@@ -1,0 +1,218 @@
+#include "processor/BrivolanAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct ParameterDefault
+{
+    const char* id;
+    const char* name;
+    float raw;
+};
+
+// Defaults as raw values: choice index, 0/1 for flags, the unit value for floats.
+constexpr ParameterDefault expectedParameters[] = {
+    { "analysis_mode", "Analysis Mode", 0.0f },
+    { "reality_check_mode", "Reality Check", 0.0f },
+    { "trace_focus", "Trace Focus", 0.0f },
+    { "trace_path", "Trace Path", 0.0f },
+    { "latency_compensation", "Latency Compensation", 1.0f },
+    { "phase_unwrap", "Phase Unwrap", 1.0f },
+    { "phase_normalize", "Phase Normalize", 1.0f },
+    { "magnitude_smoothing", "Magnitude Smoothing", 1.0f },
+    { "precision_harmonics", "Precision Harmonics", 1.0f },
+    { "link_enabled", "Link Enabled", 0.0f },
+    { "link_pair_slot", "Link Pair Slot", 0.0f },
+    { "link_role", "Link Role", 0.0f },
+    { "output_mode", "Output Mode", 0.0f },
+    { "reference_source", "Reference Source", 0.0f },
+    { "measured_source", "Measured Source", 1.0f },
+    { "generator_type", "Generator Type", 3.0f },
+    { "generator_frequency", "Generator Frequency", 1000.0f },
+    { "generator_level_db", "Generator Level", -18.0f },
+    { "generator_sweep_seconds", "Sweep Seconds", 4.0f },
+    { "analysis_averaging", "Analysis Averaging", 0.86f },
+    { "freeze", "Freeze", 0.0f },
+};
+
+float rawValue (BrivolanAudioProcessor& processor, const char* id)
+{
+    return processor.getParameterTree().getRawParameterValue (id)->load();
+}
+
+void setRaw (BrivolanAudioProcessor& processor, const char* id, float raw)
+{
+    auto* parameter = processor.getParameterTree().getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (raw));
+}
+
+juce::MemoryBlock saveState (BrivolanAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+} // namespace
+
+TEST (Parameters, TwentyOneInOrderWithNamesAndDefaults)
+{
+    BrivolanAudioProcessor processor;
+    const auto& parameters = processor.getParameters();
+    ASSERT_EQ (parameters.size(), 21);
+
+    for (int i = 0; i < 21; ++i)
+    {
+        const auto& expected = expectedParameters[i];
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (parameters[i]);
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_EQ (parameter->getParameterID(), expected.id) << i;
+        EXPECT_EQ (parameter->getName (64), expected.name) << i;
+        EXPECT_FLOAT_EQ (rawValue (processor, expected.id), expected.raw) << expected.id;
+    }
+}
+
+TEST (Parameters, FloatRangesAndChoiceTexts)
+{
+    BrivolanAudioProcessor processor;
+    auto& tree = processor.getParameterTree();
+
+    struct RangeCase
+    {
+        const char* id;
+        float start, end, interval, skew;
+    };
+    const RangeCase ranges[] = {
+        { "generator_frequency", 20.0f, 20000.0f, 0.0f, 0.22f },
+        { "generator_level_db", -72.0f, 0.0f, 0.1f, 1.0f },
+        { "generator_sweep_seconds", 0.25f, 20.0f, 0.01f, 0.4f },
+        { "analysis_averaging", 0.2f, 0.995f, 0.001f, 0.55f },
+    };
+
+    for (const auto& c : ranges)
+    {
+        const auto& range = tree.getParameterRange (c.id);
+        EXPECT_EQ (range.start, c.start) << c.id;
+        EXPECT_EQ (range.end, c.end) << c.id;
+        EXPECT_EQ (range.interval, c.interval) << c.id;
+        EXPECT_EQ (range.skew, c.skew) << c.id;
+        EXPECT_FALSE (range.symmetricSkew) << c.id;
+    }
+
+    auto choicesOf = [&] (const char* id)
+    { return dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter (id))->choices; };
+    EXPECT_EQ (choicesOf ("trace_focus"), BrivolanAudioProcessor::getTraceFocusNames());
+    EXPECT_EQ (choicesOf ("trace_path"), juce::StringArray ({ "AU/VST3 Host", "AAX Generator", "AAX Recorder" }));
+    EXPECT_EQ (choicesOf ("generator_type"), BrivolanAudioProcessor::getGeneratorTypeNames());
+    EXPECT_EQ (choicesOf ("generator_type")[8], "Two-Tone");
+    EXPECT_EQ (choicesOf ("magnitude_smoothing"), juce::StringArray ({ "Off", "1/24 Oct", "1/12 Oct", "1/6 Oct" }));
+    EXPECT_EQ (choicesOf ("link_pair_slot").size(), 8);
+    EXPECT_EQ (BrivolanAudioProcessor::getTraceFocusNames()[6], "Reverb Trace");
+}
+
+TEST (Parameters, AccessorsReadRawValuesAndToleranceUnknownIds)
+{
+    BrivolanAudioProcessor processor;
+    EXPECT_TRUE (processor.getBoolParameter ("latency_compensation"));
+    EXPECT_FALSE (processor.getBoolParameter ("no_such_parameter"));
+    EXPECT_EQ (processor.getChoiceIndex ("generator_type"), 3);
+    EXPECT_EQ (processor.getChoiceIndex ("no_such_parameter"), 0);
+    EXPECT_EQ (processor.getChoiceIndex ("generator_frequency"), 1000);
+
+    processor.setChoiceParameterIndex ("generator_type", 12);
+    EXPECT_EQ (processor.getChoiceIndex ("generator_type"), 8);
+    processor.setChoiceParameterIndex ("generator_type", -3);
+    EXPECT_EQ (processor.getChoiceIndex ("generator_type"), 0);
+    processor.setChoiceParameterIndex ("no_such_parameter", 2); // nothing happens
+
+    setRaw (processor, "reality_check_mode", 2.0f);
+    EXPECT_EQ (processor.getRealityCheckMode(), 2);
+}
+
+TEST (Parameters, RoundingAndLimits)
+{
+    const std::pair<float, int> realityCases[] = { { 3.4f, 3 }, { -0.6f, 0 }, { 2.5f, 3 }, { 7.0f, 3 }, { 0.49f, 0 } };
+    for (const auto& [raw, expected] : realityCases)
+        EXPECT_EQ (limitRealityCheckMode (raw), expected) << raw;
+
+    EXPECT_EQ (roundedChoice (-1.5f), -2); // half away from zero, not to even
+
+    const std::pair<int, TraceFocus> focusCases[] = {
+        { 0, traceFocusComp }, { 1, traceFocusEq }, { 6, traceFocusReverb }, { 7, traceFocusComp }, { -1, traceFocusComp }, { 100, traceFocusComp }
+    };
+    for (const auto& [value, expected] : focusCases)
+        EXPECT_EQ (BrivolanAudioProcessor::toTraceFocus (value), expected) << value;
+}
+
+TEST (SavedState, RoundTripsIntoASecondInstance)
+{
+    BrivolanAudioProcessor source;
+    setRaw (source, "trace_focus", 5.0f);
+    setRaw (source, "generator_frequency", 250.0f);
+    setRaw (source, "freeze", 1.0f);
+    setRaw (source, "link_pair_slot", 6.0f);
+    const auto state = saveState (source);
+
+    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("PARAMETERS"));
+
+    BrivolanAudioProcessor restored;
+    restored.setStateInformation (state.getData(), (int) state.getSize());
+
+    for (const auto& expected : expectedParameters)
+        EXPECT_FLOAT_EQ (rawValue (restored, expected.id), rawValue (source, expected.id)) << expected.id;
+
+    EXPECT_EQ (saveState (restored), state);
+}
+
+TEST (SavedState, FreshInstanceRestoresToDefaults)
+{
+    BrivolanAudioProcessor source;
+    const auto state = saveState (source);
+
+    BrivolanAudioProcessor restored;
+    setRaw (restored, "generator_level_db", -40.0f);
+    restored.setStateInformation (state.getData(), (int) state.getSize());
+
+    for (const auto& expected : expectedParameters)
+        EXPECT_FLOAT_EQ (rawValue (restored, expected.id), expected.raw) << expected.id;
+}
+
+TEST (SavedState, GarbageEmptyAndForeignBlocksChangeNothing)
+{
+    juce::XmlElement foreign ("SOMETHING_ELSE");
+    foreign.setAttribute ("trace_focus", 4);
+    juce::MemoryBlock foreignBlock;
+    juce::AudioProcessor::copyXmlToBinary (foreign, foreignBlock);
+
+    juce::MemoryBlock garbage;
+    for (int i = 0; i < 512; ++i)
+        garbage.append (&i, 1);
+    garbage[0] = 'V';
+    garbage[1] = 'C';
+    garbage[2] = '2';
+    garbage[3] = '!'; // the binary XML magic, with junk after
+
+    juce::MemoryBlock truncated;
+    {
+        BrivolanAudioProcessor other;
+        setRaw (other, "trace_focus", 3.0f);
+        other.getStateInformation (truncated);
+        truncated.setSize (truncated.getSize() / 2);
+    }
+
+    BrivolanAudioProcessor processor;
+    setRaw (processor, "generator_type", 6.0f);
+    const auto before = saveState (processor);
+
+    for (const auto* block : { &foreignBlock, &garbage, &truncated })
+    {
+        processor.setStateInformation (block->getData(), (int) block->getSize());
+        EXPECT_EQ (saveState (processor), before);
+    }
+
+    processor.setStateInformation (nullptr, 0);
+    processor.setStateInformation (garbage.getData(), -5);
+    EXPECT_EQ (saveState (processor), before);
+}

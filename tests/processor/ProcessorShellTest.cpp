@@ -1,0 +1,131 @@
+#include "processor/BrivolanAudioProcessor.h"
+#include "processor/BusLayoutRules.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+namespace
+{
+using Set = juce::AudioChannelSet;
+
+juce::AudioProcessor::BusesLayout makeLayout (Set mainIn, Set mainOut, std::optional<Set> reference)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (mainIn);
+    if (reference.has_value())
+        layout.inputBuses.add (*reference);
+    layout.outputBuses.add (mainOut);
+    return layout;
+}
+
+struct LayoutCase
+{
+    const char* name;
+    Set mainIn, mainOut;
+    std::optional<Set> reference;
+    bool accepted;
+};
+} // namespace
+
+TEST (BusLayout, AcceptsOnlyMatchingMonoOrStereoWithCompatibleReference)
+{
+    const LayoutCase cases[] = {
+        { "stereo, reference off", Set::stereo(), Set::stereo(), Set::disabled(), true },
+        { "stereo, stereo reference", Set::stereo(), Set::stereo(), Set::stereo(), true },
+        { "stereo, mono reference", Set::stereo(), Set::stereo(), Set::mono(), false },
+        { "mono, mono reference", Set::mono(), Set::mono(), Set::mono(), true },
+        { "mono in, stereo out", Set::mono(), Set::stereo(), Set::disabled(), false },
+        { "5.1 main", Set::create5point1(), Set::create5point1(), Set::disabled(), false },
+        { "stereo without reference bus", Set::stereo(), Set::stereo(), std::nullopt, true },
+        { "main disabled", Set::disabled(), Set::disabled(), std::nullopt, false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (isSupportedBusLayout (makeLayout (c.mainIn, c.mainOut, c.reference)), c.accepted) << c.name;
+}
+
+TEST (CaptureHistories, CapacityIs240SecondsAtNoLessThan44100)
+{
+    const std::pair<double, int> cases[] = {
+        { 48000.0, 11520000 },
+        { 44100.0, 10584000 },
+        { 22050.0, 10584000 },
+        { 0.0, 10584000 },
+        { 96000.0, 23040000 },
+        { 1.0e12, std::numeric_limits<int>::max() },
+    };
+
+    for (const auto& [rate, expected] : cases)
+        EXPECT_EQ (CaptureHistories::capacityFor (rate), expected) << "rate " << rate;
+}
+
+TEST (ProcessorLifecycle, PrepareSizesBuffersAndHistoriesAndReleaseEmptiesThem)
+{
+    BrivolanAudioProcessor processor;
+    EXPECT_EQ (processor.getPreparedSampleRate(), 44100.0);
+    EXPECT_EQ (processor.getPreparedBlockSize(), 0);
+    EXPECT_TRUE (processor.getCaptureHistories().isEmpty());
+
+    processor.prepareToPlay (48000.0, 0);
+    EXPECT_EQ (processor.getPreparedBlockSize(), 1);
+    EXPECT_EQ (processor.getCaptureHistories().capacity(), 11520000);
+
+    processor.prepareToPlay (22050.0, 256);
+    EXPECT_EQ (processor.getPreparedBlockSize(), 256);
+    EXPECT_EQ (processor.getCaptureHistories().capacity(), 10584000);
+
+    processor.releaseResources();
+    EXPECT_TRUE (processor.getCaptureHistories().isEmpty());
+}
+
+TEST (ProcessorLifecycle, ShellAnswersAsThePluginDoes)
+{
+    BrivolanAudioProcessor processor;
+    EXPECT_EQ (processor.getName(), "Brivolan");
+    EXPECT_EQ (processor.getTailLengthSeconds(), 20.0);
+    EXPECT_FALSE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    processor.setCurrentProgram (3);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_TRUE (processor.getProgramName (5).isEmpty());
+}
+
+TEST (ProcessorLifecycle, ConstructionPublishesAFirstSnapshot)
+{
+    BrivolanAudioProcessor processor;
+    TraceReportSnapshot snapshot;
+    processor.getTraceReportSnapshot (snapshot);
+    EXPECT_GT (snapshot.publishSerial, 0);
+}
+
+TEST (InstanceIds, ConsecutiveAndUniqueAcrossThreads)
+{
+    {
+        BrivolanAudioProcessor first, second;
+        EXPECT_EQ (second.getInstanceId(), first.getInstanceId() + 1);
+    }
+
+    constexpr int perThread = 4;
+    std::vector<juce::int64> idsA, idsB;
+
+    auto makeSome = [] (std::vector<juce::int64>& ids)
+    {
+        for (int i = 0; i < perThread; ++i)
+        {
+            BrivolanAudioProcessor processor;
+            ids.push_back (processor.getInstanceId());
+        }
+    };
+
+    std::thread a (makeSome, std::ref (idsA)), b (makeSome, std::ref (idsB));
+    a.join();
+    b.join();
+
+    std::set<juce::int64> unique (idsA.begin(), idsA.end());
+    unique.insert (idsB.begin(), idsB.end());
+    EXPECT_EQ ((int) unique.size(), 2 * perThread);
+}

@@ -1,0 +1,38 @@
+// Starts JUCE for every test executable, with HOME in a fresh temporary folder so that
+// no test reads or writes the user's files.
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+std::string makeTemporaryHome()
+{
+    const auto base = std::string (std::getenv ("TMPDIR") != nullptr ? std::getenv ("TMPDIR") : "/tmp");
+    std::string pattern = base + "/brivolan-test-home-XXXXXX";
+
+    if (mkdtemp (pattern.data()) == nullptr)
+        std::abort();
+
+    return pattern;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const auto home = makeTemporaryHome();
+    setenv ("HOME", home.c_str(), 1);
+
+    ::testing::InitGoogleTest (&argc, argv);
+    int result = 0;
+
+    {
+        const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+        result = RUN_ALL_TESTS();
+    }
+
+    juce::File (home).deleteRecursively();
+    return result;
+}

@@ -1,0 +1,39 @@
+#include "test_utils/TestUtils.h"
+
+namespace test_utils
+{
+juce::File testHome()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+}
+
+juce::File brivolanBundle() { return juce::File (BRIVOLAN_PLUGIN_PATH); }
+juce::File fixtureBundle() { return juce::File (BRIVOLAN_FIXTURE_PLUGIN_PATH); }
+
+juce::AudioBuffer<float> makeSine (int channels, int samples, double sampleRate, double frequency, float amplitude)
+{
+    juce::AudioBuffer<float> buffer (channels, samples);
+
+    for (int i = 0; i < samples; ++i)
+    {
+        const auto value = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate);
+
+        for (int channel = 0; channel < channels; ++channel)
+            buffer.setSample (channel, i, value);
+    }
+
+    return buffer;
+}
+
+juce::AudioBuffer<float> makeNoise (int channels, int samples, juce::int64 seed, float amplitude)
+{
+    juce::AudioBuffer<float> buffer (channels, samples);
+    juce::Random random (seed);
+
+    for (int channel = 0; channel < channels; ++channel)
+        for (int i = 0; i < samples; ++i)
+            buffer.setSample (channel, i, amplitude * (random.nextFloat() * 2.0f - 1.0f));
+
+    return buffer;
+}
+} // namespace test_utils

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+namespace test_utils
+{
+/** The temporary folder that HOME points at for this test run. */
+juce::File testHome();
+
+/** The built plug-in bundles. */
+juce::File brivolanBundle();
+juce::File fixtureBundle();
+
+juce::AudioBuffer<float> makeSine (int channels, int samples, double sampleRate, double frequency, float amplitude);
+juce::AudioBuffer<float> makeNoise (int channels, int samples, juce::int64 seed, float amplitude);
+} // namespace test_utils
