@@ -14,7 +14,7 @@ BrivolanAudioProcessor::BrivolanAudioProcessor()
     , parameterCache (parameters)
 {
     instanceId = takeNextInstanceId();
-    sequenceStartMs = juce::Time::getMillisecondCounterHiRes();
+    sequence.restart (nowMs());
     formatManager.addFormat (new juce::VST3PluginFormat());
 
     resetCaptureState();
@@ -192,6 +192,8 @@ void BrivolanAudioProcessor::setStateInformation (const void* data, int sizeInBy
 void BrivolanAudioProcessor::resetCaptureState()
 {
     histories.resetCounters();
+    generator.reset();
+    sequence.restart (nowMs());
 }
 
 void BrivolanAudioProcessor::refreshAndPublish (bool force)

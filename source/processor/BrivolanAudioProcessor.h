@@ -1,7 +1,10 @@
 #pragma once
 
 #include "analysis/CaptureHistories.h"
+#include "processor/MeasurementPresets.h"
 #include "processor/PluginParameters.h"
+#include "processor/ProbeGenerator.h"
+#include "processor/ProbeSequence.h"
 #include "processor/TraceReportSnapshot.h"
 #include "report/TraceCatalogue.h"
 
@@ -83,6 +86,50 @@ public:
     static void prepareHostedInstance (juce::AudioProcessor& instance, double rate, int samplesPerBlock);
 
     //==============================================================================
+    // Probe generator and automatic sequence
+
+    /** The next probe sample: the full-trace program while it plays, otherwise the generator. */
+    float nextGeneratorSample() noexcept;
+
+    /** Fills channels 0..channels-1 of the generator buffer with the next n probe samples. */
+    void renderGeneratorBlock (int channels, int n) noexcept;
+
+    GeneratorSettings getEffectiveGeneratorSettings() const noexcept;
+    int getEffectiveGeneratorType() const noexcept;
+    float getEffectiveGeneratorFrequency() const noexcept;
+
+    /** The profile that picks the linked schedule and the pass length. */
+    int getEffectiveMeasurementProfile() const noexcept;
+
+    static const std::array<MeasurementPreset, measurementPresetCount>& getMeasurementPresets() { return ::getMeasurementPresets(); }
+
+    /** Sets the thirteen parameters of preset `index` (0..5) and publishes; other indices do nothing. */
+    void applyMeasurementPreset (int index);
+
+    double getSequenceDuration() const noexcept;
+    int getSequenceStep() const noexcept;
+    void updateSequenceCompletion() noexcept;
+
+    /** Once per block with the block's input level; returns output_mode limited to 0..1. */
+    int updatePauseState (float inputLevelDb) noexcept;
+
+    const ProbeSequence& getSequence() const noexcept { return sequence; }
+    const juce::AudioBuffer<float>& getGeneratorBuffer() const noexcept { return generatorBuffer; }
+
+    int getTraceMode() const noexcept { return traceMode; }
+
+    /** Recomputes the TraceMode; a change restarts the sequence and clears the capture state. */
+    void updateTraceMode();
+
+    /** The time every sequence and cost reading uses, in milliseconds. */
+    double nowMs() const { return clock(); }
+
+    // Seams for tests: a clock, the noise seed, and a TraceMode that overrides the computed one.
+    void setClockForTesting (std::function<double()> newClock) { clock = std::move (newClock); }
+    void setNoiseSeedForTesting (juce::int64 seed) noexcept { generator.setNoiseSeed (seed); }
+    void forceTraceModeForTesting (int mode);
+
+    //==============================================================================
     void resetCaptureState();
     void refreshAndPublish (bool force);
     void runOfflineTick();
@@ -114,7 +161,30 @@ private:
     std::atomic<long long> publishSerial { 0 };
 
     juce::int64 instanceId = 0;
-    double sequenceStartMs = 0.0;
+
+    std::function<double()> clock { []
+        { return juce::Time::getMillisecondCounterHiRes(); } };
+    ProbeGenerator generator;
+    ProbeSequence sequence;
+    int traceMode = traceModeNone;
+    int forcedTraceMode = -1;
+
+    // Filled in by hosting, classification and the full trace.
+    bool hasHostedPluginA() const noexcept { return false; }
+    bool isHostedPluginABypassed() const noexcept { return false; }
+    int classificationProfile() const noexcept { return 0; }
+    int classificationSubtype() const noexcept { return 0; }
+    float delaySubtypeScore() const noexcept { return 0.0f; }
+    float reverbSubtypeScore() const noexcept { return 0.0f; }
+    bool isFullTraceRunning() const noexcept { return false; }
+
+    GeneratorInputs generatorInputsForSample() const noexcept;
+    int computeTraceMode() const noexcept;
+    bool fullTraceProgramPlays() const noexcept;
+    float nextFullTraceSample() noexcept;
+    int timeBasedSubtypeInForce() const noexcept;
+    void setFloatParameter (ParameterIndex index, float value);
+    void setBoolParameter (ParameterIndex index, bool value);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrivolanAudioProcessor)
 };

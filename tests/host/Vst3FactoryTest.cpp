@@ -76,7 +76,9 @@ TEST (Vst3Factory, TwoClassesWithTheProductIdentity)
         EXPECT_STREQ (info.version, "1.1.0");
 
         if (i == 0)
+        {
             EXPECT_STREQ (info.subCategories, "Fx|Fx|Analyzer");
+        }
 
         // The class id carries the maker code and the plug-in code in its last eight bytes.
         EXPECT_EQ (std::string (info.cid + 8, info.cid + 12), "TOVR");

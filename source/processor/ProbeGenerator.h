@@ -1,0 +1,110 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Generator types, in the order of the generator_type choices. */
+enum GeneratorType : int
+{
+    generatorOff = 0,
+    generatorSine = 1,
+    generatorLevelSweep = 2,
+    generatorLogSweep = 3,
+    generatorWhiteNoise = 4,
+    generatorPinkNoise = 5,
+    generatorImpulse = 6,
+    generatorStep = 7,
+    generatorTwoTone = 8
+};
+
+constexpr int generatorTypeCount = 9;
+
+/** Analysis modes, in the order of the analysis_mode choices. */
+enum AnalysisMode : int
+{
+    analysisStatic = 0,
+    analysisDynamics = 1,
+    analysisHarmonics = 2,
+    analysisStereo = 3
+};
+
+/** The generator and analysis settings in force. */
+struct GeneratorSettings
+{
+    int analysisMode = analysisStatic;
+    int generatorType = generatorOff;
+    float frequencyHz = 1000.0f;
+    float levelDb = -18.0f;
+    float stepSeconds = 5.0f;
+};
+
+/** State of the pink-noise filter: six one-pole sections and the previous direct term. */
+struct PinkNoiseState
+{
+    float b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0;
+};
+
+/** One step of the pink-noise filter for a white sample in [-1, 1). */
+float filterPinkNoise (PinkNoiseState& state, float white) noexcept;
+
+/** What one generator sample is made of, taken afresh for every sample. */
+struct GeneratorInputs
+{
+    int type = generatorOff;
+    float frequencyHz = 1000.0f;
+    float periodSeconds = 5.0f; // sweep, step and impulse period
+    float levelDb = -18.0f;
+    double sampleRate = 44100.0;
+};
+
+/**
+    The probe-signal generator. Per-sample work allocates nothing and takes no lock.
+
+    The phase, the noise source and the pink-noise filter are shared with the full-trace
+    program, which advances them through the same accessors.
+*/
+class ProbeGenerator
+{
+public:
+    /** A generator whose noise source starts from `seed` (reproducible for tests). */
+    explicit ProbeGenerator (juce::int64 seed = juce::Random::getSystemRandom().nextInt64());
+
+    float nextSample (const GeneratorInputs& inputs) noexcept;
+
+    /** Back to phase 0, both positions 0, impulse due at once and a cleared pink filter; the noise source runs on. */
+    void reset() noexcept;
+
+    /** Phase and both positions to 0, as clearing a trace does. */
+    void resetPhaseAndPositions() noexcept;
+
+    void setNoiseSeed (juce::int64 seed) noexcept { noise.setSeed (seed); }
+
+    double getPhase() const noexcept { return phase; }
+    double getSweepPosition() const noexcept { return sweepPosition; }
+    double getLevelSweepPosition() const noexcept { return levelSweepPosition; }
+
+    /** Advances the shared phase by one sample at `frequencyHz`, wrapping once at 2 pi. */
+    void advancePhase (double frequencyHz, double sampleRate) noexcept;
+
+    /** A white sample in [-1, 1) from the shared noise source. */
+    float nextWhite() noexcept { return 2.0f * noise.nextFloat() - 1.0f; }
+
+    PinkNoiseState& pinkNoise() noexcept { return pinkState; }
+
+    /** Gain of a level in dB: 0 at -100 dB and below. */
+    static float gainForLevel (float levelDb) noexcept;
+
+    /** Frequency limited to 20 Hz .. 0.475 x the rate. */
+    static double limitFrequency (double frequencyHz, double sampleRate) noexcept;
+
+private:
+    void advancePosition (double& position, double periodSeconds, double sampleRate) noexcept;
+    float stepLevelOffsetDb() const noexcept;
+
+    double phase = 0.0;
+    double accumulatedPhase = 0.0; // unwrapped, for the second tone of Two-Tone
+    double sweepPosition = 0.0;
+    double levelSweepPosition = 0.0;
+    int impulseCountdown = 0;
+    juce::Random noise;
+    PinkNoiseState pinkState;
+};

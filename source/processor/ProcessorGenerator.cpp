@@ -1,0 +1,248 @@
+// The processor's probe generator, measurement presets, automatic sequence and TraceMode.
+#include "processor/BrivolanAudioProcessor.h"
+
+namespace
+{
+constexpr int profileEq = 1, profileDynamics = 2, profileHarmonic = 3, profileTimeBased = 4;
+constexpr int subtypeNone = 0;
+constexpr int outputModeGenerator = 1;
+} // namespace
+
+//==============================================================================
+int BrivolanAudioProcessor::computeTraceMode() const noexcept
+{
+    if (forcedTraceMode >= 0)
+        return forcedTraceMode;
+
+    // Until instances pair up, an instance is hosted exactly when it holds plug-in A.
+    return hasHostedPluginA() ? traceModeHosted : traceModeNone;
+}
+
+void BrivolanAudioProcessor::updateTraceMode()
+{
+    const auto mode = computeTraceMode();
+
+    if (mode == traceMode)
+        return;
+
+    traceMode = mode;
+    resetCaptureState();
+}
+
+void BrivolanAudioProcessor::forceTraceModeForTesting (int mode)
+{
+    forcedTraceMode = mode;
+    updateTraceMode();
+}
+
+//==============================================================================
+GeneratorSettings BrivolanAudioProcessor::getEffectiveGeneratorSettings() const noexcept
+{
+    switch (traceMode)
+    {
+        case traceModeHosted:
+        {
+            GeneratorSettings settings;
+            settings.analysisMode = juce::jlimit (0, 3, parameterCache.choice (ParameterIndex::analysisMode));
+            settings.generatorType = juce::jlimit (0, generatorTypeCount - 1, parameterCache.choice (ParameterIndex::generatorType));
+            settings.frequencyHz = parameterCache.raw (ParameterIndex::generatorFrequency);
+            settings.levelDb = parameterCache.raw (ParameterIndex::generatorLevelDb);
+            settings.stepSeconds = parameterCache.raw (ParameterIndex::generatorSweepSeconds);
+            return settings;
+        }
+
+        case traceModeLinkedGenerator:
+        case traceModeLinkedRecorder:
+            if (! sequence.isComplete())
+                return linkedScheduleSettings (getEffectiveMeasurementProfile(), timeBasedSubtypeInForce(), sequence.elapsedSeconds (nowMs()));
+            return {};
+
+        default:
+            return {};
+    }
+}
+
+int BrivolanAudioProcessor::getEffectiveGeneratorType() const noexcept
+{
+    if (traceMode == traceModeNone || traceMode == traceModeLinkedRecorder || sequence.isPaused())
+        return generatorOff;
+
+    if (traceMode == traceModeHosted)
+        return juce::jlimit (0, generatorTypeCount - 1, parameterCache.choice (ParameterIndex::generatorType));
+
+    return getEffectiveGeneratorSettings().generatorType;
+}
+
+float BrivolanAudioProcessor::getEffectiveGeneratorFrequency() const noexcept
+{
+    if (traceMode == traceModeHosted)
+        return parameterCache.raw (ParameterIndex::generatorFrequency);
+
+    return getEffectiveGeneratorSettings().frequencyHz;
+}
+
+int BrivolanAudioProcessor::getEffectiveMeasurementProfile() const noexcept
+{
+    if (traceMode == traceModeHosted)
+    {
+        switch (getRealityCheckMode())
+        {
+            case 1: return profileDynamics;
+            case 2: return profileTimeBased;
+            case 3: return profileHarmonic;
+            default: return profileEq;
+        }
+    }
+
+    return classificationProfile();
+}
+
+int BrivolanAudioProcessor::timeBasedSubtypeInForce() const noexcept
+{
+    const auto subtype = classificationSubtype();
+
+    if (subtype != subtypeNone)
+        return subtype;
+
+    return timeBasedSubtypeFromScores (delaySubtypeScore(), reverbSubtypeScore());
+}
+
+float BrivolanAudioProcessor::nextFullTraceSample() noexcept
+{
+    return 0.0f; // the full-trace program comes with running a full trace
+}
+
+//==============================================================================
+bool BrivolanAudioProcessor::fullTraceProgramPlays() const noexcept
+{
+    if (parameterCache.choice (ParameterIndex::traceFocus) == traceFocusParameterProbe)
+        return false;
+
+    if (isFullTraceRunning())
+        return true;
+
+    const auto path = juce::jlimit (0, 2, parameterCache.choice (ParameterIndex::tracePath));
+
+    return getEffectiveGeneratorType() != generatorOff
+           && parameterCache.choice (ParameterIndex::outputMode) == outputModeGenerator
+           && (path == tracePathAaxGenerator || path == tracePathAaxRecorder);
+}
+
+GeneratorInputs BrivolanAudioProcessor::generatorInputsForSample() const noexcept
+{
+    GeneratorInputs in;
+    in.sampleRate = sampleRate;
+    in.type = getEffectiveGeneratorType();
+    in.frequencyHz = getEffectiveGeneratorFrequency();
+
+    if (traceMode == traceModeHosted)
+    {
+        in.periodSeconds = parameterCache.raw (ParameterIndex::generatorSweepSeconds);
+        in.levelDb = parameterCache.raw (ParameterIndex::generatorLevelDb);
+    }
+    else
+    {
+        const auto settings = getEffectiveGeneratorSettings();
+        in.periodSeconds = settings.stepSeconds;
+        in.levelDb = settings.levelDb;
+    }
+
+    return in;
+}
+
+float BrivolanAudioProcessor::nextGeneratorSample() noexcept
+{
+    if (fullTraceProgramPlays())
+        return nextFullTraceSample();
+
+    return generator.nextSample (generatorInputsForSample());
+}
+
+void BrivolanAudioProcessor::renderGeneratorBlock (int channels, int n) noexcept
+{
+    generatorBuffer.clear();
+
+    const auto usedChannels = juce::jmin (channels, generatorBuffer.getNumChannels());
+    const auto usedSamples = juce::jmin (n, generatorBuffer.getNumSamples());
+
+    for (int i = 0; i < usedSamples; ++i)
+    {
+        const auto sample = nextGeneratorSample();
+
+        for (int channel = 0; channel < usedChannels; ++channel)
+            generatorBuffer.setSample (channel, i, sample);
+    }
+}
+
+//==============================================================================
+void BrivolanAudioProcessor::setFloatParameter (ParameterIndex index, float value)
+{
+    if (auto* parameter = parameters.getParameter (parameterId (index)))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+void BrivolanAudioProcessor::setBoolParameter (ParameterIndex index, bool value)
+{
+    if (auto* parameter = parameters.getParameter (parameterId (index)))
+        parameter->setValueNotifyingHost (value ? 1.0f : 0.0f);
+}
+
+void BrivolanAudioProcessor::applyMeasurementPreset (int index)
+{
+    if (index < 0 || index >= measurementPresetCount)
+        return;
+
+    const auto& preset = getMeasurementPresets()[(size_t) index];
+    using P = ParameterIndex;
+
+    setChoiceParameterIndex (parameterId (P::analysisMode), preset.analysisMode);
+    setChoiceParameterIndex (parameterId (P::referenceSource), preset.referenceSource);
+    setChoiceParameterIndex (parameterId (P::measuredSource), preset.measuredSource);
+    setChoiceParameterIndex (parameterId (P::generatorType), preset.generatorType);
+    setFloatParameter (P::generatorFrequency, preset.generatorFrequency);
+    setFloatParameter (P::generatorLevelDb, preset.generatorLevelDb);
+    setFloatParameter (P::generatorSweepSeconds, preset.generatorSweepSeconds);
+    setFloatParameter (P::analysisAveraging, preset.analysisAveraging);
+    setBoolParameter (P::latencyCompensation, preset.latencyCompensation);
+    setBoolParameter (P::phaseUnwrap, preset.phaseUnwrap);
+    setBoolParameter (P::phaseNormalize, preset.phaseNormalize);
+    setChoiceParameterIndex (parameterId (P::magnitudeSmoothing), preset.magnitudeSmoothing);
+    setBoolParameter (P::precisionHarmonics, preset.precisionHarmonics);
+
+    refreshAndPublish (true);
+}
+
+//==============================================================================
+double BrivolanAudioProcessor::getSequenceDuration() const noexcept
+{
+    return sequenceDurationSeconds (traceMode,
+        parameterCache.raw (ParameterIndex::generatorSweepSeconds),
+        getEffectiveMeasurementProfile(),
+        timeBasedSubtypeInForce());
+}
+
+int BrivolanAudioProcessor::getSequenceStep() const noexcept
+{
+    return sequence.step (traceMode, getSequenceDuration(), nowMs());
+}
+
+void BrivolanAudioProcessor::updateSequenceCompletion() noexcept
+{
+    sequence.updateCompletion (traceMode, getSequenceDuration(), nowMs());
+}
+
+int BrivolanAudioProcessor::updatePauseState (float inputLevelDb) noexcept
+{
+    PauseInputs in;
+    in.traceMode = traceMode;
+    in.pluginAActive = hasHostedPluginA() && ! isHostedPluginABypassed();
+    in.outputMode = juce::jlimit (0, 1, parameterCache.choice (ParameterIndex::outputMode));
+    in.inputLevelDb = inputLevelDb;
+
+    if (auto* head = getPlayHead())
+        if (const auto position = head->getPosition())
+            in.hostPlaying = position->getIsPlaying();
+
+    sequence.updatePause (in, nowMs());
+    return in.outputMode;
+}
