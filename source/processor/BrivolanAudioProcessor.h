@@ -111,7 +111,6 @@ private:
 
     TraceReportSnapshot sharedSnapshot;
     mutable juce::SpinLock snapshotLock;
-    std::atomic<long long> publishSerial { 0 };
 
     juce::int64 instanceId = 0;
     double sequenceStartMs = 0.0;
