@@ -198,8 +198,10 @@ void BrivolanAudioProcessor::resetCaptureState()
 
 void BrivolanAudioProcessor::refreshAndPublish (bool force)
 {
+    // Until the snapshot builder lands, a publish carries only the rate and the trace focus.
     TraceReportSnapshot record;
-    record.publishSerial = ++publishSerial;
+    record.sampleRateHz = (float) sampleRate;
+    record.traceFocus = toTraceFocus (parameterCache.choice (ParameterIndex::traceFocus));
 
     if (force)
     {

@@ -158,7 +158,6 @@ private:
 
     TraceReportSnapshot sharedSnapshot;
     mutable juce::SpinLock snapshotLock;
-    std::atomic<long long> publishSerial { 0 };
 
     juce::int64 instanceId = 0;
 

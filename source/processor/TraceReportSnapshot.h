@@ -1,7 +1,5 @@
 #pragma once
 
-/** The processor's published state for the editor. */
-struct TraceReportSnapshot
-{
-    long long publishSerial = 0;
-};
+// The record is built partly by the analysis, classification and report code, so it lives
+// with the analysis records; the processor publishes it.
+#include "analysis/TraceReportSnapshot.h"

@@ -50,10 +50,13 @@ TEST (EditorShell, OpeningTheWindowEndsFreezeAndTicksAtOnce)
     auto* freeze = processor.getParameterTree().getParameter ("freeze");
     freeze->setValueNotifyingHost (1.0f);
 
+    // Changing a parameter publishes nothing by itself; only the editor's first tick can show it.
+    processor.setChoiceParameterIndex ("trace_focus", traceFocusLimiter);
     TraceReportSnapshot before;
     processor.getTraceReportSnapshot (before);
+    ASSERT_EQ (before.traceFocus, traceFocusComp);
 
     auto editor = openEditor (processor);
     EXPECT_FALSE (processor.getBoolParameter ("freeze"));
-    EXPECT_GT (editor->getLastSnapshot().publishSerial, before.publishSerial);
+    EXPECT_EQ (editor->getLastSnapshot().traceFocus, traceFocusLimiter);
 }

@@ -99,7 +99,7 @@ TEST (ProcessorLifecycle, ConstructionPublishesAFirstSnapshot)
     BrivolanAudioProcessor processor;
     TraceReportSnapshot snapshot;
     processor.getTraceReportSnapshot (snapshot);
-    EXPECT_GT (snapshot.publishSerial, 0);
+    EXPECT_EQ (snapshot.sampleRateHz, 44100.0f) << "a default record reads 0 Hz";
 }
 
 TEST (InstanceIds, ConsecutiveAndUniqueAcrossThreads)
