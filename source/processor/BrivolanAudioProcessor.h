@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/CaptureHistories.h"
+#include "classification/MeasurementClassification.h"
 #include "processor/MeasurementPresets.h"
 #include "processor/PluginParameters.h"
 #include "processor/ProbeGenerator.h"
@@ -117,6 +118,7 @@ public:
     const juce::AudioBuffer<float>& getGeneratorBuffer() const noexcept { return generatorBuffer; }
 
     int getTraceMode() const noexcept { return traceMode; }
+    const MeasurementClassification& getMeasurementClassification() const noexcept { return classification; }
 
     /** Recomputes the TraceMode; a change restarts the sequence and clears the capture state. */
     void updateTraceMode();
@@ -163,6 +165,7 @@ private:
 
     std::function<double()> clock { []
         { return juce::Time::getMillisecondCounterHiRes(); } };
+    MeasurementClassification classification;
     ProbeGenerator generator;
     ProbeSequence sequence;
     int traceMode = traceModeNone;
@@ -171,8 +174,6 @@ private:
     // Filled in by hosting, classification and the full trace.
     bool hasHostedPluginA() const noexcept { return false; }
     bool isHostedPluginABypassed() const noexcept { return false; }
-    int classificationProfile() const noexcept { return 0; }
-    int classificationSubtype() const noexcept { return 0; }
     float delaySubtypeScore() const noexcept { return 0.0f; }
     float reverbSubtypeScore() const noexcept { return 0.0f; }
     bool isFullTraceRunning() const noexcept { return false; }

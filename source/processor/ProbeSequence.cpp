@@ -1,14 +1,12 @@
 #include "processor/ProbeSequence.h"
 
+#include "classification/MeasurementClassification.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-// Profile and subtype values of the classification that pick a schedule.
-constexpr int profileTimeBased = 4, profilePitch = 5, profileModulation = 6, profileRestoration = 7;
-constexpr int subtypeDelay = 8, subtypeReverb = 9;
-
 GeneratorSettings row (int analysisMode, int type, float hz, float db, float stepSeconds) noexcept
 {
     return { analysisMode, type, hz, db, stepSeconds };
@@ -31,7 +29,7 @@ GeneratorSettings defaultSchedule (double t) noexcept
 int timeBasedSubtypeFromScores (float delayScore, float reverbScore) noexcept
 {
     const auto reverbLeads = reverbScore > delayScore && reverbScore >= 0.28f && reverbScore >= delayScore + 0.05f;
-    return reverbLeads ? subtypeReverb : subtypeDelay;
+    return reverbLeads ? measurementSubtypeReverb : measurementSubtypeDelay;
 }
 
 double sequenceDurationSeconds (int traceMode, float sweepSeconds, int profile, int timeBasedSubtype) noexcept
@@ -41,15 +39,15 @@ double sequenceDurationSeconds (int traceMode, float sweepSeconds, int profile, 
 
     switch (profile)
     {
-        case profileTimeBased:
-            if (timeBasedSubtype == subtypeDelay)
+        case measurementProfileTimeBased:
+            if (timeBasedSubtype == measurementSubtypeDelay)
                 return 6.8;
-            if (timeBasedSubtype == subtypeReverb)
+            if (timeBasedSubtype == measurementSubtypeReverb)
                 return 8.0;
             return 13.0;
-        case profilePitch: return 4.8;
-        case profileModulation: return 5.6;
-        case profileRestoration: return 7.2;
+        case measurementProfilePitch: return 4.8;
+        case measurementProfileModulation: return 5.6;
+        case measurementProfileRestoration: return 7.2;
         default: return 13.0;
     }
 }
@@ -58,22 +56,22 @@ GeneratorSettings linkedScheduleSettings (int profile, int timeBasedSubtype, dou
 {
     switch (profile)
     {
-        case profileTimeBased:
-            if (timeBasedSubtype == subtypeDelay)
+        case measurementProfileTimeBased:
+            if (timeBasedSubtype == measurementSubtypeDelay)
                 return t < 3.6 ? row (analysisStatic, generatorImpulse, 900.0f, -18.0f, 3.6f)
                                : row (analysisStatic, generatorSine, 900.0f, -20.0f, 3.2f);
-            if (timeBasedSubtype == subtypeReverb)
+            if (timeBasedSubtype == measurementSubtypeReverb)
                 return row (analysisStatic, generatorImpulse, 600.0f, -18.0f, 8.0f);
             return defaultSchedule (t);
 
-        case profilePitch:
+        case measurementProfilePitch:
             return row (analysisHarmonics, generatorSine, t < 2.4 ? 220.0f : 440.0f, -18.0f, 2.4f);
 
-        case profileModulation:
+        case measurementProfileModulation:
             return t < 3.0 ? row (analysisHarmonics, generatorSine, 700.0f, -18.0f, 3.0f)
                            : row (analysisHarmonics, generatorSine, 1800.0f, -18.0f, 2.6f);
 
-        case profileRestoration:
+        case measurementProfileRestoration:
             if (t < 2.8)
                 return row (analysisStatic, generatorWhiteNoise, 1000.0f, -18.0f, 2.8f);
             if (t < 5.0)

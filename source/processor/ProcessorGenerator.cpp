@@ -3,8 +3,6 @@
 
 namespace
 {
-constexpr int profileEq = 1, profileDynamics = 2, profileHarmonic = 3, profileTimeBased = 4;
-constexpr int subtypeNone = 0;
 constexpr int outputModeGenerator = 1;
 } // namespace
 
@@ -87,21 +85,21 @@ int BrivolanAudioProcessor::getEffectiveMeasurementProfile() const noexcept
     {
         switch (getRealityCheckMode())
         {
-            case 1: return profileDynamics;
-            case 2: return profileTimeBased;
-            case 3: return profileHarmonic;
-            default: return profileEq;
+            case 1: return measurementProfileDynamics;
+            case 2: return measurementProfileTimeBased;
+            case 3: return measurementProfileHarmonic;
+            default: return measurementProfileEq;
         }
     }
 
-    return classificationProfile();
+    return classification.measurementProfile;
 }
 
 int BrivolanAudioProcessor::timeBasedSubtypeInForce() const noexcept
 {
-    const auto subtype = classificationSubtype();
+    const auto subtype = classification.measurementSubtype;
 
-    if (subtype != subtypeNone)
+    if (subtype != measurementSubtypeNone)
         return subtype;
 
     return timeBasedSubtypeFromScores (delaySubtypeScore(), reverbSubtypeScore());

@@ -5,8 +5,9 @@
 
 namespace
 {
-constexpr int eq = 1, dynamics = 2, timeBased = 4, pitch = 5, modulation = 6, restoration = 7, spatial = 8;
-constexpr int delay = 8, reverb = 9, noSubtype = 0;
+constexpr int eq = measurementProfileEq, dynamics = measurementProfileDynamics, timeBased = measurementProfileTimeBased, pitch = measurementProfilePitch,
+              modulation = measurementProfileModulation, restoration = measurementProfileRestoration, spatial = measurementProfileSpatial;
+constexpr int delay = measurementSubtypeDelay, reverb = measurementSubtypeReverb, noSubtype = measurementSubtypeNone;
 
 PauseInputs hostedPassThrough (float levelDb, bool playing = false)
 {
@@ -271,9 +272,8 @@ TEST_F (ProcessorGeneratorTest, ChangingTheTraceModeRestartsTheSequence)
 
 TEST_F (ProcessorGeneratorTest, PresetsSetTheirThirteenParametersAndPublish)
 {
-    TraceReportSnapshot before, after;
-    processor.getTraceReportSnapshot (before);
-
+    // The published record carries the trace focus, so a focus changed behind the processor's back shows whether a preset published.
+    setRaw ("trace_focus", 4.0f);
     processor.applyMeasurementPreset (4);
     EXPECT_EQ (processor.getChoiceIndex ("analysis_mode"), analysisHarmonics);
     EXPECT_EQ (processor.getChoiceIndex ("reference_source"), 0);
@@ -291,8 +291,10 @@ TEST_F (ProcessorGeneratorTest, PresetsSetTheirThirteenParametersAndPublish)
     EXPECT_FALSE (processor.getBoolParameter ("precision_harmonics"));
     EXPECT_EQ (processor.getChoiceIndex ("magnitude_smoothing"), 1);
 
+    TraceReportSnapshot after;
     processor.getTraceReportSnapshot (after);
-    EXPECT_GT (after.publishSerial, before.publishSerial);
+    EXPECT_EQ (after.traceFocus, 4);
+    setRaw ("trace_focus", 5.0f);
 
     juce::MemoryBlock state;
     processor.getStateInformation (state);
@@ -306,7 +308,7 @@ TEST_F (ProcessorGeneratorTest, PresetsSetTheirThirteenParametersAndPublish)
 
     TraceReportSnapshot last;
     processor.getTraceReportSnapshot (last);
-    EXPECT_EQ (last.publishSerial, after.publishSerial) << "an unknown preset publishes nothing";
+    EXPECT_EQ (last.traceFocus, 4) << "an unknown preset publishes nothing";
 
     EXPECT_EQ (measurementPresetNames(), juce::StringArray ({ "Tone Sweep", "Level Sweep", "Color Probe", "Stereo Read", "IMD Probe", "Alias Probe" }));
 }
