@@ -194,10 +194,14 @@ void BrivolanAudioProcessor::resetCaptureState()
     histories.resetCounters();
     generator.reset();
     sequence.restart (nowMs());
+    publishRequestCount = 100; // the next unforced request goes through at once
 }
 
 void BrivolanAudioProcessor::refreshAndPublish (bool force)
 {
+    if (! force && publishRequestCount < 2)
+        return;
+
     // Until the snapshot builder lands, a publish carries only the rate and the trace focus.
     TraceReportSnapshot record;
     record.sampleRateHz = (float) sampleRate;
@@ -213,6 +217,8 @@ void BrivolanAudioProcessor::refreshAndPublish (bool force)
         sharedSnapshot = std::move (record);
         snapshotLock.exit();
     }
+
+    publishRequestCount = 0;
 }
 
 void BrivolanAudioProcessor::runOfflineTick()

@@ -132,6 +132,12 @@ public:
     void forceTraceModeForTesting (int mode);
 
     //==============================================================================
+    // Live analysis
+
+    /** Takes one block of reference and measured signal into the live analysis and asks for an unforced publish. */
+    void ingestAnalysisBlock (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured);
+
+    //==============================================================================
     void resetCaptureState();
     void refreshAndPublish (bool force);
     void runOfflineTick();
@@ -160,6 +166,7 @@ private:
 
     TraceReportSnapshot sharedSnapshot;
     mutable juce::SpinLock snapshotLock;
+    int publishRequestCount = 100; // blocks taken in since the last publish attempt
 
     juce::int64 instanceId = 0;
 
