@@ -15,7 +15,6 @@ BrivolanAudioProcessor::BrivolanAudioProcessor()
 {
     instanceId = takeNextInstanceId();
     sequenceStartMs = juce::Time::getMillisecondCounterHiRes();
-    formatManager.addFormat (new juce::VST3PluginFormat());
 
     resetCaptureState();
     refreshAndPublish (true);
@@ -64,6 +63,10 @@ void BrivolanAudioProcessor::prepareToPlay (double newSampleRate, int maximumExp
         resizeInternalBuffers (2, blockSize);
         histories.allocate (CaptureHistories::capacityFor (sampleRate));
 
+        for (auto* instance : { hosted.a.get(), hosted.mirroredProbe.get(), hosted.b.get() })
+            if (instance != nullptr)
+                prepareHostedInstance (*instance, sampleRate, blockSize);
+
         resetCaptureState();
     }
 
@@ -73,6 +76,10 @@ void BrivolanAudioProcessor::prepareToPlay (double newSampleRate, int maximumExp
 void BrivolanAudioProcessor::releaseResources()
 {
     const juce::ScopedLock sl (processingLock);
+
+    for (auto* instance : { hosted.a.get(), hosted.mirroredProbe.get(), hosted.b.get() })
+        if (instance != nullptr)
+            instance->releaseResources();
 
     for (auto* buffer : { &inputCopy, &referenceCopy, &generatorBuffer })
         if (buffer->getNumChannels() > 0 || buffer->getNumSamples() > 0)
@@ -125,6 +132,8 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     for (int channel = mainInputChannels; channel < buffer.getNumChannels(); ++channel)
         buffer.clear (channel, 0, buffer.getNumSamples());
+
+    renderHostedPluginOnInputCopy (buffer);
 
     if (! parameterCache.flag (ParameterIndex::freeze))
         refreshAndPublish (true);
@@ -193,6 +202,13 @@ void BrivolanAudioProcessor::resetCaptureState()
 {
     histories.resetCounters();
 }
+
+juce::String BrivolanAudioProcessor::categoryTokenFor (const juce::PluginDescription&) const { return {}; }
+void BrivolanAudioProcessor::classifyHostedTarget() {}
+void BrivolanAudioProcessor::clearHostedTargetClassification() {}
+void BrivolanAudioProcessor::resetOfflineProbeCycle() {}
+void BrivolanAudioProcessor::updateTraceMode() {}
+void BrivolanAudioProcessor::resetComparePaths() {}
 
 void BrivolanAudioProcessor::refreshAndPublish (bool force)
 {
