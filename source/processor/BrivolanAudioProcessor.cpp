@@ -15,7 +15,6 @@ BrivolanAudioProcessor::BrivolanAudioProcessor()
 {
     instanceId = takeNextInstanceId();
     sequence.restart (nowMs());
-    formatManager.addFormat (new juce::VST3PluginFormat());
 
     resetCaptureState();
     refreshAndPublish (true);
@@ -64,6 +63,10 @@ void BrivolanAudioProcessor::prepareToPlay (double newSampleRate, int maximumExp
         resizeInternalBuffers (2, blockSize);
         histories.allocate (CaptureHistories::capacityFor (sampleRate));
 
+        for (auto* instance : { hosted.a.get(), hosted.mirroredProbe.get(), hosted.b.get() })
+            if (instance != nullptr)
+                prepareHostedInstance (*instance, sampleRate, blockSize);
+
         resetCaptureState();
     }
 
@@ -73,6 +76,10 @@ void BrivolanAudioProcessor::prepareToPlay (double newSampleRate, int maximumExp
 void BrivolanAudioProcessor::releaseResources()
 {
     const juce::ScopedLock sl (processingLock);
+
+    for (auto* instance : { hosted.a.get(), hosted.mirroredProbe.get(), hosted.b.get() })
+        if (instance != nullptr)
+            instance->releaseResources();
 
     for (auto* buffer : { &inputCopy, &referenceCopy, &generatorBuffer })
         if (buffer->getNumChannels() > 0 || buffer->getNumSamples() > 0)
@@ -125,6 +132,8 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     for (int channel = mainInputChannels; channel < buffer.getNumChannels(); ++channel)
         buffer.clear (channel, 0, buffer.getNumSamples());
+
+    renderHostedPluginOnInputCopy (buffer);
 
     if (! parameterCache.flag (ParameterIndex::freeze))
         refreshAndPublish (true);
@@ -197,6 +206,12 @@ void BrivolanAudioProcessor::resetCaptureState()
     publishRequestCount = 100; // the next unforced request goes through at once
 }
 
+juce::String BrivolanAudioProcessor::categoryTokenFor (const juce::PluginDescription&) const { return {}; }
+void BrivolanAudioProcessor::classifyHostedTarget() {}
+void BrivolanAudioProcessor::clearHostedTargetClassification() {}
+void BrivolanAudioProcessor::resetOfflineProbeCycle() {}
+void BrivolanAudioProcessor::resetComparePaths() {}
+
 void BrivolanAudioProcessor::refreshAndPublish (bool force)
 {
     if (! force && publishRequestCount < 2)
@@ -211,10 +226,12 @@ void BrivolanAudioProcessor::refreshAndPublish (bool force)
     {
         const juce::SpinLock::ScopedLockType sl (snapshotLock);
         sharedSnapshot = std::move (record);
+        ++publishCount;
     }
     else if (snapshotLock.tryEnter())
     {
         sharedSnapshot = std::move (record);
+        ++publishCount;
         snapshotLock.exit();
     }
 

@@ -2,6 +2,7 @@
 
 #include "analysis/CaptureHistories.h"
 #include "classification/MeasurementClassification.h"
+#include "processor/HostedPlugins.h"
 #include "processor/MeasurementPresets.h"
 #include "processor/PluginParameters.h"
 #include "processor/ProbeGenerator.h"
@@ -10,6 +11,9 @@
 #include "report/TraceCatalogue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <vector>
 
 /**
     The plug-in: owns every piece of measurement state and the hosted plug-ins,
@@ -138,9 +142,82 @@ public:
     void ingestAnalysisBlock (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured);
 
     //==============================================================================
+    // Hosted plug-ins A and B
+
+    /** One parameter of plug-in A as the hosted-parameter panel shows it. */
+    struct HostedParameterSnapshot
+    {
+        int index = 0; // position in A's parameter list
+        juce::String name; // at most 96 characters
+        juce::String label;
+        juce::String valueText; // tidied display text at the current value
+        float value = 0.0f; // normalised, 0..1
+        bool isToggle = false; // boolean, or exactly 2 steps
+        bool isAutomatable = false;
+    };
+
+    /** Loads the first plug-in in the chosen file's bundle as A (message thread). False with `error` set on failure. */
+    bool loadHostedPluginFromFile (const juce::File& file, juce::String& error);
+    /** Loads the first plug-in in the chosen file's bundle as B (message thread). */
+    bool loadComparePluginFromFile (const juce::File& file, juce::String& error);
+
+    /** Creates an instance from `description` and installs it as A; A stays as it was on failure. */
+    bool loadHostedPlugin (const juce::PluginDescription& description, juce::String& error);
+    /** Creates an instance from `description` and installs it as B; B stays as it was on failure. */
+    bool loadComparePlugin (const juce::PluginDescription& description, juce::String& error);
+
+    /** A new instance prepared at the processor's rate and block size (44100 Hz and 512 before the host prepares us). */
+    std::unique_ptr<juce::AudioPluginInstance> createHostedInstance (const juce::PluginDescription& description, juce::String& error);
+
+    /**
+        Installs a created instance as A, or as B, exactly as a load does after creating it
+        (tests install in-process fakes through these). Message thread.
+    */
+    void installHostedInstance (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::PluginDescription& description);
+    void installCompareInstance (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::PluginDescription& description);
+
+    /** Releases and deletes A, or B; nothing happens when the slot is empty. Message thread. */
+    void unloadHostedPlugin();
+    void unloadComparePlugin();
+
+    bool hasHostedPlugin() const noexcept;
+    bool hasComparePlugin() const noexcept;
+
+    // Names are replaced by the message thread under the processing lock: read them there or under the lock.
+    /** A's name, or "None" without A. */
+    juce::String getHostedPluginName() const;
+    /** A's maker, trimmed; empty without A. */
+    juce::String getHostedPluginMaker() const;
+    juce::String getComparePluginName() const;
+    juce::String getComparePluginMaker() const;
+
+    /** A bypassed A is neither rendered nor timed, from the next audio block on. */
+    bool isHostedPluginBypassed() const noexcept;
+    void setHostedPluginBypassed (bool shouldBeBypassed) noexcept;
+
+    /** A's (or B's) own editor, or a generic one when it has none; nothing without that plug-in. The caller owns it. */
+    std::unique_ptr<juce::AudioProcessorEditor> createHostedPluginEditor();
+    std::unique_ptr<juce::AudioProcessorEditor> createComparePluginEditor();
+
+    /** A's non-meta parameters in order, at most `maxCount` (message thread). */
+    std::vector<HostedParameterSnapshot> getHostedParameterSnapshots (int maxCount) const;
+
+    /** The tidied display text of A's parameter at a normalised value; empty for a bad index or without A. */
+    juce::String getHostedParameterText (int index, float value) const;
+
+    /** Sets A's parameter to a normalised value (limited to 0..1) as one gesture; false for a bad index or without A. */
+    bool setHostedParameterValue (int index, float value);
+
+    /** Sets A's parameter from a typed text; an unparsable text keeps the current value. */
+    bool setHostedParameterFromText (int index, const juce::String& text);
+
+    //==============================================================================
     void resetCaptureState();
     void refreshAndPublish (bool force);
     void runOfflineTick();
+
+    /** Records handed over to the shared snapshot so far (tests watch publishing through it). */
+    juce::int64 getPublishCount() const noexcept { return publishCount.load(); }
 
     /** Copies the last published snapshot into `destination` under the snapshot lock. */
     TraceReportSnapshot& getTraceReportSnapshot (TraceReportSnapshot& destination) const;
@@ -148,11 +225,36 @@ public:
 private:
     static juce::int64 takeNextInstanceId() noexcept;
 
+    struct HostedProcessingSettings
+    {
+        double sampleRate;
+        int blockSize;
+    };
+
+    /** The rate and block size a hosted instance is prepared with. */
+    HostedProcessingSettings hostedProcessingSettings() const;
+
+    /** Re-prepares an instance made before the host last changed our settings. Caller holds processingLock. */
+    void prepareForCurrentSettings (juce::AudioPluginInstance& instance);
+
+    std::unique_ptr<juce::AudioPluginInstance> createMirroredProbeInstance (const juce::PluginDescription& description);
+    juce::AudioProcessorParameter* getHostedParameter (int index) const;
+
+    /** Stand-in for the audio callback's routing: renders A on a copy of the input; the output keeps the input. */
+    void renderHostedPluginOnInputCopy (const juce::AudioBuffer<float>& input);
+
+    // Work of other stages that loading and unloading set off; empty until those stages exist.
+    juce::String categoryTokenFor (const juce::PluginDescription& description) const;
+    void classifyHostedTarget();
+    void clearHostedTargetClassification();
+    void resetOfflineProbeCycle();
+    void resetComparePaths();
+
     juce::AudioProcessorValueTreeState parameters;
     ParameterCache parameterCache;
 
-    juce::AudioPluginFormatManager formatManager;
-    juce::KnownPluginList knownPlugins;
+    HostedPlugins hosted;
+    juce::MidiBuffer hostedMidi;
 
     double sampleRate = 44100.0;
     int blockSize = 0;
@@ -167,6 +269,7 @@ private:
     TraceReportSnapshot sharedSnapshot;
     mutable juce::SpinLock snapshotLock;
     int publishRequestCount = 100; // blocks taken in since the last publish attempt
+    std::atomic<juce::int64> publishCount { 0 };
 
     juce::int64 instanceId = 0;
 
@@ -178,9 +281,7 @@ private:
     int traceMode = traceModeNone;
     int forcedTraceMode = -1;
 
-    // Filled in by hosting, classification and the full trace.
-    bool hasHostedPluginA() const noexcept { return false; }
-    bool isHostedPluginABypassed() const noexcept { return false; }
+    // Filled in by classification and the full trace.
     float delaySubtypeScore() const noexcept { return 0.0f; }
     float reverbSubtypeScore() const noexcept { return 0.0f; }
     bool isFullTraceRunning() const noexcept { return false; }

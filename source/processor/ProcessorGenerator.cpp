@@ -13,7 +13,7 @@ int BrivolanAudioProcessor::computeTraceMode() const noexcept
         return forcedTraceMode;
 
     // Until instances pair up, an instance is hosted exactly when it holds plug-in A.
-    return hasHostedPluginA() ? traceModeHosted : traceModeNone;
+    return hasHostedPlugin() ? traceModeHosted : traceModeNone;
 }
 
 void BrivolanAudioProcessor::updateTraceMode()
@@ -233,7 +233,7 @@ int BrivolanAudioProcessor::updatePauseState (float inputLevelDb) noexcept
 {
     PauseInputs in;
     in.traceMode = traceMode;
-    in.pluginAActive = hasHostedPluginA() && ! isHostedPluginABypassed();
+    in.pluginAActive = hasHostedPlugin() && ! isHostedPluginBypassed();
     in.outputMode = juce::jlimit (0, 1, parameterCache.choice (ParameterIndex::outputMode));
     in.inputLevelDb = inputLevelDb;
 

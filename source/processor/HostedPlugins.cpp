@@ -1,0 +1,99 @@
+#include "processor/HostedPlugins.h"
+
+std::unique_ptr<juce::AudioPluginInstance> HostedSlot::replace (std::unique_ptr<juce::AudioPluginInstance> newInstance,
+    const juce::PluginDescription& newDescription,
+    const juce::String& newCategoryToken)
+{
+    description = newDescription;
+    name = newDescription.name;
+    maker = newDescription.manufacturerName.trim();
+    categoryToken = newCategoryToken;
+
+    std::swap (instance, newInstance);
+    loaded = instance != nullptr;
+    return newInstance;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> HostedSlot::clear()
+{
+    description = {};
+    name = {};
+    maker = {};
+    categoryToken = {};
+    loaded = false;
+    return std::move (instance);
+}
+
+//==============================================================================
+HostedPlugins::HostedPlugins()
+{
+    formatManager.addFormat (new juce::VST3PluginFormat());
+}
+
+juce::File HostedPlugins::findPluginBundle (const juce::File& chosen)
+{
+    for (auto current = chosen; current != juce::File();)
+    {
+        if (current.hasFileExtension (".vst3;.component"))
+            return current;
+
+        const auto parent = current.getParentDirectory();
+
+        if (parent == current)
+            break;
+
+        current = parent;
+    }
+
+    return chosen;
+}
+
+bool HostedPlugins::isLoadableFormatName (const juce::String& formatName)
+{
+    return formatName == "VST3" || formatName == "AudioUnit" || formatName == "AU";
+}
+
+bool HostedPlugins::findFirstDescription (const juce::File& chosen, juce::PluginDescription& description, juce::String& error) const
+{
+    if (! chosen.exists())
+    {
+        error = "The selected plugin file does not exist.";
+        return false;
+    }
+
+    const auto path = findPluginBundle (chosen).getFullPathName();
+    juce::StringArray attemptedFormats;
+    juce::OwnedArray<juce::PluginDescription> found;
+
+    for (auto* format : formatManager.getFormats())
+    {
+        attemptedFormats.add (format->getName());
+
+        if (! format->fileMightContainThisPluginType (path))
+            continue;
+
+        format->findAllTypesForFile (found, path);
+
+        if (! found.isEmpty())
+            break;
+    }
+
+    if (found.isEmpty())
+    {
+        error = "No hosted plugin description could be created from: " + path
+                + "\nAttempted formats: " + attemptedFormats.joinIntoString (", ")
+                + "\nFor VST3, select the .vst3 bundle itself. AU direct file loading may not work reliably and may need list-based discovery instead.";
+        return false;
+    }
+
+    description = *found.getFirst();
+    return true;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> HostedPlugins::createInstance (const juce::PluginDescription& description,
+    double sampleRate,
+    int blockSize,
+    juce::String& error) const
+{
+    return formatManager.createPluginInstance (description, sampleRate, blockSize, error);
+}

@@ -1,0 +1,256 @@
+// Plug-ins A and B loaded into the processor through the real VST3 path, using the fixture target.
+#include "processor/BrivolanAudioProcessor.h"
+#include "test_utils/TestUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+const juce::String vst3Advice = "\nAttempted formats: VST3\nFor VST3, select the .vst3 bundle itself. AU direct file loading may not work reliably and may need list-based discovery instead.";
+
+int indexOfParameter (const BrivolanAudioProcessor& processor, const juce::String& name)
+{
+    for (const auto& snapshot : processor.getHostedParameterSnapshots (96))
+        if (snapshot.name == name)
+            return snapshot.index;
+
+    return -1;
+}
+
+juce::String currentText (const BrivolanAudioProcessor& processor, int index)
+{
+    for (const auto& snapshot : processor.getHostedParameterSnapshots (96))
+        if (snapshot.index == index)
+            return snapshot.valueText;
+
+    return "(not listed)";
+}
+
+juce::File fixtureLibrary()
+{
+    return test_utils::fixtureBundle().getChildFile ("Contents/x86_64-linux/Fixture Target.so");
+}
+
+/** Folders and files that are not plug-ins, made once under the test HOME. */
+struct NotPlugins
+{
+    NotPlugins()
+    {
+        root.createDirectory();
+        emptyFolder.createDirectory();
+        textFile.replaceWithText ("not a plug-in");
+        brokenBundle.getChildFile ("Contents/x86_64-linux").createDirectory();
+        fileInBrokenBundle.replaceWithText ("still not a plug-in");
+    }
+
+    ~NotPlugins() { root.deleteRecursively(); }
+
+    juce::File root = test_utils::testHome().getChildFile ("not-plugins");
+    juce::File emptyFolder = root.getChildFile ("Empty Folder");
+    juce::File textFile = root.getChildFile ("notes.txt");
+    juce::File brokenBundle = root.getChildFile ("Broken.VST3");
+    juce::File fileInBrokenBundle = brokenBundle.getChildFile ("Contents/Info.txt");
+};
+} // namespace
+
+TEST (HostedLoading, FixtureLoadsAsAAndAsBWithItsNamesAndParameters)
+{
+    BrivolanAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    juce::String error = "stale";
+
+    ASSERT_TRUE (processor.loadHostedPluginFromFile (test_utils::fixtureBundle(), error)) << error;
+    EXPECT_EQ (error, "");
+    EXPECT_EQ (processor.getHostedPluginName(), "Fixture Target");
+    EXPECT_EQ (processor.getHostedPluginMaker(), "Fixture Works");
+
+    const auto model = indexOfParameter (processor, "Model");
+    const auto gain = indexOfParameter (processor, "Gain");
+    const auto delay = indexOfParameter (processor, "Delay");
+    ASSERT_EQ (model, 0);
+    ASSERT_EQ (gain, 1);
+    ASSERT_EQ (delay, 2);
+    EXPECT_EQ (currentText (processor, model), "Unity");
+
+    EXPECT_TRUE (processor.setHostedParameterFromText (gain, "-6"));
+    EXPECT_EQ (currentText (processor, gain), "-6");
+    EXPECT_TRUE (processor.setHostedParameterFromText (model, "Gain Delay"));
+    EXPECT_EQ (currentText (processor, model), "Gain Delay");
+    EXPECT_TRUE (processor.setHostedParameterFromText (delay, "48"));
+    EXPECT_EQ (currentText (processor, delay), "48");
+
+    ASSERT_TRUE (processor.loadComparePluginFromFile (test_utils::fixtureBundle(), error)) << error;
+    EXPECT_EQ (processor.getComparePluginName(), "Fixture Target");
+    EXPECT_EQ (processor.getComparePluginMaker(), "Fixture Works");
+    EXPECT_EQ (currentText (processor, gain), "-6") << "B is a separate instance";
+
+    processor.unloadHostedPlugin();
+    processor.unloadComparePlugin();
+    EXPECT_FALSE (processor.hasHostedPlugin());
+    EXPECT_FALSE (processor.hasComparePlugin());
+    processor.unloadHostedPlugin();
+    processor.unloadComparePlugin();
+}
+
+TEST (HostedLoading, AFileInsideABundleLoadsTheBundle)
+{
+    ASSERT_TRUE (fixtureLibrary().existsAsFile());
+
+    BrivolanAudioProcessor processor;
+    juce::String error;
+    ASSERT_TRUE (processor.loadHostedPluginFromFile (fixtureLibrary(), error)) << error;
+    EXPECT_EQ (processor.getHostedPluginName(), "Fixture Target");
+}
+
+TEST (HostedLoading, FilesThatHoldNoPluginFailWithTheirTextAndLeaveTheSlots)
+{
+    const NotPlugins files;
+    const auto missing = files.root.getChildFile ("gone.vst3");
+
+    const std::pair<juce::File, juce::String> cases[] = {
+        { missing, "The selected plugin file does not exist." },
+        { files.emptyFolder, "No hosted plugin description could be created from: " + files.emptyFolder.getFullPathName() + vst3Advice },
+        { files.textFile, "No hosted plugin description could be created from: " + files.textFile.getFullPathName() + vst3Advice },
+        { files.brokenBundle, "No hosted plugin description could be created from: " + files.brokenBundle.getFullPathName() + vst3Advice },
+        { files.fileInBrokenBundle, "No hosted plugin description could be created from: " + files.brokenBundle.getFullPathName() + vst3Advice },
+    };
+
+    for (const auto withPlugins : { false, true })
+    {
+        BrivolanAudioProcessor processor;
+        juce::String error;
+
+        if (withPlugins)
+        {
+            ASSERT_TRUE (processor.loadHostedPluginFromFile (test_utils::fixtureBundle(), error)) << error;
+            ASSERT_TRUE (processor.loadComparePluginFromFile (test_utils::fixtureBundle(), error)) << error;
+        }
+
+        for (const auto& [file, expected] : cases)
+        {
+            error = "stale";
+            EXPECT_FALSE (processor.loadHostedPluginFromFile (file, error));
+            EXPECT_EQ (error, expected);
+            EXPECT_EQ (processor.hasHostedPlugin(), withPlugins);
+            EXPECT_EQ (processor.getHostedPluginName(), withPlugins ? "Fixture Target" : "None");
+
+            error = "stale";
+            EXPECT_FALSE (processor.loadComparePluginFromFile (file, error));
+            EXPECT_EQ (error, expected);
+            EXPECT_EQ (processor.hasComparePlugin(), withPlugins);
+            EXPECT_EQ (processor.getComparePluginName(), withPlugins ? "Fixture Target" : "");
+        }
+
+        if (withPlugins)
+        {
+            EXPECT_TRUE (processor.setHostedParameterFromText (1, "-12")) << "the kept A still works";
+            EXPECT_EQ (currentText (processor, 1), "-12");
+        }
+    }
+}
+
+TEST (HostedLoading, DescriptionsAreCheckedForTheirFormat)
+{
+    juce::PluginDescription fixture;
+    {
+        juce::OwnedArray<juce::PluginDescription> found;
+        juce::VST3PluginFormat().findAllTypesForFile (found, test_utils::fixtureBundle().getFullPathName());
+        ASSERT_FALSE (found.isEmpty());
+        fixture = *found.getFirst();
+    }
+
+    const NotPlugins files;
+    auto withFormat = [&] (const juce::String& format)
+    {
+        auto description = fixture;
+        description.pluginFormatName = format;
+        return description;
+    };
+    auto brokenFile = fixture;
+    brokenFile.fileOrIdentifier = files.brokenBundle.getFullPathName();
+
+    struct Case
+    {
+        juce::PluginDescription description;
+        juce::String hostedError, compareError;
+    };
+
+    // AudioUnit passes the loaders' check but has no format on this platform: the framework's text is passed on.
+    const Case cases[] = {
+        { withFormat ("LADSPA"), "Only AU and VST3 are supported for hosted plugins.", "Only AU and VST3 are supported for compare plugins." },
+        { withFormat ("VST"), "Only AU and VST3 are supported for hosted plugins.", "Only AU and VST3 are supported for compare plugins." },
+        { withFormat ("AudioUnit"), "No compatible plug-in format exists for this plug-in", "No compatible plug-in format exists for this plug-in" },
+        { withFormat ("AU"), "No compatible plug-in format exists for this plug-in", "No compatible plug-in format exists for this plug-in" },
+        { brokenFile, "Unable to load VST-3 plug-in file", "Unable to load VST-3 plug-in file" },
+    };
+
+    BrivolanAudioProcessor processor;
+    juce::String error;
+
+    for (const auto& c : cases)
+    {
+        EXPECT_FALSE (processor.loadHostedPlugin (c.description, error));
+        EXPECT_EQ (error, c.hostedError) << c.description.pluginFormatName;
+        EXPECT_FALSE (processor.loadComparePlugin (c.description, error));
+        EXPECT_EQ (error, c.compareError) << c.description.pluginFormatName;
+    }
+
+    EXPECT_FALSE (processor.hasHostedPlugin());
+    EXPECT_FALSE (processor.hasComparePlugin());
+
+    EXPECT_TRUE (processor.loadHostedPlugin (fixture, error)) << error;
+    EXPECT_EQ (error, "");
+}
+
+TEST (HostedLoading, AudioKeepsRunningWhileAIsLoadedReplacedAndUnloaded)
+{
+    BrivolanAudioProcessor processor;
+    constexpr int blockSize = 256;
+    processor.prepareToPlay (48000.0, blockSize);
+
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+
+    std::thread audio ([&]
+        {
+        auto buffer = test_utils::makeNoise (2, blockSize, 7, 0.25f);
+        juce::MidiBuffer midi;
+
+        while (running)
+        {
+            processor.processBlock (buffer, midi);
+            ++blocks;
+        } });
+
+    const auto waitForBlocks = [&] (int count)
+    {
+        for (const auto target = blocks + count; blocks < target;)
+            std::this_thread::yield();
+    };
+
+    juce::String error;
+    auto loads = 0;
+
+    for (int round = 0; round < 50; ++round)
+    {
+        loads += processor.loadHostedPluginFromFile (test_utils::fixtureBundle(), error) ? 1 : 0;
+        waitForBlocks (2);
+
+        processor.setHostedParameterFromText (1, "-6");
+        loads += processor.loadHostedPluginFromFile (test_utils::fixtureBundle(), error) ? 1 : 0;
+        waitForBlocks (2);
+
+        processor.unloadHostedPlugin();
+        waitForBlocks (1);
+    }
+
+    running = false;
+    audio.join();
+
+    EXPECT_EQ (loads, 100) << error;
+    EXPECT_FALSE (processor.hasHostedPlugin());
+    EXPECT_GT (blocks.load(), 250);
+}

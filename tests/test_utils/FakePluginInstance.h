@@ -1,0 +1,199 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace test_utils
+{
+/** One parameter of a fake plug-in: what it shows, and whether its own text parser accepts typed text. */
+struct FakeParameterSpec
+{
+    juce::String name;
+    juce::String label;
+    float value = 0.0f;
+    std::function<juce::String (float)> display; // the value as a number with 3 decimals when unset
+    int numSteps = juce::AudioProcessor::getDefaultNumParameterSteps();
+    bool isBoolean = false;
+    bool isMeta = false;
+    bool isAutomatable = true;
+    juce::AudioProcessorParameter::Category category = juce::AudioProcessorParameter::genericParameter;
+    bool parsesOwnText = false; // when set, typed text is read as a percentage
+};
+
+/** Parameter of a FakePluginInstance; counts the display texts it is asked for. */
+class FakeParameter : public juce::AudioPluginInstance::HostedParameter
+{
+public:
+    FakeParameter (FakeParameterSpec specToUse, int indexToUse)
+        : spec (std::move (specToUse)), index (indexToUse), value (spec.value) {}
+
+    float getValue() const override { return value; }
+    void setValue (float newValue) override { value = newValue; }
+    float getDefaultValue() const override { return spec.value; }
+    juce::String getName (int maximumLength) const override { return spec.name.substring (0, maximumLength); }
+    juce::String getLabel() const override { return spec.label; }
+    int getNumSteps() const override { return spec.numSteps; }
+    bool isBoolean() const override { return spec.isBoolean; }
+    bool isMetaParameter() const override { return spec.isMeta; }
+    bool isAutomatable() const override { return spec.isAutomatable; }
+    Category getCategory() const override { return spec.category; }
+    juce::String getParameterID() const override { return "p" + juce::String (index); }
+
+    juce::String getText (float normalised, int maximumLength) const override
+    {
+        ++textRequests;
+        const auto text = spec.display != nullptr ? spec.display (normalised) : juce::String (normalised, 3);
+        return text.substring (0, maximumLength);
+    }
+
+    float getValueForText (const juce::String& text) const override
+    {
+        return spec.parsesOwnText ? text.getFloatValue() / 100.0f : -1.0f;
+    }
+
+    mutable std::atomic<int> textRequests { 0 };
+
+private:
+    FakeParameterSpec spec;
+    int index;
+    std::atomic<float> value;
+};
+
+/** What happened to fake instances, kept outside them so it outlives them. */
+struct FakePluginLog
+{
+    std::atomic<int> blocksRendered { 0 };
+    std::atomic<int> prepareCalls { 0 };
+    std::atomic<int> releaseCalls { 0 };
+    std::atomic<double> preparedRate { 0.0 };
+    std::atomic<int> preparedBlockSize { 0 };
+    std::atomic<int> instancesAlive { 0 };
+
+    /** A render that overlapped releasing or deleting an instance. */
+    std::atomic<int> overlaps { 0 };
+};
+
+/**
+    An in-process plug-in with stereo buses that can be installed as plug-in A or B.
+    Each render takes a little while, and releasing or deleting watches for a render
+    in progress, so a hand-over that is not serialised shows up as an overlap.
+*/
+class FakePluginInstance : public juce::AudioPluginInstance
+{
+public:
+    FakePluginInstance (juce::String nameToUse,
+        juce::String makerToUse,
+        std::vector<FakeParameterSpec> specs = {},
+        std::shared_ptr<FakePluginLog> logToUse = std::make_shared<FakePluginLog>(),
+        bool hasOwnEditor = false)
+        : AudioPluginInstance (BusesProperties()
+                                   .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                   .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+        , name (std::move (nameToUse))
+        , maker (std::move (makerToUse))
+        , log (std::move (logToUse))
+        , ownEditor (hasOwnEditor)
+    {
+        for (size_t i = 0; i < specs.size(); ++i)
+            addHostedParameter (std::make_unique<FakeParameter> (specs[i], (int) i));
+
+        ++log->instancesAlive;
+    }
+
+    ~FakePluginInstance() override
+    {
+        retiring = true;
+        watchForRender();
+        --log->instancesAlive;
+    }
+
+    FakeParameter& parameter (int index) { return *static_cast<FakeParameter*> (getParameters()[index]); }
+    std::shared_ptr<FakePluginLog> getLog() const { return log; }
+
+    void fillInPluginDescription (juce::PluginDescription& description) const override
+    {
+        description.name = name;
+        description.descriptiveName = name;
+        description.manufacturerName = maker;
+        description.pluginFormatName = "VST3";
+        description.category = "Fx";
+        description.fileOrIdentifier = "/fake/" + name + ".vst3";
+        description.uniqueId = description.deprecatedUid = name.hashCode();
+        description.numInputChannels = description.numOutputChannels = 2;
+    }
+
+    const juce::String getName() const override { return name; }
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override
+    {
+        ++log->prepareCalls;
+        log->preparedRate = sampleRate;
+        log->preparedBlockSize = samplesPerBlock;
+    }
+
+    void releaseResources() override
+    {
+        ++log->releaseCalls;
+        watchForRender();
+    }
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+    {
+        rendering = true;
+
+        if (retiring)
+            ++log->overlaps;
+
+        // Long enough for a careless hand-over to catch a render in progress.
+        const auto until = juce::Time::getHighResolutionTicks() + juce::Time::secondsToHighResolutionTicks (20.0e-6);
+        while (juce::Time::getHighResolutionTicks() < until)
+        {
+        }
+
+        buffer.applyGain (0.5f);
+        ++log->blocksRendered;
+        rendering = false;
+    }
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override
+    {
+        const auto set = layouts.getMainOutputChannelSet();
+        return set == layouts.getMainInputChannelSet() && (set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo());
+    }
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return ownEditor ? new juce::GenericAudioProcessorEditor (*this) : nullptr; }
+    bool hasEditor() const override { return ownEditor; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+private:
+    void watchForRender()
+    {
+        const auto until = juce::Time::getHighResolutionTicks() + juce::Time::secondsToHighResolutionTicks (100.0e-6);
+
+        while (juce::Time::getHighResolutionTicks() < until)
+            if (rendering)
+                ++log->overlaps;
+    }
+
+    juce::String name, maker;
+    std::shared_ptr<FakePluginLog> log;
+    bool ownEditor;
+    std::atomic<bool> rendering { false };
+    std::atomic<bool> retiring { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FakePluginInstance)
+};
+} // namespace test_utils
