@@ -61,6 +61,7 @@ void BrivolanAudioProcessor::prepareToPlay (double newSampleRate, int maximumExp
         blockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
 
         resizeInternalBuffers (2, blockSize);
+        reserveRoutingBuffers (blockSize);
         histories.allocate (CaptureHistories::capacityFor (sampleRate));
 
         for (auto* instance : { hosted.a.get(), hosted.mirroredProbe.get(), hosted.b.get() })
@@ -118,27 +119,6 @@ void BrivolanAudioProcessor::prepareHostedInstance (juce::AudioProcessor& instan
 }
 
 //==============================================================================
-void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-
-    const juce::ScopedTryLock tryLock (processingLock);
-
-    if (! tryLock.isLocked())
-        return; // the dry input stays in place: the safe block while the state is being replaced
-
-    // Output channels beyond the main input carry nothing of ours.
-    const auto mainInputChannels = getMainBusNumInputChannels();
-
-    for (int channel = mainInputChannels; channel < buffer.getNumChannels(); ++channel)
-        buffer.clear (channel, 0, buffer.getNumSamples());
-
-    renderHostedPluginOnInputCopy (buffer);
-
-    if (! parameterCache.flag (ParameterIndex::freeze))
-        refreshAndPublish (true);
-}
-
 //==============================================================================
 bool BrivolanAudioProcessor::getBoolParameter (const juce::String& identifier) const
 {
@@ -204,13 +184,24 @@ void BrivolanAudioProcessor::resetCaptureState()
     generator.reset();
     sequence.restart (nowMs());
     publishRequestCount = 100; // the next unforced request goes through at once
+    costA = {};
+    costB = {};
+    lastBlockSamples = 0;
+    compareResultB = CompareTraceResult {};
+    compareResultDifference = CompareTraceResult {};
 }
 
 juce::String BrivolanAudioProcessor::categoryTokenFor (const juce::PluginDescription&) const { return {}; }
 void BrivolanAudioProcessor::classifyHostedTarget() {}
 void BrivolanAudioProcessor::clearHostedTargetClassification() {}
 void BrivolanAudioProcessor::resetOfflineProbeCycle() {}
-void BrivolanAudioProcessor::resetComparePaths() {}
+void BrivolanAudioProcessor::resetComparePaths()
+{
+    const auto& bName = hosted.b.getName();
+    compareLabelB = bName.isEmpty() ? juce::String ("Plugin B") : "B: " + bName;
+    compareLabelDifference = bName.isEmpty() ? juce::String ("Serial Diff") : "Diff: A vs " + bName;
+    reserveRoutingBuffers (juce::jmax (1, blockSize));
+}
 
 void BrivolanAudioProcessor::refreshAndPublish (bool force)
 {

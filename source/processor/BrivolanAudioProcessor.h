@@ -7,6 +7,7 @@
 #include "processor/PluginParameters.h"
 #include "processor/ProbeGenerator.h"
 #include "processor/ProbeSequence.h"
+#include "processor/SignalRouting.h"
 #include "processor/TraceReportSnapshot.h"
 #include "report/TraceCatalogue.h"
 
@@ -136,6 +137,23 @@ public:
     void forceTraceModeForTesting (int mode);
 
     //==============================================================================
+    // Audio callback
+
+    /**
+        Renders one block through a hosted instance in place; an instance that needs more
+        channels than the buffer has renders through scratch space, and the buffer comes back
+        with max(2, that many) channels.
+    */
+    void renderHostedInstance (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+
+    const CostMeter& getPluginACost() const noexcept { return costA; }
+    const CostMeter& getPluginBCost() const noexcept { return costB; }
+    int getLastBlockSamples() const noexcept { return lastBlockSamples; }
+    double getLastAudioCallbackMs() const noexcept { return lastAudioCallbackMs; }
+    const CompareTraceResult& getCompareResultB() const noexcept { return compareResultB; }
+    const CompareTraceResult& getCompareResultDifference() const noexcept { return compareResultDifference; }
+
+    //==============================================================================
     // Live analysis
 
     /** Takes one block of reference and measured signal into the live analysis and asks for an unforced publish. */
@@ -240,8 +258,6 @@ private:
     std::unique_ptr<juce::AudioPluginInstance> createMirroredProbeInstance (const juce::PluginDescription& description);
     juce::AudioProcessorParameter* getHostedParameter (int index) const;
 
-    /** Stand-in for the audio callback's routing: renders A on a copy of the input; the output keeps the input. */
-    void renderHostedPluginOnInputCopy (const juce::AudioBuffer<float>& input);
 
     // Work of other stages that loading and unloading set off; empty until those stages exist.
     juce::String categoryTokenFor (const juce::PluginDescription& description) const;
@@ -260,6 +276,16 @@ private:
     int blockSize = 0;
 
     juce::AudioBuffer<float> inputCopy, referenceCopy, generatorBuffer;
+    // Per-block routing buffers, reserved in prepareToPlay so the callback does not allocate.
+    juce::AudioBuffer<float> pluginABuffer, pluginBBuffer, differenceBuffer, hostedScratch;
+    std::atomic<bool> passesInputWhenBusy { true };
+
+    CostMeter costA, costB;
+    int lastBlockSamples = 0;
+    double lastAudioCallbackMs = 0.0;
+
+    CompareTraceResult compareResultB, compareResultDifference;
+    juce::String compareLabelB { "Plugin B" }, compareLabelDifference { "Serial Diff" };
     CaptureHistories histories;
 
     // Guards everything the audio thread shares with the message and host threads;
@@ -287,6 +313,13 @@ private:
     bool isFullTraceRunning() const noexcept { return false; }
 
     GeneratorInputs generatorInputsForSample() const noexcept;
+
+    void reserveRoutingBuffers (int samples);
+    void renderHostedInPreparedPieces (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    const juce::AudioBuffer<float>& bufferFor (RoutedSignal signal) const noexcept;
+    RoutingState currentRoutingState() const noexcept;
+    void outputSafeBlock (juce::AudioBuffer<float>& buffer) noexcept;
+    void updateComparePaths (const juce::AudioBuffer<float>& reference, int n);
     int computeTraceMode() const noexcept;
     bool fullTraceProgramPlays() const noexcept;
     float nextFullTraceSample() noexcept;

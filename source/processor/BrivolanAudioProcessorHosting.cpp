@@ -148,6 +148,7 @@ void BrivolanAudioProcessor::installHostedInstance (std::unique_ptr<juce::AudioP
             prepareForCurrentSettings (*mirror);
 
         previous = hosted.a.replace (std::move (instance), description, categoryTokenFor (description));
+        reserveRoutingBuffers (juce::jmax (1, blockSize));
         previousMirror = std::exchange (hosted.mirroredProbe, std::move (mirror));
         hosted.bypassA = false;
 
@@ -321,29 +322,3 @@ bool BrivolanAudioProcessor::setHostedParameterFromText (int index, const juce::
 }
 
 //==============================================================================
-void BrivolanAudioProcessor::renderHostedPluginOnInputCopy (const juce::AudioBuffer<float>& input)
-{
-    auto* instance = hosted.a.get();
-
-    if (instance == nullptr || hosted.bypassA)
-        return;
-
-    const auto numSamples = input.getNumSamples();
-    const auto channels = juce::jmax (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
-
-    // The work buffers are sized by prepareToPlay; a block that does not fit is not rendered.
-    if (numSamples > inputCopy.getNumSamples() || channels > inputCopy.getNumChannels())
-        return;
-
-    for (int channel = 0; channel < channels; ++channel)
-    {
-        if (channel < input.getNumChannels())
-            inputCopy.copyFrom (channel, 0, input, channel, 0, numSamples);
-        else
-            inputCopy.clear (channel, 0, numSamples);
-    }
-
-    juce::AudioBuffer<float> block (inputCopy.getArrayOfWritePointers(), channels, numSamples);
-    hostedMidi.clear();
-    instance->processBlock (block, hostedMidi);
-}

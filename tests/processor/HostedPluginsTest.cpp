@@ -262,13 +262,14 @@ TEST (HostedSlots, AudioRendersAUnlessBypassedOrGone)
     EXPECT_EQ (log->blocksRendered.load(), 3);
 
     processor.setHostedPluginBypassed (false);
-    renderBlocks (processor, 2, 512); // larger than prepared: not rendered
+    renderBlocks (processor, 2, 512); // larger than prepared: rendered in prepared-size pieces
     renderBlocks (processor, 1, 100);
-    EXPECT_EQ (log->blocksRendered.load(), 4);
+    EXPECT_EQ (log->blocksRendered.load(), 8);
+    EXPECT_EQ (log->largestBlock.load(), 256);
 
     processor.unloadHostedPlugin();
     renderBlocks (processor, 2);
-    EXPECT_EQ (log->blocksRendered.load(), 4);
+    EXPECT_EQ (log->blocksRendered.load(), 8);
 }
 
 TEST (HostedSlots, EditorsComeFromThePlugInOrAreGeneric)

@@ -72,6 +72,7 @@ struct FakePluginLog
     std::atomic<double> preparedRate { 0.0 };
     std::atomic<int> preparedBlockSize { 0 };
     std::atomic<int> instancesAlive { 0 };
+    std::atomic<int> largestBlock { 0 };
 
     /** A render that overlapped releasing or deleting an instance. */
     std::atomic<int> overlaps { 0 };
@@ -155,6 +156,7 @@ public:
         }
 
         buffer.applyGain (0.5f);
+        log->largestBlock = juce::jmax (log->largestBlock.load(), buffer.getNumSamples());
         ++log->blocksRendered;
         rendering = false;
     }

@@ -1,0 +1,268 @@
+// The audio callback: routing of the probe, the input and plug-ins A and B, and their costs.
+#include "processor/BrivolanAudioProcessor.h"
+
+namespace
+{
+constexpr int reservedRoutingChannels = 8;
+
+float inputLevelDb (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    const auto channels = buffer.getNumChannels();
+
+    if (channels == 0 || numSamples <= 0)
+        return -120.0f;
+
+    double sum = 0.0;
+
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        const auto* samples = buffer.getReadPointer (channel);
+
+        for (int i = 0; i < numSamples; ++i)
+            sum += (double) samples[i] * samples[i];
+    }
+
+    const auto rms = std::sqrt (sum / (double) (channels * numSamples));
+    return (float) juce::jmax (-120.0, 20.0 * std::log10 (juce::jmax (rms, 1.0e-9)));
+}
+
+/** Shapes a buffer without giving back or (when it fits) taking new storage. */
+void shape (juce::AudioBuffer<float>& buffer, int channels, int samples) noexcept
+{
+    buffer.setSize (channels, samples, false, false, true);
+}
+} // namespace
+
+//==============================================================================
+void BrivolanAudioProcessor::reserveRoutingBuffers (int samples)
+{
+    auto channels = reservedRoutingChannels;
+
+    for (auto* instance : { hosted.a.get(), hosted.b.get() })
+        if (instance != nullptr)
+            channels = juce::jmax (channels, instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
+
+    for (auto* buffer : { &inputCopy, &referenceCopy, &generatorBuffer, &pluginABuffer, &pluginBBuffer, &differenceBuffer, &hostedScratch })
+    {
+        const auto keepChannels = juce::jmax (1, buffer->getNumChannels());
+        const auto keepSamples = juce::jmax (1, buffer->getNumSamples());
+        buffer->setSize (channels, juce::jmax (1, samples), false, false, true);
+        buffer->setSize (keepChannels, keepSamples, false, false, true);
+    }
+}
+
+void BrivolanAudioProcessor::renderHostedInstance (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    instance.enableAllBuses();
+
+    const auto need = juce::jmax (1, instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
+
+    if (buffer.getNumChannels() >= need)
+    {
+        instance.processBlock (buffer, midi);
+        return;
+    }
+
+    const auto samples = buffer.getNumSamples();
+    shape (hostedScratch, need, samples);
+    hostedScratch.clear();
+
+    for (int channel = 0; channel < juce::jmin (need, buffer.getNumChannels()); ++channel)
+        hostedScratch.copyFrom (channel, 0, buffer, channel, 0, samples);
+
+    instance.processBlock (hostedScratch, midi);
+
+    shape (buffer, juce::jmax (2, need), samples);
+    buffer.clear();
+
+    for (int channel = 0; channel < juce::jmin (hostedScratch.getNumChannels(), buffer.getNumChannels()); ++channel)
+        buffer.copyFrom (channel, 0, hostedScratch, channel, 0, samples);
+}
+
+void BrivolanAudioProcessor::renderHostedInPreparedPieces (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const auto n = buffer.getNumSamples();
+    const auto need = juce::jmax (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
+
+    // A host block larger than promised reaches the plug-in in pieces it was prepared for.
+    if (blockSize <= 0 || n <= blockSize || buffer.getNumChannels() < need)
+    {
+        renderHostedInstance (instance, buffer, midi);
+        return;
+    }
+
+    for (int start = 0; start < n; start += blockSize)
+    {
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, juce::jmin (blockSize, n - start));
+        hostedMidi.clear();
+        renderHostedInstance (instance, piece, start == 0 ? midi : hostedMidi);
+    }
+}
+
+const juce::AudioBuffer<float>& BrivolanAudioProcessor::bufferFor (RoutedSignal signal) const noexcept
+{
+    switch (signal)
+    {
+        case RoutedSignal::generator: return generatorBuffer;
+        case RoutedSignal::reference: return referenceCopy;
+        case RoutedSignal::input:
+        default: return inputCopy;
+    }
+}
+
+RoutingState BrivolanAudioProcessor::currentRoutingState() const noexcept
+{
+    RoutingState state;
+    state.traceMode = traceMode;
+    state.paused = sequence.isPaused();
+    state.outputMode = juce::jlimit (0, 1, parameterCache.choice (ParameterIndex::outputMode));
+    state.referenceSource = juce::jlimit (0, 2, parameterCache.choice (ParameterIndex::referenceSource));
+    state.measuredSource = juce::jlimit (0, 2, parameterCache.choice (ParameterIndex::measuredSource));
+    state.pluginARuns = hosted.a.get() != nullptr && ! hosted.bypassA;
+    return state;
+}
+
+void BrivolanAudioProcessor::outputSafeBlock (juce::AudioBuffer<float>& buffer) noexcept
+{
+    // The state is being replaced: pass the dry input where the routing passes input through, else silence.
+    if (passesInputWhenBusy.load())
+    {
+        for (int channel = getMainBusNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
+            buffer.clear (channel, 0, buffer.getNumSamples());
+    }
+    else
+    {
+        buffer.clear();
+    }
+}
+
+//==============================================================================
+void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const juce::ScopedTryLock tryLock (processingLock);
+
+    if (! tryLock.isLocked())
+    {
+        outputSafeBlock (buffer);
+        return;
+    }
+
+    const auto n = buffer.getNumSamples();
+    lastAudioCallbackMs = nowMs();
+
+    // Bus views of the host's buffer.
+    auto in = getBusBuffer (buffer, true, 0);
+    auto out = getBusBuffer (buffer, false, 0);
+    const auto hasReference = getBusCount (true) >= 2 && getBus (true, 1)->getNumberOfChannels() > 0;
+    const auto ref = hasReference ? getBusBuffer (buffer, true, 1) : juce::AudioBuffer<float>();
+
+    const auto c = juce::jmax (1, in.getNumChannels(), ref.getNumChannels(), out.getNumChannels());
+    resizeInternalBuffers (c, n);
+
+    inputCopy.clear();
+    referenceCopy.clear();
+
+    for (int channel = 0; channel < in.getNumChannels(); ++channel)
+        inputCopy.copyFrom (channel, 0, in, channel, 0, n);
+
+    const auto& referenceSource = hasReference ? ref : inputCopy;
+    for (int channel = 0; channel < juce::jmin (referenceSource.getNumChannels(), referenceCopy.getNumChannels()); ++channel)
+        referenceCopy.copyFrom (channel, 0, referenceSource, channel, 0, n);
+
+    updateTraceMode();
+    updatePauseState (inputLevelDb (inputCopy, n));
+    if (traceMode != traceModeNone)
+        updateSequenceCompletion();
+
+    renderGeneratorBlock (c, n);
+
+    const auto routing = currentRoutingState();
+    auto* pluginA = hosted.a.get();
+    auto* pluginB = hosted.b.get();
+
+    out.clear();
+
+    auto k = juce::jmax (out.getNumChannels(), 2);
+    if (pluginA != nullptr)
+        k = juce::jmax (k, pluginA->getTotalNumInputChannels(), pluginA->getTotalNumOutputChannels());
+
+    shape (pluginABuffer, k, n);
+    pluginABuffer.clear();
+    copySelectedChannels (pluginABuffer, bufferFor (pluginAInputSignal (routing)), n);
+
+    if (pluginB != nullptr)
+    {
+        shape (pluginBBuffer, k, n);
+        copySelectedChannels (pluginBBuffer, pluginABuffer, n);
+
+        // Channels B needs beyond A's shape carry silence, as rendering through scratch space would give.
+        const auto needB = juce::jmax (pluginB->getTotalNumInputChannels(), pluginB->getTotalNumOutputChannels());
+        if (needB > k)
+            pluginBBuffer.setSize (needB, n, true, true, true);
+    }
+
+    const auto blockMs = (n > 0 && sampleRate > 0.0) ? n * 1000.0 / sampleRate : 0.0;
+
+    const auto t0 = nowMs();
+    if (routing.pluginARuns)
+        renderHostedInPreparedPieces (*pluginA, pluginABuffer, midi);
+    costA.update (nowMs() - t0, blockMs, routing.pluginARuns);
+    lastBlockSamples = n;
+
+    if (pluginB != nullptr)
+    {
+        const auto t2 = nowMs();
+        renderHostedInPreparedPieces (*pluginB, pluginBBuffer, midi);
+        costB.update (nowMs() - t2, blockMs, true);
+    }
+    else
+    {
+        costB.decay();
+    }
+
+    copySelectedChannels (out, pluginABuffer, n);
+
+    if (outputIsSilenced (routing))
+        out.clear();
+
+    for (int channel = getTotalNumOutputChannels(); channel < buffer.getNumChannels(); ++channel)
+        buffer.clear (channel, 0, n);
+
+    passesInputWhenBusy = traceMode == traceModeNone || (traceMode == traceModeHosted && routing.paused);
+
+    if (parameterCache.flag (ParameterIndex::freeze))
+        return;
+
+    const auto& reference = bufferFor (analysisReferenceSignal (routing));
+    const auto& measured = routing.pluginARuns ? pluginABuffer : bufferFor (analysisMeasuredSignal (routing));
+    ingestAnalysisBlock (reference, measured);
+
+    updateComparePaths (reference, n);
+
+    refreshAndPublish (true);
+}
+
+void BrivolanAudioProcessor::updateComparePaths (const juce::AudioBuffer<float>& reference, int n)
+{
+    juce::ignoreUnused (reference);
+
+    if (hosted.b.get() == nullptr)
+    {
+        compareResultB = CompareTraceResult {};
+        compareResultDifference = CompareTraceResult {};
+        return;
+    }
+
+    // Labels are made when B is installed; sharing them here allocates nothing.
+    compareResultB.label = compareLabelB;
+    compareResultDifference.label = compareLabelDifference;
+
+    shape (differenceBuffer, juce::jmax (1, pluginABuffer.getNumChannels(), pluginBBuffer.getNumChannels()), n);
+    differenceBuffer.clear();
+    addSelectedChannels (differenceBuffer, pluginABuffer, n, 1.0f);
+    addSelectedChannels (differenceBuffer, pluginBBuffer, n, -1.0f);
+
+    // The spectra, curves and readings of both paths come with the compare-path analysis.
+}
