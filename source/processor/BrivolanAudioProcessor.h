@@ -153,6 +153,11 @@ public:
     const CompareTraceResult& getCompareResultB() const noexcept { return compareResultB; }
     const CompareTraceResult& getCompareResultDifference() const noexcept { return compareResultDifference; }
 
+    // Seams for tests: what the callback hands to the live intake, and the snapshot's lock.
+    using IntakeObserver = std::function<void (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured)>;
+    void setIntakeObserverForTesting (IntakeObserver observer) { intakeObserver = std::move (observer); }
+    juce::SpinLock& getSnapshotLockForTesting() noexcept { return snapshotLock; }
+
     //==============================================================================
     // Live analysis
 
@@ -258,7 +263,6 @@ private:
     std::unique_ptr<juce::AudioPluginInstance> createMirroredProbeInstance (const juce::PluginDescription& description);
     juce::AudioProcessorParameter* getHostedParameter (int index) const;
 
-
     // Work of other stages that loading and unloading set off; empty until those stages exist.
     juce::String categoryTokenFor (const juce::PluginDescription& description) const;
     void classifyHostedTarget();
@@ -281,6 +285,7 @@ private:
     std::atomic<bool> passesInputWhenBusy { true };
 
     CostMeter costA, costB;
+    IntakeObserver intakeObserver;
     int lastBlockSamples = 0;
     double lastAudioCallbackMs = 0.0;
 

@@ -237,6 +237,9 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     const auto& reference = bufferFor (analysisReferenceSignal (routing));
     const auto& measured = routing.pluginARuns ? pluginABuffer : bufferFor (analysisMeasuredSignal (routing));
+    if (intakeObserver)
+        intakeObserver (reference, measured);
+
     ingestAnalysisBlock (reference, measured);
 
     updateComparePaths (reference, n);

@@ -5,9 +5,9 @@
 /** The processor's three signals a routing decision picks from. */
 enum class RoutedSignal
 {
-    input,     // the main input of the block
+    input, // the main input of the block
     reference, // the "Reference" bus, or the main input again
-    generator  // the probe signal
+    generator // the probe signal
 };
 
 /** What the routing decisions of one block depend on. */
@@ -15,9 +15,9 @@ struct RoutingState
 {
     int traceMode = 0;
     bool paused = false;
-    int outputMode = 0;      // 0 Pass Through, 1 Generator
+    int outputMode = 0; // 0 Pass Through, 1 Generator
     int referenceSource = 0; // 0 Internal, 1 Main Input, 2 Sidechain
-    int measuredSource = 1;  // 0 Internal, 1 Main Input, 2 Sidechain
+    int measuredSource = 1; // 0 Internal, 1 Main Input, 2 Sidechain
     bool pluginARuns = false; // loaded and not bypassed
 };
 

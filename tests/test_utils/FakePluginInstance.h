@@ -74,6 +74,11 @@ struct FakePluginLog
     std::atomic<int> instancesAlive { 0 };
     std::atomic<int> largestBlock { 0 };
 
+    /** Render behaviour for tests that look at signals and costs (set before rendering starts). */
+    bool spinWhileRendering = true; // long enough to catch a careless hand-over
+    float gain = 0.5f; // what the plug-in does to its input
+    std::function<void (const juce::AudioBuffer<float>&)> onRender; // sees the input of each render
+
     /** A render that overlapped releasing or deleting an instance. */
     std::atomic<int> overlaps { 0 };
 };
@@ -150,12 +155,18 @@ public:
             ++log->overlaps;
 
         // Long enough for a careless hand-over to catch a render in progress.
-        const auto until = juce::Time::getHighResolutionTicks() + juce::Time::secondsToHighResolutionTicks (20.0e-6);
-        while (juce::Time::getHighResolutionTicks() < until)
+        if (log->spinWhileRendering)
         {
+            const auto until = juce::Time::getHighResolutionTicks() + juce::Time::secondsToHighResolutionTicks (20.0e-6);
+            while (juce::Time::getHighResolutionTicks() < until)
+            {
+            }
         }
 
-        buffer.applyGain (0.5f);
+        if (log->onRender)
+            log->onRender (buffer);
+
+        buffer.applyGain (log->gain);
         log->largestBlock = juce::jmax (log->largestBlock.load(), buffer.getNumSamples());
         ++log->blocksRendered;
         rendering = false;

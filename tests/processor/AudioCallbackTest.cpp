@@ -1,0 +1,409 @@
+#include "processor/BrivolanAudioProcessor.h"
+#include "test_utils/FakePluginInstance.h"
+#include "test_utils/TestUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using test_utils::FakeParameterSpec;
+using test_utils::FakePluginInstance;
+using test_utils::FakePluginLog;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 256;
+
+enum class Slot
+{
+    absent,
+    present,
+    bypassed
+};
+
+/** Which known signal a buffer carries. */
+enum class Carries
+{
+    silence,
+    input,
+    generator,
+    pluginOfInput, // plug-in A's output for the input (half of it)
+    pluginOfGenerator // plug-in A's output for the probe
+};
+
+const char* nameOf (Carries c)
+{
+    switch (c)
+    {
+        case Carries::silence: return "silence";
+        case Carries::input: return "input";
+        case Carries::generator: return "generator";
+        case Carries::pluginOfInput: return "A(input)";
+        case Carries::pluginOfGenerator: return "A(generator)";
+    }
+    return "?";
+}
+
+struct Observed
+{
+    std::vector<float> pluginInput, hostOutput, reference, measured;
+    bool pluginRendered = false;
+};
+
+class CallbackFixture
+{
+public:
+    explicit CallbackFixture (Slot slot)
+    {
+        processor.setClockForTesting ([this]
+            { return now; });
+        processor.prepareToPlay (rate, blockSize);
+
+        if (slot != Slot::absent)
+        {
+            auto fake = std::make_unique<FakePluginInstance> ("Half", "Tests", std::vector<FakeParameterSpec> {}, log);
+            log->spinWhileRendering = false;
+            log->onRender = [this] (const juce::AudioBuffer<float>& b)
+            {
+                observed.pluginRendered = true;
+                observed.pluginInput.assign (b.getReadPointer (0), b.getReadPointer (0) + b.getNumSamples());
+            };
+            const auto description = fake->getPluginDescription();
+            processor.installHostedInstance (std::move (fake), description);
+            processor.setHostedPluginBypassed (slot == Slot::bypassed);
+        }
+
+        processor.setIntakeObserverForTesting ([this] (const auto& reference, const auto& measured)
+            {
+            observed.reference.assign (reference.getReadPointer (0), reference.getReadPointer (0) + blockSize);
+            observed.measured.assign (measured.getReadPointer (0), measured.getReadPointer (0) + blockSize); });
+
+        setRaw ("generator_type", (float) generatorSine);
+    }
+
+    void setRaw (const char* id, float raw)
+    {
+        auto* parameter = processor.getParameterTree().getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (raw));
+    }
+
+    /** One block of `input` through the processor. */
+    void run (const juce::AudioBuffer<float>& input)
+    {
+        observed = {};
+        buffer.makeCopyOf (input);
+        processor.processBlock (buffer, midi);
+        observed.hostOutput.assign (buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+        now += 1000.0 * blockSize / rate;
+    }
+
+    std::vector<float> expected (Carries c, const juce::AudioBuffer<float>& input) const
+    {
+        const auto* generator = processor.getGeneratorBuffer().getReadPointer (0);
+        const auto* in = input.getReadPointer (0);
+        std::vector<float> out ((size_t) blockSize, 0.0f);
+
+        for (int i = 0; i < blockSize; ++i)
+        {
+            switch (c)
+            {
+                case Carries::silence: break;
+                case Carries::input: out[(size_t) i] = in[i]; break;
+                case Carries::generator: out[(size_t) i] = generator[i]; break;
+                case Carries::pluginOfInput: out[(size_t) i] = 0.5f * in[i]; break;
+                case Carries::pluginOfGenerator: out[(size_t) i] = 0.5f * generator[i]; break;
+            }
+        }
+        return out;
+    }
+
+    double now = 100000.0;
+    BrivolanAudioProcessor processor;
+    std::shared_ptr<FakePluginLog> log = std::make_shared<FakePluginLog>();
+    Observed observed;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+};
+
+struct RoutingCase
+{
+    const char* setUp;
+    int traceMode;
+    int outputMode;
+    bool loudInput; // loud input pauses a hosted, passing-through plug-in A
+    Slot slot;
+    Carries pluginGets; // only checked when A renders
+    Carries hostHears, reference, measured;
+};
+
+// Quiet input sits below the -72 dBFS activity threshold, loud input well above it.
+const RoutingCase routingCases[] = {
+    { "hosted pass-through", 1, 0, false, Slot::present, Carries::input, Carries::silence, Carries::generator, Carries::pluginOfInput },
+    { "hosted pass-through", 1, 0, false, Slot::bypassed, Carries::input, Carries::silence, Carries::generator, Carries::input },
+    { "hosted pass-through", 1, 0, false, Slot::absent, Carries::input, Carries::silence, Carries::generator, Carries::input },
+    { "hosted generator", 1, 1, true, Slot::present, Carries::generator, Carries::silence, Carries::generator, Carries::pluginOfGenerator },
+    { "hosted generator", 1, 1, true, Slot::bypassed, Carries::generator, Carries::silence, Carries::generator, Carries::input },
+    { "hosted generator", 1, 1, true, Slot::absent, Carries::generator, Carries::silence, Carries::generator, Carries::input },
+    { "hosted paused", 1, 0, true, Slot::present, Carries::input, Carries::pluginOfInput, Carries::input, Carries::pluginOfInput },
+    { "hosted loud, A bypassed (no pause)", 1, 0, true, Slot::bypassed, Carries::input, Carries::silence, Carries::generator, Carries::input },
+    { "hosted loud, A absent (no pause)", 1, 0, true, Slot::absent, Carries::input, Carries::silence, Carries::generator, Carries::input },
+    { "linked generator", 2, 0, true, Slot::present, Carries::generator, Carries::pluginOfGenerator, Carries::generator, Carries::pluginOfGenerator },
+    { "linked generator", 2, 0, true, Slot::bypassed, Carries::generator, Carries::generator, Carries::generator, Carries::input },
+    { "linked generator", 2, 0, true, Slot::absent, Carries::generator, Carries::generator, Carries::generator, Carries::input },
+    { "linked recorder", 3, 0, true, Slot::present, Carries::input, Carries::silence, Carries::input, Carries::pluginOfInput },
+    { "linked recorder", 3, 0, true, Slot::bypassed, Carries::input, Carries::silence, Carries::input, Carries::input },
+    { "linked recorder", 3, 0, true, Slot::absent, Carries::input, Carries::silence, Carries::input, Carries::input },
+};
+
+void expectCarries (const std::vector<float>& actual, const std::vector<float>& expected, const std::string& what)
+{
+    ASSERT_EQ (actual.size(), expected.size()) << what;
+    for (size_t i = 0; i < actual.size(); ++i)
+        ASSERT_NEAR (actual[i], expected[i], 1.0e-7f) << what << " at " << i;
+}
+} // namespace
+
+TEST (AudioCallback, RoutingBySetUpAndPluginState)
+{
+    for (const auto& c : routingCases)
+    {
+        CallbackFixture fixture (c.slot);
+        fixture.processor.forceTraceModeForTesting (c.traceMode);
+        fixture.setRaw ("output_mode", (float) c.outputMode);
+
+        const auto input = test_utils::makeNoise (2, blockSize, 11, c.loudInput ? 0.3f : 1.0e-4f);
+        fixture.run (input);
+
+        const auto where = std::string (c.setUp) + (c.slot == Slot::present ? ", A present" : c.slot == Slot::bypassed ? ", A bypassed"
+                                                                                                                       : ", A absent");
+        const auto paused = c.traceMode == 1 && c.outputMode == 0 && c.loudInput && c.slot == Slot::present;
+        const auto generatorIsSilent = c.traceMode == 3 || paused;
+        EXPECT_EQ (fixture.observed.pluginRendered, c.slot == Slot::present) << where;
+
+        if (c.slot == Slot::present)
+            expectCarries (fixture.observed.pluginInput, fixture.expected (c.pluginGets, input), where + ": A gets " + nameOf (c.pluginGets));
+
+        expectCarries (fixture.observed.hostOutput, fixture.expected (c.hostHears, input), where + ": host hears " + nameOf (c.hostHears));
+        expectCarries (fixture.observed.reference, fixture.expected (c.reference, input), where + ": reference " + nameOf (c.reference));
+        expectCarries (fixture.observed.measured, fixture.expected (c.measured, input), where + ": measured " + nameOf (c.measured));
+
+        const auto& generator = fixture.processor.getGeneratorBuffer();
+        EXPECT_EQ (generator.getMagnitude (0, 0, blockSize) == 0.0f, generatorIsSilent) << where << ": the recorder and a paused sequence play no probe";
+    }
+}
+
+TEST (AudioCallback, ReferenceBusAndMeasuredSourceChoices)
+{
+    CallbackFixture fixture (Slot::absent);
+    fixture.processor.forceTraceModeForTesting (1);
+
+    const auto input = test_utils::makeNoise (2, blockSize, 3, 1.0e-4f);
+    const std::tuple<int, int, Carries, Carries> cases[] = {
+        { 0, 0, Carries::generator, Carries::generator },
+        { 1, 1, Carries::input, Carries::input },
+        { 2, 2, Carries::input, Carries::input }, // "Sidechain" with the Reference bus off reads the main input
+    };
+
+    for (const auto& [referenceSource, measuredSource, reference, measured] : cases)
+    {
+        fixture.setRaw ("reference_source", (float) referenceSource);
+        fixture.setRaw ("measured_source", (float) measuredSource);
+        fixture.run (input);
+        expectCarries (fixture.observed.reference, fixture.expected (reference, input), "reference source " + std::to_string (referenceSource));
+        expectCarries (fixture.observed.measured, fixture.expected (measured, input), "measured source " + std::to_string (measuredSource));
+    }
+}
+
+TEST (AudioCallback, FreezeKeepsTheSoundAndPublishesNothing)
+{
+    CallbackFixture fixture (Slot::present);
+    fixture.processor.forceTraceModeForTesting (1);
+    const auto input = test_utils::makeNoise (2, blockSize, 5, 0.3f);
+    fixture.run (input); // enters the pause: the host hears A
+
+    fixture.setRaw ("freeze", 1.0f);
+    const auto published = fixture.processor.getPublishCount();
+    auto intakeCalls = 0;
+    fixture.processor.setIntakeObserverForTesting ([&] (const auto&, const auto&)
+        { ++intakeCalls; });
+
+    fixture.run (input);
+    expectCarries (fixture.observed.hostOutput, fixture.expected (Carries::pluginOfInput, input), "frozen output");
+    EXPECT_TRUE (fixture.observed.pluginRendered);
+    EXPECT_EQ (fixture.processor.getPublishCount(), published);
+    EXPECT_EQ (intakeCalls, 0);
+}
+
+TEST (AudioCallback, CostsFollowTheirSmoothing)
+{
+    CallbackFixture fixture (Slot::present);
+    fixture.processor.forceTraceModeForTesting (1);
+    fixture.log->onRender = [&] (const auto&)
+    { fixture.now += 1.0; }; // each render takes 1 ms
+
+    const auto input = test_utils::makeNoise (2, blockSize, 5, 1.0e-4f);
+    fixture.run (input);
+
+    // A 256-sample block at 48 kHz lasts 5.333 ms: a 1 ms render is an 18.75 % load.
+    const auto& a = fixture.processor.getPluginACost();
+    EXPECT_NEAR (a.cpuPercent, 0.18f * 18.75f, 1.0e-4f);
+    EXPECT_NEAR (a.processMs, 0.2f, 1.0e-5f);
+    EXPECT_NEAR (a.peakMs, 1.0f, 1.0e-5f);
+
+    fixture.run (input);
+    EXPECT_NEAR (a.cpuPercent, 3.375f + (18.75f - 3.375f) * 0.18f, 1.0e-4f);
+    EXPECT_NEAR (a.processMs, 0.2f + 0.8f * 0.2f, 1.0e-5f);
+
+    fixture.log->onRender = nullptr; // now instantaneous
+    fixture.run (input);
+    EXPECT_NEAR (a.peakMs, 0.992f, 1.0e-5f) << "the peak decays";
+
+    fixture.processor.setHostedPluginBypassed (true);
+    const auto before = a.cpuPercent;
+    fixture.run (input);
+    EXPECT_NEAR (a.cpuPercent, before * 0.82f, 1.0e-4f) << "a bypassed A counts no load";
+    EXPECT_EQ (fixture.processor.getLastBlockSamples(), blockSize);
+    EXPECT_EQ (fixture.processor.getPluginBCost().peakMs, 0.0f);
+}
+
+TEST (AudioCallback, PluginBRendersACopyOfAsInputAndLabelsItsPaths)
+{
+    CallbackFixture fixture (Slot::present);
+    fixture.processor.forceTraceModeForTesting (1);
+
+    auto logB = std::make_shared<FakePluginLog>();
+    logB->spinWhileRendering = false;
+    std::vector<float> bInput;
+    logB->onRender = [&] (const juce::AudioBuffer<float>& b)
+    { bInput.assign (b.getReadPointer (0), b.getReadPointer (0) + b.getNumSamples()); };
+    auto fakeB = std::make_unique<FakePluginInstance> ("Other", "Tests", std::vector<FakeParameterSpec> {}, logB);
+    const auto description = fakeB->getPluginDescription();
+    fixture.processor.installCompareInstance (std::move (fakeB), description);
+
+    const auto input = test_utils::makeNoise (2, blockSize, 9, 1.0e-4f);
+    fixture.run (input);
+    expectCarries (bInput, fixture.observed.pluginInput, "B gets what A got");
+    EXPECT_EQ (fixture.processor.getCompareResultB().label, "B: Other");
+    EXPECT_EQ (fixture.processor.getCompareResultDifference().label, "Diff: A vs Other");
+
+    fixture.processor.unloadComparePlugin();
+    fixture.run (input);
+    EXPECT_TRUE (fixture.processor.getCompareResultB().label.isEmpty()) << "without B both results are reset";
+}
+
+TEST (AudioCallback, OddBlockSizesAndRatesStayFinite)
+{
+    for (auto blockRate : { 44100.0, 96000.0, 192000.0 })
+    {
+        BrivolanAudioProcessor processor;
+        processor.prepareToPlay (blockRate, 64);
+        auto fake = std::make_unique<FakePluginInstance> ("Half", "Tests");
+        fake->getLog()->spinWhileRendering = false;
+        const auto description = fake->getPluginDescription();
+        processor.installHostedInstance (std::move (fake), description);
+
+        for (auto n : { 0, 1, 17, 64, 1000 })
+        {
+            auto buffer = test_utils::makeNoise (2, n, 1, 0.5f);
+            juce::MidiBuffer midi;
+            processor.processBlock (buffer, midi);
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_TRUE (std::isfinite (buffer.getSample (channel, i))) << blockRate << " " << n;
+        }
+    }
+}
+
+//==============================================================================
+TEST (Publishing, UnforcedRequestsPublishEverySecondBlockAfterTheFirst)
+{
+    BrivolanAudioProcessor processor;
+    processor.prepareToPlay (rate, blockSize);
+    juce::AudioBuffer<float> block (2, blockSize);
+    block.clear();
+
+    processor.ingestAnalysisBlock (block, block);
+    const auto start = processor.getPublishCount();
+    processor.ingestAnalysisBlock (block, block);
+    EXPECT_EQ (processor.getPublishCount(), start + 1) << "the second request since the last publish goes through";
+
+    processor.resetCaptureState();
+    processor.ingestAnalysisBlock (block, block);
+    EXPECT_EQ (processor.getPublishCount(), start + 2) << "a capture reset lets the next request through at once";
+
+    processor.ingestAnalysisBlock (block, block);
+    EXPECT_EQ (processor.getPublishCount(), start + 2) << "one block since the last attempt";
+    processor.ingestAnalysisBlock (block, block);
+    EXPECT_EQ (processor.getPublishCount(), start + 3);
+
+    juce::AudioBuffer<float> empty (2, 0);
+    processor.ingestAnalysisBlock (empty, empty);
+    processor.ingestAnalysisBlock (empty, empty);
+    EXPECT_EQ (processor.getPublishCount(), start + 3) << "empty blocks are not counted";
+}
+
+TEST (Publishing, UnforcedDropsWhileTheLockIsHeldAndForcedWaits)
+{
+    BrivolanAudioProcessor processor;
+    processor.prepareToPlay (rate, blockSize);
+    juce::AudioBuffer<float> block (2, blockSize);
+    block.clear();
+
+    auto& lock = processor.getSnapshotLockForTesting();
+    const auto start = processor.getPublishCount();
+
+    processor.resetCaptureState();
+    lock.enter();
+    processor.ingestAnalysisBlock (block, block); // tries once and drops
+    EXPECT_EQ (processor.getPublishCount(), start);
+
+    std::atomic<bool> forcedDone { false };
+    std::thread forced ([&]
+        {
+        processor.refreshAndPublish (true);
+        forcedDone = true; });
+    juce::Thread::sleep (50);
+    EXPECT_FALSE (forcedDone.load()) << "a forced publish waits for the lock";
+    lock.exit();
+    forced.join();
+    EXPECT_EQ (processor.getPublishCount(), start + 1);
+
+    processor.ingestAnalysisBlock (block, block);
+    EXPECT_EQ (processor.getPublishCount(), start + 1) << "the dropped attempt reset the count";
+}
+
+TEST (Publishing, StressAudioPublishingWhileTheEditorCopiesAndLoads)
+{
+    BrivolanAudioProcessor processor;
+    processor.prepareToPlay (rate, 128);
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+
+    std::thread audio ([&]
+        {
+        auto buffer = test_utils::makeNoise (2, 128, 4, 0.2f);
+        juce::MidiBuffer midi;
+        while (running)
+        {
+            processor.processBlock (buffer, midi);
+            ++blocks;
+        } });
+
+    TraceReportSnapshot copy;
+    for (int round = 0; round < 50; ++round)
+    {
+        auto fake = std::make_unique<FakePluginInstance> ("Round", "Tests");
+        const auto description = fake->getPluginDescription();
+        processor.installHostedInstance (std::move (fake), description);
+        for (int i = 0; i < 20; ++i)
+            processor.getTraceReportSnapshot (copy);
+        processor.unloadHostedPlugin();
+        processor.getTraceReportSnapshot (copy);
+    }
+
+    running = false;
+    audio.join();
+    EXPECT_GT (blocks.load(), 0);
+    EXPECT_EQ (copy.sampleRateHz, (float) rate);
+}
