@@ -205,6 +205,9 @@ void BrivolanAudioProcessor::resetComparePaths()
 
 void BrivolanAudioProcessor::refreshAndPublish (bool force)
 {
+    // Two publishes never run at once; the audio thread already holds this lock when it gets here.
+    const juce::ScopedLock sl (processingLock);
+
     if (! force && publishRequestCount < 2)
         return;
 
