@@ -62,7 +62,7 @@ void BrivolanAudioProcessor::prepareToPlay (double newSampleRate, int maximumExp
         blockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
 
         resizeInternalBuffers (2, blockSize);
-        histories.allocate (CaptureHistories::capacityFor (sampleRate));
+        liveAnalysis.allocateHistories (CaptureHistories::capacityFor (sampleRate));
 
         resetCaptureState();
     }
@@ -78,7 +78,7 @@ void BrivolanAudioProcessor::releaseResources()
         if (buffer->getNumChannels() > 0 || buffer->getNumSamples() > 0)
             buffer->setSize (0, 0);
 
-    histories.release();
+    liveAnalysis.releaseHistories();
 }
 
 void BrivolanAudioProcessor::resizeInternalBuffers (int channels, int samples)
@@ -191,7 +191,7 @@ void BrivolanAudioProcessor::setStateInformation (const void* data, int sizeInBy
 //==============================================================================
 void BrivolanAudioProcessor::resetCaptureState()
 {
-    histories.resetCounters();
+    liveAnalysis.reset();
     generator.reset();
     sequence.restart (nowMs());
     publishRequestCount = 100; // the next unforced request goes through at once
