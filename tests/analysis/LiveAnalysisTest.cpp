@@ -467,3 +467,37 @@ TEST (LiveAnalysis, PitchShiftCueFollowsAToneAwayFromTheProbe)
     EXPECT_EQ (cues.modulation, 0.0f);
     EXPECT_EQ (cues.pitchDrift, 0.0f);
 }
+
+TEST (LiveAnalysis, RecorderTakesTheBlocksLastReferenceSamplesFromThePartner)
+{
+    // Silent reference, 200 partner samples of 0.5, a 512-sample block: in the recorder role
+    // samples 312..511 are the partner's. The scope keeps every 2nd sample (1, 3, .., 511).
+    const std::vector<float> partner (200, 0.5f);
+    const auto blockRmsDb = levelMaths::toDb (std::sqrt (200.0 * 0.25 / 512.0));
+
+    for (const auto mode : { LiveAnalysisContext::linkedRecorderMode, 1 })
+    {
+        Analyser a;
+        a.context.traceMode = mode;
+        a.context.partnerValid = true;
+        a.context.partnerSampleCount = (int) partner.size();
+        a.context.partnerSamples = partner.data();
+
+        juce::AudioBuffer<float> silence (2, 512);
+        silence.clear();
+        a.analysis->ingest (silence, silence, a.context);
+        a.analysis->completeBlock (silence, a.context, -6.0f);
+
+        const auto recorder = mode == LiveAnalysisContext::linkedRecorderMode;
+        const auto& scope = a.analysis->getScopeRings();
+        ASSERT_EQ (scope.scopeCount, 256);
+        EXPECT_EQ (scope.reference[155], 0.0f) << "sample 311, mode " << mode;
+        EXPECT_EQ (scope.reference[156], recorder ? 0.5f : 0.0f) << "sample 313, mode " << mode;
+        EXPECT_EQ (scope.reference[255], recorder ? 0.5f : 0.0f) << "sample 511, mode " << mode;
+
+        // The block's reading, then once more toward the partner's own block level.
+        const auto afterBlock = -120.0f + ((recorder ? blockRmsDb : -120.0f) + 120.0f) * 0.18f;
+        const auto expected = recorder ? afterBlock + (-6.0f - afterBlock) * 0.18f : afterBlock;
+        EXPECT_NEAR (a.readings().referenceRmsReadingDb, expected, 1.0e-4f) << "mode " << mode;
+    }
+}
