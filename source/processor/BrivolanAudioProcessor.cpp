@@ -62,7 +62,7 @@ void BrivolanAudioProcessor::prepareToPlay (double newSampleRate, int maximumExp
 
         resizeInternalBuffers (2, blockSize);
         reserveRoutingBuffers (blockSize);
-        histories.allocate (CaptureHistories::capacityFor (sampleRate));
+        liveAnalysis.allocateHistories (CaptureHistories::capacityFor (sampleRate));
 
         for (auto* instance : { hosted.a.get(), hosted.mirroredProbe.get(), hosted.b.get() })
             if (instance != nullptr)
@@ -86,7 +86,7 @@ void BrivolanAudioProcessor::releaseResources()
         if (buffer->getNumChannels() > 0 || buffer->getNumSamples() > 0)
             buffer->setSize (0, 0);
 
-    histories.release();
+    liveAnalysis.releaseHistories();
 }
 
 void BrivolanAudioProcessor::resizeInternalBuffers (int channels, int samples)
@@ -180,7 +180,7 @@ void BrivolanAudioProcessor::setStateInformation (const void* data, int sizeInBy
 //==============================================================================
 void BrivolanAudioProcessor::resetCaptureState()
 {
-    histories.resetCounters();
+    liveAnalysis.reset();
     generator.reset();
     sequence.restart (nowMs());
     publishRequestCount = 100; // the next unforced request goes through at once
@@ -206,7 +206,7 @@ void BrivolanAudioProcessor::resetComparePaths()
 void BrivolanAudioProcessor::refreshAndPublish (bool force)
 {
     // Two publishes never run at once; the audio thread already holds this lock when it gets here.
-    const juce::ScopedLock sl (processingLock);
+    const juce::ScopedLock processing (processingLock);
 
     if (! force && publishRequestCount < 2)
         return;
@@ -218,7 +218,7 @@ void BrivolanAudioProcessor::refreshAndPublish (bool force)
 
     if (force)
     {
-        const juce::SpinLock::ScopedLockType sl (snapshotLock);
+        const juce::SpinLock::ScopedLockType handOver (snapshotLock);
         sharedSnapshot = std::move (record);
         ++publishCount;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/CaptureHistories.h"
+#include "analysis/LiveAnalysis.h"
 #include "classification/MeasurementClassification.h"
 #include "processor/HostedPlugins.h"
 #include "processor/MeasurementPresets.h"
@@ -83,7 +84,7 @@ public:
     juce::int64 getInstanceId() const noexcept { return instanceId; }
     double getPreparedSampleRate() const noexcept { return sampleRate; }
     int getPreparedBlockSize() const noexcept { return blockSize; }
-    const CaptureHistories& getCaptureHistories() const noexcept { return histories; }
+    const CaptureHistories& getCaptureHistories() const noexcept { return liveAnalysis.getHistories(); }
 
     /** Shapes each work buffer to max(1, channels) x max(1, samples), keeping allocations where possible. */
     void resizeInternalBuffers (int channels, int samples);
@@ -163,6 +164,9 @@ public:
 
     /** Takes one block of reference and measured signal into the live analysis and asks for an unforced publish. */
     void ingestAnalysisBlock (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured);
+
+    /** Readings, spectra, rings and histories of the live analysis. */
+    const LiveAnalysis& getLiveAnalysis() const noexcept { return liveAnalysis; }
 
     //==============================================================================
     // Hosted plug-ins A and B
@@ -291,7 +295,8 @@ private:
 
     CompareTraceResult compareResultB, compareResultDifference;
     juce::String compareLabelB { "Plugin B" }, compareLabelDifference { "Serial Diff" };
-    CaptureHistories histories;
+
+    LiveAnalysis liveAnalysis;
 
     // Guards everything the audio thread shares with the message and host threads;
     // the audio thread only ever tries it.
@@ -312,11 +317,20 @@ private:
     int traceMode = traceModeNone;
     int forcedTraceMode = -1;
 
-    // Filled in by classification and the full trace.
+    // Filled in by classification, the transfer analysis and the full trace.
     float delaySubtypeScore() const noexcept { return 0.0f; }
     float reverbSubtypeScore() const noexcept { return 0.0f; }
     bool isFullTraceRunning() const noexcept { return false; }
+    float pitchProfileScore() const noexcept { return 0.0f; }
+    float modulationProfileScore() const noexcept { return 0.0f; }
+    int detectedLatencySamples() const noexcept { return 0; }
 
+    // The linked pair's exchange around each analysed block; the partner window it fills.
+    void writeLinkExchange (const juce::AudioBuffer<float>& /*reference*/) noexcept {}
+    void readLinkExchange() noexcept {}
+    float partnerBlockRmsDb() const noexcept { return -120.0f; }
+
+    LiveAnalysisContext makeLiveAnalysisContext() const noexcept;
     GeneratorInputs generatorInputsForSample() const noexcept;
 
     void reserveRoutingBuffers (int samples);
