@@ -211,10 +211,8 @@ void BrivolanAudioProcessor::refreshAndPublish (bool force)
     if (! force && publishRequestCount < 2)
         return;
 
-    // Until the snapshot builder lands, a publish carries only the rate and the trace focus.
     TraceReportSnapshot record;
-    record.sampleRateHz = (float) sampleRate;
-    record.traceFocus = toTraceFocus (parameterCache.choice (ParameterIndex::traceFocus));
+    fillRecordFromProcessorState (record);
 
     if (force)
     {
@@ -230,6 +228,33 @@ void BrivolanAudioProcessor::refreshAndPublish (bool force)
     }
 
     publishRequestCount = 0;
+}
+
+void BrivolanAudioProcessor::fillRecordFromProcessorState (TraceReportSnapshot& record) const
+{
+    // The processor's own state only; the snapshot builder adds the analysis.
+    record.sampleRateHz = (float) sampleRate;
+    record.traceFocus = toTraceFocus (parameterCache.choice (ParameterIndex::traceFocus));
+    record.tracePath = juce::jlimit (0, 2, parameterCache.choice (ParameterIndex::tracePath));
+    record.analysisMode = juce::jlimit (0, 3, parameterCache.choice (ParameterIndex::analysisMode));
+    record.realityCheckMode = getRealityCheckMode();
+    record.latencyCompensation = parameterCache.flag (ParameterIndex::latencyCompensation);
+    record.classification = classification;
+    record.traceMode = traceMode;
+    record.sequenceStep = getSequenceStep();
+    record.hostPlaying = sequence.isHostPlaying();
+    record.sequencePaused = sequence.isPaused();
+    record.inputLevelDb = sequence.getInputLevelDb();
+    record.pluginACpuPercent = costA.cpuPercent;
+    record.pluginAProcessMs = costA.processMs;
+    record.pluginAPeakMs = costA.peakMs;
+    record.blockSize = lastBlockSamples;
+    record.compareB = compareResultB;
+    record.compareDiff = compareResultDifference;
+    record.hasPluginB = hosted.b.isLoaded();
+    record.pluginBName = hosted.b.getName();
+    record.pluginBMaker = hosted.b.getMaker();
+    record.pluginBCategory = hosted.b.getCategoryToken();
 }
 
 void BrivolanAudioProcessor::runOfflineTick()

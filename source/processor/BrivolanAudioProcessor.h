@@ -333,6 +333,7 @@ private:
     LiveAnalysisContext makeLiveAnalysisContext() const noexcept;
     GeneratorInputs generatorInputsForSample() const noexcept;
 
+    void fillRecordFromProcessorState (TraceReportSnapshot& record) const;
     void reserveRoutingBuffers (int samples);
     void renderHostedInPreparedPieces (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     const juce::AudioBuffer<float>& bufferFor (RoutedSignal signal) const noexcept;
