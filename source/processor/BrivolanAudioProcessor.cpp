@@ -191,9 +191,6 @@ void BrivolanAudioProcessor::resetCaptureState()
     compareResultDifference = CompareTraceResult {};
 }
 
-juce::String BrivolanAudioProcessor::categoryTokenFor (const juce::PluginDescription&) const { return {}; }
-void BrivolanAudioProcessor::classifyHostedTarget() {}
-void BrivolanAudioProcessor::clearHostedTargetClassification() {}
 void BrivolanAudioProcessor::resetOfflineProbeCycle() {}
 void BrivolanAudioProcessor::resetComparePaths()
 {
@@ -208,10 +205,23 @@ void BrivolanAudioProcessor::refreshAndPublish (bool force)
     if (! force && publishRequestCount < 2)
         return;
 
-    // Until the snapshot builder lands, a publish carries only the rate and the trace focus.
-    TraceReportSnapshot record;
-    record.sampleRateHz = (float) sampleRate;
-    record.traceFocus = toTraceFocus (parameterCache.choice (ParameterIndex::traceFocus));
+    selectProfileFromTraceFocus();
+    auto record = buildTraceReportSnapshot();
+
+    // The reality check may move the classification; the record must show where it ended.
+    const auto builtWith = classifiedProfileAndSubtype();
+    const auto checkAndRebuild = [&]
+    {
+        runRealityCheck (record);
+
+        if (classifiedProfileAndSubtype() != builtWith)
+            record = buildTraceReportSnapshot();
+    };
+
+    if (! isFullTraceComplete())
+        checkAndRebuild();
+
+    checkAndRebuild();
 
     if (force)
     {
@@ -227,6 +237,16 @@ void BrivolanAudioProcessor::refreshAndPublish (bool force)
     }
 
     publishRequestCount = 0;
+}
+
+TraceReportSnapshot BrivolanAudioProcessor::buildTraceReportSnapshot() const
+{
+    // Until the snapshot builder lands, a record carries only the rate, the trace focus and the classification.
+    TraceReportSnapshot record;
+    record.sampleRateHz = (float) sampleRate;
+    record.traceFocus = toTraceFocus (parameterCache.choice (ParameterIndex::traceFocus));
+    record.classification = classification;
+    return record;
 }
 
 void BrivolanAudioProcessor::runOfflineTick()

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "analysis/CaptureHistories.h"
+#include "classification/KeywordScoring.h"
 #include "classification/MeasurementClassification.h"
 #include "processor/HostedPlugins.h"
 #include "processor/MeasurementPresets.h"
+#include "processor/ParameterMapping.h"
 #include "processor/PluginParameters.h"
 #include "processor/ProbeGenerator.h"
 #include "processor/ProbeSequence.h"
@@ -14,6 +16,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 /**
@@ -235,6 +238,29 @@ public:
     bool setHostedParameterFromText (int index, const juce::String& text);
 
     //==============================================================================
+    // Classification of plug-in A
+
+    /** Name evidence about A; written under processingLock, so read it on the audio thread or under that lock. */
+    const ClassificationScores& getClassificationScores() const noexcept { return classificationScores; }
+
+    /** Stores a profile and subtype (subtype 0: the one A's category token and name point to) and derives the rest. */
+    void setMeasurementClassification (int profile, int subtype);
+
+    /** With plug-in A loaded, sets profile and subtype from trace_focus and reality_check_mode. */
+    void selectProfileFromTraceFocus();
+
+    /**
+        Puts the classification back on the pair the trace controls select, resetting the capture
+        state when that changes it; nothing without A or while a full trace runs or is complete.
+    */
+    void runRealityCheck (const TraceReportSnapshot& snapshot);
+
+    const ParameterMappingState& getParameterMappingState() const noexcept { return mapping; }
+
+    /** Empties the parameter probe mapping's state. */
+    void clearParameterMapping();
+
+    //==============================================================================
     void resetCaptureState();
     void refreshAndPublish (bool force);
     void runOfflineTick();
@@ -265,7 +291,8 @@ private:
 
     // Work of other stages that loading and unloading set off; empty until those stages exist.
     juce::String categoryTokenFor (const juce::PluginDescription& description) const;
-    void classifyHostedTarget();
+    ClassificationScores scoreHostedTarget (const juce::AudioPluginInstance& instance, const juce::PluginDescription& description) const;
+    void classifyHostedTarget (const ClassificationScores& newScores);
     void clearHostedTargetClassification();
     void resetOfflineProbeCycle();
     void resetComparePaths();
@@ -312,10 +339,19 @@ private:
     int traceMode = traceModeNone;
     int forcedTraceMode = -1;
 
-    // Filled in by classification and the full trace.
-    float delaySubtypeScore() const noexcept { return 0.0f; }
-    float reverbSubtypeScore() const noexcept { return 0.0f; }
+    ClassificationScores classificationScores;
+    ParameterMappingState mapping;
+
+    float delaySubtypeScore() const noexcept { return classificationScores.subtype (measurementSubtypeDelay); }
+    float reverbSubtypeScore() const noexcept { return classificationScores.subtype (measurementSubtypeReverb); }
+
+    // Filled in by the full trace.
     bool isFullTraceRunning() const noexcept { return false; }
+    bool isFullTraceComplete() const noexcept { return false; }
+
+    TraceReportSnapshot buildTraceReportSnapshot() const;
+    std::pair<int, int> classifiedProfileAndSubtype() const;
+    void runMeasuredRealityComparison (const TraceReportSnapshot& snapshot);
 
     GeneratorInputs generatorInputsForSample() const noexcept;
 
