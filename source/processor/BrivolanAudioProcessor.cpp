@@ -242,6 +242,7 @@ void BrivolanAudioProcessor::refreshAndPublish (bool force)
 TraceReportSnapshot BrivolanAudioProcessor::buildTraceReportSnapshot() const
 {
     // Until the snapshot builder lands, a record carries only the rate, the trace focus and the classification.
+    const juce::ScopedLock sl (processingLock); // re-entrant: the audio thread holds it already
     TraceReportSnapshot record;
     record.sampleRateHz = (float) sampleRate;
     record.traceFocus = toTraceFocus (parameterCache.choice (ParameterIndex::traceFocus));
