@@ -289,11 +289,14 @@ private:
     std::unique_ptr<juce::AudioPluginInstance> createMirroredProbeInstance (const juce::PluginDescription& description);
     juce::AudioProcessorParameter* getHostedParameter (int index) const;
 
-    // Work of other stages that loading and unloading set off; empty until those stages exist.
+    // Classification that loading and unloading set off.
     juce::String categoryTokenFor (const juce::PluginDescription& description) const;
+    /** Name evidence about a new instance, read before it is installed (message thread). */
     ClassificationScores scoreHostedTarget (const juce::AudioPluginInstance& instance, const juce::PluginDescription& description) const;
     void classifyHostedTarget (const ClassificationScores& newScores);
     void clearHostedTargetClassification();
+
+    // Work of other stages that loading and unloading set off; empty until those stages exist.
     void resetOfflineProbeCycle();
     void resetComparePaths();
 
