@@ -191,9 +191,6 @@ void BrivolanAudioProcessor::resetCaptureState()
     compareResultDifference = CompareTraceResult {};
 }
 
-juce::String BrivolanAudioProcessor::categoryTokenFor (const juce::PluginDescription&) const { return {}; }
-void BrivolanAudioProcessor::classifyHostedTarget() {}
-void BrivolanAudioProcessor::clearHostedTargetClassification() {}
 void BrivolanAudioProcessor::resetOfflineProbeCycle() {}
 void BrivolanAudioProcessor::resetComparePaths()
 {
@@ -211,8 +208,23 @@ void BrivolanAudioProcessor::refreshAndPublish (bool force)
     if (! force && publishRequestCount < 2)
         return;
 
-    TraceReportSnapshot record;
-    fillRecordFromProcessorState (record);
+    selectProfileFromTraceFocus();
+    auto record = buildTraceReportSnapshot();
+
+    // The reality check may move the classification; the record must show where it ended.
+    const auto builtWith = classifiedProfileAndSubtype();
+    const auto checkAndRebuild = [&]
+    {
+        runRealityCheck (record);
+
+        if (classifiedProfileAndSubtype() != builtWith)
+            record = buildTraceReportSnapshot();
+    };
+
+    if (! isFullTraceComplete())
+        checkAndRebuild();
+
+    checkAndRebuild();
 
     if (force)
     {
@@ -230,9 +242,11 @@ void BrivolanAudioProcessor::refreshAndPublish (bool force)
     publishRequestCount = 0;
 }
 
-void BrivolanAudioProcessor::fillRecordFromProcessorState (TraceReportSnapshot& record) const
+TraceReportSnapshot BrivolanAudioProcessor::buildTraceReportSnapshot() const
 {
-    // The processor's own state only; the snapshot builder adds the analysis.
+    // The processor's own state only, until the snapshot builder adds the analysis.
+    const juce::ScopedLock sl (processingLock); // re-entrant: the audio thread holds it already
+    TraceReportSnapshot record;
     record.sampleRateHz = (float) sampleRate;
     record.traceFocus = toTraceFocus (parameterCache.choice (ParameterIndex::traceFocus));
     record.tracePath = juce::jlimit (0, 2, parameterCache.choice (ParameterIndex::tracePath));
@@ -255,6 +269,7 @@ void BrivolanAudioProcessor::fillRecordFromProcessorState (TraceReportSnapshot& 
     record.pluginBName = hosted.b.getName();
     record.pluginBMaker = hosted.b.getMaker();
     record.pluginBCategory = hosted.b.getCategoryToken();
+    return record;
 }
 
 void BrivolanAudioProcessor::runOfflineTick()

@@ -2,9 +2,11 @@
 
 #include "analysis/CaptureHistories.h"
 #include "analysis/LiveAnalysis.h"
+#include "classification/KeywordScoring.h"
 #include "classification/MeasurementClassification.h"
 #include "processor/HostedPlugins.h"
 #include "processor/MeasurementPresets.h"
+#include "processor/ParameterMapping.h"
 #include "processor/PluginParameters.h"
 #include "processor/ProbeGenerator.h"
 #include "processor/ProbeSequence.h"
@@ -15,6 +17,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 /**
@@ -239,6 +242,29 @@ public:
     bool setHostedParameterFromText (int index, const juce::String& text);
 
     //==============================================================================
+    // Classification of plug-in A
+
+    /** Name evidence about A; written under processingLock, so read it on the audio thread or under that lock. */
+    const ClassificationScores& getClassificationScores() const noexcept { return classificationScores; }
+
+    /** Stores a profile and subtype (subtype 0: the one A's category token and name point to) and derives the rest. */
+    void setMeasurementClassification (int profile, int subtype);
+
+    /** With plug-in A loaded, sets profile and subtype from trace_focus and reality_check_mode. */
+    void selectProfileFromTraceFocus();
+
+    /**
+        Puts the classification back on the pair the trace controls select, resetting the capture
+        state when that changes it; nothing without A or while a full trace runs or is complete.
+    */
+    void runRealityCheck (const TraceReportSnapshot& snapshot);
+
+    const ParameterMappingState& getParameterMappingState() const noexcept { return mapping; }
+
+    /** Empties the parameter probe mapping's state. */
+    void clearParameterMapping();
+
+    //==============================================================================
     void resetCaptureState();
     void refreshAndPublish (bool force);
     void runOfflineTick();
@@ -267,10 +293,14 @@ private:
     std::unique_ptr<juce::AudioPluginInstance> createMirroredProbeInstance (const juce::PluginDescription& description);
     juce::AudioProcessorParameter* getHostedParameter (int index) const;
 
-    // Work of other stages that loading and unloading set off; empty until those stages exist.
+    // Classification that loading and unloading set off.
     juce::String categoryTokenFor (const juce::PluginDescription& description) const;
-    void classifyHostedTarget();
+    /** Name evidence about a new instance, read before it is installed (message thread). */
+    ClassificationScores scoreHostedTarget (const juce::AudioPluginInstance& instance, const juce::PluginDescription& description) const;
+    void classifyHostedTarget (const ClassificationScores& newScores);
     void clearHostedTargetClassification();
+
+    // Work of other stages that loading and unloading set off; empty until those stages exist.
     void resetOfflineProbeCycle();
     void resetComparePaths();
 
@@ -317,13 +347,22 @@ private:
     int traceMode = traceModeNone;
     int forcedTraceMode = -1;
 
-    // Filled in by classification, the transfer analysis and the full trace.
-    float delaySubtypeScore() const noexcept { return 0.0f; }
-    float reverbSubtypeScore() const noexcept { return 0.0f; }
+    ClassificationScores classificationScores;
+    ParameterMappingState mapping;
+
+    float delaySubtypeScore() const noexcept { return classificationScores.subtype (measurementSubtypeDelay); }
+    float reverbSubtypeScore() const noexcept { return classificationScores.subtype (measurementSubtypeReverb); }
+
+    // Filled in by the transfer analysis and the full trace.
     bool isFullTraceRunning() const noexcept { return false; }
-    float pitchProfileScore() const noexcept { return 0.0f; }
-    float modulationProfileScore() const noexcept { return 0.0f; }
+    bool isFullTraceComplete() const noexcept { return false; }
+    float pitchProfileScore() const noexcept { return classificationScores.profile (measurementProfilePitch); }
+    float modulationProfileScore() const noexcept { return classificationScores.profile (measurementProfileModulation); }
     int detectedLatencySamples() const noexcept { return 0; }
+
+    TraceReportSnapshot buildTraceReportSnapshot() const;
+    std::pair<int, int> classifiedProfileAndSubtype() const;
+    void runMeasuredRealityComparison (const TraceReportSnapshot& snapshot);
 
     // The linked pair's exchange around each analysed block; the partner window it fills.
     void writeLinkExchange (const juce::AudioBuffer<float>& /*reference*/) noexcept {}
@@ -333,7 +372,6 @@ private:
     LiveAnalysisContext makeLiveAnalysisContext() const noexcept;
     GeneratorInputs generatorInputsForSample() const noexcept;
 
-    void fillRecordFromProcessorState (TraceReportSnapshot& record) const;
     void reserveRoutingBuffers (int samples);
     void renderHostedInPreparedPieces (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     const juce::AudioBuffer<float>& bufferFor (RoutedSignal signal) const noexcept;

@@ -138,6 +138,9 @@ void BrivolanAudioProcessor::installHostedInstance (std::unique_ptr<juce::AudioP
     auto mirror = createMirroredProbeInstance (description);
     std::unique_ptr<juce::AudioPluginInstance> previous, previousMirror;
 
+    // The new instance is still ours alone: read its names before the audio thread waits on us.
+    const auto scores = scoreHostedTarget (*instance, description);
+
     {
         const juce::ScopedLock sl (processingLock);
 
@@ -152,7 +155,7 @@ void BrivolanAudioProcessor::installHostedInstance (std::unique_ptr<juce::AudioP
         previousMirror = std::exchange (hosted.mirroredProbe, std::move (mirror));
         hosted.bypassA = false;
 
-        classifyHostedTarget();
+        classifyHostedTarget (scores);
         resetOfflineProbeCycle();
         resetCaptureState();
         updateTraceMode();
