@@ -215,6 +215,9 @@ void BrivolanAudioProcessor::refreshAndPublish (bool force)
     TraceReportSnapshot record;
     record.sampleRateHz = (float) sampleRate;
     record.traceFocus = toTraceFocus (parameterCache.choice (ParameterIndex::traceFocus));
+    rewriteTraceDebugFile (record); // written by the build itself once the builder lands
+
+    writeSessionState(); // after the builds, before the hand-over
 
     if (force)
     {
