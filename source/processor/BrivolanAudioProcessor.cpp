@@ -226,6 +226,10 @@ void BrivolanAudioProcessor::refreshAndPublish (bool force)
 
     checkAndRebuild();
 
+    rewriteTraceDebugFile (record); // written by the build itself once the builder lands
+
+    writeSessionState(); // after the builds, before the hand-over
+
     if (force)
     {
         const juce::SpinLock::ScopedLockType handOver (snapshotLock);

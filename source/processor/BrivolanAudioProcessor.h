@@ -13,6 +13,7 @@
 #include "processor/SignalRouting.h"
 #include "processor/TraceReportSnapshot.h"
 #include "report/TraceCatalogue.h"
+#include "report/TraceFolderWriter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -269,6 +270,12 @@ public:
     void refreshAndPublish (bool force);
     void runOfflineTick();
 
+    /** Refreshes the session file while trace_path selects an AAX path; on the audio thread it is left pending. */
+    void writeSessionState();
+
+    /** Every trace-folder write goes through it (tests watch the writing threads). */
+    TraceFolderWriter& getTraceFolderWriter() noexcept { return traceFiles; }
+
     /** Records handed over to the shared snapshot so far (tests watch publishing through it). */
     juce::int64 getPublishCount() const noexcept { return publishCount.load(); }
 
@@ -336,6 +343,10 @@ private:
     mutable juce::SpinLock snapshotLock;
     int publishRequestCount = 100; // blocks taken in since the last publish attempt
     std::atomic<juce::int64> publishCount { 0 };
+    TraceFolderWriter traceFiles;
+
+    /** Rewrites "trace_debug_state.json" from a built record; on the audio thread it is left pending. */
+    void rewriteTraceDebugFile (const TraceReportSnapshot& record);
 
     juce::int64 instanceId = 0;
 
