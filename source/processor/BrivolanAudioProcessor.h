@@ -200,6 +200,11 @@ public:
     /** A new instance prepared at the processor's rate and block size (44100 Hz and 512 before the host prepares us). */
     std::unique_ptr<juce::AudioPluginInstance> createHostedInstance (const juce::PluginDescription& description, juce::String& error);
 
+    /** A new instance for a loader, or nullptr with `error` set (`unsupportedFormatText` for a format we do not host). */
+    std::unique_ptr<juce::AudioPluginInstance> createLoadableInstance (const juce::PluginDescription& description,
+        const juce::String& unsupportedFormatText,
+        juce::String& error);
+
     /**
         Installs a created instance as A, or as B, exactly as a load does after creating it
         (tests install in-process fakes through these). Message thread.

@@ -47,23 +47,10 @@ bool BrivolanAudioProcessor::loadComparePluginFromFile (const juce::File& file, 
 
 bool BrivolanAudioProcessor::loadHostedPlugin (const juce::PluginDescription& description, juce::String& error)
 {
-    error.clear();
-
-    if (! HostedPlugins::isLoadableFormatName (description.pluginFormatName))
-    {
-        error = "Only AU and VST3 are supported for hosted plugins.";
-        return false;
-    }
-
-    auto instance = createHostedInstance (description, error);
+    auto instance = createLoadableInstance (description, "Only AU and VST3 are supported for hosted plugins.", error);
 
     if (instance == nullptr)
-    {
-        if (error.isEmpty())
-            error = "No compatible plugin format was found.";
-
         return false;
-    }
 
     installHostedInstance (std::move (instance), description);
     return true;
@@ -71,26 +58,33 @@ bool BrivolanAudioProcessor::loadHostedPlugin (const juce::PluginDescription& de
 
 bool BrivolanAudioProcessor::loadComparePlugin (const juce::PluginDescription& description, juce::String& error)
 {
+    auto instance = createLoadableInstance (description, "Only AU and VST3 are supported for compare plugins.", error);
+
+    if (instance == nullptr)
+        return false;
+
+    installCompareInstance (std::move (instance), description);
+    return true;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> BrivolanAudioProcessor::createLoadableInstance (const juce::PluginDescription& description,
+    const juce::String& unsupportedFormatText,
+    juce::String& error)
+{
     error.clear();
 
     if (! HostedPlugins::isLoadableFormatName (description.pluginFormatName))
     {
-        error = "Only AU and VST3 are supported for compare plugins.";
-        return false;
+        error = unsupportedFormatText;
+        return nullptr;
     }
 
     auto instance = createHostedInstance (description, error);
 
-    if (instance == nullptr)
-    {
-        if (error.isEmpty())
-            error = "No compatible plugin format was found.";
+    if (instance == nullptr && error.isEmpty())
+        error = "No compatible plugin format was found.";
 
-        return false;
-    }
-
-    installCompareInstance (std::move (instance), description);
-    return true;
+    return instance;
 }
 
 std::unique_ptr<juce::AudioPluginInstance> BrivolanAudioProcessor::createHostedInstance (const juce::PluginDescription& description, juce::String& error)
