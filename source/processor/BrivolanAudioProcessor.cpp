@@ -181,6 +181,7 @@ void BrivolanAudioProcessor::setStateInformation (const void* data, int sizeInBy
 void BrivolanAudioProcessor::resetCaptureState()
 {
     liveAnalysis.reset();
+    transferAnalysis.reset();
     generator.reset();
     sequence.restart (nowMs());
     publishRequestCount = 100; // the next unforced request goes through at once
@@ -213,6 +214,7 @@ void BrivolanAudioProcessor::refreshAndPublish (bool force)
 
     TraceReportSnapshot record;
     fillRecordFromProcessorState (record);
+    analyseTransferFunction (record);
 
     if (force)
     {

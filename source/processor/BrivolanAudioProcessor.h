@@ -2,6 +2,7 @@
 
 #include "analysis/CaptureHistories.h"
 #include "analysis/LiveAnalysis.h"
+#include "analysis/TransferAnalysis.h"
 #include "classification/MeasurementClassification.h"
 #include "processor/HostedPlugins.h"
 #include "processor/MeasurementPresets.h"
@@ -297,6 +298,7 @@ private:
     juce::String compareLabelB { "Plugin B" }, compareLabelDifference { "Serial Diff" };
 
     LiveAnalysis liveAnalysis;
+    TransferAnalysis transferAnalysis;
 
     // Guards everything the audio thread shares with the message and host threads;
     // the audio thread only ever tries it.
@@ -323,7 +325,7 @@ private:
     bool isFullTraceRunning() const noexcept { return false; }
     float pitchProfileScore() const noexcept { return 0.0f; }
     float modulationProfileScore() const noexcept { return 0.0f; }
-    int detectedLatencySamples() const noexcept { return 0; }
+    int detectedLatencySamples() const noexcept { return transferAnalysis.getReadings().detectedLatencySamples; }
 
     // The linked pair's exchange around each analysed block; the partner window it fills.
     void writeLinkExchange (const juce::AudioBuffer<float>& /*reference*/) noexcept {}
@@ -331,6 +333,7 @@ private:
     float partnerBlockRmsDb() const noexcept { return -120.0f; }
 
     LiveAnalysisContext makeLiveAnalysisContext() const noexcept;
+    void analyseTransferFunction (TraceReportSnapshot& record) noexcept;
     GeneratorInputs generatorInputsForSample() const noexcept;
 
     void fillRecordFromProcessorState (TraceReportSnapshot& record) const;
