@@ -165,6 +165,7 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
 {
     // With latency compensation the measured frame starts the detected latency later.
     const auto shift = context.latencyCompensation ? context.detectedLatencySamples : 0;
+    realignCrossSpectrum (shift);
     copyRingFrame (rings.reference.data(), hopSizes::frame, rings.writeIndex, 0, frameA.data());
     copyRingFrame (rings.measured.data(), hopSizes::frame, rings.writeIndex, shift, frameB.data());
     transform.transform (frameA.data(), frameB.data(), binsA.data(), binsB.data());
@@ -196,6 +197,24 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
     }
 
     return (float) (peakBin * binHz);
+}
+
+void LiveAnalysis::realignCrossSpectrum (int measuredShift) noexcept
+{
+    // Averages taken at one shift would otherwise blend with frames taken at another, and the
+    // transfer would show both delays at once. Starting the measured frame s samples later turns
+    // its bin k by exp (j 2 pi k s / N), so the average is turned by the change of shift.
+    const auto change = (juce::int64) measuredShift - spectra.measuredShiftSamples;
+    spectra.measuredShiftSamples = measuredShift;
+
+    if (change % hopSizes::frame == 0)
+        return;
+
+    for (int k = 1; k < hopSizes::bins; ++k)
+    {
+        const auto turns = (double) ((change * k) % hopSizes::frame) / hopSizes::frame;
+        spectra.crossSpectrum[(size_t) k] *= std::polar (1.0f, (float) (juce::MathConstants<double>::twoPi * turns));
+    }
 }
 
 void LiveAnalysis::updateSpectralBehaviourCues (float peakHz, const LiveAnalysisContext& context) noexcept

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "analysis/CurveSizes.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,4 +23,41 @@ inline void smoothToward (float& value, float target, float k) noexcept { value 
 inline void raiseToward (float& value, float target, float k) noexcept { value += (std::max (target, value) - value) * k; }
 
 inline float clamp01 (float x) noexcept { return std::clamp (x, 0.0f, 1.0f); }
+
+/** A linear gain in dB: 20 log10 (max (x, 1e-9)), and -120 below that or for a NaN. */
+inline float gainToDb (float x) noexcept
+{
+    if (std::isnan (x))
+        return floorDb;
+
+    return std::max (floorDb, 20.0f * std::log10 (std::max (x, 1.0e-9f)));
+}
+
+/** Smooth step: c = x limited to 0..1, then (3 - 2c) c^2. */
+inline float smoothStep01 (float x) noexcept
+{
+    const auto c = clamp01 (x);
+    return (3.0f - 2.0f * c) * c * c;
+}
+
+/** Input level of bin i of the static level curve: -72 + i x 78/95 dBFS, so the 96 bins span -72..+6. */
+inline float levelCurveInputDb (int bin) noexcept
+{
+    return (float) bin * 78.0f / (float) (curveSizes::levelCurveBins - 1) - 72.0f;
+}
+
+/** The bin whose input level lies nearest `levelDb`, 0..95. */
+inline int nearestLevelCurveBin (float levelDb) noexcept
+{
+    constexpr int lastBin = curveSizes::levelCurveBins - 1;
+    const auto position = (levelDb + 72.0f) * (float) lastBin / 78.0f;
+
+    if (! (position > 0.0f))
+        return 0;
+
+    if (position >= (float) lastBin)
+        return lastBin;
+
+    return (int) std::lround (position);
+}
 } // namespace levelMaths

@@ -108,6 +108,7 @@ void LiveAnalysis::reset() noexcept
         std::fill (power->begin(), power->end(), 0.0f);
 
     std::fill (spectra.crossSpectrum.begin(), spectra.crossSpectrum.end(), std::complex<float> {});
+    spectra.measuredShiftSamples = 0;
 
     cues = {};
     blockTaken = partnerWindowUsed = false;
@@ -217,17 +218,20 @@ void LiveAnalysis::updateLevelCurve (float referenceDb, float measuredDb) noexce
     if (referenceDb <= -114.0f)
         return;
 
-    constexpr int bins = curveSizes::levelCurveBins;
-    const auto x = (referenceDb + 72.0f) / 78.0f;
-    const auto bin = x < 0.0f ? 0 : juce::jmin ((int) (juce::jmin (x, 0.999f) * (float) bins), bins - 1);
+    // Each bin stands for the input level levelCurveInputDb (bin), so a sample goes to the bin
+    // nearest its reference level and its output level is taken at the bin's own input, as
+    // measured gain on top of it: a unity path then reads exactly 0 dB in every bin, wherever in
+    // the bin the reference sits.
+    const auto bin = nearestLevelCurveBin (referenceDb);
+    const auto outputDb = levelCurveInputDb (bin) + (measuredDb - referenceDb);
 
     auto& levelDb = levelCurve.levelDb[(size_t) bin];
     auto& weight = levelCurve.weight[(size_t) bin];
 
     if (weight > 0.001f)
-        smoothToward (levelDb, measuredDb, 0.06f);
+        smoothToward (levelDb, outputDb, 0.06f);
     else
-        levelDb = measuredDb;
+        levelDb = outputDb;
 
     weight = juce::jmin (weight + 0.03f, 1.0f);
 }

@@ -63,7 +63,10 @@ struct LiveReadings
     float stereoDelayReadingMs = 0.0f; // right behind left, smoothed by 0.18 per block
 };
 
-/** Measured follower level (dB) per reference-level bin, covering -72..+6 dBFS. */
+/**
+    Output level (dB) per input-level bin, covering -72..+6 dBFS: the bin's input level
+    (levelMaths::levelCurveInputDb) plus the measured follower's gain over the reference's.
+*/
 struct DynamicLevelCurve
 {
     std::array<float, curveSizes::levelCurveBins> levelDb;
@@ -99,6 +102,7 @@ struct AveragedSpectra
     std::vector<float> referencePower, measuredPower;
     std::vector<float> referencePowerDenominator; // averaged like referencePower; the transfer's divisor
     std::vector<std::complex<float>> crossSpectrum; // conj (R) x M
+    int measuredShiftSamples = 0; // how much later than the reference the measured frames in these averages start
     std::vector<float> leftPower, rightPower, midPower, sidePower; // of the measured left and right
 };
 
@@ -161,6 +165,7 @@ private:
     // Hop analysis
     void runHopAnalysis (const LiveAnalysisContext&) noexcept;
     float updateTransferSpectra (const LiveAnalysisContext&) noexcept;
+    void realignCrossSpectrum (int measuredShift) noexcept;
     void updateSpectralBehaviourCues (float peakHz, const LiveAnalysisContext&) noexcept;
     void analyseStereoSpectrum (const juce::AudioBuffer<float>& measured, const LiveAnalysisContext&) noexcept;
 

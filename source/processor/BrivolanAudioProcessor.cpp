@@ -181,6 +181,7 @@ void BrivolanAudioProcessor::setStateInformation (const void* data, int sizeInBy
 void BrivolanAudioProcessor::resetCaptureState()
 {
     liveAnalysis.reset();
+    transferAnalysis.reset();
     generator.reset();
     sequence.restart (nowMs());
     publishRequestCount = 100; // the next unforced request goes through at once
@@ -246,7 +247,7 @@ void BrivolanAudioProcessor::refreshAndPublish (bool force)
     publishRequestCount = 0;
 }
 
-TraceReportSnapshot BrivolanAudioProcessor::buildTraceReportSnapshot() const
+TraceReportSnapshot BrivolanAudioProcessor::buildTraceReportSnapshot()
 {
     // The processor's own state only, until the snapshot builder adds the analysis.
     const juce::ScopedLock sl (processingLock); // re-entrant: the audio thread holds it already
@@ -273,6 +274,8 @@ TraceReportSnapshot BrivolanAudioProcessor::buildTraceReportSnapshot() const
     record.pluginBName = hosted.b.getName();
     record.pluginBMaker = hosted.b.getMaker();
     record.pluginBCategory = hosted.b.getCategoryToken();
+
+    analyseTransferFunction (record);
     return record;
 }
 

@@ -2,6 +2,7 @@
 
 #include "analysis/CaptureHistories.h"
 #include "analysis/LiveAnalysis.h"
+#include "analysis/TransferAnalysis.h"
 #include "classification/KeywordScoring.h"
 #include "classification/MeasurementClassification.h"
 #include "processor/HostedPlugins.h"
@@ -339,6 +340,7 @@ private:
     juce::String compareLabelB { "Plugin B" }, compareLabelDifference { "Serial Diff" };
 
     LiveAnalysis liveAnalysis;
+    TransferAnalysis transferAnalysis;
 
     // Guards everything the audio thread shares with the message and host threads;
     // the audio thread only ever tries it.
@@ -374,9 +376,9 @@ private:
     bool isFullTraceComplete() const noexcept { return false; }
     float pitchProfileScore() const noexcept { return classificationScores.profile (measurementProfilePitch); }
     float modulationProfileScore() const noexcept { return classificationScores.profile (measurementProfileModulation); }
-    int detectedLatencySamples() const noexcept { return 0; }
+    int detectedLatencySamples() const noexcept { return transferAnalysis.getReadings().detectedLatencySamples; }
 
-    TraceReportSnapshot buildTraceReportSnapshot() const;
+    TraceReportSnapshot buildTraceReportSnapshot();
     std::pair<int, int> classifiedProfileAndSubtype() const;
     void runMeasuredRealityComparison (const TraceReportSnapshot& snapshot);
 
@@ -386,6 +388,7 @@ private:
     float partnerBlockRmsDb() const noexcept { return -120.0f; }
 
     LiveAnalysisContext makeLiveAnalysisContext() const noexcept;
+    void analyseTransferFunction (TraceReportSnapshot& record) noexcept;
     GeneratorInputs generatorInputsForSample() const noexcept;
 
     void reserveRoutingBuffers (int samples);

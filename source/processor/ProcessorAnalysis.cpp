@@ -41,3 +41,27 @@ void BrivolanAudioProcessor::ingestAnalysisBlock (const juce::AudioBuffer<float>
     ++publishRequestCount;
     refreshAndPublish (false);
 }
+
+void BrivolanAudioProcessor::analyseTransferFunction (TraceReportSnapshot& record) noexcept
+{
+    TransferAnalysisInputs inputs;
+    inputs.sampleRate = sampleRate;
+    inputs.spectra = &liveAnalysis.getSpectra();
+    inputs.phaseUnwrap = parameterCache.flag (ParameterIndex::phaseUnwrap);
+    inputs.phaseNormalize = parameterCache.flag (ParameterIndex::phaseNormalize);
+    inputs.magnitudeSmoothing = parameterCache.choice (ParameterIndex::magnitudeSmoothing);
+    inputs.timeBased = classification.measurementProfile == measurementProfileTimeBased;
+
+    const auto referencePresent = liveAnalysis.getReadings().referenceRmsReadingDb > -90.0f;
+    transferAnalysis.analyse (inputs, record, referencePresent);
+
+    // The readings the record carries from this analysis.
+    const auto& readings = transferAnalysis.getReadings();
+    record.hasReference = referencePresent;
+    record.latencySamples = (float) readings.detectedLatencySamples;
+    record.latencyMs = readings.latencyMs;
+    record.measuredFloorDb = readings.measuredFloorDb;
+    record.curvePeakFrequencyHz = readings.curvePeakFrequencyHz;
+    record.curvePeakDb = readings.curvePeakDb;
+    record.curveMinimumDb = readings.curveMinimumDb;
+}

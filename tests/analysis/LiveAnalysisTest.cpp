@@ -102,11 +102,14 @@ TEST (LiveAnalysis, ReadsTheLevelsOfAMinus18DbfsSine)
     EXPECT_NEAR (r.balanceReadingDb, 0.0f, 1.0e-4f);
     EXPECT_NEAR (r.sideMidRatioReading, 0.0f, 1.0e-4f);
 
-    // (-18 + 72) / 78 x 96 = 66.5: bin 66 of the dynamic level curve holds the measured follower,
-    // which ripples between -18 and -18.29 dB over each period; no higher bin is touched.
-    EXPECT_NEAR (a.analysis->getLevelCurve().levelDb[66], -18.1f, 0.15f);
-    EXPECT_EQ (a.analysis->getLevelCurve().weight[66], 1.0f);
-    EXPECT_EQ (a.analysis->getLevelCurve().weight[67], 0.0f);
+    // The follower ripples between -18 and -18.29 dB over each period: bins 66 (-17.81 dB) and
+    // 65 (-18.63 dB) are nearest. Measured equals reference, so each reads its own input level.
+    const auto& curve = a.analysis->getLevelCurve();
+    EXPECT_EQ (curve.levelDb[66], levelMaths::levelCurveInputDb (66));
+    EXPECT_EQ (curve.levelDb[65], levelMaths::levelCurveInputDb (65));
+    EXPECT_EQ (curve.weight[66], 1.0f);
+    EXPECT_GT (curve.weight[65], 0.0f);
+    EXPECT_EQ (curve.weight[67], 0.0f);
 }
 
 TEST (LiveAnalysis, CorrelationOfIdenticalInvertedAndSingleChannels)

@@ -39,3 +39,48 @@ TEST (ProcessorAnalysis, IngestReadsTheBlockWithTheProbeInForceAndCaptureResetCl
     EXPECT_EQ (analysis.getHopsRun(), 0);
     EXPECT_EQ (processor.getCaptureHistories().capacity(), CaptureHistories::capacityFor (48000.0)) << "a reset keeps the histories' samples";
 }
+
+TEST (ProcessorAnalysis, PublishedLatencyOfAPureDelayHoldsWithCompensation)
+{
+    BrivolanAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    ASSERT_TRUE (processor.getBoolParameter ("latency_compensation"));
+
+    // Noise, and the same noise 10 samples later; a publish goes through every second block.
+    constexpr int delay = 10, blocks = 80;
+    const auto noise = test_utils::makeNoise (1, (blocks + 1) * 512, 17, 0.4f);
+    juce::AudioBuffer<float> reference (1, 512), measured (1, 512);
+    TraceReportSnapshot snapshot;
+
+    for (int block = 0; block < blocks; ++block)
+    {
+        const auto start = 512 + block * 512;
+        reference.copyFrom (0, 0, noise, 0, start, 512);
+        measured.copyFrom (0, 0, noise, 0, start - delay, 512);
+
+        const auto published = processor.getPublishCount();
+        processor.ingestAnalysisBlock (reference, measured);
+
+        if (processor.getPublishCount() != published)
+        {
+            processor.getTraceReportSnapshot (snapshot);
+            ASSERT_EQ (snapshot.latencySamples, (float) delay) << "block " << block;
+        }
+    }
+
+    EXPECT_EQ (processor.getLiveAnalysis().getSpectra().measuredShiftSamples, delay) << "the hop frames are compensated";
+    EXPECT_TRUE (snapshot.hasReference);
+
+    for (int i = 0; i < curveSizes::frequencyGrid; ++i)
+    {
+        if (snapshot.frequencyHz[i] >= 50.0f && snapshot.frequencyHz[i] <= 15000.0f)
+        {
+            EXPECT_NEAR (snapshot.magnitudeDb[i], 0.0f, 0.05f) << snapshot.frequencyHz[i] << " Hz";
+        }
+    }
+
+    processor.resetCaptureState();
+    processor.refreshAndPublish (true);
+    processor.getTraceReportSnapshot (snapshot);
+    EXPECT_EQ (snapshot.latencySamples, 0.0f) << "a capture reset forgets the latency";
+}

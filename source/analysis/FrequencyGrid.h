@@ -1,0 +1,51 @@
+#pragma once
+
+#include "analysis/CurveSizes.h"
+#include "analysis/HopAnalysis.h"
+
+#include <algorithm>
+#include <cmath>
+
+/** Frequency of point i of the shared 160-point grid: 20 x 1000^(i/159) Hz. */
+inline double gridFrequencyHz (int index) noexcept
+{
+    return 20.0 * std::pow (1000.0, (double) index / (curveSizes::frequencyGrid - 1));
+}
+
+/** Where a frequency falls between two bins of the 2048-point spectra. */
+struct SpectrumBinPosition
+{
+    int lower = 0; // 0..1024
+    int upper = 0; // lower + 1, at most 1024
+    float fraction = 0.0f; // 0..1, weight of `upper`
+
+    static SpectrumBinPosition of (double frequencyHz, double sampleRate) noexcept
+    {
+        constexpr int lastBin = hopSizes::bins - 1;
+        auto x = frequencyHz * hopSizes::frame / sampleRate;
+
+        if (! std::isfinite (x))
+            x = 0.0;
+
+        SpectrumBinPosition position;
+        position.lower = (int) std::clamp (std::floor (x), 0.0, (double) lastBin);
+        position.upper = std::min (position.lower + 1, lastBin);
+        position.fraction = (float) std::clamp (x - position.lower, 0.0, 1.0);
+        return position;
+    }
+
+    /** Linear interpolation of `values` between the two bins. */
+    template <typename Value>
+    Value interpolate (const Value* values) const noexcept
+    {
+        return values[lower] + (values[upper] - values[lower]) * fraction;
+    }
+
+    /** The level of a power spectrum here: interpolated in dB (powers floored at 1e-12), limited to -120..+24 dB. */
+    float levelDb (const float* power) const noexcept
+    {
+        const auto below = 10.0f * std::log10 (std::max (1.0e-12f, power[lower]));
+        const auto above = 10.0f * std::log10 (std::max (1.0e-12f, power[upper]));
+        return std::clamp (below + (above - below) * fraction, -120.0f, 24.0f);
+    }
+};

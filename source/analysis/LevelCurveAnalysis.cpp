@@ -1,0 +1,286 @@
+#include "analysis/LevelCurveAnalysis.h"
+
+#include "analysis/LevelMaths.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace levelMaths;
+
+namespace
+{
+constexpr int bins = curveSizes::levelCurveBins;
+constexpr int historySize = curveSizes::history;
+
+// Made once, so that an analysis on the audio thread allocates nothing for them.
+const juce::String lowRegionName ("Low"), midRegionName ("Mid"), hotRegionName ("Hot");
+
+bool isCovered (const TraceReportSnapshot& s, int bin) noexcept { return s.levelCurveCoverage[bin] >= levelCurveCoveredWeight; }
+
+/** Slope of the curve at bin i (1..94) from its two neighbours; only where all three bins are covered. */
+bool localSlope (const TraceReportSnapshot& s, int i, float& slope) noexcept
+{
+    if (! (isCovered (s, i - 1) && isCovered (s, i) && isCovered (s, i + 1)))
+        return false;
+
+    const auto run = s.levelCurveInputDb[i + 1] - s.levelCurveInputDb[i - 1];
+    slope = run > 1.0e-9f ? (s.levelCurveOutputDb[i + 1] - s.levelCurveOutputDb[i - 1]) / run : 1.0f;
+    return true;
+}
+
+void smoothThreshold (const TraceReportSnapshot& s, StaticCurveReadings& readings) noexcept
+{
+    for (int i = 1; i < bins - 1; ++i)
+    {
+        float slope;
+
+        if (localSlope (s, i, slope) && std::abs (slope - 1.0f) > 0.12f)
+        {
+            smoothToward (readings.thresholdLikeDb, s.levelCurveInputDb[i], 0.18f);
+            return;
+        }
+    }
+}
+
+void smoothGainOffset (const TraceReportSnapshot& s, StaticCurveReadings& readings) noexcept
+{
+    double sum = 0.0;
+    int count = 0;
+
+    for (int i = 0; i < bins; ++i)
+    {
+        if (isCovered (s, i) && s.levelCurveInputDb[i] > -12.0f)
+        {
+            sum += s.levelCurveOutputDb[i] - s.levelCurveInputDb[i];
+            ++count;
+        }
+    }
+
+    if (count > 0)
+        smoothToward (readings.gainOffsetDb, (float) (sum / count), 0.18f);
+}
+
+void smoothRatio (const TraceReportSnapshot& s, StaticCurveReadings& readings) noexcept
+{
+    double n = 0.0, sumX = 0.0, sumY = 0.0, sumXX = 0.0, sumXY = 0.0;
+
+    for (int i = 0; i < bins; ++i)
+    {
+        if (isCovered (s, i) && s.levelCurveInputDb[i] >= -30.0f)
+        {
+            const double x = s.levelCurveInputDb[i], y = s.levelCurveOutputDb[i];
+            n += 1.0;
+            sumX += x;
+            sumY += y;
+            sumXX += x * x;
+            sumXY += x * y;
+        }
+    }
+
+    if (n <= 3.0)
+        return;
+
+    const auto divisor = n * sumXX - sumX * sumX;
+
+    if (std::abs (divisor) > 1.0e-6)
+    {
+        const auto slope = (n * sumXY - sumX * sumY) / divisor;
+        const auto ratio = std::clamp (1.0 / std::max (slope, 0.05), 0.25, 20.0);
+        smoothToward (readings.ratioLike, (float) ratio, 0.18f);
+    }
+}
+
+void smoothKneeWidth (const TraceReportSnapshot& s, StaticCurveReadings& readings) noexcept
+{
+    // The knee runs from where the slope has fallen a quarter of the way toward 1 / ratio
+    // to where it has fallen three quarters of the way.
+    const auto compressed = 1.0f / std::max (readings.ratioLike, 1.0f);
+    const auto upper = compressed + 0.75f * (1.0f - compressed);
+    const auto lower = compressed + 0.25f * (1.0f - compressed);
+    bool started = false, ended = false;
+    float startDb = 0.0f, endDb = 0.0f;
+
+    for (int i = 1; i < bins - 1 && ! ended; ++i)
+    {
+        float slope;
+
+        if (! localSlope (s, i, slope))
+            continue;
+
+        if (! started && slope <= upper)
+        {
+            started = true;
+            startDb = s.levelCurveInputDb[i];
+        }
+
+        if (started && slope <= lower)
+        {
+            ended = true;
+            endDb = s.levelCurveInputDb[i];
+        }
+    }
+
+    const auto width = endDb - startDb;
+    smoothToward (readings.kneeWidthDb, started && ended && width > 0.0f ? width : 0.0f, 0.18f);
+}
+} // namespace
+
+//==============================================================================
+void copyScopeHistories (const ScopeRings& scope, double sampleRate, TraceReportSnapshot& snapshot) noexcept
+{
+    const auto count = std::clamp (scope.scopeCount, 0, historySize);
+    const auto oldest = scope.scopeCount < historySize ? 0 : scope.scopeWriteIndex;
+    snapshot.scopePointCount = count;
+
+    for (int i = 0; i < historySize; ++i)
+    {
+        if (i < count)
+        {
+            const auto index = (size_t) ((oldest + i) % historySize);
+            snapshot.referenceWaveform[i] = scope.reference[index];
+            snapshot.measuredWaveform[i] = scope.measured[index];
+            snapshot.referenceEnvelopeDb[i] = scope.referenceDb[index];
+            snapshot.measuredEnvelopeDb[i] = scope.measuredDb[index];
+        }
+        else
+        {
+            snapshot.referenceWaveform[i] = snapshot.measuredWaveform[i] = 0.0f;
+            snapshot.referenceEnvelopeDb[i] = snapshot.measuredEnvelopeDb[i] = floorDb;
+        }
+    }
+
+    // Two samples per point.
+    if (count > 1 && sampleRate > 0.0)
+        snapshot.scopeSpanMs = (float) (count * 2 * 1000.0 / sampleRate);
+}
+
+void analyseLevelCurve (const DynamicLevelCurve& curve, const ScopeRings& scope, double sampleRate, StaticCurveReadings& readings, TraceReportSnapshot& snapshot) noexcept
+{
+    for (int i = 0; i < bins; ++i)
+    {
+        snapshot.levelCurveInputDb[i] = levelCurveInputDb (i);
+        snapshot.levelCurveOutputDb[i] = curve.levelDb[(size_t) i];
+        snapshot.levelCurveCoverage[i] = curve.weight[(size_t) i];
+    }
+
+    fitStaticCurveRegion (snapshot, lowRegionName, -30.0f, -18.0f);
+    fitStaticCurveRegion (snapshot, midRegionName, -18.0f, -6.0f);
+    fitStaticCurveRegion (snapshot, hotRegionName, -12.0f, 0.0f);
+
+    smoothThreshold (snapshot, readings);
+    smoothGainOffset (snapshot, readings);
+    smoothRatio (snapshot, readings);
+    smoothKneeWidth (snapshot, readings);
+
+    // The step figures read the level histories: fill them first, or every step reads as none.
+    copyScopeHistories (scope, sampleRate, snapshot);
+    smoothToward (readings.attackMs, measureStepResponseMs (snapshot, sampleRate, true), 0.22f);
+    smoothToward (readings.releaseMs, measureStepResponseMs (snapshot, sampleRate, false), 0.22f);
+    snapshot.attackMs = readings.attackMs;
+    snapshot.releaseMs = readings.releaseMs;
+
+    const auto timed = readings.attackMs > 0.0f || readings.releaseMs > 0.0f ? 1.0f : 0.35f;
+    snapshot.stepConfidence = clamp01 (timed * clamp01 ((snapshot.stepSizeDb - 3.0f) / 21.0f));
+}
+
+bool fitStaticCurveRegion (TraceReportSnapshot& snapshot, const juce::String& name, float lowDb, float highDb) noexcept
+{
+    if (snapshot.staticCurveRegionCount >= TraceReportSnapshot::maxStaticCurveRegions)
+        return false;
+
+    float lowOutputDb = 0.0f, lowCoverage = 0.0f, highOutputDb = 0.0f, highCoverage = 0.0f;
+
+    if (! levelCurveLookup (snapshot, lowDb, lowOutputDb, lowCoverage) || ! levelCurveLookup (snapshot, highDb, highOutputDb, highCoverage))
+        return false;
+
+    const auto inputSpan = highDb - lowDb;
+    const auto outputSpan = highOutputDb - lowOutputDb;
+
+    if (std::abs (inputSpan) < 1.0f || std::abs (outputSpan) < 0.05f)
+        return false;
+
+    auto& region = snapshot.staticCurveRegions[snapshot.staticCurveRegionCount++];
+    region.name = name;
+    region.lowDb = lowDb;
+    region.highDb = highDb;
+    region.slope = std::clamp (inputSpan / std::max (outputSpan, 0.05f), 0.25f, 40.0f);
+    region.gainReductionDb = inputSpan - outputSpan;
+    region.confidence = clamp01 (std::min (lowCoverage, highCoverage));
+    region.valid = true;
+    return true;
+}
+
+bool levelCurveLookup (const TraceReportSnapshot& snapshot, float levelDb, float& outputDb, float& coverage) noexcept
+{
+    const auto x = std::clamp ((levelDb + 72.0f) / 78.0f, 0.0f, 1.0f) * (float) (bins - 1);
+    const auto i = std::clamp ((int) std::floor (x), 0, bins - 1);
+    const auto j = std::min (i + 1, bins - 1);
+    const auto t = x - (float) i;
+
+    coverage = snapshot.levelCurveCoverage[i] + (snapshot.levelCurveCoverage[j] - snapshot.levelCurveCoverage[i]) * t;
+
+    if (! (coverage >= levelCurveCoveredWeight))
+        return false;
+
+    outputDb = snapshot.levelCurveOutputDb[i] + (snapshot.levelCurveOutputDb[j] - snapshot.levelCurveOutputDb[i]) * t;
+    return true;
+}
+
+float measureStepResponseMs (TraceReportSnapshot& snapshot, double sampleRate, bool rising) noexcept
+{
+    const auto n = std::clamp (snapshot.scopePointCount, 0, historySize);
+
+    if (n <= 5)
+        return 0.0f;
+
+    const auto* input = snapshot.referenceEnvelopeDb;
+    const auto* output = snapshot.measuredEnvelopeDb;
+    int after = -1;
+    auto step = 0.0f;
+
+    for (int i = 1; i < n; ++i)
+    {
+        const auto change = rising ? input[i] - input[i - 1] : input[i - 1] - input[i];
+
+        if (change > step)
+        {
+            step = change;
+            after = i;
+        }
+    }
+
+    if (after < 0 || step < 3.0f)
+        return 0.0f;
+
+    if (rising)
+    {
+        snapshot.stepSizeDb = step;
+        snapshot.stepFromDb = input[after - 1];
+        snapshot.stepToDb = input[after];
+    }
+
+    const auto settled = output[after];
+    const auto before = output[after - 1];
+
+    if (std::abs (settled - before) < 1.0f)
+        return 0.0f;
+
+    const auto target = rising ? before + 0.632f * (settled - before) : settled + 0.368f * (before - settled);
+
+    for (int i = after; i < n; ++i)
+        if (rising ? output[i] >= target : output[i] <= target)
+            return (float) ((i - after) * 2 * 1000.0 / sampleRate);
+
+    return 0.0f;
+}
+
+float getLevelCurveCoverage (const TraceReportSnapshot& snapshot) noexcept
+{
+    int covered = 0;
+
+    for (int i = 0; i < bins; ++i)
+        if (isCovered (snapshot, i))
+            ++covered;
+
+    return (float) covered / (float) bins;
+}

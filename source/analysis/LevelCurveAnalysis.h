@@ -1,0 +1,47 @@
+#pragma once
+
+#include "analysis/LiveAnalysis.h"
+#include "analysis/TraceReportSnapshot.h"
+
+/** The dynamics readings of the static level curve, smoothed over successive snapshot builds. */
+struct StaticCurveReadings
+{
+    float ratioLike = 1.0f; // 1 / slope of the curve above -30 dBFS, 0.25..20
+    float thresholdLikeDb = 0.0f; // input level where the curve first leaves slope 1
+    float kneeWidthDb = 0.0f;
+    float gainOffsetDb = 0.0f; // mean output minus input of the covered bins above -12 dBFS
+    float attackMs = 0.0f;
+    float releaseMs = 0.0f;
+};
+
+/** A level-curve bin counts as covered from this weight on. */
+constexpr float levelCurveCoveredWeight = 0.18f;
+
+/**
+    Copies the scope rings into the snapshot's four 256-point histories, oldest point first
+    (0, 0, -120 and -120 past the points taken), with scopePointCount and scopeSpanMs.
+*/
+void copyScopeHistories (const ScopeRings& scope, double sampleRate, TraceReportSnapshot& snapshot) noexcept;
+
+/**
+    Turns the live level curve into the snapshot's curve, regions and step figures, and
+    smooths the readings once toward this build's values. The step figures are read from
+    the level histories, which this copies in first from the scope rings.
+*/
+void analyseLevelCurve (const DynamicLevelCurve& curve, const ScopeRings& scope, double sampleRate, StaticCurveReadings& readings, TraceReportSnapshot& snapshot) noexcept;
+
+/** Adds a region between two input levels (dB) when both ends are covered and the output moves; false when nothing was added. */
+bool fitStaticCurveRegion (TraceReportSnapshot& snapshot, const juce::String& name, float lowDb, float highDb) noexcept;
+
+/** The snapshot's curve at an input level: sets `coverage` always, `levelDb` only when covered (then returns true). */
+bool levelCurveLookup (const TraceReportSnapshot& snapshot, float levelDb, float& outputDb, float& coverage) noexcept;
+
+/**
+    Time in ms for the output to reach 63 % of its change after the largest input step
+    (rising or falling) in the snapshot's level histories; 0 when none is found. A rising
+    step also sets stepSizeDb, stepFromDb and stepToDb.
+*/
+float measureStepResponseMs (TraceReportSnapshot& snapshot, double sampleRate, bool rising) noexcept;
+
+/** Fraction of the 96 bins of the snapshot's level curve that are covered, 0..1. */
+float getLevelCurveCoverage (const TraceReportSnapshot& snapshot) noexcept;

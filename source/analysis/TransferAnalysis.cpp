@@ -1,0 +1,414 @@
+#include "analysis/TransferAnalysis.h"
+
+#include "analysis/LevelMaths.h"
+#include "analysis/LiveAnalysis.h"
+#include "analysis/SnapshotCurves.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+using namespace levelMaths;
+
+namespace
+{
+constexpr int gridSize = curveSizes::frequencyGrid;
+constexpr int frameSize = hopSizes::frame;
+constexpr int lastBin = hopSizes::bins - 1;
+constexpr int impulseSize = curveSizes::impulse;
+constexpr int impulseCentre = impulseSize / 2;
+
+constexpr float pi = juce::MathConstants<float>::pi;
+constexpr float twoPi = juce::MathConstants<float>::twoPi;
+constexpr float radiansToDegrees = 57.295776f;
+
+// Made once, so that an analysis on the audio thread allocates nothing for it.
+const juce::String measuredFitName ("Measured fit");
+
+/** A lag of the circular transform as a signed latency: 0..1024 ahead, the rest behind. */
+int signedLag (juce::int64 lag) noexcept
+{
+    const auto wrapped = (int) (((lag % frameSize) + frameSize) % frameSize);
+    return wrapped <= frameSize / 2 ? wrapped : wrapped - frameSize;
+}
+
+/** Three peak or dip slots, strongest first; a slot with frequency 0 is empty. */
+struct ExtremeSlots
+{
+    std::array<float, curveSizes::responseExtrema> hz {}, db {};
+
+    explicit ExtremeSlots (float emptyDb) { db.fill (emptyDb); }
+
+    template <typename Beats>
+    void offer (float frequencyHz, float levelDb, Beats beats) noexcept
+    {
+        int position = 0;
+
+        while (position < (int) db.size() && ! beats (levelDb, db[(size_t) position]))
+            ++position;
+
+        if (position == (int) db.size())
+            return;
+
+        // One extreme per 0.18 octave: the first one met keeps its place.
+        for (size_t s = 0; s < hz.size(); ++s)
+            if (hz[s] > 0.0f && std::abs (std::log2 (frequencyHz / hz[s])) < 0.18f)
+                return;
+
+        for (int s = (int) db.size() - 1; s > position; --s)
+        {
+            hz[(size_t) s] = hz[(size_t) s - 1];
+            db[(size_t) s] = db[(size_t) s - 1];
+        }
+
+        hz[(size_t) position] = frequencyHz;
+        db[(size_t) position] = levelDb;
+    }
+};
+} // namespace
+
+//==============================================================================
+float unwrapPhaseNear (float referenceAngle, float angle) noexcept
+{
+    if (! std::isfinite (angle) || ! std::isfinite (referenceAngle))
+        return angle;
+
+    // Far-off angles first lose whole turns in one go, where single turns would not register.
+    if (std::abs (angle - referenceAngle) > 1000.0f * twoPi)
+        angle -= twoPi * std::round ((angle - referenceAngle) / twoPi);
+
+    while (angle - referenceAngle > pi)
+        angle -= twoPi;
+
+    while (angle - referenceAngle < -pi)
+        angle += twoPi;
+
+    return angle;
+}
+
+float meanMagnitudeInRange (const TraceReportSnapshot& snapshot, float loHz, float hiHz) noexcept
+{
+    double sum = 0.0;
+    int count = 0;
+
+    for (int i = 0; i < gridSize; ++i)
+    {
+        if (snapshot.frequencyHz[i] >= loHz && snapshot.frequencyHz[i] <= hiHz)
+        {
+            sum += snapshot.magnitudeDb[i];
+            ++count;
+        }
+    }
+
+    return count > 0 ? (float) (sum / count) : 0.0f;
+}
+
+//==============================================================================
+TransferAnalysis::TransferAnalysis()
+    : transfer ((size_t) hopSizes::bins)
+    , inverseInput ((size_t) frameSize)
+    , inverseOutput ((size_t) frameSize)
+    , impulse ((size_t) frameSize)
+{
+}
+
+void TransferAnalysis::reset() noexcept
+{
+    readings = {};
+    std::fill (impulse.begin(), impulse.end(), 0.0f);
+}
+
+void TransferAnalysis::analyse (const TransferAnalysisInputs& inputs, TraceReportSnapshot& snapshot, bool referencePresent, TimeBasedSteps* timeBasedSteps) noexcept
+{
+    if (inputs.spectra == nullptr)
+        return;
+
+    analyseSpectraAndTransfer (inputs, snapshot);
+    smoothMagnitude (inputs.magnitudeSmoothing, snapshot);
+    smoothGroupDelay (snapshot);
+
+    if (! referencePresent)
+    {
+        std::fill (std::begin (snapshot.impulseResponse), std::end (snapshot.impulseResponse), 0.0f);
+
+        for (int n = 0; n < impulseSize; ++n)
+            snapshot.impulseTimeMs[n] = (float) ((n - impulseCentre) * 1000.0 / inputs.sampleRate);
+
+        findPeaksAndReadings (snapshot.measuredSpectrumDb, floorDb, floorDb, snapshot);
+    }
+    else
+    {
+        fitMeasuredBand (snapshot);
+        const auto peakIndex = computeImpulseAndLatency (inputs, snapshot);
+
+        if (inputs.timeBased && timeBasedSteps != nullptr)
+            timeBasedSteps->measureFromImpulse (impulse.data(), peakIndex, readings.detectedLatencySamples, snapshot);
+
+        findPeaksAndReadings (snapshot.magnitudeDb, -48.0f, 48.0f, snapshot);
+    }
+
+    if (timeBasedSteps != nullptr)
+        timeBasedSteps->holdReverbFigures (snapshot);
+}
+
+void TransferAnalysis::analyseSpectraAndTransfer (const TransferAnalysisInputs& inputs, TraceReportSnapshot& snapshot) noexcept
+{
+    const auto& spectra = *inputs.spectra;
+    const auto rate = inputs.sampleRate;
+
+    for (int k = 0; k < hopSizes::bins; ++k)
+        transfer[(size_t) k] = spectra.crossSpectrum[(size_t) k] / std::max (1.0e-12f, spectra.referencePowerDenominator[(size_t) k]);
+
+    for (int i = 0; i < gridSize; ++i)
+    {
+        const auto hz = (float) std::min (gridFrequencyHz (i), 0.475 * rate);
+        snapshot.frequencyHz[i] = hz;
+
+        const auto bins = SpectrumBinPosition::of (hz, rate);
+        snapshot.referenceSpectrumDb[i] = bins.levelDb (spectra.referencePower.data());
+        snapshot.measuredSpectrumDb[i] = bins.levelDb (spectra.measuredPower.data());
+
+        const auto h = bins.interpolate (transfer.data());
+        snapshot.magnitudeDb[i] = std::clamp (gainToDb (std::hypot (h.real(), h.imag())), -48.0f, 48.0f);
+
+        auto phase = std::atan2 (h.imag(), h.real());
+
+        if (inputs.phaseUnwrap && i > 0)
+            phase = unwrapPhaseNear (rawPhase[i - 1], phase);
+
+        rawPhase[i] = phase;
+    }
+
+    auto referencePhase = 0.0f;
+
+    if (inputs.phaseNormalize)
+    {
+        int nearest = 0;
+
+        for (int i = 1; i < gridSize; ++i)
+            if (std::abs (snapshot.frequencyHz[i] - 1000.0f) < std::abs (snapshot.frequencyHz[nearest] - 1000.0f))
+                nearest = i;
+
+        referencePhase = rawPhase[nearest];
+    }
+
+    for (int i = 0; i < gridSize; ++i)
+        snapshot.phaseDeg[i] = std::clamp ((rawPhase[i] - referencePhase) * radiansToDegrees, -1080.0f, 1080.0f);
+
+    // From the phases before normalising, which only shifts them all alike.
+    snapshot.groupDelayMs[0] = snapshot.groupDelayMs[gridSize - 1] = 0.0f;
+
+    for (int i = 1; i < gridSize - 1; ++i)
+    {
+        const auto step = (snapshot.frequencyHz[i + 1] - snapshot.frequencyHz[i - 1]) * twoPi;
+        const auto seconds = std::abs (step) > 1.0e-9f ? (rawPhase[i + 1] - rawPhase[i - 1]) / step : 0.0f;
+        snapshot.groupDelayMs[i] = std::clamp (seconds * -1000.0f, -50.0f, 50.0f);
+    }
+}
+
+void TransferAnalysis::smoothMagnitude (int choice, TraceReportSnapshot& snapshot) noexcept
+{
+    // Half-widths of the 1/24, 1/12 and 1/6 octave choices.
+    static constexpr double halfWidthOctaves[] = { 1.0 / 48.0, 1.0 / 24.0, 1.0 / 12.0 };
+
+    if (choice < 1 || choice > 3)
+        return;
+
+    const auto ratio = std::exp2 (halfWidthOctaves[choice - 1]);
+    std::array<float, gridSize> unsmoothed;
+    std::copy (std::begin (snapshot.magnitudeDb), std::end (snapshot.magnitudeDb), unsmoothed.begin());
+
+    for (int i = 0; i < gridSize; ++i)
+    {
+        const auto lo = snapshot.frequencyHz[i] / ratio;
+        const auto hi = snapshot.frequencyHz[i] * ratio;
+        double sum = 0.0;
+        int count = 0;
+
+        for (int j = 0; j < gridSize; ++j)
+        {
+            if (snapshot.frequencyHz[j] >= lo && snapshot.frequencyHz[j] <= hi)
+            {
+                sum += unsmoothed[(size_t) j];
+                ++count;
+            }
+        }
+
+        if (count > 0)
+            snapshot.magnitudeDb[i] = (float) (sum / count);
+    }
+}
+
+void TransferAnalysis::smoothGroupDelay (TraceReportSnapshot& snapshot) noexcept
+{
+    std::array<float, gridSize> unsmoothed;
+    std::copy (std::begin (snapshot.groupDelayMs), std::end (snapshot.groupDelayMs), unsmoothed.begin());
+
+    for (size_t i = 1; i < gridSize - 1; ++i)
+        snapshot.groupDelayMs[i] = (unsmoothed[i - 1] + unsmoothed[i] + unsmoothed[i + 1]) / 3.0f;
+}
+
+void TransferAnalysis::fitMeasuredBand (TraceReportSnapshot& snapshot) noexcept
+{
+    const auto* magnitude = snapshot.magnitudeDb;
+    int peak = -1;
+    auto peakAbs = 0.0f;
+
+    for (int i = 2; i <= gridSize - 3; ++i)
+    {
+        if (std::abs (magnitude[i]) > peakAbs)
+        {
+            peak = i;
+            peakAbs = std::abs (magnitude[i]);
+        }
+    }
+
+    if (peak < 0 || peakAbs < 0.8f)
+        return;
+
+    const auto gain = magnitude[peak];
+    const auto half = gain * 0.5f;
+    const auto reachesHalf = [gain, half] (float value)
+    { return gain >= 0.0f ? value <= half : value >= half; };
+
+    int lower = peak - 1, upper = peak + 1;
+
+    while (lower >= 0 && ! reachesHalf (magnitude[lower]))
+        --lower;
+
+    while (upper < gridSize && ! reachesHalf (magnitude[upper]))
+        ++upper;
+
+    if (lower < 0 || upper >= gridSize)
+        return;
+
+    const auto loHz = snapshot.frequencyHz[lower];
+    const auto peakHz = snapshot.frequencyHz[peak];
+    const auto hiHz = snapshot.frequencyHz[upper];
+    const auto span = hiHz - loHz;
+    const auto width = std::log2 (std::max (hiHz / std::max (loHz, 1.0f), 1.0001f));
+
+    snapshot.measuredFitCentreHz = peakHz;
+    snapshot.measuredFitGainDb = gain;
+
+    if (! (span > 1.0f && width > 0.0f))
+    {
+        snapshot.measuredFitActive = false;
+        snapshot.measuredFitQ = snapshot.measuredFitWidthOctaves = snapshot.measuredFitConfidence = 0.0f;
+        return;
+    }
+
+    snapshot.measuredFitActive = true;
+    snapshot.measuredFitQ = std::clamp (peakHz / span, 0.05f, 100.0f);
+    snapshot.measuredFitWidthOctaves = width;
+    snapshot.measuredFitConfidence = clamp01 (0.35f * clamp01 ((float) (upper - lower - 3) / 25.0f)
+                                              + 0.65f * clamp01 ((peakAbs - 0.8f) / 11.2f));
+
+    // The fitted band stands as the EQ model until declared bands replace it.
+    EqBandModel band;
+    band.name = measuredFitName;
+    band.centreHz = peakHz;
+    band.gainDb = gain;
+    band.q = snapshot.measuredFitQ;
+    band.widthOctaves = width;
+    band.confidence = band.consistency = snapshot.measuredFitConfidence;
+    band.active = true;
+
+    snapshot.eqModelIsMeasuredFit = true;
+    snapshot.eqModelPresent = true;
+    snapshot.eqModelConfidence = clamp01 (snapshot.measuredFitConfidence);
+
+    for (int i = 0; i < gridSize; ++i)
+        snapshot.eqModelCurveDb[i] = std::clamp (evaluateBandResponseDb (snapshot.frequencyHz[i], band), -24.0f, 24.0f);
+}
+
+int TransferAnalysis::computeImpulseAndLatency (const TransferAnalysisInputs& inputs, TraceReportSnapshot& snapshot) noexcept
+{
+    std::fill (inverseInput.begin(), inverseInput.end(), std::complex<float> {});
+
+    for (int k = 0; k <= lastBin; ++k)
+        inverseInput[(size_t) k] = transfer[(size_t) k];
+
+    inverseInput[0].imag (0.0f);
+    inverseInput[(size_t) lastBin].imag (0.0f);
+
+    for (int k = 1; k < lastBin; ++k)
+        inverseInput[(size_t) (frameSize - k)] = std::conj (transfer[(size_t) k]);
+
+    fft.perform (inverseInput.data(), inverseOutput.data(), true);
+
+    int peak = 0;
+    auto peakAbs = -1.0f;
+
+    for (int j = 0; j < frameSize; ++j)
+    {
+        impulse[(size_t) j] = inverseOutput[(size_t) j].real() * (1.0f / (float) frameSize);
+
+        if (std::abs (impulse[(size_t) j]) > peakAbs)
+        {
+            peak = j;
+            peakAbs = std::abs (impulse[(size_t) j]);
+        }
+    }
+
+    // The averages were taken with the measured frames already started measuredShiftSamples late;
+    // the peak shows only what delay is left, so the latency is the two together.
+    readings.detectedLatencySamples = signedLag ((juce::int64) peak + inputs.spectra->measuredShiftSamples);
+    smoothToward (readings.latencyMs, (float) (readings.detectedLatencySamples * 1000.0 / inputs.sampleRate), 0.15f);
+
+    const auto scale = std::max (1.0e-6f, peakAbs);
+
+    for (int n = 0; n < impulseSize; ++n)
+    {
+        const auto j = ((peak - impulseCentre + n) % frameSize + frameSize) % frameSize;
+        snapshot.impulseResponse[n] = std::clamp (impulse[(size_t) j] / scale, -1.0f, 1.0f);
+        snapshot.impulseTimeMs[n] = (float) ((n - impulseCentre) * 1000.0 / inputs.sampleRate);
+    }
+
+    return peak;
+}
+
+void TransferAnalysis::findPeaksAndReadings (const float* curve, float startPeakDb, float startMinimumDb, TraceReportSnapshot& snapshot) noexcept
+{
+    ExtremeSlots peaks (floorDb), dips (48.0f);
+    auto highestDb = startPeakDb, highestHz = 1000.0f, lowestDb = startMinimumDb;
+
+    for (int i = 1; i < gridSize - 1; ++i)
+    {
+        const auto v = curve[i];
+        const auto hz = snapshot.frequencyHz[i];
+
+        if (v > highestDb)
+        {
+            highestDb = v;
+            highestHz = hz;
+        }
+
+        lowestDb = std::min (lowestDb, v);
+
+        if (v > curve[i - 1] && v >= curve[i + 1])
+            peaks.offer (hz, v, [] (float level, float slot)
+                { return slot < level; });
+
+        if (v < curve[i - 1] && v <= curve[i + 1])
+            dips.offer (hz, v, [] (float level, float slot)
+                { return slot > level; });
+    }
+
+    smoothToward (readings.curvePeakDb, highestDb, 0.2f);
+    smoothToward (readings.curvePeakFrequencyHz, highestHz, 0.2f);
+    smoothToward (readings.curveMinimumDb, lowestDb, 0.2f);
+
+    for (size_t s = 0; s < peaks.hz.size(); ++s)
+    {
+        snapshot.peakFrequencyHz[s] = peaks.hz[s];
+        snapshot.peakLevelDb[s] = peaks.db[s];
+        snapshot.dipFrequencyHz[s] = dips.hz[s];
+        snapshot.dipLevelDb[s] = dips.db[s];
+    }
+
+    std::array<float, gridSize> sorted;
+    std::copy (std::begin (snapshot.measuredSpectrumDb), std::end (snapshot.measuredSpectrumDb), sorted.begin());
+    std::nth_element (sorted.begin(), sorted.begin() + 20, sorted.end());
+    smoothToward (readings.measuredFloorDb, sorted[20], 0.16f);
+}

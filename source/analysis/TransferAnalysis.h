@@ -1,0 +1,103 @@
+#pragma once
+
+#include "analysis/FrequencyGrid.h"
+#include "analysis/HopAnalysis.h"
+#include "analysis/TraceReportSnapshot.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <complex>
+#include <vector>
+
+struct AveragedSpectra;
+
+/** Brings `angle` within pi of `referenceAngle` by whole turns (radians). */
+float unwrapPhaseNear (float referenceAngle, float angle) noexcept;
+
+/** Mean of the snapshot's magnitudeDb over the grid points in [loHz, hiHz]; 0 when none lies there. */
+float meanMagnitudeInRange (const TraceReportSnapshot& snapshot, float loHz, float hiHz) noexcept;
+
+/** The readings the transfer analysis keeps from one build to the next. */
+struct TransferReadings
+{
+    int detectedLatencySamples = 0; // of the measured signal behind the reference; may be negative
+    float latencyMs = 0.0f; // smoothed by 0.15 per build
+    float measuredFloorDb = -120.0f; // 21st-lowest measured-spectrum level, smoothed by 0.16
+    float curvePeakFrequencyHz = 1000.0f; // of the response's highest point, smoothed by 0.2
+    float curvePeakDb = 0.0f;
+    float curveMinimumDb = 0.0f;
+};
+
+/** What the transfer analysis reads from the processor on each build. */
+struct TransferAnalysisInputs
+{
+    double sampleRate = 44100.0;
+    const AveragedSpectra* spectra = nullptr; // the hop analysis's averages; nothing is analysed without them
+    bool phaseUnwrap = false;
+    bool phaseNormalize = false;
+    int magnitudeSmoothing = 0; // 0 Off, 1 "1/24 Oct", 2 "1/12 Oct", 3 "1/6 Oct"
+    bool timeBased = false; // the target's profile is Time-Based
+};
+
+/**
+    The delay and reverb measurement, run from inside the transfer analysis: once the
+    impulse is known (only with a reference, only for a Time-Based target), and once at
+    the end of every analysis to hold the reverb figures.
+*/
+class TimeBasedSteps
+{
+public:
+    virtual ~TimeBasedSteps() = default;
+
+    /** `impulse` holds the 2048-point circular impulse response; its largest point is at `peakIndex`. */
+    virtual void measureFromImpulse (const float* impulse, int peakIndex, int detectedLatencySamples, TraceReportSnapshot&) = 0;
+
+    virtual void holdReverbFigures (TraceReportSnapshot&) = 0;
+};
+
+/**
+    Turns the averaged spectra of the hop analysis into the snapshot's frequency-domain
+    picture: spectra, transfer magnitude, phase and group delay on the 160-point grid, a
+    fitted EQ band, the impulse response and the latency, the strongest peaks and dips,
+    and five smoothed readings.
+
+    The detected latency closes a loop: the hop analysis starts its measured frames that
+    much later when latency compensation is on, and the averages record the shift they were
+    taken with, so the latency found here is the residual delay plus that shift.
+
+    Sized at construction; analyse() allocates nothing.
+*/
+class TransferAnalysis
+{
+public:
+    TransferAnalysis();
+
+    /** Back to the initial readings. */
+    void reset() noexcept;
+
+    /** Fills the snapshot's transfer fields; referencePresent is false when the reference is below -90 dBFS RMS. */
+    void analyse (const TransferAnalysisInputs& inputs, TraceReportSnapshot& snapshot, bool referencePresent, TimeBasedSteps* timeBasedSteps = nullptr) noexcept;
+
+    const TransferReadings& getReadings() const noexcept { return readings; }
+
+    /** The circular impulse response of the last analysis with a reference, hopSizes::frame points. */
+    const std::vector<float>& getImpulse() const noexcept { return impulse; }
+
+private:
+    void analyseSpectraAndTransfer (const TransferAnalysisInputs&, TraceReportSnapshot&) noexcept;
+    static void smoothMagnitude (int choice, TraceReportSnapshot&) noexcept;
+    static void smoothGroupDelay (TraceReportSnapshot&) noexcept;
+    static void fitMeasuredBand (TraceReportSnapshot&) noexcept;
+    int computeImpulseAndLatency (const TransferAnalysisInputs&, TraceReportSnapshot&) noexcept;
+    void findPeaksAndReadings (const float* curve, float startPeakDb, float startMinimumDb, TraceReportSnapshot&) noexcept;
+
+    TransferReadings readings;
+
+    juce::dsp::FFT fft { hopSizes::fftOrder };
+    std::vector<std::complex<float>> transfer; // H (k), bins 0..1024
+    std::vector<std::complex<float>> inverseInput, inverseOutput;
+    std::vector<float> impulse;
+    float rawPhase[curveSizes::frequencyGrid] {};
+
+    JUCE_DECLARE_NON_COPYABLE (TransferAnalysis)
+};

@@ -1,0 +1,448 @@
+#include "analysis/TransferAnalysis.h"
+#include "analysis/LiveAnalysis.h"
+#include "test_utils/TestUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <complex>
+#include <memory>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr double twoPi = juce::MathConstants<double>::twoPi;
+using Complex = std::complex<double>;
+
+/** The RBJ cookbook peaking filter, normalised so that a0 = 1. */
+struct Biquad
+{
+    double b[3], a[3];
+
+    static Biquad bell (double centreHz, double gainDb, double q)
+    {
+        const auto amplitude = std::pow (10.0, gainDb / 40.0);
+        const auto w0 = twoPi * centreHz / rate;
+        const auto alpha = std::sin (w0) / (2.0 * q);
+        const auto a0 = 1.0 + alpha / amplitude;
+        return { { (1.0 + alpha * amplitude) / a0, -2.0 * std::cos (w0) / a0, (1.0 - alpha * amplitude) / a0 },
+            { 1.0, -2.0 * std::cos (w0) / a0, (1.0 - alpha / amplitude) / a0 } };
+    }
+
+    static Biquad unity() { return { { 1.0, 0.0, 0.0 }, { 1.0, 0.0, 0.0 } }; }
+
+    /** sum of c[n] e^(-j w n), and the same weighted by n, for the group delay. */
+    static std::pair<Complex, Complex> polynomial (const double (&c)[3], double w)
+    {
+        Complex sum, weighted;
+
+        for (int n = 0; n < 3; ++n)
+        {
+            const auto term = c[n] * std::polar (1.0, -w * n);
+            sum += term;
+            weighted += (double) n * term;
+        }
+
+        return { sum, weighted };
+    }
+
+    Complex response (double hz) const
+    {
+        const auto w = twoPi * hz / rate;
+        return polynomial (b, w).first / polynomial (a, w).first;
+    }
+
+    /** -d(phase)/d(w) in samples: Re (sum n c e^-jwn / sum c e^-jwn) of the numerator minus the denominator's. */
+    double groupDelaySamples (double hz) const
+    {
+        const auto w = twoPi * hz / rate;
+        const auto [numerator, numeratorWeighted] = polynomial (b, w);
+        const auto [denominator, denominatorWeighted] = polynomial (a, w);
+        return (numeratorWeighted / numerator).real() - (denominatorWeighted / denominator).real();
+    }
+};
+
+/** Noise through a biquad and then a delay, produced block by block. */
+struct FilteredNoise
+{
+    Biquad filter;
+    int delay;
+    juce::Random random { 5 };
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    std::vector<float> delayLine = std::vector<float> (4096, 0.0f);
+    int writeIndex = 0;
+
+    void next (juce::AudioBuffer<float>& reference, juce::AudioBuffer<float>& measured)
+    {
+        for (int i = 0; i < reference.getNumSamples(); ++i)
+        {
+            const auto x = (double) (random.nextFloat() * 2.0f - 1.0f) * 0.4;
+            const auto y = filter.b[0] * x + filter.b[1] * x1 + filter.b[2] * x2 - filter.a[1] * y1 - filter.a[2] * y2;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+
+            delayLine[(size_t) writeIndex] = (float) y;
+            const auto delayed = delayLine[(size_t) ((writeIndex - delay + 4096) % 4096)];
+            writeIndex = (writeIndex + 1) % 4096;
+
+            reference.setSample (0, i, (float) x);
+            measured.setSample (0, i, delayed);
+        }
+    }
+};
+
+/** A live analysis and a transfer analysis wired as the processor wires them. */
+struct TransferLoop
+{
+    std::unique_ptr<LiveAnalysis> live = std::make_unique<LiveAnalysis>();
+    TransferAnalysis transfer;
+    LiveAnalysisContext context;
+    TransferAnalysisInputs inputs;
+    TraceReportSnapshot snapshot;
+
+    explicit TransferLoop (bool compensation)
+    {
+        context.sampleRate = inputs.sampleRate = rate;
+        context.latencyCompensation = compensation;
+        inputs.spectra = &live->getSpectra();
+        inputs.phaseUnwrap = true;
+        inputs.phaseNormalize = true;
+    }
+
+    /** One block in, then one build; returns the latency detected. */
+    int block (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured)
+    {
+        context.detectedLatencySamples = transfer.getReadings().detectedLatencySamples;
+        live->ingest (reference, measured, context);
+        live->completeBlock (measured, context, -120.0f);
+        snapshot = {};
+        transfer.analyse (inputs, snapshot, true);
+        return transfer.getReadings().detectedLatencySamples;
+    }
+};
+
+/** Averaged spectra holding one exact transfer: a flat reference and cross (k) = response (k). */
+std::unique_ptr<AveragedSpectra> spectraOf (const std::function<Complex (int bin)>& response)
+{
+    auto spectra = std::make_unique<AveragedSpectra>();
+
+    for (auto* power : { &spectra->referencePower, &spectra->measuredPower, &spectra->referencePowerDenominator })
+        power->assign ((size_t) hopSizes::bins, 1.0f);
+
+    spectra->crossSpectrum.resize ((size_t) hopSizes::bins);
+
+    for (int k = 0; k < hopSizes::bins; ++k)
+    {
+        const auto h = response (k);
+        spectra->crossSpectrum[(size_t) k] = { (float) h.real(), (float) h.imag() };
+        spectra->measuredPower[(size_t) k] = (float) std::norm (h);
+    }
+
+    return spectra;
+}
+
+Complex delayResponse (int bin, double delaySamples) { return std::polar (1.0, -twoPi * bin * delaySamples / hopSizes::frame); }
+
+double degrees (double radians) { return radians * 180.0 / juce::MathConstants<double>::pi; }
+} // namespace
+
+//==============================================================================
+TEST (TransferAnalysis, BellBehindATenSampleDelayReadsItsResponseAndTheDelayOnEveryHop)
+{
+    constexpr int delay = 10;
+    const auto bell = Biquad::bell (1000.0, 6.0, 1.0);
+
+    constexpr int never = 1000;
+
+    struct Case
+    {
+        const char* name;
+        Biquad filter;
+        int compensatedFromHop;
+    };
+    const Case cases[] = {
+        { "bell, compensated", bell, 0 },
+        { "bell, uncompensated", bell, never },
+        { "bell, compensated from hop 40", bell, 40 },
+        { "pure delay, compensated", Biquad::unity(), 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TransferLoop loop (false);
+        FilteredNoise source { c.filter, delay };
+        juce::AudioBuffer<float> reference (1, hopSizes::hop), measured (1, hopSizes::hop);
+
+        // One hop per block: the latency is read back into the next hop's frames.
+        for (int hop = 0; hop < 100; ++hop)
+        {
+            loop.context.latencyCompensation = hop >= c.compensatedFromHop;
+            source.next (reference, measured);
+            ASSERT_EQ (loop.block (reference, measured), delay) << "hop " << hop;
+        }
+
+        const auto& s = loop.snapshot;
+        EXPECT_NEAR (loop.transfer.getReadings().latencyMs, delay * 1000.0 / rate, 1.0e-3);
+        EXPECT_EQ (s.impulseResponse[256], 1.0f);
+
+        // What is left of the delay in the measured frames shows in phase and group delay.
+        const auto residual = c.compensatedFromHop == never ? delay : 0;
+        int reference1k = 0;
+
+        for (int i = 1; i < curveSizes::frequencyGrid; ++i)
+            if (std::abs (s.frequencyHz[i] - 1000.0f) < std::abs (s.frequencyHz[reference1k] - 1000.0f))
+                reference1k = i;
+
+        const auto phaseOf = [&] (double hz)
+        { return std::arg (c.filter.response (hz)) - twoPi * hz * residual / rate; };
+
+        // The estimate is as fine as the analysis bins: the phase may be off by half a degree plus
+        // what the true phase turns across one bin, the group delay (a difference over neighbouring
+        // points, smoothed over three) by the true one's spread there plus what half a degree
+        // across one bin makes.
+        const auto binHz = rate / hopSizes::frame;
+        const auto groupDelayMs = [&] (double hz)
+        { return (c.filter.groupDelaySamples (hz) + residual) * 1000.0 / rate; };
+        const auto flat = c.filter.b[0] == 1.0 && c.filter.b[1] == 0.0;
+
+        for (int i = 2; i < curveSizes::frequencyGrid - 2; ++i)
+        {
+            const double hz = s.frequencyHz[i];
+
+            if (hz < 50.0 || hz > 15000.0)
+                continue;
+
+            SCOPED_TRACE (hz);
+            EXPECT_NEAR (s.magnitudeDb[i], 20.0 * std::log10 (std::abs (c.filter.response (hz))), flat ? 0.01 : 0.2);
+
+            const auto expectedDegrees = degrees (phaseOf (hz) - phaseOf (s.frequencyHz[reference1k]));
+            const auto binTurnDegrees = std::abs (groupDelayMs (hz)) * 1.0e-3 * 360.0 * binHz;
+
+            if (std::abs (expectedDegrees) < 1080.0)
+            {
+                EXPECT_NEAR (s.phaseDeg[i], expectedDegrees, 0.5 + binTurnDegrees);
+            }
+
+            auto spread = 0.0;
+
+            for (int j = i - 2; j <= i + 2; ++j)
+                spread = std::max (spread, std::abs (groupDelayMs (s.frequencyHz[j]) - groupDelayMs (hz)));
+
+            EXPECT_NEAR (s.groupDelayMs[i], groupDelayMs (hz), spread + 0.5 / 360.0 / binHz * 1000.0);
+        }
+    }
+}
+
+TEST (TransferAnalysis, LatencyIsTheResidualPeakPlusTheShiftOfTheAverages)
+{
+    struct Case
+    {
+        double residual; // delay left in the averaged transfer
+        int shift; // measured frames started this much later
+        int expected;
+    };
+    const Case cases[] = {
+        { 10, 0, 10 },
+        { -8, 0, -8 }, // a peak at 2040 lies in the second half of the transform
+        { 0, 10, 10 },
+        { 2, 10, 12 },
+        { 0, -8, -8 },
+        { 24, 1010, -1014 }, // beyond half the transform the lag wraps round
+    };
+
+    for (const auto& c : cases)
+    {
+        auto spectra = spectraOf ([&] (int k)
+            { return delayResponse (k, c.residual); });
+        spectra->measuredShiftSamples = c.shift;
+
+        TransferAnalysis transfer;
+        TransferAnalysisInputs inputs;
+        inputs.sampleRate = rate;
+        inputs.spectra = spectra.get();
+        TraceReportSnapshot snapshot;
+        transfer.analyse (inputs, snapshot, true);
+
+        EXPECT_EQ (transfer.getReadings().detectedLatencySamples, c.expected) << c.residual << " + " << c.shift;
+        EXPECT_NEAR (transfer.getReadings().latencyMs, 0.15 * c.expected * 1000.0 / rate, 1.0e-4) << "one build moves 0.15 of the way";
+    }
+}
+
+TEST (TransferAnalysis, MagnitudeSmoothingChoices)
+{
+    // A ripple that alternates from point to point: only a window reaching the neighbours changes it.
+    auto spectra = spectraOf ([] (int k)
+        { return Complex (1.0 + 0.5 * std::sin (k * 0.7), 0.0); });
+
+    const auto magnitudeWith = [&] (int choice, double sampleRate)
+    {
+        TransferAnalysis transfer;
+        TransferAnalysisInputs inputs;
+        inputs.sampleRate = sampleRate;
+        inputs.spectra = spectra.get();
+        inputs.magnitudeSmoothing = choice;
+        auto snapshot = std::make_unique<TraceReportSnapshot>();
+        transfer.analyse (inputs, *snapshot, true);
+        return std::vector<float> (std::begin (snapshot->magnitudeDb), std::end (snapshot->magnitudeDb));
+    };
+
+    // Grid points lie 1/15.9 octave apart: a half-width of 1/48 or 1/24 octave holds only the point
+    // itself, 1/12 octave also its two neighbours.
+    struct Case
+    {
+        int choice;
+        bool threePointMean;
+    };
+    const Case cases[] = { { 0, false }, { 1, false }, { 2, false }, { 3, true }, { 4, false }, { -1, false } };
+
+    const auto raw = magnitudeWith (0, rate);
+
+    for (const auto& c : cases)
+    {
+        const auto smoothed = magnitudeWith (c.choice, rate);
+
+        for (size_t i = 1; i + 1 < raw.size(); ++i)
+        {
+            const auto expected = c.threePointMean ? (raw[i - 1] + raw[i] + raw[i + 1]) / 3.0f : raw[i];
+            ASSERT_NEAR (smoothed[i], expected, 1.0e-4f) << "choice " << c.choice << " at " << i;
+        }
+    }
+
+    // At 32 kHz the points from 153 on all sit at the 15.2 kHz limit and are averaged together.
+    const auto limited = magnitudeWith (1, 32000.0);
+    const auto limitedRaw = magnitudeWith (0, 32000.0);
+    EXPECT_FLOAT_EQ (limited[159], limitedRaw[159]);
+    EXPECT_FLOAT_EQ (limited[100], limitedRaw[100]);
+}
+
+TEST (TransferAnalysis, FitsTheBandOfAPeakAndNothingToAFlatResponse)
+{
+    const auto bell = Biquad::bell (1000.0, 6.0, 1.0);
+    auto spectra = spectraOf ([&] (int k)
+        { return bell.response (k * rate / hopSizes::frame); });
+
+    TransferAnalysis transfer;
+    TransferAnalysisInputs inputs;
+    inputs.sampleRate = rate;
+    inputs.spectra = spectra.get();
+    TraceReportSnapshot snapshot;
+    transfer.analyse (inputs, snapshot, true);
+
+    // The RBJ bell reaches half its gain in dB where |H|^2 = 10^(0.3): at the roots of a quadratic in
+    // f/f0 whose product is 1, so the half-gain span is f0 (r - 1/r) with r from the bandwidth.
+    const auto halfGainLow = [&]
+    {
+        double lo = 100.0, hi = 1000.0;
+        for (int i = 0; i < 60; ++i)
+        {
+            const auto mid = std::sqrt (lo * hi);
+            (20.0 * std::log10 (std::abs (bell.response (mid))) < 3.0 ? lo : hi) = mid;
+        }
+        return lo;
+    }();
+
+    EXPECT_TRUE (snapshot.measuredFitActive);
+    EXPECT_NEAR (snapshot.measuredFitGainDb, 6.0f, 0.05f);
+    EXPECT_NEAR (std::log2 (snapshot.measuredFitCentreHz / 1000.0f), 0.0f, 0.032f) << "within half a grid step";
+    EXPECT_NEAR (snapshot.measuredFitWidthOctaves, 2.0 * std::log2 (1000.0 / halfGainLow), 2 * 0.0627);
+    EXPECT_TRUE (snapshot.eqModelPresent);
+    EXPECT_TRUE (snapshot.eqModelIsMeasuredFit);
+    EXPECT_NEAR (*std::max_element (std::begin (snapshot.eqModelCurveDb), std::end (snapshot.eqModelCurveDb)), 6.0f, 0.05f);
+    EXPECT_NEAR (snapshot.peakFrequencyHz[0], snapshot.measuredFitCentreHz, 1.0e-3f);
+    EXPECT_NEAR (snapshot.peakLevelDb[0], 6.0f, 0.05f);
+
+    // Every point below 0.8 dB: nothing is fitted and the model stays as it was.
+    auto flat = spectraOf ([] (int k)
+        { return Complex (juce::Decibels::decibelsToGain (0.5 * std::sin (k * 0.01)), 0.0); });
+    inputs.spectra = flat.get();
+    TraceReportSnapshot flatSnapshot;
+    transfer.analyse (inputs, flatSnapshot, true);
+    EXPECT_FALSE (flatSnapshot.measuredFitActive);
+    EXPECT_FALSE (flatSnapshot.eqModelPresent);
+    EXPECT_EQ (flatSnapshot.measuredFitGainDb, 0.0f);
+}
+
+TEST (TransferAnalysis, WithoutAReferenceOnlyTheSpectraAndTheirReadingsMove)
+{
+    auto spectra = spectraOf ([] (int k)
+        { return delayResponse (k, 12.0) * 4.0; });
+
+    TransferAnalysis transfer;
+    TransferAnalysisInputs inputs;
+    inputs.sampleRate = rate;
+    inputs.spectra = spectra.get();
+    TraceReportSnapshot snapshot;
+    transfer.analyse (inputs, snapshot, false);
+
+    EXPECT_EQ (transfer.getReadings().detectedLatencySamples, 0);
+    EXPECT_EQ (transfer.getReadings().latencyMs, 0.0f);
+    EXPECT_FALSE (snapshot.measuredFitActive);
+    EXPECT_EQ (snapshot.impulseResponse[256], 0.0f);
+    EXPECT_FLOAT_EQ (snapshot.impulseTimeMs[0], (float) (-256 * 1000.0 / rate));
+    EXPECT_FLOAT_EQ (snapshot.impulseTimeMs[511], (float) (255 * 1000.0 / rate));
+    EXPECT_NEAR (snapshot.magnitudeDb[80], 12.04f, 0.01f) << "the transfer itself is still drawn";
+
+    // The measured spectrum (a flat +12 dB) is the response; the minimum starts at -120 and stays there.
+    const auto& readings = transfer.getReadings();
+    EXPECT_NEAR (readings.curvePeakDb, 0.2f * 12.04f, 0.01f);
+    EXPECT_NEAR (readings.curveMinimumDb, 0.2f * -120.0f, 1.0e-3f);
+    EXPECT_NEAR (readings.measuredFloorDb, -120.0f + 0.16f * (12.04f + 120.0f), 0.01f);
+}
+
+TEST (TransferAnalysis, PeaksAndDipsKeepOnePerFifthOfAnOctave)
+{
+    // On a gentle tilt (so that the flat stretches make no extremes), peaks of +2, +3 and +5 dB at
+    // grid points 125, 127 and 145 (127 lies 0.125 octave above 125) and a dip of -4 dB at 137.
+    const auto pointHz = [] (int i)
+    { return gridFrequencyHz (i); };
+    const auto tilt = [] (double hz)
+    { return 0.2 * std::log2 (hz / 20.0); };
+    const auto bump = [&] (double hz, int point, double db)
+    { return db * std::exp (-0.5 * std::pow (std::log2 (hz / pointHz (point)) / 0.025, 2.0)); };
+
+    auto spectra = spectraOf ([&] (int k)
+        {
+            const auto hz = std::max (k * rate / hopSizes::frame, 1.0);
+            const auto db = tilt (hz) + bump (hz, 125, 2.0) + bump (hz, 127, 3.0) + bump (hz, 145, 5.0) - bump (hz, 137, 4.0);
+            return Complex (juce::Decibels::decibelsToGain (db), 0.0); });
+
+    TransferAnalysis transfer;
+    TransferAnalysisInputs inputs;
+    inputs.sampleRate = rate;
+    inputs.spectra = spectra.get();
+    auto snapshot = std::make_unique<TraceReportSnapshot>();
+    transfer.analyse (inputs, *snapshot, true);
+
+    EXPECT_NEAR (snapshot->peakFrequencyHz[0], pointHz (145), 1.0);
+    EXPECT_NEAR (snapshot->peakLevelDb[0], 5.0 + tilt (pointHz (145)), 0.1);
+    // The +3 dB peak comes after the +2 dB one, within 0.18 octave: the first one met keeps the place.
+    EXPECT_NEAR (snapshot->peakFrequencyHz[1], pointHz (125), 1.0);
+    EXPECT_NEAR (snapshot->peakLevelDb[1], 2.0 + tilt (pointHz (125)), 0.1);
+
+    for (const auto hz : snapshot->peakFrequencyHz)
+        EXPECT_GT (std::abs (hz - pointHz (127)), 1.0);
+
+    EXPECT_NEAR (snapshot->dipFrequencyHz[0], pointHz (137), 1.0);
+    EXPECT_NEAR (snapshot->dipLevelDb[0], -4.0 + tilt (pointHz (137)), 0.1);
+}
+
+TEST (TransferAnalysis, UnwrapAndMeanMagnitude)
+{
+    constexpr auto pi = juce::MathConstants<float>::pi;
+    EXPECT_FLOAT_EQ (unwrapPhaseNear (0.0f, 3.0f * pi), pi);
+    EXPECT_FLOAT_EQ (unwrapPhaseNear (10.0f, 0.5f), 0.5f + 4.0f * pi);
+    EXPECT_FLOAT_EQ (unwrapPhaseNear (0.0f, -1.5f * pi), 0.5f * pi);
+    EXPECT_NEAR (unwrapPhaseNear (0.0f, 1.0e7f), 0.0f, pi) << "a far-off angle does not hang";
+
+    TraceReportSnapshot snapshot;
+    for (int i = 0; i < curveSizes::frequencyGrid; ++i)
+    {
+        snapshot.frequencyHz[i] = (float) gridFrequencyHz (i);
+        snapshot.magnitudeDb[i] = (float) i;
+    }
+
+    EXPECT_FLOAT_EQ (meanMagnitudeInRange (snapshot, snapshot.frequencyHz[10], snapshot.frequencyHz[12]), 11.0f);
+    EXPECT_EQ (meanMagnitudeInRange (snapshot, 1.0f, 10.0f), 0.0f);
+}
