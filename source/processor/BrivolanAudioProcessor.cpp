@@ -194,7 +194,6 @@ void BrivolanAudioProcessor::resetCaptureState()
 juce::String BrivolanAudioProcessor::categoryTokenFor (const juce::PluginDescription&) const { return {}; }
 void BrivolanAudioProcessor::classifyHostedTarget() {}
 void BrivolanAudioProcessor::clearHostedTargetClassification() {}
-void BrivolanAudioProcessor::resetOfflineProbeCycle() {}
 void BrivolanAudioProcessor::resetComparePaths()
 {
     const auto& bName = hosted.b.getName();
@@ -230,11 +229,6 @@ void BrivolanAudioProcessor::refreshAndPublish (bool force)
     }
 
     publishRequestCount = 0;
-}
-
-void BrivolanAudioProcessor::runOfflineTick()
-{
-    refreshAndPublish (true);
 }
 
 TraceReportSnapshot& BrivolanAudioProcessor::getTraceReportSnapshot (TraceReportSnapshot& destination) const

@@ -2,6 +2,7 @@
 
 #include "analysis/CaptureHistories.h"
 #include "classification/MeasurementClassification.h"
+#include "processor/FullTraceState.h"
 #include "processor/HostedPlugins.h"
 #include "processor/MeasurementPresets.h"
 #include "processor/PluginParameters.h"
@@ -153,7 +154,7 @@ public:
     const CompareTraceResult& getCompareResultB() const noexcept { return compareResultB; }
     const CompareTraceResult& getCompareResultDifference() const noexcept { return compareResultDifference; }
 
-    // Seams for tests: what the callback hands to the live intake, and the snapshot's lock.
+    // Seams for tests: what the callback and the offline render hand to the live intake, and the snapshot's lock.
     using IntakeObserver = std::function<void (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured)>;
     void setIntakeObserverForTesting (IntakeObserver observer) { intakeObserver = std::move (observer); }
     juce::SpinLock& getSnapshotLockForTesting() noexcept { return snapshotLock; }
@@ -235,8 +236,39 @@ public:
     bool setHostedParameterFromText (int index, const juce::String& text);
 
     //==============================================================================
+    // Full trace
+
+    /**
+        Plays the trace program of the current trace_focus through A from its first sample
+        (message thread). Nothing happens without A or with A bypassed.
+    */
+    void startFullTrace();
+
+    /** Restarts the program at its first sample and drops the kept report; a running trace goes on (message thread). */
+    void clearTrace();
+
+    bool isFullTraceRunning() const noexcept { return fullTrace.running.load(); }
+    bool isFullTraceComplete() const noexcept { return fullTrace.complete.load(); }
+    bool hasFullTraceTimedOut() const noexcept { return fullTrace.timedOut.load(); }
+
+    /** Program samples played since the trace started or was cleared. */
+    juce::int64 getFullTracePosition() const noexcept { return fullTrace.position.load (std::memory_order_relaxed); }
+
+    /** Samples of the current trace type's program at the prepared rate. */
+    juce::int64 getFullTraceRequiredSamples() const noexcept;
+
+    /** The size of the blocks a trace is rendered offline in, from the host's block size. */
+    int getOfflineTraceBlockSize() const noexcept;
+
+    /** The most blocks one offline tick renders. */
+    static constexpr int maxOfflineBlocksPerTick = 48;
+
+    //==============================================================================
+    /** Returns every live measurement to its initial state; parameters, plug-ins and the trace stay. */
     void resetCaptureState();
     void refreshAndPublish (bool force);
+
+    /** The editor's tick (message thread, 12 Hz): renders a running trace offline and publishes. */
     void runOfflineTick();
 
     /** Records handed over to the shared snapshot so far (tests watch publishing through it). */
@@ -304,6 +336,10 @@ private:
 
     juce::int64 instanceId = 0;
 
+    FullTraceState fullTrace;
+    OfflineProbeCycleState probeCycle;
+    juce::var keptReportJson, keptReportCards; // the last evaluated report, until a trace is started or cleared
+
     std::function<double()> clock { []
         { return juce::Time::getMillisecondCounterHiRes(); } };
     MeasurementClassification classification;
@@ -312,10 +348,9 @@ private:
     int traceMode = traceModeNone;
     int forcedTraceMode = -1;
 
-    // Filled in by classification and the full trace.
+    // Filled in by classification.
     float delaySubtypeScore() const noexcept { return 0.0f; }
     float reverbSubtypeScore() const noexcept { return 0.0f; }
-    bool isFullTraceRunning() const noexcept { return false; }
 
     GeneratorInputs generatorInputsForSample() const noexcept;
 
@@ -328,6 +363,21 @@ private:
     int computeTraceMode() const noexcept;
     bool fullTraceProgramPlays() const noexcept;
     float nextFullTraceSample() noexcept;
+
+    void clearTraceRecord();
+    bool fullTraceMustStop() const noexcept;
+    void cancelFullTrace() noexcept;
+    void completeFullTrace (juce::int64 requiredSamples) noexcept;
+    void renderFullTraceOffline();
+    void renderOfflineTraceBlock (int channels, int numSamples);
+    void renderHostedInPreparedSize (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer);
+    void runOfflineProbeCycle();
+
+    // Filled in by classification, the parameter probe mapping and the linked pair.
+    void selectProfileFromTraceFocus() {}
+    void clearParameterMapping() {}
+    void stopParameterMappingRun() noexcept {}
+    void sendLinkHeartbeat() {}
     int timeBasedSubtypeInForce() const noexcept;
     void setFloatParameter (ParameterIndex index, float value);
     void setBoolParameter (ParameterIndex index, bool value);
