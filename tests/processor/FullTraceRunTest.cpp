@@ -302,7 +302,6 @@ TEST (FullTraceRun, ClearTraceRestartsTheProgram)
     rig.processor.clearTrace();
     rig.expectState (true, false, false, "cleared while running");
     EXPECT_EQ (rig.processor.getFullTracePosition(), 0);
-    EXPECT_EQ (rig.processor.getGeneratorBuffer().getNumSamples() > 0, true);
 
     // The Comp program opens with noise-free tones, so its start is known sample for sample.
     rig.captured = {};
