@@ -165,3 +165,14 @@ float normaliseToRange (float x, float lo, float hi) noexcept
     const auto v = (x - lo) / (hi - lo);
     return v < 0.0f ? 0.0f : std::min (1.0f, v);
 }
+
+MeasurementClassification classificationFor (int profile, int subtype) noexcept
+{
+    MeasurementClassification c;
+    c.measurementProfile = profile;
+    c.measurementSupport = supportForProfile (profile);
+    c.measurementSubtype = subtype;
+    c.metricSet = metricSetForSubtype (subtype);
+    c.stimulusRecipeCount = recommendedStimulusRecipes (subtype, c.stimulusRecipes);
+    return c;
+}

@@ -219,3 +219,6 @@ int recommendedStimulusRecipes (int subtype, int (&slots)[maxStimulusRecipes]) n
 
 /** x placed in lo..hi as a fraction limited to 0..1; 0 for an empty or reversed range. */
 float normaliseToRange (float x, float lo, float hi) noexcept;
+
+/** The classification of a profile and subtype, with support, metric set and recipes derived from them. */
+MeasurementClassification classificationFor (int profile, int subtype) noexcept;

@@ -62,7 +62,7 @@ void BrivolanAudioProcessor::prepareToPlay (double newSampleRate, int maximumExp
 
         resizeInternalBuffers (2, blockSize);
         reserveRoutingBuffers (blockSize);
-        histories.allocate (CaptureHistories::capacityFor (sampleRate));
+        liveAnalysis.allocateHistories (CaptureHistories::capacityFor (sampleRate));
 
         for (auto* instance : { hosted.a.get(), hosted.mirroredProbe.get(), hosted.b.get() })
             if (instance != nullptr)
@@ -86,7 +86,7 @@ void BrivolanAudioProcessor::releaseResources()
         if (buffer->getNumChannels() > 0 || buffer->getNumSamples() > 0)
             buffer->setSize (0, 0);
 
-    histories.release();
+    liveAnalysis.releaseHistories();
 }
 
 void BrivolanAudioProcessor::resizeInternalBuffers (int channels, int samples)
@@ -180,7 +180,7 @@ void BrivolanAudioProcessor::setStateInformation (const void* data, int sizeInBy
 //==============================================================================
 void BrivolanAudioProcessor::resetCaptureState()
 {
-    histories.resetCounters();
+    liveAnalysis.reset();
     generator.reset();
     sequence.restart (nowMs());
     publishRequestCount = 100; // the next unforced request goes through at once
@@ -191,9 +191,6 @@ void BrivolanAudioProcessor::resetCaptureState()
     compareResultDifference = CompareTraceResult {};
 }
 
-juce::String BrivolanAudioProcessor::categoryTokenFor (const juce::PluginDescription&) const { return {}; }
-void BrivolanAudioProcessor::classifyHostedTarget() {}
-void BrivolanAudioProcessor::clearHostedTargetClassification() {}
 void BrivolanAudioProcessor::resetComparePaths()
 {
     const auto& bName = hosted.b.getName();
@@ -205,19 +202,36 @@ void BrivolanAudioProcessor::resetComparePaths()
 void BrivolanAudioProcessor::refreshAndPublish (bool force)
 {
     // Two publishes never run at once; the audio thread already holds this lock when it gets here.
-    const juce::ScopedLock sl (processingLock);
+    const juce::ScopedLock processing (processingLock);
 
     if (! force && publishRequestCount < 2)
         return;
 
-    // Until the snapshot builder lands, a publish carries only the rate and the trace focus.
-    TraceReportSnapshot record;
-    record.sampleRateHz = (float) sampleRate;
-    record.traceFocus = toTraceFocus (parameterCache.choice (ParameterIndex::traceFocus));
+    selectProfileFromTraceFocus();
+    auto record = buildTraceReportSnapshot();
+
+    // The reality check may move the classification; the record must show where it ended.
+    const auto builtWith = classifiedProfileAndSubtype();
+    const auto checkAndRebuild = [&]
+    {
+        runRealityCheck (record);
+
+        if (classifiedProfileAndSubtype() != builtWith)
+            record = buildTraceReportSnapshot();
+    };
+
+    if (! isFullTraceComplete())
+        checkAndRebuild();
+
+    checkAndRebuild();
+
+    rewriteTraceDebugFile (record); // written by the build itself once the builder lands
+
+    writeSessionState(); // after the builds, before the hand-over
 
     if (force)
     {
-        const juce::SpinLock::ScopedLockType sl (snapshotLock);
+        const juce::SpinLock::ScopedLockType handOver (snapshotLock);
         sharedSnapshot = std::move (record);
         ++publishCount;
     }
@@ -229,6 +243,36 @@ void BrivolanAudioProcessor::refreshAndPublish (bool force)
     }
 
     publishRequestCount = 0;
+}
+
+TraceReportSnapshot BrivolanAudioProcessor::buildTraceReportSnapshot() const
+{
+    // The processor's own state only, until the snapshot builder adds the analysis.
+    const juce::ScopedLock sl (processingLock); // re-entrant: the audio thread holds it already
+    TraceReportSnapshot record;
+    record.sampleRateHz = (float) sampleRate;
+    record.traceFocus = toTraceFocus (parameterCache.choice (ParameterIndex::traceFocus));
+    record.tracePath = juce::jlimit (0, 2, parameterCache.choice (ParameterIndex::tracePath));
+    record.analysisMode = juce::jlimit (0, 3, parameterCache.choice (ParameterIndex::analysisMode));
+    record.realityCheckMode = getRealityCheckMode();
+    record.latencyCompensation = parameterCache.flag (ParameterIndex::latencyCompensation);
+    record.classification = classification;
+    record.traceMode = traceMode;
+    record.sequenceStep = getSequenceStep();
+    record.hostPlaying = sequence.isHostPlaying();
+    record.sequencePaused = sequence.isPaused();
+    record.inputLevelDb = sequence.getInputLevelDb();
+    record.pluginACpuPercent = costA.cpuPercent;
+    record.pluginAProcessMs = costA.processMs;
+    record.pluginAPeakMs = costA.peakMs;
+    record.blockSize = lastBlockSamples;
+    record.compareB = compareResultB;
+    record.compareDiff = compareResultDifference;
+    record.hasPluginB = hosted.b.isLoaded();
+    record.pluginBName = hosted.b.getName();
+    record.pluginBMaker = hosted.b.getMaker();
+    record.pluginBCategory = hosted.b.getCategoryToken();
+    return record;
 }
 
 TraceReportSnapshot& BrivolanAudioProcessor::getTraceReportSnapshot (TraceReportSnapshot& destination) const

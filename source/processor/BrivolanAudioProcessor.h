@@ -1,20 +1,25 @@
 #pragma once
 
 #include "analysis/CaptureHistories.h"
+#include "analysis/LiveAnalysis.h"
+#include "classification/KeywordScoring.h"
 #include "classification/MeasurementClassification.h"
 #include "processor/FullTraceState.h"
 #include "processor/HostedPlugins.h"
 #include "processor/MeasurementPresets.h"
+#include "processor/ParameterMapping.h"
 #include "processor/PluginParameters.h"
 #include "processor/ProbeGenerator.h"
 #include "processor/ProbeSequence.h"
 #include "processor/SignalRouting.h"
 #include "processor/TraceReportSnapshot.h"
 #include "report/TraceCatalogue.h"
+#include "report/TraceFolderWriter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 /**
@@ -84,7 +89,7 @@ public:
     juce::int64 getInstanceId() const noexcept { return instanceId; }
     double getPreparedSampleRate() const noexcept { return sampleRate; }
     int getPreparedBlockSize() const noexcept { return blockSize; }
-    const CaptureHistories& getCaptureHistories() const noexcept { return histories; }
+    const CaptureHistories& getCaptureHistories() const noexcept { return liveAnalysis.getHistories(); }
 
     /** Shapes each work buffer to max(1, channels) x max(1, samples), keeping allocations where possible. */
     void resizeInternalBuffers (int channels, int samples);
@@ -165,6 +170,9 @@ public:
     /** Takes one block of reference and measured signal into the live analysis and asks for an unforced publish. */
     void ingestAnalysisBlock (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured);
 
+    /** Readings, spectra, rings and histories of the live analysis. */
+    const LiveAnalysis& getLiveAnalysis() const noexcept { return liveAnalysis; }
+
     //==============================================================================
     // Hosted plug-ins A and B
 
@@ -192,6 +200,11 @@ public:
 
     /** A new instance prepared at the processor's rate and block size (44100 Hz and 512 before the host prepares us). */
     std::unique_ptr<juce::AudioPluginInstance> createHostedInstance (const juce::PluginDescription& description, juce::String& error);
+
+    /** A new instance for a loader, or nullptr with `error` set (`unsupportedFormatText` for a format we do not host). */
+    std::unique_ptr<juce::AudioPluginInstance> createLoadableInstance (const juce::PluginDescription& description,
+        const juce::String& unsupportedFormatText,
+        juce::String& error);
 
     /**
         Installs a created instance as A, or as B, exactly as a load does after creating it
@@ -236,6 +249,29 @@ public:
     bool setHostedParameterFromText (int index, const juce::String& text);
 
     //==============================================================================
+    // Classification of plug-in A
+
+    /** Name evidence about A; written under processingLock, so read it on the audio thread or under that lock. */
+    const ClassificationScores& getClassificationScores() const noexcept { return classificationScores; }
+
+    /** Stores a profile and subtype (subtype 0: the one A's category token and name point to) and derives the rest. */
+    void setMeasurementClassification (int profile, int subtype);
+
+    /** With plug-in A loaded, sets profile and subtype from trace_focus and reality_check_mode. */
+    void selectProfileFromTraceFocus();
+
+    /**
+        Puts the classification back on the pair the trace controls select, resetting the capture
+        state when that changes it; nothing without A or while a full trace runs or is complete.
+    */
+    void runRealityCheck (const TraceReportSnapshot& snapshot);
+
+    const ParameterMappingState& getParameterMappingState() const noexcept { return mapping; }
+
+    /** Empties the parameter probe mapping's state. */
+    void clearParameterMapping();
+
+    //==============================================================================
     // Full trace
 
     /**
@@ -263,13 +299,18 @@ public:
     /** The most blocks one offline tick renders. */
     static constexpr int maxOfflineBlocksPerTick = 48;
 
-    //==============================================================================
     /** Returns every live measurement to its initial state; parameters, plug-ins and the trace stay. */
     void resetCaptureState();
     void refreshAndPublish (bool force);
 
     /** The editor's tick (message thread, 12 Hz): renders a running trace offline and publishes. */
     void runOfflineTick();
+
+    /** Refreshes the session file while trace_path selects an AAX path; on the audio thread it is left pending. */
+    void writeSessionState();
+
+    /** Every trace-folder write goes through it (tests watch the writing threads). */
+    TraceFolderWriter& getTraceFolderWriter() noexcept { return traceFiles; }
 
     /** Records handed over to the shared snapshot so far (tests watch publishing through it). */
     juce::int64 getPublishCount() const noexcept { return publishCount.load(); }
@@ -295,10 +336,14 @@ private:
     std::unique_ptr<juce::AudioPluginInstance> createMirroredProbeInstance (const juce::PluginDescription& description);
     juce::AudioProcessorParameter* getHostedParameter (int index) const;
 
-    // Work of other stages that loading and unloading set off; empty until those stages exist.
+    // Classification that loading and unloading set off.
     juce::String categoryTokenFor (const juce::PluginDescription& description) const;
-    void classifyHostedTarget();
+    /** Name evidence about a new instance, read before it is installed (message thread). */
+    ClassificationScores scoreHostedTarget (const juce::AudioPluginInstance& instance, const juce::PluginDescription& description) const;
+    void classifyHostedTarget (const ClassificationScores& newScores);
     void clearHostedTargetClassification();
+
+    // Work of other stages that loading and unloading set off; empty until those stages exist.
     void resetOfflineProbeCycle();
     void resetComparePaths();
 
@@ -323,7 +368,8 @@ private:
 
     CompareTraceResult compareResultB, compareResultDifference;
     juce::String compareLabelB { "Plugin B" }, compareLabelDifference { "Serial Diff" };
-    CaptureHistories histories;
+
+    LiveAnalysis liveAnalysis;
 
     // Guards everything the audio thread shares with the message and host threads;
     // the audio thread only ever tries it.
@@ -333,6 +379,10 @@ private:
     mutable juce::SpinLock snapshotLock;
     int publishRequestCount = 100; // blocks taken in since the last publish attempt
     std::atomic<juce::int64> publishCount { 0 };
+    TraceFolderWriter traceFiles;
+
+    /** Rewrites "trace_debug_state.json" from a built record; on the audio thread it is left pending. */
+    void rewriteTraceDebugFile (const TraceReportSnapshot& record);
 
     juce::int64 instanceId = 0;
 
@@ -348,10 +398,27 @@ private:
     int traceMode = traceModeNone;
     int forcedTraceMode = -1;
 
-    // Filled in by classification.
-    float delaySubtypeScore() const noexcept { return 0.0f; }
-    float reverbSubtypeScore() const noexcept { return 0.0f; }
+    ClassificationScores classificationScores;
+    ParameterMappingState mapping;
 
+    float delaySubtypeScore() const noexcept { return classificationScores.subtype (measurementSubtypeDelay); }
+    float reverbSubtypeScore() const noexcept { return classificationScores.subtype (measurementSubtypeReverb); }
+
+    // Filled in by the transfer analysis.
+    float pitchProfileScore() const noexcept { return classificationScores.profile (measurementProfilePitch); }
+    float modulationProfileScore() const noexcept { return classificationScores.profile (measurementProfileModulation); }
+    int detectedLatencySamples() const noexcept { return 0; }
+
+    TraceReportSnapshot buildTraceReportSnapshot() const;
+    std::pair<int, int> classifiedProfileAndSubtype() const;
+    void runMeasuredRealityComparison (const TraceReportSnapshot& snapshot);
+
+    // The linked pair's exchange around each analysed block; the partner window it fills.
+    void writeLinkExchange (const juce::AudioBuffer<float>& /*reference*/) noexcept {}
+    void readLinkExchange() noexcept {}
+    float partnerBlockRmsDb() const noexcept { return -120.0f; }
+
+    LiveAnalysisContext makeLiveAnalysisContext() const noexcept;
     GeneratorInputs generatorInputsForSample() const noexcept;
 
     void reserveRoutingBuffers (int samples);
@@ -373,10 +440,7 @@ private:
     void renderHostedInPreparedSize (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer);
     void runOfflineProbeCycle();
 
-    // Filled in by classification, the parameter probe mapping and the linked pair.
-    void selectProfileFromTraceFocus() {}
-    void clearParameterMapping() {}
-    void stopParameterMappingRun() noexcept {}
+    // Filled in by the linked pair.
     void sendLinkHeartbeat() {}
     int timeBasedSubtypeInForce() const noexcept;
     void setFloatParameter (ParameterIndex index, float value);

@@ -47,23 +47,10 @@ bool BrivolanAudioProcessor::loadComparePluginFromFile (const juce::File& file, 
 
 bool BrivolanAudioProcessor::loadHostedPlugin (const juce::PluginDescription& description, juce::String& error)
 {
-    error.clear();
-
-    if (! HostedPlugins::isLoadableFormatName (description.pluginFormatName))
-    {
-        error = "Only AU and VST3 are supported for hosted plugins.";
-        return false;
-    }
-
-    auto instance = createHostedInstance (description, error);
+    auto instance = createLoadableInstance (description, "Only AU and VST3 are supported for hosted plugins.", error);
 
     if (instance == nullptr)
-    {
-        if (error.isEmpty())
-            error = "No compatible plugin format was found.";
-
         return false;
-    }
 
     installHostedInstance (std::move (instance), description);
     return true;
@@ -71,26 +58,33 @@ bool BrivolanAudioProcessor::loadHostedPlugin (const juce::PluginDescription& de
 
 bool BrivolanAudioProcessor::loadComparePlugin (const juce::PluginDescription& description, juce::String& error)
 {
+    auto instance = createLoadableInstance (description, "Only AU and VST3 are supported for compare plugins.", error);
+
+    if (instance == nullptr)
+        return false;
+
+    installCompareInstance (std::move (instance), description);
+    return true;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> BrivolanAudioProcessor::createLoadableInstance (const juce::PluginDescription& description,
+    const juce::String& unsupportedFormatText,
+    juce::String& error)
+{
     error.clear();
 
     if (! HostedPlugins::isLoadableFormatName (description.pluginFormatName))
     {
-        error = "Only AU and VST3 are supported for compare plugins.";
-        return false;
+        error = unsupportedFormatText;
+        return nullptr;
     }
 
     auto instance = createHostedInstance (description, error);
 
-    if (instance == nullptr)
-    {
-        if (error.isEmpty())
-            error = "No compatible plugin format was found.";
+    if (instance == nullptr && error.isEmpty())
+        error = "No compatible plugin format was found.";
 
-        return false;
-    }
-
-    installCompareInstance (std::move (instance), description);
-    return true;
+    return instance;
 }
 
 std::unique_ptr<juce::AudioPluginInstance> BrivolanAudioProcessor::createHostedInstance (const juce::PluginDescription& description, juce::String& error)
@@ -138,6 +132,9 @@ void BrivolanAudioProcessor::installHostedInstance (std::unique_ptr<juce::AudioP
     auto mirror = createMirroredProbeInstance (description);
     std::unique_ptr<juce::AudioPluginInstance> previous, previousMirror;
 
+    // The new instance is still ours alone: read its names before the audio thread waits on us.
+    const auto scores = scoreHostedTarget (*instance, description);
+
     {
         const juce::ScopedLock sl (processingLock);
 
@@ -152,7 +149,7 @@ void BrivolanAudioProcessor::installHostedInstance (std::unique_ptr<juce::AudioP
         previousMirror = std::exchange (hosted.mirroredProbe, std::move (mirror));
         hosted.bypassA = false;
 
-        classifyHostedTarget();
+        classifyHostedTarget (scores);
         resetOfflineProbeCycle();
         resetCaptureState();
         updateTraceMode();

@@ -140,6 +140,7 @@ void BrivolanAudioProcessor::outputSafeBlock (juce::AudioBuffer<float>& buffer) 
 void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+    const TraceFolderWriter::ScopedAudioThread audioThread; // publishes from here leave their files pending
 
     const juce::ScopedTryLock tryLock (processingLock);
 

@@ -205,7 +205,7 @@ void BrivolanAudioProcessor::renderFullTraceOffline()
         fullTrace.startMs = fullTrace.lastProgressMs = 0.0;
         fullTrace.positionAtLastProgress = position;
         probeCycle.controlsSettling = false;
-        stopParameterMappingRun();
+        mapping.mappingRunning = false;
         return;
     }
 
@@ -258,7 +258,7 @@ void BrivolanAudioProcessor::renderFullTraceOffline()
     completeFullTrace (required);
     sequence.markComplete();
     probeCycle.controlsSettling = false;
-    stopParameterMappingRun();
+    mapping.mappingRunning = false;
 }
 
 void BrivolanAudioProcessor::renderOfflineTraceBlock (int channels, int numSamples)

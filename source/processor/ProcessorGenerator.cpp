@@ -92,7 +92,14 @@ int BrivolanAudioProcessor::getEffectiveMeasurementProfile() const noexcept
         }
     }
 
-    return classification.measurementProfile;
+    const auto profile = classification.measurementProfile;
+
+    // Outside the profiles the measurement covers, clear name evidence decides.
+    if (profile == measurementProfileGeneric || (profile >= measurementProfileSpatial && profile <= measurementProfileUtility))
+        if (const auto guess = guessProfileFromScores (classificationScores); guess != measurementProfileGeneric)
+            return guess;
+
+    return profile;
 }
 
 int BrivolanAudioProcessor::timeBasedSubtypeInForce() const noexcept

@@ -19,19 +19,6 @@ TEST (FullTraceOnFixture, CompTraceCompletesThroughOfflineTicksAlone)
     outputMode->setValueNotifyingHost (outputMode->convertTo0to1 (1.0f)); // Generator
     processor.setChoiceParameterIndex ("trace_focus", traceFocusComp);
 
-    juce::int64 captured = 0;
-    float largestDifference = 0.0f, largestReference = 0.0f;
-    processor.setIntakeObserverForTesting ([&] (const auto& reference, const auto& measured)
-        {
-        if (! processor.isFullTraceRunning())
-            return;
-        for (int i = 0; i < reference.getNumSamples(); ++i)
-        {
-            largestReference = std::max (largestReference, std::abs (reference.getSample (0, i)));
-            largestDifference = std::max (largestDifference, std::abs (measured.getSample (0, i) - reference.getSample (0, i)));
-        }
-        captured += reference.getNumSamples(); });
-
     processor.startFullTrace();
     ASSERT_TRUE (processor.isFullTraceRunning());
 
@@ -47,9 +34,16 @@ TEST (FullTraceOnFixture, CompTraceCompletesThroughOfflineTicksAlone)
     EXPECT_FALSE (processor.hasFullTraceTimedOut());
     EXPECT_EQ (processor.getFullTracePosition(), 9757440);
     EXPECT_EQ (ticks, 199);
-    EXPECT_EQ (captured, 9757440);
 
-    // The Unity model hands the program back unchanged.
+    // The capture holds the whole program, which the Unity model hands back unchanged.
+    const auto& histories = processor.getCaptureHistories();
+    ASSERT_EQ (histories.count, 9757440);
+    float largestDifference = 0.0f, largestReference = 0.0f;
+    for (int i = 0; i < histories.count; ++i)
+    {
+        largestReference = std::max (largestReference, std::abs (histories.reference[(size_t) i]));
+        largestDifference = std::max (largestDifference, std::abs (histories.measured[(size_t) i] - histories.reference[(size_t) i]));
+    }
     EXPECT_GT (largestReference, 0.5f);
     EXPECT_LT (largestDifference, 1.0e-6f);
 }

@@ -287,6 +287,14 @@ TEST (AudioCallback, PluginBRendersACopyOfAsInputAndLabelsItsPaths)
     EXPECT_EQ (fixture.processor.getCompareResultB().label, "B: Other");
     EXPECT_EQ (fixture.processor.getCompareResultDifference().label, "Diff: A vs Other");
 
+    TraceReportSnapshot copy;
+    fixture.processor.getTraceReportSnapshot (copy);
+    EXPECT_TRUE (copy.hasPluginB) << "the block's publish carries B";
+    EXPECT_EQ (copy.pluginBName, "Other");
+    EXPECT_EQ (copy.compareB.label, "B: Other");
+    EXPECT_EQ (copy.traceMode, 1);
+    EXPECT_EQ (copy.blockSize, blockSize);
+
     fixture.processor.unloadComparePlugin();
     fixture.run (input);
     EXPECT_TRUE (fixture.processor.getCompareResultB().label.isEmpty()) << "without B both results are reset";

@@ -24,6 +24,13 @@ std::vector<float> programSamples (int focus, double rate, juce::int64 count, ju
     return out;
 }
 
+/** The first `count` samples of a capture history, oldest first (the tests never fill the ring). */
+std::vector<float> capturedStart (const std::vector<float>& history, const CaptureHistories& histories, juce::int64 count)
+{
+    const auto available = std::min<juce::int64> (count, histories.count);
+    return { history.begin(), history.begin() + (std::ptrdiff_t) available };
+}
+
 /** A processor with a fake plug-in A, set up as "Analyze" leaves it, on a clock the test moves. */
 class TraceRig
 {
@@ -45,15 +52,11 @@ public:
         setRaw ("trace_focus", (float) focus);
         setRaw ("output_mode", 1.0f); // Generator
 
-        processor.setIntakeObserverForTesting ([this] (const auto& reference, const auto& measured)
+        // Runs under the processor's lock, on whichever thread renders.
+        processor.setIntakeObserverForTesting ([this] (const auto&, const auto&)
             {
-            // Runs under the processor's lock, on whichever thread renders.
-            if (! processor.isFullTraceRunning())
-                return;
-            const auto n = reference.getNumSamples();
-            captured.reference.insert (captured.reference.end(), reference.getReadPointer (0), reference.getReadPointer (0) + n);
-            captured.measured.insert (captured.measured.end(), measured.getReadPointer (0), measured.getReadPointer (0) + n);
-            ++(std::this_thread::get_id() == messageThread ? captured.offlineBlocks : captured.audioBlocks); });
+            if (processor.isFullTraceRunning())
+                ++(std::this_thread::get_id() == messageThread ? offlineBlocks : audioBlocks); });
     }
 
     void setRaw (const char* id, float raw)
@@ -90,16 +93,12 @@ public:
         EXPECT_EQ (processor.hasFullTraceTimedOut(), timedOut) << where;
     }
 
-    struct Captured
-    {
-        std::vector<float> reference, measured;
-        int audioBlocks = 0, offlineBlocks = 0;
-    };
+    const CaptureHistories& histories() const { return processor.getCaptureHistories(); }
 
     std::atomic<double> now { 5000.0 };
     std::shared_ptr<FakePluginLog> log = std::make_shared<FakePluginLog>();
     BrivolanAudioProcessor processor;
-    Captured captured;
+    int audioBlocks = 0, offlineBlocks = 0; // blocks of a running trace handed to the intake
     const std::thread::id messageThread = std::this_thread::get_id();
 };
 } // namespace
@@ -149,10 +148,12 @@ TEST (FullTraceRun, OfflineTicksRenderTheWholeProgramOnceAndComplete)
     EXPECT_EQ (rig.processor.getLastBlockSamples(), (int) (required % 512)) << "the last block holds what is left";
     EXPECT_EQ (rig.log->largestBlock.load(), 256) << "A gets no block larger than it was prepared for";
 
-    ASSERT_EQ ((juce::int64) rig.captured.reference.size(), required);
-    EXPECT_TRUE (rig.captured.reference == programSamples (traceFocusReverb, rate, required, 21)) << "every program sample reaches the intake once, in order";
-    for (size_t i = 0; i < rig.captured.measured.size(); ++i)
-        ASSERT_EQ (rig.captured.measured[i], 0.5f * rig.captured.reference[i]) << "A's output at " << i;
+    const auto& histories = rig.histories();
+    ASSERT_EQ (histories.count, required);
+    const auto reference = capturedStart (histories.reference, histories, required);
+    EXPECT_TRUE (reference == programSamples (traceFocusReverb, rate, required, 21)) << "every program sample captured once, in order";
+    for (juce::int64 i = 0; i < required; ++i)
+        ASSERT_EQ (histories.measured[(size_t) i], 0.5f * reference[(size_t) i]) << "A's output at " << i;
 
     // A complete trace's tick renders and publishes nothing.
     const auto published = rig.processor.getPublishCount();
@@ -270,7 +271,7 @@ TEST (FullTraceRun, FreezeAndLosingPluginACancel)
             rig.processor.startFullTrace();
             rig.processor.runOfflineTick();
             const auto position = rig.processor.getFullTracePosition();
-            const auto captured = rig.captured.reference.size();
+            const auto captured = rig.histories().count;
 
             switch (cause)
             {
@@ -286,14 +287,17 @@ TEST (FullTraceRun, FreezeAndLosingPluginACancel)
 
             rig.expectState (false, false, false, where);
             EXPECT_EQ (rig.processor.getFullTracePosition(), position) << where << ": no program sample played after the cause";
-            EXPECT_EQ (rig.captured.reference.size(), captured) << where;
+            if (cause != Cause::unload) // unloading A clears the capture itself
+            {
+                EXPECT_EQ (rig.histories().count, captured) << where << ": nor captured";
+            }
         }
     }
 }
 
 TEST (FullTraceRun, ClearTraceRestartsTheProgram)
 {
-    constexpr double rate = 48000.0;
+    constexpr double rate = 8000.0;
     TraceRig rig (rate, 1024, traceFocusComp);
     rig.processor.startFullTrace();
     rig.processor.runOfflineTick();
@@ -304,11 +308,10 @@ TEST (FullTraceRun, ClearTraceRestartsTheProgram)
     EXPECT_EQ (rig.processor.getFullTracePosition(), 0);
 
     // The Comp program opens with noise-free tones, so its start is known sample for sample.
-    rig.captured = {};
+    EXPECT_EQ (rig.histories().count, 0);
     rig.processor.runOfflineTick();
     const auto opening = programSamples (traceFocusComp, rate, 4096, 1);
-    ASSERT_GE (rig.captured.reference.size(), opening.size());
-    EXPECT_TRUE (std::equal (opening.begin(), opening.end(), rig.captured.reference.begin()));
+    EXPECT_TRUE (capturedStart (rig.histories().reference, rig.histories(), 4096) == opening);
 
     // Clearing the capture state leaves the trace where it is.
     const auto position = rig.processor.getFullTracePosition();
@@ -387,11 +390,13 @@ TEST (FullTraceRun, AudioCallbackAndOfflineTicksPlayOneProgramTogether)
     const auto required = rig.processor.getFullTraceRequiredSamples();
     const auto expected = programSamples (traceFocusReverb, rate, required, 33);
 
-    // The callback may play a little past the end before a tick completes the trace.
-    ASSERT_GE ((juce::int64) rig.captured.reference.size(), required);
-    EXPECT_TRUE (std::equal (expected.begin(), expected.end(), rig.captured.reference.begin())) << "each program sample captured once, in order";
-    EXPECT_TRUE (std::equal (expected.begin(), expected.end(), rig.captured.measured.begin())) << "through the unity target";
-    EXPECT_GT (rig.captured.audioBlocks, 0);
-    EXPECT_GT (rig.captured.offlineBlocks, 0);
+    // The callback may play a little past the end before a tick completes the trace, and a
+    // Time-Based profile goes on capturing after it.
+    const auto& histories = rig.histories();
+    ASSERT_GE (histories.count, required);
+    EXPECT_TRUE (capturedStart (histories.reference, histories, required) == expected) << "each program sample captured once, in order";
+    EXPECT_TRUE (capturedStart (histories.measured, histories, required) == expected) << "through the unity target";
+    EXPECT_GT (rig.audioBlocks, 0);
+    EXPECT_GT (rig.offlineBlocks, 0);
     EXPECT_EQ (rig.log->overlaps.load(), 0);
 }

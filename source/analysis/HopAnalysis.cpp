@@ -1,0 +1,297 @@
+// The spectra taken every hop, the stereo analysis and the spectral behaviour cues.
+#include "analysis/HopAnalysis.h"
+
+#include "analysis/LevelMaths.h"
+#include "analysis/LiveAnalysis.h"
+#include "classification/MeasurementClassification.h"
+
+#include <array>
+#include <limits>
+
+using namespace levelMaths;
+
+namespace
+{
+constexpr int lastBin = hopSizes::bins - 1;
+
+/** Exponential average: the old value weighted by a, the new by 1 - a. */
+template <typename Value>
+void average (Value& value, Value latest, float a) noexcept
+{
+    value = value * a + latest * (1.0f - a);
+}
+} // namespace
+
+//==============================================================================
+FramePairTransform::FramePairTransform()
+    : packed ((size_t) hopSizes::frame)
+    , spectrum ((size_t) hopSizes::frame)
+{
+}
+
+void FramePairTransform::transform (float* frameA, float* frameB, std::complex<float>* binsA, std::complex<float>* binsB) noexcept
+{
+    constexpr int size = hopSizes::frame;
+
+    window.multiplyWithWindowingTable (frameA, (size_t) size);
+    window.multiplyWithWindowingTable (frameB, (size_t) size);
+
+    for (int i = 0; i < size; ++i)
+        packed[(size_t) i] = { frameA[i], frameB[i] };
+
+    fft.perform (packed.data(), spectrum.data(), false);
+
+    // X = FFT (a + ib) with a and b real: A(k) = (X(k) + conj X(N-k)) / 2, B(k) = (X(k) - conj X(N-k)) / 2i.
+    for (int k = 0; k < hopSizes::bins; ++k)
+    {
+        const auto x = spectrum[(size_t) k];
+        const auto y = std::conj (spectrum[(size_t) ((size - k) & (size - 1))]);
+        binsA[k] = (x + y) * 0.5f;
+        binsB[k] = (x - y) * std::complex<float> (0.0f, -0.5f);
+    }
+}
+
+//==============================================================================
+void copyRingFrame (const float* ring, int ringSize, int writeIndex, int shift, float* frame) noexcept
+{
+    auto start = (writeIndex + shift % ringSize) % ringSize;
+
+    if (start < 0)
+        start += ringSize;
+
+    std::copy (ring + start, ring + ringSize, frame);
+    std::copy (ring, ring + start, frame + (ringSize - start));
+}
+
+int refinePeakBin (const float* power, int bin, int lo, int hi) noexcept
+{
+    auto best = juce::jlimit (lo, hi, bin);
+    auto bestValue = power[best];
+
+    for (int i = juce::jmax (lo, bin - 2); i <= juce::jmin (bin + 2, hi); ++i)
+    {
+        if (power[i] > bestValue)
+        {
+            best = i;
+            bestValue = power[i];
+        }
+    }
+
+    return best;
+}
+
+int toneBin (float frequencyHz, double sampleRate, const float* power, bool refine) noexcept
+{
+    if (! (sampleRate > 0.0) || ! std::isfinite (frequencyHz))
+        return 1;
+
+    const auto exact = juce::jlimit (1.0, (double) lastBin, (double) frequencyHz * hopSizes::frame / sampleRate);
+    const auto bin = (int) std::lround (exact);
+    return refine ? refinePeakBin (power, bin, 1, lastBin) : bin;
+}
+
+double toneBandPower (const float* power, int bin) noexcept
+{
+    double sum = 0.0;
+
+    for (int i = juce::jmax (bin - 1, 1); i <= juce::jmin (bin + 1, lastBin); ++i)
+        sum += power[i];
+
+    return sum;
+}
+
+int findStereoDelayLag (const float* left, const float* right, int n, int maxLag) noexcept
+{
+    maxLag = juce::jlimit (0, hopSizes::maxStereoLag, maxLag);
+
+    std::array<double, 2 * hopSizes::maxStereoLag + 1> correlation {};
+    auto best = -std::numeric_limits<double>::infinity();
+
+    for (int lag = -maxLag; lag <= maxLag; ++lag)
+    {
+        double products = 0.0, leftSquares = 0.0, rightSquares = 0.0;
+
+        for (int i = juce::jmax (0, -lag); i < juce::jmin (n, n - lag); ++i)
+        {
+            const auto l = (double) left[i];
+            const auto r = (double) right[i + lag];
+            products += l * r;
+            leftSquares += l * l;
+            rightSquares += r * r;
+        }
+
+        const auto c = products / std::sqrt (juce::jmax (leftSquares * rightSquares, 1.0e-12));
+        correlation[(size_t) (lag + maxLag)] = c;
+        best = juce::jmax (best, c);
+    }
+
+    // Identical channels correlate exactly 1 at lag 0, and so does a periodic signal a whole
+    // period away, or a lag that overlaps only a sample or two: on such ties the lag nearest
+    // zero is the answer (the earlier one of two at the same distance).
+    constexpr double tieTolerance = 1.0e-9;
+
+    for (int distance = 0; distance <= maxLag; ++distance)
+        for (const auto lag : { -distance, distance })
+            if (correlation[(size_t) (lag + maxLag)] >= best - tieTolerance)
+                return lag;
+
+    return 0;
+}
+
+//==============================================================================
+void LiveAnalysis::runHopAnalysis (const LiveAnalysisContext& context) noexcept
+{
+    const auto peakHz = updateTransferSpectra (context);
+    updateSpectralBehaviourCues (peakHz, context);
+    smoothToward (readings.peakFrequencyReadingHz, peakHz, 0.16f);
+
+    analyseHarmonicSeries (peakHz);
+
+    if (context.generatorType == LiveAnalysisContext::twoToneGenerator)
+    {
+        analyseTwoToneImd();
+        decayResidualOutputs();
+    }
+    else
+    {
+        analyseResidualSpectrum (peakHz);
+        decayIntermodulationOutputs();
+    }
+
+    ++hopsRun;
+}
+
+float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) noexcept
+{
+    // With latency compensation the measured frame starts the detected latency later.
+    const auto shift = context.latencyCompensation ? context.detectedLatencySamples : 0;
+    copyRingFrame (rings.reference.data(), hopSizes::frame, rings.writeIndex, 0, frameA.data());
+    copyRingFrame (rings.measured.data(), hopSizes::frame, rings.writeIndex, shift, frameB.data());
+    transform.transform (frameA.data(), frameB.data(), binsA.data(), binsB.data());
+
+    const auto a = context.analysisAveraging;
+    const auto binHz = context.sampleRate / hopSizes::frame;
+    auto peakBin = 1;
+    auto peakPower = 0.0f;
+
+    for (int k = 0; k < hopSizes::bins; ++k)
+    {
+        const auto r = binsA[(size_t) k];
+        const auto m = binsB[(size_t) k];
+        const auto referencePower = std::norm (r);
+        const auto measuredPower = std::norm (m);
+
+        average (spectra.referencePower[(size_t) k], referencePower, a);
+        average (spectra.referencePowerDenominator[(size_t) k], referencePower, a);
+        average (spectra.measuredPower[(size_t) k], measuredPower, a);
+        average (spectra.crossSpectrum[(size_t) k], std::conj (r) * m, a);
+
+        const auto hz = k * binHz;
+
+        if (k >= 1 && hz >= 20.0 && hz <= 20000.0 && measuredPower > peakPower)
+        {
+            peakBin = k;
+            peakPower = measuredPower;
+        }
+    }
+
+    return (float) (peakBin * binHz);
+}
+
+void LiveAnalysis::updateSpectralBehaviourCues (float peakHz, const LiveAnalysisContext& context) noexcept
+{
+    if (context.generatorType != LiveAnalysisContext::sineGenerator)
+        return;
+
+    const auto profile = context.measurementProfile;
+    const auto pitchFlag = profile == measurementProfilePitch || context.pitchProfileScore > 0.22f;
+    const auto modulationFlag = profile == measurementProfileModulation || context.modulationProfileScore > 0.22f;
+
+    if (! pitchFlag && ! modulationFlag)
+        return;
+
+    const auto limitHz = (float) (0.475 * context.sampleRate);
+    auto toneHz = context.generatorFrequencyHz;
+
+    if (toneHz < 20.0f || juce::jmin (toneHz, limitHz) <= 20.0f || peakHz <= 20.0f)
+        return;
+
+    toneHz = juce::jmin (toneHz, limitHz);
+
+    const auto cents = [] (float hz, float referenceHz)
+    { return std::abs (1200.0f * std::log2 (juce::jmax (hz / referenceHz, 0.01f))); };
+
+    if (pitchFlag)
+        raiseToward (cues.pitchShift, clamp01 ((cents (peakHz, toneHz) - 30.0f) / 1170.0f), 0.18f);
+
+    if (modulationFlag && readings.peakFrequencyReadingHz > 20.0f)
+        raiseToward (cues.pitchDrift, clamp01 ((cents (peakHz, readings.peakFrequencyReadingHz) - 5.0f) / 75.0f), 0.16f);
+
+    const auto* power = spectra.measuredPower.data();
+    const auto toneIndex = toneBin (peakHz, context.sampleRate, power, context.precisionHarmonics);
+    const auto tonePower = toneBandPower (power, toneIndex);
+
+    if (tonePower <= 1.0e-12)
+        return;
+
+    // Sidebands within 4 bins; the strongest bin at least 120 cents from the tone.
+    const auto centreHz = (double) juce::jmax (peakHz, 20.0f);
+    const auto farRatio = std::exp2 (120.0 / 1200.0);
+    const auto binHz = context.sampleRate / hopSizes::frame;
+    double sidebands = 0.0, farthest = 0.0;
+
+    for (int i = 1; i <= lastBin; ++i)
+    {
+        const auto distance = std::abs (i - toneIndex);
+
+        if (distance <= 1)
+            continue;
+
+        if (distance <= 4)
+            sidebands += power[i];
+
+        const auto hz = juce::jmax (i * binHz, 20.0);
+
+        if (hz >= centreHz * farRatio || hz <= centreHz / farRatio)
+            farthest = juce::jmax (farthest, (double) power[i]);
+    }
+
+    const auto toneAmplitude = juce::jmax (std::sqrt (tonePower + 1.0e-12), 1.0e-6);
+    const auto sidebandDb = toDb (std::sqrt (sidebands + 1.0e-12) / toneAmplitude);
+    const auto farDb = toDb (std::sqrt (farthest + 1.0e-12) / toneAmplitude);
+
+    if (pitchFlag)
+        raiseToward (cues.separateVoice, clamp01 ((farDb + 30.0f) / 24.0f), 0.18f);
+
+    if (modulationFlag)
+        raiseToward (cues.modulation, juce::jmax (0.6f * clamp01 ((farDb + 32.0f) / 20.0f), clamp01 ((sidebandDb + 42.0f) / 32.0f)), 0.18f);
+}
+
+void LiveAnalysis::analyseStereoSpectrum (const juce::AudioBuffer<float>& measured, const LiveAnalysisContext& context) noexcept
+{
+    if (measured.getNumChannels() < 2 || measured.getNumSamples() < 9)
+        return;
+
+    const auto n = juce::jmin (measured.getNumSamples(), hopSizes::frame);
+    const auto lag = findStereoDelayLag (measured.getReadPointer (0), measured.getReadPointer (1), n, hopSizes::maxStereoLag);
+    smoothToward (readings.stereoDelayReadingMs, (float) (lag * 1000.0 / context.sampleRate), 0.18f);
+
+    // From the last 2048 samples rather than this block zero-padded to 2048, so that a tone
+    // reads the same level whatever the host's block size.
+    copyRingFrame (rings.measuredLeft.data(), hopSizes::frame, rings.writeIndex, 0, frameA.data());
+    copyRingFrame (rings.measuredRight.data(), hopSizes::frame, rings.writeIndex, 0, frameB.data());
+    transform.transform (frameA.data(), frameB.data(), binsA.data(), binsB.data());
+
+    const auto a = context.analysisAveraging;
+
+    for (size_t k = 0; k < (size_t) hopSizes::bins; ++k)
+    {
+        const auto left = binsA[k];
+        const auto right = binsB[k];
+
+        average (spectra.leftPower[k], std::norm (left), a);
+        average (spectra.rightPower[k], std::norm (right), a);
+        average (spectra.midPower[k], std::norm ((left + right) * 0.5f), a);
+        average (spectra.sidePower[k], std::norm ((left - right) * 0.5f), a);
+    }
+}

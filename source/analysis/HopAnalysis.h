@@ -1,0 +1,57 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <complex>
+#include <vector>
+
+/** Sizes of the live spectra: 2048-point frames, one hop every 512 samples. */
+namespace hopSizes
+{
+constexpr int fftOrder = 11;
+constexpr int frame = 1 << fftOrder;
+constexpr int bins = frame / 2 + 1; // bin k at k x rate / frame Hz
+constexpr int hop = 512;
+/** Lags searched either side of zero for the inter-channel delay. */
+constexpr int maxStereoLag = 64;
+
+static_assert (frame == 2048 && bins == 1025);
+static_assert (frame % hop == 0);
+} // namespace hopSizes
+
+/**
+    Forward transforms of two real frames through one complex transform, each frame
+    multiplied by a normalised Hann window first. Everything is sized at construction.
+*/
+class FramePairTransform
+{
+public:
+    FramePairTransform();
+
+    /** Windows `frameA` and `frameB` (hopSizes::frame samples each) in place and writes bins 0..frame/2 of each. */
+    void transform (float* frameA, float* frameB, std::complex<float>* binsA, std::complex<float>* binsB) noexcept;
+
+private:
+    juce::dsp::FFT fft { hopSizes::fftOrder };
+    juce::dsp::WindowingFunction<float> window { (size_t) hopSizes::frame, juce::dsp::WindowingFunction<float>::hann, true };
+    std::vector<std::complex<float>> packed, spectrum;
+};
+
+/** Copies a ring into `frame` oldest first, starting `shift` samples later (wrapping round into the oldest). */
+void copyRingFrame (const float* ring, int ringSize, int writeIndex, int shift, float* frame) noexcept;
+
+/** The bin with the largest value within +-2 bins of `bin` (limited to lo..hi); ties keep `bin`, else the lowest. */
+int refinePeakBin (const float* power, int bin, int lo, int hi) noexcept;
+
+/** The bin of a tone at `frequencyHz`: rounded, limited to 1..frame/2, refined on `power` when asked. */
+int toneBin (float frequencyHz, double sampleRate, const float* power, bool refine) noexcept;
+
+/** Power of a tone at `bin`: the sum over the bin and its two neighbours (within 1..frame/2). */
+double toneBandPower (const float* power, int bin) noexcept;
+
+/**
+    Lag of `right` behind `left` in samples, -maxLag..maxLag, by the normalised cross-correlation
+    over the overlapping pairs of the first n samples. Lags that reach the best correlation
+    (within rounding) go to the one nearest zero.
+*/
+int findStereoDelayLag (const float* left, const float* right, int n, int maxLag) noexcept;

@@ -1,0 +1,313 @@
+#include "analysis/LiveAnalysis.h"
+
+#include "analysis/LevelMaths.h"
+#include "classification/MeasurementClassification.h"
+
+using namespace levelMaths;
+
+namespace
+{
+constexpr float readingSmoothing = 0.18f;
+
+/** The mono sample of a block: channel 0, or the mean of channels 0 and 1. */
+struct MonoReader
+{
+    explicit MonoReader (const juce::AudioBuffer<float>& buffer)
+        : first (buffer.getNumChannels() > 0 ? buffer.getReadPointer (0) : nullptr)
+        , second (buffer.getNumChannels() > 1 ? buffer.getReadPointer (1) : nullptr)
+    {
+    }
+
+    float mono (int i) const noexcept
+    {
+        if (second != nullptr)
+            return (first[i] + second[i]) * 0.5f;
+
+        return first != nullptr ? first[i] : 0.0f;
+    }
+
+    float left (int i) const noexcept { return first != nullptr ? first[i] : 0.0f; }
+    float right (int i) const noexcept { return second != nullptr ? second[i] : left (i); }
+
+    const float* first;
+    const float* second;
+};
+} // namespace
+
+//==============================================================================
+struct LiveAnalysis::BlockSums
+{
+    double referencePeak = 0.0, measuredPeak = 0.0;
+    double referenceSquares = 0.0, measuredSquares = 0.0;
+    double leftSquares = 0.0, rightSquares = 0.0, leftTimesRight = 0.0;
+    double leftSum = 0.0, rightSum = 0.0;
+    double midSquares = 0.0, sideSquares = 0.0;
+
+    void add (float r, float m, float left, float right, float mid, float side) noexcept
+    {
+        referencePeak = std::max (referencePeak, (double) std::abs (r));
+        measuredPeak = std::max (measuredPeak, (double) std::abs (m));
+        referenceSquares += (double) r * r;
+        measuredSquares += (double) m * m;
+        leftSquares += (double) left * left;
+        rightSquares += (double) right * right;
+        leftTimesRight += (double) left * right;
+        leftSum += left;
+        rightSum += right;
+        midSquares += (double) mid * mid;
+        sideSquares += (double) side * side;
+    }
+};
+
+//==============================================================================
+LiveAnalysis::LiveAnalysis()
+    : frameA ((size_t) hopSizes::frame)
+    , frameB ((size_t) hopSizes::frame)
+    , binsA ((size_t) hopSizes::bins)
+    , binsB ((size_t) hopSizes::bins)
+{
+    for (auto* ring : { &rings.reference, &rings.measured, &rings.measuredLeft, &rings.measuredRight })
+        ring->resize ((size_t) hopSizes::frame);
+
+    for (auto* power : { &spectra.referencePower, &spectra.measuredPower, &spectra.referencePowerDenominator, &spectra.leftPower, &spectra.rightPower, &spectra.midPower, &spectra.sidePower })
+        power->resize ((size_t) hopSizes::bins);
+
+    spectra.crossSpectrum.resize ((size_t) hopSizes::bins);
+
+    reset();
+}
+
+void LiveAnalysis::reset() noexcept
+{
+    referencePeakFollower = measuredPeakFollower = 0.0f;
+
+    levelCurve.levelDb.fill (floorDb);
+    levelCurve.weight.fill (0.0f);
+
+    for (auto* points : { &scope.reference, &scope.measured })
+        points->fill (0.0f);
+
+    for (auto* points : { &scope.referenceDb, &scope.measuredDb })
+        points->fill (floorDb);
+
+    scope.side.fill (0.0f);
+    scope.mid.fill (0.0f);
+    scope.scopeWriteIndex = scope.scopeCount = scope.vectorscopeWriteIndex = 0;
+
+    for (auto* ring : { &rings.reference, &rings.measured, &rings.measuredLeft, &rings.measuredRight })
+        std::fill (ring->begin(), ring->end(), 0.0f);
+
+    rings.writeIndex = 0;
+    hopCountdown = hopSizes::hop;
+    hopsRun = 0;
+
+    histories.resetCounters();
+    readings = {};
+
+    for (auto* power : { &spectra.referencePower, &spectra.measuredPower, &spectra.referencePowerDenominator, &spectra.leftPower, &spectra.rightPower, &spectra.midPower, &spectra.sidePower })
+        std::fill (power->begin(), power->end(), 0.0f);
+
+    std::fill (spectra.crossSpectrum.begin(), spectra.crossSpectrum.end(), std::complex<float> {});
+
+    cues = {};
+    blockTaken = partnerWindowUsed = false;
+}
+
+//==============================================================================
+bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured, const LiveAnalysisContext& context) noexcept
+{
+    const auto n = juce::jmin (reference.getNumSamples(), measured.getNumSamples());
+    blockTaken = n >= 1;
+    partnerWindowUsed = false;
+
+    if (! blockTaken)
+        return false;
+
+    // In the recorder role the block's last samples are the partner's latest.
+    auto partnerStart = n;
+
+    if (context.traceMode == LiveAnalysisContext::linkedRecorderMode && context.partnerValid
+        && context.partnerSampleCount > 0 && context.partnerSamples != nullptr)
+    {
+        partnerStart = juce::jmax (n - juce::jmin (context.partnerSampleCount, curveSizes::partnerSamples), 0);
+        partnerWindowUsed = true;
+    }
+
+    const auto capacity = histories.reference.size();
+    const auto capturing = context.capturing && ! histories.isEmpty() && histories.measured.size() == capacity;
+    const auto release = std::exp (-1.0 / juce::jmax (0.03 * context.sampleRate, 1.0));
+
+    const MonoReader referenceReader (reference), measuredReader (measured);
+    BlockSums sums;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto r = i >= partnerStart ? context.partnerSamples[i - partnerStart] : referenceReader.mono (i);
+        const auto m = measuredReader.mono (i);
+        const auto left = measuredReader.left (i);
+        const auto right = measuredReader.right (i);
+        const auto mid = (left + right) * 0.5f;
+        const auto side = (left - right) * 0.5f;
+
+        sums.add (r, m, left, right, mid, side);
+
+        referencePeakFollower = (float) juce::jmax ((double) referencePeakFollower * release, (double) std::abs (r));
+        measuredPeakFollower = (float) juce::jmax ((double) measuredPeakFollower * release, (double) std::abs (m));
+        const auto referenceDb = toDb (referencePeakFollower);
+        const auto measuredDb = toDb (measuredPeakFollower);
+
+        updateLevelCurve (referenceDb, measuredDb);
+        writeDisplayPoints (r, m, mid, side, referenceDb, measuredDb);
+        writeSpectrumRings (r, m, left, right);
+
+        if (--hopCountdown <= 0)
+        {
+            hopCountdown += hopSizes::hop;
+            runHopAnalysis (context); // sees the rings up to and including this sample
+        }
+
+        if (capturing)
+            writeHistories (r, m, left, right);
+    }
+
+    const auto measuredPeakDb = toDb (sums.measuredPeak);
+    const auto measuredRmsDb = toDb (std::sqrt (sums.measuredSquares / n));
+    const auto referencePeakDb = toDb (sums.referencePeak);
+    const auto referenceRmsDb = toDb (std::sqrt (sums.referenceSquares / n));
+
+    // Before the readings move: the modulation cue compares against the last reading.
+    updateLevelBehaviourCues (referenceRmsDb, measuredRmsDb, context);
+
+    const auto rms = [n] (double squares)
+    { return std::sqrt (squares / n); };
+    const auto rmsMid = rms (sums.midSquares), rmsSide = rms (sums.sideSquares);
+    const auto correlation = sums.leftTimesRight / std::sqrt (juce::jmax (sums.leftSquares * sums.rightSquares, 1.0e-12));
+
+    smoothToward (readings.measuredPeakReadingDb, measuredPeakDb, readingSmoothing);
+    smoothToward (readings.measuredRmsReadingDb, measuredRmsDb, readingSmoothing);
+    smoothToward (readings.referencePeakReadingDb, referencePeakDb, readingSmoothing);
+    smoothToward (readings.referenceRmsReadingDb, referenceRmsDb, readingSmoothing);
+    smoothToward (readings.correlationReading, (float) juce::jlimit (-1.0, 1.0, correlation), readingSmoothing);
+    smoothToward (readings.sideMidRatioReading, (float) (rmsSide / juce::jmax (rmsMid, 1.0e-5)), readingSmoothing);
+    smoothToward (readings.balanceReadingDb, toDb (rms (sums.leftSquares)) - toDb (rms (sums.rightSquares)), readingSmoothing);
+    smoothToward (readings.sideMinusMidReadingDb, toDb (rmsSide) - toDb (rmsMid), readingSmoothing);
+    smoothToward (readings.dcLeftReadingPercent, (float) (sums.leftSum / n * 100.0), readingSmoothing);
+    smoothToward (readings.dcRightReadingPercent, (float) (sums.rightSum / n * 100.0), readingSmoothing);
+    smoothToward (readings.crestReadingDb, measuredPeakDb - measuredRmsDb, readingSmoothing);
+    smoothToward (readings.gainReadingDb, measuredRmsDb - referenceRmsDb, readingSmoothing);
+
+    return true;
+}
+
+void LiveAnalysis::completeBlock (const juce::AudioBuffer<float>& measured, const LiveAnalysisContext& context, float partnerBlockRmsDb) noexcept
+{
+    if (! blockTaken)
+        return;
+
+    if (partnerWindowUsed)
+        smoothToward (readings.referenceRmsReadingDb, partnerBlockRmsDb, readingSmoothing);
+
+    analyseStereoSpectrum (measured, context);
+    blockTaken = partnerWindowUsed = false;
+}
+
+//==============================================================================
+void LiveAnalysis::updateLevelCurve (float referenceDb, float measuredDb) noexcept
+{
+    if (referenceDb <= -114.0f)
+        return;
+
+    constexpr int bins = curveSizes::levelCurveBins;
+    const auto x = (referenceDb + 72.0f) / 78.0f;
+    const auto bin = x < 0.0f ? 0 : juce::jmin ((int) (juce::jmin (x, 0.999f) * (float) bins), bins - 1);
+
+    auto& levelDb = levelCurve.levelDb[(size_t) bin];
+    auto& weight = levelCurve.weight[(size_t) bin];
+
+    if (weight > 0.001f)
+        smoothToward (levelDb, measuredDb, 0.06f);
+    else
+        levelDb = measuredDb;
+
+    weight = juce::jmin (weight + 0.03f, 1.0f);
+}
+
+void LiveAnalysis::writeDisplayPoints (float r, float m, float mid, float side, float referenceDb, float measuredDb) noexcept
+{
+    if (++vectorscopeCounter >= 4)
+    {
+        vectorscopeCounter = 0;
+        const auto index = (size_t) scope.vectorscopeWriteIndex;
+        scope.side[index] = juce::jlimit (-1.0f, 1.0f, side * 1.6f);
+        scope.mid[index] = juce::jlimit (-1.0f, 1.0f, mid * 1.6f);
+        scope.vectorscopeWriteIndex = (scope.vectorscopeWriteIndex + 1) % ScopeRings::vectorscopeSize;
+    }
+
+    if (++scopeCounter >= 2)
+    {
+        scopeCounter = 0;
+        const auto index = (size_t) scope.scopeWriteIndex;
+        scope.reference[index] = juce::jlimit (-1.0f, 1.0f, r);
+        scope.measured[index] = juce::jlimit (-1.0f, 1.0f, m);
+        scope.referenceDb[index] = juce::jlimit (-72.0f, 6.0f, referenceDb);
+        scope.measuredDb[index] = juce::jlimit (-72.0f, 6.0f, measuredDb);
+        scope.scopeWriteIndex = (scope.scopeWriteIndex + 1) % ScopeRings::scopeSize;
+        scope.scopeCount = juce::jmin (scope.scopeCount + 1, ScopeRings::scopeSize);
+    }
+}
+
+void LiveAnalysis::writeSpectrumRings (float r, float m, float left, float right) noexcept
+{
+    const auto index = (size_t) rings.writeIndex;
+    rings.reference[index] = r;
+    rings.measured[index] = m;
+    rings.measuredLeft[index] = left;
+    rings.measuredRight[index] = right;
+    rings.writeIndex = (rings.writeIndex + 1) % hopSizes::frame;
+}
+
+void LiveAnalysis::writeHistories (float r, float m, float left, float right) noexcept
+{
+    const auto capacity = histories.reference.size();
+    const auto index = (size_t) histories.writeIndex;
+
+    histories.reference[index] = r;
+    histories.measured[index] = m;
+
+    if (histories.measuredLeft.size() == capacity)
+        histories.measuredLeft[index] = left;
+
+    if (histories.measuredRight.size() == capacity)
+        histories.measuredRight[index] = right;
+
+    histories.writeIndex = (int) ((index + 1) % capacity);
+    histories.count = juce::jmin (histories.count + 1, (int) capacity);
+}
+
+//==============================================================================
+void LiveAnalysis::updateLevelBehaviourCues (float referenceRmsDb, float measuredRmsDb, const LiveAnalysisContext& context) noexcept
+{
+    const auto attenuation = juce::jmax (referenceRmsDb - measuredRmsDb, 0.0f);
+    const auto restoration = context.measurementProfile == measurementProfileRestoration;
+    const auto k = restoration ? 0.24f : 0.14f;
+    const auto type = context.generatorType;
+
+    if (type == LiveAnalysisContext::whiteNoiseGenerator || type == LiveAnalysisContext::pinkNoiseGenerator)
+    {
+        raiseToward (cues.noiseReduction, clamp01 ((attenuation - 1.5f) / 16.5f), k);
+        return;
+    }
+
+    if (type != LiveAnalysisContext::sineGenerator)
+        return;
+
+    const auto frequencyHz = juce::jmin (juce::jmax (context.generatorFrequencyHz, 20.0f), (float) (0.475 * context.sampleRate));
+
+    if (context.measurementProfile == measurementProfileModulation || context.modulationProfileScore > 0.22f)
+        raiseToward (cues.modulation, clamp01 ((std::abs (measuredRmsDb - readings.measuredRmsReadingDb) - 0.35f) / 4.15f), 0.16f);
+
+    if (frequencyHz <= 90.0f)
+        raiseToward (cues.hum, clamp01 ((attenuation - 2.0f) / 22.0f), k);
+    else if (restoration)
+        raiseToward (cues.restorationLevel, clamp01 ((attenuation - 1.0f) / 11.0f), 0.18f);
+}

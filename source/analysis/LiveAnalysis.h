@@ -1,0 +1,195 @@
+#pragma once
+
+#include "analysis/BehaviourCues.h"
+#include "analysis/CaptureHistories.h"
+#include "analysis/CurveSizes.h"
+#include "analysis/HopAnalysis.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <complex>
+#include <vector>
+
+/**
+    What the live analysis reads from the processor, filled once per block.
+    Trace modes and generator types are numbered as the processor numbers them,
+    profiles as MeasurementProfile.
+*/
+struct LiveAnalysisContext
+{
+    static constexpr int linkedRecorderMode = 3;
+    static constexpr int sineGenerator = 1, whiteNoiseGenerator = 4, pinkNoiseGenerator = 5, twoToneGenerator = 8;
+
+    double sampleRate = 44100.0;
+    bool capturing = false; // a full trace runs or the target is classified Time-Based
+    int traceMode = 0;
+
+    // The linked partner's latest mono samples, used in the recorder role.
+    bool partnerValid = false;
+    int partnerSampleCount = 0;
+    const float* partnerSamples = nullptr;
+
+    int generatorType = 0; // in force
+    float generatorFrequencyHz = 1000.0f; // in force
+    int measurementProfile = 0; // effective
+    float pitchProfileScore = 0.0f; // name evidence, 0..1
+    float modulationProfileScore = 0.0f;
+
+    float analysisAveraging = 0.86f; // weight of the old spectrum, 0..1
+    bool latencyCompensation = true;
+    bool precisionHarmonics = false;
+    int detectedLatencySamples = 0; // may be negative
+};
+
+/** The smoothed live readings; levels in dBFS, gains in dB. */
+struct LiveReadings
+{
+    // Per block, smoothed by 0.18
+    float measuredPeakReadingDb = -120.0f;
+    float measuredRmsReadingDb = -120.0f;
+    float referencePeakReadingDb = -120.0f;
+    float referenceRmsReadingDb = -120.0f;
+    float correlationReading = 0.0f; // -1..1
+    float sideMidRatioReading = 0.0f;
+    float balanceReadingDb = 0.0f; // left re right
+    float sideMinusMidReadingDb = 0.0f;
+    float dcLeftReadingPercent = 0.0f;
+    float dcRightReadingPercent = 0.0f;
+    float crestReadingDb = 0.0f;
+    float gainReadingDb = 0.0f; // measured re reference
+
+    float peakFrequencyReadingHz = 0.0f; // strongest measured bin, smoothed by 0.16 per hop
+    float stereoDelayReadingMs = 0.0f; // right behind left, smoothed by 0.18 per block
+};
+
+/** Measured follower level (dB) per reference-level bin, covering -72..+6 dBFS. */
+struct DynamicLevelCurve
+{
+    std::array<float, curveSizes::levelCurveBins> levelDb;
+    std::array<float, curveSizes::levelCurveBins> weight; // fill, 0..1
+};
+
+/** Decimated display points: every 2nd sample for the scope, every 4th for the vectorscope. */
+struct ScopeRings
+{
+    static constexpr int scopeSize = 256;
+    static constexpr int vectorscopeSize = curveSizes::vectorscope;
+
+    std::array<float, scopeSize> reference, measured; // mono samples, -1..1
+    std::array<float, scopeSize> referenceDb, measuredDb; // follower levels, -72..+6
+    int scopeWriteIndex = 0;
+    int scopeCount = 0;
+
+    std::array<float, vectorscopeSize> side, mid; // measured side and mid x 1.6, -1..1
+    int vectorscopeWriteIndex = 0;
+};
+
+/** The last hopSizes::frame samples of the signals the spectra are taken from, all written at one index. */
+struct SpectrumRings
+{
+    std::vector<float> reference, measured; // mono
+    std::vector<float> measuredLeft, measuredRight;
+    int writeIndex = 0; // next slot, the oldest sample
+};
+
+/** Exponentially averaged spectra, bins 0..1024 of the 2048-point transform. */
+struct AveragedSpectra
+{
+    std::vector<float> referencePower, measuredPower;
+    std::vector<float> referencePowerDenominator; // averaged like referencePower; the transfer's divisor
+    std::vector<std::complex<float>> crossSpectrum; // conj (R) x M
+    std::vector<float> leftPower, rightPower, midPower, sidePower; // of the measured left and right
+};
+
+/**
+    The live analysis of the reference and measured signals: level followers and readings,
+    the dynamic level curve, display rings, the spectra taken every 512 samples, the stereo
+    analysis, the behaviour cues and the capture histories of a full trace.
+
+    Everything is sized at construction except the capture histories, which the owner sizes
+    once per prepare; nothing allocates while taking blocks in.
+*/
+class LiveAnalysis
+{
+public:
+    LiveAnalysis();
+
+    /** Sizes the four capture histories to `capacity` samples each; false (and empty) when memory runs out. */
+    bool allocateHistories (int capacity) noexcept { return histories.allocate (capacity); }
+    void releaseHistories() noexcept { histories.release(); }
+
+    /** Back to the initial state; the histories keep their samples and only forget them. */
+    void reset() noexcept;
+
+    /**
+        Takes in one block, up to its readings. Returns false, changing nothing, when either
+        buffer is empty. The link exchange goes between this and completeBlock().
+    */
+    bool ingest (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured, const LiveAnalysisContext& context) noexcept;
+
+    /** Finishes the block ingest() took in: the partner's level and the stereo analysis. */
+    void completeBlock (const juce::AudioBuffer<float>& measured, const LiveAnalysisContext& context, float partnerBlockRmsDb) noexcept;
+
+    //==============================================================================
+    const LiveReadings& getReadings() const noexcept { return readings; }
+    const BehaviourCues& getBehaviourCues() const noexcept { return cues; }
+    const AveragedSpectra& getSpectra() const noexcept { return spectra; }
+    const SpectrumRings& getRings() const noexcept { return rings; }
+    const ScopeRings& getScopeRings() const noexcept { return scope; }
+    const DynamicLevelCurve& getLevelCurve() const noexcept { return levelCurve; }
+    const CaptureHistories& getHistories() const noexcept { return histories; }
+
+    float getReferencePeakFollower() const noexcept { return referencePeakFollower; }
+    float getMeasuredPeakFollower() const noexcept { return measuredPeakFollower; }
+
+    /** Samples until the next hop, and hops run since the last reset. */
+    int getHopCountdown() const noexcept { return hopCountdown; }
+    int getHopsRun() const noexcept { return hopsRun; }
+
+private:
+    struct BlockSums;
+
+    float referenceMonoSample (const juce::AudioBuffer<float>&, int index) const noexcept;
+    void updateLevelCurve (float referenceDb, float measuredDb) noexcept;
+    void writeDisplayPoints (float r, float m, float mid, float side, float referenceDb, float measuredDb) noexcept;
+    void writeSpectrumRings (float r, float m, float left, float right) noexcept;
+    void writeHistories (float r, float m, float left, float right) noexcept;
+    void updateReadings (const BlockSums&, int n) noexcept;
+    void updateLevelBehaviourCues (float referenceRmsDb, float measuredRmsDb, const LiveAnalysisContext&) noexcept;
+
+    // Hop analysis
+    void runHopAnalysis (const LiveAnalysisContext&) noexcept;
+    float updateTransferSpectra (const LiveAnalysisContext&) noexcept;
+    void updateSpectralBehaviourCues (float peakHz, const LiveAnalysisContext&) noexcept;
+    void analyseStereoSpectrum (const juce::AudioBuffer<float>& measured, const LiveAnalysisContext&) noexcept;
+
+    // The tone analysers and the decay of the figures of the one not running this hop; still to come.
+    void analyseHarmonicSeries (float /*peakHz*/) noexcept {}
+    void analyseTwoToneImd() noexcept {}
+    void analyseResidualSpectrum (float /*peakHz*/) noexcept {}
+    void decayResidualOutputs() noexcept {}
+    void decayIntermodulationOutputs() noexcept {}
+
+    //==============================================================================
+    float referencePeakFollower = 0.0f, measuredPeakFollower = 0.0f;
+    DynamicLevelCurve levelCurve;
+    ScopeRings scope;
+    int scopeCounter = 0, vectorscopeCounter = 0; // decimation; kept across resets
+    SpectrumRings rings;
+    int hopCountdown = hopSizes::hop;
+    int hopsRun = 0;
+    CaptureHistories histories;
+    LiveReadings readings;
+    AveragedSpectra spectra;
+    BehaviourCues cues;
+
+    bool blockTaken = false; // ingest() took the current block in
+    bool partnerWindowUsed = false; // ... with the partner's samples as its reference tail
+
+    FramePairTransform transform;
+    std::vector<float> frameA, frameB;
+    std::vector<std::complex<float>> binsA, binsB;
+
+    JUCE_DECLARE_NON_COPYABLE (LiveAnalysis)
+};

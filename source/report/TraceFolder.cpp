@@ -1,0 +1,70 @@
+#include "report/TraceFolder.h"
+
+#include "report/JsonWriter.h"
+
+juce::File traceFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Application Support")
+        .getChildFile ("Brivolan");
+}
+
+juce::File traceDebugStateFile() { return traceFolder().getChildFile ("trace_debug_state.json"); }
+juce::File lastTraceReportFile() { return traceFolder().getChildFile ("last_trace_report.json"); }
+
+juce::String cleanSessionId (const juce::String& sessionId)
+{
+    return sessionId.trim().retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-");
+}
+
+juce::File sessionFileFor (const juce::String& sessionId)
+{
+    return traceFolder().getChildFile ("session_" + cleanSessionId (sessionId) + ".json");
+}
+
+juce::var makeSessionJson (const TraceSession& session)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("session_id", session.sessionId);
+    object->setProperty ("measurement_type", measurementTypeKey (session.focus));
+    object->setProperty ("trace_focus", traceFocusKey (session.focus));
+    object->setProperty ("trace_path", tracePathKey (session.path));
+    object->setProperty ("test_set", testSetKey (session.focus));
+    object->setProperty ("state", session.state);
+    object->setProperty ("marker_id", "BRIVOLAN|" + session.sessionId + "|" + measurementTypeKey (session.focus) + "|" + testSetKey (session.focus));
+    object->setProperty ("updated_at", session.updatedAt.toISO8601 (true));
+    return juce::var (object);
+}
+
+bool ensureTraceFolder()
+{
+    const auto folder = traceFolder();
+    return folder.isDirectory() || folder.createDirectory().wasOk();
+}
+
+bool writeSessionFile (const TraceSession& session, juce::String& error, TraceFolderWriter& writer)
+{
+    const auto file = sessionFileFor (session.sessionId);
+
+    if (writer.deferredOnAudioThread (TraceFolderWriter::traceFileSession))
+    {
+        error = "Could not write " + file.getFullPathName();
+        return false;
+    }
+
+    if (! ensureTraceFolder())
+    {
+        error = "Could not create Brivolan session directory.";
+        return false;
+    }
+
+    const auto result = writer.write (TraceFolderWriter::traceFileSession, file, toJsonText (makeSessionJson (session)));
+
+    if (result.failed())
+    {
+        error = result.getErrorMessage();
+        return false;
+    }
+
+    return true;
+}

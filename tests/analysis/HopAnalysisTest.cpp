@@ -1,0 +1,118 @@
+#include "analysis/HopAnalysis.h"
+#include "test_utils/TestUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+TEST (HopAnalysis, FramePairMatchesTwoSeparateWindowedTransforms)
+{
+    constexpr int size = hopSizes::frame;
+    auto noise = test_utils::makeNoise (2, size, 11, 0.7f);
+    std::vector<float> a (noise.getReadPointer (0), noise.getReadPointer (0) + size);
+    std::vector<float> b (noise.getReadPointer (1), noise.getReadPointer (1) + size);
+
+    // Direct: each frame windowed and transformed on its own.
+    juce::dsp::FFT fft (hopSizes::fftOrder);
+    juce::dsp::WindowingFunction<float> window ((size_t) size, juce::dsp::WindowingFunction<float>::hann, true);
+    const auto direct = [&] (std::vector<float> frame)
+    {
+        window.multiplyWithWindowingTable (frame.data(), (size_t) size);
+        std::vector<std::complex<float>> in ((size_t) size), out ((size_t) size);
+        std::transform (frame.begin(), frame.end(), in.begin(), [] (float x)
+            { return std::complex<float> (x, 0.0f); });
+        fft.perform (in.data(), out.data(), false);
+        return out;
+    };
+    const auto expectedA = direct (a), expectedB = direct (b);
+
+    FramePairTransform pair;
+    std::vector<std::complex<float>> binsA ((size_t) hopSizes::bins), binsB ((size_t) hopSizes::bins);
+    pair.transform (a.data(), b.data(), binsA.data(), binsB.data());
+
+    float largest = 0.0f;
+    for (int k = 0; k < hopSizes::bins; ++k)
+        largest = std::max ({ largest, std::abs (expectedA[(size_t) k]), std::abs (expectedB[(size_t) k]) });
+
+    for (int k = 0; k < hopSizes::bins; ++k)
+    {
+        ASSERT_LT (std::abs (binsA[(size_t) k] - expectedA[(size_t) k]), largest * 1.0e-5f) << "bin " << k;
+        ASSERT_LT (std::abs (binsB[(size_t) k] - expectedB[(size_t) k]), largest * 1.0e-5f) << "bin " << k;
+    }
+}
+
+TEST (HopAnalysis, RingFrameStartsAtTheOldestSampleMovedByTheShift)
+{
+    constexpr int size = hopSizes::frame;
+    std::vector<float> ring ((size_t) size), frame ((size_t) size);
+    std::iota (ring.begin(), ring.end(), 0.0f);
+    constexpr int writeIndex = 300; // slot 300 holds the oldest sample
+
+    for (const auto shift : { 0, 100, -5, size + 100 })
+    {
+        copyRingFrame (ring.data(), size, writeIndex, shift, frame.data());
+
+        for (int i = 0; i < size; ++i)
+            ASSERT_EQ (frame[(size_t) i], ring[(size_t) (((writeIndex + i + shift) % size + size) % size)]) << "shift " << shift << " at " << i;
+    }
+
+    // Shifted by 100, the frame's last 100 samples are the ring's oldest.
+    copyRingFrame (ring.data(), size, writeIndex, 100, frame.data());
+    EXPECT_EQ (frame[size - 100], (float) writeIndex);
+    EXPECT_EQ (frame[size - 1], (float) writeIndex + 99);
+}
+
+TEST (HopAnalysis, RefinePeakBinLooksTwoBinsEitherSide)
+{
+    //                        0  1  2  3  4  5  6  7  8
+    const float power[] = { 9, 1, 2, 5, 3, 5, 1, 7, 0 };
+
+    struct Case
+    {
+        int bin, lo, hi, expected;
+    };
+    const Case cases[] = {
+        { 4, 1, 8, 3 }, // 3 and 5 tie: the lower wins
+        { 5, 1, 8, 7 },
+        { 3, 3, 4, 3 }, // limited to lo..hi
+        { 1, 1, 8, 3 }, // bin 0 lies below lo
+        { 0, 1, 8, 2 }, // searched from lo up to bin + 2
+        { 5, 1, 5, 5 }, // the bin itself keeps a tie with bin 3
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (refinePeakBin (power, c.bin, c.lo, c.hi), c.expected) << "bin " << c.bin << " in " << c.lo << ".." << c.hi;
+}
+
+TEST (HopAnalysis, StereoDelayTiesGoToTheLagNearestZero)
+{
+    // A sine of exactly 48 samples a period correlates 1 at lag 0 and at every whole period;
+    // silence correlates 0 everywhere; two single-sample overlaps correlate exactly +-1.
+    constexpr int n = 512;
+    std::vector<float> sine ((size_t) n + 64), silence ((size_t) n, 0.0f);
+
+    for (size_t i = 0; i < sine.size(); ++i)
+        sine[i] = 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * (double) (i % 48) / 48.0);
+
+    EXPECT_EQ (findStereoDelayLag (sine.data(), sine.data(), n, 64), 0);
+    EXPECT_EQ (findStereoDelayLag (silence.data(), silence.data(), n, 64), 0);
+    // Right is left 10 samples later: the true lag beats the whole-period ones at 10 - 48 and 10 + 48.
+    EXPECT_EQ (findStereoDelayLag (sine.data() + 64, sine.data() + 54, n, 64), 10);
+    EXPECT_EQ (findStereoDelayLag (sine.data() + 54, sine.data() + 64, n, 64), -10);
+
+    const float shortLeft[] = { 0.5f, 0.1f, -0.2f, 0.4f };
+    EXPECT_EQ (findStereoDelayLag (shortLeft, shortLeft, 4, 64), 0);
+}
+
+TEST (HopAnalysis, ToneBinRoundsAndRefines)
+{
+    std::vector<float> power ((size_t) hopSizes::bins, 0.0f);
+    power[45] = 1.0f;
+
+    EXPECT_EQ (toneBin (1000.0f, 48000.0, power.data(), false), 43); // 42.67 rounds to 43
+    EXPECT_EQ (toneBin (1000.0f, 48000.0, power.data(), true), 45);
+    EXPECT_EQ (toneBin (1.0f, 48000.0, power.data(), false), 1);
+    EXPECT_EQ (toneBin (30000.0f, 48000.0, power.data(), false), 1024);
+    EXPECT_DOUBLE_EQ (toneBandPower (power.data(), 44), 1.0);
+    EXPECT_DOUBLE_EQ (toneBandPower (power.data(), 47), 0.0);
+}

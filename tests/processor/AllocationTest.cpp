@@ -1,0 +1,62 @@
+// Counts heap allocations made by the audio callback on the calling thread.
+#include "processor/BrivolanAudioProcessor.h"
+#include "test_utils/FakePluginInstance.h"
+#include "test_utils/TestUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+thread_local bool counting = false;
+thread_local int allocations = 0;
+
+void* allocate (std::size_t size)
+{
+    if (counting)
+        ++allocations;
+
+    if (auto* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+
+TEST (AudioThread, ProcessBlockAllocatesNothingOnceRunning)
+{
+    for (auto [traceMode, outputMode] : { std::pair { 1, 1 }, std::pair { 1, 0 }, std::pair { 0, 0 } })
+    {
+        BrivolanAudioProcessor processor;
+        processor.prepareToPlay (48000.0, 512);
+
+        auto fake = std::make_unique<test_utils::FakePluginInstance> ("Half", "Tests");
+        fake->getLog()->spinWhileRendering = false;
+        const auto description = fake->getPluginDescription();
+        processor.installHostedInstance (std::move (fake), description);
+        processor.forceTraceModeForTesting (traceMode);
+        auto* output = processor.getParameterTree().getParameter ("output_mode");
+        output->setValueNotifyingHost ((float) outputMode);
+
+        auto buffer = test_utils::makeNoise (2, 512, 3, 0.3f);
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi); // the first block may settle the trace mode
+
+        allocations = 0;
+        counting = true;
+        for (int block = 0; block < 64; ++block)
+            processor.processBlock (buffer, midi);
+        counting = false;
+
+        EXPECT_EQ (allocations, 0) << "trace mode " << traceMode << ", output mode " << outputMode;
+    }
+}

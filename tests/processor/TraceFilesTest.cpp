@@ -1,0 +1,140 @@
+#include "processor/BrivolanAudioProcessor.h"
+#include "report/TraceFolder.h"
+#include "test_utils/TestUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 256;
+
+class TraceFilesTest : public ::testing::Test
+{
+protected:
+    TraceFilesTest()
+    {
+        processor.prepareToPlay (rate, blockSize);
+        traceFolder().deleteRecursively();
+    }
+
+    ~TraceFilesTest() override { traceFolder().deleteRecursively(); }
+
+    void setPath (int path) { processor.setChoiceParameterIndex ("trace_path", path); }
+    void setFocus (int focus) { processor.setChoiceParameterIndex ("trace_focus", focus); }
+
+    /** Runs blocks of a sine through processBlock on a thread of its own, as a host's audio thread would. */
+    std::thread::id runBlocksOnAudioThread (int blocks)
+    {
+        std::thread::id audioThread;
+        std::thread audio ([&]
+            {
+                audioThread = std::this_thread::get_id();
+                auto buffer = test_utils::makeSine (2, blockSize, rate, 1000.0, 0.5f);
+                juce::MidiBuffer midi;
+
+                for (int i = 0; i < blocks; ++i)
+                    processor.processBlock (buffer, midi); });
+        audio.join();
+        return audioThread;
+    }
+
+    BrivolanAudioProcessor processor;
+};
+} // namespace
+
+TEST_F (TraceFilesTest, SessionFileOnTheAaxPathsOnly)
+{
+    struct Case
+    {
+        int path, focus;
+        const char* pathKey; // nullptr: no session file
+        const char* focusKey;
+    };
+    const Case cases[] = {
+        { 0, 4, nullptr, nullptr },
+        { 1, 4, "aax_generator", "limiter" },
+        { 2, 6, "aax_recorder", "reverb" },
+        { 2, 0, "aax_recorder", "comp" },
+    };
+
+    for (const auto& c : cases)
+    {
+        traceFolder().deleteRecursively();
+        setPath (c.path);
+        setFocus (c.focus);
+        processor.refreshAndPublish (true);
+
+        EXPECT_TRUE (traceDebugStateFile().existsAsFile()) << "every publish off the audio thread writes the debug state";
+
+        const auto session = traceFolder().getChildFile ("session_A.json");
+
+        if (c.pathKey == nullptr)
+        {
+            EXPECT_FALSE (session.exists()) << "path " << c.path;
+            continue;
+        }
+
+        const auto json = juce::JSON::parse (session);
+        ASSERT_TRUE (json.isObject()) << "path " << c.path;
+        EXPECT_EQ (json["session_id"].toString(), "A");
+        EXPECT_EQ (json["trace_path"].toString(), c.pathKey);
+        EXPECT_EQ (json["trace_focus"].toString(), c.focusKey);
+        EXPECT_EQ (json["state"].toString(), "armed");
+        EXPECT_EQ (json["marker_id"].toString(), juce::String ("BRIVOLAN|A|") + c.focusKey + "|" + c.focusKey);
+    }
+}
+
+TEST_F (TraceFilesTest, NoFileIsWrittenFromTheThreadThatRunsProcessBlock)
+{
+    setPath (1);
+
+    std::mutex mutex;
+    std::vector<std::pair<int, std::thread::id>> writes;
+    processor.getTraceFolderWriter().setWriteObserverForTesting ([&] (int file, std::thread::id thread)
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            writes.emplace_back (file, thread); });
+
+    const auto publishesBefore = processor.getPublishCount();
+    const auto audioThread = runBlocksOnAudioThread (20);
+
+    EXPECT_GE (processor.getPublishCount() - publishesBefore, 20) << "the audio thread published";
+    EXPECT_TRUE (writes.empty());
+    EXPECT_FALSE (traceFolder().exists());
+
+    auto& writer = processor.getTraceFolderWriter();
+    EXPECT_TRUE (writer.isPending (TraceFolderWriter::traceFileDebugState));
+    EXPECT_TRUE (writer.isPending (TraceFolderWriter::traceFileSession));
+
+    // The editor's tick publishes on the message thread and writes what was left.
+    processor.runOfflineTick();
+
+    EXPECT_FALSE (writer.hasPendingWrites());
+    EXPECT_TRUE (traceDebugStateFile().existsAsFile());
+    EXPECT_TRUE (sessionFileFor ("A").existsAsFile());
+    ASSERT_FALSE (writes.empty());
+
+    for (const auto& [file, thread] : writes)
+    {
+        EXPECT_NE (thread, audioThread) << "file " << file;
+        EXPECT_EQ (thread, std::this_thread::get_id()) << "file " << file;
+    }
+}
+
+TEST_F (TraceFilesTest, APendingSessionIsDroppedWhenThePathLeavesAax)
+{
+    setPath (2);
+    runBlocksOnAudioThread (4);
+    ASSERT_TRUE (processor.getTraceFolderWriter().isPending (TraceFolderWriter::traceFileSession));
+
+    setPath (0);
+    processor.runOfflineTick();
+
+    EXPECT_FALSE (processor.getTraceFolderWriter().hasPendingWrites());
+    EXPECT_TRUE (traceDebugStateFile().existsAsFile());
+    EXPECT_FALSE (sessionFileFor ("A").exists());
+}
