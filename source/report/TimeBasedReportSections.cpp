@@ -1,0 +1,165 @@
+#include "report/TimeBasedReportSections.h"
+#include "report/TraceTypeEvaluations.h"
+
+#include <algorithm>
+
+TraceEvaluation traceEvaluationFor (int focus) noexcept
+{
+    switch (focus)
+    {
+        case traceFocusReverb: return traceEvaluationReverb;
+        case traceFocusLimiter: return traceEvaluationLimiter;
+        case traceFocusSaturation: return traceEvaluationSaturation;
+        default: break;
+    }
+
+    // 0 and 2 are the dynamics traces; any other bit set makes an EQ-like trace.
+    return (focus & ~traceFocusMultibandComp) == 0 ? traceEvaluationComp : traceEvaluationEq;
+}
+
+namespace
+{
+constexpr int maxCapturedParameters = 64;
+
+juce::var makeTimeBasedCapture (const TraceCapture& capture, double rate, const TraceReportSnapshot& snapshot)
+{
+    const auto referenceSamples = (juce::int64) capture.reference.size();
+    const auto measuredSamples = (juce::int64) capture.measured.size();
+
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("history_capacity_samples", capture.historyCapacitySamples);
+    object->setProperty ("history_valid_samples", capture.historyValidSamples);
+    object->setProperty ("reference_trace_samples", referenceSamples);
+    object->setProperty ("measured_trace_samples", measuredSamples);
+    object->setProperty ("captured_seconds", (double) std::min (referenceSamples, measuredSamples) / rate);
+    object->setProperty ("expected_trace_seconds", snapshot.traceDurationSeconds);
+    object->setProperty ("trace_elapsed_seconds", snapshot.traceElapsedSeconds);
+    object->setProperty ("trace_complete", snapshot.traceComplete);
+    object->setProperty ("trace_progress", snapshot.traceProgress);
+    return juce::var (object);
+}
+
+juce::var textArray (const juce::StringArray& texts)
+{
+    juce::Array<juce::var> array;
+
+    for (const auto& text : texts)
+        array.add (text);
+
+    return array;
+}
+
+void fillSuggestedSetting (juce::DynamicObject& suggested, int focus, const juce::String& testSet)
+{
+    suggested.setProperty ("measurement_type", measurementTypeKey (focus));
+    suggested.setProperty ("test_set", testSet);
+
+    const auto suggest = [&suggested] (const char* note, const juce::StringArray& tests, const juce::StringArray& caseIds = {})
+    {
+        suggested.setProperty ("note", note);
+
+        if (! tests.isEmpty())
+            suggested.setProperty ("full_trace_tests", textArray (tests));
+
+        if (! caseIds.isEmpty())
+            suggested.setProperty ("default_case_ids", textArray (caseIds));
+    };
+
+    switch (focus)
+    {
+        case traceFocusComp:
+            return suggest ("Use compressor controls as declared context only; measured attack/release/ratio-like values are not assumed to equal displayed labels.",
+                compTestSignalFiles());
+        case traceFocusMultibandComp:
+            return suggest ("Use multiband controls as declared context only; Brivolan reports aggregate level-dependent dynamics and broadband pumping, not per-band gain-reduction unless band-isolated traces are added.",
+                compTestSignalFiles());
+        case traceFocusLimiter:
+            return suggest ("Limiter Trace follows the Quellmere limiter signal set: hot stepped sine, transient trains, recovery, IMD, true-peak-like clues, and music-like loudness steps.",
+                limiterTestSignalFiles());
+        case traceFocusSaturation:
+            return suggest ("Saturation Trace follows the Quellmere saturation signal set: THD level sweeps, frequency-dependent drive, IMD, HF aliasing clues, transient asymmetry, tone shift, and DC asymmetry.",
+                saturationTestSignalFiles());
+        case traceFocusEq:
+            return suggest ("Declare EQ controls as bands or named controls; fixed Band 1-8 forms are intentionally avoided.",
+                eqTestSignalFiles(),
+                dynamicEqCaseFolders());
+        case traceFocusDynamicEq:
+            return suggest ("Dynamic EQ mode emphasizes level-dependent spectral change; fixed Band 1-8 assumptions are intentionally avoided.",
+                eqTestSignalFiles(),
+                dynamicEqCaseFolders());
+        case traceFocusReverb:
+            return suggest ("Reverb Trace uses impulse, noise-burst, band-decay, and impulse-train tests. Decay values are RT-like observations under these test conditions, not lab RT60.",
+                reverbTestSignalFiles());
+        default:
+            return suggest ("Parameter Probe is advanced/experimental and is not the v1 product center.", {});
+    }
+}
+
+void fillDeclaredSetting (juce::DynamicObject& declared, int focus, int path, const juce::String& pluginName)
+{
+    declared.setProperty ("plugin_identity", pluginName.isNotEmpty() ? pluginName : juce::String ("Unspecified"));
+    declared.setProperty ("format", path != tracePathHost ? "AAX routed" : "AU/VST3 hosted");
+    declared.setProperty ("measurement_intent", traceDisplayName (focus));
+    declared.setProperty ("controls_used", juce::Array<juce::var>());
+    declared.setProperty ("notes", "Declared settings are user-authored context, not measured truth.");
+}
+
+juce::Array<juce::var> makeCapturedParameters (const std::vector<CapturedParameter>& parameters)
+{
+    juce::Array<juce::var> captured;
+
+    for (const auto& parameter : parameters)
+    {
+        if (captured.size() >= maxCapturedParameters)
+            break;
+
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("index", captured.size());
+        object->setProperty ("name", parameter.name);
+        object->setProperty ("normalized_value", parameter.normalisedValue);
+        object->setProperty ("display_value", parameter.displayValue);
+        captured.add (juce::var (object));
+    }
+
+    return captured;
+}
+
+void evaluateMeasuredTests (TraceReport& report, const TraceReportSnapshot& snapshot, const TraceCapture& capture, double rate)
+{
+    switch (traceEvaluationFor (report.focus))
+    {
+        case traceEvaluationReverb: return buildReverbTraceSections (report, snapshot, capture, rate);
+        case traceEvaluationLimiter: return buildLimiterTraceSections (report, snapshot, capture, rate);
+        case traceEvaluationSaturation: return buildSaturationTraceSections (report, snapshot, capture, rate);
+        case traceEvaluationEq: return buildEqTraceSections (report, snapshot, capture, rate);
+        case traceEvaluationComp: return buildCompTraceSections (report, snapshot, capture, rate);
+    }
+}
+} // namespace
+
+TraceReport& buildTimeBasedReportSections (const TraceEvaluationInputs& inputs, TraceReport& report, const TraceReportSnapshot& snapshot)
+{
+    report = TraceReport();
+    report.focus = snapshot.traceFocus;
+    report.path = snapshot.tracePath;
+    report.testSet = snapshot.testSetKey;
+    report.markerId = snapshot.markerId;
+
+    // Written as "rate > 1" so that a rate that is not a number also becomes 1 Hz.
+    const auto rate = inputs.sampleRate > 1.0 ? inputs.sampleRate : 1.0;
+    const auto& capture = inputs.capture;
+
+    report.rawAnalysis->setProperty ("time_based_capture", makeTimeBasedCapture (capture, rate, snapshot));
+    fillSuggestedSetting (*report.suggestedSetting, report.focus, snapshot.testSetKey);
+    fillDeclaredSetting (*report.declaredSetting, report.focus, snapshot.tracePath, inputs.pluginName);
+    report.capturedParameters = makeCapturedParameters (inputs.capturedParameters);
+
+    evaluateMeasuredTests (report, snapshot, capture, rate);
+
+    report.rawAnalysis->setProperty ("latency_ms", snapshot.latencyMs);
+    report.rawAnalysis->setProperty ("sample_rate_hz", snapshot.sampleRateHz);
+    report.rawAnalysis->setProperty ("has_reference", snapshot.hasReference);
+    report.rawAnalysis->setProperty ("parameter_probe_summary", snapshot.parameterProbeSummary);
+    report.classification = tagsOfSummaryCards (report.summaryCards);
+    return report;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "analysis/CaptureHistories.h"
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+/** One of plug-in A's parameters as the report lists it. */
+struct CapturedParameter
+{
+    juce::String name; // at most 96 characters
+    float normalisedValue = 0.0f; // as the parameter reports it, not limited to 0..1
+    juce::String displayValue; // its text at the value limited to 0..1: at most 64 characters, numbers tidied
+};
+
+/** The four capture histories, each copied oldest sample first, with the ring's own figures. */
+struct TraceCapture
+{
+    std::vector<float> reference, measured, measuredLeft, measuredRight;
+    juce::int64 historyCapacitySamples = 0; // length of the reference-mono ring
+    juce::int64 historyValidSamples = 0; // the histories' count of valid samples
+};
+
+/**
+    Copies the histories. Nothing may write them meanwhile, and the copies run to minutes
+    of samples, so this never runs on the audio thread. Without the memory for them the
+    copies are empty and the evaluation reports no capture.
+*/
+TraceCapture copyTraceCapture (const CaptureHistories& histories);
+
+/**
+    What the evaluation of a trace reads of the processor, taken while the processor is
+    held still; the evaluation itself then needs nothing but these and the snapshot.
+*/
+struct TraceEvaluationInputs
+{
+    TraceCapture capture; // copyTraceCapture of the processor's capture histories
+    double sampleRate = 44100.0; // the processor's rate; the evaluation uses at least 1 Hz
+    juce::String pluginName; // plug-in A's stored name (may be empty)
+    std::vector<CapturedParameter> capturedParameters; // at most 64; empty without a plug-in A instance
+};

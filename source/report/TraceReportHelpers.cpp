@@ -1,0 +1,109 @@
+#include "report/TraceReportHelpers.h"
+
+#include <algorithm>
+#include <cmath>
+
+void setFloatArrayProperty (juce::DynamicObject& object, const juce::Identifier& key, const std::vector<float>& values)
+{
+    juce::Array<juce::var> array;
+    array.ensureStorageAllocated ((int) values.size());
+
+    for (const auto value : values)
+        array.add ((double) value);
+
+    object.setProperty (key, std::move (array));
+}
+
+float medianOf (std::vector<float> values)
+{
+    if (values.empty())
+        return 0.0f;
+
+    // NaN sorts last: a plain < is no strict weak ordering with NaN in the values, and std::sort may then run off the end.
+    std::sort (values.begin(), values.end(), [] (float a, float b)
+        { return a < b || (! std::isnan (a) && std::isnan (b)); });
+    return values[values.size() / 2];
+}
+
+std::vector<float> copyHistoryChronological (const std::vector<float>& ring, int validCount, int writeIndex)
+{
+    const auto size = (juce::int64) ring.size();
+
+    if (validCount < 0 || size == 0)
+        return {};
+
+    const auto count = std::min (size, (juce::int64) validCount);
+    // Once the ring has filled, the oldest sample is the one the next write replaces.
+    const auto start = validCount < size ? 0 : ((writeIndex % size) + size) % size;
+
+    std::vector<float> copy;
+    copy.reserve ((size_t) count);
+    copy.insert (copy.end(), ring.begin() + start, ring.begin() + std::min (size, start + count));
+    copy.insert (copy.end(), ring.begin(), ring.begin() + (count - (juce::int64) copy.size()));
+    return copy;
+}
+
+std::vector<float> copyHistoryChronological (const CaptureHistories& histories, const std::vector<float>& ring)
+{
+    return copyHistoryChronological (ring, histories.count, histories.writeIndex);
+}
+
+namespace
+{
+struct IndexRange
+{
+    size_t begin = 0, end = 0;
+};
+
+IndexRange clampRange (size_t size, juce::int64 start, juce::int64 end)
+{
+    const auto n = (juce::int64) size;
+    const auto first = std::clamp<juce::int64> (start, 0, n);
+
+    if (first >= n)
+        return { size, size };
+
+    const auto last = end >= first + 1 ? std::min (n, end) : first + 1;
+    return { (size_t) first, (size_t) last };
+}
+
+float linearToDb (double linear)
+{
+    return (float) std::max (-120.0, 20.0 * std::log10 (std::max (linear, 1.0e-9)));
+}
+} // namespace
+
+float rangeRmsDb (const std::vector<float>& values, juce::int64 start, juce::int64 end)
+{
+    const auto range = clampRange (values.size(), start, end);
+
+    if (range.begin >= range.end)
+        return -120.0f;
+
+    double sumOfSquares = 0.0;
+
+    for (auto i = range.begin; i < range.end; ++i)
+        sumOfSquares += (double) values[i] * (double) values[i];
+
+    return linearToDb (std::sqrt (sumOfSquares / (double) (range.end - range.begin)));
+}
+
+float rangePeakDb (const std::vector<float>& values, juce::int64 start, juce::int64 end)
+{
+    const auto range = clampRange (values.size(), start, end);
+
+    if (range.begin >= range.end)
+        return -120.0f;
+
+    double peak = 0.0;
+
+    for (auto i = range.begin; i < range.end; ++i)
+        peak = std::max (peak, std::abs ((double) values[i]));
+
+    return linearToDb (peak);
+}
+
+juce::int64 secondsToSamples (double sampleRate, double seconds)
+{
+    return (juce::int64) std::llround (seconds * sampleRate);
+}

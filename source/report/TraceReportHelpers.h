@@ -1,0 +1,40 @@
+#pragma once
+
+#include "analysis/CaptureHistories.h"
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+/*
+    Helpers shared by the trace-type evaluations. Sample indices are 64-bit; levels are
+    dB re full scale, never below -120 dB.
+*/
+
+/** Sets `key` of `object` to an array of the values widened to double, replacing an earlier one. */
+void setFloatArrayProperty (juce::DynamicObject& object, const juce::Identifier& key, const std::vector<float>& values);
+
+/** The element at size / 2 of the sorted values (the upper middle for an even count); 0 when empty. */
+float medianOf (std::vector<float> values);
+
+/**
+    One ring of `validCount` samples, oldest first: from index 0 until the ring has filled,
+    from `writeIndex` once it has. Empty for a negative count.
+*/
+std::vector<float> copyHistoryChronological (const std::vector<float>& ring, int validCount, int writeIndex);
+
+/** One of the histories' rings, oldest first, by the histories' count and write position. */
+std::vector<float> copyHistoryChronological (const CaptureHistories& histories, const std::vector<float>& ring);
+
+/**
+    RMS level in dB of values[start, end). The start is limited to the values; an end at or
+    before the start reads the one sample at the start; a start past the last value reads
+    nothing and gives -120 dB.
+*/
+float rangeRmsDb (const std::vector<float>& values, juce::int64 start, juce::int64 end);
+
+/** Peak magnitude in dB over the same range as rangeRmsDb. */
+float rangePeakDb (const std::vector<float>& values, juce::int64 start, juce::int64 end);
+
+/** seconds x sampleRate rounded to the nearest sample, halves away from zero. */
+juce::int64 secondsToSamples (double sampleRate, double seconds);

@@ -1,0 +1,351 @@
+#include "report/TimeBasedReportSections.h"
+#include "report/JsonWriter.h"
+#include "report/TraceTypeEvaluations.h"
+#include "test_utils/TestUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int captureSamples = 96000; // two seconds
+constexpr int ringCapacity = 100000;
+
+juce::StringArray keysOf (const juce::var& object)
+{
+    juce::StringArray keys;
+
+    if (auto* dynamic = object.getDynamicObject())
+        for (const auto& property : dynamic->getProperties())
+            keys.add (property.name.toString());
+
+    return keys;
+}
+
+juce::StringArray textsOf (const juce::var& array)
+{
+    juce::StringArray texts;
+
+    if (const auto* items = array.getArray())
+        for (const auto& item : *items)
+            texts.add (item.toString());
+
+    return texts;
+}
+
+/** The four histories after a unity-gain target has played a sine that ran past the ring's end. */
+TraceCapture unitySineCapture()
+{
+    CaptureHistories histories;
+    histories.allocate (ringCapacity);
+
+    const auto sine = test_utils::makeSine (1, ringCapacity + captureSamples, sampleRate, 1000.0, 0.5f);
+
+    for (int i = 0; i < sine.getNumSamples(); ++i)
+    {
+        const auto index = (size_t) histories.writeIndex;
+        histories.reference[index] = histories.measured[index] = sine.getSample (0, i);
+        histories.measuredLeft[index] = histories.measuredRight[index] = sine.getSample (0, i);
+        histories.writeIndex = (histories.writeIndex + 1) % histories.capacity();
+        histories.count = std::min (histories.count + 1, histories.capacity());
+    }
+
+    return copyTraceCapture (histories);
+}
+
+std::unique_ptr<TraceReportSnapshot> completedTrace (int focus)
+{
+    auto snapshot = std::make_unique<TraceReportSnapshot>();
+    snapshot->traceFocus = focus;
+    snapshot->tracePath = tracePathHost;
+    snapshot->testSetKey = testSetKey (focus);
+    snapshot->markerId = "BRIVOLAN|A|" + measurementTypeKey (focus) + "|" + testSetKey (focus);
+    snapshot->traceComplete = true;
+    snapshot->traceProgress = 1.0f;
+    snapshot->traceElapsedSeconds = 2.0833333f;
+    snapshot->traceDurationSeconds = 2.0833333f;
+    snapshot->latencyMs = 0.1f;
+    snapshot->sampleRateHz = (float) sampleRate;
+    snapshot->hasReference = true;
+    snapshot->parameterProbeSummary = "probe summary";
+    return snapshot;
+}
+
+TraceEvaluationInputs unityInputs()
+{
+    TraceEvaluationInputs inputs;
+    inputs.capture = unitySineCapture();
+    inputs.sampleRate = sampleRate;
+    inputs.pluginName = "Fixture Target";
+    inputs.capturedParameters = { { "gain_db", 0.5f, "0 dB" }, { "model", 1.25f, "Gain Delay" } };
+    return inputs;
+}
+
+juce::var evaluate (const TraceEvaluationInputs& inputs, const TraceReportSnapshot& snapshot)
+{
+    TraceReport report;
+    return buildTraceReportJson (buildTimeBasedReportSections (inputs, report, snapshot));
+}
+
+struct FocusCase
+{
+    int focus;
+    const char* focusKey;
+    const char* measurementType;
+    const char* notePrefix;
+    juce::StringArray tests;
+    bool hasCaseIds;
+    const char* intent;
+    TraceEvaluation evaluation;
+};
+
+const FocusCase focusCases[] = {
+    { 0, "comp", "comp", "Use compressor controls", compTestSignalFiles(), false, "Comp Trace", traceEvaluationComp },
+    { 1, "eq", "eq", "Declare EQ controls", eqTestSignalFiles(), true, "EQ Trace", traceEvaluationEq },
+    { 2, "multiband_comp", "multiband_comp", "Use multiband controls", compTestSignalFiles(), false, "Multiband Comp Trace", traceEvaluationComp },
+    { 3, "dynamic_eq", "dynamic_eq", "Dynamic EQ mode", eqTestSignalFiles(), true, "Dynamic EQ Trace", traceEvaluationEq },
+    { 4, "limiter", "limiter", "Limiter Trace follows", limiterTestSignalFiles(), false, "Limiter Trace", traceEvaluationLimiter },
+    { 5, "saturation", "saturation", "Saturation Trace follows", saturationTestSignalFiles(), false, "Saturation Trace", traceEvaluationSaturation },
+    { 6, "reverb", "reverb", "Reverb Trace uses", reverbTestSignalFiles(), false, "Reverb Trace", traceEvaluationReverb },
+    { 7, "parameter_probe", "parameter_probe", "Parameter Probe is", {}, false, "EQ Trace", traceEvaluationEq },
+    { 42, "eq", "parameter_probe", "Parameter Probe is", {}, false, "Multiband Comp Trace", traceEvaluationEq },
+    { -1, "eq", "parameter_probe", "Parameter Probe is", {}, false, "Multiband Comp Trace", traceEvaluationEq },
+};
+} // namespace
+
+TEST (TimeBasedReportSections, UnityCaptureGivesTheWholeReport)
+{
+    const auto inputs = unityInputs();
+    const auto snapshot = completedTrace (traceFocusComp);
+    const auto json = evaluate (inputs, *snapshot);
+
+    EXPECT_EQ (keysOf (json),
+        juce::StringArray ({ "trace_metadata", "suggested_setting", "declared_setting", "captured_parameters", "measured_behavior", "raw_analysis", "classification", "summary_cards" }));
+
+    const auto metadata = json["trace_metadata"];
+    EXPECT_EQ (keysOf (metadata), juce::StringArray ({ "focus", "path", "measurement_type", "test_set", "marker_id" }));
+    EXPECT_EQ (metadata["focus"].toString(), "comp");
+    EXPECT_EQ (metadata["path"].toString(), "au_vst3_host");
+    EXPECT_EQ (metadata["test_set"].toString(), "comp");
+    EXPECT_EQ (metadata["marker_id"].toString(), "BRIVOLAN|A|comp|comp");
+
+    const auto raw = json["raw_analysis"];
+    EXPECT_EQ (keysOf (raw), juce::StringArray ({ "time_based_capture", "latency_ms", "sample_rate_hz", "has_reference", "parameter_probe_summary" }));
+    EXPECT_EQ ((double) raw["latency_ms"], (double) 0.1f);
+    EXPECT_EQ ((double) raw["sample_rate_hz"], sampleRate);
+    EXPECT_TRUE (raw["has_reference"].isBool());
+    EXPECT_EQ (raw["parameter_probe_summary"].toString(), "probe summary");
+
+    const auto capture = raw["time_based_capture"];
+    EXPECT_EQ (keysOf (capture),
+        juce::StringArray ({ "history_capacity_samples", "history_valid_samples", "reference_trace_samples", "measured_trace_samples", "captured_seconds", "expected_trace_seconds", "trace_elapsed_seconds", "trace_complete", "trace_progress" }));
+    EXPECT_EQ ((juce::int64) capture["history_capacity_samples"], ringCapacity);
+
+    for (const auto* key : { "history_valid_samples", "reference_trace_samples", "measured_trace_samples" })
+    {
+        EXPECT_EQ ((juce::int64) capture[key], ringCapacity) << key;
+        EXPECT_FALSE (capture[key].isDouble()) << key << " is a count";
+    }
+
+    EXPECT_DOUBLE_EQ ((double) capture["captured_seconds"], ringCapacity / sampleRate);
+    EXPECT_EQ ((double) capture["expected_trace_seconds"], (double) 2.0833333f);
+    EXPECT_TRUE ((bool) capture["trace_complete"]);
+
+    const auto declared = json["declared_setting"];
+    EXPECT_EQ (keysOf (declared), juce::StringArray ({ "plugin_identity", "format", "measurement_intent", "controls_used", "notes" }));
+    EXPECT_EQ (declared["plugin_identity"].toString(), "Fixture Target");
+    EXPECT_EQ (declared["format"].toString(), "AU/VST3 hosted");
+    EXPECT_EQ (declared["controls_used"].getArray()->size(), 0);
+
+    const auto* parameters = json["captured_parameters"].getArray();
+    ASSERT_NE (parameters, nullptr);
+    ASSERT_EQ (parameters->size(), 2);
+    EXPECT_EQ (keysOf ((*parameters)[1]), juce::StringArray ({ "index", "name", "normalized_value", "display_value" }));
+    EXPECT_TRUE ((*parameters)[1]["index"].isInt());
+    EXPECT_EQ ((int) (*parameters)[1]["index"], 1);
+    EXPECT_EQ ((double) (*parameters)[1]["normalized_value"], 1.25); // as reported, not limited
+    EXPECT_EQ ((*parameters)[1]["display_value"].toString(), "Gain Delay");
+
+    EXPECT_TRUE (keysOf (json["measured_behavior"]).isEmpty());
+    EXPECT_EQ (json["classification"].getArray()->size(), 0);
+
+    // The file's text parses back to the same report.
+    const auto text = toJsonText (json);
+    const auto parsed = juce::JSON::parse (text);
+    ASSERT_TRUE (parsed.isObject());
+    EXPECT_EQ (toJsonText (parsed), text);
+    EXPECT_EQ ((juce::int64) parsed["raw_analysis"]["time_based_capture"]["reference_trace_samples"], ringCapacity);
+    EXPECT_EQ (keysOf (parsed), keysOf (json));
+}
+
+TEST (TimeBasedReportSections, FocusDecidesTextsTestsAndEvaluation)
+{
+    const auto inputs = unityInputs();
+
+    for (const auto& c : focusCases)
+    {
+        auto snapshot = completedTrace (c.focus);
+        snapshot->testSetKey = {}; // the metadata falls back to the focus's own key
+        const auto json = evaluate (inputs, *snapshot);
+
+        const auto metadata = json["trace_metadata"];
+        EXPECT_EQ (metadata["focus"].toString(), c.focusKey) << c.focus;
+        EXPECT_EQ (metadata["measurement_type"].toString(), c.measurementType) << c.focus;
+        EXPECT_EQ (metadata["test_set"].toString(), c.measurementType) << c.focus;
+
+        const auto suggested = json["suggested_setting"];
+        juce::StringArray expectedKeys { "measurement_type", "test_set", "note" };
+
+        if (! c.tests.isEmpty())
+            expectedKeys.add ("full_trace_tests");
+
+        if (c.hasCaseIds)
+            expectedKeys.add ("default_case_ids");
+
+        EXPECT_EQ (keysOf (suggested), expectedKeys) << c.focus;
+        EXPECT_EQ (suggested["measurement_type"].toString(), c.measurementType) << c.focus;
+        EXPECT_EQ (suggested["test_set"].toString(), "") << c.focus;
+        EXPECT_TRUE (suggested["note"].toString().startsWith (c.notePrefix)) << c.focus;
+        EXPECT_EQ (textsOf (suggested["full_trace_tests"]), c.tests) << c.focus;
+
+        if (c.hasCaseIds)
+        {
+            EXPECT_EQ (textsOf (suggested["default_case_ids"]), dynamicEqCaseFolders()) << c.focus;
+        }
+
+        EXPECT_EQ (json["declared_setting"]["measurement_intent"].toString(), c.intent) << c.focus;
+        EXPECT_EQ (traceEvaluationFor (c.focus), c.evaluation) << c.focus;
+    }
+}
+
+TEST (TimeBasedReportSections, DeclaredSettingFollowsPathAndName)
+{
+    struct PathCase
+    {
+        int path;
+        const char* key;
+        const char* format;
+    };
+
+    const PathCase cases[] = {
+        { tracePathHost, "au_vst3_host", "AU/VST3 hosted" },
+        { tracePathAaxGenerator, "aax_generator", "AAX routed" },
+        { tracePathAaxRecorder, "aax_recorder", "AAX routed" },
+        { 5, "au_vst3_host", "AAX routed" },
+    };
+
+    auto inputs = unityInputs();
+    inputs.pluginName = {};
+
+    for (const auto& c : cases)
+    {
+        auto snapshot = completedTrace (traceFocusLimiter);
+        snapshot->tracePath = c.path;
+        const auto json = evaluate (inputs, *snapshot);
+
+        EXPECT_EQ (json["trace_metadata"]["path"].toString(), c.key) << c.path;
+        EXPECT_EQ (json["declared_setting"]["format"].toString(), c.format) << c.path;
+        EXPECT_EQ (json["declared_setting"]["plugin_identity"].toString(), "Unspecified");
+    }
+}
+
+TEST (TimeBasedReportSections, CapturedParametersStopAtSixtyFourWithoutGaps)
+{
+    auto inputs = unityInputs();
+    inputs.capturedParameters.clear();
+
+    for (int i = 0; i < 70; ++i)
+        inputs.capturedParameters.push_back ({ "p" + juce::String (i), (float) i / 70.0f, juce::String (i) });
+
+    const auto json = evaluate (inputs, *completedTrace (traceFocusEq));
+    const auto* parameters = json["captured_parameters"].getArray();
+    ASSERT_NE (parameters, nullptr);
+    ASSERT_EQ (parameters->size(), 64);
+
+    for (int i = 0; i < 64; ++i)
+    {
+        EXPECT_EQ ((int) (*parameters)[i]["index"], i);
+        EXPECT_EQ ((*parameters)[i]["name"].toString(), "p" + juce::String (i));
+    }
+
+    inputs.capturedParameters.clear(); // no plug-in A instance
+    EXPECT_EQ (evaluate (inputs, *completedTrace (traceFocusEq))["captured_parameters"].getArray()->size(), 0);
+}
+
+TEST (TimeBasedReportSections, MissingCaptureAndRateGiveZerosNotErrors)
+{
+    struct RateCase
+    {
+        double rate;
+        int samples;
+        double seconds;
+    };
+
+    // A rate of 0 or below, or not a number, is taken as 1 Hz.
+    const RateCase cases[] = {
+        { sampleRate, 0, 0.0 },
+        { 0.0, 0, 0.0 },
+        { 0.0, 300, 300.0 },
+        { -48000.0, 300, 300.0 },
+        { std::numeric_limits<double>::quiet_NaN(), 300, 300.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        TraceEvaluationInputs inputs;
+        inputs.sampleRate = c.rate;
+        inputs.capture.reference.assign ((size_t) c.samples, 0.25f);
+        inputs.capture.measured.assign ((size_t) c.samples + 7, 0.25f);
+        inputs.capture.historyCapacitySamples = 4096;
+        inputs.capture.historyValidSamples = c.samples;
+
+        const auto capture = evaluate (inputs, *completedTrace (traceFocusReverb))["raw_analysis"]["time_based_capture"];
+        EXPECT_EQ ((juce::int64) capture["history_capacity_samples"], 4096) << c.rate;
+        EXPECT_EQ ((juce::int64) capture["reference_trace_samples"], c.samples) << c.rate;
+        EXPECT_EQ ((juce::int64) capture["measured_trace_samples"], c.samples + 7) << c.rate;
+        EXPECT_DOUBLE_EQ ((double) capture["captured_seconds"], c.seconds) << c.rate; // the shorter copy counts
+    }
+}
+
+TEST (TimeBasedReportSections, ReevaluationLeavesTheKeptReportAlone)
+{
+    const auto inputs = unityInputs();
+    TraceReport report;
+
+    const auto kept = buildTraceReportJson (buildTimeBasedReportSections (inputs, report, *completedTrace (traceFocusComp)));
+    const auto keptText = toJsonText (kept);
+
+    // The same record evaluated again, with leftovers in it, fills fresh objects: the kept
+    // report shares the first evaluation's objects and must not change.
+    report.measuredBehavior = new juce::DynamicObject();
+    report.measuredBehavior->setProperty ("stale", 1);
+    report.summaryCards.add (makeFinding ({ "stale", "Stale", "Left over.", "info" }));
+    auto snapshot = completedTrace (traceFocusReverb);
+    snapshot->tracePath = tracePathAaxGenerator;
+    const auto fresh = buildTraceReportJson (buildTimeBasedReportSections (inputs, report, *snapshot));
+
+    EXPECT_EQ (toJsonText (kept), keptText);
+    EXPECT_TRUE (keysOf (fresh["measured_behavior"]).isEmpty());
+    EXPECT_EQ (fresh["summary_cards"].getArray()->size(), 0);
+    EXPECT_EQ (fresh["trace_metadata"]["focus"].toString(), "reverb");
+}
+
+TEST (TraceReportJson, ClassificationListsTheTagsOfTheCardsInOrder)
+{
+    TraceReport report;
+    report.summaryCards.add (makeFinding ({ "ceiling_measured", "Ceiling / peak control", "Sample peak measured around -1.00 dBFS.", "info" }));
+    report.summaryCards.add ("not a card");
+    report.summaryCards.add (makeFinding ({ "limiter_signal_set", "Limiter signal set", "Limiter Trace used ...", "info" }));
+    report.classification = tagsOfSummaryCards (report.summaryCards);
+
+    const auto json = buildTraceReportJson (report);
+    EXPECT_EQ (textsOf (json["classification"]), juce::StringArray ({ "ceiling_measured", "limiter_signal_set" }));
+    EXPECT_EQ (json["summary_cards"].getArray()->size(), 3);
+
+    // The record's objects are the report's own, not copies.
+    EXPECT_EQ (json["measured_behavior"].getDynamicObject(), report.measuredBehavior.get());
+    EXPECT_EQ (json["trace_metadata"]["focus"].toString(), "eq"); // a fresh record is an EQ trace on the host path
+    EXPECT_EQ (json["trace_metadata"]["test_set"].toString(), "eq");
+}
