@@ -192,7 +192,6 @@ void BrivolanAudioProcessor::resetCaptureState()
     compareResultDifference = CompareTraceResult {};
 }
 
-void BrivolanAudioProcessor::resetOfflineProbeCycle() {}
 void BrivolanAudioProcessor::resetComparePaths()
 {
     const auto& bName = hosted.b.getName();
@@ -277,11 +276,6 @@ TraceReportSnapshot BrivolanAudioProcessor::buildTraceReportSnapshot()
 
     analyseTransferFunction (record);
     return record;
-}
-
-void BrivolanAudioProcessor::runOfflineTick()
-{
-    refreshAndPublish (true);
 }
 
 TraceReportSnapshot& BrivolanAudioProcessor::getTraceReportSnapshot (TraceReportSnapshot& destination) const

@@ -5,6 +5,7 @@
 #include "analysis/TransferAnalysis.h"
 #include "classification/KeywordScoring.h"
 #include "classification/MeasurementClassification.h"
+#include "processor/FullTraceState.h"
 #include "processor/HostedPlugins.h"
 #include "processor/MeasurementPresets.h"
 #include "processor/ParameterMapping.h"
@@ -159,7 +160,7 @@ public:
     const CompareTraceResult& getCompareResultB() const noexcept { return compareResultB; }
     const CompareTraceResult& getCompareResultDifference() const noexcept { return compareResultDifference; }
 
-    // Seams for tests: what the callback hands to the live intake, and the snapshot's lock.
+    // Seams for tests: what the callback and the offline render hand to the live intake, and the snapshot's lock.
     using IntakeObserver = std::function<void (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured)>;
     void setIntakeObserverForTesting (IntakeObserver observer) { intakeObserver = std::move (observer); }
     juce::SpinLock& getSnapshotLockForTesting() noexcept { return snapshotLock; }
@@ -272,8 +273,38 @@ public:
     void clearParameterMapping();
 
     //==============================================================================
+    // Full trace
+
+    /**
+        Plays the trace program of the current trace_focus through A from its first sample
+        (message thread). Nothing happens without A or with A bypassed.
+    */
+    void startFullTrace();
+
+    /** Restarts the program at its first sample and drops the kept report; a running trace goes on (message thread). */
+    void clearTrace();
+
+    bool isFullTraceRunning() const noexcept { return fullTrace.running.load(); }
+    bool isFullTraceComplete() const noexcept { return fullTrace.complete.load(); }
+    bool hasFullTraceTimedOut() const noexcept { return fullTrace.timedOut.load(); }
+
+    /** Program samples played since the trace started or was cleared. */
+    juce::int64 getFullTracePosition() const noexcept { return fullTrace.position.load (std::memory_order_relaxed); }
+
+    /** Samples of the current trace type's program at the prepared rate. */
+    juce::int64 getFullTraceRequiredSamples() const noexcept;
+
+    /** The size of the blocks a trace is rendered offline in, from the host's block size. */
+    int getOfflineTraceBlockSize() const noexcept;
+
+    /** The most blocks one offline tick renders. */
+    static constexpr int maxOfflineBlocksPerTick = 48;
+
+    /** Returns every live measurement to its initial state; parameters, plug-ins and the trace stay. */
     void resetCaptureState();
     void refreshAndPublish (bool force);
+
+    /** The editor's tick (message thread, 12 Hz): renders a running trace offline and publishes. */
     void runOfflineTick();
 
     /** Refreshes the session file while trace_path selects an AAX path; on the audio thread it is left pending. */
@@ -357,6 +388,10 @@ private:
 
     juce::int64 instanceId = 0;
 
+    FullTraceState fullTrace;
+    OfflineProbeCycleState probeCycle;
+    juce::var keptReportJson, keptReportCards; // the last evaluated report, until a trace is started or cleared
+
     std::function<double()> clock { []
         { return juce::Time::getMillisecondCounterHiRes(); } };
     MeasurementClassification classification;
@@ -371,9 +406,7 @@ private:
     float delaySubtypeScore() const noexcept { return classificationScores.subtype (measurementSubtypeDelay); }
     float reverbSubtypeScore() const noexcept { return classificationScores.subtype (measurementSubtypeReverb); }
 
-    // Filled in by the transfer analysis and the full trace.
-    bool isFullTraceRunning() const noexcept { return false; }
-    bool isFullTraceComplete() const noexcept { return false; }
+    // Filled in by the transfer analysis.
     float pitchProfileScore() const noexcept { return classificationScores.profile (measurementProfilePitch); }
     float modulationProfileScore() const noexcept { return classificationScores.profile (measurementProfileModulation); }
     int detectedLatencySamples() const noexcept { return transferAnalysis.getReadings().detectedLatencySamples; }
@@ -400,6 +433,18 @@ private:
     int computeTraceMode() const noexcept;
     bool fullTraceProgramPlays() const noexcept;
     float nextFullTraceSample() noexcept;
+
+    void clearTraceRecord();
+    bool fullTraceMustStop() const noexcept;
+    void cancelFullTrace() noexcept;
+    void completeFullTrace (juce::int64 requiredSamples) noexcept;
+    void renderFullTraceOffline();
+    void renderOfflineTraceBlock (int channels, int numSamples);
+    void renderHostedInPreparedSize (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer);
+    void runOfflineProbeCycle();
+
+    // Filled in by the linked pair.
+    void sendLinkHeartbeat() {}
     int timeBasedSubtypeInForce() const noexcept;
     void setFloatParameter (ParameterIndex index, float value);
     void setBoolParameter (ParameterIndex index, bool value);

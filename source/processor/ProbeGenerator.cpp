@@ -66,6 +66,14 @@ void ProbeGenerator::advancePhase (double frequencyHz, double sampleRate) noexce
         phase -= twoPi;
 }
 
+void ProbeGenerator::advancePhaseWrapping (double frequencyHz, double sampleRate) noexcept
+{
+    advancePhase (frequencyHz, sampleRate);
+
+    if (phase >= twoPi)
+        phase = std::fmod (phase, twoPi);
+}
+
 void ProbeGenerator::advancePosition (double& position, double periodSeconds, double sampleRate) noexcept
 {
     position += 1.0 / std::max (periodSeconds * sampleRate, 1.0);

@@ -85,6 +85,9 @@ public:
     /** Advances the shared phase by one sample at `frequencyHz`, wrapping once at 2 pi. */
     void advancePhase (double frequencyHz, double sampleRate) noexcept;
 
+    /** As advancePhase, but brings the phase back into [0, 2 pi) however large the step. */
+    void advancePhaseWrapping (double frequencyHz, double sampleRate) noexcept;
+
     /** A white sample in [-1, 1) from the shared noise source. */
     float nextWhite() noexcept { return 2.0f * noise.nextFloat() - 1.0f; }
 

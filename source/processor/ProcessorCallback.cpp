@@ -153,6 +153,9 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     const auto n = buffer.getNumSamples();
     lastAudioCallbackMs = nowMs();
 
+    // Read once: a block either plays and captures its stretch of a trace, or neither.
+    const auto frozen = parameterCache.flag (ParameterIndex::freeze);
+
     // Bus views of the host's buffer.
     auto in = getBusBuffer (buffer, true, 0);
     auto out = getBusBuffer (buffer, false, 0);
@@ -176,6 +179,10 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     updatePauseState (inputLevelDb (inputCopy, n));
     if (traceMode != traceModeNone)
         updateSequenceCompletion();
+
+    // A trace that can no longer be captured through A stops before it plays another sample.
+    if (isFullTraceRunning() && (frozen || fullTraceMustStop()))
+        cancelFullTrace();
 
     renderGeneratorBlock (c, n);
 
@@ -233,7 +240,7 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     passesInputWhenBusy = traceMode == traceModeNone || (traceMode == traceModeHosted && routing.paused);
 
-    if (parameterCache.flag (ParameterIndex::freeze))
+    if (frozen)
         return;
 
     const auto& reference = bufferFor (analysisReferenceSignal (routing));

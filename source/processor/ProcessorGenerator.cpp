@@ -112,11 +112,6 @@ int BrivolanAudioProcessor::timeBasedSubtypeInForce() const noexcept
     return timeBasedSubtypeFromScores (delaySubtypeScore(), reverbSubtypeScore());
 }
 
-float BrivolanAudioProcessor::nextFullTraceSample() noexcept
-{
-    return 0.0f; // the full-trace program comes with running a full trace
-}
-
 //==============================================================================
 bool BrivolanAudioProcessor::fullTraceProgramPlays() const noexcept
 {

@@ -1,0 +1,85 @@
+#include "processor/BrivolanAudioProcessor.h"
+#include "processor/FullTraceProgram.h"
+#include "test_utils/FakePluginInstance.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+/*
+    One offline tick of a running Comp trace at 48 kHz with 1024-sample host blocks (48 blocks,
+    about 1 s of audio) through a unity plug-in A, against the editor's 83 ms tick interval.
+    Reported as "medianPct" and "worstPct" of the interval over 40 ticks and as "realTimeX", the
+    audio rendered per second of tick time. The baseline renders the same program samples alone.
+*/
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 1024;
+constexpr int ticks = 40;
+constexpr double tickIntervalSeconds = 1.0 / 12.0;
+constexpr int samplesPerTick = BrivolanAudioProcessor::maxOfflineBlocksPerTick * blockSize;
+
+template <typename Fn>
+void timeTicks (benchmark::State& state, Fn&& runOneTick)
+{
+    std::vector<double> seconds ((size_t) ticks);
+
+    for (auto _ : state)
+    {
+        for (auto& s : seconds)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            runOneTick();
+            s = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        }
+    }
+
+    std::sort (seconds.begin(), seconds.end());
+    const auto median = seconds[seconds.size() / 2];
+    state.counters["medianPct"] = 100.0 * median / tickIntervalSeconds;
+    state.counters["worstPct"] = 100.0 * seconds.back() / tickIntervalSeconds;
+    state.counters["realTimeX"] = samplesPerTick / sampleRate / median;
+}
+
+void offlineTickOfCompTrace (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    BrivolanAudioProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    auto fake = std::make_unique<test_utils::FakePluginInstance> ("Unity", "Bench");
+    fake->getLog()->spinWhileRendering = false;
+    fake->getLog()->gain = 1.0f;
+    const auto description = fake->getPluginDescription();
+    processor.installHostedInstance (std::move (fake), description);
+
+    auto* outputMode = processor.getParameterTree().getParameter ("output_mode");
+    outputMode->setValueNotifyingHost (1.0f);
+    processor.startFullTrace();
+
+    timeTicks (state, [&]
+        { processor.runOfflineTick(); });
+}
+
+void programSamplesBaseline (benchmark::State& state)
+{
+    ProbeGenerator generator (1);
+    juce::int64 position = 0;
+
+    timeTicks (state, [&]
+        {
+        float sum = 0.0f;
+        for (int i = 0; i < samplesPerTick; ++i)
+            sum += fullTraceProgramSample (traceFocusComp, position++, sampleRate, generator);
+        benchmark::DoNotOptimize (sum); });
+}
+} // namespace
+
+BENCHMARK (offlineTickOfCompTrace)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (programSamplesBaseline)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+
+/**
+    Where a full trace stands. Changed under the processor's processing lock; the flags and the
+    position are atomics so that they can be read anywhere without it.
+*/
+struct FullTraceState
+{
+    std::atomic<juce::int64> position { 0 }; // program samples played since the start
+    std::atomic<bool> running { false };
+    std::atomic<bool> complete { false }; // the whole program has been rendered
+    std::atomic<bool> timedOut { false }; // the last trace stopped on a time-out
+
+    double startMs = 0.0; // 0 when none
+    double lastProgressMs = 0.0; // when the offline render last saw the position move
+    juce::int64 positionAtLastProgress = 0;
+};
+
+/** The offline probe cycle's settling of plug-in A's controls, on the mirrored probe instance. */
+struct OfflineProbeCycleState
+{
+    juce::uint64 stableFingerprint = 0;
+    juce::uint64 pendingFingerprint = 0;
+    juce::uint64 mirroredStateFingerprint = 0;
+    bool controlsSettling = false;
+    double settlingStartMs = 0.0;
+};

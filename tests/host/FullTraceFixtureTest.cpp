@@ -1,0 +1,49 @@
+// A full trace through the fixture target, loaded through the real VST3 path.
+#include "processor/BrivolanAudioProcessor.h"
+#include "test_utils/TestUtils.h"
+
+#include <gtest/gtest.h>
+
+TEST (FullTraceOnFixture, CompTraceCompletesThroughOfflineTicksAlone)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 1024;
+
+    BrivolanAudioProcessor processor;
+    processor.prepareToPlay (rate, block);
+
+    juce::String error;
+    ASSERT_TRUE (processor.loadHostedPluginFromFile (test_utils::fixtureBundle(), error)) << error;
+
+    auto* outputMode = processor.getParameterTree().getParameter ("output_mode");
+    outputMode->setValueNotifyingHost (outputMode->convertTo0to1 (1.0f)); // Generator
+    processor.setChoiceParameterIndex ("trace_focus", traceFocusComp);
+
+    processor.startFullTrace();
+    ASSERT_TRUE (processor.isFullTraceRunning());
+
+    int ticks = 0;
+    while (processor.isFullTraceRunning() && ticks < 1000)
+    {
+        processor.runOfflineTick();
+        ++ticks;
+    }
+
+    // ceil (203.28 s x 48 kHz) = 9,757,440 samples, 48 blocks of 1024 per tick.
+    EXPECT_TRUE (processor.isFullTraceComplete());
+    EXPECT_FALSE (processor.hasFullTraceTimedOut());
+    EXPECT_EQ (processor.getFullTracePosition(), 9757440);
+    EXPECT_EQ (ticks, 199);
+
+    // The capture holds the whole program, which the Unity model hands back unchanged.
+    const auto& histories = processor.getCaptureHistories();
+    ASSERT_EQ (histories.count, 9757440);
+    float largestDifference = 0.0f, largestReference = 0.0f;
+    for (int i = 0; i < histories.count; ++i)
+    {
+        largestReference = std::max (largestReference, std::abs (histories.reference[(size_t) i]));
+        largestDifference = std::max (largestDifference, std::abs (histories.measured[(size_t) i] - histories.reference[(size_t) i]));
+    }
+    EXPECT_GT (largestReference, 0.5f);
+    EXPECT_LT (largestDifference, 1.0e-6f);
+}

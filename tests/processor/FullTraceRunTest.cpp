@@ -1,0 +1,402 @@
+// Running a full trace through a fake plug-in A: start, offline ticks, completion, time-outs,
+// cancellation, and the audio callback and the offline render sharing one program.
+#include "processor/BrivolanAudioProcessor.h"
+#include "processor/FullTraceProgram.h"
+#include "test_utils/FakePluginInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using test_utils::FakeParameterSpec;
+using test_utils::FakePluginInstance;
+using test_utils::FakePluginLog;
+
+namespace
+{
+std::vector<float> programSamples (int focus, double rate, juce::int64 count, juce::int64 seed)
+{
+    ProbeGenerator generator (seed);
+    std::vector<float> out ((size_t) count);
+    for (juce::int64 i = 0; i < count; ++i)
+        out[(size_t) i] = fullTraceProgramSample (focus, i, rate, generator);
+    return out;
+}
+
+/** The first `count` samples of a capture history, oldest first (the tests never fill the ring). */
+std::vector<float> capturedStart (const std::vector<float>& history, const CaptureHistories& histories, juce::int64 count)
+{
+    const auto available = std::min<juce::int64> (count, histories.count);
+    return { history.begin(), history.begin() + (std::ptrdiff_t) available };
+}
+
+/** A processor with a fake plug-in A, set up as "Analyze" leaves it, on a clock the test moves. */
+class TraceRig
+{
+public:
+    TraceRig (double rate, int hostBlockSize, int focus, float pluginGain = 1.0f)
+    {
+        processor.setClockForTesting ([this]
+            { return now.load(); });
+
+        if (hostBlockSize > 0)
+            processor.prepareToPlay (rate, hostBlockSize);
+
+        log->spinWhileRendering = false;
+        log->gain = pluginGain;
+        auto fake = std::make_unique<FakePluginInstance> ("Target", "Tests", std::vector<FakeParameterSpec> {}, log);
+        const auto description = fake->getPluginDescription();
+        processor.installHostedInstance (std::move (fake), description);
+
+        setRaw ("trace_focus", (float) focus);
+        setRaw ("output_mode", 1.0f); // Generator
+
+        // Runs under the processor's lock, on whichever thread renders.
+        processor.setIntakeObserverForTesting ([this] (const auto&, const auto&)
+            {
+            if (processor.isFullTraceRunning())
+                ++(std::this_thread::get_id() == messageThread ? offlineBlocks : audioBlocks); });
+    }
+
+    void setRaw (const char* id, float raw)
+    {
+        auto* parameter = processor.getParameterTree().getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (raw));
+    }
+
+    /** One audio block of silence through the processor. */
+    void audioBlock (int samples)
+    {
+        juce::AudioBuffer<float> buffer (2, samples);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+    }
+
+    /** Offline ticks until the trace stops running; returns how many ran. */
+    int tickUntilStopped (int limit = 10000)
+    {
+        int ticks = 0;
+        while (processor.isFullTraceRunning() && ticks < limit)
+        {
+            processor.runOfflineTick();
+            ++ticks;
+        }
+        return ticks;
+    }
+
+    void expectState (bool running, bool complete, bool timedOut, const std::string& where) const
+    {
+        EXPECT_EQ (processor.isFullTraceRunning(), running) << where;
+        EXPECT_EQ (processor.isFullTraceComplete(), complete) << where;
+        EXPECT_EQ (processor.hasFullTraceTimedOut(), timedOut) << where;
+    }
+
+    const CaptureHistories& histories() const { return processor.getCaptureHistories(); }
+
+    std::atomic<double> now { 5000.0 };
+    std::shared_ptr<FakePluginLog> log = std::make_shared<FakePluginLog>();
+    BrivolanAudioProcessor processor;
+    int audioBlocks = 0, offlineBlocks = 0; // blocks of a running trace handed to the intake
+    const std::thread::id messageThread = std::this_thread::get_id();
+};
+} // namespace
+
+TEST (FullTraceRun, StartsOnlyWithPluginAActive)
+{
+    BrivolanAudioProcessor bare;
+    const auto barePublishes = bare.getPublishCount();
+    bare.startFullTrace();
+    EXPECT_FALSE (bare.isFullTraceRunning());
+    EXPECT_EQ (bare.getPublishCount(), barePublishes);
+
+    TraceRig rig (48000.0, 512, traceFocusComp);
+    rig.setRaw ("trace_path", 2.0f);
+    rig.processor.setHostedPluginBypassed (true);
+    const auto published = rig.processor.getPublishCount();
+    rig.processor.startFullTrace();
+    rig.expectState (false, false, false, "A bypassed");
+    EXPECT_EQ (rig.processor.getPublishCount(), published) << "nothing happens, not even a publish";
+    EXPECT_EQ (rig.processor.getChoiceIndex ("trace_path"), 2);
+
+    rig.processor.setHostedPluginBypassed (false);
+    rig.processor.startFullTrace();
+    rig.expectState (true, false, false, "A active");
+    EXPECT_EQ (rig.processor.getFullTracePosition(), 0);
+    EXPECT_EQ (rig.processor.getChoiceIndex ("trace_path"), (int) tracePathHost);
+    EXPECT_EQ (rig.processor.getPublishCount(), published + 2);
+}
+
+TEST (FullTraceRun, OfflineTicksRenderTheWholeProgramOnceAndComplete)
+{
+    constexpr double rate = 16000.0;
+    TraceRig rig (rate, 256, traceFocusReverb, 0.5f);
+    rig.processor.setNoiseSeedForTesting (21);
+    rig.processor.startFullTrace();
+
+    const auto required = rig.processor.getFullTraceRequiredSamples();
+    ASSERT_EQ (required, 38 * 16000);
+    const auto perTick = BrivolanAudioProcessor::maxOfflineBlocksPerTick * rig.processor.getOfflineTraceBlockSize();
+    EXPECT_EQ (rig.processor.getOfflineTraceBlockSize(), 512) << "host blocks below 512 render as 512";
+
+    const auto ticks = rig.tickUntilStopped();
+    EXPECT_EQ (ticks, (int) ((required + perTick - 1) / perTick));
+    rig.expectState (false, true, false, "after the last tick");
+    EXPECT_EQ (rig.processor.getFullTracePosition(), required);
+    EXPECT_TRUE (rig.processor.getSequence().isComplete());
+    EXPECT_EQ (rig.processor.getLastBlockSamples(), (int) (required % 512)) << "the last block holds what is left";
+    EXPECT_EQ (rig.log->largestBlock.load(), 256) << "A gets no block larger than it was prepared for";
+
+    const auto& histories = rig.histories();
+    ASSERT_EQ (histories.count, required);
+    const auto reference = capturedStart (histories.reference, histories, required);
+    EXPECT_TRUE (reference == programSamples (traceFocusReverb, rate, required, 21)) << "every program sample captured once, in order";
+    for (juce::int64 i = 0; i < required; ++i)
+        ASSERT_EQ (histories.measured[(size_t) i], 0.5f * reference[(size_t) i]) << "A's output at " << i;
+
+    // A complete trace's tick renders and publishes nothing.
+    const auto published = rig.processor.getPublishCount();
+    const auto rendered = rig.log->blocksRendered.load();
+    rig.processor.runOfflineTick();
+    EXPECT_EQ (rig.processor.getPublishCount(), published);
+    EXPECT_EQ (rig.log->blocksRendered.load(), rendered);
+}
+
+TEST (FullTraceRun, OfflineBlocksFollowTheHostBlockSize)
+{
+    const struct
+    {
+        int hostBlock; // 0: never prepared
+        int offlineBlock;
+        int preparedBlock; // what A was prepared with
+    } cases[] {
+        { 0, 1024, 512 },
+        { 300, 512, 300 },
+        { 1024, 1024, 1024 },
+        { 4096, 2048, 4096 },
+        { 8192, 2048, 8192 },
+    };
+
+    for (const auto& c : cases)
+    {
+        TraceRig rig (48000.0, c.hostBlock, traceFocusComp);
+        EXPECT_EQ (rig.processor.getOfflineTraceBlockSize(), c.offlineBlock) << c.hostBlock;
+        EXPECT_EQ (rig.log->preparedBlockSize.load(), c.preparedBlock) << c.hostBlock;
+
+        rig.processor.startFullTrace();
+        rig.processor.runOfflineTick();
+
+        EXPECT_EQ (rig.processor.getFullTracePosition(), BrivolanAudioProcessor::maxOfflineBlocksPerTick * c.offlineBlock) << c.hostBlock;
+        EXPECT_EQ (rig.processor.getLastBlockSamples(), c.offlineBlock) << c.hostBlock;
+        EXPECT_LE (rig.log->largestBlock.load(), c.preparedBlock) << c.hostBlock;
+    }
+}
+
+TEST (FullTraceRun, TimesOutAfterFiveMinutesOrAStall)
+{
+    constexpr int block = 512;
+
+    {
+        // Five minutes from the start, however much progress there is.
+        TraceRig rig (48000.0, block, traceFocusComp);
+        rig.processor.startFullTrace();
+        rig.processor.runOfflineTick();
+        rig.now = rig.now + 299000.0;
+        rig.audioBlock (block); // the callback moves the position, so this is no stall
+        rig.processor.runOfflineTick();
+        rig.expectState (true, false, false, "at 299 s");
+
+        rig.now = rig.now + 1001.0;
+        rig.audioBlock (block);
+        const auto position = rig.processor.getFullTracePosition();
+        rig.processor.runOfflineTick();
+        rig.expectState (false, false, true, "past 300 s");
+        EXPECT_EQ (rig.processor.getFullTracePosition(), position) << "a timed-out tick renders nothing";
+
+        rig.processor.startFullTrace();
+        rig.expectState (true, false, false, "started again");
+    }
+
+    {
+        // No progress from either renderer for more than 2.5 s.
+        TraceRig rig (48000.0, block, traceFocusComp);
+        rig.processor.startFullTrace();
+        rig.now = rig.now + 2400.0;
+        rig.processor.runOfflineTick();
+        rig.expectState (true, false, false, "2.4 s after the start");
+
+        rig.now = rig.now + 2400.0;
+        rig.processor.runOfflineTick();
+        rig.expectState (true, false, false, "2.4 s after the last tick");
+
+        rig.now = rig.now + 2600.0;
+        rig.audioBlock (block);
+        rig.processor.runOfflineTick();
+        rig.expectState (true, false, false, "the audio callback moved it meanwhile");
+
+        rig.now = rig.now + 2600.0;
+        rig.processor.runOfflineTick();
+        rig.expectState (false, false, true, "2.6 s without a move");
+    }
+
+    {
+        // The editor was closed while the host was stopped: the first tick ends the trace.
+        TraceRig rig (48000.0, block, traceFocusComp);
+        rig.processor.startFullTrace();
+        rig.now = rig.now + 2600.0;
+        rig.processor.runOfflineTick();
+        rig.expectState (false, false, true, "first tick after 2.6 s");
+        EXPECT_EQ (rig.processor.getFullTracePosition(), 0);
+    }
+}
+
+TEST (FullTraceRun, FreezeAndLosingPluginACancel)
+{
+    enum class Cause
+    {
+        freeze,
+        bypass,
+        unload
+    };
+
+    for (const auto cause : { Cause::freeze, Cause::bypass, Cause::unload })
+    {
+        for (const auto byCallback : { false, true })
+        {
+            const auto where = std::string (cause == Cause::freeze ? "freeze" : cause == Cause::bypass ? "bypass"
+                                                                                                       : "unload")
+                               + (byCallback ? " in the audio callback" : " at the next tick");
+            TraceRig rig (48000.0, 512, traceFocusComp);
+            rig.processor.startFullTrace();
+            rig.processor.runOfflineTick();
+            const auto position = rig.processor.getFullTracePosition();
+            const auto captured = rig.histories().count;
+
+            switch (cause)
+            {
+                case Cause::freeze: rig.setRaw ("freeze", 1.0f); break;
+                case Cause::bypass: rig.processor.setHostedPluginBypassed (true); break;
+                case Cause::unload: rig.processor.unloadHostedPlugin(); break;
+            }
+
+            if (byCallback)
+                rig.audioBlock (512);
+            else
+                rig.processor.runOfflineTick();
+
+            rig.expectState (false, false, false, where);
+            EXPECT_EQ (rig.processor.getFullTracePosition(), position) << where << ": no program sample played after the cause";
+            if (cause != Cause::unload) // unloading A clears the capture itself
+            {
+                EXPECT_EQ (rig.histories().count, captured) << where << ": nor captured";
+            }
+        }
+    }
+}
+
+TEST (FullTraceRun, ClearTraceRestartsTheProgram)
+{
+    constexpr double rate = 8000.0;
+    TraceRig rig (rate, 1024, traceFocusComp);
+    rig.processor.startFullTrace();
+    rig.processor.runOfflineTick();
+    ASSERT_GT (rig.processor.getFullTracePosition(), 0);
+
+    rig.processor.clearTrace();
+    rig.expectState (true, false, false, "cleared while running");
+    EXPECT_EQ (rig.processor.getFullTracePosition(), 0);
+
+    // The Comp program opens with noise-free tones, so its start is known sample for sample.
+    EXPECT_EQ (rig.histories().count, 0);
+    rig.processor.runOfflineTick();
+    const auto opening = programSamples (traceFocusComp, rate, 4096, 1);
+    EXPECT_TRUE (capturedStart (rig.histories().reference, rig.histories(), 4096) == opening);
+
+    // Clearing the capture state leaves the trace where it is.
+    const auto position = rig.processor.getFullTracePosition();
+    rig.processor.resetCaptureState();
+    EXPECT_EQ (rig.processor.getFullTracePosition(), position);
+    EXPECT_TRUE (rig.processor.isFullTraceRunning());
+
+    rig.tickUntilStopped();
+    rig.expectState (false, true, false, "complete");
+    rig.processor.clearTrace();
+    rig.expectState (false, false, false, "cleared when complete");
+    EXPECT_EQ (rig.processor.getFullTracePosition(), 0);
+}
+
+TEST (FullTraceRun, IdleTicksPublishByTraceFocus)
+{
+    const struct
+    {
+        int focus;
+        int path;
+        bool publishes;
+    } cases[] {
+        { traceFocusComp, tracePathHost, false },
+        { traceFocusEq, tracePathHost, false },
+        { traceFocusMultibandComp, tracePathHost, false },
+        { traceFocusDynamicEq, tracePathHost, false },
+        { traceFocusLimiter, tracePathHost, true },
+        { traceFocusReverb, tracePathHost, true },
+        { traceFocusEq, tracePathAaxRecorder, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        TraceRig rig (48000.0, 512, c.focus);
+        rig.setRaw ("trace_path", (float) c.path);
+        const auto published = rig.processor.getPublishCount();
+
+        for (int tick = 0; tick < 3; ++tick)
+            rig.processor.runOfflineTick();
+
+        EXPECT_EQ (rig.processor.getPublishCount(), published + (c.publishes ? 3 : 0)) << "focus " << c.focus << ", path " << c.path;
+    }
+}
+
+TEST (FullTraceRun, AudioCallbackAndOfflineTicksPlayOneProgramTogether)
+{
+    constexpr double rate = 16000.0;
+    constexpr int block = 256;
+    TraceRig rig (rate, block, traceFocusReverb);
+    rig.processor.setNoiseSeedForTesting (33);
+    rig.processor.startFullTrace();
+
+    std::atomic<bool> stop { false };
+    std::thread audio ([&]
+        {
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        while (! stop.load())
+        {
+            buffer.clear();
+            rig.processor.processBlock (buffer, midi);
+            std::this_thread::sleep_for (std::chrono::microseconds (100));
+        } });
+
+    int ticks = 0;
+    while (rig.processor.isFullTraceRunning() && ticks++ < 5000)
+    {
+        rig.processor.runOfflineTick();
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    stop = true;
+    audio.join();
+
+    rig.expectState (false, true, false, "after both renderers");
+    const auto required = rig.processor.getFullTraceRequiredSamples();
+    const auto expected = programSamples (traceFocusReverb, rate, required, 33);
+
+    // The callback may play a little past the end before a tick completes the trace, and a
+    // Time-Based profile goes on capturing after it.
+    const auto& histories = rig.histories();
+    ASSERT_GE (histories.count, required);
+    EXPECT_TRUE (capturedStart (histories.reference, histories, required) == expected) << "each program sample captured once, in order";
+    EXPECT_TRUE (capturedStart (histories.measured, histories, required) == expected) << "through the unity target";
+    EXPECT_GT (rig.audioBlocks, 0);
+    EXPECT_GT (rig.offlineBlocks, 0);
+    EXPECT_EQ (rig.log->overlaps.load(), 0);
+}
