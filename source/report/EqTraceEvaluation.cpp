@@ -159,8 +159,7 @@ void measureImpulseTransfer (EqTraceMeasurement& m, const std::vector<float>& re
 
     for (size_t i = 0; i < points; ++i)
     {
-        const auto r = singleFrequencySum (referenceStretch, m.frequencies[i], rate);
-        const auto q = singleFrequencySum (measuredStretch, m.frequencies[i], rate);
+        const auto [r, q] = singleFrequencySums (referenceStretch, measuredStretch, m.frequencies[i], rate);
         const auto h = q / (r + 1.0e-12);
         magnitude[i] = (float) (20.0 * std::log10 (std::max (std::abs (h), 1.0e-12)));
         m.phaseRad[i] = (float) std::atan2 (h.imag(), h.real());

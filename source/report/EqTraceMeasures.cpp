@@ -85,6 +85,42 @@ HannToneMeter::HannToneMeter (int count)
     }
 }
 
+namespace
+{
+/**
+    The Goertzel recurrence s[n] = x[n] + 2 cos (w) s[n-1] - s[n-2]. After N inputs,
+    y = s[N-1] - e^(-j w) s[N-2] is the sum of x[n] e^(-j w n) rotated by e^(j w (N-1)),
+    so |y| is the magnitude of the sum wherever the inputs began.
+*/
+struct Goertzel
+{
+    double s1 = 0.0, s2 = 0.0;
+
+    void push (double x, double coefficient) noexcept
+    {
+        const auto s0 = x + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+
+    std::complex<double> rotatedSum (double omega) const noexcept
+    {
+        return { s1 - std::cos (omega) * s2, std::sin (omega) * s2 };
+    }
+
+    /** The sum itself, after `count` inputs. */
+    std::complex<double> sum (double omega, size_t count) const noexcept
+    {
+        return count == 0 ? std::complex<double>() : rotatedSum (omega) * std::polar (1.0, -omega * (double) (count - 1));
+    }
+};
+
+double omegaOf (double frequencyHz, double sampleRate) noexcept
+{
+    return twoPi * frequencyHz / sampleRate;
+}
+} // namespace
+
 double HannToneMeter::magnitudeAt (const std::vector<float>& samples, juce::int64 start, double frequencyHz, double sampleRate) const
 {
     const auto count = (juce::int64) window.size();
@@ -92,24 +128,47 @@ double HannToneMeter::magnitudeAt (const std::vector<float>& samples, juce::int6
     const auto endK = std::clamp<juce::int64> ((juce::int64) samples.size() - start, firstK, count);
     const auto whole = firstK == 0 && endK == count;
 
-    // Goertzel: the magnitude of the sum does not depend on where the used range begins.
-    const auto coefficient = 2.0 * std::cos (twoPi * frequencyHz / sampleRate);
-    double s1 = 0.0, s2 = 0.0, energy = 0.0;
+    const auto omega = omegaOf (frequencyHz, sampleRate);
+    const auto coefficient = 2.0 * std::cos (omega);
+    Goertzel goertzel;
+    auto energy = whole ? fullWindowEnergy : 0.0;
 
     for (auto k = firstK; k < endK; ++k)
     {
         const auto w = window[(size_t) k];
-        const auto s0 = (double) samples[(size_t) (start + k)] * w + coefficient * s1 - s2;
-        s2 = s1;
-        s1 = s0;
+        goertzel.push ((double) samples[(size_t) (start + k)] * w, coefficient);
 
         if (! whole)
             energy += w * w;
     }
 
-    const auto omega = twoPi * frequencyHz / sampleRate;
-    const std::complex<double> sum (s1 - std::cos (omega) * s2, std::sin (omega) * s2);
-    return std::abs (sum) / std::sqrt (std::max (whole ? fullWindowEnergy : energy, 1.0e-12));
+    return std::abs (goertzel.rotatedSum (omega)) / std::sqrt (std::max (energy, 1.0e-12));
+}
+
+std::pair<double, double> HannToneMeter::magnitudesAt (const std::vector<float>& first, const std::vector<float>& second, juce::int64 start, double frequencyHz, double sampleRate) const
+{
+    const auto count = (juce::int64) window.size();
+    const auto inside = [&] (const std::vector<float>& samples)
+    { return start >= 0 && start + count <= (juce::int64) samples.size(); };
+
+    if (! inside (first) || ! inside (second))
+        return { magnitudeAt (first, start, frequencyHz, sampleRate), magnitudeAt (second, start, frequencyHz, sampleRate) };
+
+    // Two independent recurrences in one loop: each waits on its own last step only.
+    const auto omega = omegaOf (frequencyHz, sampleRate);
+    const auto coefficient = 2.0 * std::cos (omega);
+    const auto* a = first.data() + start;
+    const auto* b = second.data() + start;
+    Goertzel ga, gb;
+
+    for (size_t k = 0; k < window.size(); ++k)
+    {
+        ga.push ((double) a[k] * window[k], coefficient);
+        gb.push ((double) b[k] * window[k], coefficient);
+    }
+
+    const auto norm = std::sqrt (std::max (fullWindowEnergy, 1.0e-12));
+    return { std::abs (ga.rotatedSum (omega)) / norm, std::abs (gb.rotatedSum (omega)) / norm };
 }
 
 double toneMagnitudeAt (const std::vector<float>& samples, juce::int64 start, int count, double frequencyHz, double sampleRate)
@@ -119,23 +178,30 @@ double toneMagnitudeAt (const std::vector<float>& samples, juce::int64 start, in
 
 std::complex<double> singleFrequencySum (const std::vector<double>& values, double frequencyHz, double sampleRate) noexcept
 {
-    if (values.empty())
-        return {};
-
-    const auto omega = twoPi * frequencyHz / sampleRate;
+    const auto omega = omegaOf (frequencyHz, sampleRate);
     const auto coefficient = 2.0 * std::cos (omega);
-    double s1 = 0.0, s2 = 0.0;
+    Goertzel goertzel;
 
     for (const auto x : values)
+        goertzel.push (x, coefficient);
+
+    return goertzel.sum (omega, values.size());
+}
+
+std::pair<std::complex<double>, std::complex<double>> singleFrequencySums (const std::vector<double>& first, const std::vector<double>& second, double frequencyHz, double sampleRate) noexcept
+{
+    const auto omega = omegaOf (frequencyHz, sampleRate);
+    const auto coefficient = 2.0 * std::cos (omega);
+    const auto n = std::min (first.size(), second.size());
+    Goertzel ga, gb;
+
+    for (size_t k = 0; k < n; ++k)
     {
-        const auto s0 = x + coefficient * s1 - s2;
-        s2 = s1;
-        s1 = s0;
+        ga.push (first[k], coefficient);
+        gb.push (second[k], coefficient);
     }
 
-    // y = s[N-1] - e^(-j w) s[N-2] is the sum rotated by e^(j w (N-1)).
-    const std::complex<double> y (s1 - std::cos (omega) * s2, std::sin (omega) * s2);
-    return y * std::polar (1.0, -omega * (double) (values.size() - 1));
+    return { ga.sum (omega, n), gb.sum (omega, n) };
 }
 
 //==============================================================================
@@ -157,8 +223,8 @@ LevelEnvelope measureSweepResponse (const std::vector<float>& reference, const s
             continue;
 
         const auto frequency = 20.0 * std::pow (top / 20.0, t / std::max (durationSeconds, 1.0e-12));
-        const auto gain = levelDb (meter.magnitudeAt (measured, start + offset, frequency, sampleRate))
-                          - levelDb (meter.magnitudeAt (reference, start + offset, frequency, sampleRate));
+        const auto [referenceMagnitude, measuredMagnitude] = meter.magnitudesAt (reference, measured, start + offset, frequency, sampleRate);
+        const auto gain = levelDb (measuredMagnitude) - levelDb (referenceMagnitude);
         response.axis.push_back ((float) frequency);
         response.levelsDb.push_back ((float) gain);
     }
@@ -184,8 +250,7 @@ std::vector<float> measureNoiseTransfer (const std::vector<float>& reference, co
         {
             for (size_t i = 0; i < frequencies.size(); ++i)
             {
-                const auto referenceMagnitude = meter.magnitudeAt (reference, start + offset, frequencies[i], sampleRate);
-                const auto measuredMagnitude = meter.magnitudeAt (measured, start + offset, frequencies[i], sampleRate);
+                const auto [referenceMagnitude, measuredMagnitude] = meter.magnitudesAt (reference, measured, start + offset, frequencies[i], sampleRate);
 
                 if (std::isfinite (referenceMagnitude) && std::isfinite (measuredMagnitude) && referenceMagnitude >= 1.0e-5)
                 {

@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <complex>
+#include <utility>
 #include <vector>
 
 /*
@@ -37,6 +38,9 @@ public:
     */
     double magnitudeAt (const std::vector<float>& samples, juce::int64 start, double frequencyHz, double sampleRate) const;
 
+    /** magnitudeAt of two signals at the same place and frequency, taken in one pass. */
+    std::pair<double, double> magnitudesAt (const std::vector<float>& first, const std::vector<float>& second, juce::int64 start, double frequencyHz, double sampleRate) const;
+
     int size() const noexcept { return (int) window.size(); }
 
 private:
@@ -52,6 +56,9 @@ double toneMagnitudeAt (const std::vector<float>& samples, juce::int64 start, in
     double precision (the values are taken as they are; pad with zeros for missing ones).
 */
 std::complex<double> singleFrequencySum (const std::vector<double>& values, double frequencyHz, double sampleRate) noexcept;
+
+/** singleFrequencySum of two equally long signals, taken in one pass. */
+std::pair<std::complex<double>, std::complex<double>> singleFrequencySums (const std::vector<double>& first, const std::vector<double>& second, double frequencyHz, double sampleRate) noexcept;
 
 /**
     The gain of measured over reference along a logarithmic sweep that starts `startSeconds`

@@ -76,6 +76,13 @@ TEST (EqTraceMeasures, ToneMagnitudeMatchesTheDirectWindowedSum)
         const auto expected = std::abs (directSum (samples, c.start, c.count, c.frequency, true, energy)) / std::sqrt (std::max (energy, 1.0e-12L));
         const auto measured = toneMagnitudeAt (samples, c.start, c.count, c.frequency, sampleRate);
         EXPECT_NEAR (measured, (double) expected, 1.0e-9 * std::max (1.0, (double) expected)) << "start " << c.start << ", f " << c.frequency;
+
+        // Taken in pairs (the sweep and noise measurements do), each signal reads as it does alone.
+        const auto halved = std::vector<float> (samples.begin(), samples.begin() + 15000);
+        const HannToneMeter meter (c.count);
+        const auto [whole, shorter] = meter.magnitudesAt (samples, halved, c.start, c.frequency, sampleRate);
+        EXPECT_DOUBLE_EQ (whole, meter.magnitudeAt (samples, c.start, c.frequency, sampleRate));
+        EXPECT_DOUBLE_EQ (shorter, meter.magnitudeAt (halved, c.start, c.frequency, sampleRate));
     }
 }
 
@@ -92,6 +99,7 @@ TEST (EqTraceMeasures, LongSingleFrequencySumsStayExact)
         const auto sum = singleFrequencySum (values, frequency, sampleRate);
         EXPECT_NEAR (sum.real(), (double) expected.real(), 1.0e-7) << frequency;
         EXPECT_NEAR (sum.imag(), (double) expected.imag(), 1.0e-7) << frequency;
+        EXPECT_EQ (singleFrequencySums (values, values, frequency, sampleRate).second, sum) << frequency;
     }
 
     EXPECT_EQ (singleFrequencySum ({}, 1000.0, sampleRate), std::complex<double>());
