@@ -467,8 +467,13 @@ void buildEqTraceSections (TraceReport& report, const TraceReportSnapshot& snaps
     tests.setProperty ("sweep_magnitude_response", makeSweepTest (measurement));
     tests.setProperty ("level_dependency", makeLevelDependencyTest (measurement, bandSummary));
 
+    // The snapshot's curve peak is the live transfer reading, smoothed over the last publishes: when
+    // a trace completes it still trails the closing sweep (a 1 kHz bell read as 2.5 kHz). A measured
+    // capture names the peak from its own sweep response.
+    const auto peakHz = measurement ? measurement->sweepExtremes.peakFrequencyHz() : snapshot.curvePeakFrequencyHz;
+    const auto peakDb = measurement ? measurement->sweepExtremes.peakDb() : snapshot.curvePeakDb;
     report.summaryCards.clear();
 
-    for (const auto& finding : buildEqFindings (snapshot.curvePeakFrequencyHz, snapshot.curvePeakDb, snapshot.eqModelMeanAbsDiffDb, snapshot.eqModelPresent))
+    for (const auto& finding : buildEqFindings (peakHz, peakDb, snapshot.eqModelMeanAbsDiffDb, snapshot.eqModelPresent))
         report.summaryCards.add (makeFinding (finding));
 }

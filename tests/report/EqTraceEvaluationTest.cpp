@@ -77,11 +77,11 @@ FixtureSettings delaySettings (int samples)
     return settings;
 }
 
-std::unique_ptr<TraceReportSnapshot> completedEqTrace (float progress = 1.0f)
+std::unique_ptr<TraceReportSnapshot> completedEqTrace (float progress = 1.0f, int focus = traceFocusEq)
 {
     auto snapshot = std::make_unique<TraceReportSnapshot>();
-    snapshot->traceFocus = traceFocusEq;
-    snapshot->testSetKey = testSetKey (traceFocusEq);
+    snapshot->traceFocus = focus;
+    snapshot->testSetKey = testSetKey (focus);
     snapshot->traceComplete = progress >= 1.0f;
     snapshot->traceProgress = progress;
     snapshot->sampleRateHz = (float) sampleRate;
@@ -245,8 +245,9 @@ TEST (EqTraceEvaluation, BellReadsItsPeakGainAndCentre)
 {
     const auto settings = eqSettings (FixtureEqShape::bell, 1000.0f, 6.0f, 1.0f);
     auto snapshot = completedEqTrace();
-    snapshot->curvePeakFrequencyHz = 998.0f;
-    snapshot->curvePeakDb = 5.9f;
+    // The live reading as a completed trace leaves it, still trailing the closing sweep.
+    snapshot->curvePeakFrequencyHz = 2488.57f;
+    snapshot->curvePeakDb = 3.18f;
     const auto json = evaluate (captureThrough (settings), *snapshot);
     const auto tests = json["measured_behavior"];
 
@@ -284,7 +285,7 @@ TEST (EqTraceEvaluation, BellReadsItsPeakGainAndCentre)
     EXPECT_GT ((double) impulse["max_post_ringing_dbfs_50ms"], -60.0); // the bell rings after the impulse
 
     const auto* cards = json["summary_cards"].getArray();
-    EXPECT_EQ ((*cards)[0]["detail"].toString(), "Measured response shows a clear EQ-like change around 998 Hz.");
+    EXPECT_EQ ((*cards)[0]["detail"].toString(), "Measured response shows a clear EQ-like change around 998.029 Hz."); // the sweep's peak
     EXPECT_LT ((double) tests["level_dependency"]["mean_curve_difference_db"], 0.15); // a static EQ
 }
 
@@ -314,7 +315,8 @@ TEST (EqTraceEvaluation, DynamicBellShowsItsCutOnlyAtTheHighLevel)
 {
     // A cut of 6 dB that engages 12 dB above -24 dBFS: the -6 dB sweep drives it fully, the -30 dB sweep not at all.
     const auto settings = eqSettings (FixtureEqShape::bell, 1000.0f, -6.0f, 1.0f, FixtureModel::dynamicEq);
-    const auto json = evaluate (captureThrough (settings), *completedEqTrace());
+    const auto json = evaluate (captureThrough (settings), *completedEqTrace (1.0f, traceFocusDynamicEq));
+    EXPECT_EQ (json["trace_metadata"]["focus"].toString(), "dynamic_eq");
     const auto level = json["measured_behavior"]["level_dependency"];
 
     EXPECT_LT (largestDeviation (level["low_curve_db"]), 0.2);
@@ -336,7 +338,10 @@ TEST (EqTraceEvaluation, UnfinishedTraceKeepsEveryKeyWithNullsAndTheSnapshotLate
 {
     for (const auto& capture : { captureThrough (delaySettings (48)), TraceCapture() })
     {
-        const auto json = evaluate (capture, *completedEqTrace (capture.reference.empty() ? 1.0f : 0.97f));
+        auto snapshot = completedEqTrace (capture.reference.empty() ? 1.0f : 0.97f);
+        snapshot->curvePeakFrequencyHz = 2000.0f;
+        snapshot->curvePeakDb = -3.0f;
+        const auto json = evaluate (capture, *snapshot);
         const auto tests = json["measured_behavior"];
 
         EXPECT_EQ (keysOf (tests["impulse"]), impulseKeys);
@@ -364,6 +369,8 @@ TEST (EqTraceEvaluation, UnfinishedTraceKeepsEveryKeyWithNullsAndTheSnapshotLate
         EXPECT_TRUE (tests["sweep_magnitude_response"]["peak_gain_db"].isVoid());
         EXPECT_EQ (tests["sweep_magnitude_response"]["curve_db"].getArray()->size(), 0);
         EXPECT_TRUE (tests["level_dependency"]["note"].toString().startsWith ("Low-level and high-level sweep curves are very similar"));
+        // Without a measurement the findings quote the snapshot's live reading.
+        EXPECT_EQ (json["summary_cards"][0]["detail"].toString(), "Measured response shows a clear EQ-like change around 2000 Hz.");
         EXPECT_EQ (json["summary_cards"].getArray()->size(), 3);
     }
 }
