@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <memory>
 
 /*
@@ -373,4 +374,22 @@ TEST (EqTraceEvaluation, UnfinishedTraceKeepsEveryKeyWithNullsAndTheSnapshotLate
         EXPECT_EQ (json["summary_cards"][0]["detail"].toString(), "Measured response shows a clear EQ-like change around 2000 Hz.");
         EXPECT_EQ (json["summary_cards"].getArray()->size(), 3);
     }
+}
+
+TEST (EqTraceEvaluation, TargetThatOutputsNaNStillGivesAWholeReport)
+{
+    auto capture = captureThrough ({});
+
+    // Not-a-number through the -12 dB sweep, the impulse and the start of the noise.
+    for (size_t i = 200000; i < 700000; ++i)
+        capture.measured[i] = std::numeric_limits<float>::quiet_NaN();
+
+    const auto json = evaluate (capture, *completedEqTrace());
+    const auto tests = json["measured_behavior"];
+
+    EXPECT_EQ (keysOf (tests["impulse"]), impulseKeys);
+    EXPECT_EQ (numbersOf (tests["impulse"]["magnitude_curve_db"]).size(), 160u);
+    EXPECT_EQ (numbersOf (tests["pink_noise_average_spectral_change"]["curve_db"]).size(), 160u);
+    EXPECT_TRUE (json["raw_analysis"]["dynamic_band_summary"].isObject());
+    EXPECT_EQ (json["summary_cards"].getArray()->size(), 3);
 }
