@@ -126,6 +126,7 @@ StaticCurveSection buildStaticCurveSection (const TraceReportSnapshot& snapshot,
     section.setProperty ("ratio_like", ratio);
     section.setProperty ("slope_above_threshold", slope);
     result.makeupDb = makeup;
+    result.ratioLike = ratio;
     return result;
 }
 
@@ -207,5 +208,8 @@ void buildCompTraceSections (TraceReport& report, const TraceReportSnapshot& sna
     measured.setProperty ("soft_click_train", juce::var (softClickTrain.get()));
     measured.setProperty ("level_ramp", juce::var (levelRamp.get()));
 
-    report.summaryCards = buildDynamicsFindings (snapshot.ratioLike, snapshot.attackMs, snapshot.releaseMs, snapshot.gainDb);
+    // The ratio card follows the ratio this trace measured: the live reading, taken as the
+    // program ends, can call a compressor that the static curve has just measured unity.
+    // Without an onset in the steps the static curve's ratio is that live reading anyway.
+    report.summaryCards = buildDynamicsFindings (staticCurve.ratioLike, snapshot.attackMs, snapshot.releaseMs, snapshot.gainDb);
 }

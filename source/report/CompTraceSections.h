@@ -15,11 +15,12 @@
 /** Both copies hold samples. */
 bool hasTraceCapture (const TraceCapture& capture) noexcept;
 
-/** The static curve and the makeup estimate that every later section measures against. */
+/** The static curve, the makeup estimate that every later section measures against, and its ratio. */
 struct StaticCurveSection
 {
     juce::DynamicObject::Ptr section;
     float makeupDb = 0.0f;
+    float ratioLike = 1.0f; // "ratio_like": measured from the steps, else the live reading
 };
 
 /**
@@ -47,8 +48,8 @@ void setEmptyClickCurves (juce::DynamicObject& section);
 juce::DynamicObject::Ptr makeClickSection (const TraceCapture& capture, double sampleRate, bool stageEnabled, double startSeconds, const juce::String& fileName);
 
 /**
-    The dynamics summary cards from the snapshot's live readings: one card each for the
-    ratio, attack (ms) and release (ms), the gain card when the gain lies below -6 dB,
-    and the silent-off guard. A reading that is not a number takes its tier's last card.
+    The dynamics summary cards: one card each for the ratio, attack (ms) and release (ms),
+    the gain card when the gain lies below -6 dB, and the silent-off guard. A reading that
+    is not a number takes its tier's last card.
 */
 juce::Array<juce::var> buildDynamicsFindings (float ratioLike, float attackMs, float releaseMs, float gainDb);

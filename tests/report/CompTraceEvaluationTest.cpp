@@ -479,3 +479,42 @@ TEST (CompTraceSections, SectionsInOrderAndFindingsAsSummary)
     EXPECT_TRUE (measured["level_ramp"]["hysteresis_width_db"].isVoid());
     EXPECT_EQ (json["classification"].getArray()->size(), 4);
 }
+
+TEST (CompTraceSections, RatioCardFollowsTheMeasuredStaticCurve)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<float (float)> outputFor;
+        float liveRatio;
+        const char* ratioTag;
+    };
+
+    // A live reading that says "unity" must not contradict a static curve that measured 4:1;
+    // where the steps show no onset, the live reading is all there is.
+    const Case cases[] = {
+        { "4:1 measured, live reading 1", hardKnee (-40.0f, 4.0f, 0.0f), 1.0f, "static_moderate_ratio" },
+        { "2:1 measured, live reading 12", hardKnee (-21.0f, 2.0f, 0.0f), 12.0f, "static_gentle_ratio" },
+        { "no onset, live reading 12", [] (float in)
+            { return in; },
+            12.0f,
+            "static_limiter_like" },
+        { "no onset, live reading 1", [] (float in)
+            { return in; },
+            1.0f,
+            "static_no_compression" },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto snapshot = liveReadings();
+        snapshot->traceFocus = traceFocusComp;
+        snapshot->ratioLike = c.liveRatio;
+
+        TraceReport report;
+        buildCompTraceSections (report, *snapshot, staticStepCapture (c.outputFor), rate);
+
+        ASSERT_FALSE (report.summaryCards.isEmpty()) << c.name;
+        EXPECT_EQ (report.summaryCards[0]["tag"].toString(), c.ratioTag) << c.name;
+    }
+}

@@ -128,6 +128,8 @@ TEST (CompTraceOnFixtureModel, CompressorReadsItsClosedForm)
         EXPECT_NEAR ((double) staticCurve["threshold_like_db"], expected.thresholdDb, 0.05) << label;
         EXPECT_NEAR ((double) staticCurve["makeup_gain_like_db"], expected.makeupDb, 0.05) << label;
 
+        EXPECT_TRUE (tagsOf (json).contains (compressor.ratio < 3.0f ? "static_gentle_ratio" : "static_moderate_ratio")) << label;
+
         // A program-rate detector lets single clicks through.
         const auto clicks = json["measured_behavior"]["click_train"];
         EXPECT_EQ ((int) clicks["event_count"], 21);
