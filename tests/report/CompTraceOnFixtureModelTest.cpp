@@ -158,3 +158,30 @@ TEST (CompTraceOnFixtureModel, UnityReadsNoCompression)
     EXPECT_EQ ((double) json["measured_behavior"]["click_train"]["max_peak_attenuation_db"], 0.0);
     EXPECT_NEAR ((double) json["measured_behavior"]["level_ramp"]["hysteresis_width_db"], 0.0, 1.0e-4);
 }
+
+TEST (CompTraceOnFixtureModel, DelayedGainReadsAsMakeupNotCompression)
+{
+    // -6 dB with 10 ms of latency: every window of the steps, clicks and ramp allows for it.
+    FixtureSettings settings;
+    settings.model = FixtureModel::gainDelay;
+    settings.gainDb = -6.0f;
+    settings.delaySamples = 480;
+
+    const auto json = evaluateCompTrace (renderCompTrace (settings));
+    const auto measured = json["measured_behavior"];
+
+    EXPECT_NEAR ((double) measured["static_curve"]["makeup_gain_like_db"], -6.0, 0.01);
+    EXPECT_NEAR ((double) measured["static_curve"]["ratio_like"], 1.0, 0.05); // no onset: the live reading
+
+    const auto clicks = measured["click_train"];
+    EXPECT_NEAR ((double) clicks["max_peak_attenuation_db"], 6.0, 0.01);
+    EXPECT_NEAR ((double) clicks["max_leakage_vs_low_level_gain_db"], 0.0, 0.01);
+    EXPECT_TRUE (clicks["note"].toString().startsWith ("All click levels were attenuated by almost the same amount"));
+
+    EXPECT_NEAR ((double) measured["level_ramp"]["mean_ascending_gr_like_db"], 0.0, 0.05);
+    // The output lags the 2.85 dB/s ramp by 10 ms: 0.0285 dB low on the rise, as much high on the fall.
+    EXPECT_NEAR ((double) measured["level_ramp"]["hysteresis_width_db"], 2.0 * 57.0 / 20.0 * 0.01, 0.005);
+
+    for (const auto& tag : tagsOf (json))
+        EXPECT_FALSE (compressionTags.contains (tag)) << tag;
+}
