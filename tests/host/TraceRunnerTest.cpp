@@ -37,8 +37,8 @@ TEST (TraceRunner, CompTraceOnTheFixtureWritesTheReport)
     const auto report = juce::JSON::parse (result.reportFile.loadFileAsString());
     EXPECT_EQ (keysOf (report), juce::StringArray ({ "trace_metadata", "suggested_setting", "declared_setting", "captured_parameters", "measured_behavior", "raw_analysis", "classification", "summary_cards" }));
 
-    // A's parameters as they stood: the fixture's, in order, with their texts (the first three
-    // here), then the bypass that JUCE's VST3 wrapper gives every plug-in.
+    // A's parameters as they stood: the fixture's own, in order, with their texts, then the
+    // bypass that JUCE's VST3 wrapper gives every plug-in.
     const auto* parameters = report["captured_parameters"].getArray();
     ASSERT_NE (parameters, nullptr);
     ASSERT_GE (parameters->size(), 4);
