@@ -6,16 +6,10 @@
 
 #include <gtest/gtest.h>
 
+using test_utils::keysOf;
+
 namespace
 {
-juce::StringArray keysOf (const juce::var& object)
-{
-    juce::StringArray keys;
-    if (auto* o = object.getDynamicObject())
-        for (const auto& property : o->getProperties())
-            keys.add (property.name.toString());
-    return keys;
-}
 } // namespace
 
 TEST (TraceRunner, CompTraceOnTheFixtureWritesTheReport)

@@ -4,6 +4,8 @@
 #include "report/TraceFolder.h"
 #include "test_utils/FakePluginInstance.h"
 
+#include "test_utils/TestUtils.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -11,6 +13,8 @@
 using test_utils::FakeParameterSpec;
 using test_utils::FakePluginInstance;
 using test_utils::FakePluginLog;
+
+using test_utils::keysOf;
 
 namespace
 {
@@ -63,14 +67,6 @@ juce::var readJsonFile (const juce::File& file)
     return juce::JSON::parse (file.loadFileAsString());
 }
 
-juce::StringArray keysOf (const juce::var& object)
-{
-    juce::StringArray keys;
-    if (auto* o = object.getDynamicObject())
-        for (const auto& property : o->getProperties())
-            keys.add (property.name.toString());
-    return keys;
-}
 } // namespace
 
 TEST (SnapshotBuilder, ACompletedTraceCarriesOneReportUntilTheTraceIsCleared)

@@ -2,6 +2,8 @@
 #include "report/TimeBasedReportSections.h"
 #include "report/TraceTypeEvaluations.h"
 
+#include "test_utils/TestUtils.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,6 +11,8 @@
 #include <functional>
 #include <limits>
 #include <memory>
+
+using test_utils::keysOf;
 
 namespace
 {
@@ -24,17 +28,6 @@ std::vector<float> arrayOf (const juce::var& value)
             values.push_back ((float) (double) item);
 
     return values;
-}
-
-juce::StringArray keysOf (const juce::var& object)
-{
-    juce::StringArray keys;
-
-    if (auto* dynamic = object.getDynamicObject())
-        for (const auto& property : dynamic->getProperties())
-            keys.add (property.name.toString());
-
-    return keys;
 }
 
 juce::var asVar (const juce::DynamicObject::Ptr& object)

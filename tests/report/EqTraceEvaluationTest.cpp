@@ -4,6 +4,8 @@
 #include "report/JsonWriter.h"
 #include "report/TimeBasedReportSections.h"
 
+#include "test_utils/TestUtils.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +17,8 @@
     The EQ evaluation on captures of the EQ program passed through the fixture's models in
     process: the program is rendered once, each model plays it in blocks as the plug-in would.
 */
+
+using test_utils::keysOf;
 
 namespace
 {
@@ -111,17 +115,6 @@ juce::var evaluate (const TraceCapture& capture, const TraceReportSnapshot& snap
     inputs.sampleRate = sampleRate;
     TraceReport report;
     return juce::JSON::parse (toJsonText (buildTraceReportJson (buildTimeBasedReportSections (inputs, report, snapshot))));
-}
-
-juce::StringArray keysOf (const juce::var& object)
-{
-    juce::StringArray keys;
-
-    if (auto* dynamic = object.getDynamicObject())
-        for (const auto& property : dynamic->getProperties())
-            keys.add (property.name.toString());
-
-    return keys;
 }
 
 std::vector<double> numbersOf (const juce::var& array)

@@ -7,22 +7,13 @@
 
 #include <memory>
 
+using test_utils::keysOf;
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int captureSamples = 96000; // two seconds
 constexpr int ringCapacity = 100000;
-
-juce::StringArray keysOf (const juce::var& object)
-{
-    juce::StringArray keys;
-
-    if (auto* dynamic = object.getDynamicObject())
-        for (const auto& property : dynamic->getProperties())
-            keys.add (property.name.toString());
-
-    return keys;
-}
 
 juce::StringArray textsOf (const juce::var& array)
 {

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+using test_utils::keysOf;
+
 namespace
 {
 const char* const traceKeys[] = {
@@ -41,17 +43,6 @@ const char* const reportKeys[] = {
     "effective_measured_trace_samples",
     "effective_captured_seconds",
 };
-
-juce::StringArray keysOf (const juce::var& object)
-{
-    juce::StringArray keys;
-
-    if (auto* dynamic = object.getDynamicObject())
-        for (const auto& property : dynamic->getProperties())
-            keys.add (property.name.toString());
-
-    return keys;
-}
 
 juce::var objectWith (std::initializer_list<std::pair<const char*, juce::var>> properties)
 {

@@ -7,6 +7,8 @@
 #include <ctime>
 #include <thread>
 
+using test_utils::keysOf;
+
 namespace
 {
 /** Starts each test with no trace folder and removes what the test left behind. */
@@ -15,17 +17,6 @@ class TraceFolderTest : public ::testing::Test
 protected:
     void SetUp() override { test_utils::testHome().getChildFile (".config").deleteRecursively(); }
     void TearDown() override { test_utils::testHome().getChildFile (".config").deleteRecursively(); }
-
-    static juce::StringArray keysOf (const juce::var& object)
-    {
-        juce::StringArray keys;
-
-        if (auto* dynamic = object.getDynamicObject())
-            for (const auto& property : dynamic->getProperties())
-                keys.add (property.name.toString());
-
-        return keys;
-    }
 
     /** The folder's file names, temporary files included. */
     static juce::StringArray namesInTraceFolder()

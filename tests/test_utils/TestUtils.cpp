@@ -36,4 +36,14 @@ juce::AudioBuffer<float> makeNoise (int channels, int samples, juce::int64 seed,
 
     return buffer;
 }
+juce::StringArray keysOf (const juce::var& object)
+{
+    juce::StringArray keys;
+
+    if (auto* dynamic = object.getDynamicObject())
+        for (const auto& property : dynamic->getProperties())
+            keys.add (property.name.toString());
+
+    return keys;
+}
 } // namespace test_utils

@@ -14,4 +14,7 @@ juce::File fixtureBundle();
 
 juce::AudioBuffer<float> makeSine (int channels, int samples, double sampleRate, double frequency, float amplitude);
 juce::AudioBuffer<float> makeNoise (int channels, int samples, juce::int64 seed, float amplitude);
+
+/** The property names of a JSON object, in their order; empty for anything else. */
+juce::StringArray keysOf (const juce::var& object);
 } // namespace test_utils
