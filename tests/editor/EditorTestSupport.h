@@ -1,10 +1,10 @@
 #pragma once
 
 #include "editor/BrivolanAudioProcessorEditor.h"
+#include "test_utils/DisplayUtils.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -69,6 +69,6 @@ inline std::vector<juce::Component*> visibleChildren (juce::Component& parent)
 /** Window tests need an X display (the test script provides one through Xvfb). */
 inline bool hasDisplay()
 {
-    return std::getenv ("DISPLAY") != nullptr;
+    return test_utils::prepareDisplayForWindows();
 }
 } // namespace editor_test

@@ -33,7 +33,19 @@ std::unique_ptr<juce::TextButton> makeButton (juce::Colour accent)
 TEST (ToolbarLook, PaletteHoldsTheInterfaceColours)
 {
     const std::vector<std::pair<juce::Colour, juce::uint32>> palette {
-        { accentCyan, 0xff5edfe8 }, { accentGreen, 0xff6ce6a6 }, { accentAmber, 0xfff8b44c }, { accentViolet, 0xffa594ff }, { accentRed, 0xffff7373 }, { backgroundBase, 0xff081118 }, { backgroundDeep, 0xff04090e }, { panelFill, 0xff0c1b25 }, { panelOutline, 0xff35565e }, { panelShadow, 0x64000000 }, { gridLine, 0x16ffffff }, { textPrimary, 0xffe9f1f3 }, { textSecondary, 0xff9ab0b6 },
+        { accentCyan, 0xff5edfe8 },
+        { accentGreen, 0xff6ce6a6 },
+        { accentAmber, 0xfff8b44c },
+        { accentViolet, 0xffa594ff },
+        { accentRed, 0xffff7373 },
+        { backgroundBase, 0xff081118 },
+        { backgroundDeep, 0xff04090e },
+        { panelFill, 0xff0c1b25 },
+        { panelOutline, 0xff35565e },
+        { panelShadow, 0x64000000 },
+        { gridLine, 0x16ffffff },
+        { textPrimary, 0xffe9f1f3 },
+        { textSecondary, 0xff9ab0b6 },
     };
 
     for (const auto& [colour, argb] : palette)
