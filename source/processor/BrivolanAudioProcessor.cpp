@@ -185,6 +185,7 @@ void BrivolanAudioProcessor::resetCaptureState()
     generator.reset();
     sequence.restart (nowMs());
     publishRequestCount = 100; // the next unforced request goes through at once
+    staticCurveReadings = {};
     costA = {};
     costB = {};
     lastBlockSamples = 0;
@@ -209,7 +210,8 @@ void BrivolanAudioProcessor::refreshAndPublish (bool force)
         return;
 
     selectProfileFromTraceFocus();
-    auto record = buildTraceReportSnapshot();
+    TraceReportSnapshot record;
+    buildTraceReportSnapshot (record);
 
     // The reality check may move the classification; the record must show where it ended.
     const auto builtWith = classifiedProfileAndSubtype();
@@ -218,15 +220,13 @@ void BrivolanAudioProcessor::refreshAndPublish (bool force)
         runRealityCheck (record);
 
         if (classifiedProfileAndSubtype() != builtWith)
-            record = buildTraceReportSnapshot();
+            buildTraceReportSnapshot (record);
     };
 
     if (! isFullTraceComplete())
         checkAndRebuild();
 
     checkAndRebuild();
-
-    rewriteTraceDebugFile (record); // written by the build itself once the builder lands
 
     writeSessionState(); // after the builds, before the hand-over
 
@@ -244,38 +244,6 @@ void BrivolanAudioProcessor::refreshAndPublish (bool force)
     }
 
     publishRequestCount = 0;
-}
-
-TraceReportSnapshot BrivolanAudioProcessor::buildTraceReportSnapshot()
-{
-    // The processor's own state only, until the snapshot builder adds the analysis.
-    const juce::ScopedLock sl (processingLock); // re-entrant: the audio thread holds it already
-    TraceReportSnapshot record;
-    record.sampleRateHz = (float) sampleRate;
-    record.traceFocus = toTraceFocus (parameterCache.choice (ParameterIndex::traceFocus));
-    record.tracePath = juce::jlimit (0, 2, parameterCache.choice (ParameterIndex::tracePath));
-    record.analysisMode = juce::jlimit (0, 3, parameterCache.choice (ParameterIndex::analysisMode));
-    record.realityCheckMode = getRealityCheckMode();
-    record.latencyCompensation = parameterCache.flag (ParameterIndex::latencyCompensation);
-    record.classification = classification;
-    record.traceMode = traceMode;
-    record.sequenceStep = getSequenceStep();
-    record.hostPlaying = sequence.isHostPlaying();
-    record.sequencePaused = sequence.isPaused();
-    record.inputLevelDb = sequence.getInputLevelDb();
-    record.pluginACpuPercent = costA.cpuPercent;
-    record.pluginAProcessMs = costA.processMs;
-    record.pluginAPeakMs = costA.peakMs;
-    record.blockSize = lastBlockSamples;
-    record.compareB = compareResultB;
-    record.compareDiff = compareResultDifference;
-    record.hasPluginB = hosted.b.isLoaded();
-    record.pluginBName = hosted.b.getName();
-    record.pluginBMaker = hosted.b.getMaker();
-    record.pluginBCategory = hosted.b.getCategoryToken();
-
-    analyseTransferFunction (record);
-    return record;
 }
 
 TraceReportSnapshot& BrivolanAudioProcessor::getTraceReportSnapshot (TraceReportSnapshot& destination) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/CaptureHistories.h"
+#include "analysis/LevelCurveAnalysis.h"
 #include "analysis/LiveAnalysis.h"
 #include "analysis/TransferAnalysis.h"
 #include "classification/KeywordScoring.h"
@@ -384,13 +385,16 @@ private:
     TraceFolderWriter traceFiles;
 
     /** Rewrites "trace_debug_state.json" from a built record; on the audio thread it is left pending. */
-    void rewriteTraceDebugFile (const TraceReportSnapshot& record);
 
     juce::int64 instanceId = 0;
 
     FullTraceState fullTrace;
     OfflineProbeCycleState probeCycle;
     juce::var keptReportJson, keptReportCards; // the last evaluated report, until a trace is started or cleared
+    bool lastReportWritten = false;
+    StaticCurveReadings staticCurveReadings;
+    mutable MappedControlRead declaredEqClaim; // the first checked claim of the last build
+    mutable bool hasDeclaredEqClaim = false;
 
     std::function<double()> clock { []
         { return juce::Time::getMillisecondCounterHiRes(); } };
@@ -411,7 +415,31 @@ private:
     float modulationProfileScore() const noexcept { return classificationScores.profile (measurementProfileModulation); }
     int detectedLatencySamples() const noexcept { return transferAnalysis.getReadings().detectedLatencySamples; }
 
-    TraceReportSnapshot buildTraceReportSnapshot();
+    /** Fills `record` afresh from the processor (may complete the trace and evaluate its report). */
+    void buildTraceReportSnapshot (TraceReportSnapshot& record);
+
+    struct CaptureCompleteness
+    {
+        juce::int64 requiredSamples = 0; // program samples of the trace type
+        juce::int64 requiredCapture = 0; // the capture a complete trace needs
+        bool captureReady = false;
+        bool keptReportReady = false;
+    };
+
+    CaptureCompleteness captureCompleteness (int focus) const noexcept;
+    void copyBlockReadings (TraceReportSnapshot& record) const noexcept;
+    void fillTraceState (TraceReportSnapshot& record);
+    void fillSequenceProgress (TraceReportSnapshot& record) const;
+    void fillMappingState (TraceReportSnapshot& record) const;
+    void fillDeclaredEqBands (TraceReportSnapshot& record) const;
+    void compareEqBandModel (TraceReportSnapshot& record) const noexcept;
+    void compareStaticModel (TraceReportSnapshot& record) const noexcept;
+    void compareDecayModel (TraceReportSnapshot& record) const noexcept;
+    void writeDebugStateAndReport (TraceReportSnapshot& record);
+    void evaluateTraceReport (const TraceReportSnapshot& record);
+
+    /** Work an audio-thread publish left for another thread: files to write, a report to evaluate. */
+    bool hasDeferredPublishWork() const;
     std::pair<int, int> classifiedProfileAndSubtype() const;
     void runMeasuredRealityComparison (const TraceReportSnapshot& snapshot);
 

@@ -112,6 +112,7 @@ void BrivolanAudioProcessor::completeFullTrace (juce::int64 requiredSamples) noe
     fullTrace.timedOut = false;
     fullTrace.startMs = fullTrace.lastProgressMs = 0.0;
     fullTrace.positionAtLastProgress = requiredSamples;
+    sequence.markComplete(); // a completed trace also ends the automatic sequence's pass
 }
 
 void BrivolanAudioProcessor::resetOfflineProbeCycle()
@@ -137,6 +138,13 @@ void BrivolanAudioProcessor::runOfflineTick()
     if (isFullTraceRunning())
     {
         renderFullTraceOffline();
+        refreshAndPublish (true);
+        return;
+    }
+
+    // A publish on the audio thread may have left files or the report to this thread.
+    if (hasDeferredPublishWork())
+    {
         refreshAndPublish (true);
         return;
     }
@@ -256,7 +264,6 @@ void BrivolanAudioProcessor::renderFullTraceOffline()
     }
 
     completeFullTrace (required);
-    sequence.markComplete();
     probeCycle.controlsSettling = false;
     mapping.mappingRunning = false;
 }

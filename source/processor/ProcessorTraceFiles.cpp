@@ -1,22 +1,7 @@
-// The processor's trace-folder files: the debug state of each build and the session file of the AAX paths.
+// The session file of the AAX trace paths.
 #include "processor/BrivolanAudioProcessor.h"
 
-#include "report/TraceDebugState.h"
 #include "report/TraceFolder.h"
-
-void BrivolanAudioProcessor::rewriteTraceDebugFile (const TraceReportSnapshot& record)
-{
-    if (traceFiles.deferredOnAudioThread (TraceFolderWriter::traceFileDebugState))
-        return;
-
-    const auto& histories = getCaptureHistories();
-    TraceCaptureFacts facts;
-    facts.historyCapacitySamples = histories.capacity();
-    facts.historyValidSamples = histories.count;
-
-    // A failed write is not an error of the publish: the next build writes the file again.
-    writeTraceDebugState (traceFiles, makeTraceDebugState (record, facts, juce::Time::getCurrentTime()));
-}
 
 void BrivolanAudioProcessor::writeSessionState()
 {

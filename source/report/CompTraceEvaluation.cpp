@@ -1,6 +1,215 @@
+#include "report/CompTraceSections.h"
+#include "report/LevelCurveHelpers.h"
+#include "report/TraceReportHelpers.h"
 #include "report/TraceTypeEvaluations.h"
 
-// The comp tests are not measured yet: until they are, the report holds the frame's sections only.
-void buildCompTraceSections (TraceReport&, const TraceReportSnapshot&, const TraceCapture&, double)
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace
 {
+constexpr std::array<float, 12> staticStepLevelsDb { -60.0f, -54.0f, -48.0f, -42.0f, -36.0f, -30.0f, -24.0f, -18.0f, -12.0f, -9.0f, -6.0f, -3.0f };
+constexpr size_t makeupStepCount = 4; // the steps at or below -42 dB, below any usual threshold
+constexpr double staticStepSpacingSeconds = 0.98; // 1 s steps overlapping by their 20 ms crossfade
+constexpr float onsetGrLikeDb = 1.0f;
+
+float rmsOver (const std::vector<float>& copy, double sampleRate, double fromSeconds, double toSeconds)
+{
+    return rangeRmsDb (copy, secondsToSamples (sampleRate, fromSeconds), secondsToSamples (sampleRate, toSeconds));
+}
+
+struct LineFit
+{
+    bool valid = false;
+    float slope = 0.0f;
+};
+
+/** Least-squares slope of y on x; invalid below three points or with no spread in x. */
+LineFit fitSlope (const std::vector<float>& x, const std::vector<float>& y, size_t first)
+{
+    double n = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+
+    for (auto i = first; i < x.size(); ++i)
+    {
+        n += 1.0;
+        sx += x[i];
+        sy += y[i];
+        sxx += (double) x[i] * x[i];
+        sxy += (double) x[i] * y[i];
+    }
+
+    const auto denominator = n * sxx - sx * sx;
+
+    if (n < 3.0 || std::abs (denominator) <= 1.0e-9)
+        return {};
+
+    return { true, (float) ((n * sxy - sx * sy) / denominator) };
+}
+
+void setSingleValueArray (juce::DynamicObject& object, const juce::Identifier& key, float value)
+{
+    setFloatArrayProperty (object, key, { value });
+}
+
+float largestOf (const std::vector<float>& values)
+{
+    return values.empty() ? 0.0f : *std::max_element (values.begin(), values.end());
+}
+} // namespace
+
+bool hasTraceCapture (const TraceCapture& capture) noexcept
+{
+    return ! capture.reference.empty() && ! capture.measured.empty();
+}
+
+StaticCurveSection buildStaticCurveSection (const TraceReportSnapshot& snapshot, const TraceCapture& capture, double sampleRate)
+{
+    StaticCurveSection result;
+    result.section = new juce::DynamicObject();
+    auto& section = *result.section;
+
+    setFloatArrayProperty (section, "input_levels_db", { staticStepLevelsDb.begin(), staticStepLevelsDb.end() });
+
+    auto makeup = snapshot.gainOffsetDb;
+    auto threshold = snapshot.thresholdLikeDb;
+    auto ratio = snapshot.ratioLike;
+    auto slope = ratio > 0.0f ? 1.0f / ratio : 1.0f;
+
+    if (! hasTraceCapture (capture))
+    {
+        setSingleValueArray (section, "measured_input_rms_db", snapshot.referenceRmsDb);
+        setSingleValueArray (section, "measured_output_rms_db", snapshot.measuredRmsDb);
+        setSingleValueArray (section, "gain_change_db", snapshot.gainDb);
+    }
+    else
+    {
+        std::vector<float> inputs, outputs, gains;
+
+        for (size_t i = 0; i < staticStepLevelsDb.size(); ++i)
+        {
+            // The middle half-second of the step, clear of both crossfades.
+            const auto stepStart = staticStepSpacingSeconds * (double) i;
+            inputs.push_back (rmsOver (capture.reference, sampleRate, stepStart + 0.25, stepStart + 0.75));
+            outputs.push_back (rmsOver (capture.measured, sampleRate, stepStart + 0.25, stepStart + 0.75));
+            gains.push_back (outputs.back() - inputs.back());
+        }
+
+        setFloatArrayProperty (section, "measured_input_rms_db", inputs);
+        setFloatArrayProperty (section, "measured_output_rms_db", outputs);
+        setFloatArrayProperty (section, "gain_change_db", gains);
+
+        makeup = medianOf ({ gains.begin(), gains.begin() + (std::ptrdiff_t) makeupStepCount });
+
+        for (size_t onset = 0; onset < inputs.size(); ++onset)
+        {
+            if (inputs[onset] + makeup - outputs[onset] < onsetGrLikeDb)
+                continue;
+
+            threshold = inputs[onset];
+            const auto fit = fitSlope (inputs, outputs, onset);
+
+            if (fit.valid)
+            {
+                slope = fit.slope;
+
+                if (std::abs (slope) > 1.0e-6f)
+                    ratio = 1.0f / slope;
+            }
+
+            break;
+        }
+    }
+
+    section.setProperty ("makeup_gain_like_db", makeup);
+    section.setProperty ("threshold_like_db", threshold);
+    section.setProperty ("ratio_like", ratio);
+    section.setProperty ("slope_above_threshold", slope);
+    result.makeupDb = makeup;
+    result.ratioLike = ratio;
+    return result;
+}
+
+juce::DynamicObject::Ptr buildLevelRampSection (const TraceCapture& capture, double sampleRate, const CompTraceSchedule& schedule, float makeupDb)
+{
+    juce::DynamicObject::Ptr section (new juce::DynamicObject());
+
+    if (! schedule.enabled[CompTraceSchedule::levelRamp] || ! hasTraceCapture (capture))
+    {
+        for (const auto* key : { "hysteresis_width_db", "max_ascending_gr_like_db", "max_descending_gr_like_db", "mean_ascending_gr_like_db", "mean_descending_gr_like_db" })
+            section->setProperty (key, juce::var());
+
+        return section;
+    }
+
+    struct Direction
+    {
+        std::vector<float> inputs, outputs, grLike;
+    };
+
+    // 76 windows of 0.25 s on the 20 s rise and as many on the fall, clear of the fades.
+    const auto measureWindows = [&] (double firstOffsetSeconds, double endOffsetSeconds)
+    {
+        Direction direction;
+
+        for (int j = 0;; ++j)
+        {
+            const auto offset = firstOffsetSeconds + 0.25 * j;
+
+            if (offset >= endOffsetSeconds)
+                break;
+
+            const auto from = schedule.levelRampStart + offset;
+            direction.inputs.push_back (rmsOver (capture.reference, sampleRate, from, from + 0.25));
+            direction.outputs.push_back (rmsOver (capture.measured, sampleRate, from, from + 0.25));
+            direction.grLike.push_back (grLikeDb (makeupDb, direction.inputs.back(), direction.outputs.back()));
+        }
+
+        return direction;
+    };
+
+    const auto ascending = measureWindows (0.5, 19.5);
+    const auto descending = measureWindows (22.5, 41.5);
+
+    // Rising windows in time order against falling ones in reverse: each pair sees the same input levels.
+    const auto pairs = std::min (ascending.grLike.size(), descending.grLike.size());
+    std::vector<float> differences;
+
+    for (size_t j = 0; j < pairs; ++j)
+        differences.push_back (std::abs (ascending.grLike[j] - descending.grLike[pairs - 1 - j]));
+
+    setFloatArrayProperty (*section, "ascending_input_rms_dbfs", ascending.inputs);
+    setFloatArrayProperty (*section, "ascending_output_rms_dbfs", ascending.outputs);
+    setFloatArrayProperty (*section, "descending_input_rms_dbfs", descending.inputs);
+    setFloatArrayProperty (*section, "descending_output_rms_dbfs", descending.outputs);
+    section->setProperty ("hysteresis_width_db", medianOf (differences));
+    section->setProperty ("max_ascending_gr_like_db", largestOf (ascending.grLike));
+    section->setProperty ("max_descending_gr_like_db", largestOf (descending.grLike));
+    section->setProperty ("mean_ascending_gr_like_db", meanOf (ascending.grLike));
+    section->setProperty ("mean_descending_gr_like_db", meanOf (descending.grLike));
+    return section;
+}
+
+void buildCompTraceSections (TraceReport& report, const TraceReportSnapshot& snapshot, const TraceCapture& capture, double sampleRate)
+{
+    const auto staticCurve = buildStaticCurveSection (snapshot, capture, sampleRate);
+    const auto schedule = getCompTraceSchedule (snapshot.traceFocus == traceFocusMultibandComp);
+
+    const auto clickTrain = makeClickSection (capture, sampleRate, schedule.enabled[CompTraceSchedule::hardClicks], schedule.hardClickStart, "05_click_train.wav");
+    const auto softClickTrain = makeClickSection (capture, sampleRate, schedule.enabled[CompTraceSchedule::roundedClicks], schedule.roundedClickStart, "06_soft_click_train.wav");
+    const auto levelRamp = buildLevelRampSection (capture, sampleRate, schedule, staticCurve.makeupDb);
+
+    // The dashboard reads the sections by name in this order; the burst sections take their
+    // places between them: "short_burst" after the static curve, "long_burst" before the level
+    // ramp, "pink_noise_burst" and "release_floor_burst" after it.
+    auto& measured = *report.measuredBehavior;
+    measured.setProperty ("static_curve", juce::var (staticCurve.section.get()));
+    measured.setProperty ("click_train", juce::var (clickTrain.get()));
+    measured.setProperty ("soft_click_train", juce::var (softClickTrain.get()));
+    measured.setProperty ("level_ramp", juce::var (levelRamp.get()));
+
+    // The ratio card follows the ratio this trace measured: the live reading, taken as the
+    // program ends, can call a compressor that the static curve has just measured unity.
+    // Without an onset in the steps the static curve's ratio is that live reading anyway.
+    report.summaryCards = buildDynamicsFindings (staticCurve.ratioLike, snapshot.attackMs, snapshot.releaseMs, snapshot.gainDb);
 }

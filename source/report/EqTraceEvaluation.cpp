@@ -1,6 +1,479 @@
+#include "report/EqTraceEvaluation.h"
+#include "report/TraceReportHelpers.h"
 #include "report/TraceTypeEvaluations.h"
 
-// The EQ tests are not measured yet: until they are, the report holds the frame's sections only.
-void buildEqTraceSections (TraceReport&, const TraceReportSnapshot&, const TraceCapture&, double)
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace
 {
+constexpr double pi = 3.141592653589793238462643383279502884;
+constexpr double twoPi = 2.0 * pi;
+
+/** Where the stretches of the EQ program lie, in seconds from its start. */
+namespace eqProgram
+{
+constexpr double sweepStart = 0.0, sweepSeconds = 10.0;
+constexpr double impulseStart = 10.0, impulseEnd = 12.0;
+constexpr double pinkStart = 12.0, pinkSeconds = 30.0;
+constexpr double lowSweepStart = 42.0, highSweepStart = 52.0, levelSweepSeconds = 10.0;
+} // namespace eqProgram
+
+constexpr float minimumTraceProgress = 0.98f;
+constexpr juce::int64 maxTransferSamples = 131072;
+constexpr int magnitudeSmoothingPoints = 11;
+constexpr float levelIndependentBelowDb = 0.15f;
+
+float meanAbs (const std::vector<float>& values)
+{
+    if (values.empty())
+        return 0.0f;
+
+    const auto sum = std::accumulate (values.begin(), values.end(), 0.0, [] (double total, float v)
+        { return total + std::abs ((double) v); });
+    return (float) (sum / (double) values.size());
+}
+
+//==============================================================================
+struct ImpulsePeaks
+{
+    juce::int64 reference = 0, measured = 0;
+};
+
+/** The first index of the largest magnitude in [start, end) of each copy; `start` while nothing exceeds 0. */
+ImpulsePeaks findImpulsePeaks (const std::vector<float>& reference, const std::vector<float>& measured, juce::int64 start, juce::int64 end)
+{
+    end = std::min ({ end, (juce::int64) reference.size(), (juce::int64) measured.size() });
+    ImpulsePeaks peaks { start, start };
+    auto referencePeak = 0.0f, measuredPeak = 0.0f;
+
+    for (auto i = std::max<juce::int64> (start, 0); i < end; ++i)
+    {
+        if (std::abs (reference[(size_t) i]) > referencePeak)
+        {
+            referencePeak = std::abs (reference[(size_t) i]);
+            peaks.reference = i;
+        }
+
+        if (std::abs (measured[(size_t) i]) > measuredPeak)
+        {
+            measuredPeak = std::abs (measured[(size_t) i]);
+            peaks.measured = i;
+        }
+    }
+
+    return peaks;
+}
+
+/** measured[start + k + lag] - reference[start + k] for k < length, up to the end of the reference. */
+std::vector<float> residualAfterLag (const std::vector<float>& reference, const std::vector<float>& measured, juce::int64 start, juce::int64 length, juce::int64 lag)
+{
+    std::vector<float> residual;
+
+    for (juce::int64 k = 0; k < length && start + k < (juce::int64) reference.size(); ++k)
+    {
+        if (start + k < 0)
+            continue;
+
+        const auto m = start + k + lag;
+        const auto measuredSample = m >= 0 && m < (juce::int64) measured.size() ? measured[(size_t) m] : 0.0f;
+        residual.push_back (measuredSample - reference[(size_t) (start + k)]);
+    }
+
+    return residual;
+}
+
+void measureResidual (EqTraceMeasurement& m, const std::vector<float>& reference, const std::vector<float>& measured, juce::int64 start, juce::int64 length)
+{
+    const auto residual = residualAfterLag (reference, measured, start, length, m.latencySamples);
+
+    if (residual.empty())
+        return;
+
+    m.residualRmsDb = rangeRmsDb (residual, 0, length);
+    m.residualPeakDb = rangePeakDb (residual, 0, length);
+    m.residualToInputDb = *m.residualRmsDb - rangeRmsDb (reference, start, start + length);
+}
+
+/** Unwraps from the second point on, each point brought within pi of the one before it. */
+void unwrapPhase (std::vector<float>& phase)
+{
+    for (size_t i = 1; i < phase.size(); ++i)
+    {
+        auto value = (double) phase[i];
+        const auto previous = (double) phase[i - 1];
+
+        while (value - previous > pi)
+            value -= twoPi;
+
+        while (value - previous < -pi)
+            value += twoPi;
+
+        phase[i] = (float) value;
+    }
+}
+
+std::vector<float> groupDelayFromPhase (const std::vector<float>& frequencies, const std::vector<float>& phase)
+{
+    const auto n = phase.size();
+    std::vector<float> delay (n);
+
+    if (n < 3)
+        return delay;
+
+    for (size_t i = 1; i + 1 < n; ++i)
+    {
+        const auto d = twoPi * ((double) frequencies[i + 1] - (double) frequencies[i - 1]);
+        delay[i] = std::abs (d) > 1.0e-6 ? (float) (-1000.0 * ((double) phase[i + 1] - (double) phase[i - 1]) / d) : 0.0f;
+    }
+
+    delay[0] = delay[1];
+    delay[n - 1] = delay[n - 2];
+    return delay;
+}
+
+/** Transfer of the impulse stretch at each analysis frequency, the measured side moved back by the latency. */
+void measureImpulseTransfer (EqTraceMeasurement& m, const std::vector<float>& reference, const std::vector<float>& measured, juce::int64 start, juce::int64 length, double rate)
+{
+    const auto n = std::max<juce::int64> (std::min (length, maxTransferSamples), 0);
+    std::vector<double> referenceStretch ((size_t) n), measuredStretch ((size_t) n);
+
+    for (juce::int64 k = 0; k < n; ++k)
+    {
+        const auto r = start + k;
+
+        if (r < 0 || r >= (juce::int64) reference.size())
+            continue;
+
+        referenceStretch[(size_t) k] = reference[(size_t) r];
+        const auto q = r + m.latencySamples;
+
+        if (q >= 0 && q < (juce::int64) measured.size())
+            measuredStretch[(size_t) k] = measured[(size_t) q];
+    }
+
+    const auto points = m.frequencies.size();
+    std::vector<float> magnitude (points);
+    m.phaseRad.assign (points, 0.0f);
+
+    for (size_t i = 0; i < points; ++i)
+    {
+        const auto [r, q] = singleFrequencySums (referenceStretch, measuredStretch, m.frequencies[i], rate);
+        const auto h = q / (r + 1.0e-12);
+        magnitude[i] = (float) (20.0 * std::log10 (std::max (std::abs (h), 1.0e-12)));
+        m.phaseRad[i] = (float) std::atan2 (h.imag(), h.real());
+    }
+
+    unwrapPhase (m.phaseRad);
+    m.magnitudeDb = movingAverage (magnitude, magnitudeSmoothingPoints);
+    m.groupDelayMs = groupDelayFromPhase (m.frequencies, m.phaseRad);
+    m.impulseExtremes = findResponseExtremes (m.frequencies, m.magnitudeDb);
+
+    std::vector<float> midbandDelay;
+
+    for (size_t i = 0; i < points; ++i)
+        if (m.frequencies[i] >= 100.0f && m.frequencies[i] <= 10000.0f)
+            midbandDelay.push_back (m.groupDelayMs[i]);
+
+    if (! midbandDelay.empty())
+        m.meanGroupDelayMs = medianOf (std::move (midbandDelay));
+}
+
+void measureRinging (EqTraceMeasurement& m, const std::vector<float>& measured, juce::int64 peak, double rate)
+{
+    const auto before = secondsToSamples (rate, 0.02);
+    const auto after = secondsToSamples (rate, 0.05);
+
+    if (before > 1)
+        m.preRingingDb = rangePeakDb (measured, peak - before, peak - 1);
+
+    if (after > 1)
+        m.postRingingDb = rangePeakDb (measured, peak + 1, peak + after);
+}
+
+std::vector<float> sweepCurve (const TraceCapture& capture, double rate, double startSeconds, double seconds, const std::vector<float>& frequencies)
+{
+    const auto response = measureSweepResponse (capture.reference, capture.measured, rate, startSeconds, seconds);
+    return interpolateAtLogFrequencies (response.axis, response.levelsDb, frequencies);
+}
+
+void measureLevelDependency (EqTraceMeasurement& m, const TraceCapture& capture, double rate)
+{
+    m.lowCurveDb = sweepCurve (capture, rate, eqProgram::lowSweepStart, eqProgram::levelSweepSeconds, m.frequencies);
+    m.highCurveDb = sweepCurve (capture, rate, eqProgram::highSweepStart, eqProgram::levelSweepSeconds, m.frequencies);
+
+    const auto n = std::min (m.lowCurveDb.size(), m.highCurveDb.size());
+    m.differenceDb.resize (n);
+    size_t largest = 0;
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        m.differenceDb[i] = m.highCurveDb[i] - m.lowCurveDb[i];
+
+        if (std::abs (m.differenceDb[i]) > std::abs (m.differenceDb[largest]))
+            largest = i;
+    }
+
+    if (n > 0)
+    {
+        m.maxDifferenceDb = std::abs (m.differenceDb[largest]);
+        m.maxDifferenceFrequencyHz = m.frequencies[largest];
+    }
+
+    m.meanDifferenceDb = meanAbs (m.differenceDb);
+
+    const auto& f = m.frequencies;
+    const auto& d = m.differenceDb;
+    m.bandSummary = { meanAbsInBand (f, d, 20.0f, 250.0f), meanAbsInBand (f, d, 250.0f, 2500.0f), meanAbsInBand (f, d, 2500.0f, 22000.0f), peakAbsInBand (f, d, 20.0f, 250.0f), peakAbsInBand (f, d, 250.0f, 2500.0f), peakAbsInBand (f, d, 2500.0f, 22000.0f) };
+}
+} // namespace
+
+std::optional<EqTraceMeasurement> measureEqTrace (const TraceCapture& capture, double sampleRate, float traceProgress)
+{
+    const auto& reference = capture.reference;
+    const auto& measured = capture.measured;
+
+    if (reference.empty() || measured.empty() || ! (traceProgress >= minimumTraceProgress))
+        return std::nullopt;
+
+    const auto rate = sampleRate > 1.0 ? sampleRate : 1.0;
+    EqTraceMeasurement m;
+    m.frequencies = eqAnalysisFrequencies (rate);
+
+    const auto impulseStart = secondsToSamples (rate, eqProgram::impulseStart);
+    const auto impulseEnd = secondsToSamples (rate, eqProgram::impulseEnd);
+    const auto impulseLength = impulseEnd - impulseStart;
+
+    const auto peaks = findImpulsePeaks (reference, measured, impulseStart, impulseEnd);
+    m.latencySamples = peaks.measured - peaks.reference;
+    m.latencyMs = (float) ((double) m.latencySamples * 1000.0 / rate);
+    m.impulsePeakInputDb = rangePeakDb (reference, impulseStart, impulseEnd);
+    m.impulsePeakOutputDb = rangePeakDb (measured, impulseStart, impulseEnd);
+
+    measureResidual (m, reference, measured, impulseStart, impulseLength);
+    measureImpulseTransfer (m, reference, measured, impulseStart, impulseLength, rate);
+    measureRinging (m, measured, peaks.measured, rate);
+
+    m.noiseCurveDb = measureNoiseTransfer (reference, measured, rate, eqProgram::pinkStart, eqProgram::pinkSeconds, m.frequencies);
+    m.noiseExtremes = findResponseExtremes (m.frequencies, m.noiseCurveDb);
+    m.noiseMeanAbsDb = meanAbs (m.noiseCurveDb);
+
+    m.sweepCurveDb = sweepCurve (capture, rate, eqProgram::sweepStart, eqProgram::sweepSeconds, m.frequencies);
+    m.sweepExtremes = findResponseExtremes (m.frequencies, m.sweepCurveDb);
+    m.sweepMeanAbsDb = meanAbs (m.sweepCurveDb);
+
+    measureLevelDependency (m, capture, rate);
+    return m;
+}
+
+std::vector<TraceFinding> buildEqFindings (float peakFrequencyHz, float peakGainDb, float declaredMeanAbsDeltaDb, bool declaredModelPresent)
+{
+    std::vector<TraceFinding> findings;
+
+    if (std::abs (peakGainDb) < 0.75f)
+        findings.push_back ({ "eq_near_flat", "Magnitude response", "Measured response is near flat in the current trace.", "info" });
+    else
+        findings.push_back ({ "eq_change_detected", "Magnitude response", "Measured response shows a clear EQ-like change around " + juce::String ((double) peakFrequencyHz, 0) + " Hz.", "notice" });
+
+    if (declaredModelPresent)
+        findings.push_back ({ "declared_vs_measured_delta", "Declared vs measured", "Declared curve comparison is available; mean absolute delta is " + juce::String ((double) declaredMeanAbsDeltaDb, 2) + " dB.", "info" });
+    else
+        findings.push_back ({ "declared_curve_missing", "Declared setting", "No fixed band form is assumed; add declared EQ bands or controls before judging target-vs-measured fit.", "info" });
+
+    findings.push_back ({ "eq_multi_case_batch", "Case workflow", "Dynamic EQ Trace expects case folders such as 00_flat and 01_bell_1k_p6_q1 with numeric-prefix signal matching.", "info" });
+    return findings;
+}
+
+//==============================================================================
+namespace
+{
+/** A number, or null when it was not measured. */
+template <typename Number>
+juce::var numberOrNull (const std::optional<Number>& value)
+{
+    return value.has_value() ? juce::var ((double) *value) : juce::var();
+}
+
+using Measured = std::optional<EqTraceMeasurement>;
+
+/** Sets `key` to the measured value, or to null without a measurement. */
+template <typename Read>
+void setMeasured (juce::DynamicObject& object, const char* key, const Measured& m, Read&& read)
+{
+    object.setProperty (key, m ? juce::var ((double) read (*m)) : juce::var());
+}
+
+/** Sets `key` to the measured curve, or to an empty array without a measurement. */
+void setCurve (juce::DynamicObject& object, const char* key, const Measured& m, std::vector<float> EqTraceMeasurement::*curve)
+{
+    setFloatArrayProperty (object, key, m ? (*m).*curve : std::vector<float>());
+}
+
+void setExtremes (juce::DynamicObject& object, const Measured& m, ResponseExtremes EqTraceMeasurement::*extremes)
+{
+    setMeasured (object, "max_boost_db", m, [&] (const auto& x)
+        { return (x.*extremes).maxBoostDb; });
+    setMeasured (object, "max_cut_db", m, [&] (const auto& x)
+        { return (x.*extremes).maxCutDb; });
+    setMeasured (object, "max_boost_freq_hz", m, [&] (const auto& x)
+        { return (x.*extremes).maxBoostFrequencyHz; });
+    setMeasured (object, "max_cut_freq_hz", m, [&] (const auto& x)
+        { return (x.*extremes).maxCutFrequencyHz; });
+}
+
+juce::var latencySamplesOf (float snapshotLatencySamples)
+{
+    return std::isfinite (snapshotLatencySamples) ? juce::var ((juce::int64) std::llround (snapshotLatencySamples)) : juce::var();
+}
+
+/** The snapshot's impulse picture: the points at which both the time and the value are finite. */
+void setImpulsePicture (juce::DynamicObject& object, const TraceReportSnapshot& snapshot)
+{
+    std::vector<float> times, values;
+
+    for (int i = 0; i < curveSizes::impulse; ++i)
+    {
+        if (std::isfinite (snapshot.impulseTimeMs[i]) && std::isfinite (snapshot.impulseResponse[i]))
+        {
+            times.push_back (snapshot.impulseTimeMs[i]);
+            values.push_back (snapshot.impulseResponse[i]);
+        }
+    }
+
+    setFloatArrayProperty (object, "impulse_time_ms", times);
+    setFloatArrayProperty (object, "impulse_response", values);
+}
+
+juce::var makeImpulseTest (const Measured& m, const TraceReportSnapshot& snapshot)
+{
+    auto* impulse = new juce::DynamicObject();
+    impulse->setProperty ("latency_samples", m ? juce::var (m->latencySamples) : latencySamplesOf (snapshot.latencySamples));
+    impulse->setProperty ("latency_ms", m ? (double) m->latencyMs : (double) snapshot.latencyMs);
+    setMeasured (*impulse, "impulse_peak_input_dbfs", m, [] (const auto& x)
+        { return x.impulsePeakInputDb; });
+    setMeasured (*impulse, "impulse_peak_output_dbfs", m, [] (const auto& x)
+        { return x.impulsePeakOutputDb; });
+    setExtremes (*impulse, m, &EqTraceMeasurement::impulseExtremes);
+    impulse->setProperty ("mean_group_delay_ms_100hz_10khz", m ? numberOrNull (m->meanGroupDelayMs) : juce::var());
+    impulse->setProperty ("max_post_ringing_dbfs_50ms", m ? numberOrNull (m->postRingingDb) : juce::var());
+    impulse->setProperty ("max_pre_ringing_dbfs_20ms", m ? numberOrNull (m->preRingingDb) : juce::var());
+    setMeasured (*impulse, "magnitude_peak_frequency_hz", m, [] (const auto& x)
+        { return x.impulseExtremes.peakFrequencyHz(); });
+    setMeasured (*impulse, "magnitude_peak_db", m, [] (const auto& x)
+        { return x.impulseExtremes.peakDb(); });
+    setCurve (*impulse, "curve_frequency_hz", m, &EqTraceMeasurement::frequencies);
+    setCurve (*impulse, "magnitude_curve_db", m, &EqTraceMeasurement::magnitudeDb);
+    setCurve (*impulse, "phase_curve_rad", m, &EqTraceMeasurement::phaseRad);
+    setCurve (*impulse, "group_delay_curve_ms", m, &EqTraceMeasurement::groupDelayMs);
+    setImpulsePicture (*impulse, snapshot);
+
+    for (const auto* key : { "magnitude_response_available", "phase_response_available", "group_delay_available", "impulse_response_available" })
+        impulse->setProperty (key, snapshot.hasReference);
+
+    return juce::var (impulse);
+}
+
+juce::var makeResidualTest (const Measured& m)
+{
+    auto* residual = new juce::DynamicObject();
+    residual->setProperty ("residual_rms_dbfs", m ? numberOrNull (m->residualRmsDb) : juce::var());
+    residual->setProperty ("residual_peak_dbfs", m ? numberOrNull (m->residualPeakDb) : juce::var());
+    residual->setProperty ("residual_to_input_rms_db", m ? numberOrNull (m->residualToInputDb) : juce::var());
+    return juce::var (residual);
+}
+
+juce::var makeNoiseTest (const Measured& m, const TraceReportSnapshot& snapshot)
+{
+    auto* noise = new juce::DynamicObject();
+    // The live measured-minus-reference level, not a figure of the noise stretch.
+    noise->setProperty ("mean_change_db", (double) snapshot.gainDb);
+    setMeasured (*noise, "mean_abs_change_db", m, [] (const auto& x)
+        { return x.noiseMeanAbsDb; });
+    setExtremes (*noise, m, &EqTraceMeasurement::noiseExtremes);
+    setCurve (*noise, "curve_frequency_hz", m, &EqTraceMeasurement::frequencies);
+    setCurve (*noise, "curve_db", m, &EqTraceMeasurement::noiseCurveDb);
+    return juce::var (noise);
+}
+
+juce::var makeSweepTest (const Measured& m)
+{
+    auto* sweep = new juce::DynamicObject();
+    setExtremes (*sweep, m, &EqTraceMeasurement::sweepExtremes);
+    setMeasured (*sweep, "mean_abs_change_db", m, [] (const auto& x)
+        { return x.sweepMeanAbsDb; });
+    setMeasured (*sweep, "mean_magnitude_change_db", m, [] (const auto& x)
+        { return x.sweepMeanAbsDb; });
+    setMeasured (*sweep, "peak_frequency_hz", m, [] (const auto& x)
+        { return x.sweepExtremes.peakFrequencyHz(); });
+    setMeasured (*sweep, "peak_gain_db", m, [] (const auto& x)
+        { return x.sweepExtremes.peakDb(); });
+    setCurve (*sweep, "curve_frequency_hz", m, &EqTraceMeasurement::frequencies);
+    setCurve (*sweep, "curve_db", m, &EqTraceMeasurement::sweepCurveDb);
+    return juce::var (sweep);
+}
+
+juce::var makeBandSummary (const EqBandSummary& bands)
+{
+    auto* summary = new juce::DynamicObject();
+    summary->setProperty ("low_mean_abs_db", (double) bands.lowMeanAbsDb);
+    summary->setProperty ("mid_mean_abs_db", (double) bands.midMeanAbsDb);
+    summary->setProperty ("high_mean_abs_db", (double) bands.highMeanAbsDb);
+    summary->setProperty ("low_peak_abs_db", (double) bands.lowPeakAbsDb);
+    summary->setProperty ("mid_peak_abs_db", (double) bands.midPeakAbsDb);
+    summary->setProperty ("high_peak_abs_db", (double) bands.highPeakAbsDb);
+    return juce::var (summary);
+}
+
+juce::var makeLevelDependencyTest (const Measured& m, const juce::var& bandSummary)
+{
+    auto* level = new juce::DynamicObject();
+    setMeasured (*level, "max_curve_difference_db", m, [] (const auto& x)
+        { return x.maxDifferenceDb; });
+    setMeasured (*level, "mean_curve_difference_db", m, [] (const auto& x)
+        { return x.meanDifferenceDb; });
+    setMeasured (*level, "max_difference_freq_hz", m, [] (const auto& x)
+        { return x.maxDifferenceFrequencyHz; });
+    setCurve (*level, "curve_frequency_hz", m, &EqTraceMeasurement::frequencies);
+    setCurve (*level, "low_curve_db", m, &EqTraceMeasurement::lowCurveDb);
+    setCurve (*level, "high_curve_db", m, &EqTraceMeasurement::highCurveDb);
+    setCurve (*level, "difference_curve_db", m, &EqTraceMeasurement::differenceDb);
+
+    if (! bandSummary.isVoid())
+        level->setProperty ("band_summary", bandSummary);
+
+    const auto meanDifference = m ? m->meanDifferenceDb : 0.0f;
+    level->setProperty ("note", meanDifference < levelIndependentBelowDb ? "Low-level and high-level sweep curves are very similar; behavior looks mostly level-independent." : "Level-dependent difference detected; this may be dynamic EQ, saturation, or another nonlinear process.");
+    return juce::var (level);
+}
+} // namespace
+
+void buildEqTraceSections (TraceReport& report, const TraceReportSnapshot& snapshot, const TraceCapture& capture, double sampleRate)
+{
+    const auto measurement = measureEqTrace (capture, sampleRate, snapshot.traceProgress);
+
+    juce::var bandSummary;
+
+    if (measurement)
+    {
+        bandSummary = makeBandSummary (measurement->bandSummary);
+        report.rawAnalysis->setProperty ("dynamic_band_summary", bandSummary);
+    }
+
+    auto& tests = *report.measuredBehavior;
+    tests.setProperty ("impulse", makeImpulseTest (measurement, snapshot));
+    tests.setProperty ("residual", makeResidualTest (measurement));
+    tests.setProperty ("pink_noise_average_spectral_change", makeNoiseTest (measurement, snapshot));
+    tests.setProperty ("sweep_magnitude_response", makeSweepTest (measurement));
+    tests.setProperty ("level_dependency", makeLevelDependencyTest (measurement, bandSummary));
+
+    // The snapshot's curve peak is the live transfer reading, smoothed over the last publishes: when
+    // a trace completes it still trails the closing sweep (a 1 kHz bell read as 2.5 kHz). A measured
+    // capture names the peak from its own sweep response.
+    const auto peakHz = measurement ? measurement->sweepExtremes.peakFrequencyHz() : snapshot.curvePeakFrequencyHz;
+    const auto peakDb = measurement ? measurement->sweepExtremes.peakDb() : snapshot.curvePeakDb;
+    report.summaryCards.clear();
+
+    for (const auto& finding : buildEqFindings (peakHz, peakDb, snapshot.eqModelMeanAbsDiffDb, snapshot.eqModelPresent))
+        report.summaryCards.add (makeFinding (finding));
 }

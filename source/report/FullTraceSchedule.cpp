@@ -1,5 +1,9 @@
 #include "report/FullTraceSchedule.h"
 
+#include <vector>
+
+#include <array>
+
 #include "report/TraceCatalogue.h"
 
 #include <algorithm>
@@ -136,17 +140,32 @@ double fullTraceDurationSeconds (int traceFocus) noexcept
 
 juce::String fullTraceSegmentName (int traceFocus, double elapsedSeconds)
 {
+    // Made once, so that naming the segment of every snapshot only shares a text.
+    static const auto names = []
+    {
+        std::array<std::vector<juce::String>, 8> table;
+
+        for (int focus = 0; focus < (int) table.size(); ++focus)
+            for (const auto& segment : fullTraceTimetable (focus))
+                table[(size_t) focus].push_back (segment.name);
+
+        return table;
+    }();
+    static const juce::String complete ("Complete");
+
+    const auto timetable = fullTraceTimetable (traceFocus);
+    const auto& segmentNames = names[(size_t) juce::jlimit (0, 7, traceFocus)];
     auto end = 0.0;
 
-    for (const auto& segment : fullTraceTimetable (traceFocus))
+    for (int i = 0; i < timetable.count; ++i)
     {
-        end += segment.seconds;
+        end += timetable.segments[i].seconds;
 
-        if (elapsedSeconds < end)
-            return segment.name;
+        if (elapsedSeconds < end && i < (int) segmentNames.size())
+            return segmentNames[(size_t) i];
     }
 
-    return "Complete";
+    return complete;
 }
 
 juce::int64 fullTraceRequiredSamples (int traceFocus, double sampleRate) noexcept

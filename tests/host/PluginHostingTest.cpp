@@ -158,7 +158,7 @@ TEST (HostedFixture, ReportsItsDelayAsLatency)
     EXPECT_EQ (fixture->getName(), "Fixture Target");
 
     auto& parameters = fixture->getParameters();
-    parameters[0]->setValueNotifyingHost (1.0f); // Gain Delay
+    parameters[0]->setValueNotifyingHost (parameters[0]->getValueForText ("Gain Delay"));
     parameters[1]->setValueNotifyingHost ((-6.0f + 48.0f) / 72.0f); // -6 dB on -48..24
     parameters[2]->setValueNotifyingHost (48.0f / 48000.0f); // 48 samples
     fixture->prepareToPlay (48000.0, 256);

@@ -168,8 +168,13 @@ TEST (TimeBasedReportSections, UnityCaptureGivesTheWholeReport)
     EXPECT_EQ ((double) (*parameters)[1]["normalized_value"], 1.25); // as reported, not limited
     EXPECT_EQ ((*parameters)[1]["display_value"].toString(), "Gain Delay");
 
-    EXPECT_TRUE (keysOf (json["measured_behavior"]).isEmpty());
-    EXPECT_EQ (json["classification"].getArray()->size(), 0);
+    // The trace type's evaluation filled the tests, and the classification lists its cards' tags.
+    EXPECT_EQ (keysOf (json["measured_behavior"])[0], "static_curve");
+    juce::StringArray cardTags;
+    for (const auto& card : *json["summary_cards"].getArray())
+        cardTags.add (card["tag"].toString());
+    EXPECT_FALSE (cardTags.isEmpty());
+    EXPECT_EQ (textsOf (json["classification"]), cardTags);
 
     // The file's text parses back to the same report.
     const auto text = toJsonText (json);

@@ -1,0 +1,548 @@
+// Building the published record: the processor's state, the snapshot-side analysis, the trace
+// state and its completion, the model comparisons, the trace-folder files and the report.
+#include "processor/BrivolanAudioProcessor.h"
+
+#include "analysis/LevelCurveAnalysis.h"
+#include "analysis/SnapshotCurves.h"
+#include "processor/CapturedParameters.h"
+#include "report/FullTraceSchedule.h"
+#include "report/TimeBasedReportSections.h"
+#include "report/TraceDebugState.h"
+
+#include <array>
+
+namespace
+{
+constexpr int offeredFocusCount = 7;
+
+// Texts the audio thread puts into every record, made once so that a build only shares them.
+const juce::String& traceStateLabel (bool running, bool timedOut, bool complete)
+{
+    static const juce::String analyzing ("Analyzing"), timedOutText ("Timed out"), completeText ("Complete"), idle ("Idle");
+
+    if (running)
+        return analyzing;
+    if (timedOut)
+        return timedOutText;
+    return complete ? completeText : idle;
+}
+
+const juce::String& sharedTestSetKey (int focus)
+{
+    static const auto keys = []
+    {
+        std::array<juce::String, offeredFocusCount> table;
+        for (int f = 0; f < offeredFocusCount; ++f)
+            table[(size_t) f] = testSetKey (f);
+        return table;
+    }();
+
+    return keys[(size_t) juce::jlimit (0, offeredFocusCount - 1, focus)];
+}
+
+const juce::String& sharedMarkerId (int focus)
+{
+    static const auto ids = []
+    {
+        std::array<juce::String, offeredFocusCount> table;
+        for (int f = 0; f < offeredFocusCount; ++f)
+            table[(size_t) f] = "BRIVOLAN|A|" + measurementTypeKey (f) + "|" + testSetKey (f);
+        return table;
+    }();
+
+    return ids[(size_t) juce::jlimit (0, offeredFocusCount - 1, focus)];
+}
+
+float clamp01 (float x) noexcept { return juce::jlimit (0.0f, 1.0f, x); }
+
+void copyCharacterFlags (const MappedControlRead& read, EqBandModel& band) noexcept
+{
+    band.darker = read.darker;
+    band.brighter = read.brighter;
+    band.focused = read.focused;
+    band.broad = read.broad;
+    band.phaseMoves = read.phaseMoves;
+    band.asymmetric = read.asymmetric;
+    band.boostBroader = read.boostBroader;
+    band.boostTighter = read.boostTighter;
+}
+
+bool containsAnyWord (const juce::String& normalisedName, std::initializer_list<const char*> words)
+{
+    for (auto* word : words)
+        if (containsKeyword (normalisedName, word))
+            return true;
+
+    return false;
+}
+} // namespace
+
+//==============================================================================
+void BrivolanAudioProcessor::buildTraceReportSnapshot (TraceReportSnapshot& record)
+{
+    const juce::ScopedLock sl (processingLock); // re-entrant: the audio thread holds it already
+
+    record = TraceReportSnapshot {};
+
+    const auto& readings = liveAnalysis.getReadings();
+    const auto& scope = liveAnalysis.getScopeRings();
+
+    // Analysis mode and the snapshot-side analysis.
+    record.analysisMode = traceMode == traceModeHosted ? juce::jlimit (0, 3, parameterCache.choice (ParameterIndex::analysisMode))
+                                                       : getEffectiveGeneratorSettings().analysisMode;
+    analyseTransferFunction (record);
+    analyseLevelCurve (liveAnalysis.getLevelCurve(), scope, sampleRate, staticCurveReadings, record);
+    copyStereoAnalysis (scope, readings.stereoDelayReadingMs, liveAnalysis.getSpectra(), sampleRate, record);
+    copyScopeHistories (scope, sampleRate, record);
+
+    copyBlockReadings (record);
+    fillTraceState (record);
+
+    // Partner: the linked pair exchanges no data yet, so the partner fields keep their defaults.
+    record.linkedRole = traceMode == traceModeLinkedGenerator || traceMode == traceModeLinkedRecorder;
+    record.isRecorder = traceMode == traceModeLinkedRecorder ? 1 : 0;
+
+    record.thresholdLikeDb = staticCurveReadings.thresholdLikeDb;
+    record.kneeWidthDb = staticCurveReadings.kneeWidthDb;
+    record.gainOffsetDb = staticCurveReadings.gainOffsetDb;
+    record.behaviourCues = liveAnalysis.getBehaviourCues();
+    record.pluginACategory = hosted.a.getCategoryToken();
+    record.realityCheckMode = getRealityCheckMode();
+    record.classification = classification;
+    record.traceMode = traceMode;
+    record.sequenceStep = getSequenceStep();
+    fillSequenceProgress (record);
+    record.controlsSettling = probeCycle.controlsSettling;
+    record.latencyCompensation = parameterCache.flag (ParameterIndex::latencyCompensation);
+
+    fillMappingState (record);
+    fillDeclaredEqBands (record);
+    compareEqBandModel (record);
+    compareStaticModel (record);
+    compareDecayModel (record);
+
+    record.hostPlaying = sequence.isHostPlaying();
+    record.sequencePaused = sequence.isPaused();
+    record.inputLevelDb = sequence.getInputLevelDb();
+    record.pluginACpuPercent = costA.cpuPercent;
+    record.blockSize = lastBlockSamples;
+    record.pluginAProcessMs = costA.processMs;
+    record.pluginAPeakMs = costA.peakMs;
+    record.sampleRateHz = (float) sampleRate;
+    record.compareB = compareResultB;
+    record.compareDiff = compareResultDifference;
+    record.hasPluginB = hosted.b.get() != nullptr;
+    record.pluginBName = hosted.b.getName();
+    record.pluginBMaker = hosted.b.getMaker();
+    record.pluginBCategory = hosted.b.getCategoryToken();
+
+    writeDebugStateAndReport (record);
+}
+
+void BrivolanAudioProcessor::copyBlockReadings (TraceReportSnapshot& record) const noexcept
+{
+    const auto& r = liveAnalysis.getReadings();
+
+    record.measuredPeakDb = r.measuredPeakReadingDb;
+    record.measuredRmsDb = r.measuredRmsReadingDb;
+    record.referencePeakDb = r.referencePeakReadingDb;
+    record.referenceRmsDb = r.referenceRmsReadingDb;
+    record.crestFactorDb = r.crestReadingDb;
+    record.gainDb = r.gainReadingDb;
+    record.ratioLike = staticCurveReadings.ratioLike;
+    record.dominantFrequencyHz = r.peakFrequencyReadingHz;
+    record.correlation = r.correlationReading;
+    record.sideMidRatio = r.sideMidRatioReading;
+    record.leftRightDb = r.balanceReadingDb;
+    record.sideMidDb = r.sideMinusMidReadingDb;
+    record.dcLeftPercent = r.dcLeftReadingPercent;
+    record.dcRightPercent = r.dcRightReadingPercent;
+    // latencyMs, measuredFloorDb and the curve extremes come from the transfer analysis.
+}
+
+//==============================================================================
+BrivolanAudioProcessor::CaptureCompleteness BrivolanAudioProcessor::captureCompleteness (int focus) const noexcept
+{
+    const auto& histories = liveAnalysis.getHistories();
+    CaptureCompleteness c;
+    c.requiredSamples = fullTraceRequiredSamples (focus, sampleRate);
+    c.requiredCapture = juce::jmin ((juce::int64) histories.measured.size(), (juce::int64) histories.reference.size(), c.requiredSamples);
+    c.captureReady = c.requiredCapture >= 1 && histories.count >= c.requiredCapture;
+    c.keptReportReady = keptReportJson.isObject();
+    return c;
+}
+
+void BrivolanAudioProcessor::fillTraceState (TraceReportSnapshot& record)
+{
+    const auto path = juce::jlimit (0, 2, parameterCache.choice (ParameterIndex::tracePath));
+    const auto focus = toTraceFocus (parameterCache.choice (ParameterIndex::traceFocus));
+    const auto duration = fullTraceDurationSeconds (focus);
+    const auto capture = captureCompleteness (focus);
+    const auto required = capture.requiredSamples;
+
+    if (required > 0 && fullTrace.position.load() >= required && capture.captureReady)
+        completeFullTrace (required);
+
+    const auto position = fullTrace.position.load();
+    const auto running = fullTrace.running.load();
+    const auto complete = fullTrace.complete.load();
+
+    record.traceRunning = running;
+    record.traceComplete = (complete && (capture.captureReady || capture.keptReportReady))
+                           || (! running && required > 0 && position >= required && capture.captureReady);
+    record.traceStateLabel = traceStateLabel (running, fullTrace.timedOut.load(), record.traceComplete);
+    record.traceSignalActive = running || (path != tracePathHost && getEffectiveGeneratorType() != generatorOff);
+
+    record.traceFocus = focus;
+    record.tracePath = path;
+    record.sessionId = TraceReportSnapshot::defaultSessionId();
+    record.testSetKey = sharedTestSetKey (focus);
+    record.markerId = sharedMarkerId (focus);
+    record.traceDurationSeconds = (float) duration;
+    record.traceElapsedSeconds = (float) ((double) position / juce::jmax (sampleRate, 1.0));
+
+    if (duration > 0.0)
+        record.traceProgress = juce::jlimit (0.0f, 1.0f, (float) (record.traceElapsedSeconds / duration));
+
+    record.traceSegmentName = fullTraceSegmentName (focus, record.traceElapsedSeconds);
+}
+
+void BrivolanAudioProcessor::fillSequenceProgress (TraceReportSnapshot& record) const
+{
+    const auto linked = traceMode == traceModeLinkedGenerator || traceMode == traceModeLinkedRecorder;
+
+    if (traceMode == traceModeNone)
+        record.sequenceProgress = 0.0f;
+    else if (linked && sequence.isComplete())
+        record.sequenceProgress = 1.0f;
+    else
+        record.sequenceProgress = clamp01 ((float) (sequence.elapsedSeconds (nowMs()) / juce::jmax (getSequenceDuration(), 0.25)));
+
+    if (traceMode == traceModeNone)
+        record.sequenceStarted = false;
+    else if (traceMode == traceModeHosted)
+        record.sequenceStarted = record.sequenceStep >= 1;
+    else
+        record.sequenceStarted = sequence.isComplete() || record.sequenceStep >= 1;
+}
+
+//==============================================================================
+void BrivolanAudioProcessor::fillMappingState (TraceReportSnapshot& record) const
+{
+    record.mappingRunning = mapping.mappingRunning;
+    record.mappingDone = mapping.mappingDone;
+    record.mappingProgress = mapping.mappingProgress;
+
+    if (mapping.mappingRunning)
+        record.mappingStatusText = "Mapping " + mapping.mappingControlName + " (" + juce::String (clamp01 (mapping.mappingProgress) * 100.0f) + "%)";
+    else if (mapping.mappingDone)
+        record.mappingStatusText = mapping.parameterProbeSummary.isNotEmpty() ? "Parameter map ready" : "Parameter map skipped";
+
+    record.parameterProbeSummary = mapping.parameterProbeSummary;
+
+    if (mapping.mappingResults.empty())
+        return;
+
+    auto sorted = mapping.mappingResults;
+    sortMappingProbeResults (sorted);
+    record.mappedReadCount = juce::jmin ((int) sorted.size(), TraceReportSnapshot::maxMappedReads);
+
+    for (int i = 0; i < record.mappedReadCount; ++i)
+    {
+        record.mappedReads[i] = sorted[(size_t) i].read;
+        record.mappedMeanConfidence += record.mappedReads[i].confidence / (float) record.mappedReadCount;
+        record.mappedMeanConsistency += record.mappedReads[i].consistency / (float) record.mappedReadCount;
+    }
+}
+
+void BrivolanAudioProcessor::fillDeclaredEqBands (TraceReportSnapshot& record) const
+{
+    const auto upper = 0.475 * sampleRate;
+    const MappedControlRead* firstClaim = nullptr;
+
+    // Bands the probe confirmed: each checked claim of a change gives one.
+    for (const auto& result : mapping.mappingResults)
+    {
+        const auto& read = result.read;
+
+        if (record.eqBandCount >= TraceReportSnapshot::maxEqBands || ! read.claimChecked || std::abs (read.claimedChangeDb) < 0.1f)
+            continue;
+
+        auto& band = record.eqBands[record.eqBandCount++];
+        band.name = result.name;
+        band.centreHz = (float) juce::jlimit (20.0, juce::jmax (20.0, upper), (double) (read.displayedFrequencyHz > 0.0f ? read.displayedFrequencyHz : read.peakFrequencyHz));
+        band.gainDb = read.claimedChangeDb;
+        band.q = read.displayedQ > 0.0f ? read.displayedQ : (read.focused ? 1.4f : 0.7f);
+        band.widthOctaves = estimateBandWidthOctaves (band.q, read, band.gainDb);
+        band.confidence = read.confidence;
+        band.consistency = read.consistency;
+        band.active = true;
+        copyCharacterFlags (read, band);
+
+        if (firstClaim == nullptr)
+            firstClaim = &read;
+    }
+
+    // Word counts over the probed controls' names.
+    for (const auto& candidate : mapping.mappingCandidates)
+    {
+        const auto& name = candidate.normalisedName;
+        const auto gainWord = containsAnyWord (name, { "gain", "boost", "cut" });
+        const auto frequencyWord = containsAnyWord (name, { "freq", "frequency", "cutoff" });
+        const auto qWord = containsAnyWord (name, { "q", "bandwidth", "resonance", "reso" });
+        const auto bandWord = containsAnyWord (name, { "band", "low", "lows", "lowmid", "mid", "mids", "highmid", "high", "highs", "bass", "treble", "presence" });
+
+        record.gainWordCount += gainWord ? 1 : 0;
+        record.frequencyWordCount += frequencyWord ? 1 : 0;
+        record.qWordCount += qWord ? 1 : 0;
+        record.bandWordCount += bandWord ? 1 : 0;
+
+        if (! (gainWord || frequencyWord || qWord || bandWord))
+            continue;
+
+        auto best = -1.0f;
+        for (const auto& result : mapping.mappingResults)
+            if (result.name == candidate.name)
+                best = juce::jmax (best, mappingResultKey (result));
+
+        if (best >= 0.0f)
+        {
+            record.bestMappedControlScore = juce::jmax (record.bestMappedControlScore, best);
+            record.strongMappedControlCount += best >= 1.0f ? 1 : 0;
+        }
+    }
+
+    declaredEqClaim = firstClaim != nullptr ? *firstClaim : MappedControlRead {};
+    hasDeclaredEqClaim = firstClaim != nullptr;
+}
+
+void BrivolanAudioProcessor::compareEqBandModel (TraceReportSnapshot& record) const noexcept
+{
+    int counted = 0;
+    auto confidenceSum = 0.0f;
+
+    for (int b = 0; b < record.eqBandCount; ++b)
+    {
+        const auto& band = record.eqBands[b];
+        if (band.active && std::abs (band.gainDb) >= 0.1f)
+        {
+            ++counted;
+            confidenceSum += band.confidence;
+        }
+    }
+
+    if (counted == 0)
+        return;
+
+    record.eqModelFromMapping = hasDeclaredEqClaim || record.eqBandCount > 0;
+    record.eqModelPresent = true;
+    record.eqModelConfidence = clamp01 (confidenceSum / (float) counted);
+
+    auto absDiffSum = 0.0;
+
+    for (int k = 0; k < curveSizes::frequencyGrid; ++k)
+    {
+        auto model = 0.0f;
+        for (int b = 0; b < record.eqBandCount; ++b)
+            if (record.eqBands[b].active)
+                model += evaluateBandResponseDb (record.frequencyHz[k], record.eqBands[b]);
+
+        record.eqModelCurveDb[k] = juce::jlimit (-24.0f, 24.0f, model);
+
+        if (record.hasReference)
+        {
+            const auto d = record.magnitudeDb[k] - record.eqModelCurveDb[k];
+            record.eqModelDiffDb[k] = juce::jlimit (-24.0f, 24.0f, d);
+            absDiffSum += std::abs (d);
+        }
+    }
+
+    if (record.hasReference)
+        record.eqModelMeanAbsDiffDb = (float) (absDiffSum / curveSizes::frequencyGrid);
+
+    if (record.eqModelFromMapping && hasDeclaredEqClaim)
+        computeDeclaredEqCurve (record, declaredEqClaim);
+}
+
+void BrivolanAudioProcessor::compareStaticModel (TraceReportSnapshot& record) const noexcept
+{
+    constexpr auto bins = curveSizes::levelCurveBins;
+    const auto covered = (float) std::count_if (record.levelCurveCoverage, record.levelCurveCoverage + bins, [] (float c)
+                             { return c >= levelCurveCoveredWeight; })
+                         / (float) bins;
+
+    if (! (record.ratioLike >= 1.05f || std::abs (record.gainOffsetDb) >= 0.2f || record.kneeWidthDb >= 0.5f || covered >= 0.18f))
+        return;
+
+    const auto threshold = juce::jlimit (-72.0f, 6.0f, record.thresholdLikeDb);
+    const auto knee = juce::jlimit (0.0f, 24.0f, record.kneeWidthDb);
+    const auto lo = juce::jlimit (-72.0f, 6.0f, threshold - knee * 0.5f);
+    const auto hi = juce::jlimit (-72.0f, 6.0f, threshold + knee * 0.5f);
+    auto sum = 0.0;
+    int count = 0;
+
+    for (int k = 0; k < bins; ++k)
+    {
+        const auto x = juce::jlimit (-72.0f, 6.0f, record.levelCurveInputDb[k]);
+        const auto compressed = (x - threshold) / juce::jmax (record.ratioLike, 1.0f) + threshold;
+        float model;
+
+        if (knee <= 0.1f)
+        {
+            model = x >= threshold ? compressed : x;
+        }
+        else if (x <= lo)
+        {
+            model = x;
+        }
+        else if (x >= hi)
+        {
+            model = compressed;
+        }
+        else
+        {
+            const auto t = juce::jlimit (0.0f, 1.0f, (x - lo) / juce::jmax (hi - lo, 0.001f));
+            model = x + (compressed - x) * (t * t * (3.0f - 2.0f * t));
+        }
+
+        record.staticModelCurveDb[k] = juce::jlimit (-72.0f, 6.0f, model + record.gainOffsetDb);
+
+        if (record.levelCurveCoverage[k] >= levelCurveCoveredWeight)
+        {
+            const auto d = record.levelCurveOutputDb[k] - record.staticModelCurveDb[k];
+            record.staticModelDiffDb[k] = juce::jlimit (-24.0f, 24.0f, d);
+            sum += std::abs (d);
+            ++count;
+        }
+    }
+
+    const auto shape = juce::jmax (clamp01 ((record.kneeWidthDb - 0.5f) / 11.5f),
+        clamp01 ((std::abs (record.gainOffsetDb) - 0.25f) / 5.75f),
+        clamp01 ((record.ratioLike - 1.05f) / 6.95f));
+    record.staticModelConfidence = clamp01 (shape * 0.45f + covered * 0.55f);
+    record.staticModelValid = count > 3;
+
+    if (count > 0)
+        record.staticModelMeanAbsDiffDb = (float) (sum / count);
+}
+
+void BrivolanAudioProcessor::compareDecayModel (TraceReportSnapshot& record) const noexcept
+{
+    const auto d60 = record.reverbDecay60Ms > 12.0f ? record.reverbDecay60Ms : juce::jmax (3.0f * record.reverbDecay20Ms, 0.0f);
+    const auto hasDecay = record.reverbPreDelayMs > 0.2f || record.reverbDecay20Ms > 3.0f || d60 > 12.0f
+                          || record.reverbDensity > 0.05f || record.reverbLateEnergyPercent > 2.0f;
+
+    if (! hasDecay || record.decayCurveTimeMs[curveSizes::impulse - 1] <= 0.0f)
+        return;
+
+    auto sum = 0.0;
+    int count = 0;
+
+    for (int i = 0; i < curveSizes::impulse; ++i)
+    {
+        const auto model = modelDecayEnvelopeDb (record.decayCurveTimeMs[i], record.reverbPreDelayMs, record.reverbDecay20Ms, d60, record.reverbDensity, -84.0f);
+        record.decayModelCurveDb[i] = model;
+        const auto d = record.decayCurveDb[i] - model;
+        record.decayModelDiffDb[i] = juce::jlimit (-24.0f, 24.0f, d);
+
+        if (record.decayCurveDb[i] > -80.0f || model > -80.0f)
+        {
+            sum += std::abs (d);
+            ++count;
+        }
+    }
+
+    record.decayModelConfidence = clamp01 (clamp01 ((record.reverbPreDelayMs - 0.5f) / 39.5f) * 0.2f
+                                           + clamp01 ((d60 - 40.0f) / 1560.0f) * 0.35f
+                                           + clamp01 ((record.reverbDensity - 0.1f) / 7.9f) * 0.2f
+                                           + clamp01 ((record.reverbLateEnergyPercent - 2.0f) / 68.0f) * 0.25f);
+    record.decayModelValid = count > 5;
+
+    if (count > 0)
+        record.decayModelMeanAbsDiffDb = (float) (sum / count);
+}
+
+//==============================================================================
+void BrivolanAudioProcessor::writeDebugStateAndReport (TraceReportSnapshot& record)
+{
+    const auto capture = captureCompleteness (record.traceFocus);
+    const auto& histories = liveAnalysis.getHistories();
+
+    // The report: evaluated once per completed capture, never on the audio thread; until then
+    // (and after the capture is gone) the kept report stands in.
+    auto source = (int) traceReportSourceNone;
+
+    if (record.traceComplete)
+    {
+        if (capture.captureReady && ! keptReportJson.isObject() && TraceFolderWriter::mayWriteNow())
+        {
+            evaluateTraceReport (record);
+            source = traceReportSourceCapture;
+        }
+        else if (keptReportJson.isObject())
+        {
+            // The report was evaluated from this capture while it is still whole; after that it is kept.
+            source = capture.captureReady ? traceReportSourceCapture : traceReportSourceCache;
+        }
+
+        record.reportJson = keptReportJson;
+        record.summaryCards = keptReportCards;
+    }
+
+    if (traceFiles.deferredOnAudioThread (TraceFolderWriter::traceFileDebugState))
+    {
+        if (record.traceComplete && keptReportJson.isObject())
+            traceFiles.deferredOnAudioThread (TraceFolderWriter::traceFileLastReport);
+        return;
+    }
+
+    TraceCaptureFacts facts;
+    facts.historyCapacitySamples = (juce::int64) histories.reference.size();
+    facts.historyValidSamples = histories.count;
+    facts.requiredCaptureSamples = capture.requiredCapture;
+    facts.captureReady = capture.captureReady;
+    facts.keptReportReady = capture.keptReportReady;
+    facts.programPosition = fullTrace.position.load();
+
+    auto debugState = makeTraceDebugState (record, facts, juce::Time::getCurrentTime());
+
+    if (record.traceComplete)
+        addTraceReportDebugState (debugState, record, facts, source);
+
+    writeTraceDebugState (traceFiles, debugState);
+
+    if (record.traceComplete && record.reportJson.isObject()
+        && (traceFiles.isPending (TraceFolderWriter::traceFileLastReport) || ! lastReportWritten))
+    {
+        lastReportWritten = writeLastTraceReport (traceFiles, record.reportJson).wasOk();
+    }
+}
+
+bool BrivolanAudioProcessor::hasDeferredPublishWork() const
+{
+    const juce::ScopedLock sl (processingLock);
+
+    if (traceFiles.hasPendingWrites())
+        return true;
+
+    const auto focus = toTraceFocus (parameterCache.choice (ParameterIndex::traceFocus));
+    return fullTrace.complete.load() && ! keptReportJson.isObject() && captureCompleteness (focus).captureReady;
+}
+
+void BrivolanAudioProcessor::evaluateTraceReport (const TraceReportSnapshot& record)
+{
+    TraceEvaluationInputs inputs;
+    inputs.capture = copyTraceCapture (liveAnalysis.getHistories());
+    inputs.sampleRate = sampleRate;
+    inputs.pluginName = hosted.a.getName();
+
+    if (auto* pluginA = hosted.a.get())
+        inputs.capturedParameters = captureParametersForReport (*pluginA);
+
+    TraceReport report;
+    buildTimeBasedReportSections (inputs, report, record);
+
+    keptReportJson = buildTraceReportJson (report);
+    keptReportCards = report.summaryCards;
+    lastReportWritten = false;
+}

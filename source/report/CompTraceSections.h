@@ -1,0 +1,55 @@
+#pragma once
+
+#include "analysis/TraceReportSnapshot.h"
+#include "report/FullTraceSchedule.h"
+#include "report/TraceEvaluationInputs.h"
+
+#include <juce_core/juce_core.h>
+
+/*
+    The sections of the Comp and Multiband Comp evaluation, each read from the capture at
+    the times the Comp program plays its stages. `sampleRate` is the evaluation's rate (at
+    least 1 Hz); levels are dB re full scale, GR-like values dB (makeup - (out - in)).
+*/
+
+/** Both copies hold samples. */
+bool hasTraceCapture (const TraceCapture& capture) noexcept;
+
+/** The static curve, the makeup estimate that every later section measures against, and its ratio. */
+struct StaticCurveSection
+{
+    juce::DynamicObject::Ptr section;
+    float makeupDb = 0.0f;
+    float ratioLike = 1.0f; // "ratio_like": measured from the steps, else the live reading
+};
+
+/**
+    "static_curve": levels of the twelve 1 kHz steps, makeup (median gain of the four
+    lowest steps), threshold (input of the first step with 1 dB of GR-like) and the slope of
+    output over input from there on. Without a capture, or where a figure cannot be
+    measured, the snapshot's live readings stand in.
+*/
+StaticCurveSection buildStaticCurveSection (const TraceReportSnapshot& snapshot, const TraceCapture& capture, double sampleRate);
+
+/** "level_ramp": GR-like on the rising and falling ramp in 0.25 s windows, paired by input level. */
+juce::DynamicObject::Ptr buildLevelRampSection (const TraceCapture& capture, double sampleRate, const CompTraceSchedule& schedule, float makeupDb);
+
+/**
+    Fills a click section from the capture: 21 clicks 0.5 s apart from `startSeconds` + 0.5,
+    three at each of -30, -24, -18, -12, -9, -6 and -3 dBFS, their output over input peak
+    gains, how they leak against the quietest level and a note that words the result.
+*/
+void buildClickTestSection (juce::DynamicObject& section, const TraceCapture& capture, double sampleRate, double startSeconds, const juce::String& fileName);
+
+/** The curves of a click section that was not measured: three empty arrays and "measurement_available" false. */
+void setEmptyClickCurves (juce::DynamicObject& section);
+
+/** A click section, measured when the stage played and the capture is present, else its fallback. */
+juce::DynamicObject::Ptr makeClickSection (const TraceCapture& capture, double sampleRate, bool stageEnabled, double startSeconds, const juce::String& fileName);
+
+/**
+    The dynamics summary cards: one card each for the ratio, attack (ms) and release (ms),
+    the gain card when the gain lies below -6 dB, and the silent-off guard. A reading that
+    is not a number takes its tier's last card.
+*/
+juce::Array<juce::var> buildDynamicsFindings (float ratioLike, float attackMs, float releaseMs, float gainDb);

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "report/EqTraceMeasures.h"
+#include "report/TraceEvaluationInputs.h"
+#include "report/TraceReport.h"
+
+#include <optional>
+#include <vector>
+
+/** Mean and largest |level difference| in the low, mid and high bands (dB). */
+struct EqBandSummary
+{
+    float lowMeanAbsDb = 0.0f, midMeanAbsDb = 0.0f, highMeanAbsDb = 0.0f;
+    float lowPeakAbsDb = 0.0f, midPeakAbsDb = 0.0f, highPeakAbsDb = 0.0f;
+};
+
+/**
+    What the EQ trace measures on a completed capture of the EQ program. Curves lie on
+    `frequencies`, the 160 analysis frequencies (Hz); levels are dBFS, gains dB.
+*/
+struct EqTraceMeasurement
+{
+    std::vector<float> frequencies;
+
+    // Impulse stretch: latency of the measured peak behind the reference peak, the transfer
+    // with that lag removed (magnitude smoothed over 11 points, phase unwrapped) and the ringing.
+    juce::int64 latencySamples = 0;
+    float latencyMs = 0.0f;
+    float impulsePeakInputDb = -120.0f;
+    float impulsePeakOutputDb = -120.0f;
+    std::vector<float> magnitudeDb, phaseRad, groupDelayMs;
+    ResponseExtremes impulseExtremes;
+    std::optional<float> meanGroupDelayMs; // median over 100 Hz..10 kHz
+    std::optional<float> postRingingDb, preRingingDb;
+
+    // Measured minus reference on the impulse stretch, the lag removed
+    std::optional<float> residualRmsDb, residualPeakDb, residualToInputDb;
+
+    // Pink-noise stretch
+    std::vector<float> noiseCurveDb;
+    ResponseExtremes noiseExtremes;
+    float noiseMeanAbsDb = 0.0f;
+
+    // The -12 dB sweep
+    std::vector<float> sweepCurveDb;
+    ResponseExtremes sweepExtremes;
+    float sweepMeanAbsDb = 0.0f;
+
+    // High-level sweep minus low-level sweep
+    std::vector<float> lowCurveDb, highCurveDb, differenceDb;
+    float maxDifferenceDb = 0.0f;
+    float meanDifferenceDb = 0.0f;
+    float maxDifferenceFrequencyHz = 0.0f;
+    EqBandSummary bandSummary;
+};
+
+/**
+    Measures a capture of the EQ program (reference- and measured-mono copies, oldest
+    sample first = the program's start) at `sampleRate` (at least 1 Hz). Nothing is
+    measured, and nothing returned, unless both copies hold samples and the trace has
+    progressed to at least 0.98.
+*/
+std::optional<EqTraceMeasurement> measureEqTrace (const TraceCapture& capture, double sampleRate, float traceProgress);
+
+/** The three summary cards of an EQ trace: the response, the declared curve, the case workflow. */
+std::vector<TraceFinding> buildEqFindings (float peakFrequencyHz, float peakGainDb, float declaredMeanAbsDeltaDb, bool declaredModelPresent);

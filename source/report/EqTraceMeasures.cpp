@@ -1,0 +1,383 @@
+#include "report/EqTraceMeasures.h"
+#include "report/TraceReportHelpers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586476925286766559;
+constexpr int sweepWindow = 4096;
+constexpr int sweepHop = 512;
+constexpr double sweepEdgeSeconds = 0.05;
+constexpr int noiseWindow = 8192;
+constexpr double noiseMarginSeconds = 0.35;
+constexpr double noiseHopSeconds = 0.5;
+
+double levelDb (double magnitude)
+{
+    return std::max (-120.0, 20.0 * std::log10 (std::max (magnitude, 1.0e-9)));
+}
+
+/** The sweep's top frequency: 0.46 x the rate, at most 20 kHz, as the program plays it. */
+double sweepTopFrequency (double sampleRate)
+{
+    return std::min (0.46 * sampleRate, 20000.0);
+}
+} // namespace
+
+double logFrequencyAt (int index, int count) noexcept
+{
+    if (count < 2)
+        return 20.0;
+
+    return 20.0 * std::pow (1000.0, (double) index / (double) (count - 1));
+}
+
+double clampAnalysisFrequency (double frequencyHz, double sampleRate) noexcept
+{
+    if (frequencyHz < 20.0)
+        return 20.0;
+
+    return std::min (frequencyHz, 0.475 * sampleRate);
+}
+
+std::vector<float> eqAnalysisFrequencies (double sampleRate)
+{
+    constexpr int points = 160;
+    std::vector<float> frequencies ((size_t) points);
+
+    for (int i = 0; i < points; ++i)
+        frequencies[(size_t) i] = (float) clampAnalysisFrequency (logFrequencyAt (i, points), sampleRate);
+
+    return frequencies;
+}
+
+std::vector<float> movingAverage (const std::vector<float>& values, int width)
+{
+    const auto n = (int) values.size();
+    const auto half = std::max (width / 2, 0);
+    std::vector<float> averaged (values.size());
+
+    for (int i = 0; i < n; ++i)
+    {
+        double sum = 0.0;
+
+        for (int j = -half; j <= half; ++j)
+            sum += values[(size_t) std::clamp (i + j, 0, n - 1)];
+
+        averaged[(size_t) i] = (float) (sum / (2 * half + 1));
+    }
+
+    return averaged;
+}
+
+//==============================================================================
+HannToneMeter::HannToneMeter (int count)
+    : window ((size_t) std::max (count, 0))
+{
+    const auto denominator = (double) std::max (count - 1, 1);
+
+    for (size_t k = 0; k < window.size(); ++k)
+    {
+        window[k] = 0.5 - 0.5 * std::cos (twoPi * (double) k / denominator);
+        fullWindowEnergy += window[k] * window[k];
+    }
+}
+
+namespace
+{
+/**
+    The Goertzel recurrence s[n] = x[n] + 2 cos (w) s[n-1] - s[n-2]. After N inputs,
+    y = s[N-1] - e^(-j w) s[N-2] is the sum of x[n] e^(-j w n) rotated by e^(j w (N-1)),
+    so |y| is the magnitude of the sum wherever the inputs began.
+*/
+struct Goertzel
+{
+    double s1 = 0.0, s2 = 0.0;
+
+    void push (double x, double coefficient) noexcept
+    {
+        const auto s0 = x + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+
+    std::complex<double> rotatedSum (double omega) const noexcept
+    {
+        return { s1 - std::cos (omega) * s2, std::sin (omega) * s2 };
+    }
+
+    /** The sum itself, after `count` inputs. */
+    std::complex<double> sum (double omega, size_t count) const noexcept
+    {
+        return count == 0 ? std::complex<double>() : rotatedSum (omega) * std::polar (1.0, -omega * (double) (count - 1));
+    }
+};
+
+double omegaOf (double frequencyHz, double sampleRate) noexcept
+{
+    return twoPi * frequencyHz / sampleRate;
+}
+} // namespace
+
+double HannToneMeter::magnitudeAt (const std::vector<float>& samples, juce::int64 start, double frequencyHz, double sampleRate) const
+{
+    const auto count = (juce::int64) window.size();
+    const auto firstK = std::clamp<juce::int64> (-start, 0, count);
+    const auto endK = std::clamp<juce::int64> ((juce::int64) samples.size() - start, firstK, count);
+    const auto whole = firstK == 0 && endK == count;
+
+    const auto omega = omegaOf (frequencyHz, sampleRate);
+    const auto coefficient = 2.0 * std::cos (omega);
+    Goertzel goertzel;
+    auto energy = whole ? fullWindowEnergy : 0.0;
+
+    for (auto k = firstK; k < endK; ++k)
+    {
+        const auto w = window[(size_t) k];
+        goertzel.push ((double) samples[(size_t) (start + k)] * w, coefficient);
+
+        if (! whole)
+            energy += w * w;
+    }
+
+    return std::abs (goertzel.rotatedSum (omega)) / std::sqrt (std::max (energy, 1.0e-12));
+}
+
+std::pair<double, double> HannToneMeter::magnitudesAt (const std::vector<float>& first, const std::vector<float>& second, juce::int64 start, double frequencyHz, double sampleRate) const
+{
+    const auto count = (juce::int64) window.size();
+    const auto inside = [&] (const std::vector<float>& samples)
+    { return start >= 0 && start + count <= (juce::int64) samples.size(); };
+
+    if (! inside (first) || ! inside (second))
+        return { magnitudeAt (first, start, frequencyHz, sampleRate), magnitudeAt (second, start, frequencyHz, sampleRate) };
+
+    // Two independent recurrences in one loop: each waits on its own last step only.
+    const auto omega = omegaOf (frequencyHz, sampleRate);
+    const auto coefficient = 2.0 * std::cos (omega);
+    const auto* a = first.data() + start;
+    const auto* b = second.data() + start;
+    Goertzel ga, gb;
+
+    for (size_t k = 0; k < window.size(); ++k)
+    {
+        ga.push ((double) a[k] * window[k], coefficient);
+        gb.push ((double) b[k] * window[k], coefficient);
+    }
+
+    const auto norm = std::sqrt (std::max (fullWindowEnergy, 1.0e-12));
+    return { std::abs (ga.rotatedSum (omega)) / norm, std::abs (gb.rotatedSum (omega)) / norm };
+}
+
+double toneMagnitudeAt (const std::vector<float>& samples, juce::int64 start, int count, double frequencyHz, double sampleRate)
+{
+    return HannToneMeter (count).magnitudeAt (samples, start, frequencyHz, sampleRate);
+}
+
+std::complex<double> singleFrequencySum (const std::vector<double>& values, double frequencyHz, double sampleRate) noexcept
+{
+    const auto omega = omegaOf (frequencyHz, sampleRate);
+    const auto coefficient = 2.0 * std::cos (omega);
+    Goertzel goertzel;
+
+    for (const auto x : values)
+        goertzel.push (x, coefficient);
+
+    return goertzel.sum (omega, values.size());
+}
+
+std::pair<std::complex<double>, std::complex<double>> singleFrequencySums (const std::vector<double>& first, const std::vector<double>& second, double frequencyHz, double sampleRate) noexcept
+{
+    const auto omega = omegaOf (frequencyHz, sampleRate);
+    const auto coefficient = 2.0 * std::cos (omega);
+    const auto n = std::min (first.size(), second.size());
+    Goertzel ga, gb;
+
+    for (size_t k = 0; k < n; ++k)
+    {
+        ga.push (first[k], coefficient);
+        gb.push (second[k], coefficient);
+    }
+
+    return { ga.sum (omega, n), gb.sum (omega, n) };
+}
+
+//==============================================================================
+LevelEnvelope measureSweepResponse (const std::vector<float>& reference, const std::vector<float>& measured, double sampleRate, double startSeconds, double durationSeconds)
+{
+    const auto start = secondsToSamples (sampleRate, startSeconds);
+    const auto duration = secondsToSamples (sampleRate, durationSeconds);
+    const auto top = sweepTopFrequency (sampleRate);
+    const HannToneMeter meter (sweepWindow);
+
+    LevelEnvelope response;
+
+    for (juce::int64 offset = 0; offset + sweepWindow <= duration; offset += sweepHop)
+    {
+        const auto t = (double) (offset + sweepWindow / 2) / sampleRate;
+
+        // The sweep fades in and out over its first and last 50 ms.
+        if (t <= sweepEdgeSeconds || t >= durationSeconds - sweepEdgeSeconds)
+            continue;
+
+        const auto frequency = 20.0 * std::pow (top / 20.0, t / std::max (durationSeconds, 1.0e-12));
+        const auto [referenceMagnitude, measuredMagnitude] = meter.magnitudesAt (reference, measured, start + offset, frequency, sampleRate);
+        const auto gain = levelDb (measuredMagnitude) - levelDb (referenceMagnitude);
+        response.axis.push_back ((float) frequency);
+        response.levelsDb.push_back ((float) gain);
+    }
+
+    return response;
+}
+
+std::vector<float> measureNoiseTransfer (const std::vector<float>& reference, const std::vector<float>& measured, double sampleRate, double startSeconds, double durationSeconds, const std::vector<float>& frequencies)
+{
+    const auto start = secondsToSamples (sampleRate, startSeconds);
+    const auto duration = secondsToSamples (sampleRate, durationSeconds);
+    const auto margin = secondsToSamples (sampleRate, noiseMarginSeconds);
+    const auto hop = std::max<juce::int64> (secondsToSamples (sampleRate, noiseHopSeconds), 1);
+
+    std::vector<double> measuredSums (frequencies.size()), referenceSums (frequencies.size());
+    std::vector<bool> counted (frequencies.size());
+
+    if (duration - margin >= noiseWindow + margin)
+    {
+        const HannToneMeter meter (noiseWindow);
+
+        for (auto offset = margin; offset + noiseWindow <= duration - margin; offset += hop)
+        {
+            for (size_t i = 0; i < frequencies.size(); ++i)
+            {
+                const auto [referenceMagnitude, measuredMagnitude] = meter.magnitudesAt (reference, measured, start + offset, frequencies[i], sampleRate);
+
+                if (std::isfinite (referenceMagnitude) && std::isfinite (measuredMagnitude) && referenceMagnitude >= 1.0e-5)
+                {
+                    referenceSums[i] += referenceMagnitude;
+                    measuredSums[i] += measuredMagnitude;
+                    counted[i] = true;
+                }
+            }
+        }
+    }
+
+    std::vector<float> gains (frequencies.size());
+
+    for (size_t i = 0; i < frequencies.size(); ++i)
+        if (counted[i])
+            gains[i] = (float) std::clamp (levelDb (measuredSums[i] / std::max (referenceSums[i], 1.0e-12)), -24.0, 24.0);
+
+    return gains;
+}
+
+//==============================================================================
+namespace
+{
+template <typename Visit>
+void visitFiniteInBand (const std::vector<float>& frequencies, const std::vector<float>& values, float lowHz, float highHz, Visit&& visit)
+{
+    const auto n = std::min (frequencies.size(), values.size());
+
+    for (size_t i = 0; i < n; ++i)
+        if (frequencies[i] >= lowHz && frequencies[i] < highHz && std::isfinite (values[i]))
+            visit (std::abs (values[i]));
+}
+} // namespace
+
+float meanAbsInBand (const std::vector<float>& frequencies, const std::vector<float>& values, float lowHz, float highHz)
+{
+    double sum = 0.0;
+    int count = 0;
+    visitFiniteInBand (frequencies, values, lowHz, highHz, [&] (float magnitude)
+        {
+            sum += magnitude;
+            ++count; });
+    return count > 0 ? (float) (sum / count) : 0.0f;
+}
+
+float peakAbsInBand (const std::vector<float>& frequencies, const std::vector<float>& values, float lowHz, float highHz)
+{
+    auto peak = 0.0f;
+    visitFiniteInBand (frequencies, values, lowHz, highHz, [&] (float magnitude)
+        { peak = std::max (peak, magnitude); });
+    return peak;
+}
+
+std::vector<float> interpolateAtLogFrequencies (const std::vector<float>& curveFrequencies, const std::vector<float>& curveValues, const std::vector<float>& targetFrequencies)
+{
+    std::vector<float> resampled (targetFrequencies.size(), 0.0f);
+    const auto n = std::min (curveFrequencies.size(), curveValues.size());
+
+    if (n == 0)
+        return resampled;
+
+    const auto logOf = [] (float frequency)
+    { return std::log (std::max ((double) frequency, 1.0)); };
+
+    for (size_t t = 0; t < targetFrequencies.size(); ++t)
+    {
+        const auto x = logOf (targetFrequencies[t]);
+        size_t above = 0;
+
+        while (above < n && logOf (curveFrequencies[above]) < x)
+            ++above;
+
+        if (above == 0)
+            resampled[t] = curveValues[0];
+        else if (above == n)
+            resampled[t] = curveValues[n - 1];
+        else
+        {
+            const auto x0 = logOf (curveFrequencies[above - 1]);
+            const auto x1 = logOf (curveFrequencies[above]);
+            const auto fraction = std::clamp ((x - x0) / std::max (x1 - x0, 1.0e-6), 0.0, 1.0);
+            resampled[t] = (float) (curveValues[above - 1] + (curveValues[above] - curveValues[above - 1]) * fraction);
+        }
+    }
+
+    return resampled;
+}
+
+//==============================================================================
+float ResponseExtremes::peakDb() const noexcept
+{
+    return std::abs (maxCutDb) > std::abs (maxBoostDb) ? maxCutDb : maxBoostDb;
+}
+
+float ResponseExtremes::peakFrequencyHz() const noexcept
+{
+    return std::abs (maxCutDb) > std::abs (maxBoostDb) ? maxCutFrequencyHz : maxBoostFrequencyHz;
+}
+
+ResponseExtremes findResponseExtremes (const std::vector<float>& frequencies, const std::vector<float>& values)
+{
+    const auto n = std::min (frequencies.size(), values.size());
+    ResponseExtremes extremes;
+
+    if (n == 0)
+        return extremes;
+
+    // Start from the first finite point, so that a stray NaN in front cannot stand for the curve.
+    size_t first = 0;
+
+    while (first + 1 < n && ! std::isfinite (values[first]))
+        ++first;
+
+    auto highest = first, lowest = first;
+
+    for (auto i = first + 1; i < n; ++i)
+    {
+        if (values[i] > values[highest])
+            highest = i;
+
+        if (values[i] < values[lowest])
+            lowest = i;
+    }
+
+    extremes.maxBoostDb = values[highest];
+    extremes.maxBoostFrequencyHz = frequencies[highest];
+    extremes.maxCutDb = values[lowest];
+    extremes.maxCutFrequencyHz = frequencies[lowest];
+    return extremes;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "report/TraceReport.h"
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+/*
+    Level envelopes and the cleaned level curves that the dynamics, limiter and reverb
+    evaluations write. Times are seconds from the start of the trace program; levels and
+    gain-reduction-like values are dB.
+*/
+
+/**
+    Hann-windowed RMS levels of history[start, start + duration) at `sampleRate`: one point
+    per hop, each at the middle of its window, never below -120 dB. Empty when the first
+    window does not fit before the end of the range or the history is empty; ends at the
+    last window that lies wholly inside both the range and the history.
+*/
+LevelEnvelope computeLevelEnvelope (const std::vector<float>& history, double startSeconds, double durationSeconds, double windowMs, double hopMs, double sampleRate);
+
+/** A stretch's level curve: input (reference) levels and GR-like values at the reference envelope's times. */
+struct LevelCurve
+{
+    std::vector<float> times, inputLevelsDb, grLikeDb;
+};
+
+/** makeup - (output - input), in dB: positive when the output lies below the input raised by the makeup gain. */
+float grLikeDb (float makeupDb, float inputDb, float outputDb) noexcept;
+
+/** The level curve of a stretch from the envelopes of both copies with the same arguments, point by point. */
+LevelCurve makeLevelCurve (const std::vector<float>& reference, const std::vector<float>& measured, double startSeconds, double durationSeconds, double windowMs, double hopMs, double sampleRate, float makeupDb);
+
+/** Input levels below this are left out of a written level curve, dB. */
+constexpr float levelCurveMinimumInputDb = -78.0f;
+
+/**
+    Writes the points of a curve that lie at least half a window (and 2 ms) inside
+    [fromSeconds, toSeconds], have a finite value and an input level of at least
+    `minimumInputDb`, with values limited to -0.2 .. 18 dB and single outliers (more than
+    3 dB from the median of their five neighbours) replaced by that median once 5 or more
+    points are kept; then the counts "curve_source_point_count",
+    "curve_display_point_count", "curve_range_rejected_count",
+    "curve_low_input_rejected_count" and "curve_nonfinite_rejected_count".
+*/
+void buildLevelCurveSection (juce::DynamicObject& section, const juce::Identifier& timeKey, const juce::Identifier& valueKey, const std::vector<float>& times, const std::vector<float>& values, const std::vector<float>& inputLevelsDb, double offsetSeconds, double fromSeconds, double toSeconds, double windowMs, float minimumInputDb);
+
+/** Sets `timeKey` to the times in [from, to] less the offset and `valueKey` to their values, in that order. */
+void setCurveProperties (juce::DynamicObject& section, const juce::Identifier& timeKey, const juce::Identifier& valueKey, const std::vector<float>& times, const std::vector<float>& values, double offsetSeconds, double fromSeconds, double toSeconds);
+
+/** medianOf the values whose time lies in [from, to]; `fallback`, unchanged, when there is none. */
+float medianInTimeRange (const std::vector<float>& times, const std::vector<float>& values, double fromSeconds, double toSeconds, float fallback);
+
+/** Arithmetic mean in single precision; 0 for no values. */
+float meanOf (const std::vector<float>& values);
+
+/** Entries of the section's "curve_time_sec" array; 0 when it holds no array. */
+int curvePointCount (const juce::DynamicObject& section);

@@ -1,0 +1,51 @@
+// The published record carries the live analysis of a real target: a gain and a pure delay.
+#include "processor/BrivolanAudioProcessor.h"
+#include "test_utils/TestUtils.h"
+
+#include <gtest/gtest.h>
+
+TEST (SnapshotOfTarget, DelayedGainReadsItsLatencyAndMagnitude)
+{
+    constexpr double rate = 48000.0;
+    BrivolanAudioProcessor processor;
+    processor.prepareToPlay (rate, 512);
+
+    juce::String error;
+    ASSERT_TRUE (processor.loadHostedPluginFromFile (test_utils::fixtureBundle(), error)) << error;
+    ASSERT_TRUE (processor.setHostedParameterFromText (0, "Gain Delay"));
+    ASSERT_TRUE (processor.setHostedParameterFromText (1, "-6"));
+    ASSERT_TRUE (processor.setHostedParameterFromText (2, "48"));
+
+    auto set = [&] (const char* id, float raw)
+    {
+        auto* parameter = processor.getParameterTree().getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (raw));
+    };
+    set ("output_mode", 1.0f); // the probe feeds the target
+    set ("generator_type", 4.0f); // white noise covers the whole grid
+    set ("generator_level_db", -12.0f);
+    set ("analysis_averaging", 0.9f);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 250; ++block) // about 2.7 s
+    {
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+    }
+
+    TraceReportSnapshot snapshot;
+    processor.getTraceReportSnapshot (snapshot);
+    EXPECT_EQ (snapshot.traceMode, 1);
+    EXPECT_TRUE (snapshot.hasReference);
+    EXPECT_EQ (snapshot.latencySamples, 48.0f);
+    EXPECT_NEAR (snapshot.latencyMs, 1.0f, 1.0e-3f);
+
+    for (int k = 0; k < curveSizes::frequencyGrid; ++k)
+    {
+        if (snapshot.frequencyHz[k] >= 100.0f && snapshot.frequencyHz[k] <= 10000.0f)
+        {
+            EXPECT_NEAR (snapshot.magnitudeDb[k], -6.0f, 0.5f) << snapshot.frequencyHz[k] << " Hz";
+        }
+    }
+}

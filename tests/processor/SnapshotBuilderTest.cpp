@@ -1,0 +1,171 @@
+// The published record of a full trace: completion, the report evaluated once per capture off
+// the audio thread, the kept report, and the trace-folder files.
+#include "processor/BrivolanAudioProcessor.h"
+#include "report/TraceFolder.h"
+#include "test_utils/FakePluginInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using test_utils::FakeParameterSpec;
+using test_utils::FakePluginInstance;
+using test_utils::FakePluginLog;
+
+namespace
+{
+constexpr double rate = 16000.0; // the shortest programs at a low rate keep these tests quick
+
+class BuilderRig
+{
+public:
+    explicit BuilderRig (int focus)
+    {
+        traceFolder().deleteRecursively();
+        processor.prepareToPlay (rate, 256);
+
+        auto log = std::make_shared<FakePluginLog>();
+        log->spinWhileRendering = false;
+        log->gain = 1.0f;
+        auto fake = std::make_unique<FakePluginInstance> ("Unity", "Tests", std::vector<FakeParameterSpec> {}, log);
+        const auto description = fake->getPluginDescription();
+        processor.installHostedInstance (std::move (fake), description);
+
+        setRaw ("trace_focus", (float) focus);
+        setRaw ("output_mode", 1.0f);
+    }
+
+    void setRaw (const char* id, float raw)
+    {
+        auto* parameter = processor.getParameterTree().getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (raw));
+    }
+
+    TraceReportSnapshot snapshot() const
+    {
+        TraceReportSnapshot copy;
+        processor.getTraceReportSnapshot (copy);
+        return copy;
+    }
+
+    void runTraceOffline()
+    {
+        processor.startFullTrace();
+        for (int tick = 0; tick < 10000 && processor.isFullTraceRunning(); ++tick)
+            processor.runOfflineTick();
+    }
+
+    BrivolanAudioProcessor processor;
+};
+
+juce::var readJsonFile (const juce::File& file)
+{
+    return juce::JSON::parse (file.loadFileAsString());
+}
+
+juce::StringArray keysOf (const juce::var& object)
+{
+    juce::StringArray keys;
+    if (auto* o = object.getDynamicObject())
+        for (const auto& property : o->getProperties())
+            keys.add (property.name.toString());
+    return keys;
+}
+} // namespace
+
+TEST (SnapshotBuilder, ACompletedTraceCarriesOneReportUntilTheTraceIsCleared)
+{
+    BuilderRig rig (traceFocusReverb);
+    rig.runTraceOffline();
+
+    const auto first = rig.snapshot();
+    ASSERT_TRUE (first.traceComplete);
+    EXPECT_EQ (first.traceStateLabel, "Complete");
+    EXPECT_FLOAT_EQ (first.traceProgress, 1.0f);
+    EXPECT_EQ (first.traceSegmentName, "Complete");
+    EXPECT_EQ (first.markerId, "BRIVOLAN|A|reverb|reverb");
+    ASSERT_TRUE (first.reportJson.isObject());
+    EXPECT_TRUE (first.summaryCards.isArray());
+    EXPECT_EQ (keysOf (first.reportJson), juce::StringArray ({ "trace_metadata", "suggested_setting", "declared_setting", "captured_parameters", "measured_behavior", "raw_analysis", "classification", "summary_cards" }));
+
+    // The same object is republished: evaluated once per capture.
+    rig.processor.refreshAndPublish (true);
+    EXPECT_EQ (rig.snapshot().reportJson.getDynamicObject(), first.reportJson.getDynamicObject());
+
+    const auto reportFile = lastTraceReportFile();
+    ASSERT_TRUE (reportFile.existsAsFile());
+    EXPECT_EQ (keysOf (readJsonFile (reportFile)), keysOf (first.reportJson));
+
+    auto debug = readJsonFile (traceDebugStateFile());
+    EXPECT_EQ (debug["trace_focus"].toString(), "reverb");
+    EXPECT_EQ (debug["report_source"].toString(), "capture");
+    EXPECT_TRUE ((bool) debug["trace_complete"]);
+
+    // With the capture forgotten, the kept report stands in.
+    rig.processor.resetCaptureState();
+    rig.processor.refreshAndPublish (true);
+    const auto kept = rig.snapshot();
+    EXPECT_TRUE (kept.traceComplete);
+    EXPECT_EQ (kept.traceStateLabel, "Complete");
+    EXPECT_EQ (kept.reportJson.getDynamicObject(), first.reportJson.getDynamicObject());
+    EXPECT_EQ (readJsonFile (traceDebugStateFile())["report_source"].toString(), "cache");
+
+    rig.processor.clearTrace();
+    const auto cleared = rig.snapshot();
+    EXPECT_FALSE (cleared.traceComplete);
+    EXPECT_EQ (cleared.traceStateLabel, "Idle");
+    EXPECT_TRUE (cleared.reportJson.isVoid());
+}
+
+TEST (SnapshotBuilder, DebugStateKeysInOrderWithTheProcessorsValues)
+{
+    BuilderRig rig (traceFocusSaturation);
+    rig.setRaw ("trace_path", 0.0f);
+    rig.processor.refreshAndPublish (true);
+
+    const auto debug = readJsonFile (traceDebugStateFile());
+    EXPECT_EQ (keysOf (debug), juce::StringArray ({ "trace_focus", "trace_path", "test_set", "marker_id", "trace_running", "trace_complete", "trace_progress", "trace_elapsed_seconds", "trace_duration_seconds", "trace_state_label", "history_capacity_samples", "history_valid_samples", "required_capture_samples", "trace_capture_ready", "cached_completed_report_ready", "trace_generator_sample_position", "updated_at" }));
+    EXPECT_EQ (debug["trace_focus"].toString(), "saturation");
+    EXPECT_EQ (debug["trace_path"].toString(), "au_vst3_host");
+    EXPECT_EQ (debug["marker_id"].toString(), "BRIVOLAN|A|saturation|saturation");
+    EXPECT_EQ ((juce::int64) debug["history_capacity_samples"], (juce::int64) rig.processor.getCaptureHistories().capacity());
+    EXPECT_EQ (debug["trace_state_label"].toString(), "Idle");
+    EXPECT_FALSE ((bool) debug["trace_capture_ready"]);
+}
+
+TEST (SnapshotBuilder, AudioThreadCompletionLeavesTheReportToTheMessageThread)
+{
+    BuilderRig rig (traceFocusReverb);
+    std::vector<std::thread::id> reportWriters;
+    rig.processor.getTraceFolderWriter().setWriteObserverForTesting ([&] (int file, std::thread::id writer)
+        {
+        if (file == TraceFolderWriter::traceFileLastReport)
+            reportWriters.push_back (writer); });
+
+    rig.processor.startFullTrace();
+    const auto required = rig.processor.getFullTraceRequiredSamples();
+    std::atomic<bool> sawReportOnAudioThread { false };
+
+    std::thread audio ([&]
+        {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        for (juce::int64 done = 0; done < required + 512; done += 256)
+        {
+            buffer.clear();
+            rig.processor.processBlock (buffer, midi);
+        }
+
+        sawReportOnAudioThread = rig.snapshot().reportJson.isObject(); });
+    audio.join();
+
+    const auto afterAudio = rig.snapshot();
+    EXPECT_TRUE (afterAudio.traceComplete) << "the audio thread's build completes the trace";
+    EXPECT_FALSE (sawReportOnAudioThread.load()) << "but never evaluates the report";
+    EXPECT_TRUE (reportWriters.empty());
+
+    rig.processor.runOfflineTick(); // the editor's next tick does the rest
+    EXPECT_TRUE (rig.snapshot().reportJson.isObject());
+    ASSERT_EQ (reportWriters.size(), 1u);
+    EXPECT_EQ (reportWriters.front(), std::this_thread::get_id());
+}
