@@ -2,6 +2,7 @@
 #include "EditorTestSupport.h"
 
 #include "editor/EditorWorkflow.h"
+#include "report/TraceFolder.h"
 #include "test_utils/FakePluginInstance.h"
 #include "test_utils/TestUtils.h"
 
@@ -69,6 +70,7 @@ TEST (EditorRoad, LoadChooseAnalyzeAndTickUntilTheTraceCompletes)
     auto editor = openEditor (processor);
     editor->stopTimer(); // the test ticks the editor itself
     CapturedNotices notices (*editor);
+    lastTraceReportFile().deleteFile();
 
     // The chooser's callback hands its result to this call.
     editor->loadChosenPluginFile (test_utils::fixtureBundle(), false);
@@ -85,8 +87,14 @@ TEST (EditorRoad, LoadChooseAnalyzeAndTickUntilTheTraceCompletes)
     ASSERT_TRUE (processor.isFullTraceRunning());
     EXPECT_EQ (processor.getChoiceIndex ("generator_type"), 6);
 
+    // While the trace runs the guide highlights nothing and the status says so.
+    editor->timerCallback();
+    EXPECT_TRUE (editor->getLastSnapshot().traceRunning);
+    EXPECT_EQ (editor->getNextStep(), nextStepNone);
+    EXPECT_TRUE (juce::String (editor->getStatusLabel().getText()).endsWith ("Analyzing"));
+    int ticks = 1;
+
     // 38 s of program at 48 kHz, 48 blocks of 1024 samples per tick: 38 ticks.
-    int ticks = 0;
 
     while (processor.isFullTraceRunning() && ticks < 400)
     {
@@ -98,10 +106,20 @@ TEST (EditorRoad, LoadChooseAnalyzeAndTickUntilTheTraceCompletes)
     EXPECT_FALSE (processor.hasFullTraceTimedOut());
     EXPECT_EQ (ticks, 38);
 
+    // The tick that completed the trace handed the dashboard the report.
     const auto& snapshot = editor->getLastSnapshot();
+    EXPECT_TRUE (snapshot.traceComplete);
+    EXPECT_FALSE (snapshot.traceRunning);
     EXPECT_EQ (snapshot.traceFocus, traceFocusReverb);
     EXPECT_EQ (snapshot.traceMode, traceModeHosted);
-    EXPECT_TRUE (juce::String (editor->getStatusLabel().getText()).startsWith ("Fixture Target"));
+    ASSERT_TRUE (snapshot.reportJson.isObject());
+    EXPECT_EQ (snapshot.reportJson["trace_metadata"]["focus"].toString(), "reverb");
+    EXPECT_TRUE (lastTraceReportFile().existsAsFile());
+
+    const auto status = juce::String (editor->getStatusLabel().getText());
+    EXPECT_TRUE (status.startsWith ("Fixture Target")) << status;
+    EXPECT_TRUE (status.endsWith ("Complete")) << status;
+    EXPECT_EQ (editor->getNextStep(), nextStepNone);
 }
 
 TEST (EditorRoad, FailedLoadShowsTheLoadersTextAndKeepsTheTarget)
