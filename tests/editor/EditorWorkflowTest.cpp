@@ -1,6 +1,7 @@
 // The workflow rules: trace-type buttons, "Analyze", the status line, visibility and the next-step guide.
 #include "EditorTestSupport.h"
 
+#include "dashboard/TraceReportDashboard.h"
 #include "editor/EditorStatusTexts.h"
 #include "editor/EditorWorkflow.h"
 #include "test_utils/FakePluginInstance.h"
@@ -379,4 +380,25 @@ TEST (EditorWorkflow, DiagnosisLineParts)
 
     DiagnosisLineParts parts { "Hosted Auto-Probe", "EQ Trace", "eq", "Trace complete", "EQ", "Targeted", "Title", "Tags", true };
     EXPECT_EQ (buildDiagnosisLine (parts), "Hosted Auto-Probe   |   EQ Trace / eq   |   Trace complete   |   EQ (Targeted)   |   Title   |   Tags   |   Hosted bypassed");
+}
+
+TEST (EditorWorkflow, TickHandsTheDashboardTheTargetsNames)
+{
+    BrivolanAudioProcessor processor;
+    auto editor = openEditor (processor);
+    EXPECT_EQ (editor->getDashboard()->targetName, "");
+
+    // Only plug-in B: its names stand in for the target's.
+    auto compare = std::make_unique<test_utils::FakePluginInstance> ("Compare Target", "B Makers");
+    compare->getLog()->spinWhileRendering = false;
+    const auto compareDescription = compare->getPluginDescription();
+    processor.installCompareInstance (std::move (compare), compareDescription);
+    editor->timerCallback();
+    EXPECT_EQ (editor->getDashboard()->targetName, "Compare Target");
+    EXPECT_EQ (editor->getDashboard()->targetMaker, processor.getComparePluginMaker());
+
+    installFakeTarget (processor, "Main Target", "A Makers");
+    editor->timerCallback();
+    EXPECT_EQ (editor->getDashboard()->targetName, "Main Target");
+    EXPECT_EQ (editor->getDashboard()->targetMaker, processor.getHostedPluginMaker());
 }
