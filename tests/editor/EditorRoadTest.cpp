@@ -242,3 +242,34 @@ TEST (EditorControlWindows, WindowIsAtLeast560x420AroundTheTargetsEditor)
         pumpMessages (50);
     }
 }
+
+TEST (EditorControlWindows, TargetsOwnEditorOpensAgainInTheNextWindow)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+
+    BrivolanAudioProcessor processor;
+    auto target = std::make_unique<SizedEditorTarget> (400, 300);
+    target->getLog()->spinWhileRendering = false;
+    auto* targetProcessor = target.get();
+    const auto description = target->getPluginDescription();
+    processor.installHostedInstance (std::move (target), description);
+
+    // Closing the plug-in window with the target's controls open lets the target's editor go.
+    {
+        auto editor = openEditor (processor);
+        editor->showPluginAControls();
+        ASSERT_NE (editor->getPluginAControlsWindow(), nullptr);
+        EXPECT_NE (targetProcessor->getActiveEditor(), nullptr);
+        pumpMessages (50);
+    }
+
+    EXPECT_EQ (targetProcessor->getActiveEditor(), nullptr);
+
+    auto reopened = openEditor (processor);
+    CapturedNotices notices (*reopened);
+    reopened->showPluginAControls();
+    EXPECT_TRUE (notices.notices.empty());
+    EXPECT_EQ (processorShownIn (reopened->getPluginAControlsWindow()), targetProcessor);
+    pumpMessages (50);
+}
