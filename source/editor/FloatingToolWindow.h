@@ -8,7 +8,7 @@ class FloatingToolWindow : public juce::DocumentWindow
 public:
     FloatingToolWindow (const juce::String& title, juce::Colour background);
 
-    /** Tells a plug-in whose editor it holds that the editor goes, as hosts must, so the plug-in can open another. */
+    /** Tells a plug-in whose editor it holds that the editor goes, as a host must before deleting one. */
     ~FloatingToolWindow() override;
 
     void closeButtonPressed() override;
