@@ -31,6 +31,12 @@ TEST (EditorWindow, OpensInARealWindowAndShowsTheToolbar)
     if (! test_utils::prepareDisplayForWindows())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
 
+    // Bottom right, clear of the windows that tests running alongside open around the top left.
+    const auto screen = test_utils::capturableScreenArea();
+
+    if (screen.getWidth() < 1900 || screen.getHeight() < 1000)
+        GTEST_SKIP() << "needs a 24-bit screen of at least 1900 x 1000 (the test script's xvfb-run gives 1920 x 1080)";
+
     PluginHost host;
     juce::String error;
     auto plugin = host.load (test_utils::brivolanBundle(), 48000.0, 512, error);
@@ -42,7 +48,7 @@ TEST (EditorWindow, OpensInARealWindowAndShowsTheToolbar)
     EXPECT_EQ (editor->getWidth(), 900);
     EXPECT_EQ (editor->getHeight(), 580);
 
-    editor->setTopLeftPosition (40, 40);
+    editor->setTopLeftPosition (screen.getRight() - 920, screen.getBottom() - 600);
     editor->addToDesktop (0);
     editor->setVisible (true);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (1500);

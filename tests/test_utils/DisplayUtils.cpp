@@ -36,11 +36,21 @@ bool prepareDisplayForWindows()
     return installed;
 }
 
+juce::Rectangle<int> capturableScreenArea()
+{
+    auto* display = testDisplay();
+
+    if (display == nullptr || DefaultDepth (display, DefaultScreen (display)) < 24)
+        return {};
+
+    return { DisplayWidth (display, DefaultScreen (display)), DisplayHeight (display, DefaultScreen (display)) };
+}
+
 juce::Image captureScreenArea (juce::Rectangle<int> area)
 {
     auto* display = testDisplay();
 
-    if (display == nullptr || area.isEmpty())
+    if (display == nullptr || area.isEmpty() || ! capturableScreenArea().contains (area))
         return {};
 
     XSync (display, False);

@@ -12,6 +12,9 @@ namespace test_utils
 */
 bool prepareDisplayForWindows();
 
+/** The screen's area when it is a true-colour screen of 24 bits or more that screenshots can read; empty otherwise. */
+juce::Rectangle<int> capturableScreenArea();
+
 /** What the X server shows in `area` of the screen (its root window), or a null image. */
 juce::Image captureScreenArea (juce::Rectangle<int> area);
 } // namespace test_utils
