@@ -5,3 +5,13 @@ TraceReportDashboard::TraceReportDashboard (BrivolanAudioProcessor& processorToU
 {
     juce::ignoreUnused (processor);
 }
+
+void TraceReportDashboard::updateFromSnapshot (TraceReportSnapshot&& copy)
+{
+    snapshot = std::move (copy);
+}
+
+// The saved traces and their overlay come with the library.
+bool TraceReportDashboard::saveCurrentTrace (const juce::String&) { return false; }
+void TraceReportDashboard::refreshSavedTraceList() {}
+void TraceReportDashboard::updateOverlayControls() {}

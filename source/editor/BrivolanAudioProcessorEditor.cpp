@@ -1,128 +1,414 @@
 #include "editor/BrivolanAudioProcessorEditor.h"
 
-#include "processor/MeasurementPresets.h"
+#include "dashboard/TraceReportDashboard.h"
+#include "editor/EditorWorkflow.h"
+#include "editor/HostedParameterPanel.h"
+#include "editor/InterfacePalette.h"
+#include "editor/StyledFont.h"
+#include "editor/ToolbarButtonLookAndFeel.h"
+#include "library/DiagnosticLibraryComponent.h"
 
 using APVTS = juce::AudioProcessorValueTreeState;
 
-/** One labelled control with its attachment to a parameter. */
-struct BrivolanAudioProcessorEditor::ParameterControl
+struct BrivolanAudioProcessorEditor::Attachment
 {
-    juce::Label label;
-    std::unique_ptr<juce::Component> control;
-    std::unique_ptr<APVTS::SliderAttachment> sliderAttachment;
-    std::unique_ptr<APVTS::ButtonAttachment> buttonAttachment;
-    std::unique_ptr<APVTS::ComboBoxAttachment> comboAttachment;
+    virtual ~Attachment() = default;
 
-    bool isAttached() const noexcept { return sliderAttachment || buttonAttachment || comboAttachment; }
+    template <typename FrameworkAttachment, typename Control>
+    static Attachment* bind (APVTS& tree, const juce::String& parameterId, Control& control)
+    {
+        struct Held final : Attachment
+        {
+            Held (APVTS& t, const juce::String& id, Control& c)
+                : attachment (t, id, c) {}
+            FrameworkAttachment attachment;
+        };
+
+        return new Held (tree, parameterId, control);
+    }
 };
+
+namespace
+{
+const juce::Colour toolbarButtonColour { 0xff11222c }; // 17, 34, 44
+
+const char* const traceTypeTooltips[] {
+    "Switches the main report to Comp Trace.",
+    "Switches the main report to EQ Trace.",
+    "Switches the main report to Multiband Comp Trace.",
+    "Switches the main report to Dynamic EQ Trace.",
+    "Switches the main report to Limiter Trace.",
+    "Switches the main report to Saturation Trace.",
+    "Switches the main report to Reverb Trace.",
+};
+
+void styleToggle (juce::ToggleButton& toggle)
+{
+    toggle.setColour (juce::ToggleButton::textColourId, textPrimary);
+    toggle.setColour (juce::ToggleButton::tickColourId, accentAmber);
+}
+} // namespace
 
 BrivolanAudioProcessorEditor::BrivolanAudioProcessorEditor (BrivolanAudioProcessor& processorToEdit)
     : AudioProcessorEditor (processorToEdit), processor (processorToEdit)
 {
-    buildParameterControls();
+    noticePresenter = [] (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
+    { juce::AlertWindow::showMessageBoxAsync (icon, title, text); };
 
-    presetBox.addItem ("Custom", 1);
-    presetBox.addItemList (measurementPresetNames(), 2);
-    presetBox.setSelectedItemIndex (0, juce::dontSendNotification);
-    addAndMakeVisible (presetBox);
+    buildControls();
+    createAttachments();
 
-    // Opening the window ends a frozen state.
-    if (auto* freeze = processor.getParameterTree().getParameter (parameterId (ParameterIndex::freeze)))
+    // Opening the window always ends a freeze.
+    freezeToggle.setToggleState (false, juce::dontSendNotification);
+
+    if (auto* freeze = processor.getParameterTree().getParameter ("freeze"))
         freeze->setValueNotifyingHost (0.0f);
+
+    // After the attachments, so that their first setting of the boxes runs no handler.
+    connectChangeHandlers();
+
+    for (auto [label, box] : { std::pair<juce::Label*, juce::ComboBox*> { &presetLabel, &presetBox },
+             { &realityModeLabel, &realityModeBox },
+             { &traceLabel, &traceBox },
+             { &pathLabel, &pathBox },
+             { &feedLabel, &feedBox },
+             { &linkPairLabel, &linkPairBox },
+             { &linkRoleLabel, &linkRoleBox },
+             { &referenceLabel, &referenceBox },
+             { &measuredLabel, &measuredBox },
+             { &analysisModeLabel, &analysisModeBox },
+             { &smoothingLabel, &smoothingBox },
+             { &stimulusLabel, &stimulusBox } })
+        box->setTooltip (label->getTooltip());
+
+    hideExtendedControls();
+    connectExtendedChangeHandlers();
+    createPanes();
 
     setResizable (true, true);
     setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
     setSize (defaultWidth, defaultHeight);
 
-    tick();
+    updateStatusTexts();
+    applyControlVisibility();
+    updateDiagnosisLine();
+    timerCallback();
     startTimerHz (tickHz);
 }
 
-BrivolanAudioProcessorEditor::~BrivolanAudioProcessorEditor()
+// Members go in reverse: tool windows and panes first, then the attachments, then the controls.
+BrivolanAudioProcessorEditor::~BrivolanAudioProcessorEditor() = default;
+
+//==============================================================================
+void BrivolanAudioProcessorEditor::buildControls()
 {
-    stopTimer();
+    titleLabel.setText ("Brivolan", juce::dontSendNotification);
+    titleLabel.setTooltip ("Open Brivolan release notes.");
+    titleLabel.setColour (juce::Label::textColourId, textPrimary);
+    titleLabel.setFont (makeStyledFont (34.0f, "Bold"));
+    titleLabel.setJustificationType (juce::Justification::centredLeft);
+    titleLabel.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    titleLabel.addMouseListener (this, false);
+    addAndMakeVisible (titleLabel);
+
+    subtitleLabel.setText ("Comp / EQ / Multiband Comp / Dynamic EQ measurement workspace", juce::dontSendNotification);
+    subtitleLabel.setColour (juce::Label::textColourId, textSecondary);
+    subtitleLabel.setFont (makeStyledFont (14.0f, "Medium"));
+    addChildComponent (subtitleLabel);
+
+    diagnosisLabel.setColour (juce::Label::textColourId, textPrimary);
+    diagnosisLabel.setColour (juce::Label::backgroundColourId, juce::Colour::fromRGBA (18, 36, 47, 160));
+    diagnosisLabel.setFont (makeStyledFont (13.0f, "SemiBold"));
+    diagnosisLabel.setJustificationType (juce::Justification::centredLeft);
+    diagnosisLabel.setTooltip ("Diagnosis is a human-readable interpretation built from the measured metrics. Treat it as guidance, not an absolute verdict.");
+    addChildComponent (diagnosisLabel);
+
+    const std::initializer_list<std::tuple<juce::Label*, const char*, const char*>> fieldLabels {
+        { &presetLabel, "Stimulus Preset", "Applies a predefined probe setup tuned for tone, level, color, or stereo evidence." },
+        { &realityModeLabel, "Reality Mode", "Selects what kind of visible controls Brivolan should reality-check against measured behavior." },
+        { &traceLabel, "Trace", "Chooses Comp, EQ, Multiband Comp, Dynamic EQ, Limiter, Saturation, or Reverb Trace." },
+        { &pathLabel, "Path", "Chooses AU/VST3 hosted rendering or AAX routed Generator/Recorder mode." },
+        { &hostedPluginLabel, "Hosted Plugin", "Shows the currently hosted AU/VST3 test target." },
+        { &feedLabel, "Feed", "Selects whether Brivolan feeds live audio or its internal probe signal into the hosted plugin." },
+        { &linkPairLabel, "Link Pair", "Pair slot used to associate upstream and downstream Brivolan instances." },
+        { &linkRoleLabel, "Link Role", "Role in a linked pair. Upstream publishes the test reference; Downstream analyses the result." },
+        { &referenceLabel, "Reference", "Chooses the signal used as the reference baseline for analysis." },
+        { &measuredLabel, "Measured", "Chooses the signal treated as the measured response." },
+        { &analysisModeLabel, "Analysis Mode", "Selects which analysis dashboard and metric family Brivolan emphasizes." },
+        { &smoothingLabel, "Smoothing", "Applies magnitude smoothing to spectral displays." },
+        { &stimulusLabel, "Stimulus", "Chooses the built-in probe signal used to expose tone, level, color, or stereo behaviour." },
+        { &frequencyLabel, "Frequency", "Sets the main frequency for sine, sweep anchor, or two-tone carrier tests." },
+        { &levelLabel, "Level", "Sets the internal generator output level in dBFS." },
+        { &sweepLabel, "Sweep", "Sets how long the internal sweep lasts." },
+        { &averagingLabel, "Averaging", "Controls temporal smoothing of measured metrics." },
+    };
+
+    for (const auto& [label, text, tooltip] : fieldLabels)
+    {
+        styleLabel (*label, text);
+        label->setTooltip (tooltip);
+        addAndMakeVisible (*label);
+    }
+
+    statusLabel.setTooltip ("Currently loaded hosted plugin name.");
+    addAndMakeVisible (statusLabel);
+
+    realityModeBox.addItemList (BrivolanAudioProcessor::getRealityCheckModeNames(), 1);
+    traceBox.addItemList (BrivolanAudioProcessor::getTraceFocusNames(), 1);
+    pathBox.addItemList (BrivolanAudioProcessor::getTracePathNames(), 1);
+    feedBox.addItemList (BrivolanAudioProcessor::getOutputModeNames(), 1);
+    linkPairBox.addItemList (BrivolanAudioProcessor::getLinkPairSlotNames(), 1);
+    linkRoleBox.addItemList (BrivolanAudioProcessor::getLinkRoleNames(), 1);
+    referenceBox.addItemList (BrivolanAudioProcessor::getSourceNames(), 1);
+    measuredBox.addItemList (BrivolanAudioProcessor::getSourceNames(), 1);
+    analysisModeBox.addItemList ({ "Static", "Dynamics", "Harmonics", "Stereo" }, 1);
+    stimulusBox.addItemList (BrivolanAudioProcessor::getGeneratorTypeNames(), 1);
+    smoothingBox.addItemList ({ "Off", "1/24 Oct", "1/12 Oct", "1/6 Oct" }, 1);
+    presetBox.addItem ("Custom", 1);
+    presetBox.addItemList (measurementPresetNames(), 2);
+    presetBox.setSelectedItemIndex (0, juce::dontSendNotification);
+
+    for (auto* box : { &presetBox, &realityModeBox, &traceBox, &pathBox, &feedBox, &linkPairBox, &linkRoleBox, &referenceBox, &measuredBox, &analysisModeBox, &smoothingBox, &stimulusBox })
+    {
+        styleComboBox (*box);
+        addAndMakeVisible (*box);
+    }
+
+    statusLabel.setColour (juce::Label::textColourId, textPrimary);
+    statusLabel.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+    statusLabel.setFont (makeStyledFont (10.5f, "SemiBold"));
+    statusLabel.setJustificationType (juce::Justification::centredLeft);
+
+    styleToggle (hostedBypassToggle);
+    hostedBypassToggle.setButtonText ("Bypass");
+    hostedBypassToggle.setTooltip ("Bypasses the hosted AU/VST3 while leaving Brivolan active.");
+    addAndMakeVisible (hostedBypassToggle);
+
+    styleToggle (detailsToggle);
+    detailsToggle.setButtonText ("Details");
+    detailsToggle.setTooltip ("Shows numeric trace values and captured-parameter counts.");
+    addAndMakeVisible (detailsToggle);
+
+    styleToolbarButtons();
+    connectActionHandlers();
+
+    for (auto [label, slider, suffix] : { std::tuple<juce::Label*, juce::Slider*, const char*> { &frequencyLabel, &frequencySlider, " Hz" },
+             { &levelLabel, &levelSlider, " dB" },
+             { &sweepLabel, &sweepSlider, " s" },
+             { &averagingLabel, &averagingSlider, "" } })
+    {
+        styleSlider (*slider, suffix);
+        addAndMakeVisible (*slider);
+        slider->setTooltip (label->getTooltip());
+    }
+
+    styleToggle (freezeToggle);
+    freezeToggle.setButtonText ("Pause");
+    freezeToggle.setTooltip ("Pauses automatic rescanning and holds the current analysis state.");
+
+    for (auto [toggle, tooltip] : { std::pair<juce::ToggleButton*, const char*> { &latencyCompToggle, "Latency is the estimated delay through the processor. Lower is better for live monitoring and tracking." },
+             { &phaseUnwrapToggle, "Displays phase without wrapping at \xc2\xb1"
+                                   "180 degrees." },
+             { &phaseNormalizeToggle, "Normalizes phase view to make relative trends easier to read." },
+             { &precisionHarmonicsToggle, "Uses local peak tracking around expected harmonic bins for more stable THD / IMD reads." } })
+    {
+        styleToggle (*toggle);
+        toggle->setTooltip (juce::String::fromUTF8 (tooltip));
+        addAndMakeVisible (*toggle);
+    }
+
+    resetCaptureButton.setColour (juce::TextButton::buttonColourId, juce::Colour (20, 41, 53));
+    resetCaptureButton.setColour (juce::TextButton::buttonOnColourId, accentGreen);
+    resetCaptureButton.setColour (juce::TextButton::textColourOffId, textPrimary);
+    resetCaptureButton.setLookAndFeel (&toolbarButtonLookAndFeel());
+    resetCaptureButton.setTooltip ("Clears the current analysis and runs a fresh measurement pass.");
+    resetCaptureButton.setButtonText ("Rescan");
+    resetCaptureButton.onClick = [this]
+    { processor.clearTrace(); };
+    addAndMakeVisible (resetCaptureButton);
 }
 
-void BrivolanAudioProcessorEditor::buildParameterControls()
+void BrivolanAudioProcessorEditor::styleToolbarButtons()
+{
+    const auto& specs = traceTypeButtonSpecs();
+
+    for (size_t i = 0; i < traceTypeButtons.size(); ++i)
+    {
+        traceTypeButtons[i].setName (specs[i].name);
+        traceTypeButtons[i].setTooltip (traceTypeTooltips[i]);
+    }
+
+    const std::initializer_list<std::pair<juce::TextButton*, const char*>> tooltips {
+        { &analyzeButton, "Runs the selected AU/VST3 hosted analysis after you set the target plugin controls." },
+        { &generateButton, "Arms the AAX generator session for the selected EQ or Comp signal set." },
+        { &loadAButton, "Loads the primary A plugin from disk." },
+        { &aControlsButton, "Opens the primary A plugin controls. If the plugin has no custom UI, Brivolan opens a generic control panel." },
+        { &loadBButton, "Loads the secondary B plugin used for A/B and serial-diff comparison." },
+        { &bControlsButton, "Opens the secondary B plugin controls." },
+        { &libraryButton, "Opens the saved-state library in a separate window." },
+        { &manageButton, "Shows secondary actions for the current A/B setup, including unload and bypass." },
+        { &bookmarkButton, "Stores the current measured state as a comparison reference." },
+        { &unloadAButton, "Unloads the primary A plugin." },
+        { &unloadBButton, "Unloads the secondary B plugin." },
+    };
+
+    std::vector<juce::TextButton*> toolbarButtons;
+
+    for (auto& button : traceTypeButtons)
+        toolbarButtons.push_back (&button);
+
+    for (const auto& [button, tooltip] : tooltips)
+    {
+        button->setTooltip (tooltip);
+        toolbarButtons.push_back (button);
+    }
+
+    for (auto* button : toolbarButtons)
+    {
+        button->setColour (juce::TextButton::buttonColourId, toolbarButtonColour);
+        button->setColour (juce::TextButton::textColourOffId, textPrimary);
+        button->setLookAndFeel (&toolbarButtonLookAndFeel());
+        addAndMakeVisible (*button);
+    }
+
+    for (size_t i = 0; i < traceTypeButtons.size(); ++i)
+    {
+        traceTypeButtons[i].setButtonText (specs[i].name);
+        traceTypeButtons[i].setClickingTogglesState (false);
+        traceTypeButtons[i].setColour (juce::TextButton::buttonOnColourId, traceTypeButtonInitialOnColour ((int) i));
+    }
+
+    analyzeButton.setButtonText ("Analyze");
+    generateButton.setButtonText ("Generate");
+    loadAButton.setButtonText ("Target");
+    aControlsButton.setButtonText ("UI");
+    loadBButton.setButtonText ("Add B");
+    bControlsButton.setButtonText ("B Controls");
+    libraryButton.setButtonText ("Library");
+    manageButton.setButtonText ("Manage");
+    bookmarkButton.setButtonText ("Set Ref");
+    unloadAButton.setButtonText ("Unload A");
+    unloadBButton.setButtonText ("Unload B");
+
+    for (auto [button, colour] : { std::pair<juce::TextButton*, juce::Colour> { &generateButton, accentAmber },
+             { &loadBButton, accentAmber },
+             { &bookmarkButton, accentAmber },
+             { &unloadBButton, accentAmber },
+             { &loadAButton, accentCyan },
+             { &aControlsButton, accentViolet },
+             { &manageButton, accentViolet },
+             { &analyzeButton, accentGreen },
+             { &bControlsButton, accentGreen },
+             { &libraryButton, accentGreen },
+             { &unloadAButton, accentRed } })
+        button->setColour (juce::TextButton::buttonOnColourId, colour);
+
+    loadAButton.setColour (juce::TextButton::buttonColourId, juce::Colour (24, 31, 50));
+    aControlsButton.setColour (juce::TextButton::buttonColourId, juce::Colour (18, 41, 54));
+    analyzeButton.setColour (juce::TextButton::buttonColourId, juce::Colour (19, 48, 38));
+    generateButton.setColour (juce::TextButton::buttonColourId, juce::Colour (48, 37, 19));
+}
+
+void BrivolanAudioProcessorEditor::createAttachments()
 {
     auto& tree = processor.getParameterTree();
 
-    for (int i = 0; i < parameterCount; ++i)
-    {
-        const auto index = static_cast<ParameterIndex> (i);
+    for (auto [id, box] : { std::pair<const char*, juce::ComboBox*> { "reality_check_mode", &realityModeBox },
+             { "trace_focus", &traceBox },
+             { "trace_path", &pathBox },
+             { "output_mode", &feedBox },
+             { "link_pair_slot", &linkPairBox },
+             { "link_role", &linkRoleBox },
+             { "reference_source", &referenceBox },
+             { "measured_source", &measuredBox },
+             { "analysis_mode", &analysisModeBox },
+             { "generator_type", &stimulusBox },
+             { "magnitude_smoothing", &smoothingBox } })
+        parameterAttachments.add (Attachment::bind<APVTS::ComboBoxAttachment> (tree, id, *box));
 
-        // link_enabled is saved and shown by the host only.
-        if (index == ParameterIndex::linkEnabled)
-            continue;
+    for (auto [id, slider] : { std::pair<const char*, juce::Slider*> { "generator_frequency", &frequencySlider },
+             { "generator_level_db", &levelSlider },
+             { "generator_sweep_seconds", &sweepSlider },
+             { "analysis_averaging", &averagingSlider } })
+        parameterAttachments.add (Attachment::bind<APVTS::SliderAttachment> (tree, id, *slider));
 
-        auto* parameter = tree.getParameter (parameterId (index));
-        auto entry = std::make_unique<ParameterControl>();
-        entry->label.setText (parameter->getName (64), juce::dontSendNotification);
-
-        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))
-        {
-            auto box = std::make_unique<juce::ComboBox>();
-            box->addItemList (choice->choices, 1);
-            entry->comboAttachment = std::make_unique<APVTS::ComboBoxAttachment> (tree, parameterId (index), *box);
-            entry->control = std::move (box);
-        }
-        else if (dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr)
-        {
-            auto toggle = std::make_unique<juce::ToggleButton>();
-            entry->buttonAttachment = std::make_unique<APVTS::ButtonAttachment> (tree, parameterId (index), *toggle);
-            entry->control = std::move (toggle);
-        }
-        else
-        {
-            auto slider = std::make_unique<juce::Slider> (juce::Slider::LinearHorizontal, juce::Slider::TextBoxRight);
-            entry->sliderAttachment = std::make_unique<APVTS::SliderAttachment> (tree, parameterId (index), *slider);
-            entry->control = std::move (slider);
-        }
-
-        addAndMakeVisible (entry->label);
-        addAndMakeVisible (*entry->control);
-        controls.push_back (std::move (entry));
-    }
+    for (auto [id, toggle] : { std::pair<const char*, juce::Button*> { "freeze", &freezeToggle },
+             { "latency_compensation", &latencyCompToggle },
+             { "phase_unwrap", &phaseUnwrapToggle },
+             { "phase_normalize", &phaseNormalizeToggle },
+             { "precision_harmonics", &precisionHarmonicsToggle } })
+        parameterAttachments.add (Attachment::bind<APVTS::ButtonAttachment> (tree, id, *toggle));
 }
 
-int BrivolanAudioProcessorEditor::getNumAttachments() const noexcept
+void BrivolanAudioProcessorEditor::hideExtendedControls()
 {
-    return (int) std::count_if (controls.begin(), controls.end(), [] (const auto& c)
-        { return c->isAttached(); });
+    for (juce::Component* c : std::initializer_list<juce::Component*> {
+             &presetLabel, &presetBox, &realityModeLabel, &realityModeBox, &traceLabel, &traceBox, &pathLabel, &pathBox, &analyzeButton, &generateButton, &detailsToggle, &feedLabel, &feedBox, &linkPairLabel, &linkPairBox, &linkRoleLabel, &linkRoleBox, &referenceLabel, &referenceBox, &measuredLabel, &measuredBox, &analysisModeLabel, &analysisModeBox, &stimulusLabel, &stimulusBox, &smoothingLabel, &smoothingBox, &frequencyLabel, &frequencySlider, &levelLabel, &levelSlider, &sweepLabel, &sweepSlider, &averagingLabel, &averagingSlider, &latencyCompToggle, &phaseUnwrapToggle, &phaseNormalizeToggle, &precisionHarmonicsToggle })
+        c->setVisible (false);
+
+    for (auto& button : traceTypeButtons)
+        button.setVisible (false);
 }
 
-void BrivolanAudioProcessorEditor::paint (juce::Graphics& g)
+void BrivolanAudioProcessorEditor::createPanes()
 {
-    g.fillAll (juce::Colour (0xff16181d));
+    dashboard = std::make_unique<TraceReportDashboard> (processor);
+    addAndMakeVisible (*dashboard);
+
+    parameterPanel = std::make_unique<HostedParameterPanel> (processor);
+    addAndMakeVisible (*parameterPanel);
+
+    libraryView = std::make_unique<DiagnosticLibraryComponent> ([this]
+        { return processor.hasHostedPlugin() ? processor.getHostedPluginName() : juce::String(); },
+        [this]
+        { return processor.hasHostedPlugin() ? processor.getHostedPluginMaker() : juce::String(); });
+    addChildComponent (*libraryView);
 }
 
-void BrivolanAudioProcessorEditor::resized()
+//==============================================================================
+void BrivolanAudioProcessorEditor::setChoiceParameter (const juce::String& parameterId, int index)
 {
-    auto area = getLocalBounds().reduced (12);
-    presetBox.setBounds (area.removeFromTop (24).removeFromLeft (220));
-    area.removeFromTop (8);
-
-    const auto columnWidth = area.getWidth() / 2;
-    const auto rowsPerColumn = ((int) controls.size() + 1) / 2;
-    const auto rowHeight = juce::jmin (28, area.getHeight() / juce::jmax (1, rowsPerColumn));
-
-    for (size_t i = 0; i < controls.size(); ++i)
-    {
-        const auto column = (int) i / rowsPerColumn;
-        const auto row = (int) i % rowsPerColumn;
-        auto cell = juce::Rectangle<int> (area.getX() + column * columnWidth, area.getY() + row * rowHeight, columnWidth - 8, rowHeight - 4);
-        controls[i]->label.setBounds (cell.removeFromLeft (160));
-        controls[i]->control->setBounds (cell);
-    }
+    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (processor.getParameterTree().getParameter (parameterId)))
+        choice->setValueNotifyingHost (choice->convertTo0to1 ((float) index));
 }
 
-void BrivolanAudioProcessorEditor::timerCallback()
+void BrivolanAudioProcessorEditor::styleComboBox (juce::ComboBox& box)
 {
-    tick();
+    box.setColour (juce::ComboBox::backgroundColourId, juce::Colour (17, 34, 43));
+    box.setColour (juce::ComboBox::textColourId, textPrimary);
+    box.setColour (juce::ComboBox::outlineColourId, panelOutline);
+    box.setColour (juce::ComboBox::arrowColourId, accentAmber);
 }
 
-void BrivolanAudioProcessorEditor::tick()
+void BrivolanAudioProcessorEditor::styleLabel (juce::Label& label, const juce::String& text)
 {
-    processor.runOfflineTick();
-    processor.getTraceReportSnapshot (snapshot);
+    label.setText (text, juce::dontSendNotification);
+    label.setColour (juce::Label::textColourId, textSecondary);
+    label.setFont (makeStyledFont (12.0f, "SemiBold"));
+}
+
+void BrivolanAudioProcessorEditor::styleSlider (juce::Slider& slider, const juce::String& suffix)
+{
+    slider.setSliderStyle (juce::Slider::LinearHorizontal);
+    slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 74, 22);
+    slider.setTextValueSuffix (suffix);
+    slider.setColour (juce::Slider::backgroundColourId, juce::Colour (16, 28, 36));
+    slider.setColour (juce::Slider::trackColourId, accentCyan);
+    slider.setColour (juce::Slider::thumbColourId, accentAmber);
+    slider.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colour (17, 34, 43));
+    slider.setColour (juce::Slider::textBoxTextColourId, textPrimary);
+    slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
+}
+
+void BrivolanAudioProcessorEditor::styleToolbarToggle (juce::TextButton& button, bool active, juce::Colour accent)
+{
+    button.setColour (juce::TextButton::buttonColourId, active ? accent.withAlpha (0.30f) : juce::Colour (13, 29, 38));
+    button.setColour (juce::TextButton::buttonOnColourId, accent.withAlpha (active ? 0.92f : 0.42f));
+    button.setColour (juce::TextButton::textColourOffId, active ? textPrimary : textSecondary.withAlpha (0.92f));
+    button.setColour (juce::TextButton::textColourOnId, textPrimary);
+}
+
+const TraceReportSnapshot& BrivolanAudioProcessorEditor::getLastSnapshot() const
+{
+    return dashboard->getSnapshot();
 }

@@ -1,44 +1,187 @@
 #pragma once
 
+#include "editor/FloatingToolWindow.h"
+#include "editor/UpdateCheckState.h"
 #include "processor/BrivolanAudioProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class TraceReportDashboard;
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
 
-/** The plug-in window: controls bound to the parameters, refreshed by a 12 Hz tick. */
+class TraceReportDashboard;
+class HostedParameterPanel;
+class DiagnosticLibraryComponent;
+
+/**
+    The plug-in window. It builds every control of the measurement workflow and of the
+    extended set-up (bound to the parameters but kept hidden), shows the trace-type buttons,
+    the load button, "UI", "Analyze", the dashboard and the hosted-parameter panel, and
+    refreshes them from the processor's snapshot on a 12 Hz tick.
+*/
 class BrivolanAudioProcessorEditor : public juce::AudioProcessorEditor,
-                                     private juce::Timer
+                                     public juce::Timer
 {
 public:
     explicit BrivolanAudioProcessorEditor (BrivolanAudioProcessor& processorToEdit);
     ~BrivolanAudioProcessorEditor() override;
 
+    void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
+
+    /** The tick: offline work of the processor, the dashboard's snapshot, captions and visibility. */
+    void timerCallback() override;
 
     static constexpr int defaultWidth = 900, defaultHeight = 580;
     static constexpr int minWidth = 860, minHeight = 560;
     static constexpr int maxWidth = 1600, maxHeight = 1000;
     static constexpr int tickHz = 12;
 
-    /** One refresh of the window, as the timer runs it. */
-    void tick();
+    //==============================================================================
+    /** Sets a choice parameter to `index` notifying the host; nothing for an unknown or non-choice id. */
+    void setChoiceParameter (const juce::String& parameterId, int index);
 
-    const TraceReportSnapshot& getLastSnapshot() const noexcept { return snapshot; }
-    int getNumAttachments() const noexcept;
+    void updateStatusTexts();
+    void updateDiagnosisLine();
+    void applyControlVisibility();
+
+    // Actions
+    void runAnalyze();
+    void bookmarkCurrentState();
+    void unloadPluginA();
+    void unloadPluginB();
+    void chooseHostedPluginFile (bool forPluginB);
+    /** What the file chooser's callback runs: the empty file (cancelled) does nothing. */
+    void loadChosenPluginFile (const juce::File& file, bool forPluginB);
+    void showPluginAControls();
+    void showPluginBControls();
+    void showStateLibraryWindow();
+    void showManageMenu();
+    std::unique_ptr<FloatingToolWindow> createFloatingToolWindow (const juce::String& title, juce::Colour background);
+
+    //==============================================================================
+    // Views for tests and the panes' owners.
+    int getNumAttachments() const noexcept { return (int) parameterAttachments.size(); }
+    TraceReportDashboard* getDashboard() const noexcept { return dashboard.get(); }
+    HostedParameterPanel* getParameterPanel() const noexcept { return parameterPanel.get(); }
+    DiagnosticLibraryComponent* getLibraryView() const noexcept { return libraryView.get(); }
+    FloatingToolWindow* getPluginAControlsWindow() const noexcept { return pluginAControlsWindow.get(); }
+    FloatingToolWindow* getStateLibraryWindow() const noexcept { return stateLibraryWindow.get(); }
+    const juce::Label& getStatusLabel() const noexcept { return statusLabel; }
+    const juce::Label& getDiagnosisLabel() const noexcept { return diagnosisLabel; }
+    const juce::ComboBox& getPresetBox() const noexcept { return presetBox; }
+    juce::TextButton& getTraceTypeButton (int index) { return traceTypeButtons[(size_t) index]; }
+
+    /** The snapshot the dashboard was last handed. */
+    const TraceReportSnapshot& getLastSnapshot() const;
+
+    /** The next-step guide's step as the window now stands (0 when nothing is highlighted). */
+    int getNextStep() const;
+
+    /** Shows a notice or a failure; an asynchronous message box unless a test replaced it. */
+    using NoticePresenter = std::function<void (juce::MessageBoxIconType, const juce::String& title, const juce::String& text)>;
+    void setNoticePresenterForTesting (NoticePresenter presenter) { noticePresenter = std::move (presenter); }
 
 private:
-    void timerCallback() override;
-    void buildParameterControls();
+    void buildControls();
+    void styleToolbarButtons();
+    void connectActionHandlers();
+    void connectChangeHandlers();
+    void connectExtendedChangeHandlers();
+    void createAttachments();
+    void createPanes();
+    void hideExtendedControls();
 
-    struct ParameterControl;
+    static void styleComboBox (juce::ComboBox&);
+    static void styleLabel (juce::Label&, const juce::String& text);
+    static void styleSlider (juce::Slider&, const juce::String& suffix);
+    static void styleToolbarToggle (juce::TextButton&, bool active, juce::Colour accent);
 
+    void selectTraceType (int buttonIndex);
+    void resetPresetToCustom();
+    void refreshAfterPluginChange();
+    void refreshAfterTraceControlChange();
+    void showNotice (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text);
+    juce::String targetTextForDiagnosis() const;
+
+    // Hooks that later pieces of the editor fill.
+    void startUpdateCheck();
+    void openReleaseNotes();
+    void refreshSavedDataCaption();
+    void applyDiagnosisSummary (const TraceReportSnapshot&, const juce::String& targetText, juce::String& profileText, juce::String& supportText, juce::String& title, juce::String& tagLine) const;
+
+    // Layout and painting
+    void layoutToolbar (std::vector<juce::Component*>& left, std::vector<int>& leftWidths, std::vector<juce::Component*>& right, std::vector<int>& rightWidths);
+    void setTraceButtonCaptions (bool compact);
+    void paintNextStepGuide (juce::Graphics&);
+    juce::Rectangle<int> nextStepTarget (int step) const;
+
+    //==============================================================================
     BrivolanAudioProcessor& processor;
-    TraceReportSnapshot snapshot;
+    bool applyingPreset = false;
+    bool traceTypeChosen = false;
+    bool controlsOpened = false;
+    bool updateCheckStarted = false;
+    std::shared_ptr<UpdateCheckState> updateCheckState = std::make_shared<UpdateCheckState>();
 
-    std::vector<std::unique_ptr<ParameterControl>> controls;
+    juce::Label titleLabel, subtitleLabel, diagnosisLabel;
+    juce::Label presetLabel;
     juce::ComboBox presetBox;
+    juce::Label realityModeLabel;
+    juce::ComboBox realityModeBox;
+    juce::Label traceLabel;
+    juce::ComboBox traceBox;
+    juce::Label pathLabel;
+    juce::ComboBox pathBox;
+    std::array<juce::TextButton, 7> traceTypeButtons;
+    juce::TextButton analyzeButton { "Analyze" }, generateButton { "Generate" };
+    juce::ToggleButton detailsToggle { "Details" };
+    juce::Label hostedPluginLabel, statusLabel;
+    juce::TextButton loadAButton { "Load A..." };
+    juce::ToggleButton hostedBypassToggle { "Hosted Bypass" };
+    juce::TextButton aControlsButton { "A Controls" }, loadBButton { "Load B..." }, bControlsButton { "B Controls" };
+    juce::TextButton libraryButton { "Library" }, manageButton { "Manage" }, bookmarkButton { "Bookmark" };
+    juce::TextButton unloadAButton { "Unload A" }, unloadBButton { "Unload B" };
+    juce::Label feedLabel;
+    juce::ComboBox feedBox;
+    juce::Label linkPairLabel;
+    juce::ComboBox linkPairBox;
+    juce::Label linkRoleLabel;
+    juce::ComboBox linkRoleBox;
+    juce::Label referenceLabel;
+    juce::ComboBox referenceBox;
+    juce::Label measuredLabel, analysisModeLabel, smoothingLabel;
+    juce::ComboBox measuredBox, analysisModeBox, smoothingBox;
+    juce::Label stimulusLabel;
+    juce::ComboBox stimulusBox;
+    juce::Label frequencyLabel;
+    juce::Slider frequencySlider;
+    juce::Label levelLabel;
+    juce::Slider levelSlider;
+    juce::Label sweepLabel;
+    juce::Slider sweepSlider;
+    juce::Label averagingLabel;
+    juce::Slider averagingSlider;
+    juce::ToggleButton freezeToggle { "Freeze" };
+    juce::ToggleButton latencyCompToggle { "Latency Comp" }, phaseUnwrapToggle { "Phase Unwrap" };
+    juce::ToggleButton phaseNormalizeToggle { "Phase Normalize" }, precisionHarmonicsToggle { "Precision Harmonics" };
+    juce::TextButton resetCaptureButton { "Reset Capture" };
+
+    /** One framework attachment of any kind; the list deletes them last created first. */
+    struct Attachment;
+    juce::OwnedArray<Attachment> parameterAttachments;
+
+    NoticePresenter noticePresenter;
+
+    std::unique_ptr<TraceReportDashboard> dashboard;
+    std::unique_ptr<HostedParameterPanel> parameterPanel;
+    std::unique_ptr<DiagnosticLibraryComponent> libraryView;
+
+    std::unique_ptr<FloatingToolWindow> pluginAControlsWindow, pluginBControlsWindow, stateLibraryWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrivolanAudioProcessorEditor)
 };

@@ -1,0 +1,452 @@
+// What the editor's buttons, boxes and sliders do.
+#include "editor/BrivolanAudioProcessorEditor.h"
+
+#include "dashboard/TraceReportDashboard.h"
+#include "editor/EditorWorkflow.h"
+#include "editor/InterfacePalette.h"
+#include "library/DiagnosticLibraryComponent.h"
+
+namespace
+{
+enum ManageMenuItem : int
+{
+    manageSaveState = 1,
+    manageBypassA = 2,
+    manageUnloadA = 3,
+    manageUnloadB = 4
+};
+
+constexpr int minimumControlsWidth = 560, minimumControlsHeight = 420;
+constexpr int libraryWindowWidth = 1080, libraryWindowHeight = 760;
+
+void bringForward (juce::DocumentWindow& window)
+{
+    window.setVisible (true);
+    window.toFront (true);
+    window.grabKeyboardFocus();
+}
+} // namespace
+
+void BrivolanAudioProcessorEditor::connectActionHandlers()
+{
+    for (size_t i = 0; i < traceTypeButtons.size(); ++i)
+        traceTypeButtons[i].onClick = [this, i]
+        { selectTraceType ((int) i); };
+
+    analyzeButton.onClick = [this]
+    { runAnalyze(); };
+
+    generateButton.onClick = [this]
+    {
+        setChoiceParameter ("trace_path", tracePathAaxGenerator);
+        setChoiceParameter ("output_mode", 1);
+        processor.clearTrace();
+        showNotice (juce::MessageBoxIconType::InfoIcon,
+            "AAX Generator Armed",
+            "Set the target AAX plugin first. Brivolan will generate the selected trace signal; wait until the recorder finishes analysis.");
+    };
+
+    loadAButton.onClick = [this]
+    { chooseHostedPluginFile (false); };
+    aControlsButton.onClick = [this]
+    { showPluginAControls(); };
+    loadBButton.onClick = [this]
+    { chooseHostedPluginFile (true); };
+    bControlsButton.onClick = [this]
+    { showPluginBControls(); };
+    libraryButton.onClick = [this]
+    { showStateLibraryWindow(); };
+    manageButton.onClick = [this]
+    { showManageMenu(); };
+    bookmarkButton.onClick = [this]
+    { bookmarkCurrentState(); };
+    unloadAButton.onClick = [this]
+    { unloadPluginA(); };
+    unloadBButton.onClick = [this]
+    { unloadPluginB(); };
+
+    detailsToggle.onClick = [this]
+    {
+        const auto show = detailsToggle.getToggleState();
+
+        if (dashboard != nullptr && dashboard->showExplanationCards != show)
+        {
+            dashboard->showExplanationCards = show;
+            dashboard->repaint();
+        }
+
+        repaint();
+    };
+
+    hostedBypassToggle.onClick = [this]
+    {
+        processor.setHostedPluginBypassed (hostedBypassToggle.getToggleState());
+        updateStatusTexts();
+        updateDiagnosisLine();
+        repaint();
+    };
+}
+
+void BrivolanAudioProcessorEditor::connectChangeHandlers()
+{
+    presetBox.onChange = [this]
+    {
+        const auto index = presetBox.getSelectedItemIndex();
+
+        if (index <= 0)
+        {
+            updateDiagnosisLine();
+            return;
+        }
+
+        applyingPreset = true;
+        processor.applyMeasurementPreset (index - 1);
+        applyingPreset = false;
+
+        applyControlVisibility();
+        updateDiagnosisLine();
+        resized();
+        repaint();
+    };
+
+    feedBox.onChange = [this]
+    { resetPresetToCustom(); };
+
+    realityModeBox.onChange = [this]
+    { refreshAfterTraceControlChange(); };
+
+    pathBox.onChange = [this]
+    { refreshAfterTraceControlChange(); };
+
+    traceBox.onChange = [this]
+    {
+        // Comp and Multiband Comp are checked against compressor controls, EQ and Dynamic EQ against EQ ones.
+        switch (traceBox.getSelectedItemIndex())
+        {
+            case traceFocusComp:
+            case traceFocusMultibandComp:
+                realityModeBox.setSelectedItemIndex (1, juce::sendNotificationSync);
+                break;
+            case traceFocusEq:
+            case traceFocusDynamicEq:
+                realityModeBox.setSelectedItemIndex (0, juce::sendNotificationSync);
+                break;
+            default:
+                break;
+        }
+
+        refreshAfterTraceControlChange();
+    };
+}
+
+void BrivolanAudioProcessorEditor::connectExtendedChangeHandlers()
+{
+    for (auto* box : { &referenceBox, &measuredBox, &smoothingBox })
+        box->onChange = [this]
+        { resetPresetToCustom(); };
+
+    for (auto* box : { &analysisModeBox, &stimulusBox })
+        box->onChange = [this]
+        {
+            resetPresetToCustom();
+            applyControlVisibility();
+            updateDiagnosisLine();
+            resized();
+            repaint();
+        };
+
+    for (auto* slider : { &frequencySlider, &levelSlider, &sweepSlider, &averagingSlider })
+        slider->onValueChange = [this]
+        { resetPresetToCustom(); };
+
+    for (auto* toggle : { &latencyCompToggle, &phaseUnwrapToggle, &phaseNormalizeToggle, &precisionHarmonicsToggle })
+        toggle->onClick = [this]
+        { resetPresetToCustom(); };
+}
+
+void BrivolanAudioProcessorEditor::resetPresetToCustom()
+{
+    // A preset's own parameter changes must not switch the box back to "Custom".
+    if (applyingPreset)
+        return;
+
+    presetBox.setSelectedItemIndex (0, juce::dontSendNotification);
+    updateDiagnosisLine();
+}
+
+void BrivolanAudioProcessorEditor::refreshAfterTraceControlChange()
+{
+    resetPresetToCustom();
+    processor.clearTrace();
+    updateDiagnosisLine();
+    resized();
+    repaint();
+}
+
+void BrivolanAudioProcessorEditor::showNotice (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
+{
+    if (noticePresenter != nullptr)
+        noticePresenter (icon, title, text);
+}
+
+//==============================================================================
+void BrivolanAudioProcessorEditor::selectTraceType (int buttonIndex)
+{
+    const auto& spec = traceTypeButtonSpecs()[(size_t) buttonIndex];
+
+    traceTypeChosen = true;
+    setChoiceParameter ("trace_focus", spec.traceFocus);
+    setChoiceParameter ("reality_check_mode", spec.realityCheckMode);
+    setChoiceParameter ("analysis_mode", spec.analysisMode);
+    setChoiceParameter ("generator_type", spec.generatorType);
+    processor.clearTrace();
+    updateDiagnosisLine();
+    repaint();
+}
+
+void BrivolanAudioProcessorEditor::runAnalyze()
+{
+    TraceReportSnapshot snapshot;
+    processor.getTraceReportSnapshot (snapshot);
+    const auto settings = analyzeSettingsFor (snapshot.traceFocus, snapshot.traceMode);
+
+    setChoiceParameter ("trace_path", settings.tracePath);
+    setChoiceParameter ("output_mode", settings.outputMode);
+    setChoiceParameter ("reference_source", settings.referenceSource);
+    setChoiceParameter ("measured_source", settings.measuredSource);
+
+    if (auto* freeze = processor.getParameterTree().getParameter ("freeze"))
+        freeze->setValueNotifyingHost (0.0f);
+
+    setChoiceParameter ("analysis_mode", settings.analysisMode);
+    setChoiceParameter ("generator_type", settings.generatorType);
+
+    if (processor.hasHostedPlugin())
+    {
+        processor.startFullTrace();
+        return;
+    }
+
+    showNotice (juce::MessageBoxIconType::InfoIcon, "Load Target First", "Load the AU/VST3 target, set its controls in Target UI, then run the trace.");
+    processor.clearTrace();
+}
+
+void BrivolanAudioProcessorEditor::bookmarkCurrentState()
+{
+    if (dashboard == nullptr || ! dashboard->saveCurrentTrace ("Reference"))
+        return;
+
+    if (libraryView != nullptr)
+        libraryView->repaint();
+
+    if (stateLibraryWindow != nullptr)
+        stateLibraryWindow->repaint();
+}
+
+void BrivolanAudioProcessorEditor::refreshAfterPluginChange()
+{
+    if (dashboard != nullptr)
+    {
+        dashboard->refreshSavedTraceList();
+        dashboard->updateOverlayControls();
+        dashboard->repaint();
+    }
+
+    updateStatusTexts();
+    updateDiagnosisLine();
+    repaint();
+}
+
+void BrivolanAudioProcessorEditor::unloadPluginA()
+{
+    pluginAControlsWindow.reset();
+    traceTypeChosen = false;
+    controlsOpened = false;
+    processor.unloadHostedPlugin();
+    refreshAfterPluginChange();
+}
+
+void BrivolanAudioProcessorEditor::unloadPluginB()
+{
+    pluginBControlsWindow.reset();
+    processor.unloadComparePlugin();
+    refreshAfterPluginChange();
+}
+
+void BrivolanAudioProcessorEditor::chooseHostedPluginFile (bool forPluginB)
+{
+    auto chooser = std::make_shared<juce::FileChooser> ("Load Hosted Plugin", juce::File(), "*.vst3;*.component", true, false, nullptr);
+    const auto chooserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::canSelectDirectories;
+
+    // The chooser outlives a window the host closes meanwhile; its result then goes nowhere.
+    chooser->launchAsync (chooserFlags, [safeThis = juce::Component::SafePointer<BrivolanAudioProcessorEditor> (this), chooser, forPluginB] (const juce::FileChooser& finished)
+        {
+        if (auto* editor = safeThis.getComponent())
+            editor->loadChosenPluginFile (finished.getResult(), forPluginB); });
+}
+
+void BrivolanAudioProcessorEditor::loadChosenPluginFile (const juce::File& file, bool forPluginB)
+{
+    if (file == juce::File())
+        return;
+
+    // A plug-in's editor may not outlive its plug-in, and a load replaces the plug-in.
+    if (forPluginB)
+        pluginBControlsWindow.reset();
+    else
+        pluginAControlsWindow.reset();
+
+    juce::String error;
+    const auto loaded = forPluginB ? processor.loadComparePluginFromFile (file, error)
+                                   : processor.loadHostedPluginFromFile (file, error);
+
+    if (! loaded)
+    {
+        showNotice (juce::MessageBoxIconType::WarningIcon, "Hosted Plugin Load Failed", error.isNotEmpty() ? error : "The hosted plugin could not be loaded.");
+        return;
+    }
+
+    if (! forPluginB)
+    {
+        traceTypeChosen = false;
+        controlsOpened = false;
+    }
+
+    refreshAfterPluginChange();
+}
+
+std::unique_ptr<FloatingToolWindow> BrivolanAudioProcessorEditor::createFloatingToolWindow (const juce::String& title, juce::Colour background)
+{
+    return std::make_unique<FloatingToolWindow> (title, background);
+}
+
+namespace
+{
+/** A control window holding `pluginEditor`, centred on `around`, at least 560 x 420 px. */
+std::unique_ptr<FloatingToolWindow> openControlsWindow (std::unique_ptr<FloatingToolWindow> window, std::unique_ptr<juce::AudioProcessorEditor> pluginEditor, juce::Component& around)
+{
+    const auto width = juce::jmax (minimumControlsWidth, pluginEditor->getWidth());
+    const auto height = juce::jmax (minimumControlsHeight, pluginEditor->getHeight());
+
+    window->setContentOwned (pluginEditor.release(), true);
+    window->centreAroundComponent (&around, width, height);
+    window->setAlwaysOnTop (true);
+    bringForward (*window);
+    return window;
+}
+} // namespace
+
+void BrivolanAudioProcessorEditor::showPluginAControls()
+{
+    if (! processor.hasHostedPlugin())
+        return;
+
+    controlsOpened = true;
+
+    if (pluginAControlsWindow != nullptr)
+    {
+        pluginAControlsWindow->setAlwaysOnTop (true);
+        bringForward (*pluginAControlsWindow);
+        return;
+    }
+
+    auto pluginEditor = processor.createHostedPluginEditor();
+
+    if (pluginEditor == nullptr)
+    {
+        showNotice (juce::MessageBoxIconType::InfoIcon, "Controls Unavailable", "Brivolan could not open either the plugin's own UI or a generic control panel for this target.");
+        return;
+    }
+
+    pluginAControlsWindow = openControlsWindow (createFloatingToolWindow (processor.getHostedPluginName(), panelFill), std::move (pluginEditor), *this);
+}
+
+void BrivolanAudioProcessorEditor::showPluginBControls()
+{
+    if (! processor.hasComparePlugin())
+        return;
+
+    if (pluginBControlsWindow != nullptr)
+    {
+        pluginBControlsWindow->setAlwaysOnTop (true);
+        bringForward (*pluginBControlsWindow);
+        return;
+    }
+
+    auto pluginEditor = processor.createComparePluginEditor();
+
+    if (pluginEditor == nullptr)
+    {
+        showNotice (juce::MessageBoxIconType::InfoIcon, "Controls Unavailable", "Brivolan could not open either the compare plugin's own UI or a generic control panel for this target.");
+        return;
+    }
+
+    pluginBControlsWindow = openControlsWindow (createFloatingToolWindow (processor.getComparePluginName(), panelFill), std::move (pluginEditor), *this);
+}
+
+void BrivolanAudioProcessorEditor::showStateLibraryWindow()
+{
+    if (stateLibraryWindow != nullptr)
+    {
+        bringForward (*stateLibraryWindow);
+        return;
+    }
+
+    auto window = createFloatingToolWindow ("Brivolan State Library", panelFill);
+    window->setContentOwned (new DiagnosticLibraryComponent ([this]
+                                 { return processor.hasHostedPlugin() ? processor.getHostedPluginName() : juce::String(); },
+                                 [this]
+                                 { return processor.hasHostedPlugin() ? processor.getHostedPluginMaker() : juce::String(); }),
+        false);
+    window->centreAroundComponent (this, libraryWindowWidth, libraryWindowHeight);
+    window->setVisible (true);
+    window->toFront (true);
+    stateLibraryWindow = std::move (window);
+}
+
+void BrivolanAudioProcessorEditor::showManageMenu()
+{
+    TraceReportSnapshot snapshot;
+    processor.getTraceReportSnapshot (snapshot);
+
+    const auto hasA = processor.hasHostedPlugin();
+    juce::PopupMenu menu;
+    menu.addItem (manageSaveState, "Save State to Library", snapshot.sequenceStarted && snapshot.traceMode != traceModeNone);
+    menu.addSeparator();
+    menu.addItem (manageBypassA, "Bypass Plugin A", hasA, hasA && processor.isHostedPluginBypassed());
+    menu.addItem (manageUnloadA, "Unload Plugin A", hasA);
+    menu.addItem (manageUnloadB, "Unload Plugin B", processor.hasComparePlugin());
+
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&manageButton),
+        [safeThis = juce::Component::SafePointer<BrivolanAudioProcessorEditor> (this)] (int result)
+        {
+            auto* editor = safeThis.getComponent();
+
+            if (editor == nullptr)
+                return;
+
+            switch (result)
+            {
+                case manageSaveState:
+                    editor->bookmarkCurrentState();
+                    break;
+                case manageBypassA:
+                    if (editor->processor.hasHostedPlugin())
+                    {
+                        editor->processor.setHostedPluginBypassed (! editor->processor.isHostedPluginBypassed());
+                        editor->updateStatusTexts();
+                        editor->updateDiagnosisLine();
+                        editor->repaint();
+                    }
+                    break;
+                case manageUnloadA:
+                    editor->unloadPluginA();
+                    break;
+                case manageUnloadB:
+                    editor->unloadPluginB();
+                    break;
+                default:
+                    break;
+            }
+        });
+}

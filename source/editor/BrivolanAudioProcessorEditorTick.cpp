@@ -1,0 +1,222 @@
+// The 12 Hz tick and the texts, states and visibility it refreshes.
+#include "editor/BrivolanAudioProcessorEditor.h"
+
+#include "dashboard/TraceReportDashboard.h"
+#include "editor/EditorStatusTexts.h"
+#include "editor/EditorWorkflow.h"
+#include "editor/HostedParameterPanel.h"
+#include "editor/InterfacePalette.h"
+#include "library/DiagnosticLibraryComponent.h"
+
+namespace
+{
+/** Sets a component's visibility and says whether that changed it. */
+bool setVisibility (juce::Component& component, bool shouldBeVisible)
+{
+    if (component.isVisible() == shouldBeVisible)
+        return false;
+
+    component.setVisible (shouldBeVisible);
+    return true;
+}
+
+/** Sets a button's caption and says whether that changed it. */
+bool setCaption (juce::Button& button, const juce::String& caption)
+{
+    if (button.getButtonText() == caption)
+        return false;
+
+    button.setButtonText (caption);
+    return true;
+}
+
+void setEnabledAndAlpha (juce::Component& component, bool enabled, float alpha)
+{
+    component.setEnabled (enabled);
+    component.setAlpha (alpha);
+}
+
+bool isLinkedMode (int traceMode) noexcept
+{
+    return traceMode == traceModeLinkedGenerator || traceMode == traceModeLinkedRecorder;
+}
+} // namespace
+
+void BrivolanAudioProcessorEditor::timerCallback()
+{
+    const auto updateStateBefore = updateCheckState != nullptr ? updateCheckState->value.load() : 0;
+    startUpdateCheck();
+
+    if (updateCheckState != nullptr && updateCheckState->value.load() != updateStateBefore)
+        repaint (titleLabel.getBounds().expanded (8));
+
+    processor.runOfflineTick();
+
+    if (dashboard != nullptr)
+    {
+        const auto hasA = processor.hasHostedPlugin();
+        const auto hasB = processor.hasComparePlugin();
+        dashboard->targetName = hasA ? processor.getHostedPluginName() : (hasB ? processor.getComparePluginName() : juce::String());
+        dashboard->targetMaker = hasA ? processor.getHostedPluginMaker() : (hasB ? processor.getComparePluginMaker() : juce::String());
+
+        TraceReportSnapshot copy;
+        processor.getTraceReportSnapshot (copy);
+        dashboard->updateFromSnapshot (std::move (copy));
+
+        if (parameterPanel != nullptr)
+            refreshSavedDataCaption();
+    }
+
+    if (libraryView != nullptr)
+        libraryView->repaint();
+
+    updateStatusTexts();
+}
+
+void BrivolanAudioProcessorEditor::updateStatusTexts()
+{
+    TraceReportSnapshot snapshot;
+    processor.getTraceReportSnapshot (snapshot);
+
+    const auto activity = traceActivityOf (snapshot);
+    const auto hasA = processor.hasHostedPlugin();
+    const auto hasB = processor.hasComparePlugin();
+    auto changed = false;
+
+    StatusLineInputs inputs;
+    inputs.hasPluginA = hasA;
+    inputs.pluginName = hasA ? processor.getHostedPluginName() : juce::String();
+    inputs.pluginMaker = hasA ? processor.getHostedPluginMaker() : juce::String();
+    inputs.traceFocus = snapshot.traceFocus;
+    inputs.traceMode = snapshot.traceMode;
+    inputs.sequenceComplete = snapshot.sequenceStarted;
+    inputs.activity = activity;
+    const auto texts = buildStatusLine (inputs);
+
+    statusLabel.setText (texts.status, juce::dontSendNotification);
+    statusLabel.setTooltip (texts.tooltip.isNotEmpty() ? texts.tooltip : texts.status);
+    changed |= setVisibility (statusLabel, false);
+    statusLabel.setAlpha (hasA || isLinkedMode (snapshot.traceMode) ? 1.0f : 0.7f);
+
+    changed |= setCaption (loadAButton, hasA ? "Replace" : "Target");
+    changed |= setCaption (analyzeButton, "Analyze");
+    analyzeButton.setTooltip (analyzeButtonTooltip (snapshot.traceFocus));
+
+    setEnabledAndAlpha (loadAButton, true, 1.0f);
+    setEnabledAndAlpha (loadBButton, false, 0.0f);
+    setEnabledAndAlpha (hostedBypassToggle, hasA, hasA ? 1.0f : 0.5f);
+    hostedBypassToggle.setToggleState (hasA && processor.isHostedPluginBypassed(), juce::dontSendNotification);
+    setEnabledAndAlpha (aControlsButton, hasA, hasA ? 1.0f : 0.5f);
+    setEnabledAndAlpha (bControlsButton, hasB, hasB ? 1.0f : 0.5f);
+    setEnabledAndAlpha (bookmarkButton, activity.bookmarkReady, activity.bookmarkReady ? 1.0f : 0.55f);
+    setEnabledAndAlpha (unloadAButton, hasA, hasA ? 1.0f : 0.5f);
+    setEnabledAndAlpha (unloadBButton, hasB, hasB ? 1.0f : 0.5f);
+    setEnabledAndAlpha (resetCaptureButton, false, 0.0f);
+
+    for (auto& button : traceTypeButtons)
+        changed |= setVisibility (button, true);
+
+    changed |= setVisibility (analyzeButton, analyzeButtonShown (hasA, snapshot.traceMode));
+    changed |= setVisibility (aControlsButton, pluginAControlsShown (hasA));
+
+    for (auto* hidden : { &generateButton, &bookmarkButton, &libraryButton, &loadBButton, &bControlsButton, &manageButton, &resetCaptureButton })
+        changed |= setVisibility (*hidden, false);
+
+    for (int i = 0; i < traceTypeButtonCount; ++i)
+    {
+        const auto active = snapshot.traceFocus == i;
+        traceTypeButtons[(size_t) i].setToggleState (active, juce::dontSendNotification);
+        styleToolbarToggle (traceTypeButtons[(size_t) i], active, traceTypeButtonAccent (i));
+    }
+
+    if (changed)
+        resized();
+}
+
+void BrivolanAudioProcessorEditor::updateDiagnosisLine()
+{
+    TraceReportSnapshot snapshot;
+    processor.getTraceReportSnapshot (snapshot);
+
+    const auto targetText = targetTextForDiagnosis();
+
+    DiagnosisLineParts parts;
+    parts.modeText = traceModeName (snapshot.traceMode);
+    parts.traceName = traceDisplayName (snapshot.traceFocus);
+    parts.testSetKey = snapshot.testSetKey;
+    parts.activity = diagnosisActivityText (snapshot, traceActivityOf (snapshot));
+    parts.profileText = measurementProfileName (snapshot.classification.measurementProfile);
+    parts.supportText = measurementSupportName (snapshot.classification.measurementSupport);
+    applyDiagnosisSummary (snapshot, targetText, parts.profileText, parts.supportText, parts.summaryTitle, parts.summaryTagLine);
+    parts.hostedBypassed = processor.isHostedPluginBypassed();
+
+    diagnosisLabel.setText (buildDiagnosisLine (parts), juce::dontSendNotification);
+}
+
+juce::String BrivolanAudioProcessorEditor::targetTextForDiagnosis() const
+{
+    if (! processor.hasHostedPlugin())
+        return {};
+
+    return processor.getHostedPluginName() + " " + processor.getHostedPluginMaker();
+}
+
+void BrivolanAudioProcessorEditor::applyControlVisibility()
+{
+    for (juce::Component* c : std::initializer_list<juce::Component*> {
+             &presetLabel, &presetBox, &realityModeLabel, &realityModeBox, &traceLabel, &traceBox, &pathLabel, &pathBox, &feedLabel, &feedBox, &linkPairLabel, &linkPairBox, &linkRoleLabel, &linkRoleBox, &referenceLabel, &referenceBox, &measuredLabel, &measuredBox, &analysisModeLabel, &analysisModeBox, &stimulusLabel, &stimulusBox, &frequencyLabel, &frequencySlider, &levelLabel, &levelSlider, &sweepLabel, &sweepSlider, &averagingLabel, &averagingSlider, &smoothingLabel, &smoothingBox, &latencyCompToggle, &phaseUnwrapToggle, &phaseNormalizeToggle, &precisionHarmonicsToggle, &freezeToggle, &generateButton, &detailsToggle, &aControlsButton, &loadBButton, &bControlsButton, &libraryButton, &manageButton, &bookmarkButton, &unloadAButton, &unloadBButton, &resetCaptureButton, &hostedBypassToggle, &hostedPluginLabel, &statusLabel, &subtitleLabel, &diagnosisLabel })
+        c->setVisible (false);
+
+    if (libraryView != nullptr)
+        libraryView->setVisible (false);
+
+    for (auto& button : traceTypeButtons)
+        button.setVisible (true);
+
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &analyzeButton, &loadAButton, &titleLabel })
+        c->setVisible (true);
+
+    if (dashboard != nullptr)
+        dashboard->setVisible (true);
+
+    if (parameterPanel != nullptr)
+        parameterPanel->setVisible (true);
+}
+
+//==============================================================================
+// Hooks
+
+void BrivolanAudioProcessorEditor::startUpdateCheck()
+{
+    if (updateCheckStarted)
+        return;
+
+    // The worker that reads the product feed comes with the update check.
+    updateCheckStarted = true;
+}
+
+void BrivolanAudioProcessorEditor::openReleaseNotes()
+{
+    // The release-notes page comes with the update check.
+}
+
+void BrivolanAudioProcessorEditor::refreshSavedDataCaption()
+{
+    // The label and captured parameters of the dashboard's selected saved trace come with the
+    // saved traces; until then no trace can be selected, so the caption and text stay empty.
+    const juce::String caption, captured;
+
+    if (caption != parameterPanel->savedDataTitle || captured != parameterPanel->savedDataText)
+    {
+        parameterPanel->savedDataTitle = caption;
+        parameterPanel->savedDataText = captured;
+        parameterPanel->resized();
+        parameterPanel->repaint();
+    }
+}
+
+void BrivolanAudioProcessorEditor::applyDiagnosisSummary (const TraceReportSnapshot&, const juce::String&, juce::String&, juce::String&, juce::String&, juce::String&) const
+{
+    // The summary's title and tag line, and the profile read from the target's names where the
+    // classification is not targeted, come with the live diagnosis summary.
+}

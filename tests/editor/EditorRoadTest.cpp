@@ -1,0 +1,275 @@
+// The road of one measurement from the editor, loading failures and the target's control window.
+#include "EditorTestSupport.h"
+
+#include "editor/EditorWorkflow.h"
+#include "report/TraceFolder.h"
+#include "test_utils/FakePluginInstance.h"
+#include "test_utils/TestUtils.h"
+
+#include <gtest/gtest.h>
+
+using namespace editor_test;
+
+namespace
+{
+struct CapturedNotices
+{
+    struct Notice
+    {
+        juce::MessageBoxIconType icon;
+        juce::String title, text;
+    };
+
+    explicit CapturedNotices (BrivolanAudioProcessorEditor& editor)
+    {
+        editor.setNoticePresenterForTesting ([this] (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
+            { notices.push_back ({ icon, title, text }); });
+    }
+
+    std::vector<Notice> notices;
+};
+
+/** A target whose own editor has a fixed size. */
+class SizedEditorTarget : public test_utils::FakePluginInstance
+{
+public:
+    SizedEditorTarget (int w, int h)
+        : FakePluginInstance ("Sized", "Tests"), width (w), height (h) {}
+
+    bool hasEditor() const override { return true; }
+
+    juce::AudioProcessorEditor* createEditor() override
+    {
+        struct Sized : juce::AudioProcessorEditor
+        {
+            Sized (juce::AudioProcessor& p, int w, int h)
+                : AudioProcessorEditor (p) { setSize (w, h); }
+        };
+
+        return new Sized (*this, width, height);
+    }
+
+private:
+    int width, height;
+};
+
+juce::AudioProcessor* processorShownIn (FloatingToolWindow* window)
+{
+    if (window == nullptr)
+        return nullptr;
+
+    auto* content = dynamic_cast<juce::AudioProcessorEditor*> (window->getContentComponent());
+    return content != nullptr ? content->getAudioProcessor() : nullptr;
+}
+} // namespace
+
+TEST (EditorRoad, LoadChooseAnalyzeAndTickUntilTheTraceCompletes)
+{
+    BrivolanAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 1024);
+    auto editor = openEditor (processor);
+    editor->stopTimer(); // the test ticks the editor itself
+    CapturedNotices notices (*editor);
+    lastTraceReportFile().deleteFile();
+
+    // The chooser's callback hands its result to this call.
+    editor->loadChosenPluginFile (test_utils::fixtureBundle(), false);
+    ASSERT_TRUE (notices.notices.empty()) << notices.notices[0].text;
+    ASSERT_TRUE (processor.hasHostedPlugin());
+    EXPECT_EQ (findChild (*editor, "Load A...")->getButtonText(), "Replace");
+    EXPECT_TRUE (findChild (*editor, "A Controls")->isVisible());
+    EXPECT_EQ (editor->getNextStep(), nextStepChooseTraceType);
+
+    click (*findChild (*editor, "Reverb"));
+    auto* analyze = findChild (*editor, "Analyze");
+    ASSERT_TRUE (analyze->isVisible());
+    click (*analyze);
+    ASSERT_TRUE (processor.isFullTraceRunning());
+    EXPECT_EQ (processor.getChoiceIndex ("generator_type"), 6);
+
+    // While the trace runs the guide highlights nothing and the status says so.
+    editor->timerCallback();
+    EXPECT_TRUE (editor->getLastSnapshot().traceRunning);
+    EXPECT_EQ (editor->getNextStep(), nextStepNone);
+    EXPECT_TRUE (juce::String (editor->getStatusLabel().getText()).endsWith ("Analyzing"));
+    int ticks = 1;
+
+    // 38 s of program at 48 kHz, 48 blocks of 1024 samples per tick: 38 ticks.
+
+    while (processor.isFullTraceRunning() && ticks < 400)
+    {
+        editor->timerCallback();
+        ++ticks;
+    }
+
+    EXPECT_TRUE (processor.isFullTraceComplete());
+    EXPECT_FALSE (processor.hasFullTraceTimedOut());
+    EXPECT_EQ (ticks, 38);
+
+    // The tick that completed the trace handed the dashboard the report.
+    const auto& snapshot = editor->getLastSnapshot();
+    EXPECT_TRUE (snapshot.traceComplete);
+    EXPECT_FALSE (snapshot.traceRunning);
+    EXPECT_EQ (snapshot.traceFocus, traceFocusReverb);
+    EXPECT_EQ (snapshot.traceMode, traceModeHosted);
+    ASSERT_TRUE (snapshot.reportJson.isObject());
+    EXPECT_EQ (snapshot.reportJson["trace_metadata"]["focus"].toString(), "reverb");
+    EXPECT_TRUE (lastTraceReportFile().existsAsFile());
+
+    const auto status = juce::String (editor->getStatusLabel().getText());
+    EXPECT_TRUE (status.startsWith ("Fixture Target")) << status;
+    EXPECT_TRUE (status.endsWith ("Complete")) << status;
+    EXPECT_EQ (editor->getNextStep(), nextStepNone);
+}
+
+TEST (EditorRoad, FailedLoadShowsTheLoadersTextAndKeepsTheTarget)
+{
+    const auto notAPlugin = test_utils::testHome().getChildFile ("notes.txt");
+    notAPlugin.replaceWithText ("not a plug-in");
+
+    juce::String loadersText;
+    {
+        BrivolanAudioProcessor reference;
+        ASSERT_FALSE (reference.loadHostedPluginFromFile (notAPlugin, loadersText));
+        ASSERT_TRUE (loadersText.isNotEmpty());
+    }
+
+    BrivolanAudioProcessor processor;
+    auto editor = openEditor (processor);
+    CapturedNotices notices (*editor);
+    editor->loadChosenPluginFile (test_utils::fixtureBundle(), false);
+    ASSERT_TRUE (processor.hasHostedPlugin());
+
+    // A cancelled chooser does nothing.
+    editor->loadChosenPluginFile (juce::File(), false);
+    EXPECT_TRUE (notices.notices.empty());
+
+    editor->loadChosenPluginFile (notAPlugin, false);
+    ASSERT_EQ (notices.notices.size(), 1u);
+    EXPECT_EQ (notices.notices[0].icon, juce::MessageBoxIconType::WarningIcon);
+    EXPECT_EQ (notices.notices[0].title, "Hosted Plugin Load Failed");
+    EXPECT_EQ (notices.notices[0].text, loadersText);
+    EXPECT_EQ (processor.getHostedPluginName(), "Fixture Target");
+
+    editor->loadChosenPluginFile (notAPlugin, true);
+    ASSERT_EQ (notices.notices.size(), 2u);
+    EXPECT_EQ (notices.notices[1].title, "Hosted Plugin Load Failed");
+    EXPECT_FALSE (processor.hasComparePlugin());
+}
+
+TEST (EditorControlWindows, ReplacingOrUnloadingTheTargetClosesItsControlsFirst)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+
+    BrivolanAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    auto editor = openEditor (processor);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    CapturedNotices notices (*editor);
+
+    editor->loadChosenPluginFile (test_utils::fixtureBundle(), false);
+    ASSERT_TRUE (processor.hasHostedPlugin());
+    click (*findChild (*editor, "EQ"));
+    click (*findChild (*editor, "A Controls"));
+
+    auto* window = editor->getPluginAControlsWindow();
+    ASSERT_NE (window, nullptr);
+    EXPECT_TRUE (window->isVisible());
+    EXPECT_TRUE (window->isAlwaysOnTop());
+    EXPECT_EQ (window->getName(), "Fixture Target");
+    auto* firstTarget = processorShownIn (window);
+    ASSERT_NE (firstTarget, nullptr);
+    EXPECT_EQ (editor->getNextStep(), nextStepAnalyze);
+    pumpMessages (200);
+
+    // The close button hides the window; "UI" shows the same one again.
+    window->closeButtonPressed();
+    EXPECT_FALSE (window->isVisible());
+    click (*findChild (*editor, "A Controls"));
+    EXPECT_EQ (editor->getPluginAControlsWindow(), window);
+    EXPECT_TRUE (window->isVisible());
+
+    // Reloading with the window open: the old target's editor goes before the old target does.
+    editor->loadChosenPluginFile (test_utils::fixtureBundle(), false);
+    pumpMessages (200);
+    EXPECT_TRUE (notices.notices.empty());
+    EXPECT_EQ (editor->getPluginAControlsWindow(), nullptr);
+    ASSERT_TRUE (processor.hasHostedPlugin());
+    EXPECT_EQ (editor->getNextStep(), nextStepChooseTraceType);
+
+    editor->showPluginAControls();
+    ASSERT_NE (editor->getPluginAControlsWindow(), nullptr);
+    EXPECT_NE (processorShownIn (editor->getPluginAControlsWindow()), nullptr);
+    pumpMessages (200);
+
+    editor->unloadPluginA();
+    pumpMessages (100);
+    EXPECT_EQ (editor->getPluginAControlsWindow(), nullptr);
+    EXPECT_FALSE (processor.hasHostedPlugin());
+
+    // Closing the plug-in window with the controls open deletes them with the editor.
+    editor->loadChosenPluginFile (test_utils::fixtureBundle(), false);
+    editor->showPluginAControls();
+    ASSERT_NE (editor->getPluginAControlsWindow(), nullptr);
+    pumpMessages (100);
+    editor.reset();
+    pumpMessages (100);
+    EXPECT_TRUE (processor.hasHostedPlugin());
+}
+
+TEST (EditorControlWindows, WindowIsAtLeast560x420AroundTheTargetsEditor)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+
+    for (auto [w, h, windowW, windowH] : { std::tuple { 300, 200, 560, 420 }, std::tuple { 900, 700, 900, 700 } })
+    {
+        BrivolanAudioProcessor processor;
+        auto target = std::make_unique<SizedEditorTarget> (w, h);
+        target->getLog()->spinWhileRendering = false;
+        const auto description = target->getPluginDescription();
+        processor.installHostedInstance (std::move (target), description);
+
+        auto editor = openEditor (processor);
+        editor->showPluginAControls();
+        auto* window = editor->getPluginAControlsWindow();
+        ASSERT_NE (window, nullptr);
+        EXPECT_EQ (window->getWidth(), windowW) << w << " x " << h;
+        EXPECT_EQ (window->getHeight(), windowH) << w << " x " << h;
+        EXPECT_EQ (window->getName(), "Sized");
+        pumpMessages (50);
+    }
+}
+
+TEST (EditorControlWindows, TargetsOwnEditorOpensAgainInTheNextWindow)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+
+    BrivolanAudioProcessor processor;
+    auto target = std::make_unique<SizedEditorTarget> (400, 300);
+    target->getLog()->spinWhileRendering = false;
+    auto* targetProcessor = target.get();
+    const auto description = target->getPluginDescription();
+    processor.installHostedInstance (std::move (target), description);
+
+    // Closing the plug-in window with the target's controls open lets the target's editor go.
+    {
+        auto editor = openEditor (processor);
+        editor->showPluginAControls();
+        ASSERT_NE (editor->getPluginAControlsWindow(), nullptr);
+        EXPECT_NE (targetProcessor->getActiveEditor(), nullptr);
+        pumpMessages (50);
+    }
+
+    EXPECT_EQ (targetProcessor->getActiveEditor(), nullptr);
+
+    auto reopened = openEditor (processor);
+    CapturedNotices notices (*reopened);
+    reopened->showPluginAControls();
+    EXPECT_TRUE (notices.notices.empty());
+    EXPECT_EQ (processorShownIn (reopened->getPluginAControlsWindow()), targetProcessor);
+    pumpMessages (50);
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "editor/BrivolanAudioProcessorEditor.h"
+#include "test_utils/DisplayUtils.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <vector>
+
+namespace editor_test
+{
+/** The processor's editor as the host gets it. */
+inline std::unique_ptr<BrivolanAudioProcessorEditor> openEditor (BrivolanAudioProcessor& processor)
+{
+    return std::unique_ptr<BrivolanAudioProcessorEditor> (dynamic_cast<BrivolanAudioProcessorEditor*> (processor.createEditor()));
+}
+
+/** Runs the message loop for a while, so posted clicks and async updates are delivered. */
+inline void pumpMessages (int milliseconds = 30)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+/** Clicks a button the way the framework does (the click arrives through the message loop). */
+inline void click (juce::Button& button)
+{
+    button.triggerClick();
+    pumpMessages();
+}
+
+/** The editor's direct child with this component name (buttons are named at construction). */
+template <typename Type = juce::Button>
+Type* findChild (juce::Component& parent, const juce::String& name)
+{
+    for (auto* child : parent.getChildren())
+        if (child->getName() == name)
+            if (auto* typed = dynamic_cast<Type*> (child))
+                return typed;
+
+    return nullptr;
+}
+
+/** The editor's direct child showing `text` (labels and combo boxes have no names). */
+inline juce::Component* findChildShowing (juce::Component& parent, const juce::String& text)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getText() == text)
+            return child;
+        if (auto* box = dynamic_cast<juce::ComboBox*> (child); box != nullptr && box->getText() == text)
+            return child;
+    }
+
+    return nullptr;
+}
+
+inline std::vector<juce::Component*> visibleChildren (juce::Component& parent)
+{
+    std::vector<juce::Component*> visible;
+
+    for (auto* child : parent.getChildren())
+        if (child->isVisible())
+            visible.push_back (child);
+
+    return visible;
+}
+
+/** Window tests need an X display (the test script provides one through Xvfb). */
+inline bool hasDisplay()
+{
+    return test_utils::prepareDisplayForWindows();
+}
+} // namespace editor_test

@@ -1,0 +1,404 @@
+// The workflow rules: trace-type buttons, "Analyze", the status line, visibility and the next-step guide.
+#include "EditorTestSupport.h"
+
+#include "dashboard/TraceReportDashboard.h"
+#include "editor/EditorStatusTexts.h"
+#include "editor/EditorWorkflow.h"
+#include "test_utils/FakePluginInstance.h"
+
+#include <gtest/gtest.h>
+
+using namespace editor_test;
+
+namespace
+{
+void installFakeTarget (BrivolanAudioProcessor& processor, const juce::String& name = "Fake Target", const juce::String& maker = "Tests")
+{
+    auto fake = std::make_unique<test_utils::FakePluginInstance> (name, maker);
+    fake->getLog()->spinWhileRendering = false;
+    const auto description = fake->getPluginDescription();
+    processor.installHostedInstance (std::move (fake), description);
+}
+
+struct Choices
+{
+    int traceFocus, realityCheckMode, analysisMode, generatorType;
+};
+
+Choices currentChoices (const BrivolanAudioProcessor& processor)
+{
+    return { processor.getChoiceIndex ("trace_focus"), processor.getChoiceIndex ("reality_check_mode"), processor.getChoiceIndex ("analysis_mode"), processor.getChoiceIndex ("generator_type") };
+}
+
+struct CapturedNotices
+{
+    struct Notice
+    {
+        juce::MessageBoxIconType icon;
+        juce::String title, text;
+    };
+
+    void attach (BrivolanAudioProcessorEditor& editor)
+    {
+        editor.setNoticePresenterForTesting ([this] (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
+            { notices.push_back ({ icon, title, text }); });
+    }
+
+    std::vector<Notice> notices;
+};
+
+const std::string bullet = "  \xe2\x80\xa2  ";
+} // namespace
+
+TEST (EditorWorkflow, TraceTypeButtonsSetFourChoicesAndClearTheTrace)
+{
+    // button, trace_focus, reality_check_mode, analysis_mode, generator_type
+    const std::vector<std::pair<const char*, Choices>> table {
+        { "Comp", { 0, 1, 1, 2 } },
+        { "EQ", { 1, 0, 0, 3 } },
+        { "Multiband", { 2, 1, 1, 2 } },
+        { "Dynamic EQ", { 3, 0, 0, 3 } },
+        { "Limiter", { 4, 1, 1, 2 } },
+        { "Saturation", { 5, 3, 2, 1 } },
+        { "Reverb", { 6, 2, 0, 6 } },
+    };
+
+    BrivolanAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    installFakeTarget (processor);
+    auto editor = openEditor (processor);
+    editor->stopTimer(); // the test drives the ticks, so a tick cannot move the trace on after the click
+
+    for (const auto& [name, expected] : table)
+    {
+        // Put every choice elsewhere first, and let a trace run, so the click has everything to do.
+        processor.setChoiceParameterIndex ("trace_focus", expected.traceFocus == 0 ? 1 : 0);
+        processor.setChoiceParameterIndex ("reality_check_mode", expected.realityCheckMode == 2 ? 1 : 2);
+        processor.setChoiceParameterIndex ("analysis_mode", 3);
+        processor.setChoiceParameterIndex ("generator_type", 8);
+        processor.setChoiceParameterIndex ("trace_focus", expected.traceFocus);
+        processor.startFullTrace();
+        processor.runOfflineTick();
+        ASSERT_GT (processor.getFullTracePosition(), 0);
+
+        auto* button = findChild (*editor, name);
+        ASSERT_NE (button, nullptr) << name;
+        click (*button);
+
+        const auto actual = currentChoices (processor);
+        EXPECT_EQ (actual.traceFocus, expected.traceFocus) << name;
+        EXPECT_EQ (actual.realityCheckMode, expected.realityCheckMode) << name;
+        EXPECT_EQ (actual.analysisMode, expected.analysisMode) << name;
+        EXPECT_EQ (actual.generatorType, expected.generatorType) << name;
+        EXPECT_EQ (processor.getFullTracePosition(), 0) << name << ": the trace was not cleared";
+
+        // The click does not toggle the button; the next refresh marks the selected type.
+        editor->timerCallback();
+
+        for (int i = 0; i < traceTypeButtonCount; ++i)
+            EXPECT_EQ (editor->getTraceTypeButton (i).getToggleState(), i == expected.traceFocus) << name << ", button " << i;
+    }
+}
+
+TEST (EditorWorkflow, AnalyzeSettingsByTraceTypeAndRole)
+{
+    // trace focus -> analysis_mode, generator_type
+    const std::vector<std::tuple<int, int, int>> byType {
+        { traceFocusComp, 1, 2 },
+        { traceFocusEq, 0, 3 },
+        { traceFocusMultibandComp, 1, 2 },
+        { traceFocusDynamicEq, 0, 3 },
+        { traceFocusLimiter, 1, 2 },
+        { traceFocusSaturation, 2, 1 },
+        { traceFocusReverb, 0, 6 },
+        { 7, 0, 3 },
+    };
+
+    for (const auto& [focus, analysis, generator] : byType)
+    {
+        for (const auto mode : { traceModeNone, traceModeHosted, traceModeLinkedGenerator, traceModeLinkedRecorder })
+        {
+            const auto s = analyzeSettingsFor (focus, mode);
+            EXPECT_EQ (s.tracePath, 0);
+            EXPECT_EQ (s.outputMode, 1);
+            EXPECT_EQ (s.referenceSource, 0);
+            EXPECT_EQ (s.measuredSource, mode == traceModeLinkedRecorder ? 0 : 1) << "mode " << mode;
+            EXPECT_EQ (s.analysisMode, analysis) << "focus " << focus;
+            EXPECT_EQ (s.generatorType, generator) << "focus " << focus;
+        }
+    }
+}
+
+TEST (EditorWorkflow, AnalyzeStartsTheTraceWithTheTypesSettings)
+{
+    BrivolanAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    installFakeTarget (processor);
+    auto editor = openEditor (processor);
+    CapturedNotices notices;
+    notices.attach (*editor);
+
+    click (*findChild (*editor, "Saturation"));
+    processor.setChoiceParameterIndex ("trace_path", 2);
+    processor.setChoiceParameterIndex ("output_mode", 0);
+    processor.setChoiceParameterIndex ("reference_source", 2);
+    processor.setChoiceParameterIndex ("measured_source", 0);
+    processor.setChoiceParameterIndex ("generator_type", 0);
+
+    auto* analyze = findChild (*editor, "Analyze");
+    ASSERT_TRUE (analyze->isVisible());
+    click (*analyze);
+
+    EXPECT_TRUE (notices.notices.empty());
+    EXPECT_TRUE (processor.isFullTraceRunning());
+    EXPECT_EQ (processor.getChoiceIndex ("trace_path"), 0);
+    EXPECT_EQ (processor.getChoiceIndex ("output_mode"), 1);
+    EXPECT_EQ (processor.getChoiceIndex ("reference_source"), 0);
+    EXPECT_EQ (processor.getChoiceIndex ("measured_source"), 1);
+    EXPECT_EQ (processor.getChoiceIndex ("analysis_mode"), 2);
+    EXPECT_EQ (processor.getChoiceIndex ("generator_type"), 1);
+    EXPECT_FALSE (processor.getBoolParameter ("freeze"));
+}
+
+TEST (EditorWorkflow, AnalyzeWithoutTargetAsksForOneAndClearsTheTrace)
+{
+    BrivolanAudioProcessor processor;
+    auto editor = openEditor (processor);
+    CapturedNotices notices;
+    notices.attach (*editor);
+    processor.getParameterTree().getParameter ("freeze")->setValueNotifyingHost (1.0f);
+
+    // Hidden without a target, but its action still holds.
+    editor->runAnalyze();
+
+    ASSERT_EQ (notices.notices.size(), 1u);
+    EXPECT_EQ (notices.notices[0].icon, juce::MessageBoxIconType::InfoIcon);
+    EXPECT_EQ (notices.notices[0].title, "Load Target First");
+    EXPECT_EQ (notices.notices[0].text, "Load the AU/VST3 target, set its controls in Target UI, then run the trace.");
+    EXPECT_FALSE (processor.isFullTraceRunning());
+    EXPECT_FALSE (processor.getBoolParameter ("freeze"));
+}
+
+TEST (EditorWorkflow, LinkedRecorderShowsAnalyzeAndMeasuresTheInternalSignal)
+{
+    BrivolanAudioProcessor processor;
+    processor.forceTraceModeForTesting (traceModeLinkedRecorder);
+    auto editor = openEditor (processor);
+    CapturedNotices notices;
+    notices.attach (*editor);
+
+    auto* analyze = findChild (*editor, "Analyze");
+    EXPECT_TRUE (analyze->isVisible());
+    EXPECT_FALSE (findChild (*editor, "A Controls")->isVisible());
+    EXPECT_EQ (editor->getNextStep(), nextStepAnalyze);
+
+    click (*analyze);
+    EXPECT_EQ (processor.getChoiceIndex ("measured_source"), 0);
+    EXPECT_EQ (juce::String (editor->getStatusLabel().getText()).toStdString(),
+        "Target: routed chain" + bullet + "Comp Trace" + bullet + "Sandwich Reader" + bullet + "Scanning routed state");
+}
+
+TEST (EditorWorkflow, StatusLineTexts)
+{
+    TraceActivity idle, analysing, complete;
+    analysing.analysing = true;
+    complete.complete = true;
+
+    struct Case
+    {
+        const char* what;
+        StatusLineInputs inputs;
+        std::string status, tooltip;
+    };
+
+    const std::vector<Case> cases {
+        { "nothing loaded", { false, {}, {}, traceFocusEq, traceModeNone, false, idle }, "Load target -> choose trace mode -> set the sound in Target UI -> Analyze.", "" },
+        { "target ready", { true, "Fixture Target", "Fixture Works", traceFocusEq, traceModeHosted, false, idle }, "Fixture Target" + bullet + "Fixture Works" + bullet + "EQ Trace" + bullet + "Set Target UI -> Analyze" + bullet + "Ready", "Fixture Target / Fixture Works / EQ Trace / Choose the trace mode, set the parameter state you want to measure in Target UI, then Analyze." },
+        { "long names cut", { true, " An Exceedingly Long Target Name ", "maker with a long name", traceFocusReverb, traceModeHosted, false, analysing }, "An Exceedingly Long Tar..." + bullet + "maker with a..." + bullet + "Reverb Trace" + bullet + "Set Target UI -> Analyze" + bullet + "Analyzing", " An Exceedingly Long Target Name  / maker with a long name / Reverb Trace / Choose the trace mode, set the parameter state you want to measure in Target UI, then Analyze." },
+        { "no maker", { true, "Solo", "  ", traceFocusLimiter, traceModeHosted, false, complete }, "Solo" + bullet + "Limiter Trace" + bullet + "Set Target UI -> Analyze" + bullet + "Complete", "Solo / Limiter Trace / Choose the trace mode, set the parameter state you want to measure in Target UI, then Analyze." },
+        { "routed, scanning", { false, {}, {}, traceFocusComp, traceModeLinkedGenerator, false, idle }, "Target: routed chain" + bullet + "Comp Trace" + bullet + "Sandwich Source" + bullet + "Scanning routed state", "" },
+        { "routed, ready", { false, {}, {}, traceFocusMultibandComp, traceModeLinkedRecorder, true, idle }, "Target: routed chain" + bullet + "Multiband Comp Trace" + bullet + "Sandwich Reader" + bullet + "Ready", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto texts = buildStatusLine (c.inputs);
+        EXPECT_EQ (texts.status.toStdString(), c.status) << c.what;
+        EXPECT_EQ (texts.tooltip.toStdString(), c.tooltip) << c.what;
+    }
+
+    // 26 characters stay whole, 27 are cut to 23 and "...".
+    EXPECT_EQ (shortenForStatus ("abcdefghijklmnopqrstuvwxyz", 26, 23), "abcdefghijklmnopqrstuvwxyz");
+    EXPECT_EQ (shortenForStatus ("abcdefghijklmnopqrstuvwxyz1", 26, 23), "abcdefghijklmnopqrstuvw...");
+    EXPECT_EQ (traceModeName (0), "Awaiting Target");
+    EXPECT_EQ (traceModeName (1), "Hosted Auto-Probe");
+    EXPECT_EQ (traceModeName (9), "Awaiting Target");
+}
+
+TEST (EditorWorkflow, TraceActivityCountsNinetyNineNinePercentAsComplete)
+{
+    TraceReportSnapshot snapshot;
+    snapshot.traceRunning = true;
+    snapshot.traceProgress = 0.5f;
+    EXPECT_TRUE (traceActivityOf (snapshot).analysing);
+    EXPECT_FALSE (traceActivityOf (snapshot).complete);
+
+    snapshot.traceProgress = 0.999f;
+    EXPECT_FALSE (traceActivityOf (snapshot).analysing);
+    EXPECT_TRUE (traceActivityOf (snapshot).complete);
+    EXPECT_FALSE (traceActivityOf (snapshot).bookmarkReady); // no TraceMode
+
+    snapshot.traceMode = traceModeHosted;
+    EXPECT_TRUE (traceActivityOf (snapshot).bookmarkReady);
+
+    TraceReportSnapshot scanning;
+    scanning.traceMode = traceModeLinkedGenerator;
+    EXPECT_FALSE (traceActivityOf (scanning).bookmarkReady);
+    scanning.sequenceStarted = true;
+    EXPECT_TRUE (traceActivityOf (scanning).bookmarkReady);
+}
+
+TEST (EditorWorkflow, VisibilityFollowsTargetAndRole)
+{
+    // has A, TraceMode -> Analyze shown, UI shown
+    const std::vector<std::tuple<bool, int, bool, bool>> table {
+        { false, traceModeNone, false, false },
+        { false, traceModeLinkedGenerator, false, false },
+        { false, traceModeLinkedRecorder, true, false },
+        { true, traceModeHosted, true, true },
+    };
+
+    for (const auto& [hasA, mode, analyze, controls] : table)
+    {
+        EXPECT_EQ (analyzeButtonShown (hasA, mode), analyze) << hasA << " " << mode;
+        EXPECT_EQ (pluginAControlsShown (hasA), controls);
+    }
+
+    BrivolanAudioProcessor processor;
+    auto editor = openEditor (processor);
+    EXPECT_FALSE (findChild (*editor, "Analyze")->isVisible());
+    EXPECT_FALSE (findChild (*editor, "A Controls")->isVisible());
+    EXPECT_EQ (editor->getStatusLabel().getText(), "Load target -> choose trace mode -> set the sound in Target UI -> Analyze.");
+    EXPECT_NEAR (editor->getStatusLabel().getAlpha(), 0.7f, 0.005f);
+
+    installFakeTarget (processor);
+    editor->timerCallback();
+    EXPECT_TRUE (findChild (*editor, "Analyze")->isVisible());
+    EXPECT_TRUE (findChild (*editor, "A Controls")->isVisible());
+    EXPECT_EQ (findChild (*editor, "Load A...")->getButtonText(), "Replace");
+    EXPECT_EQ (findChild (*editor, "Analyze")->getTooltip(), "Runs Comp Trace on the currently loaded target state.");
+    EXPECT_FALSE (editor->getStatusLabel().isVisible());
+
+    processor.unloadHostedPlugin();
+    editor->timerCallback();
+    EXPECT_FALSE (findChild (*editor, "Analyze")->isVisible());
+    EXPECT_EQ (findChild (*editor, "Load A...")->getButtonText(), "Target");
+}
+
+TEST (EditorWorkflow, NextStepGuideTable)
+{
+    TraceActivity idle, analysing, complete;
+    analysing.analysing = true;
+    complete.complete = true;
+
+    struct Case
+    {
+        bool hasA;
+        int mode;
+        TraceActivity activity;
+        bool chosen, opened;
+        int step;
+    };
+
+    const Case cases[] {
+        { false, traceModeNone, idle, false, false, nextStepLoadTarget },
+        { false, traceModeNone, complete, false, false, nextStepLoadTarget },
+        { false, traceModeLinkedRecorder, idle, false, false, nextStepAnalyze },
+        { false, traceModeLinkedGenerator, complete, false, false, nextStepNone },
+        { true, traceModeHosted, idle, false, false, nextStepChooseTraceType },
+        { true, traceModeHosted, idle, true, false, nextStepOpenControls },
+        { true, traceModeHosted, idle, true, true, nextStepAnalyze },
+        { true, traceModeHosted, analysing, true, true, nextStepNone },
+        { true, traceModeHosted, complete, false, false, nextStepNone },
+        { true, traceModeHosted, complete, true, true, nextStepNone },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (nextStepGuideStep (c.hasA, c.mode, c.activity, c.chosen, c.opened), c.step) << c.hasA << " " << c.mode << " " << c.chosen << " " << c.opened;
+
+    // Step 1 sits just inside its button; later steps grow with the pulse.
+    const juce::Rectangle<float> target (100.0f, 10.0f, 60.0f, 30.0f);
+    EXPECT_EQ (nextStepHighlight (target, 1, 1.0f), juce::Rectangle<float> (101.0f, 11.0f, 58.0f, 28.0f));
+    EXPECT_EQ (nextStepHighlight (target, 3, 1.0f), juce::Rectangle<float> (93.0f, 4.0f, 74.0f, 42.0f));
+    EXPECT_EQ (nextStepHighlight (target, 4, 0.0f), juce::Rectangle<float> (96.0f, 6.0f, 68.0f, 38.0f));
+    EXPECT_NEAR (nextStepPulse (0.0), 0.5f, 1.0e-6f);
+    EXPECT_NEAR (nextStepPulse (1000.0 / 1.35 / 4.0), 1.0f, 1.0e-5f);
+}
+
+TEST (EditorWorkflow, GuideFollowsTheRoadInTheWindow)
+{
+    BrivolanAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    auto editor = openEditor (processor);
+    EXPECT_EQ (editor->getNextStep(), nextStepLoadTarget);
+
+    installFakeTarget (processor);
+    editor->timerCallback();
+    EXPECT_EQ (editor->getNextStep(), nextStepChooseTraceType);
+
+    click (*findChild (*editor, "Reverb"));
+    EXPECT_EQ (editor->getNextStep(), nextStepOpenControls);
+
+    // A new target starts the road again at the trace type.
+    editor->loadChosenPluginFile (juce::File(), false);
+    EXPECT_EQ (editor->getNextStep(), nextStepOpenControls);
+    editor->unloadPluginA();
+    EXPECT_EQ (editor->getNextStep(), nextStepLoadTarget);
+    installFakeTarget (processor);
+    EXPECT_EQ (editor->getNextStep(), nextStepChooseTraceType);
+}
+
+TEST (EditorWorkflow, DiagnosisLineParts)
+{
+    TraceReportSnapshot snapshot;
+    TraceActivity none;
+    EXPECT_EQ (diagnosisActivityText (snapshot, none), "Passive observation");
+
+    snapshot.traceMode = traceModeHosted;
+    snapshot.sequenceProgress = 0.426f;
+    EXPECT_EQ (diagnosisActivityText (snapshot, none), "Scanning 43%");
+
+    snapshot.sequenceStarted = true;
+    EXPECT_EQ (diagnosisActivityText (snapshot, none).toStdString(), "Diagnosis ready \xe2\x80\xa2 watching changes");
+
+    snapshot.traceProgress = 0.125f;
+    EXPECT_EQ (diagnosisActivityText (snapshot, { true, false, false }), "Analyzing 13%");
+    EXPECT_EQ (diagnosisActivityText (snapshot, { false, true, false }), "Trace complete");
+
+    snapshot.sequencePaused = true;
+    EXPECT_EQ (diagnosisActivityText (snapshot, none), "Live playback through hosted plugin");
+
+    DiagnosisLineParts parts { "Hosted Auto-Probe", "EQ Trace", "eq", "Trace complete", "EQ", "Targeted", "Title", "Tags", true };
+    EXPECT_EQ (buildDiagnosisLine (parts), "Hosted Auto-Probe   |   EQ Trace / eq   |   Trace complete   |   EQ (Targeted)   |   Title   |   Tags   |   Hosted bypassed");
+}
+
+TEST (EditorWorkflow, TickHandsTheDashboardTheTargetsNames)
+{
+    BrivolanAudioProcessor processor;
+    auto editor = openEditor (processor);
+    EXPECT_EQ (editor->getDashboard()->targetName, "");
+
+    // Only plug-in B: its names stand in for the target's.
+    auto compare = std::make_unique<test_utils::FakePluginInstance> ("Compare Target", "B Makers");
+    compare->getLog()->spinWhileRendering = false;
+    const auto compareDescription = compare->getPluginDescription();
+    processor.installCompareInstance (std::move (compare), compareDescription);
+    editor->timerCallback();
+    EXPECT_EQ (editor->getDashboard()->targetName, "Compare Target");
+    EXPECT_EQ (editor->getDashboard()->targetMaker, processor.getComparePluginMaker());
+
+    installFakeTarget (processor, "Main Target", "A Makers");
+    editor->timerCallback();
+    EXPECT_EQ (editor->getDashboard()->targetName, "Main Target");
+    EXPECT_EQ (editor->getDashboard()->targetMaker, processor.getHostedPluginMaker());
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace test_utils
+{
+/**
+    True when an X display is there for window tests. A bare virtual display has no window
+    manager, so some of the atoms the framework asks for do not exist; the framework only
+    tolerates the resulting X errors in stand-alone applications, so this installs a handler
+    that tolerates them in the test process too.
+*/
+bool prepareDisplayForWindows();
+
+/** The screen's area when it is a true-colour screen of 24 bits or more that screenshots can read; empty otherwise. */
+juce::Rectangle<int> capturableScreenArea();
+
+/** What the X server shows in `area` of the screen (its root window), or a null image. */
+juce::Image captureScreenArea (juce::Rectangle<int> area);
+} // namespace test_utils
