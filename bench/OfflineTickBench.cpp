@@ -1,6 +1,5 @@
-#include "processor/BrivolanAudioProcessor.h"
+#include "BenchSupport.h"
 #include "processor/FullTraceProgram.h"
-#include "test_utils/FakePluginInstance.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -27,39 +26,15 @@ constexpr int samplesPerTick = BrivolanAudioProcessor::maxOfflineBlocksPerTick *
 template <typename Fn>
 void timeTicks (benchmark::State& state, Fn&& runOneTick)
 {
-    std::vector<double> seconds ((size_t) ticks);
-
-    for (auto _ : state)
-    {
-        for (auto& s : seconds)
-        {
-            const auto start = std::chrono::steady_clock::now();
-            runOneTick();
-            s = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-        }
-    }
-
-    std::sort (seconds.begin(), seconds.end());
-    const auto median = seconds[seconds.size() / 2];
-    state.counters["medianPct"] = 100.0 * median / tickIntervalSeconds;
-    state.counters["worstPct"] = 100.0 * seconds.back() / tickIntervalSeconds;
-    state.counters["realTimeX"] = samplesPerTick / sampleRate / median;
+    const auto seconds = bench::timeRuns (state, ticks, 0, tickIntervalSeconds, runOneTick);
+    state.counters["realTimeX"] = samplesPerTick / sampleRate / seconds[seconds.size() / 2];
 }
 
 void offlineTickOfCompTrace (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     BrivolanAudioProcessor processor;
-    processor.prepareToPlay (sampleRate, blockSize);
-
-    auto fake = std::make_unique<test_utils::FakePluginInstance> ("Unity", "Bench");
-    fake->getLog()->spinWhileRendering = false;
-    fake->getLog()->gain = 1.0f;
-    const auto description = fake->getPluginDescription();
-    processor.installHostedInstance (std::move (fake), description);
-
-    auto* outputMode = processor.getParameterTree().getParameter ("output_mode");
-    outputMode->setValueNotifyingHost (1.0f);
+    bench::installUnityTarget (processor, sampleRate, blockSize);
     processor.startFullTrace();
 
     timeTicks (state, [&]

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "processor/BrivolanAudioProcessor.h"
+#include "test_utils/FakePluginInstance.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+namespace bench
+{
+/** Times `runs` calls of `work` after `warmUp` untimed ones; the median and the worst as percentages of `budgetSeconds`. */
+template <typename Fn>
+std::vector<double> timeRuns (benchmark::State& state, int runs, int warmUp, double budgetSeconds, Fn&& work)
+{
+    std::vector<double> seconds ((size_t) runs);
+
+    for (int i = 0; i < warmUp; ++i)
+        work();
+
+    for (auto _ : state)
+    {
+        for (auto& s : seconds)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            work();
+            s = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        }
+    }
+
+    std::sort (seconds.begin(), seconds.end());
+    state.counters["medianPct"] = 100.0 * seconds[seconds.size() / 2] / budgetSeconds;
+    state.counters["worstPct"] = 100.0 * seconds.back() / budgetSeconds;
+    return seconds;
+}
+
+/** A prepared processor whose plug-in A is a unity in-process fake fed by the generator. */
+inline void installUnityTarget (BrivolanAudioProcessor& processor, double sampleRate, int blockSize)
+{
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    auto fake = std::make_unique<test_utils::FakePluginInstance> ("Unity", "Bench");
+    fake->getLog()->spinWhileRendering = false;
+    fake->getLog()->gain = 1.0f;
+    const auto description = fake->getPluginDescription();
+    processor.installHostedInstance (std::move (fake), description);
+
+    auto* outputMode = processor.getParameterTree().getParameter ("output_mode");
+    outputMode->setValueNotifyingHost (1.0f); // the generator feeds plug-in A
+}
+} // namespace bench
