@@ -107,19 +107,28 @@ int findStereoDelayLag (const float* left, const float* right, int n, int maxLag
     std::array<double, 2 * hopSizes::maxStereoLag + 1> correlation {};
     auto best = -std::numeric_limits<double>::infinity();
 
+    // Running sums of the squares give each lag's energies without a second pass over the block.
+    n = juce::jlimit (0, hopSizes::frame, n);
+    std::array<double, hopSizes::frame + 1> leftEnergy, rightEnergy;
+    leftEnergy[0] = rightEnergy[0] = 0.0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        leftEnergy[(size_t) i + 1] = leftEnergy[(size_t) i] + (double) left[i] * left[i];
+        rightEnergy[(size_t) i + 1] = rightEnergy[(size_t) i] + (double) right[i] * right[i];
+    }
+
     for (int lag = -maxLag; lag <= maxLag; ++lag)
     {
-        double products = 0.0, leftSquares = 0.0, rightSquares = 0.0;
+        const auto first = juce::jmax (0, -lag);
+        const auto end = juce::jmin (n, n - lag);
+        double products = 0.0;
 
-        for (int i = juce::jmax (0, -lag); i < juce::jmin (n, n - lag); ++i)
-        {
-            const auto l = (double) left[i];
-            const auto r = (double) right[i + lag];
-            products += l * r;
-            leftSquares += l * l;
-            rightSquares += r * r;
-        }
+        for (int i = first; i < end; ++i)
+            products += (double) left[i] * (double) right[i + lag];
 
+        const auto leftSquares = end > first ? leftEnergy[(size_t) end] - leftEnergy[(size_t) first] : 0.0;
+        const auto rightSquares = end > first ? rightEnergy[(size_t) (end + lag)] - rightEnergy[(size_t) (first + lag)] : 0.0;
         const auto c = products / std::sqrt (juce::jmax (leftSquares * rightSquares, 1.0e-12));
         correlation[(size_t) (lag + maxLag)] = c;
         best = juce::jmax (best, c);

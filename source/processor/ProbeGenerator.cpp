@@ -41,6 +41,18 @@ void ProbeGenerator::resetPhaseAndPositions() noexcept
     sweepPosition = levelSweepPosition = 0.0;
 }
 
+float ProbeGenerator::gainFor (float levelDb) noexcept
+{
+    // The level rarely changes between samples; the power is taken only when it does.
+    if (levelDb != cachedLevelDb)
+    {
+        cachedLevelDb = levelDb;
+        cachedGain = gainForLevel (levelDb);
+    }
+
+    return cachedGain;
+}
+
 float ProbeGenerator::gainForLevel (float levelDb) noexcept
 {
     return decibelsToGain (levelDb);
@@ -98,7 +110,7 @@ float ProbeGenerator::nextSample (const GeneratorInputs& in) noexcept
     const auto rate = in.sampleRate;
     const auto f = limitFrequency (in.frequencyHz, rate);
     const auto period = std::max ((double) in.periodSeconds, 0.25);
-    const auto g = gainForLevel (in.levelDb);
+    const auto g = gainFor (in.levelDb);
 
     switch (in.type)
     {

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <limits>
+
 /** Generator types, in the order of the generator_type choices. */
 enum GeneratorType : int
 {
@@ -101,6 +103,7 @@ public:
 
 private:
     void advancePosition (double& position, double periodSeconds, double sampleRate) noexcept;
+    float gainFor (float levelDb) noexcept;
     float stepLevelOffsetDb() const noexcept;
 
     double phase = 0.0;
@@ -110,4 +113,6 @@ private:
     int impulseCountdown = 0;
     juce::Random noise;
     PinkNoiseState pinkState;
+    float cachedLevelDb = std::numeric_limits<float>::quiet_NaN(); // NaN never equals a level, so the first sample computes
+    float cachedGain = 0.0f;
 };
