@@ -218,24 +218,29 @@ void TransferAnalysis::smoothMagnitude (int choice, TraceReportSnapshot& snapsho
     std::array<float, gridSize> unsmoothed;
     std::copy (std::begin (snapshot.magnitudeDb), std::end (snapshot.magnitudeDb), unsmoothed.begin());
 
+    // The grid rises (flat where it is limited below Nyquist), so each point's window of
+    // neighbours starts and ends no earlier than the previous point's.
+    const auto* frequency = snapshot.frequencyHz;
+    int first = 0, end = 0;
+
     for (int i = 0; i < gridSize; ++i)
     {
-        const auto lo = snapshot.frequencyHz[i] / ratio;
-        const auto hi = snapshot.frequencyHz[i] * ratio;
+        const auto lo = frequency[i] / ratio;
+        const auto hi = frequency[i] * ratio;
+
+        while (first < gridSize && frequency[first] < lo)
+            ++first;
+
+        end = juce::jmax (end, first);
+        while (end < gridSize && frequency[end] <= hi)
+            ++end;
+
         double sum = 0.0;
-        int count = 0;
+        for (int j = first; j < end; ++j)
+            sum += unsmoothed[(size_t) j];
 
-        for (int j = 0; j < gridSize; ++j)
-        {
-            if (snapshot.frequencyHz[j] >= lo && snapshot.frequencyHz[j] <= hi)
-            {
-                sum += unsmoothed[(size_t) j];
-                ++count;
-            }
-        }
-
-        if (count > 0)
-            snapshot.magnitudeDb[i] = (float) (sum / count);
+        if (end > first)
+            snapshot.magnitudeDb[i] = (float) (sum / (end - first));
     }
 }
 
