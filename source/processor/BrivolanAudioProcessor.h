@@ -463,6 +463,7 @@ private:
     float nextFullTraceSample() noexcept;
 
     void clearTraceRecord();
+    void resetForNewTrace(); // what starting and clearing a trace share
     bool fullTraceMustStop() const noexcept;
     void cancelFullTrace() noexcept;
     void completeFullTrace (juce::int64 requiredSamples) noexcept;

@@ -48,16 +48,21 @@ void BrivolanAudioProcessor::clearTraceRecord()
     generator.resetPhaseAndPositions();
 }
 
+void BrivolanAudioProcessor::resetForNewTrace()
+{
+    clearTraceRecord();
+    selectProfileFromTraceFocus();
+    resetCaptureState();
+    clearParameterMapping();
+    updateTraceMode();
+}
+
 void BrivolanAudioProcessor::clearTrace()
 {
     {
         const juce::ScopedLock sl (processingLock);
 
-        clearTraceRecord();
-        selectProfileFromTraceFocus();
-        resetCaptureState();
-        clearParameterMapping();
-        updateTraceMode();
+        resetForNewTrace();
     }
 
     refreshAndPublish (true);
@@ -73,11 +78,7 @@ void BrivolanAudioProcessor::startFullTrace()
     // Held throughout, so that no audio block plays between the reset and the first program sample.
     const juce::ScopedLock sl (processingLock);
 
-    clearTraceRecord();
-    selectProfileFromTraceFocus();
-    resetCaptureState();
-    clearParameterMapping();
-    updateTraceMode();
+    resetForNewTrace();
     refreshAndPublish (true);
 
     const auto now = nowMs();

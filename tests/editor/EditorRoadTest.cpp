@@ -12,23 +12,6 @@ using namespace editor_test;
 
 namespace
 {
-struct CapturedNotices
-{
-    struct Notice
-    {
-        juce::MessageBoxIconType icon;
-        juce::String title, text;
-    };
-
-    explicit CapturedNotices (BrivolanAudioProcessorEditor& editor)
-    {
-        editor.setNoticePresenterForTesting ([this] (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
-            { notices.push_back ({ icon, title, text }); });
-    }
-
-    std::vector<Notice> notices;
-};
-
 /** A target whose own editor has a fixed size. */
 class SizedEditorTarget : public test_utils::FakePluginInstance
 {

@@ -10,6 +10,27 @@
 
 namespace editor_test
 {
+/** The notices (message boxes) an editor shows, caught instead of shown. */
+struct CapturedNotices
+{
+    struct Notice
+    {
+        juce::MessageBoxIconType icon;
+        juce::String title, text;
+    };
+
+    CapturedNotices() = default;
+    explicit CapturedNotices (BrivolanAudioProcessorEditor& editor) { attach (editor); }
+
+    void attach (BrivolanAudioProcessorEditor& editor)
+    {
+        editor.setNoticePresenterForTesting ([this] (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
+            { notices.push_back ({ icon, title, text }); });
+    }
+
+    std::vector<Notice> notices;
+};
+
 /** The processor's editor as the host gets it. */
 inline std::unique_ptr<BrivolanAudioProcessorEditor> openEditor (BrivolanAudioProcessor& processor)
 {

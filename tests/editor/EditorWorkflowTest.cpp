@@ -30,23 +30,6 @@ Choices currentChoices (const BrivolanAudioProcessor& processor)
     return { processor.getChoiceIndex ("trace_focus"), processor.getChoiceIndex ("reality_check_mode"), processor.getChoiceIndex ("analysis_mode"), processor.getChoiceIndex ("generator_type") };
 }
 
-struct CapturedNotices
-{
-    struct Notice
-    {
-        juce::MessageBoxIconType icon;
-        juce::String title, text;
-    };
-
-    void attach (BrivolanAudioProcessorEditor& editor)
-    {
-        editor.setNoticePresenterForTesting ([this] (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
-            { notices.push_back ({ icon, title, text }); });
-    }
-
-    std::vector<Notice> notices;
-};
-
 const std::string bullet = "  \xe2\x80\xa2  ";
 } // namespace
 
