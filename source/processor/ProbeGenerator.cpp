@@ -8,6 +8,11 @@ float decibelsToGain (double db) noexcept
 {
     return db > -100.0 ? (float) std::pow (10.0, db * 0.05) : 0.0f;
 }
+
+float finiteOr (float value, float fallback) noexcept
+{
+    return std::isfinite (value) ? value : fallback;
+}
 } // namespace
 
 float filterPinkNoise (PinkNoiseState& s, float w) noexcept
@@ -62,7 +67,7 @@ double ProbeGenerator::limitFrequency (double frequencyHz, double sampleRate) no
 {
     const auto upper = 0.475 * sampleRate;
 
-    if (frequencyHz < 20.0)
+    if (! (frequencyHz >= 20.0))
         return 20.0;
 
     return frequencyHz > upper ? upper : frequencyHz;
@@ -107,10 +112,11 @@ float ProbeGenerator::stepLevelOffsetDb() const noexcept
 
 float ProbeGenerator::nextSample (const GeneratorInputs& in) noexcept
 {
+    // A damaged setting must never reach the target as NaN or infinity.
     const auto rate = in.sampleRate;
-    const auto f = limitFrequency (in.frequencyHz, rate);
-    const auto period = std::max ((double) in.periodSeconds, 0.25);
-    const auto g = gainFor (in.levelDb);
+    const auto f = limitFrequency (finiteOr (in.frequencyHz, defaultGeneratorFrequencyHz), rate);
+    const auto period = std::max ((double) finiteOr (in.periodSeconds, defaultGeneratorSweepSeconds), 0.25);
+    const auto g = gainFor (finiteOr (in.levelDb, defaultGeneratorLevelDb));
 
     switch (in.type)
     {
