@@ -1,9 +1,6 @@
 // Saved states from a damaged or hostile project file, handed to the built Brivolan.vst3 as a host would.
-#include "HostCheck.h"
+#include "HostedBrivolan.h"
 #include "processor/PluginParameters.h"
-#include "test_utils/TestUtils.h"
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
@@ -12,29 +9,10 @@ namespace
 {
 constexpr const char* privateDataMarker = "JUCEPrivateData";
 
-std::unique_ptr<juce::AudioPluginInstance> loadBrivolan()
+/** Brivolan's state around any text, as its component writes it. */
+juce::MemoryBlock parametersState (const juce::String& children, const juce::String& rootAttributes = {})
 {
-    PluginHost host;
-    juce::String error;
-    auto plugin = host.load (test_utils::brivolanBundle(), 48000.0, 512, error);
-    EXPECT_NE (plugin, nullptr) << error;
-    return plugin;
-}
-
-/** The framework's binary XML block around any text, so that malformed text can be framed too. */
-juce::MemoryBlock binaryXml (const juce::String& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.getNumBytesAsUTF8());
-    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
-
-juce::String parametersXml (const juce::String& children, const juce::String& rootAttributes = {})
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PARAMETERS" + rootAttributes + ">" + children + "</PARAMETERS>";
+    return test_utils::binaryXml ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PARAMETERS" + rootAttributes + ">" + children + "</PARAMETERS>");
 }
 
 juce::String param (const juce::String& id, const juce::String& value)
@@ -83,14 +61,6 @@ juce::MemoryBlock componentStateOf (juce::AudioPluginInstance& plugin)
             component.fromBase64Encoding (element->getAllSubText());
 
     return component;
-}
-
-std::vector<float> valuesOf (juce::AudioPluginInstance& plugin)
-{
-    std::vector<float> values;
-    for (auto* parameter : plugin.getParameters())
-        values.push_back (parameter->getValue());
-    return values;
 }
 
 /** Empty when the saved state holds the 21 parameters, each with its id and a finite value, and nothing else. */
@@ -187,7 +157,7 @@ TEST (HostileSavedState, NeverCrashesNorReachesTheParametersUnchecked)
 {
     const HostileCase cases[] = {
         { "35,000 nested elements", [] (auto&)
-            { return binaryXml (parametersXml (nestedElements (35000))); },
+            { return parametersState (nestedElements (35000)); },
             {} },
         { "forged private-data size", [] (auto&)
             { return forgedTrailer(); },
@@ -196,29 +166,29 @@ TEST (HostileSavedState, NeverCrashesNorReachesTheParametersUnchecked)
             { return withPrivateData (valid, nestedValueTree (200000)); },
             {} },
         { "nan everywhere", [] (auto&)
-            { return binaryXml (parametersXml (everyParameterWithValue ("nan"))); },
+            { return parametersState (everyParameterWithValue ("nan")); },
             {} },
         { "out of range and not numbers",
             [] (auto&)
             {
-                return binaryXml (parametersXml (param ("freeze", "-0.5") + param ("generator_frequency", "1e9") + param ("generator_level_db", "-1e9")
-                                                 + param ("analysis_mode", "7.6") + param ("trace_focus", "abc") + param ("analysis_averaging", "")
-                                                 + param ("generator_sweep_seconds", "2 s")));
+                return parametersState (param ("freeze", "-0.5") + param ("generator_frequency", "1e9") + param ("generator_level_db", "-1e9")
+                                        + param ("analysis_mode", "7.6") + param ("trace_focus", "abc") + param ("analysis_averaging", "")
+                                        + param ("generator_sweep_seconds", "2 s"));
             },
             { { "freeze", 0.0f }, { "generator_frequency", 1.0f }, { "generator_level_db", 0.0f }, { "analysis_mode", 1.0f } } },
         { "junk children and attributes",
             [] (auto&)
             {
-                return binaryXml (parametersXml ("<JUNK a=\"1\"><DEEPER/></JUNK>" + param ("unknown_id", "3")
-                                                     + "<PARAM id=\"trace_path\" value=\"2\" extra=\"x\"/>",
-                    " owner=\"someone else\""));
+                return parametersState ("<JUNK a=\"1\"><DEEPER/></JUNK>" + param ("unknown_id", "3")
+                                            + "<PARAM id=\"trace_path\" value=\"2\" extra=\"x\"/>",
+                    " owner=\"someone else\"");
             },
             { { "trace_path", 1.0f } } },
         { "2 MB attribute", [] (auto&)
-            { return binaryXml (parametersXml (param ("trace_path", "2"), " big=\"" + juce::String::repeatedString ("x", 2 << 20) + "\"")); },
+            { return parametersState (param ("trace_path", "2"), " big=\"" + juce::String::repeatedString ("x", 2 << 20) + "\""); },
             {} },
         { "1.2 million extra children", [] (auto&)
-            { return binaryXml (parametersXml (juce::String::repeatedString ("<x/>", 1200000) + param ("trace_path", "2"))); },
+            { return parametersState (juce::String::repeatedString ("<x/>", 1200000) + param ("trace_path", "2")); },
             {} },
         { "cut after the opening tag", [] (auto& valid)
             { return cutAfterOpeningTag (valid); },
@@ -236,7 +206,7 @@ TEST (HostileSavedState, NeverCrashesNorReachesTheParametersUnchecked)
         SCOPED_TRACE (c.name);
         const auto valid = hostState (validState);
         plugin->setStateInformation (valid.getData(), (int) valid.getSize());
-        auto expected = valuesOf (*plugin);
+        auto expected = parameterValuesOf (*plugin);
 
         for (const auto& [id, value] : c.changed)
             for (int i = 0; i < parameterCount; ++i)
@@ -246,7 +216,7 @@ TEST (HostileSavedState, NeverCrashesNorReachesTheParametersUnchecked)
         const auto hostile = hostState (c.make (validState));
         plugin->setStateInformation (hostile.getData(), (int) hostile.getSize());
 
-        const auto values = valuesOf (*plugin);
+        const auto values = parameterValuesOf (*plugin);
         for (size_t i = 0; i < values.size(); ++i)
         {
             EXPECT_TRUE (std::isfinite (values[i])) << i;

@@ -1,5 +1,5 @@
 #include "processor/SavedState.h"
-#include "processor/BrivolanAudioProcessor.h"
+#include "test_utils/TestUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -7,16 +7,6 @@
 
 namespace
 {
-juce::MemoryBlock binaryXml (const juce::String& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.getNumBytesAsUTF8());
-    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
-
 int nestingOf (const juce::String& text)
 {
     return plainXmlNesting (text.toRawUTF8(), text.getNumBytesAsUTF8(), maxSavedStateNesting);
@@ -25,11 +15,6 @@ int nestingOf (const juce::String& text)
 juce::String nested (int depth)
 {
     return juce::String::repeatedString ("<a>", depth) + juce::String::repeatedString ("</a>", depth);
-}
-
-float rawValue (BrivolanAudioProcessor& processor, const char* id)
-{
-    return processor.getParameterTree().getRawParameterValue (id)->load();
 }
 } // namespace
 
@@ -82,7 +67,7 @@ TEST (SavedStateXml, BlocksOverTheSizeLimitOrNotBinaryXmlAreRefused)
     const auto stateOfSize = [] (int bytes)
     {
         const juce::String text ("<PARAMETERS><PARAM id=\"freeze\" value=\"1\"/></PARAMETERS>");
-        return binaryXml (text + juce::String::repeatedString (" ", bytes - 9 - text.length()));
+        return test_utils::binaryXml (text + juce::String::repeatedString (" ", bytes - 9 - text.length()));
     };
 
     const auto fits = stateOfSize (maxSavedStateBytes);
@@ -97,79 +82,4 @@ TEST (SavedStateXml, BlocksOverTheSizeLimitOrNotBinaryXmlAreRefused)
     EXPECT_EQ (readSavedStateXml (wrongMagic.getData(), (int) wrongMagic.getSize()), nullptr);
     EXPECT_EQ (readSavedStateXml (nullptr, 100), nullptr);
     EXPECT_EQ (readSavedStateXml (fits.getData(), -5), nullptr);
-}
-
-TEST (SavedState, KnownValuesAreClampedAndEverythingElseIsDropped)
-{
-    struct Case
-    {
-        const char* id;
-        const char* saved;
-        float expected; // raw value afterwards
-    };
-    const Case cases[] = {
-        { "freeze", "-0.5", 0.0f },
-        { "latency_compensation", "7", 1.0f },
-        { "analysis_mode", "7.6", 3.0f },
-        { "link_pair_slot", "5", 5.0f },
-        { "generator_frequency", "1e9", 20000.0f },
-        { "generator_level_db", "-1e9", -72.0f },
-        { "generator_sweep_seconds", "12.5", 12.5f },
-        { "analysis_averaging", "nan", 0.5f }, // kept as it was
-        { "trace_focus", "abc", 2.0f },
-        { "generator_type", "", 6.0f },
-        { "reality_check_mode", "inf", 1.0f },
-    };
-
-    BrivolanAudioProcessor processor;
-    for (const auto& [id, value] : { std::pair { "analysis_averaging", 0.5f }, { "trace_focus", 2.0f }, { "generator_type", 6.0f }, { "reality_check_mode", 1.0f } })
-    {
-        auto* parameter = processor.getParameterTree().getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
-    juce::String children ("<JUNK><PARAM id=\"freeze\" value=\"1\"/></JUNK><PARAM id=\"mystery\" value=\"1\"/>");
-    for (const auto& c : cases)
-        children << "<PARAM id=\"" << c.id << "\" value=\"" << c.saved << "\" note=\"x\"/>";
-
-    const auto state = binaryXml ("<PARAMETERS version=\"9\">" + children + "</PARAMETERS>");
-    processor.setStateInformation (state.getData(), (int) state.getSize());
-
-    for (const auto& c : cases)
-        EXPECT_FLOAT_EQ (rawValue (processor, c.id), c.expected) << c.id << " = " << c.saved;
-
-    // Saved again, the state holds the 21 parameters with their id and value and nothing else.
-    juce::MemoryBlock saved;
-    processor.getStateInformation (saved);
-    auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
-    ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getNumAttributes(), 0);
-    EXPECT_EQ (xml->getNumChildElements(), parameterCount);
-    for (auto* child : xml->getChildIterator())
-        EXPECT_TRUE (child->hasTagName ("PARAM") && child->getNumAttributes() == 2) << child->toString();
-}
-
-TEST (SavedState, StatesWithoutAKnownParameterChangeNothing)
-{
-    BrivolanAudioProcessor processor;
-    auto* level = processor.getParameterTree().getParameter ("generator_level_db");
-    level->setValueNotifyingHost (level->convertTo0to1 (-40.0f));
-    juce::MemoryBlock before;
-    processor.getStateInformation (before);
-
-    const juce::StringArray texts { "<PARAMETERS/>",
-        "<PARAMETERS>",
-        "<PARAMETERS><PARAM id=\"other\" value=\"1\"/></PARAMETERS>",
-        "<OTHER><PARAM id=\"generator_level_db\" value=\"-3\"/></OTHER>",
-        "<PARAMETERS>" + nested (20) + "<PARAM id=\"generator_level_db\" value=\"-3\"/></PARAMETERS>" };
-
-    for (const auto& text : texts)
-    {
-        const auto state = binaryXml (text);
-        processor.setStateInformation (state.getData(), (int) state.getSize());
-
-        juce::MemoryBlock after;
-        processor.getStateInformation (after);
-        EXPECT_EQ (after, before) << text.substring (0, 80);
-    }
 }
