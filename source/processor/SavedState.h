@@ -11,7 +11,7 @@
     block is bounded before it is parsed, and only the known parameters are taken from it.
 */
 
-/** Largest state read; a real one is about 1.5 KB. */
+/** Largest state read; a real one is about 1 KB. */
 constexpr int maxSavedStateBytes = 1 << 20;
 
 /** Deepest element nesting read; a real state nests two deep. */
