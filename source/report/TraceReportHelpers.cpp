@@ -103,6 +103,13 @@ float rangePeakDb (const std::vector<float>& values, juce::int64 start, juce::in
     return linearToDb (peak);
 }
 
+juce::String fixedDecimalsText (double value, int places)
+{
+    // The stream behind juce::String rounds an exact tie to even; report texts round it up in magnitude.
+    const auto scale = std::pow (10.0, places);
+    return juce::String (std::round (value * scale) / scale, places);
+}
+
 juce::int64 secondsToSamples (double sampleRate, double seconds)
 {
     return (juce::int64) std::llround (seconds * sampleRate);

@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <limits>
+#include <optional>
 #include <vector>
 
 /*
@@ -36,5 +38,15 @@ float rangeRmsDb (const std::vector<float>& values, juce::int64 start, juce::int
 /** Peak magnitude in dB over the same range as rangeRmsDb. */
 float rangePeakDb (const std::vector<float>& values, juce::int64 start, juce::int64 end);
 
+/** The value in fixed notation with `places` (at least 1) decimals, halves rounded away from zero (12.25 gives "12.3"). */
+juce::String fixedDecimalsText (double value, int places);
+
 /** seconds x sampleRate rounded to the nearest sample, halves away from zero. */
 juce::int64 secondsToSamples (double sampleRate, double seconds);
+
+/** A number, or null when it was not measured. */
+template <typename Number>
+juce::var numberOrNull (const std::optional<Number>& value)
+{
+    return value.has_value() ? juce::var ((double) *value) : juce::var();
+}

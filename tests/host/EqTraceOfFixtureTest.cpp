@@ -1,5 +1,6 @@
 // The whole road of an EQ trace: the fixture's bell loaded as plug-in A through the real VST3
 // path, the trace rendered by offline ticks as the editor would, and the written report.
+#include "FixtureParameterText.h"
 #include "processor/BrivolanAudioProcessor.h"
 #include "report/TraceFolder.h"
 #include "test_utils/TestUtils.h"
@@ -8,19 +9,7 @@
 
 #include <cmath>
 
-namespace
-{
-/** Sets one of plug-in A's parameters, found by name, from its text. */
-::testing::AssertionResult setByName (BrivolanAudioProcessor& processor, const juce::String& name, const juce::String& text)
-{
-    for (const auto& parameter : processor.getHostedParameterSnapshots (64))
-        if (parameter.name == name)
-            return processor.setHostedParameterFromText (parameter.index, text) ? ::testing::AssertionSuccess()
-                                                                                : ::testing::AssertionFailure() << name << " did not take " << text;
-
-    return ::testing::AssertionFailure() << "plug-in A has no parameter " << name;
-}
-} // namespace
+using host_tests::setByName;
 
 TEST (EqTraceOfFixture, BellFiguresReachTheWrittenReport)
 {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <tuple>
 
 namespace
 {
@@ -142,6 +143,21 @@ TEST (TraceReportHelpers, SecondsToSamplesRoundsHalvesAwayFromZero)
 {
     for (const auto& c : secondsCases)
         EXPECT_EQ (secondsToSamples (c.sampleRate, c.seconds), c.expected) << c.seconds << " s at " << c.sampleRate;
+}
+
+TEST (TraceReportHelpers, FixedDecimalsRoundHalvesAwayFromZero)
+{
+    const std::tuple<double, int, const char*> cases[] = {
+        { -47.25, 1, "-47.3" }, // an exact tie, which the stream would round to even
+        { 12.25, 1, "12.3" },
+        { 0.75, 1, "0.8" },
+        { 12.34, 1, "12.3" },
+        { -120.0, 1, "-120.0" },
+        { 1.125, 2, "1.13" },
+    };
+
+    for (const auto& [value, places, expected] : cases)
+        EXPECT_EQ (fixedDecimalsText (value, places), expected) << value;
 }
 
 TEST (TraceReportHelpers, MedianTakesTheUpperMiddle)
