@@ -25,14 +25,14 @@ float medianOf (std::vector<float> values)
     return values[values.size() / 2];
 }
 
-std::vector<float> copyHistoryChronological (const std::vector<float>& ring, int validCount, int writeIndex)
+std::vector<float> copyHistoryChronological (const std::vector<float>& ring, int validCount, int writeIndex, juce::int64 maxCount)
 {
     const auto size = (juce::int64) ring.size();
 
     if (validCount < 0 || size == 0)
         return {};
 
-    const auto count = std::min (size, (juce::int64) validCount);
+    const auto count = std::max<juce::int64> (0, std::min ({ size, (juce::int64) validCount, maxCount }));
     // Once the ring has filled, the oldest sample is the one the next write replaces.
     const auto start = validCount < size ? 0 : ((writeIndex % size) + size) % size;
 
@@ -43,9 +43,9 @@ std::vector<float> copyHistoryChronological (const std::vector<float>& ring, int
     return copy;
 }
 
-std::vector<float> copyHistoryChronological (const CaptureHistories& histories, const std::vector<float>& ring)
+std::vector<float> copyHistoryChronological (const CaptureHistories& histories, const std::vector<float>& ring, juce::int64 maxCount)
 {
-    return copyHistoryChronological (ring, histories.count, histories.writeIndex);
+    return copyHistoryChronological (ring, histories.count, histories.writeIndex, maxCount);
 }
 
 namespace

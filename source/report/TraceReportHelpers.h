@@ -21,12 +21,13 @@ float medianOf (std::vector<float> values);
 
 /**
     One ring of `validCount` samples, oldest first: from index 0 until the ring has filled,
-    from `writeIndex` once it has. Empty for a negative count.
+    from `writeIndex` once it has; the oldest `maxCount` of them at most. Empty for a
+    negative count.
 */
-std::vector<float> copyHistoryChronological (const std::vector<float>& ring, int validCount, int writeIndex);
+std::vector<float> copyHistoryChronological (const std::vector<float>& ring, int validCount, int writeIndex, juce::int64 maxCount = std::numeric_limits<juce::int64>::max());
 
 /** One of the histories' rings, oldest first, by the histories' count and write position. */
-std::vector<float> copyHistoryChronological (const CaptureHistories& histories, const std::vector<float>& ring);
+std::vector<float> copyHistoryChronological (const CaptureHistories& histories, const std::vector<float>& ring, juce::int64 maxCount = std::numeric_limits<juce::int64>::max());
 
 /**
     RMS level in dB of values[start, end). The start is limited to the values; an end at or

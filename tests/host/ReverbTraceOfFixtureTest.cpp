@@ -48,6 +48,7 @@ const TracedReport& traceReverb (const juce::String& rt60Ms, const juce::String&
     EXPECT_TRUE (setByName (processor, "Reverb Pre-delay", preDelayMs));
 
     processor.setChoiceParameterIndex ("trace_focus", traceFocusReverb);
+    processor.setChoiceParameterIndex ("reality_check_mode", 2); // Time-Based, as the Reverb trace type sets it
     processor.startFullTrace();
 
     for (int tick = 0; tick < 1000 && processor.isFullTraceRunning(); ++tick)

@@ -25,6 +25,7 @@ struct ChronologicalCase
     int validCount;
     int writeIndex;
     std::vector<float> expected;
+    juce::int64 maxCount = std::numeric_limits<juce::int64>::max();
 };
 
 const ChronologicalCase chronologicalCases[] = {
@@ -35,6 +36,10 @@ const ChronologicalCase chronologicalCases[] = {
     { 8, 0, { 0, 1, 2, 3, 4, 5, 6, 7 } },
     { 20, 7, { 7, 0, 1, 2, 3, 4, 5, 6 } }, // a count past the capacity reads the capacity
     { 8, 11, { 3, 4, 5, 6, 7, 0, 1, 2 } }, // a write position past the end wraps instead of reading past it
+    { 5, 5, { 0, 1, 2 }, 3 }, // the oldest three
+    { 8, 6, { 6, 7, 0 }, 3 },
+    { 5, 5, {}, 0 },
+    { 5, 5, {}, -2 },
 };
 
 struct RangeCase
@@ -95,7 +100,7 @@ TEST (TraceReportHelpers, CopiesRingsOldestFirst)
     const auto ring = ringOfEight();
 
     for (const auto& c : chronologicalCases)
-        EXPECT_EQ (copyHistoryChronological (ring, c.validCount, c.writeIndex), c.expected) << "valid " << c.validCount << ", write " << c.writeIndex;
+        EXPECT_EQ (copyHistoryChronological (ring, c.validCount, c.writeIndex, c.maxCount), c.expected) << "valid " << c.validCount << ", write " << c.writeIndex;
 
     EXPECT_TRUE (copyHistoryChronological (std::vector<float>(), 5, 0).empty());
 }
@@ -123,6 +128,11 @@ TEST (TraceReportHelpers, CopiesAllFourHistoriesWithTheirFigures)
     EXPECT_EQ (capture.measured, (std::vector<float> { -3, -4, -5, -6, -7, -8, -9, -10 }));
     EXPECT_EQ (capture.measuredLeft.front(), 6.0f);
     EXPECT_EQ (capture.measuredRight.back(), 30.0f);
+
+    const auto oldest = copyTraceCapture (histories, 3);
+    EXPECT_EQ (oldest.historyValidSamples, 3) << "the valid count is that of the copies";
+    EXPECT_EQ (oldest.historyCapacitySamples, 8);
+    EXPECT_EQ (oldest.measuredRight, (std::vector<float> { 9, 12, 15 }));
 
     histories.resetCounters();
     const auto cleared = copyTraceCapture (histories);
