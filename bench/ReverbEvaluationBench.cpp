@@ -1,7 +1,5 @@
 #include "BenchSupport.h"
 #include "processor/FullTraceProgram.h"
-#include "report/JsonWriter.h"
-#include "report/TimeBasedReportSections.h"
 
 #include <benchmark/benchmark.h>
 
@@ -48,36 +46,21 @@ CaptureHistories renderedHistories()
     return histories;
 }
 
-TraceReportSnapshot completedReverbTrace()
-{
-    TraceReportSnapshot snapshot;
-    snapshot.traceFocus = traceFocusReverb;
-    snapshot.traceComplete = true;
-    snapshot.sampleRateHz = (float) sampleRate;
-    return snapshot;
-}
-
-juce::String evaluate (const TraceEvaluationInputs& inputs, const TraceReportSnapshot& snapshot)
-{
-    TraceReport report;
-    return toJsonText (buildTraceReportJson (buildTimeBasedReportSections (inputs, report, snapshot)));
-}
-
 void reverbEvaluation (benchmark::State& state)
 {
-    const auto snapshot = completedReverbTrace();
+    const auto snapshot = bench::completedTraceSnapshot (traceFocusReverb, sampleRate);
     TraceEvaluationInputs inputs;
     inputs.capture = copyTraceCapture (renderedHistories());
     inputs.sampleRate = sampleRate;
 
     bench::timeRuns (state, runs, 1, programSeconds, [&]
-        { benchmark::DoNotOptimize (evaluate (inputs, snapshot)); });
+        { benchmark::DoNotOptimize (bench::evaluateToJsonText (inputs, snapshot)); });
 }
 
 void reverbEvaluationWithCopy (benchmark::State& state)
 {
     const auto histories = renderedHistories();
-    const auto snapshot = completedReverbTrace();
+    const auto snapshot = bench::completedTraceSnapshot (traceFocusReverb, sampleRate);
     const auto programSamples = fullTraceRequiredSamples (traceFocusReverb, sampleRate);
 
     bench::timeRuns (state, runs, 1, programSeconds, [&]
@@ -85,17 +68,17 @@ void reverbEvaluationWithCopy (benchmark::State& state)
         TraceEvaluationInputs inputs;
         inputs.capture = copyTraceCapture (histories, programSamples);
         inputs.sampleRate = sampleRate;
-        benchmark::DoNotOptimize (evaluate (inputs, snapshot)); });
+        benchmark::DoNotOptimize (bench::evaluateToJsonText (inputs, snapshot)); });
 }
 
 void emptyCaptureBaseline (benchmark::State& state)
 {
-    const auto snapshot = completedReverbTrace();
+    const auto snapshot = bench::completedTraceSnapshot (traceFocusReverb, sampleRate);
     TraceEvaluationInputs inputs;
     inputs.sampleRate = sampleRate;
 
     bench::timeRuns (state, runs, 1, programSeconds, [&]
-        { benchmark::DoNotOptimize (evaluate (inputs, snapshot)); });
+        { benchmark::DoNotOptimize (bench::evaluateToJsonText (inputs, snapshot)); });
 }
 } // namespace
 

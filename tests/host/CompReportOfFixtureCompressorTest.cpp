@@ -1,10 +1,7 @@
 // A Comp trace of the fixture's compressor through the whole road: loaded as A through the
 // real VST3 path, rendered by offline ticks, evaluated and written as the report file.
-#include "processor/BrivolanAudioProcessor.h"
-#include "report/TraceFolder.h"
-#include "test_utils/TestUtils.h"
-
 #include "FixtureCompressor.h"
+#include "FixtureTrace.h"
 
 #include <gtest/gtest.h>
 
@@ -12,55 +9,7 @@
 
 namespace
 {
-int indexOfParameter (const BrivolanAudioProcessor& processor, const juce::String& name)
-{
-    for (const auto& snapshot : processor.getHostedParameterSnapshots (96))
-        if (snapshot.name == name)
-            return snapshot.index;
-
-    return -1;
-}
-
-struct TracedReport
-{
-    juce::var published; // the snapshot's report
-    juce::var written; // last_trace_report.json, parsed
-};
-
-/** Runs a Comp trace of the fixture with its parameters set from texts, by name. */
-TracedReport traceFixture (const std::vector<std::pair<juce::String, juce::String>>& settings)
-{
-    TracedReport result;
-    lastTraceReportFile().deleteFile();
-
-    BrivolanAudioProcessor processor;
-    processor.prepareToPlay (48000.0, 512);
-
-    juce::String error;
-    if (! processor.loadHostedPluginFromFile (test_utils::fixtureBundle(), error))
-    {
-        ADD_FAILURE() << error;
-        return result;
-    }
-
-    for (const auto& [name, text] : settings)
-        EXPECT_TRUE (processor.setHostedParameterFromText (indexOfParameter (processor, name), text)) << name;
-
-    processor.setChoiceParameterIndex ("trace_focus", traceFocusComp);
-    processor.startFullTrace();
-
-    for (int tick = 0; tick < 1000 && ! processor.isFullTraceComplete(); ++tick)
-        processor.runOfflineTick();
-
-    EXPECT_TRUE (processor.isFullTraceComplete());
-    processor.runOfflineTick(); // the editor's next tick publishes what completion left to do
-
-    TraceReportSnapshot snapshot;
-    processor.getTraceReportSnapshot (snapshot);
-    result.published = snapshot.reportJson;
-    result.written = juce::JSON::parse (lastTraceReportFile().loadFileAsString());
-    return result;
-}
+using host_tests::traceFixture;
 
 juce::StringArray tagsOf (const juce::var& report)
 {
@@ -78,7 +27,7 @@ const juce::StringArray compressionTags { "static_gentle_ratio", "static_moderat
 
 TEST (CompReportOfFixture, CompressorFiguresReachTheReportFile)
 {
-    const auto traced = traceFixture ({ { "Model", "Compressor" }, { "Comp Threshold", "-30" }, { "Comp Ratio", "4" }, { "Comp Knee", "0" }, { "Comp Makeup", "0" } });
+    const auto traced = traceFixture (traceFocusComp, 0, { { "Model", "Compressor" }, { "Comp Threshold", "-30" }, { "Comp Ratio", "4" }, { "Comp Knee", "0" }, { "Comp Makeup", "0" } });
 
     // By the section's own definitions: the makeup is the gain of the quiet steps (0 dB below
     // the threshold), the threshold the RMS input of the first step 1 dB into compression:
@@ -104,7 +53,7 @@ TEST (CompReportOfFixture, CompressorFiguresReachTheReportFile)
 
 TEST (CompReportOfFixture, UnityShowsNoCompression)
 {
-    const auto traced = traceFixture ({ { "Model", "Unity" } });
+    const auto traced = traceFixture (traceFocusComp, 0, { { "Model", "Unity" } });
 
     for (const auto& report : { traced.published, traced.written })
     {

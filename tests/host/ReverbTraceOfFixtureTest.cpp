@@ -1,9 +1,7 @@
 // The whole road of a Reverb trace: the fixture's comb reverb loaded as plug-in A through the
 // real VST3 path, the trace rendered by offline ticks at 48 kHz, and the written report. The
 // comb's tail falls exactly 60 dB per RT60, so every decay figure has a known answer.
-#include "FixtureParameterText.h"
-#include "processor/BrivolanAudioProcessor.h"
-#include "report/TraceFolder.h"
+#include "FixtureTrace.h"
 #include "test_utils/TestUtils.h"
 
 #include <gtest/gtest.h>
@@ -11,67 +9,23 @@
 #include <algorithm>
 #include <map>
 
-using host_tests::setByName;
+using test_utils::numbersOf;
 
 namespace
 {
-struct TracedReport
-{
-    juce::var published; // the snapshot's report
-    juce::var written; // last_trace_report.json, parsed
-};
+using host_tests::TracedReport;
 
 /** A Reverb trace of the fixture's reverb with the given decay and pre-delay, in ms; each setting is traced once. */
 const TracedReport& traceReverb (const juce::String& rt60Ms, const juce::String& preDelayMs)
 {
     static std::map<juce::String, TracedReport> traced;
-    const auto key = rt60Ms + "/" + preDelayMs;
+    const auto [entry, isNew] = traced.try_emplace (rt60Ms + "/" + preDelayMs);
 
-    if (const auto found = traced.find (key); found != traced.end())
-        return found->second;
+    // The Reverb trace type's controls: its focus and the Time-Based reality check.
+    if (isNew)
+        entry->second = host_tests::traceFixture (traceFocusReverb, 2, { { "Model", "Reverb" }, { "Reverb RT60", rt60Ms }, { "Reverb Pre-delay", preDelayMs } });
 
-    auto& result = traced[key];
-    lastTraceReportFile().deleteFile();
-
-    BrivolanAudioProcessor processor;
-    processor.prepareToPlay (48000.0, 512);
-
-    juce::String error;
-    if (! processor.loadHostedPluginFromFile (test_utils::fixtureBundle(), error))
-    {
-        ADD_FAILURE() << error;
-        return result;
-    }
-
-    EXPECT_TRUE (setByName (processor, "Model", "Reverb"));
-    EXPECT_TRUE (setByName (processor, "Reverb RT60", rt60Ms));
-    EXPECT_TRUE (setByName (processor, "Reverb Pre-delay", preDelayMs));
-
-    processor.setChoiceParameterIndex ("trace_focus", traceFocusReverb);
-    processor.setChoiceParameterIndex ("reality_check_mode", 2); // Time-Based, as the Reverb trace type sets it
-    processor.startFullTrace();
-
-    for (int tick = 0; tick < 1000 && processor.isFullTraceRunning(); ++tick)
-        processor.runOfflineTick();
-
-    EXPECT_TRUE (processor.isFullTraceComplete());
-
-    TraceReportSnapshot snapshot;
-    processor.getTraceReportSnapshot (snapshot);
-    result.published = snapshot.reportJson;
-    result.written = juce::JSON::parse (lastTraceReportFile().loadFileAsString());
-    return result;
-}
-
-std::vector<double> numbersOf (const juce::var& array)
-{
-    std::vector<double> numbers;
-
-    if (const auto* items = array.getArray())
-        for (const auto& item : *items)
-            numbers.push_back ((double) item);
-
-    return numbers;
+    return entry->second;
 }
 } // namespace
 

@@ -17,6 +17,7 @@
 */
 
 using test_utils::keysOf;
+using test_utils::numbersOf;
 
 namespace
 {
@@ -43,17 +44,6 @@ std::vector<float> line (size_t count, float fromDb, float dbPerSecond)
         levels.push_back (fromDb + dbPerSecond * 0.1f * (float) i);
 
     return levels;
-}
-
-std::vector<double> numbersOf (const juce::var& array)
-{
-    std::vector<double> numbers;
-
-    if (const auto* items = array.getArray())
-        for (const auto& item : *items)
-            numbers.push_back ((double) item);
-
-    return numbers;
 }
 
 juce::StringArray cardField (const juce::Array<juce::var>& cards, const char* field)
