@@ -1,3 +1,4 @@
+#include "report/CompTraceSections.h"
 #include "report/LevelCurveHelpers.h"
 #include "report/LimiterTraceSections.h"
 #include "report/TraceReportHelpers.h"
@@ -24,11 +25,6 @@ struct SteppedWindows
 constexpr SteppedWindows staticSteps { 0.0, 0.85, 0.12, 0.63 };
 constexpr SteppedWindows loudnessNotes { 80.15, 2.25, 0.15, 1.85 };
 
-bool hasCapture (const TraceCapture& capture) noexcept
-{
-    return ! capture.reference.empty() && ! capture.measured.empty();
-}
-
 /** How far the lowest gain change lies below 0 dB (0 when none does); void without values. */
 juce::var largestAttenuationOrVoid (const std::vector<float>& gainChangesDb)
 {
@@ -47,7 +43,7 @@ juce::DynamicObject::Ptr buildStaticSection (const TraceCapture& capture, double
     juce::Array<juce::var> rows;
     std::vector<float> inputPeaks, outputPeaks, inputRms, outputRms, gains;
 
-    for (size_t k = 0; k < staticStepLevelsDb.size() && hasCapture (capture); ++k)
+    for (size_t k = 0; k < staticStepLevelsDb.size() && hasTraceCapture (capture); ++k)
     {
         const auto a = secondsToSamples (rate, staticSteps.from (k));
         const auto b = secondsToSamples (rate, staticSteps.to (k));
@@ -86,7 +82,7 @@ juce::DynamicObject::Ptr buildLoudnessSection (const TraceCapture& capture, doub
     juce::Array<juce::var> rows;
     std::vector<float> drives, outputRms, outputCrests;
 
-    for (size_t k = 0; k < loudnessDrivesDb.size() && hasCapture (capture); ++k)
+    for (size_t k = 0; k < loudnessDrivesDb.size() && hasTraceCapture (capture); ++k)
     {
         const auto a = secondsToSamples (rate, loudnessNotes.from (k));
         const auto b = secondsToSamples (rate, loudnessNotes.to (k));

@@ -1,3 +1,4 @@
+#include "report/CompTraceSections.h"
 #include "report/FullTraceSchedule.h"
 #include "report/TraceReportHelpers.h"
 #include "report/TraceTypeEvaluations.h"
@@ -33,7 +34,7 @@ public:
 
     const std::vector<float>& reference() const noexcept { return capture.reference; }
     const std::vector<float>& measured() const noexcept { return capture.measured; }
-    bool hasCapture() const noexcept { return ! capture.reference.empty() && ! capture.measured.empty(); }
+    bool hasCapture() const noexcept { return hasTraceCapture (capture); }
     juce::int64 sample (double seconds) const noexcept { return secondsToSamples (rate, seconds); }
 
     float rms (const std::vector<float>& copy, double from, double to) const { return rangeRmsDb (copy, sample (from), end (to)); }
