@@ -39,6 +39,9 @@ float rangeRmsDb (const std::vector<float>& values, juce::int64 start, juce::int
 /** Peak magnitude in dB over the same range as rangeRmsDb. */
 float rangePeakDb (const std::vector<float>& values, juce::int64 start, juce::int64 end);
 
+/** Plain mean of the samples (not their magnitudes) over the same range as rangeRmsDb, summed in double; 0 for an empty range. */
+float rangeMean (const std::vector<float>& values, juce::int64 start, juce::int64 end);
+
 /** The value in fixed notation with `places` (at least 1) decimals, halves rounded away from zero (12.25 gives "12.3"). */
 juce::String fixedDecimalsText (double value, int places);
 

@@ -1,7 +1,9 @@
 // A Comp trace of the fixture's compressor through the whole road: loaded as A through the
 // real VST3 path, rendered by offline ticks, evaluated and written as the report file.
+#include "FixtureTraceRoad.h"
+#include "test_utils/TestUtils.h"
+
 #include "FixtureCompressor.h"
-#include "FixtureTrace.h"
 
 #include <gtest/gtest.h>
 
@@ -9,17 +11,9 @@
 
 namespace
 {
-using host_tests::traceFixture;
-
 juce::StringArray tagsOf (const juce::var& report)
 {
-    juce::StringArray tags;
-
-    if (const auto* array = report["classification"].getArray())
-        for (const auto& tag : *array)
-            tags.add (tag.toString());
-
-    return tags;
+    return test_utils::textsOf (report["classification"]);
 }
 
 const juce::StringArray compressionTags { "static_gentle_ratio", "static_moderate_ratio", "static_limiter_like" };
@@ -27,7 +21,7 @@ const juce::StringArray compressionTags { "static_gentle_ratio", "static_moderat
 
 TEST (CompReportOfFixture, CompressorFiguresReachTheReportFile)
 {
-    const auto traced = traceFixture (traceFocusComp, 0, { { "Model", "Compressor" }, { "Comp Threshold", "-30" }, { "Comp Ratio", "4" }, { "Comp Knee", "0" }, { "Comp Makeup", "0" } });
+    const auto traced = traceFixture ({ { "Model", "Compressor" }, { "Comp Threshold", "-30" }, { "Comp Ratio", "4" }, { "Comp Knee", "0" }, { "Comp Makeup", "0" } });
 
     // By the section's own definitions: the makeup is the gain of the quiet steps (0 dB below
     // the threshold), the threshold the RMS input of the first step 1 dB into compression:
@@ -53,7 +47,7 @@ TEST (CompReportOfFixture, CompressorFiguresReachTheReportFile)
 
 TEST (CompReportOfFixture, UnityShowsNoCompression)
 {
-    const auto traced = traceFixture (traceFocusComp, 0, { { "Model", "Unity" } });
+    const auto traced = traceFixture ({ { "Model", "Unity" } });
 
     for (const auto& report : { traced.published, traced.written })
     {

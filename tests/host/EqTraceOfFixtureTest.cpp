@@ -1,6 +1,6 @@
 // The whole road of an EQ trace: the fixture's bell loaded as plug-in A through the real VST3
 // path, the trace rendered by offline ticks as the editor would, and the written report.
-#include "FixtureTrace.h"
+#include "FixtureTraceRoad.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 TEST (EqTraceOfFixture, BellFiguresReachTheWrittenReport)
 {
-    const auto report = host_tests::traceFixture (traceFocusEq, 0, { { "Model", "EQ" }, { "EQ Shape", "Bell" }, { "EQ Frequency", "1000" }, { "EQ Gain", "6" }, { "EQ Q", "1" } }).written;
+    const auto report = traceFixture ({ { "Model", "EQ" }, { "EQ Shape", "Bell" }, { "EQ Frequency", "1000" }, { "EQ Gain", "6" }, { "EQ Q", "1" } }, traceFocusEq).written;
     ASSERT_TRUE (report.isObject());
     EXPECT_EQ (report["trace_metadata"]["focus"].toString(), "eq");
 

@@ -1,7 +1,7 @@
 // The whole road of a Reverb trace: the fixture's comb reverb loaded as plug-in A through the
 // real VST3 path, the trace rendered by offline ticks at 48 kHz, and the written report. The
 // comb's tail falls exactly 60 dB per RT60, so every decay figure has a known answer.
-#include "FixtureTrace.h"
+#include "FixtureTraceRoad.h"
 #include "test_utils/TestUtils.h"
 
 #include <gtest/gtest.h>
@@ -13,17 +13,14 @@ using test_utils::numbersOf;
 
 namespace
 {
-using host_tests::TracedReport;
-
 /** A Reverb trace of the fixture's reverb with the given decay and pre-delay, in ms; each setting is traced once. */
 const TracedReport& traceReverb (const juce::String& rt60Ms, const juce::String& preDelayMs)
 {
     static std::map<juce::String, TracedReport> traced;
     const auto [entry, isNew] = traced.try_emplace (rt60Ms + "/" + preDelayMs);
 
-    // The Reverb trace type's controls: its focus and the Time-Based reality check.
     if (isNew)
-        entry->second = host_tests::traceFixture (traceFocusReverb, 2, { { "Model", "Reverb" }, { "Reverb RT60", rt60Ms }, { "Reverb Pre-delay", preDelayMs } });
+        entry->second = traceFixture ({ { "Model", "Reverb" }, { "Reverb RT60", rt60Ms }, { "Reverb Pre-delay", preDelayMs } }, traceFocusReverb);
 
     return entry->second;
 }

@@ -1,20 +1,24 @@
-#include "FixtureTrace.h"
+#include "FixtureTraceRoad.h"
+
+#include "processor/BrivolanAudioProcessor.h"
 #include "report/TraceFolder.h"
 #include "test_utils/TestUtils.h"
 
-namespace host_tests
-{
-::testing::AssertionResult setByName (BrivolanAudioProcessor& processor, const juce::String& name, const juce::String& text)
-{
-    for (const auto& parameter : processor.getHostedParameterSnapshots (64))
-        if (parameter.name == name)
-            return processor.setHostedParameterFromText (parameter.index, text) ? ::testing::AssertionSuccess()
-                                                                                : ::testing::AssertionFailure() << name << " did not take " << text;
+#include <gtest/gtest.h>
 
-    return ::testing::AssertionFailure() << "plug-in A has no parameter " << name;
+namespace
+{
+int indexOfParameter (const BrivolanAudioProcessor& processor, const juce::String& name)
+{
+    for (const auto& snapshot : processor.getHostedParameterSnapshots (96))
+        if (snapshot.name == name)
+            return snapshot.index;
+
+    return -1;
 }
+} // namespace
 
-TracedReport traceFixture (int traceFocus, int realityCheckMode, const std::vector<std::pair<juce::String, juce::String>>& settings)
+TracedReport traceFixture (const std::vector<std::pair<juce::String, juce::String>>& settings, int traceFocus)
 {
     TracedReport result;
     lastTraceReportFile().deleteFile();
@@ -30,14 +34,13 @@ TracedReport traceFixture (int traceFocus, int realityCheckMode, const std::vect
     }
 
     for (const auto& [name, text] : settings)
-        EXPECT_TRUE (setByName (processor, name, text));
+        EXPECT_TRUE (processor.setHostedParameterFromText (indexOfParameter (processor, name), text)) << name << " = " << text;
 
     processor.setChoiceParameterIndex ("trace_focus", traceFocus);
-    processor.setChoiceParameterIndex ("reality_check_mode", realityCheckMode);
     processor.startFullTrace();
     EXPECT_TRUE (processor.isFullTraceRunning());
 
-    for (int tick = 0; tick < 2000 && processor.isFullTraceRunning(); ++tick)
+    for (int tick = 0; tick < 2000 && ! processor.isFullTraceComplete(); ++tick)
         processor.runOfflineTick();
 
     EXPECT_TRUE (processor.isFullTraceComplete());
@@ -49,4 +52,3 @@ TracedReport traceFixture (int traceFocus, int realityCheckMode, const std::vect
     result.written = juce::JSON::parse (lastTraceReportFile().loadFileAsString());
     return result;
 }
-} // namespace host_tests
