@@ -14,6 +14,11 @@ void setFloatArrayProperty (juce::DynamicObject& object, const juce::Identifier&
     object.setProperty (key, std::move (array));
 }
 
+juce::var finiteOrVoid (double value)
+{
+    return std::isfinite (value) ? juce::var (value) : juce::var();
+}
+
 float medianOf (std::vector<float> values)
 {
     if (values.empty())
@@ -117,4 +122,9 @@ float rangeMean (const std::vector<float>& values, juce::int64 start, juce::int6
 juce::int64 secondsToSamples (double sampleRate, double seconds)
 {
     return (juce::int64) std::llround (seconds * sampleRate);
+}
+
+float rmsDbOverSeconds (const std::vector<float>& values, double sampleRate, double fromSeconds, double toSeconds)
+{
+    return rangeRmsDb (values, secondsToSamples (sampleRate, fromSeconds), secondsToSamples (sampleRate, toSeconds));
 }
