@@ -103,6 +103,17 @@ float rangePeakDb (const std::vector<float>& values, juce::int64 start, juce::in
     return linearToDb (peak);
 }
 
+float rangeMean (const std::vector<float>& values, juce::int64 start, juce::int64 end)
+{
+    const auto range = clampRange (values.size(), start, end);
+    double sum = 0.0;
+
+    for (auto i = range.begin; i < range.end; ++i)
+        sum += values[i];
+
+    return (float) (sum / (double) std::max<size_t> (1, range.end - range.begin));
+}
+
 juce::int64 secondsToSamples (double sampleRate, double seconds)
 {
     return (juce::int64) std::llround (seconds * sampleRate);

@@ -36,5 +36,8 @@ float rangeRmsDb (const std::vector<float>& values, juce::int64 start, juce::int
 /** Peak magnitude in dB over the same range as rangeRmsDb. */
 float rangePeakDb (const std::vector<float>& values, juce::int64 start, juce::int64 end);
 
+/** Plain mean of the samples (not their magnitudes) over the same range as rangeRmsDb, summed in double; 0 for an empty range. */
+float rangeMean (const std::vector<float>& values, juce::int64 start, juce::int64 end);
+
 /** seconds x sampleRate rounded to the nearest sample, halves away from zero. */
 juce::int64 secondsToSamples (double sampleRate, double seconds);

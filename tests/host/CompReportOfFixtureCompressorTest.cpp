@@ -1,7 +1,6 @@
 // A Comp trace of the fixture's compressor through the whole road: loaded as A through the
 // real VST3 path, rendered by offline ticks, evaluated and written as the report file.
-#include "processor/BrivolanAudioProcessor.h"
-#include "report/TraceFolder.h"
+#include "FixtureTraceRoad.h"
 #include "test_utils/TestUtils.h"
 
 #include "FixtureCompressor.h"
@@ -12,65 +11,9 @@
 
 namespace
 {
-int indexOfParameter (const BrivolanAudioProcessor& processor, const juce::String& name)
-{
-    for (const auto& snapshot : processor.getHostedParameterSnapshots (96))
-        if (snapshot.name == name)
-            return snapshot.index;
-
-    return -1;
-}
-
-struct TracedReport
-{
-    juce::var published; // the snapshot's report
-    juce::var written; // last_trace_report.json, parsed
-};
-
-/** Runs a Comp trace of the fixture with its parameters set from texts, by name. */
-TracedReport traceFixture (const std::vector<std::pair<juce::String, juce::String>>& settings)
-{
-    TracedReport result;
-    lastTraceReportFile().deleteFile();
-
-    BrivolanAudioProcessor processor;
-    processor.prepareToPlay (48000.0, 512);
-
-    juce::String error;
-    if (! processor.loadHostedPluginFromFile (test_utils::fixtureBundle(), error))
-    {
-        ADD_FAILURE() << error;
-        return result;
-    }
-
-    for (const auto& [name, text] : settings)
-        EXPECT_TRUE (processor.setHostedParameterFromText (indexOfParameter (processor, name), text)) << name;
-
-    processor.setChoiceParameterIndex ("trace_focus", traceFocusComp);
-    processor.startFullTrace();
-
-    for (int tick = 0; tick < 1000 && ! processor.isFullTraceComplete(); ++tick)
-        processor.runOfflineTick();
-
-    EXPECT_TRUE (processor.isFullTraceComplete());
-    processor.runOfflineTick(); // the editor's next tick publishes what completion left to do
-
-    TraceReportSnapshot snapshot;
-    processor.getTraceReportSnapshot (snapshot);
-    result.published = snapshot.reportJson;
-    result.written = juce::JSON::parse (lastTraceReportFile().loadFileAsString());
-    return result;
-}
-
 juce::StringArray tagsOf (const juce::var& report)
 {
-    juce::StringArray tags;
-
-    if (const auto* array = report["classification"].getArray())
-        for (const auto& tag : *array)
-            tags.add (tag.toString());
-
-    return tags;
+    return test_utils::textsOf (report["classification"]);
 }
 
 const juce::StringArray compressionTags { "static_gentle_ratio", "static_moderate_ratio", "static_limiter_like" };

@@ -1,8 +1,6 @@
 // The Comp evaluation on the Comp program passed through the fixture's models in-process.
-#include "processor/FullTraceProgram.h"
-#include "report/TimeBasedReportSections.h"
-
-#include "FixtureModels.h"
+#include "FixtureTraceRender.h"
+#include "test_utils/TestUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -12,57 +10,20 @@
 namespace
 {
 constexpr double rate = 48000.0;
-constexpr int blockSize = 512;
 
-/** The reference and measured copies of a Comp trace through one fixture model. */
 TraceCapture renderCompTrace (const FixtureSettings& settings)
 {
-    const auto length = fullTraceRequiredSamples (traceFocusComp, rate);
-    ProbeGenerator generator (1234);
-
-    TraceCapture capture;
-    capture.reference.resize ((size_t) length);
-
-    for (juce::int64 i = 0; i < length; ++i)
-        capture.reference[(size_t) i] = fullTraceProgramSample (traceFocusComp, i, rate, generator);
-
-    capture.measured = capture.reference;
-    capture.historyCapacitySamples = capture.historyValidSamples = length;
-
-    FixtureEngine engine;
-    engine.prepare (rate, 1);
-
-    for (juce::int64 start = 0; start < length; start += blockSize)
-    {
-        float* channels[] = { capture.measured.data() + start };
-        juce::AudioBuffer<float> block (channels, 1, (int) std::min<juce::int64> (blockSize, length - start));
-        engine.process (block, settings);
-    }
-
-    return capture;
+    return renderTraceThroughFixture (traceFocusComp, settings, rate);
 }
 
 juce::var evaluateCompTrace (const TraceCapture& capture)
 {
-    TraceReportSnapshot snapshot; // the live readings keep their defaults
-    snapshot.traceFocus = traceFocusComp;
-    snapshot.traceComplete = true;
-
-    TraceEvaluationInputs inputs;
-    inputs.capture = capture;
-    inputs.sampleRate = rate;
-    TraceReport report;
-    return buildTraceReportJson (buildTimeBasedReportSections (inputs, report, snapshot));
+    return evaluateCompletedTrace (traceFocusComp, capture, rate);
 }
 
 juce::StringArray tagsOf (const juce::var& json)
 {
-    juce::StringArray tags;
-
-    for (const auto& tag : *json["classification"].getArray())
-        tags.add (tag.toString());
-
-    return tags;
+    return test_utils::textsOf (json["classification"]);
 }
 
 const juce::StringArray compressionTags { "static_gentle_ratio", "static_moderate_ratio", "static_limiter_like" };
