@@ -80,7 +80,7 @@ juce::DynamicObject::Ptr buildImpulseSection (const std::vector<float>& meas, do
     section->setProperty ("rt60_estimated_from_rt20_ms", numberOrNull (decayTimeFromSlope (envelope.axis, envelope.levelsDb, -5.0f, -25.0f)));
     section->setProperty ("rt60_estimated_from_rt30_ms", numberOrNull (decayTimeFromSlope (envelope.axis, envelope.levelsDb, -5.0f, -35.0f)));
     section->setProperty ("pre_delay_like_ms", numberOrNull (timeToDropMs (envelope.axis, envelope.levelsDb, 3.0f)));
-    section->setProperty ("tail_rms_dbfs_0_5_to_3s", (double) rangeRmsDb (meas, at (1.0), at (3.5)));
+    section->setProperty ("tail_rms_dbfs_0_5_to_3s", (double) rmsDbOverSeconds (meas, rate, 1.0, 3.5));
     section->setProperty ("measurement_available", envelope.axis.size() >= 2);
     return section;
 }
@@ -94,7 +94,7 @@ juce::DynamicObject::Ptr buildNoiseBurstSection (const std::vector<float>& meas,
     setEnvelope (*section, "curve_time_sec", "tail_envelope_db", envelope);
     section->setProperty ("decay_20db_ms", numberOrNull (timeToDropMs (envelope.axis, envelope.levelsDb, 20.0f)));
     section->setProperty ("decay_40db_ms", numberOrNull (timeToDropMs (envelope.axis, envelope.levelsDb, 40.0f)));
-    section->setProperty ("tail_rms_dbfs", (double) rangeRmsDb (meas, secondsToSamples (rate, noiseTailStart), secondsToSamples (rate, noiseTailRmsEnd)));
+    section->setProperty ("tail_rms_dbfs", (double) rmsDbOverSeconds (meas, rate, noiseTailStart, noiseTailRmsEnd));
     section->setProperty ("measurement_available", envelope.axis.size() >= 2);
     return section;
 }

@@ -14,6 +14,11 @@ void setFloatArrayProperty (juce::DynamicObject& object, const juce::Identifier&
     object.setProperty (key, std::move (array));
 }
 
+juce::var finiteOrVoid (double value)
+{
+    return std::isfinite (value) ? juce::var (value) : juce::var();
+}
+
 float medianOf (std::vector<float> values)
 {
     if (values.empty())
@@ -124,4 +129,9 @@ juce::String fixedDecimalsText (double value, int places)
 juce::int64 secondsToSamples (double sampleRate, double seconds)
 {
     return (juce::int64) std::llround (seconds * sampleRate);
+}
+
+float rmsDbOverSeconds (const std::vector<float>& values, double sampleRate, double fromSeconds, double toSeconds)
+{
+    return rangeRmsDb (values, secondsToSamples (sampleRate, fromSeconds), secondsToSamples (sampleRate, toSeconds));
 }

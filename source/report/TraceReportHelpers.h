@@ -16,6 +16,9 @@
 /** Sets `key` of `object` to an array of the values widened to double, replacing an earlier one. */
 void setFloatArrayProperty (juce::DynamicObject& object, const juce::Identifier& key, const std::vector<float>& values);
 
+/** The value as a number, or void (null in the file) when it is not finite. */
+juce::var finiteOrVoid (double value);
+
 /** The element at size / 2 of the sorted values (the upper middle for an even count); 0 when empty. */
 float medianOf (std::vector<float> values);
 
@@ -41,6 +44,9 @@ float rangePeakDb (const std::vector<float>& values, juce::int64 start, juce::in
 
 /** Plain mean of the samples (not their magnitudes) over the same range as rangeRmsDb, summed in double; 0 for an empty range. */
 float rangeMean (const std::vector<float>& values, juce::int64 start, juce::int64 end);
+
+/** rangeRmsDb over the samples from `fromSeconds` to `toSeconds`, each rounded with secondsToSamples. */
+float rmsDbOverSeconds (const std::vector<float>& values, double sampleRate, double fromSeconds, double toSeconds);
 
 /** The value in fixed notation with `places` (at least 1) decimals, halves rounded away from zero (12.25 gives "12.3"). */
 juce::String fixedDecimalsText (double value, int places);

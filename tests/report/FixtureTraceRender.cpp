@@ -31,10 +31,12 @@ TraceCapture renderTraceThroughFixture (int traceFocus, const FixtureSettings& s
     return capture;
 }
 
-juce::var evaluateCompletedTrace (int traceFocus, const TraceCapture& capture, double sampleRate)
+juce::var evaluateCompletedTrace (int traceFocus, const TraceCapture& capture, double sampleRate, float liveAttackMs, float liveReleaseMs)
 {
     TraceReportSnapshot snapshot;
     snapshot.traceFocus = traceFocus;
+    snapshot.attackMs = liveAttackMs;
+    snapshot.releaseMs = liveReleaseMs;
     snapshot.traceComplete = true;
 
     TraceEvaluationInputs inputs;
