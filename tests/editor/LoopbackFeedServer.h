@@ -75,6 +75,10 @@ private:
                 break;
 
             request += juce::String::fromUTF8 (buffer, count);
+
+            // Not plain http (a TLS greeting): answer at once.
+            if (! request.startsWith ("GET "))
+                break;
         }
 
         return request.fromFirstOccurrenceOf (" ", false, false).upToFirstOccurrenceOf (" ", false, false);

@@ -176,8 +176,10 @@ TEST (UpdateCheckRequests, LoopbackRepliesWithinTheLimits)
         Reply reply;
         const char* what;
         int result, connections;
+        bool overHttps = false;
     } cases[] {
         { Reply::feed, "feed", 2, 1 },
+        { Reply::feed, "https to a site that does not speak it", -1, 1, true },
         { Reply::notFound, "404", -1, 1 },
         { Reply::redirectThenFeed, "redirect on the same site", 2, 2 },
         { Reply::redirectToOtherScheme, "redirect to https", -1, 1 },
@@ -192,11 +194,12 @@ TEST (UpdateCheckRequests, LoopbackRepliesWithinTheLimits)
         LoopbackFeedServer server (c.reply, newerFeed);
         ASSERT_TRUE (server.isListening());
 
+        const auto settings = loopbackSettings (c.overHttps ? server.siteUrl().replace ("http:", "https:") : server.siteUrl());
         auto state = std::make_shared<UpdateCheckState>();
         const auto started = juce::Time::getMillisecondCounterHiRes();
         UpdateCheckWorker worker;
-        ASSERT_TRUE (worker.start (state, loopbackSettings (server.siteUrl())));
-        EXPECT_FALSE (worker.start (state, loopbackSettings (server.siteUrl()))) << "a worker runs one check";
+        ASSERT_TRUE (worker.start (state, settings));
+        EXPECT_FALSE (worker.start (state, settings)) << "a worker runs one check";
 
         EXPECT_EQ (waitForResult (*state), c.result) << c.what;
         const auto seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
