@@ -70,34 +70,14 @@ struct FakeTarget
     SteppedParameter* stepped = nullptr;
 };
 
-juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position, juce::Point<float> downPosition, juce::ModifierKeys modifiers)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(),
-        position,
-        modifiers,
-        juce::MouseInputSource::defaultPressure,
-        juce::MouseInputSource::defaultOrientation,
-        juce::MouseInputSource::defaultRotation,
-        juce::MouseInputSource::defaultTiltX,
-        juce::MouseInputSource::defaultTiltY,
-        &component,
-        &component,
-        now,
-        downPosition,
-        now,
-        1,
-        position != downPosition };
-}
-
 /** Presses on the field, moves by `offset` and lets go. */
 void dragField (HostedParameterPanel::Row::DragValueEditor& field, juce::Point<float> offset, bool shift)
 {
     const juce::Point<float> start { 10.0f, 10.0f };
     const auto modifiers = shift ? juce::ModifierKeys (juce::ModifierKeys::shiftModifier) : juce::ModifierKeys();
-    field.mouseDown (mouseEventAt (field, start, start, modifiers));
-    field.mouseDrag (mouseEventAt (field, start + offset, start, modifiers));
-    field.mouseUp (mouseEventAt (field, start + offset, start, modifiers));
+    field.mouseDown (mouseEventOn (field, start, start, modifiers));
+    field.mouseDrag (mouseEventOn (field, start + offset, start, modifiers));
+    field.mouseUp (mouseEventOn (field, start + offset, start, modifiers));
 }
 
 HostedParameterPanel::Row* findRow (HostedParameterPanel& panel, const juce::String& name)

@@ -66,12 +66,6 @@ int threadsInProcess()
 {
     return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
 }
-
-juce::MouseEvent mouseUpFrom (juce::Component& component)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, {}, now, 1, false };
-}
 } // namespace
 
 TEST (UpdateFeed, VersionNumbersKeepDigitsAndDots)
@@ -252,8 +246,8 @@ TEST (UpdateCheckEditor, TitleClickOpensTheReleaseNotesOfTheSite)
 
         auto* title = findChildShowing (*editor, "Brivolan");
         ASSERT_NE (title, nullptr);
-        editor->mouseUp (mouseUpFrom (*title));
-        editor->mouseUp (mouseUpFrom (*editor->getParameterPanel()));
+        editor->mouseUp (mouseEventOn (*title));
+        editor->mouseUp (mouseEventOn (*editor->getParameterPanel()));
 
         if (siteUrl.isEmpty())
             EXPECT_TRUE (opened.isEmpty()) << "no site, nothing to open";
