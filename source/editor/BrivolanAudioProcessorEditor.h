@@ -199,7 +199,7 @@ private:
 
     std::unique_ptr<FloatingToolWindow> pluginAControlsWindow, pluginBControlsWindow, stateLibraryWindow;
 
-    // Last, so that it goes first: its destructor cancels the request and joins its threads.
+    // Last, so that it goes first: its destructor cancels the request and joins its thread.
     UpdateCheckWorker updateCheckWorker;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrivolanAudioProcessorEditor)

@@ -13,6 +13,10 @@
     release notes. The maker's site is a build setting; a build without one never makes a
     request. Requests go over https only, follow at most 5 redirects of the same scheme, and
     read at most 64 KB within 10 s; anything else fails the check (-1).
+    They are made with libcurl, which the framework itself uses for https here: the
+    framework's own request follows redirects to other schemes, drops the first line of the
+    response headers (so a redirect's Location cannot be read reliably), has no limit on the
+    whole request's time and takes up to a second to notice a cancel.
 */
 
 struct UpdateCheckLimits
