@@ -5,20 +5,17 @@
 
 using namespace editor_test;
 
-TEST (EditorTooltips, HoveringAToolbarButtonShowsItsText)
+TEST (EditorTooltipFocus, HoveringAToolbarButtonShowsItsText)
 {
     if (! hasDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
 
     BrivolanAudioProcessor processor;
     auto editor = openEditor (processor);
-    editor->setTopLeftPosition (100, 100);
+    // The toolbar and a strip below it, top right: clear of the windows other tests show meanwhile.
+    editor->setBounds (1020, 0, 900, 150);
     editor->addToDesktop (0);
     editor->setVisible (true);
-
-    // Tips show only while the window is the active one, as a host's plug-in window is in use.
-    ASSERT_NE (editor->getPeer(), nullptr);
-    editor->getPeer()->grabFocus();
     pumpMessages (100);
 
     auto* button = findChild (*editor, "Load A...");
@@ -27,12 +24,17 @@ TEST (EditorTooltips, HoveringAToolbarButtonShowsItsText)
     const auto& tip = editor->getTooltipWindow();
     EXPECT_FALSE (tip.isVisible());
 
-    juce::Desktop::setMousePosition (button->getScreenBounds().getCentre());
+    // Tips show only while the window is the active one, as a host's plug-in window is in use.
+    ASSERT_NE (editor->getPeer(), nullptr);
 
-    for (int i = 0; i < 40 && ! tip.isVisible(); ++i)
+    for (int i = 0; i < 60 && ! tip.isVisible(); ++i)
+    {
+        editor->getPeer()->grabFocus();
+        juce::Desktop::setMousePosition (button->getScreenBounds().getCentre());
         pumpMessages (50);
+    }
 
-    ASSERT_TRUE (tip.isVisible()) << "no tooltip after 2 s over the button";
+    ASSERT_TRUE (tip.isVisible()) << "no tooltip after 3 s over the button";
     EXPECT_EQ (tip.getParentComponent(), editor.get());
 
     // The window is sized for the button's own text.

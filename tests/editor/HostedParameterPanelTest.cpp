@@ -238,7 +238,7 @@ TEST (HostedParameterPanel, ToggleClickSetsOnOrOff)
     EXPECT_EQ (target.stepped->getValue(), 0.0f);
 }
 
-TEST (HostedParameterPanelWindow, TypedTextIsAppliedOnceAndAFocusedFieldKeepsItsText)
+TEST (HostedParameterPanelFocus, TypedTextIsAppliedOnceAndAFocusedFieldKeepsItsText)
 {
     if (! hasDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
