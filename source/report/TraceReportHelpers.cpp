@@ -14,6 +14,11 @@ void setFloatArrayProperty (juce::DynamicObject& object, const juce::Identifier&
     object.setProperty (key, std::move (array));
 }
 
+juce::var finiteOrVoid (double value)
+{
+    return std::isfinite (value) ? juce::var (value) : juce::var();
+}
+
 float medianOf (std::vector<float> values)
 {
     if (values.empty())
@@ -103,7 +108,23 @@ float rangePeakDb (const std::vector<float>& values, juce::int64 start, juce::in
     return linearToDb (peak);
 }
 
+float rangeMean (const std::vector<float>& values, juce::int64 start, juce::int64 end)
+{
+    const auto range = clampRange (values.size(), start, end);
+    double sum = 0.0;
+
+    for (auto i = range.begin; i < range.end; ++i)
+        sum += values[i];
+
+    return (float) (sum / (double) std::max<size_t> (1, range.end - range.begin));
+}
+
 juce::int64 secondsToSamples (double sampleRate, double seconds)
 {
     return (juce::int64) std::llround (seconds * sampleRate);
+}
+
+float rmsDbOverSeconds (const std::vector<float>& values, double sampleRate, double fromSeconds, double toSeconds)
+{
+    return rangeRmsDb (values, secondsToSamples (sampleRate, fromSeconds), secondsToSamples (sampleRate, toSeconds));
 }

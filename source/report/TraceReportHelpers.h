@@ -14,6 +14,9 @@
 /** Sets `key` of `object` to an array of the values widened to double, replacing an earlier one. */
 void setFloatArrayProperty (juce::DynamicObject& object, const juce::Identifier& key, const std::vector<float>& values);
 
+/** The value as a number, or void (null in the file) when it is not finite. */
+juce::var finiteOrVoid (double value);
+
 /** The element at size / 2 of the sorted values (the upper middle for an even count); 0 when empty. */
 float medianOf (std::vector<float> values);
 
@@ -35,6 +38,12 @@ float rangeRmsDb (const std::vector<float>& values, juce::int64 start, juce::int
 
 /** Peak magnitude in dB over the same range as rangeRmsDb. */
 float rangePeakDb (const std::vector<float>& values, juce::int64 start, juce::int64 end);
+
+/** Plain mean of the samples (not their magnitudes) over the same range as rangeRmsDb, summed in double; 0 for an empty range. */
+float rangeMean (const std::vector<float>& values, juce::int64 start, juce::int64 end);
+
+/** rangeRmsDb over the samples from `fromSeconds` to `toSeconds`, each rounded with secondsToSamples. */
+float rmsDbOverSeconds (const std::vector<float>& values, double sampleRate, double fromSeconds, double toSeconds);
 
 /** seconds x sampleRate rounded to the nearest sample, halves away from zero. */
 juce::int64 secondsToSamples (double sampleRate, double seconds);

@@ -8,23 +8,13 @@
 #include <memory>
 
 using test_utils::keysOf;
+using test_utils::textsOf;
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int captureSamples = 96000; // two seconds
 constexpr int ringCapacity = 100000;
-
-juce::StringArray textsOf (const juce::var& array)
-{
-    juce::StringArray texts;
-
-    if (const auto* items = array.getArray())
-        for (const auto& item : *items)
-            texts.add (item.toString());
-
-    return texts;
-}
 
 /** The four histories after a unity-gain target has played a sine that ran past the ring's end. */
 TraceCapture unitySineCapture()

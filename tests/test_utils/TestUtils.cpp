@@ -46,4 +46,15 @@ juce::StringArray keysOf (const juce::var& object)
 
     return keys;
 }
+
+juce::StringArray textsOf (const juce::var& array)
+{
+    juce::StringArray texts;
+
+    if (const auto* items = array.getArray())
+        for (const auto& item : *items)
+            texts.add (item.toString());
+
+    return texts;
+}
 } // namespace test_utils
