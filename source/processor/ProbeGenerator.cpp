@@ -1,5 +1,7 @@
 #include "processor/ProbeGenerator.h"
 
+#include <random>
+
 namespace
 {
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
@@ -26,6 +28,13 @@ float filterPinkNoise (PinkNoiseState& s, float w) noexcept
     const auto out = (s.b0 + s.b1 + s.b2 + s.b3 + s.b4 + s.b5 + s.b6 + 0.5362f * w) * 0.11f;
     s.b6 = 0.115926f * w;
     return out;
+}
+
+juce::int64 ProbeGenerator::randomSeed()
+{
+    // The framework's shared random source is not safe to draw from on two threads at once.
+    std::random_device device;
+    return (juce::int64) (((juce::uint64) device() << 32) ^ device());
 }
 
 ProbeGenerator::ProbeGenerator (juce::int64 seed)

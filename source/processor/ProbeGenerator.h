@@ -73,7 +73,10 @@ class ProbeGenerator
 {
 public:
     /** A generator whose noise source starts from `seed` (reproducible for tests). */
-    explicit ProbeGenerator (juce::int64 seed = juce::Random::getSystemRandom().nextInt64());
+    explicit ProbeGenerator (juce::int64 seed = randomSeed());
+
+    /** A seed of its own for each call; processors may be built on several threads at once. */
+    static juce::int64 randomSeed();
 
     /** The next sample; a frequency, level or period that is not finite plays its parameter's default. */
     float nextSample (const GeneratorInputs& inputs) noexcept;
