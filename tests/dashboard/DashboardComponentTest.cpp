@@ -63,21 +63,6 @@ struct DashboardFixture
 // Chart area (14, 129, 872, 485) and its plot, with the dashboard 900 x 700 px.
 const juce::Rectangle<float> plot { 64.0f, 179.0f, 800.0f, 402.0f };
 
-int brightPixels (const juce::Image& image, juce::Rectangle<int> area)
-{
-    int count = 0;
-
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            count += image.getPixelAt (x, y).getBrightness() > 0.5f ? 1 : 0;
-
-    return count;
-}
-
-bool isAmberish (juce::Colour c)
-{
-    return c.getRed() > 200 && c.getGreen() > 140 && c.getBlue() < 120;
-}
 } // namespace
 
 TEST (DashboardComponent, OnlyALaterSnapshotOfAnotherKindReturnsToTheSummary)
@@ -173,10 +158,16 @@ TEST (DashboardComponent, TheSummaryPageLeavesNoPlotBehindForTheMouse)
 TEST (DashboardComponent, APendingPageLeavesNoPlotBehind)
 {
     DashboardFixture f;
+    f.take (makeSnapshot (0, makeReport ("comp", "comp"), true, 1.0f));
+    f.press (">");
+    f.paint();
+    ASSERT_TRUE (f.dashboard.getChartInteraction().view.valid);
+
+    // A new trace starts: the same page now waits for its chapter.
     auto running = makeSnapshot (0, {}, false, 0.1f);
     running->traceRunning = true;
     f.take (std::move (running));
-    f.press (">");
+    ASSERT_EQ (f.dashboard.getPageIndex(), 1);
     f.paint();
     EXPECT_FALSE (f.dashboard.getChartInteraction().view.valid);
 

@@ -2,7 +2,7 @@
 
 #include "analysis/TraceReportSnapshot.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <memory>
 
@@ -24,5 +24,23 @@ inline std::unique_ptr<TraceReportSnapshot> makeSnapshot (int kind, juce::var re
     snapshot->traceComplete = complete;
     snapshot->traceProgress = progress;
     return snapshot;
+}
+
+/** The pixels of `area` brighter than half (text and light lines on the dark panels). */
+inline int brightPixels (const juce::Image& image, juce::Rectangle<int> area)
+{
+    int count = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            count += image.getPixelAt (x, y).getBrightness() > 0.5f ? 1 : 0;
+
+    return count;
+}
+
+/** Close to the palette's amber, the strong band and the Comp trace's accent. */
+inline bool isAmberish (juce::Colour c)
+{
+    return c.getRed() > 200 && c.getGreen() > 140 && c.getBlue() < 120;
 }
 } // namespace dashboard_test
