@@ -2,6 +2,7 @@
 
 #include "analysis/LevelCurveAnalysis.h"
 #include "editor/EditorStatusTexts.h"
+#include "library/DiagnosisNumbers.h"
 #include "library/ProfileInference.h"
 
 #include <algorithm>
@@ -9,20 +10,7 @@
 
 namespace
 {
-float finite (float value)
-{
-    return std::isfinite (value) ? value : 0.0f;
-}
-
-float clamp01 (float x)
-{
-    return juce::jlimit (0.0f, 1.0f, x);
-}
-
-float clampScore (float x)
-{
-    return juce::jlimit (0.0f, 100.0f, x);
-}
+using namespace diagnosisNumbers;
 
 /** The readings the scores and titles are made of, all finite. */
 struct DiagnosisReadings
@@ -53,36 +41,36 @@ DiagnosisReadings readingsOf (const TraceReportSnapshot& s)
 
     if (s.hasReference)
     {
-        auto lowest = finite (s.magnitudeDb[0]);
+        auto lowest = finiteReading (s.magnitudeDb[0]);
         auto highest = lowest;
 
         for (const auto value : s.magnitudeDb)
         {
-            lowest = juce::jmin (lowest, finite (value));
-            highest = juce::jmax (highest, finite (value));
+            lowest = juce::jmin (lowest, finiteReading (value));
+            highest = juce::jmax (highest, finiteReading (value));
         }
 
         r.responseSpanDb = highest - lowest;
 
         for (const auto value : s.groupDelayMs)
-            r.maxGroupDelayMs = juce::jmax (r.maxGroupDelayMs, std::abs (finite (value)));
+            r.maxGroupDelayMs = juce::jmax (r.maxGroupDelayMs, std::abs (finiteReading (value)));
     }
 
-    r.resonanceGainDb = finite (s.measuredFitGainDb);
-    r.estimatedRatio = finite (s.ratioLike);
-    r.kneeWidthEstimateDb = finite (s.kneeWidthDb);
-    r.makeupGainEstimateDb = finite (s.gainOffsetDb);
+    r.resonanceGainDb = finiteReading (s.measuredFitGainDb);
+    r.estimatedRatio = finiteReading (s.ratioLike);
+    r.kneeWidthEstimateDb = finiteReading (s.kneeWidthDb);
+    r.makeupGainEstimateDb = finiteReading (s.gainOffsetDb);
     r.levelCoverageFraction = getLevelCurveCoverage (s);
-    r.thdPercent = finite (s.thdPercent);
-    r.thdPlusNoisePercent = finite (s.thdPlusNoisePercent);
-    r.imdPercent = finite (s.imdPercent);
-    r.stereoCorrelation = finite (s.correlation);
-    r.stereoWidth = finite (s.sideMidRatio);
-    r.stereoBalanceDb = finite (s.leftRightDb);
-    r.stereoWidthDb = finite (s.sideMidDb);
-    r.interChannelDelayMs = finite (s.interChannelDelayMs);
-    r.latencyMs = finite (s.latencyMs);
-    r.realtimeLoadPercent = finite (s.pluginACpuPercent);
+    r.thdPercent = finiteReading (s.thdPercent);
+    r.thdPlusNoisePercent = finiteReading (s.thdPlusNoisePercent);
+    r.imdPercent = finiteReading (s.imdPercent);
+    r.stereoCorrelation = finiteReading (s.correlation);
+    r.stereoWidth = finiteReading (s.sideMidRatio);
+    r.stereoBalanceDb = finiteReading (s.leftRightDb);
+    r.stereoWidthDb = finiteReading (s.sideMidDb);
+    r.interChannelDelayMs = finiteReading (s.interChannelDelayMs);
+    r.latencyMs = finiteReading (s.latencyMs);
+    r.realtimeLoadPercent = finiteReading (s.pluginACpuPercent);
     return r;
 }
 
@@ -106,34 +94,29 @@ DiagnosisScores scoresOf (const DiagnosisReadings& r, bool hasReference)
                + 14.0f * clamp01 ((std::abs (r.stereoWidthDb) - 0.8f) / 11.2f) + 14.0f * clamp01 ((std::abs (r.interChannelDelayMs) - 0.02f) / 1.98f);
     s.cost = 56.0f * clamp01 ((juce::jmax (r.latencyMs, 0.0f) - 0.3f) / 23.7f) + 44.0f * clamp01 ((juce::jmax (r.realtimeLoadPercent, 0.0f) - 5.0f) / 80.0f);
 
-    s.tone = clampScore (s.tone);
-    s.level = clampScore (s.level);
-    s.nonlinear = clampScore (s.nonlinear);
-    s.stereo = clampScore (s.stereo);
-    s.cost = clampScore (s.cost);
-    return s;
+    return { clampScore (s.tone), clampScore (s.level), clampScore (s.nonlinear), clampScore (s.stereo), clampScore (s.cost) };
 }
 
 juce::String delayTitle (const TraceReportSnapshot& s)
 {
-    if (finite (s.delayModulationDepthMs) >= 0.16f && finite (s.delayModulationRateHz) >= 0.2f)
+    if (finiteReading (s.delayModulationDepthMs) >= 0.16f && finiteReading (s.delayModulationRateHz) >= 0.2f)
         return "Modulated delay";
 
-    if (finite (s.delayFeedbackPercent) >= 35.0f && s.delayTapCount >= 3)
+    if (finiteReading (s.delayFeedbackPercent) >= 35.0f && s.delayTapCount >= 3)
         return "Feedback delay";
 
-    return finite (s.delayTimeMs) >= 1.0f ? "Delay line" : "Short echo process";
+    return finiteReading (s.delayTimeMs) >= 1.0f ? "Delay line" : "Short echo process";
 }
 
 juce::String reverbTitle (const TraceReportSnapshot& s)
 {
-    const auto dense = finite (s.reverbDensity) >= 4.5f;
-    const auto predelayTitle = finite (s.reverbPreDelayMs) >= 8.0f ? "Predelayed reverb" : "Short ambience reverb";
+    const auto dense = finiteReading (s.reverbDensity) >= 4.5f;
+    const auto predelayTitle = finiteReading (s.reverbPreDelayMs) >= 8.0f ? "Predelayed reverb" : "Short ambience reverb";
 
-    if (finite (s.reverbDecay60Ms) >= 1400.0f)
+    if (finiteReading (s.reverbDecay60Ms) >= 1400.0f)
         return dense ? "Diffuse long-tail reverb" : predelayTitle;
 
-    return dense && finite (s.reverbLateEnergyPercent) >= 85.0f ? "Diffuse reverb" : predelayTitle;
+    return dense && finiteReading (s.reverbLateEnergyPercent) >= 85.0f ? "Diffuse reverb" : predelayTitle;
 }
 
 juce::String targetedTitle (const DiagnosisScores& s, float latencyMs)
@@ -189,14 +172,14 @@ DiagnosisSummary buildDiagnosisSummary (const TraceReportSnapshot& snapshot)
 
 juce::String latencyWord (float latencyMs)
 {
-    const auto ms = finite (latencyMs);
+    const auto ms = finiteReading (latencyMs);
     return ms < 2.0f ? "Low latency" : ms < 10.0f ? "Moderate latency"
                                                   : "High latency";
 }
 
 juce::String cpuLoadWord (float loadPercent)
 {
-    const auto load = finite (loadPercent);
+    const auto load = finiteReading (loadPercent);
     return load < 10.0f ? "Light CPU load" : load < 35.0f ? "Moderate CPU load"
                                                           : "Heavy CPU load";
 }

@@ -1,6 +1,7 @@
 #include "library/CharacterNaming.h"
 
 #include "classification/MeasurementClassification.h"
+#include "library/DiagnosisNumbers.h"
 #include "library/SentenceJoining.h"
 
 #include <array>
@@ -8,26 +9,13 @@
 
 namespace
 {
-float finiteOrZero (float value)
-{
-    return std::isfinite (value) ? value : 0.0f;
-}
-
-float clamp01 (float x)
-{
-    return juce::jlimit (0.0f, 1.0f, x);
-}
-
-float clampScore (float x)
-{
-    return juce::jlimit (0.0f, 100.0f, x);
-}
+using namespace diagnosisNumbers;
 
 /** A copy of the inputs whose readings are all finite. */
 CharacterInputs withFiniteReadings (CharacterInputs in)
 {
     for (auto* reading : { &in.responseSpanDb, &in.resonanceGainDb, &in.estimatedRatio, &in.kneeWidthEstimateDb, &in.makeupGainEstimateDb, &in.thdPercent, &in.imdPercent, &in.aliasRatioPercent, &in.stereoCorrelation, &in.stereoWidth, &in.interChannelDelayMs, &in.latencyMs, &in.realtimeLoadPercent, &in.delayTimeMs, &in.delayFeedbackPercent, &in.delayDampingDb, &in.delayModulationRateHz, &in.delayModulationDepthMs, &in.delayToneStabilityPercent, &in.reverbPreDelayMs, &in.reverbDecay60Ms, &in.reverbDensity, &in.reverbDampingDb, &in.reverbLateEnergyPercent })
-        *reading = finiteOrZero (*reading);
+        *reading = finiteReading (*reading);
 
     return in;
 }
@@ -274,7 +262,7 @@ CharacterInputs characterInputsFromEntry (const LibraryStateEntry& entry)
     in.profile = entry.measurementProfile;
     in.subtype = entry.measurementSubtype;
     in.targeted = entry.measurementSupport == measurementSupportTargeted;
-    in.hasReference = entry.responseSpanDb > 0.0f || std::abs (finiteOrZero (entry.resonanceGainDb)) != 0.0f;
+    in.hasReference = entry.responseSpanDb > 0.0f || std::abs (finiteReading (entry.resonanceGainDb)) != 0.0f;
     in.hasMetricSnapshot = entry.hasMetricSnapshot;
     in.responseSpanDb = entry.responseSpanDb;
     in.resonanceGainDb = entry.resonanceGainDb;

@@ -1,5 +1,6 @@
 #include "library/FingerprintTexts.h"
 
+#include "library/DiagnosisNumbers.h"
 #include "library/ProfileInference.h"
 #include "library/SentenceJoining.h"
 
@@ -15,8 +16,7 @@ constexpr int rankedTraitAxes = 10; // buffered timing and CPU weight are never 
 
 float axisValue (const LibraryStateEntry& entry, int axis)
 {
-    const auto value = entry.axisValues[axis];
-    return std::isfinite (value) ? value : 0.0f;
+    return diagnosisNumbers::finiteReading (entry.axisValues[axis]);
 }
 
 /** Axis numbers ordered by `key` descending; equal keys keep the lower axis first. */

@@ -2,6 +2,7 @@
 
 #include "analysis/LevelCurveAnalysis.h"
 #include "classification/KeywordScoring.h"
+#include "library/DiagnosisNumbers.h"
 
 #include <cmath>
 
@@ -26,10 +27,7 @@ struct ProfileEvidence
     bool levelCurveEvident = false; // the level score, or the live curve's coverage, is high enough
 };
 
-float finiteOrZero (float value)
-{
-    return std::isfinite (value) ? value : 0.0f;
-}
+using diagnosisNumbers::finiteReading;
 
 const juce::StringArray& reverbWords()
 {
@@ -72,8 +70,8 @@ DisplayProfile inferProfile (const ProfileEvidence& e)
     if (containsAnyKeyword (text, dynamicsWords()))
         return displayProfileDynamics;
 
-    const auto tail = juce::jmax (finiteOrZero (e.reverbDensity) * 80.0f, finiteOrZero (e.reverbLateEnergyPercent), finiteOrZero (e.reverbDecay60Ms), finiteOrZero (e.reverbDecay20Ms));
-    const auto repeats = juce::jmax (finiteOrZero (e.delayTapCount), finiteOrZero (e.delayFeedbackPercent), finiteOrZero (e.delayTimeMs));
+    const auto tail = juce::jmax (finiteReading (e.reverbDensity) * 80.0f, finiteReading (e.reverbLateEnergyPercent), finiteReading (e.reverbDecay60Ms), finiteReading (e.reverbDecay20Ms));
+    const auto repeats = juce::jmax (finiteReading (e.delayTapCount), finiteReading (e.delayFeedbackPercent), finiteReading (e.delayTimeMs));
 
     if (tail >= 12.0f && tail > repeats + 6.0f)
         return displayProfileReverb;
@@ -81,9 +79,9 @@ DisplayProfile inferProfile (const ProfileEvidence& e)
     if (repeats >= 2.0f)
         return displayProfileDelay;
 
-    const auto kneeShaped = finiteOrZero (e.kneeWidthEstimateDb) >= 0.9f && finiteOrZero (e.thresholdEstimateDb) > -108.0f && e.levelCurveEvident;
+    const auto kneeShaped = finiteReading (e.kneeWidthEstimateDb) >= 0.9f && finiteReading (e.thresholdEstimateDb) > -108.0f && e.levelCurveEvident;
 
-    if (finiteOrZero (e.estimatedRatio) >= 1.08f || std::abs (finiteOrZero (e.makeupGainEstimateDb)) >= 0.35f || kneeShaped)
+    if (finiteReading (e.estimatedRatio) >= 1.08f || std::abs (finiteReading (e.makeupGainEstimateDb)) >= 0.35f || kneeShaped)
         return displayProfileDynamics;
 
     return displayProfileShared;
@@ -127,7 +125,7 @@ DisplayProfile inferProfileFromNames (const LibraryStateEntry& entry)
     e.makeupGainEstimateDb = entry.makeupGainEstimateDb;
     e.kneeWidthEstimateDb = entry.kneeWidthEstimateDb;
     e.thresholdEstimateDb = entry.thresholdEstimateDb;
-    e.levelCurveEvident = finiteOrZero (entry.scores[profileScoreLevel].value) >= 18.0f;
+    e.levelCurveEvident = finiteReading (entry.scores[profileScoreLevel].value) >= 18.0f;
     return inferProfile (e);
 }
 

@@ -2,6 +2,7 @@
 
 #include "classification/MeasurementClassification.h"
 #include "library/CharacterNaming.h"
+#include "library/DiagnosisNumbers.h"
 #include "library/FingerprintTexts.h"
 #include "library/ProfileInference.h"
 
@@ -10,40 +11,37 @@
 
 namespace
 {
-float finite (float value)
-{
-    return std::isfinite (value) ? value : 0.0f;
-}
+using diagnosisNumbers::finiteReading;
 
 juce::String fixed (float value, int decimals)
 {
-    return juce::String ((double) finite (value), decimals);
+    return juce::String ((double) finiteReading (value), decimals);
 }
 
 /** The stream's default form: up to six significant digits, no trailing zeros. */
 juce::String plain (float value)
 {
     std::ostringstream stream;
-    stream << (double) finite (value);
+    stream << (double) finiteReading (value);
     return stream.str();
 }
 
 juce::String signedValue (float value)
 {
-    const auto v = finite (value);
+    const auto v = finiteReading (value);
     return (v >= 0.0f ? "+" : "") + fixed (v, 1);
 }
 
 juce::String percent (float value)
 {
-    const auto v = finite (value);
+    const auto v = finiteReading (value);
     return fixed (v, v >= 10.0f ? 1 : 2);
 }
 
 /** The charts' gain-change text: magnitudes under 0.05 read 0, "+" only above 0. */
 juce::String gainChangeText (float value, int decimals)
 {
-    const auto v = std::abs (finite (value)) < 0.05f ? 0.0f : finite (value);
+    const auto v = std::abs (finiteReading (value)) < 0.05f ? 0.0f : finiteReading (value);
     return (v > 0.0f ? "+" : "") + fixed (v, decimals) + " dB";
 }
 
@@ -123,9 +121,9 @@ juce::String findingsSection (const LibraryStateEntry& entry)
 //==============================================================================
 juce::String toneLine (const LibraryStateEntry& e)
 {
-    const auto hasResonance = finite (e.resonanceFrequencyHz) > 20.0f;
+    const auto hasResonance = finiteReading (e.resonanceFrequencyHz) > 20.0f;
 
-    if (! (finite (e.responseSpanDb) > 0.0f || hasResonance))
+    if (! (finiteReading (e.responseSpanDb) > 0.0f || hasResonance))
         return {};
 
     auto line = "Tone  span " + fixed (e.responseSpanDb, 1) + " dB";
@@ -140,13 +138,13 @@ juce::String dynamicsLine (const LibraryStateEntry& e)
 {
     auto line = "Dyn   ratio " + fixed (e.estimatedRatio, 2) + ":1";
 
-    if (finite (e.thresholdEstimateDb) > -114.0f)
+    if (finiteReading (e.thresholdEstimateDb) > -114.0f)
         line << " | threshold " << fixed (e.thresholdEstimateDb, 1) << " dB";
 
-    if (finite (e.kneeWidthEstimateDb) > 0.0f)
+    if (finiteReading (e.kneeWidthEstimateDb) > 0.0f)
         line << " | knee " << fixed (e.kneeWidthEstimateDb, 1) << " dB";
 
-    if (std::abs (finite (e.makeupGainEstimateDb)) >= 0.1f)
+    if (std::abs (finiteReading (e.makeupGainEstimateDb)) >= 0.1f)
         line << " | makeup " << signedValue (e.makeupGainEstimateDb) << " dB";
 
     return line;
@@ -154,19 +152,19 @@ juce::String dynamicsLine (const LibraryStateEntry& e)
 
 juce::String delayLine (const LibraryStateEntry& e)
 {
-    if (e.measurementSubtype != measurementSubtypeDelay || ! (finite (e.delayTimeMs) > 0.0f))
+    if (e.measurementSubtype != measurementSubtypeDelay || ! (finiteReading (e.delayTimeMs) > 0.0f))
         return {};
 
     auto line = "Delay time " + fixed (e.delayTimeMs, 2) + " ms | feedback " + plain (e.delayFeedbackPercent) + "% | taps " + juce::String (e.delayTapCount)
                 + " | damping " + signedValue (e.delayDampingDb) + " dB";
 
-    if (finite (e.delayModulationDepthMs) > 0.02f)
+    if (finiteReading (e.delayModulationDepthMs) > 0.02f)
         line << " | mod " << fixed (e.delayModulationDepthMs, 2) << " ms";
 
-    if (finite (e.delayModulationRateHz) > 0.0f)
+    if (finiteReading (e.delayModulationRateHz) > 0.0f)
         line << " @ " << fixed (e.delayModulationRateHz, 2) << " Hz";
 
-    if (finite (e.delayToneStabilityPercent) > 0.0f)
+    if (finiteReading (e.delayToneStabilityPercent) > 0.0f)
         line << " | stable " << plain (e.delayToneStabilityPercent) << "%";
 
     return line;
@@ -177,17 +175,17 @@ juce::String reverbLine (const LibraryStateEntry& e)
     if (e.measurementSubtype != measurementSubtypeReverb)
         return {};
 
-    if (! (finite (e.reverbPreDelayMs) > 0.0f || finite (e.reverbDecay20Ms) > 0.0f || finite (e.reverbDensity) > 0.0f))
+    if (! (finiteReading (e.reverbPreDelayMs) > 0.0f || finiteReading (e.reverbDecay20Ms) > 0.0f || finiteReading (e.reverbDensity) > 0.0f))
         return {};
 
     auto line = "Rvb   pre " + fixed (e.reverbPreDelayMs, 2) + " ms | decay20 " + fixed (e.reverbDecay20Ms, 2) + " ms";
 
-    if (finite (e.reverbDecay60Ms) > 0.0f)
+    if (finiteReading (e.reverbDecay60Ms) > 0.0f)
         line << " | RT60 " << fixed (e.reverbDecay60Ms, 2) << " ms";
 
     line << " | density " << fixed (e.reverbDensity, 1) << " | damping " << signedValue (e.reverbDampingDb) << " dB";
 
-    if (finite (e.reverbLateEnergyPercent) > 0.0f)
+    if (finiteReading (e.reverbLateEnergyPercent) > 0.0f)
         line << " | late " << plain (e.reverbLateEnergyPercent) << "%";
 
     return line;
@@ -198,14 +196,14 @@ juce::String dynamicsRead (const LibraryStateEntry& e)
 {
     auto curve = "Threshold sits near " + fixed (e.thresholdEstimateDb, 1) + " dB, ratio reads about " + fixed (e.estimatedRatio, 2) + ":1";
 
-    if (finite (e.kneeWidthEstimateDb) > 0.1f)
+    if (finiteReading (e.kneeWidthEstimateDb) > 0.1f)
         curve << ", and knee width is " << fixed (e.kneeWidthEstimateDb, 1) << " dB";
 
-    if (const auto makeup = finite (e.makeupGainEstimateDb); std::abs (makeup) >= 0.1f)
+    if (const auto makeup = finiteReading (e.makeupGainEstimateDb); std::abs (makeup) >= 0.1f)
         curve << ". Makeup lands at " << (makeup > 0.0f ? "+" : "") << fixed (makeup, 1) << " dB";
 
     const auto timing = "Latency is " + fixed (e.latencyMs, 2) + " ms"
-                        + (finite (e.latencyMs) >= 4.0f ? ", so the control likely feels buffered or lookahead-led" : ", so the control should stay relatively direct")
+                        + (finiteReading (e.latencyMs) >= 4.0f ? ", so the control likely feels buffered or lookahead-led" : ", so the control should stay relatively direct")
                         + ". CPU load reads " + fixed (e.realtimeLoadPercent, 1) + "%.";
 
     return juce::StringArray { "Control curve is the primary read here, not the spider chart.", curve + ".", timing }.joinIntoString ("\n");
@@ -215,15 +213,15 @@ juce::String reverbRead (const LibraryStateEntry& e)
 {
     auto onset = "Predelay lands around " + fixed (e.reverbPreDelayMs, 2) + " ms, decay20 reaches about " + fixed (e.reverbDecay20Ms, 1) + " ms";
 
-    if (finite (e.reverbDecay60Ms) > 0.0f)
+    if (finiteReading (e.reverbDecay60Ms) > 0.0f)
         onset << ", and RT60 is about " << fixed (e.reverbDecay60Ms, 1) << " ms";
 
     auto field = "Density reads " + fixed (e.reverbDensity, 1) + ", damping tilts " + gainChangeText (e.reverbDampingDb, 1);
 
-    if (finite (e.reverbLateEnergyPercent) > 0.0f)
+    if (finiteReading (e.reverbLateEnergyPercent) > 0.0f)
         field << ", and late energy sits around " << plain (e.reverbLateEnergyPercent) << "%";
 
-    if (finite (e.stereoWidth) > 0.0f)
+    if (finiteReading (e.stereoWidth) > 0.0f)
         field << ". Width reads " << fixed (e.stereoWidth, 2);
 
     return juce::StringArray { "Tail shape is the primary read here, not the spider chart.", onset + ".", field + "." }.joinIntoString ("\n");

@@ -1,23 +1,17 @@
 // Sentence joining, the display profile inferred from names and metrics, and the profile status sentences.
+#include "LibraryTestSupport.h"
+
 #include "library/ProfileInference.h"
 #include "library/SentenceJoining.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <limits>
+
+using namespace library_tests;
 
 namespace
 {
-using EntrySetup = std::function<void (LibraryStateEntry&)>;
-
-LibraryStateEntry entryWith (const EntrySetup& setup)
-{
-    LibraryStateEntry entry;
-    setup (entry);
-    return entry;
-}
-
 constexpr float infinity = std::numeric_limits<float>::infinity();
 } // namespace
 

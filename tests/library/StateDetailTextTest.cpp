@@ -1,48 +1,15 @@
 // The detail text of a saved state: golden texts, measured numbers, profile line and profile focus.
+#include "LibraryTestSupport.h"
+
 #include "library/StateDetailText.h"
+#include "test_utils/ScopedTimeZone.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
-#include <functional>
+using namespace library_tests;
 
 namespace
 {
-using EntrySetup = std::function<void (LibraryStateEntry&)>;
-
-LibraryStateEntry entryWith (const EntrySetup& setup)
-{
-    LibraryStateEntry entry;
-    setup (entry);
-    return entry;
-}
-
-/** Local time is two hours ahead of UTC while it lives, whatever the machine's zone. */
-struct FixedTimeZone
-{
-    FixedTimeZone()
-    {
-        if (const auto* zone = std::getenv ("TZ"))
-            previous = zone;
-
-        setenv ("TZ", "XYZ-2", 1);
-        tzset();
-    }
-
-    ~FixedTimeZone()
-    {
-        if (previous.empty())
-            unsetenv ("TZ");
-        else
-            setenv ("TZ", previous.c_str(), 1);
-
-        tzset();
-    }
-
-    std::string previous;
-};
-
 void setAxes (LibraryStateEntry& entry, std::array<float, fingerprintAxisCount> values)
 {
     entry.axisValues.values = values;
@@ -87,7 +54,7 @@ LibraryStateEntry targetedCompressor()
 
 TEST (StateDetailText, TargetedCompressorAgainstFreshLoadAndPreviousState)
 {
-    const FixedTimeZone zone;
+    const test_utils::ScopedTimeZone twoHoursAhead ("XYZ-2");
     const auto entry = targetedCompressor();
 
     auto freshLoad = targetedCompressor();
@@ -148,7 +115,7 @@ TEST (StateDetailText, TargetedCompressorAgainstFreshLoadAndPreviousState)
 
 TEST (StateDetailText, UntargetedStateWithoutMetrics)
 {
-    const FixedTimeZone zone;
+    const test_utils::ScopedTimeZone twoHoursAhead ("XYZ-2");
     const auto entry = entryWith ([] (auto& e)
         {
             e.key = "Big Plate";
