@@ -177,7 +177,12 @@ juce::String residualSentence (const Context& context)
 
 juce::String staticCurveSentence (const Context& context)
 {
-    return "Trend: static curve reads near " + fixed (context.ratioLike, 2) + ":1 above about " + formatSignedDb (context.thresholdLikeDb) + ".";
+    // The live readings trail the trace's last segments (a 4:1 compressor ends a Comp trace
+    // reading about 0.8:1), so the figures the trace measured come first.
+    const auto staticCurve = sectionOf (context, "static_curve");
+    const auto ratio = readNumberProperty (staticCurve, "ratio_like", context.ratioLike);
+    const auto threshold = readNumberProperty (staticCurve, "threshold_like_db", context.thresholdLikeDb);
+    return "Trend: static curve reads near " + fixed (ratio, 2) + ":1 above about " + formatSignedDb (threshold) + ".";
 }
 
 //==============================================================================
@@ -197,6 +202,13 @@ float transientLeakage (const juce::var& section)
     return findMinFinite (listOf (section, "median_leakage_vs_low_level_gain_db"));
 }
 
+/** The crossing time, or NaN when the section itself marks that crossing unreliable. */
+float quotableCrossingMs (const juce::var& section, const char* timeKey, const char* reliableKey)
+{
+    const auto markedUnreliable = section.hasProperty (reliableKey) && ! readBool (section, reliableKey);
+    return markedUnreliable ? notANumber : readFloat (section, timeKey);
+}
+
 juce::String shortBurstSentence (const Context& context)
 {
     const auto section = sectionOf (context, "short_burst");
@@ -204,8 +216,8 @@ juce::String shortBurstSentence (const Context& context)
     if (! isAvailable (section))
         return "Measured: short-burst data is not available in this report.";
 
-    const auto attack = readFloat (section, "attack_63_percent_ms");
-    const auto release = readFloat (section, "release_63_percent_ms");
+    const auto attack = quotableCrossingMs (section, "attack_63_percent_ms", "attack_measurement_is_reliable");
+    const auto release = quotableCrossingMs (section, "release_63_percent_ms", "release_measurement_is_reliable");
 
     if (isFinite (attack) || isFinite (release))
         return "Measured: attack is about " + formatMilliseconds (attack) + " and release is about " + formatMilliseconds (release) + " on the selected short burst.";

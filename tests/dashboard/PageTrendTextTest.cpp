@@ -65,10 +65,14 @@ const SentenceCase sentenceCases[] {
     { traceFocusDynamicEq, 7, R"({ "level_dependency": { "difference_curve_db": [0.1, -0.49] } })", "Trend: high and low level sweeps track closely, so level-reactive EQ behavior is small." },
     { traceFocusEq, 8, R"({ "residual": { "residual_to_input_rms_db": -23.46 } })", "Measured: aligned residual is -23.5 dB relative to the input impulse. Treat this as a warning flag, not a spectrum." },
     { traceFocusEq, 8, R"({ "residual": { "residual_to_input_rms_db": null } })", "Measured: no reliable residual level is available for this run." },
+    { traceFocusComp, 9, R"({ "static_curve": { "ratio_like": 4.0001, "threshold_like_db": -27.0103 } })", "Trend: static curve reads near 4.00:1 above about -27.0 dB." },
+    { traceFocusLimiter, 9, R"({ "static_curve": { "threshold_like_db": null } })", "Trend: static curve reads near 1.00:1 above about 0.0 dB." }, // the snapshot's readings
 
     // Dynamics pages
     { traceFocusComp, 10, R"({ "short_burst": { "measurement_available": true, "attack_63_percent_ms": 12 } })", "Measured: attack is about 12 ms and release is about -- on the selected short burst." },
     { traceFocusComp, 10, R"({ "short_burst": { "measurement_available": true, "release_63_percent_ms": 150.5, "steady_gr_like_db": -3 } })", "Measured: attack is about -- and release is about 150.5 ms on the selected short burst." },
+    { traceFocusComp, 10, R"({ "short_burst": { "measurement_available": true, "attack_63_percent_ms": 22.78, "attack_measurement_is_reliable": true, "release_63_percent_ms": 6, "release_measurement_is_reliable": false } })", "Measured: attack is about 22.78 ms and release is about -- on the selected short burst." },
+    { traceFocusComp, 10, R"({ "short_burst": { "measurement_available": true, "attack_63_percent_ms": 6, "attack_measurement_is_reliable": false, "release_63_percent_ms": 6, "release_measurement_is_reliable": false, "steady_gr_like_db": 11.24 } })", "Measured: steady gain reduction 11.2 dB. Attack/release crossings were not stable enough to quote." },
     { traceFocusComp, 10, R"({ "short_burst": { "measurement_available": true } })", "Measured: steady gain reduction 0.0 dB. Attack/release crossings were not stable enough to quote." },
     { traceFocusComp, 10, R"({ "short_burst": { "measurement_available": true, "steady_gr_like_db": -3.2, "off_residual_peak_dbfs": -61.4, "off_tail_duration_above_minus60_ms": 35 } })", "Measured: steady gain reduction 3.2 dB; off residual peak -61.4 dB; tail above -60 dBFS 35 ms. Attack/release crossings were not stable enough to quote." },
     { traceFocusComp, 10, R"({ "short_burst": { "measurement_available": false, "attack_63_percent_ms": 12 } })", "Measured: short-burst data is not available in this report." },

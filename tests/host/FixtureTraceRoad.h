@@ -1,9 +1,11 @@
 #pragma once
 
+#include "analysis/TraceReportSnapshot.h"
 #include "report/TraceCatalogue.h"
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -12,6 +14,7 @@ struct TracedReport
 {
     juce::var published;
     juce::var written; // parsed
+    std::shared_ptr<const TraceReportSnapshot> snapshot; // the one that published the report
 };
 
 /**
