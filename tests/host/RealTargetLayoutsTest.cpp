@@ -12,6 +12,7 @@
 #include <cmath>
 
 using test_utils::FixtureBuild;
+using test_utils::numbersOf;
 
 namespace
 {
@@ -105,17 +106,6 @@ juce::var traceBuild (FixtureBuild build, int focus, const Settings& settings, b
     TraceReportSnapshot snapshot;
     processor.getTraceReportSnapshot (snapshot);
     return snapshot.reportJson;
-}
-
-std::vector<double> numbersOf (const juce::var& array)
-{
-    std::vector<double> numbers;
-
-    if (const auto* items = array.getArray())
-        for (const auto& item : *items)
-            numbers.push_back ((double) item);
-
-    return numbers;
 }
 
 /** The value of a curve at the analysis frequency nearest `frequencyHz`. */

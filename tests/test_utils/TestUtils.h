@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 namespace test_utils
 {
 /** The temporary folder that HOME points at for this test run. */
@@ -26,4 +28,7 @@ juce::AudioBuffer<float> makeNoise (int channels, int samples, juce::int64 seed,
 
 /** The property names of a JSON object, in their order; empty for anything else. */
 juce::StringArray keysOf (const juce::var& object);
+
+/** The items of a JSON array as numbers, in their order; empty for anything else. */
+std::vector<double> numbersOf (const juce::var& array);
 } // namespace test_utils
