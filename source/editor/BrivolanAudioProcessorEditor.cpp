@@ -54,6 +54,8 @@ BrivolanAudioProcessorEditor::BrivolanAudioProcessorEditor (BrivolanAudioProcess
 {
     noticePresenter = [] (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
     { juce::AlertWindow::showMessageBoxAsync (icon, title, text); };
+    urlLauncher = [] (const juce::URL& url)
+    { url.launchInDefaultBrowser(); };
 
     buildControls();
     createAttachments();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/FloatingToolWindow.h"
+#include "editor/UpdateCheck.h"
 #include "editor/UpdateCheckState.h"
 #include "processor/BrivolanAudioProcessor.h"
 
@@ -86,6 +87,15 @@ public:
     using NoticePresenter = std::function<void (juce::MessageBoxIconType, const juce::String& title, const juce::String& text)>;
     void setNoticePresenterForTesting (NoticePresenter presenter) { noticePresenter = std::move (presenter); }
 
+    /** Opens an address in the default browser unless a test replaced it. */
+    using UrlLauncher = std::function<void (const juce::URL&)>;
+    void setUrlLauncherForTesting (UrlLauncher launcher) { urlLauncher = std::move (launcher); }
+
+    // The update check as tests see it.
+    std::shared_ptr<UpdateCheckState> getUpdateCheckState() const { return updateCheckState; }
+    bool hasStartedUpdateRequest() const noexcept { return updateCheckWorker.wasStarted(); }
+    const juce::TooltipWindow& getTooltipWindow() const noexcept { return tooltipWindow; }
+
 private:
     void buildControls();
     void styleToolbarButtons();
@@ -108,9 +118,10 @@ private:
     void showNotice (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text);
     juce::String targetTextForDiagnosis() const;
 
-    // Hooks that later pieces of the editor fill.
     void startUpdateCheck();
     void openReleaseNotes();
+
+    // Hooks that later pieces of the editor fill.
     void refreshSavedDataCaption();
     void applyDiagnosisSummary (const TraceReportSnapshot&, const juce::String& targetText, juce::String& profileText, juce::String& supportText, juce::String& title, juce::String& tagLine) const;
 
@@ -127,6 +138,11 @@ private:
     bool controlsOpened = false;
     bool updateCheckStarted = false;
     std::shared_ptr<UpdateCheckState> updateCheckState = std::make_shared<UpdateCheckState>();
+    const UpdateCheckSettings updateCheckSettings = currentUpdateCheckSettings();
+    UrlLauncher urlLauncher;
+
+    // The controls' tooltips show only while a tooltip window exists.
+    juce::TooltipWindow tooltipWindow { this };
 
     juce::Label titleLabel, subtitleLabel, diagnosisLabel;
     juce::Label presetLabel;
@@ -182,6 +198,9 @@ private:
     std::unique_ptr<DiagnosticLibraryComponent> libraryView;
 
     std::unique_ptr<FloatingToolWindow> pluginAControlsWindow, pluginBControlsWindow, stateLibraryWindow;
+
+    // Last, so that it goes first: its destructor cancels the request and joins its thread.
+    UpdateCheckWorker updateCheckWorker;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrivolanAudioProcessorEditor)
 };

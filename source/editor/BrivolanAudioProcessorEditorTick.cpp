@@ -184,21 +184,32 @@ void BrivolanAudioProcessorEditor::applyControlVisibility()
 }
 
 //==============================================================================
-// Hooks
+// Update check
 
 void BrivolanAudioProcessorEditor::startUpdateCheck()
 {
     if (updateCheckStarted)
         return;
 
-    // The worker that reads the product feed comes with the update check.
     updateCheckStarted = true;
+
+    // A build without the maker's site never makes a request.
+    if (productFeedUrl (updateCheckSettings).isEmpty())
+        return;
+
+    updateCheckWorker.start (updateCheckState, updateCheckSettings);
 }
 
 void BrivolanAudioProcessorEditor::openReleaseNotes()
 {
-    // The release-notes page comes with the update check.
+    const auto page = releaseNotesUrl (updateCheckSettings);
+
+    if (! page.isEmpty())
+        urlLauncher (page);
 }
+
+//==============================================================================
+// Hooks
 
 void BrivolanAudioProcessorEditor::refreshSavedDataCaption()
 {

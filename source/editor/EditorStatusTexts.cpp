@@ -51,7 +51,9 @@ StatusLineTexts buildStatusLine (const StatusLineInputs& inputs)
     if (inputs.hasPluginA)
     {
         const auto name = shortenForStatus (inputs.pluginName, 26, 23);
-        const auto maker = shortenForStatus (inputs.pluginMaker, 16, 13);
+        // The processor keeps the maker's case; the status line shows it in lower case.
+        const auto fullMaker = inputs.pluginMaker.toLowerCase();
+        const auto maker = shortenForStatus (fullMaker, 16, 13);
         const auto state = inputs.activity.analysing ? "Analyzing" : (inputs.activity.complete ? "Complete" : "Ready");
 
         auto status = name;
@@ -60,7 +62,7 @@ StatusLineTexts buildStatusLine (const StatusLineInputs& inputs)
         if (maker.isNotEmpty())
         {
             status << statusSeparator() << maker;
-            tooltip << " / " << inputs.pluginMaker;
+            tooltip << " / " << fullMaker;
         }
 
         status << statusSeparator() << traceName << statusSeparator() << "Set Target UI -> Analyze" << statusSeparator() << state;

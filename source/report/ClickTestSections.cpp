@@ -12,11 +12,6 @@ constexpr std::array<float, 7> clickLevelsDb { -30.0f, -24.0f, -18.0f, -12.0f, -
 constexpr int repeatsPerLevel = 3;
 constexpr double clickSpacingSeconds = 0.5;
 
-juce::var finiteOrVoid (float value)
-{
-    return std::isfinite (value) ? juce::var (value) : juce::var();
-}
-
 const char* clickNote (float maxAttenuationDb, float leakageSpreadDb)
 {
     if (maxAttenuationDb > 1.0f && leakageSpreadDb < 0.25f)

@@ -1,3 +1,4 @@
+#include "report/BurstSections.h"
 #include "report/CompTraceSections.h"
 #include "report/LevelCurveHelpers.h"
 #include "report/TraceReportHelpers.h"
@@ -13,11 +14,6 @@ constexpr std::array<float, 12> staticStepLevelsDb { -60.0f, -54.0f, -48.0f, -42
 constexpr size_t makeupStepCount = 4; // the steps at or below -42 dB, below any usual threshold
 constexpr double staticStepSpacingSeconds = 0.98; // 1 s steps overlapping by their 20 ms crossfade
 constexpr float onsetGrLikeDb = 1.0f;
-
-float rmsOver (const std::vector<float>& copy, double sampleRate, double fromSeconds, double toSeconds)
-{
-    return rangeRmsDb (copy, secondsToSamples (sampleRate, fromSeconds), secondsToSamples (sampleRate, toSeconds));
-}
 
 struct LineFit
 {
@@ -90,8 +86,8 @@ StaticCurveSection buildStaticCurveSection (const TraceReportSnapshot& snapshot,
         {
             // The middle half-second of the step, clear of both crossfades.
             const auto stepStart = staticStepSpacingSeconds * (double) i;
-            inputs.push_back (rmsOver (capture.reference, sampleRate, stepStart + 0.25, stepStart + 0.75));
-            outputs.push_back (rmsOver (capture.measured, sampleRate, stepStart + 0.25, stepStart + 0.75));
+            inputs.push_back (rmsDbOverSeconds (capture.reference, sampleRate, stepStart + 0.25, stepStart + 0.75));
+            outputs.push_back (rmsDbOverSeconds (capture.measured, sampleRate, stepStart + 0.25, stepStart + 0.75));
             gains.push_back (outputs.back() - inputs.back());
         }
 
@@ -160,8 +156,8 @@ juce::DynamicObject::Ptr buildLevelRampSection (const TraceCapture& capture, dou
                 break;
 
             const auto from = schedule.levelRampStart + offset;
-            direction.inputs.push_back (rmsOver (capture.reference, sampleRate, from, from + 0.25));
-            direction.outputs.push_back (rmsOver (capture.measured, sampleRate, from, from + 0.25));
+            direction.inputs.push_back (rmsDbOverSeconds (capture.reference, sampleRate, from, from + 0.25));
+            direction.outputs.push_back (rmsDbOverSeconds (capture.measured, sampleRate, from, from + 0.25));
             direction.grLike.push_back (grLikeDb (makeupDb, direction.inputs.back(), direction.outputs.back()));
         }
 
@@ -190,26 +186,47 @@ juce::DynamicObject::Ptr buildLevelRampSection (const TraceCapture& capture, dou
     return section;
 }
 
+namespace
+{
+/** A timing the capture measured reliably, else the live reading. */
+float measuredTimingOr (const juce::DynamicObject& section, const juce::Identifier& reliableKey, const juce::Identifier& timingKey, float liveMs)
+{
+    const auto timing = section.getProperty (timingKey);
+    return (bool) section.getProperty (reliableKey) && ! timing.isVoid() ? (float) (double) timing : liveMs;
+}
+} // namespace
+
 void buildCompTraceSections (TraceReport& report, const TraceReportSnapshot& snapshot, const TraceCapture& capture, double sampleRate)
 {
+    const auto multiband = snapshot.traceFocus == traceFocusMultibandComp;
     const auto staticCurve = buildStaticCurveSection (snapshot, capture, sampleRate);
-    const auto schedule = getCompTraceSchedule (snapshot.traceFocus == traceFocusMultibandComp);
+    const auto schedule = getCompTraceSchedule (multiband);
+    const auto makeup = staticCurve.makeupDb;
 
+    const auto shortBurst = buildShortBurstSection (capture, sampleRate, makeup, snapshot.gainDb);
     const auto clickTrain = makeClickSection (capture, sampleRate, schedule.enabled[CompTraceSchedule::hardClicks], schedule.hardClickStart, "05_click_train.wav");
     const auto softClickTrain = makeClickSection (capture, sampleRate, schedule.enabled[CompTraceSchedule::roundedClicks], schedule.roundedClickStart, "06_soft_click_train.wav");
-    const auto levelRamp = buildLevelRampSection (capture, sampleRate, schedule, staticCurve.makeupDb);
+    const auto longBurst = buildLongBurstSection (capture, sampleRate, schedule, makeup);
+    const auto levelRamp = buildLevelRampSection (capture, sampleRate, schedule, makeup);
+    const auto pinkNoiseBurst = buildPinkNoiseBurstSection (capture, sampleRate, schedule, makeup, snapshot.releaseMs, multiband);
+    const auto releaseFloorBurst = buildReleaseFloorBurstSection (capture, sampleRate, schedule, makeup);
 
-    // The dashboard reads the sections by name in this order; the burst sections take their
-    // places between them: "short_burst" after the static curve, "long_burst" before the level
-    // ramp, "pink_noise_burst" and "release_floor_burst" after it.
+    // The dashboard reads the sections by name in this order.
     auto& measured = *report.measuredBehavior;
     measured.setProperty ("static_curve", juce::var (staticCurve.section.get()));
+    measured.setProperty ("short_burst", juce::var (shortBurst.get()));
     measured.setProperty ("click_train", juce::var (clickTrain.get()));
     measured.setProperty ("soft_click_train", juce::var (softClickTrain.get()));
+    measured.setProperty ("long_burst", juce::var (longBurst.get()));
     measured.setProperty ("level_ramp", juce::var (levelRamp.get()));
+    measured.setProperty ("pink_noise_burst", juce::var (pinkNoiseBurst.get()));
+    measured.setProperty ("release_floor_burst", juce::var (releaseFloorBurst.get()));
 
-    // The ratio card follows the ratio this trace measured: the live reading, taken as the
-    // program ends, can call a compressor that the static curve has just measured unity.
-    // Without an onset in the steps the static curve's ratio is that live reading anyway.
-    report.summaryCards = buildDynamicsFindings (staticCurve.ratioLike, snapshot.attackMs, snapshot.releaseMs, snapshot.gainDb);
+    // The cards follow what this trace measured: the live readings, taken as the program ends
+    // (and 0 after an offline render), can call a compressor that the static curve has just
+    // measured unity, or its timing unreliable where the bursts timed it. Where the capture
+    // measured nothing reliable the live readings are all there is.
+    const auto attackMs = measuredTimingOr (*shortBurst, "attack_measurement_is_reliable", "attack_63_percent_ms", snapshot.attackMs);
+    const auto releaseMs = measuredTimingOr (*releaseFloorBurst, "is_release_measurement_reliable", "release_63_percent_ms", snapshot.releaseMs);
+    report.summaryCards = buildDynamicsFindings (staticCurve.ratioLike, attackMs, releaseMs, snapshot.gainDb);
 }

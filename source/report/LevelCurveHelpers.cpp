@@ -100,6 +100,7 @@ LevelCurve makeLevelCurve (const std::vector<float>& reference, const std::vecto
     LevelCurve curve;
     curve.times.assign (input.axis.begin(), input.axis.begin() + (std::ptrdiff_t) count);
     curve.inputLevelsDb.assign (input.levelsDb.begin(), input.levelsDb.begin() + (std::ptrdiff_t) count);
+    curve.outputLevelsDb.assign (output.levelsDb.begin(), output.levelsDb.begin() + (std::ptrdiff_t) count);
     curve.grLikeDb.resize (count);
 
     for (size_t k = 0; k < count; ++k)
@@ -170,7 +171,7 @@ void setCurveProperties (juce::DynamicObject& section, const juce::Identifier& t
     setFloatArrayProperty (section, valueKey, curveValues);
 }
 
-float medianInTimeRange (const std::vector<float>& times, const std::vector<float>& values, double fromSeconds, double toSeconds, float fallback)
+std::vector<float> valuesInTimeRange (const std::vector<float>& times, const std::vector<float>& values, double fromSeconds, double toSeconds)
 {
     const auto count = std::min (times.size(), values.size());
     std::vector<float> inRange;
@@ -179,6 +180,12 @@ float medianInTimeRange (const std::vector<float>& times, const std::vector<floa
         if ((double) times[i] >= fromSeconds && (double) times[i] <= toSeconds)
             inRange.push_back (values[i]);
 
+    return inRange;
+}
+
+float medianInTimeRange (const std::vector<float>& times, const std::vector<float>& values, double fromSeconds, double toSeconds, float fallback)
+{
+    auto inRange = valuesInTimeRange (times, values, fromSeconds, toSeconds);
     return inRange.empty() ? fallback : medianOf (std::move (inRange));
 }
 

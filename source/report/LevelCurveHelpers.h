@@ -24,6 +24,7 @@ LevelEnvelope computeLevelEnvelope (const std::vector<float>& history, double st
 struct LevelCurve
 {
     std::vector<float> times, inputLevelsDb, grLikeDb;
+    std::vector<float> outputLevelsDb; // the measured envelope's levels at the same points
 };
 
 /** makeup - (output - input), in dB: positive when the output lies below the input raised by the makeup gain. */
@@ -48,6 +49,9 @@ void buildLevelCurveSection (juce::DynamicObject& section, const juce::Identifie
 
 /** Sets `timeKey` to the times in [from, to] less the offset and `valueKey` to their values, in that order. */
 void setCurveProperties (juce::DynamicObject& section, const juce::Identifier& timeKey, const juce::Identifier& valueKey, const std::vector<float>& times, const std::vector<float>& values, double offsetSeconds, double fromSeconds, double toSeconds);
+
+/** The values whose time lies in [from, to], in order. */
+std::vector<float> valuesInTimeRange (const std::vector<float>& times, const std::vector<float>& values, double fromSeconds, double toSeconds);
 
 /** medianOf the values whose time lies in [from, to]; `fallback`, unchanged, when there is none. */
 float medianInTimeRange (const std::vector<float>& times, const std::vector<float>& values, double fromSeconds, double toSeconds, float fallback);

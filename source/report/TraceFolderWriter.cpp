@@ -1,5 +1,7 @@
 #include "report/TraceFolderWriter.h"
 
+#include "report/AtomicFileWrite.h"
+
 #include <mutex>
 
 namespace
@@ -13,28 +15,6 @@ std::mutex& traceFileMutex()
     return mutex;
 }
 
-bool replaceFileAtomically (const juce::File& target, const juce::String& text)
-{
-    const juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-
-    {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (! out.openedOk())
-            return false;
-
-        if (! out.write (text.toRawUTF8(), text.getNumBytesAsUTF8()))
-            return false;
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    // The temporary file is deleted with `temporary` when the rename fails.
-    return temporary.overwriteTargetFileWithTemporary();
-}
 } // namespace
 
 TraceFolderWriter::ScopedAudioThread::ScopedAudioThread() noexcept { ++audioCallbackDepth; }
@@ -94,7 +74,7 @@ juce::Result TraceFolderWriter::write (int file, const juce::File& target, const
     const auto wasPending = isPending (file);
     clearPending (file);
 
-    if (! replaceFileAtomically (target, text))
+    if (! replaceFileAtomically (target, text.toRawUTF8(), text.getNumBytesAsUTF8()))
     {
         if (wasPending)
             markPending (file);

@@ -10,6 +10,11 @@ juce::var makeFinding (const TraceFinding& finding)
     return juce::var (object);
 }
 
+juce::var makeLiteralFinding (const juce::String& tag, const juce::String& title, const juce::String& detail, const juce::String& severity)
+{
+    return makeFinding ({ tag, title, detail, severity });
+}
+
 juce::Array<juce::var> tagsOfSummaryCards (const juce::Array<juce::var>& summaryCards)
 {
     juce::Array<juce::var> tags;

@@ -45,6 +45,9 @@ struct TraceReport
 /** A new object with "tag", "title", "detail" and "severity", in that order. */
 juce::var makeFinding (const TraceFinding& finding);
 
+/** makeFinding of a card given by its four texts. */
+juce::var makeLiteralFinding (const juce::String& tag, const juce::String& title, const juce::String& detail, const juce::String& severity);
+
 /** The "tag" of every summary card that is an object, in card order. */
 juce::Array<juce::var> tagsOfSummaryCards (const juce::Array<juce::var>& summaryCards);
 

@@ -140,7 +140,7 @@ TEST (EditorRoad, FailedLoadShowsTheLoadersTextAndKeepsTheTarget)
     EXPECT_FALSE (processor.hasComparePlugin());
 }
 
-TEST (EditorControlWindows, ReplacingOrUnloadingTheTargetClosesItsControlsFirst)
+TEST (EditorControlWindowFocus, ReplacingOrUnloadingTheTargetClosesItsControlsFirst)
 {
     if (! hasDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
@@ -202,7 +202,7 @@ TEST (EditorControlWindows, ReplacingOrUnloadingTheTargetClosesItsControlsFirst)
     EXPECT_TRUE (processor.hasHostedPlugin());
 }
 
-TEST (EditorControlWindows, WindowIsAtLeast560x420AroundTheTargetsEditor)
+TEST (EditorControlWindowFocus, WindowIsAtLeast560x420AroundTheTargetsEditor)
 {
     if (! hasDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
@@ -226,7 +226,7 @@ TEST (EditorControlWindows, WindowIsAtLeast560x420AroundTheTargetsEditor)
     }
 }
 
-TEST (EditorControlWindows, TargetsOwnEditorOpensAgainInTheNextWindow)
+TEST (EditorControlWindowFocus, TargetsOwnEditorOpensAgainInTheNextWindow)
 {
     if (! hasDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";

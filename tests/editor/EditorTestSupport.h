@@ -50,6 +50,27 @@ inline void click (juce::Button& button)
     pumpMessages();
 }
 
+/** A mouse event of the main mouse source on `component`, as the framework would deliver it. */
+inline juce::MouseEvent mouseEventOn (juce::Component& component, juce::Point<float> position = {}, juce::Point<float> downPosition = {}, juce::ModifierKeys modifiers = {})
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+        position,
+        modifiers,
+        juce::MouseInputSource::defaultPressure,
+        juce::MouseInputSource::defaultOrientation,
+        juce::MouseInputSource::defaultRotation,
+        juce::MouseInputSource::defaultTiltX,
+        juce::MouseInputSource::defaultTiltY,
+        &component,
+        &component,
+        now,
+        downPosition,
+        now,
+        1,
+        position != downPosition };
+}
+
 /** The editor's direct child with this component name (buttons are named at construction). */
 template <typename Type = juce::Button>
 Type* findChild (juce::Component& parent, const juce::String& name)

@@ -1,52 +1,14 @@
 // The whole road of an EQ trace: the fixture's bell loaded as plug-in A through the real VST3
 // path, the trace rendered by offline ticks as the editor would, and the written report.
-#include "processor/BrivolanAudioProcessor.h"
-#include "report/TraceFolder.h"
-#include "test_utils/TestUtils.h"
+#include "FixtureTraceRoad.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-namespace
-{
-/** Sets one of plug-in A's parameters, found by name, from its text. */
-::testing::AssertionResult setByName (BrivolanAudioProcessor& processor, const juce::String& name, const juce::String& text)
-{
-    for (const auto& parameter : processor.getHostedParameterSnapshots (64))
-        if (parameter.name == name)
-            return processor.setHostedParameterFromText (parameter.index, text) ? ::testing::AssertionSuccess()
-                                                                                : ::testing::AssertionFailure() << name << " did not take " << text;
-
-    return ::testing::AssertionFailure() << "plug-in A has no parameter " << name;
-}
-} // namespace
-
 TEST (EqTraceOfFixture, BellFiguresReachTheWrittenReport)
 {
-    constexpr double rate = 48000.0;
-    lastTraceReportFile().deleteFile();
-
-    BrivolanAudioProcessor processor;
-    processor.prepareToPlay (rate, 512);
-
-    juce::String error;
-    ASSERT_TRUE (processor.loadHostedPluginFromFile (test_utils::fixtureBundle(), error)) << error;
-    ASSERT_TRUE (setByName (processor, "Model", "EQ"));
-    ASSERT_TRUE (setByName (processor, "EQ Shape", "Bell"));
-    ASSERT_TRUE (setByName (processor, "EQ Frequency", "1000"));
-    ASSERT_TRUE (setByName (processor, "EQ Gain", "6"));
-    ASSERT_TRUE (setByName (processor, "EQ Q", "1"));
-
-    processor.setChoiceParameterIndex ("trace_focus", traceFocusEq);
-    processor.startFullTrace();
-    ASSERT_TRUE (processor.isFullTraceRunning());
-
-    for (int tick = 0; tick < 2000 && processor.isFullTraceRunning(); ++tick)
-        processor.runOfflineTick();
-
-    ASSERT_TRUE (processor.isFullTraceComplete());
-    const auto report = juce::JSON::parse (lastTraceReportFile().loadFileAsString());
+    const auto report = traceFixture ({ { "Model", "EQ" }, { "EQ Shape", "Bell" }, { "EQ Frequency", "1000" }, { "EQ Gain", "6" }, { "EQ Q", "1" } }, traceFocusEq).written;
     ASSERT_TRUE (report.isObject());
     EXPECT_EQ (report["trace_metadata"]["focus"].toString(), "eq");
 

@@ -4,6 +4,8 @@
 
 #include "test_utils/TestUtils.h"
 
+#include "LevelCaptures.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,6 +14,7 @@
 #include <limits>
 #include <memory>
 
+using namespace level_captures;
 using test_utils::keysOf;
 
 namespace
@@ -19,59 +22,13 @@ namespace
 constexpr double rate = 8000.0; // the sections read seconds; a low rate keeps the captures small
 constexpr float notSet = std::numeric_limits<float>::quiet_NaN();
 
-std::vector<float> arrayOf (const juce::var& value)
-{
-    std::vector<float> values;
-
-    if (const auto* array = value.getArray())
-        for (const auto& item : *array)
-            values.push_back ((float) (double) item);
-
-    return values;
-}
-
-juce::var asVar (const juce::DynamicObject::Ptr& object)
-{
-    return juce::var (object.get());
-}
-
-float gainOf (float db)
-{
-    return std::pow (10.0f, db / 20.0f);
-}
-
-/**
-    A capture of samples alternating +a, -a (RMS and peak both a) whose level in dB follows
-    `levelAt` (seconds), and the output of a target whose gain in dB follows `gainAt`
-    (level dB, seconds). Levels below -200 dB are silence.
-*/
-TraceCapture levelCapture (double seconds, const std::function<float (double)>& levelAt, const std::function<float (float, double)>& gainAt)
-{
-    TraceCapture capture;
-    const auto length = (size_t) std::llround (seconds * rate);
-    capture.reference.resize (length);
-    capture.measured.resize (length);
-
-    for (size_t i = 0; i < length; ++i)
-    {
-        const auto t = (double) i / rate;
-        const auto level = levelAt (t);
-        const auto sign = (i % 2 == 0) ? 1.0f : -1.0f;
-        capture.reference[i] = level < -200.0f ? 0.0f : sign * gainOf (level);
-        capture.measured[i] = capture.reference[i] * gainOf (gainAt (level, t));
-    }
-
-    return capture;
-}
-
 constexpr std::array<float, 12> stepLevels { -60, -54, -48, -42, -36, -30, -24, -18, -12, -9, -6, -3 };
 
 /** The twelve static steps, 0.98 s apart, passed through a static law: output level for input level. */
 TraceCapture staticStepCapture (const std::function<float (float)>& outputFor)
 {
     return levelCapture (
-        11.78,
-        [] (double t)
+        rate, 11.78, [] (double t)
         { return stepLevels[(size_t) std::min (11.0, std::floor (t / 0.98))]; },
         [outputFor] (float level, double)
         { return outputFor (level) - level; });
@@ -208,7 +165,7 @@ TEST (CompLevelRamp, PairsRisingAndFallingWindowsAtTheSameInputLevel)
     // 2:1 above -30 dB on both ways, and 1.5 dB more reduction while the level falls.
     const auto compression = [] (float level)
     { return level > -30.0f ? -(level + 30.0f) / 2.0f : 0.0f; };
-    const auto capture = levelCapture (s + 42.5, rampLevel, [&] (float level, double t)
+    const auto capture = levelCapture (rate, s + 42.5, rampLevel, [&] (float level, double t)
         { return compression (level) - (t > s + 22.0 ? 1.5f : 0.0f); });
 
     const auto section = asVar (buildLevelRampSection (capture, rate, schedule, 0.5f));
@@ -423,9 +380,11 @@ TEST (DynamicsFindings, OneCardPerTierThenGainAndGuard)
 
 TEST (CompTraceSections, SectionsInOrderAndFindingsAsSummary)
 {
+    const juce::StringArray compSectionKeys { "static_curve", "short_burst", "click_train", "soft_click_train", "long_burst", "level_ramp", "pink_noise_burst", "release_floor_burst" };
+
     // The static steps 6 dB lower, then every later stage silent.
     const auto capture = levelCapture (
-        203.28, [] (double t)
+        rate, 203.28, [] (double t)
         { return t < 11.78 ? stepLevels[(size_t) std::min (11.0, std::floor (t / 0.98))] : -300.0f; },
         [] (float, double)
         { return -6.0f; });
@@ -443,7 +402,7 @@ TEST (CompTraceSections, SectionsInOrderAndFindingsAsSummary)
         const auto json = buildTraceReportJson (buildTimeBasedReportSections (inputs, report, *snapshot));
         const auto measured = json["measured_behavior"];
 
-        EXPECT_EQ (keysOf (measured), juce::StringArray ({ "static_curve", "click_train", "soft_click_train", "level_ramp" })) << focus;
+        EXPECT_EQ (keysOf (measured), compSectionKeys) << focus;
         EXPECT_NEAR ((double) measured["static_curve"]["makeup_gain_like_db"], -6.0, 1.0e-3);
         EXPECT_EQ (measured["click_train"]["file"].toString(), "05_click_train.wav");
         EXPECT_EQ (measured["soft_click_train"]["file"].toString(), "06_soft_click_train.wav");
@@ -466,7 +425,7 @@ TEST (CompTraceSections, SectionsInOrderAndFindingsAsSummary)
     TraceReport report;
     const auto json = buildTraceReportJson (buildTimeBasedReportSections (empty, report, *snapshot));
     const auto measured = json["measured_behavior"];
-    EXPECT_EQ (keysOf (measured), juce::StringArray ({ "static_curve", "click_train", "soft_click_train", "level_ramp" }));
+    EXPECT_EQ (keysOf (measured), compSectionKeys);
     EXPECT_EQ (arrayOf (measured["static_curve"]["gain_change_db"]), std::vector<float> { -2.5f });
     EXPECT_FALSE ((bool) measured["click_train"]["measurement_available"]);
     EXPECT_TRUE (measured["level_ramp"]["hysteresis_width_db"].isVoid());

@@ -1,71 +1,48 @@
 // The Comp evaluation on the Comp program passed through the fixture's models in-process.
-#include "processor/FullTraceProgram.h"
-#include "report/TimeBasedReportSections.h"
-
-#include "FixtureModels.h"
+#include "FixtureTraceRender.h"
+#include "test_utils/TestUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 
+using test_utils::keysOf;
+
 namespace
 {
 constexpr double rate = 48000.0;
-constexpr int blockSize = 512;
 
-/** The reference and measured copies of a Comp trace through one fixture model. */
-TraceCapture renderCompTrace (const FixtureSettings& settings)
+TraceCapture renderCompTrace (const FixtureSettings& settings, int focus = traceFocusComp)
 {
-    const auto length = fullTraceRequiredSamples (traceFocusComp, rate);
-    ProbeGenerator generator (1234);
-
-    TraceCapture capture;
-    capture.reference.resize ((size_t) length);
-
-    for (juce::int64 i = 0; i < length; ++i)
-        capture.reference[(size_t) i] = fullTraceProgramSample (traceFocusComp, i, rate, generator);
-
-    capture.measured = capture.reference;
-    capture.historyCapacitySamples = capture.historyValidSamples = length;
-
-    FixtureEngine engine;
-    engine.prepare (rate, 1);
-
-    for (juce::int64 start = 0; start < length; start += blockSize)
-    {
-        float* channels[] = { capture.measured.data() + start };
-        juce::AudioBuffer<float> block (channels, 1, (int) std::min<juce::int64> (blockSize, length - start));
-        engine.process (block, settings);
-    }
-
-    return capture;
+    return renderTraceThroughFixture (focus, settings, rate);
 }
 
-juce::var evaluateCompTrace (const TraceCapture& capture)
+juce::var evaluateCompTrace (const TraceCapture& capture, int focus = traceFocusComp, float liveAttackMs = 0.0f, float liveReleaseMs = 0.0f)
 {
-    TraceReportSnapshot snapshot; // the live readings keep their defaults
-    snapshot.traceFocus = traceFocusComp;
-    snapshot.traceComplete = true;
-
-    TraceEvaluationInputs inputs;
-    inputs.capture = capture;
-    inputs.sampleRate = rate;
-    TraceReport report;
-    return buildTraceReportJson (buildTimeBasedReportSections (inputs, report, snapshot));
+    return evaluateCompletedTrace (focus, capture, rate, liveAttackMs, liveReleaseMs);
 }
 
 juce::StringArray tagsOf (const juce::var& json)
 {
-    juce::StringArray tags;
-
-    for (const auto& tag : *json["classification"].getArray())
-        tags.add (tag.toString());
-
-    return tags;
+    return test_utils::textsOf (json["classification"]);
 }
 
 const juce::StringArray compressionTags { "static_gentle_ratio", "static_moderate_ratio", "static_limiter_like" };
+
+/** 4:1 above -30 dB, a detector over whole 1 kHz cycles, 20 ms attack and 150 ms release, on the Multiband Comp program. */
+const TraceCapture& timedCompressorOnMultibandProgram()
+{
+    static const auto capture = []
+    {
+        FixtureSettings settings;
+        settings.model = FixtureModel::compressor;
+        settings.compressor = { -30.0f, 4.0f, 0.0f, 20.0f, 150.0f, 0.0f, FixtureCompressorDetector::cycleRms };
+        return renderCompTrace (settings, traceFocusMultibandComp);
+    }();
+
+    return capture;
+}
 
 /** What the static-curve section must read for the model's closed form, by its own definitions. */
 struct ExpectedStaticCurve
@@ -184,4 +161,72 @@ TEST (CompTraceOnFixtureModel, DelayedGainReadsAsMakeupNotCompression)
 
     for (const auto& tag : tagsOf (json))
         EXPECT_FALSE (compressionTags.contains (tag)) << tag;
+}
+
+TEST (CompTraceOnFixtureModel, MultibandTraceAddsBandEvidenceAndMovesTheReleaseFloor)
+{
+    const auto json = evaluateCompTrace (timedCompressorOnMultibandProgram(), traceFocusMultibandComp);
+    const auto measured = json["measured_behavior"];
+
+    EXPECT_EQ (keysOf (measured), juce::StringArray ({ "static_curve", "short_burst", "click_train", "soft_click_train", "long_burst", "level_ramp", "pink_noise_burst", "release_floor_burst" }));
+
+    const auto pink = measured["pink_noise_burst"];
+    EXPECT_TRUE ((bool) pink["aggregate_band_evidence"]["available"]);
+    EXPECT_TRUE ((bool) pink["band_limited_pumping"]["available"]);
+    const auto* bands = pink["band_limited_pumping"]["bands"].getArray();
+    ASSERT_NE (bands, nullptr);
+    ASSERT_EQ (bands->size(), 3);
+
+    // The Mid band bursts at -12 dBFS and 1 kHz, whole cycles for the detector: the static curve's reduction.
+    const auto burstRmsDb = -12.0f + 20.0f * std::log10 (std::sqrt (0.5f));
+    const auto expectedReductionDb = burstRmsDb - fixtureCompressorCurveDb (burstRmsDb, { -30.0f, 4.0f });
+    EXPECT_NEAR ((double) (*bands)[1]["steady_gr_like_db"], expectedReductionDb, 0.1);
+
+    for (const auto& band : *bands)
+        EXPECT_TRUE ((bool) band["measurement_available"]) << band["band"].toString();
+
+    // Read 15 s later than in a Comp trace, where the band stage now plays: the release is still found.
+    const auto floor = measured["release_floor_burst"];
+    EXPECT_NEAR ((double) floor["selected_burst_start_sec"], 212.28, 1.0e-9);
+    EXPECT_NEAR ((double) floor["selected_burst_end_sec"], 214.28, 1.0e-9);
+    EXPECT_NEAR ((double) floor["steady_gr_like_db"], expectedReductionDb, 0.1);
+    EXPECT_TRUE ((bool) floor["is_release_measurement_reliable"]);
+    EXPECT_NEAR ((double) floor["release_63_percent_ms"], 150.0, 150.0 * 0.08);
+
+    // The same evaluation as a Comp trace has neither extra object.
+    const auto asComp = evaluateCompTrace (renderCompTrace ({}), traceFocusComp)["measured_behavior"]["pink_noise_burst"];
+    EXPECT_FALSE (keysOf (asComp).contains ("aggregate_band_evidence"));
+    EXPECT_FALSE (keysOf (asComp).contains ("band_limited_pumping"));
+}
+
+TEST (CompTraceOnFixtureModel, TimingCardsFollowTheBurstsThatMeasuredThem)
+{
+    struct Case
+    {
+        const char* name;
+        bool timedCompressor; // else a unity target, whose bursts time nothing
+        float liveAttackMs, liveReleaseMs;
+        const char* attackTag;
+        const char* releaseTag;
+    };
+
+    // An offline render leaves the live readings at 0; a 22 ms attack and a 150 ms release are
+    // medium and moderate whatever the live readings say. Where nothing was timed they stand.
+    const Case cases[] = {
+        { "compressor, live readings 0", true, 0.0f, 0.0f, "attack_medium", "release_medium_slow" },
+        { "compressor, live readings fast and slow", true, 5.0f, 1000.0f, "attack_medium", "release_medium_slow" },
+        { "unity, live readings 0", false, 0.0f, 0.0f, "attack_unreliable", "release_unreliable" },
+        { "unity, live readings fast and slow", false, 5.0f, 1000.0f, "attack_fast", "release_slow" },
+    };
+
+    const auto unity = renderCompTrace ({}, traceFocusMultibandComp);
+
+    for (const auto& c : cases)
+    {
+        const auto json = evaluateCompTrace (c.timedCompressor ? timedCompressorOnMultibandProgram() : unity, traceFocusMultibandComp, c.liveAttackMs, c.liveReleaseMs);
+        const auto tags = tagsOf (json);
+        ASSERT_GE (tags.size(), 3) << c.name;
+        EXPECT_EQ (tags[1], c.attackTag) << c.name;
+        EXPECT_EQ (tags[2], c.releaseTag) << c.name;
+    }
 }

@@ -8,23 +8,13 @@
 #include <memory>
 
 using test_utils::keysOf;
+using test_utils::textsOf;
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int captureSamples = 96000; // two seconds
 constexpr int ringCapacity = 100000;
-
-juce::StringArray textsOf (const juce::var& array)
-{
-    juce::StringArray texts;
-
-    if (const auto* items = array.getArray())
-        for (const auto& item : *items)
-            texts.add (item.toString());
-
-    return texts;
-}
 
 /** The four histories after a unity-gain target has played a sine that ran past the ring's end. */
 TraceCapture unitySineCapture()
@@ -323,8 +313,9 @@ TEST (TimeBasedReportSections, ReevaluationLeavesTheKeptReportAlone)
     const auto fresh = buildTraceReportJson (buildTimeBasedReportSections (inputs, report, *snapshot));
 
     EXPECT_EQ (toJsonText (kept), keptText);
-    EXPECT_TRUE (keysOf (fresh["measured_behavior"]).isEmpty());
-    EXPECT_EQ (fresh["summary_cards"].getArray()->size(), 0);
+    EXPECT_FALSE (keysOf (fresh["measured_behavior"]).contains ("stale"));
+    EXPECT_FALSE (textsOf (fresh["classification"]).contains ("stale"));
+    EXPECT_TRUE (textsOf (fresh["classification"])[0].startsWith ("reverb_decay")) << "the cards are the reverb's own";
     EXPECT_EQ (fresh["trace_metadata"]["focus"].toString(), "reverb");
 }
 

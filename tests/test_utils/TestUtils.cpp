@@ -58,6 +58,17 @@ juce::StringArray keysOf (const juce::var& object)
     return keys;
 }
 
+juce::StringArray textsOf (const juce::var& array)
+{
+    juce::StringArray texts;
+
+    if (const auto* items = array.getArray())
+        for (const auto& item : *items)
+            texts.add (item.toString());
+
+    return texts;
+}
+
 std::vector<double> numbersOf (const juce::var& array)
 {
     std::vector<double> numbers;

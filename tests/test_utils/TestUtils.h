@@ -29,6 +29,9 @@ juce::AudioBuffer<float> makeNoise (int channels, int samples, juce::int64 seed,
 /** The property names of a JSON object, in their order; empty for anything else. */
 juce::StringArray keysOf (const juce::var& object);
 
-/** The items of a JSON array as numbers, in their order; empty for anything else. */
+/** The entries of a JSON array as texts; empty for anything else. */
+juce::StringArray textsOf (const juce::var& array);
+
+/** The items of a JSON array as numbers, in order; empty for anything else. */
 std::vector<double> numbersOf (const juce::var& array);
 } // namespace test_utils

@@ -1,0 +1,140 @@
+#include "editor/ChartDrawing.h"
+
+#include "editor/ChartDrawingRules.h"
+#include "editor/InterfacePalette.h"
+#include "editor/StyledFont.h"
+
+namespace
+{
+constexpr float cardCorner = 16.0f;
+} // namespace
+
+float measureTextWidth (const juce::Font& font, const juce::String& text)
+{
+    juce::AttributedString attributed;
+    attributed.setWordWrap (juce::AttributedString::none);
+    attributed.append (text, font);
+
+    juce::TextLayout layout;
+    layout.createLayout (attributed, 1.0e6f);
+
+    if (layout.getNumLines() == 0)
+        return 0.0f;
+
+    return layout.getLine (0).getLineBoundsX().getLength();
+}
+
+void paintPanelCard (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title, juce::Colour accent)
+{
+    g.setColour (panelShadow);
+    g.fillRoundedRectangle (area.translated (0.0f, 4.0f), cardCorner);
+
+    g.setGradientFill (juce::ColourGradient (panelFill.brighter (0.03f), area.getX(), area.getY(), panelFill.darker (0.18f), area.getRight(), area.getBottom(), false));
+    g.fillRoundedRectangle (area, cardCorner);
+
+    g.setColour (panelOutline);
+    g.drawRoundedRectangle (area, cardCorner, 1.0f);
+
+    if (title.isEmpty())
+        return;
+
+    const auto placement = panelCardTitle (area, true);
+    g.setColour (textPrimary);
+    g.setFont (makeStyledFont (14.0f, "Bold"));
+    g.drawText (title, placement.titleBox, juce::Justification::centredLeft, false);
+
+    g.setColour (accent.withAlpha (0.85f));
+    g.fillRoundedRectangle (placement.accentMark, 1.0f);
+}
+
+void paintChartGrid (juce::Graphics& g, juce::Rectangle<float> plot)
+{
+    const auto lines = chartGridLines (plot);
+    g.setColour (gridLine);
+
+    if (plot.getHeight() > 0.0f)
+        for (auto x : lines.x)
+            g.drawVerticalLine (x, plot.getY(), plot.getBottom());
+
+    if (plot.getWidth() > 0.0f)
+        for (auto y : lines.y)
+            g.drawHorizontalLine (y, plot.getX(), plot.getRight());
+}
+
+void paintChartLegend (juce::Graphics& g, juce::Rectangle<float> plot, const std::vector<LegendEntry>& entries)
+{
+    if (entries.empty())
+        return;
+
+    const auto font = makeStyledFont (10.5f, "Medium");
+    std::vector<float> nameWidths;
+    nameWidths.reserve (entries.size());
+
+    for (const auto& entry : entries)
+        nameWidths.push_back (measureTextWidth (font, entry.name));
+
+    const auto legend = placeChartLegend (plot, nameWidths);
+    g.setColour (panelFill.withAlpha (0.76f));
+    g.fillRoundedRectangle (legend.background, 3.0f);
+    g.setFont (font);
+
+    for (size_t i = 0; i < legend.items.size(); ++i)
+    {
+        const auto& item = legend.items[i];
+        g.setColour (entries[i].colour);
+        g.drawLine (item.lineStart.x, item.lineStart.y, item.lineStart.x + item.lineLength, item.lineStart.y, 2.0f);
+        g.fillRect (item.dot);
+
+        g.setColour (textSecondary);
+        g.drawText (entries[i].name, item.nameBox, juce::Justification::centredLeft, true);
+    }
+}
+
+void paintAxisLabelsWithPrecision (juce::Graphics& g,
+    juce::Rectangle<float> plot,
+    float xMin,
+    float xMax,
+    float yMin,
+    float yMax,
+    const juce::String& xTitle,
+    const juce::String& yTitle,
+    int xMinDecimals,
+    int yMinDecimals)
+{
+    const auto boxes = axisLabelBoxes (plot);
+    const auto xDecimals = axisLabelDecimals (xMin, xMax, xMinDecimals);
+    const auto yDecimals = axisLabelDecimals (yMin, yMax, yMinDecimals);
+
+    g.setColour (textSecondary);
+    g.setFont (makeStyledFont (10.0f, "Medium"));
+
+    for (int i = 0; i < (int) boxes.x.size(); ++i)
+        g.drawText (formatChartNumber (axisTickValueX (xMin, xMax, i), xDecimals), boxes.x[(size_t) i], juce::Justification::centred, true);
+
+    for (int j = 0; j < (int) boxes.y.size(); ++j)
+        g.drawText (formatChartNumber (axisTickValueY (yMin, yMax, j), yDecimals), boxes.y[(size_t) j], juce::Justification::topRight, true);
+
+    g.setFont (makeStyledFont (10.5f, "Medium"));
+    g.drawText (xTitle, boxes.xTitle, juce::Justification::centred, true);
+    g.drawText (yTitle, boxes.yTitle, juce::Justification::centredLeft, true);
+}
+
+void strokeSeriesPath (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int seriesIndex, float thickness, bool dashed)
+{
+    if (path.isEmpty())
+        return;
+
+    const auto style = seriesStrokeStyle (seriesIndex, dashed);
+    const juce::PathStrokeType stroke (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    g.setColour (colour.withAlpha (style.alpha));
+
+    if (style.dashLengths.empty())
+    {
+        g.strokePath (path, stroke);
+        return;
+    }
+
+    juce::Path dashes;
+    stroke.createDashedStroke (dashes, path, style.dashLengths.data(), (int) style.dashLengths.size());
+    g.fillPath (dashes);
+}

@@ -1,0 +1,83 @@
+#include "editor/HostedParameterLayout.h"
+
+namespace
+{
+constexpr int rowHeight = 30;
+constexpr int contentPadding = 3; // above the first row and below the last
+} // namespace
+
+HostedParameterPanelFrame hostedParameterPanelFrame (juce::Rectangle<int> bounds, bool hasSavedData)
+{
+    const auto x = bounds.getX(), y = bounds.getY(), w = bounds.getWidth(), h = bounds.getHeight();
+    const auto innerWidth = juce::jmax (w - 24, 0);
+    const auto headerHeight = juce::jlimit (0, 34, h - 24);
+    const auto titleHeight = juce::jmin (headerHeight, 17);
+
+    HostedParameterPanelFrame frame;
+    frame.title = { x + 12, y + 12, innerWidth, titleHeight };
+    frame.subtitle = { x + 12, y + 12 + titleHeight, innerWidth, headerHeight - titleHeight };
+
+    if (hasSavedData)
+        frame.savedDataBox = { x + 12, y + 54, innerWidth, juce::jlimit (0, 64, h - 66) };
+
+    const auto helpTop = y + 62 + (hasSavedData ? 72 : 0);
+    const auto helpBottom = y + 16 + juce::jmax (h - 32, 0);
+    frame.helpText = { x + 16, helpTop, juce::jmax (w - 32, 0), juce::jmax (helpBottom - helpTop, 0) };
+
+    juce::Rectangle<int> area (x + 10, y + 10, juce::jmax (w - 20, 0), juce::jmax (h - 20, 0));
+    area.removeFromTop (38);
+
+    if (hasSavedData)
+        area.removeFromTop (72);
+
+    frame.viewport = area;
+    return frame;
+}
+
+juce::Rectangle<int> hostedParameterContentBounds (juce::Rectangle<int> viewport, int rows)
+{
+    return { 0, 0, juce::jmax (viewport.getWidth() - 16, 1), juce::jmax (rows * rowHeight + 2 * contentPadding, viewport.getHeight()) };
+}
+
+std::vector<juce::Rectangle<int>> hostedParameterRowBounds (juce::Rectangle<int> content, int rows)
+{
+    std::vector<juce::Rectangle<int>> bounds;
+    auto y = contentPadding;
+    auto remaining = juce::jmax (content.getHeight() - 2 * contentPadding, 0);
+
+    for (int i = 0; i < rows; ++i)
+    {
+        const auto height = juce::jmin (rowHeight, remaining);
+        bounds.emplace_back (0, y, content.getWidth(), height);
+        y += height;
+        remaining -= height;
+    }
+
+    return bounds;
+}
+
+HostedParameterRowFrame hostedParameterRowFrame (juce::Rectangle<int> rowBounds)
+{
+    const auto x = rowBounds.getX(), y = rowBounds.getY(), w = rowBounds.getWidth(), h = rowBounds.getHeight();
+    const auto available = juce::jmax (w - 16, 0);
+    const auto fieldWidth = juce::jmin (available, 74);
+    const auto fieldHeight = juce::jmax (h - 10, 0);
+
+    HostedParameterRowFrame frame;
+    frame.valueEditor = { x + 8 + available - fieldWidth, y + 5, fieldWidth, fieldHeight };
+    frame.toggle = { x + 26 + available - fieldWidth, y + 5, juce::jmax (fieldWidth - 18, 0), fieldHeight };
+    frame.name = { x + 8, y + 7, juce::jmax (available - 78, 0), juce::jmax (h - 14, 0) };
+    frame.card = { x, y + 3, w, juce::jmax (h - 6, 0) };
+    return frame;
+}
+
+bool isValueDrag (juce::Point<float> offset) noexcept
+{
+    return offset.getDistanceFromOrigin() >= dragValueThreshold;
+}
+
+float draggedValue (float startValue, juce::Point<float> offset, bool fine) noexcept
+{
+    const auto perPixel = fine ? 0.0012f : 0.0035f;
+    return juce::jlimit (0.0f, 1.0f, startValue + offset.x * perPixel - offset.y * perPixel);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <vector>
+
+/*
+    The hosted-parameter panel's geometry and drag rule, apart from its components.
+*/
+
+/** Where the panel draws its header, saved-data box and help text, and where its list sits (panel coordinates). */
+struct HostedParameterPanelFrame
+{
+    juce::Rectangle<int> title, subtitle;
+    juce::Rectangle<int> savedDataBox; // empty without saved data
+    juce::Rectangle<int> helpText;
+    juce::Rectangle<int> viewport;
+};
+
+HostedParameterPanelFrame hostedParameterPanelFrame (juce::Rectangle<int> bounds, bool hasSavedData);
+
+/** The list's size for `rows` rows in a viewport of `viewportSize`, and each row's bounds in it. */
+juce::Rectangle<int> hostedParameterContentBounds (juce::Rectangle<int> viewport, int rows);
+std::vector<juce::Rectangle<int>> hostedParameterRowBounds (juce::Rectangle<int> content, int rows);
+
+/** A row's value field, toggle and name box (row coordinates). */
+struct HostedParameterRowFrame
+{
+    juce::Rectangle<int> valueEditor, toggle, name, card;
+};
+
+HostedParameterRowFrame hostedParameterRowFrame (juce::Rectangle<int> rowBounds);
+
+/** A drag shorter than this (px) still selects text. */
+constexpr float dragValueThreshold = 4.0f;
+
+/** True once a press has moved far enough to count as a value drag. */
+bool isValueDrag (juce::Point<float> offset) noexcept;
+
+/** The value a drag by `offset` gives from `startValue`: right and up raise it, 0.0035 per px (0.0012 with Shift), within 0..1. */
+float draggedValue (float startValue, juce::Point<float> offset, bool fine) noexcept;

@@ -1,0 +1,6 @@
+#include "library/EntryCharacter.h"
+
+juce::String behaviourSignatureFor (const LibraryStateEntry&)
+{
+    return {};
+}

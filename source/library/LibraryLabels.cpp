@@ -1,0 +1,27 @@
+#include "library/LibraryLabels.h"
+
+juce::String makeIdentityKey (const juce::String& target, const juce::String& manufacturer)
+{
+    const auto name = target.trim();
+    const auto maker = manufacturer.trim();
+
+    if (maker.isEmpty())
+        return name;
+
+    return maker + juce::String::charToString (0x1f) + name;
+}
+
+juce::String makeStateLabel (const juce::String& name, const juce::String& stateLabel, int count)
+{
+    auto label = name.isNotEmpty() ? name : juce::String ("State");
+
+    if (stateLabel.isEmpty())
+        return label;
+
+    label << " " << juce::String::fromUTF8 ("\xe2\x80\xa2") << " " << stateLabel; // U+2022
+
+    if (stateLabel != "Fresh Load" && count > 0)
+        label << " " << (count + 1);
+
+    return label;
+}

@@ -1,0 +1,333 @@
+#include "library/LibraryXml.h"
+
+#include "classification/CategoryTokens.h"
+#include "library/EntryCharacter.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <variant>
+
+namespace
+{
+/** One attribute of a record: its name, the member it fills (whose type is the field's type) and its value when absent. */
+template <typename Record>
+struct Field
+{
+    using Member = std::variant<juce::String Record::*, int Record::*, float Record::*, bool Record::*, juce::uint32 Record::*, juce::int64 Record::*>;
+
+    const char* attribute;
+    Member member;
+    double numberWhenAbsent = 0.0; // also what a non-finite number becomes
+    const char* textWhenAbsent = "";
+};
+
+using Entry = LibraryStateEntry;
+
+// The ENTRY attributes in the order the writer sets them.
+const Field<Entry> entryFields[] {
+    { "key", &Entry::key },
+    { "measurementKey", &Entry::measurementKey },
+    { "target", &Entry::target },
+    { "manufacturer", &Entry::manufacturer },
+    { "label", &Entry::label },
+    { "stateLabel", &Entry::stateLabel, 0.0, "Saved State" },
+    { "contextLabel", &Entry::contextLabel, 0.0, "Legacy Capture" },
+    { "hostCategory", &Entry::hostCategory },
+    { "measurementProfile", &Entry::measurementProfile },
+    { "measurementSupport", &Entry::measurementSupport },
+    { "measurementSubtype", &Entry::measurementSubtype },
+    { "metricSet", &Entry::metricSet },
+    { "stimulusRecipeCount", &Entry::stimulusRecipeCount },
+    { "personality", &Entry::personality },
+    { "behaviorSignature", &Entry::behaviorSignature },
+    { "diagnosis", &Entry::diagnosis },
+    { "findingSummary", &Entry::findingSummary },
+    { "traitSummary", &Entry::traitSummary },
+    { "meaning", &Entry::meaning },
+    { "parameterProbeSummary", &Entry::parameterProbeSummary },
+    { "traceFocusLabel", &Entry::traceFocusLabel },
+    { "traceTestSet", &Entry::traceTestSet },
+    { "hasMetricSnapshot", &Entry::hasMetricSnapshot },
+    { "responseSpanDb", &Entry::responseSpanDb },
+    { "resonanceFrequencyHz", &Entry::resonanceFrequencyHz },
+    { "resonanceGainDb", &Entry::resonanceGainDb },
+    { "estimatedRatio", &Entry::estimatedRatio, 1.0 },
+    { "thresholdEstimateDb", &Entry::thresholdEstimateDb, -120.0 },
+    { "kneeWidthEstimateDb", &Entry::kneeWidthEstimateDb },
+    { "makeupGainEstimateDb", &Entry::makeupGainEstimateDb },
+    { "delayTimeMs", &Entry::delayTimeMs },
+    { "delayFeedbackPercent", &Entry::delayFeedbackPercent },
+    { "delayTapCount", &Entry::delayTapCount },
+    { "delayDampingDb", &Entry::delayDampingDb },
+    { "delayModulationRateHz", &Entry::delayModulationRateHz },
+    { "delayModulationDepthMs", &Entry::delayModulationDepthMs },
+    { "delayToneStabilityPercent", &Entry::delayToneStabilityPercent },
+    { "reverbPreDelayMs", &Entry::reverbPreDelayMs },
+    { "reverbDecay20Ms", &Entry::reverbDecay20Ms },
+    { "reverbDecay60Ms", &Entry::reverbDecay60Ms },
+    { "reverbDensity", &Entry::reverbDensity },
+    { "reverbDampingDb", &Entry::reverbDampingDb },
+    { "reverbLateEnergyPercent", &Entry::reverbLateEnergyPercent },
+    { "pitchShiftEvidence", &Entry::pitchShiftEvidence },
+    { "pitchVoiceEvidence", &Entry::pitchVoiceEvidence },
+    { "modulationSidebandEvidence", &Entry::modulationSidebandEvidence },
+    { "modulationDriftEvidence", &Entry::modulationDriftEvidence },
+    { "restorationNoiseEvidence", &Entry::restorationNoiseEvidence },
+    { "restorationHumEvidence", &Entry::restorationHumEvidence },
+    { "restorationToneLossEvidence", &Entry::restorationToneLossEvidence },
+    { "thdPercent", &Entry::thdPercent },
+    { "imdPercent", &Entry::imdPercent },
+    { "aliasRatioPercent", &Entry::aliasRatioPercent },
+    { "stereoCorrelation", &Entry::stereoCorrelation },
+    { "stereoWidth", &Entry::stereoWidth },
+    { "interChannelDelayMs", &Entry::interChannelDelayMs },
+    { "latencyMs", &Entry::latencyMs },
+    { "realtimeLoadPercent", &Entry::realtimeLoadPercent },
+    { "colour", &Entry::colour, (double) libraryDefaultColourArgb },
+    { "savedAtMs", &Entry::savedAtMs },
+};
+
+// Each score's attributes, followed by its slot number.
+const Field<ProfileScore> scoreFields[] {
+    { "scoreLabel", &ProfileScore::label },
+    { "scoreDetail", &ProfileScore::detail },
+    { "scoreValue", &ProfileScore::value },
+    { "scoreColour", &ProfileScore::colour, (double) libraryDefaultColourArgb },
+};
+
+constexpr const char* axisAttribute = "axisValue";
+constexpr const char* recipeAttribute = "stimulusRecipe";
+constexpr const char* reportTag = "TRACE_REPORT";
+constexpr const char* entryTag = "ENTRY";
+
+//==============================================================================
+/** The leading decimal integer after blanks, limited to the 64-bit range; 0 when there is none. */
+juce::int64 leadingInteger (const juce::String& text)
+{
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    const auto negative = *p == '-';
+
+    if (negative || *p == '+')
+        ++p;
+
+    const auto limit = (juce::uint64) std::numeric_limits<juce::int64>::max() + (negative ? 1u : 0u);
+    juce::uint64 magnitude = 0;
+
+    for (; *p >= '0' && *p <= '9'; ++p)
+    {
+        const auto digit = (juce::uint64) (*p - '0');
+        magnitude = magnitude > (limit - digit) / 10 ? limit : magnitude * 10 + digit;
+    }
+
+    if (! negative)
+        return (juce::int64) magnitude;
+
+    return magnitude == limit ? std::numeric_limits<juce::int64>::min() : -(juce::int64) magnitude;
+}
+
+/** `value` as a float, or `fallback` when it is not finite or lies beyond the float range. */
+float finiteFloatOr (double value, double fallback)
+{
+    if (std::isfinite (value) && std::abs (value) <= (double) std::numeric_limits<float>::max())
+        return (float) value;
+
+    return (float) fallback;
+}
+
+/** The shortest text that reads back as exactly this value widened to double. */
+juce::String floatText (float value)
+{
+    char buffer[32];
+    const auto end = std::to_chars (std::begin (buffer), std::end (buffer), (double) value).ptr;
+    return juce::String (buffer, (size_t) (end - buffer));
+}
+
+void parseInto (juce::String& out, const juce::String& text, double) { out = text; }
+void parseInto (int& out, const juce::String& text, double) { out = (int) juce::jlimit<juce::int64> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), leadingInteger (text)); }
+void parseInto (float& out, const juce::String& text, double whenNotFinite) { out = finiteFloatOr (text.getDoubleValue(), whenNotFinite); }
+void parseInto (juce::uint32& out, const juce::String& text, double) { out = (juce::uint32) (juce::uint64) leadingInteger (text); } // the low 32 bits: ARGB
+void parseInto (juce::int64& out, const juce::String& text, double) { out = leadingInteger (text); }
+
+void parseInto (bool& out, const juce::String& text, double)
+{
+    const auto first = *text.getCharPointer().findEndOfWhitespace();
+    out = first == '1' || first == 't' || first == 'T' || first == 'y' || first == 'Y';
+}
+
+template <typename Value>
+void assignAbsent (Value& out, double number, const char*)
+{
+    out = (Value) number;
+}
+void assignAbsent (juce::String& out, double, const char* text) { out = text; }
+
+juce::String formatValue (const juce::String& value, double) { return value; }
+juce::String formatValue (int value, double) { return juce::String (value); }
+juce::String formatValue (float value, double whenNotFinite) { return floatText (std::isfinite (value) ? value : (float) whenNotFinite); }
+juce::String formatValue (bool value, double) { return value ? "1" : "0"; }
+juce::String formatValue (juce::uint32 value, double) { return juce::String ((juce::int32) value); } // signed: alpha 128 and up reads negative
+juce::String formatValue (juce::int64 value, double) { return juce::String (value); }
+
+template <typename Record>
+void readField (const juce::XmlElement& xml, const juce::String& name, const Field<Record>& field, Record& record)
+{
+    std::visit ([&] (auto member)
+        {
+            if (xml.hasAttribute (name))
+                parseInto (record.*member, xml.getStringAttribute (name), field.numberWhenAbsent);
+            else
+                assignAbsent (record.*member, field.numberWhenAbsent, field.textWhenAbsent); },
+        field.member);
+}
+
+template <typename Record>
+void writeField (juce::XmlElement& xml, const juce::String& name, const Field<Record>& field, const Record& record)
+{
+    std::visit ([&] (auto member)
+        { xml.setAttribute (name, formatValue (record.*member, field.numberWhenAbsent)); },
+        field.member);
+}
+
+float readNumber (const juce::XmlElement& xml, const juce::String& name)
+{
+    return finiteFloatOr (xml.getStringAttribute (name).getDoubleValue(), 0.0);
+}
+
+int readInteger (const juce::XmlElement& xml, const juce::String& name)
+{
+    int value = 0;
+    parseInto (value, xml.getStringAttribute (name), 0.0);
+    return value;
+}
+
+//==============================================================================
+/** Support, subtype, metric set and recipes of an entry saved without them, in that order. */
+void inferClassification (const juce::XmlElement& xml, LibraryStateEntry& entry)
+{
+    if (entry.measurementSupport == 0 && entry.hostCategory.isNotEmpty() && ! xml.hasAttribute ("measurementSupport"))
+    {
+        entry.measurementProfile = profileFromCategoryToken (entry.hostCategory);
+        entry.measurementSupport = supportForProfile (entry.measurementProfile);
+    }
+
+    if (entry.measurementSubtype == 0 && entry.measurementProfile != 0 && ! xml.hasAttribute ("measurementSubtype"))
+        entry.measurementSubtype = subtypeFromNames (entry.measurementProfile, entry.hostCategory, entry.target);
+
+    if (entry.metricSet == 0 && ! xml.hasAttribute ("metricSet"))
+        entry.metricSet = metricSetForSubtype (entry.measurementSubtype);
+
+    if (entry.stimulusRecipeCount <= 0 && ! xml.hasAttribute ("stimulusRecipeCount"))
+    {
+        int recipes[maxStimulusRecipes] {};
+        entry.stimulusRecipeCount = recommendedStimulusRecipes (entry.measurementSubtype, recipes);
+        std::copy (std::begin (recipes), std::end (recipes), entry.stimulusRecipes.begin());
+        return;
+    }
+
+    entry.stimulusRecipeCount = juce::jlimit (0, maxStimulusRecipes, entry.stimulusRecipeCount);
+
+    for (int i = 0; i < entry.stimulusRecipeCount; ++i)
+        entry.stimulusRecipes[(size_t) i] = readInteger (xml, recipeAttribute + juce::String (i));
+}
+
+LibraryStateEntry readEntry (const juce::XmlElement& xml)
+{
+    LibraryStateEntry entry;
+
+    for (const auto& field : entryFields)
+        readField (xml, field.attribute, field, entry);
+
+    if (entry.measurementKey.isEmpty())
+        entry.measurementKey = entry.key;
+
+    if (entry.stateLabel.isEmpty())
+        entry.stateLabel = "Saved State";
+
+    if (entry.contextLabel.isEmpty())
+        entry.contextLabel = "Legacy Capture";
+
+    inferClassification (xml, entry);
+
+    if (entry.findingSummary.isEmpty())
+        entry.findingSummary = entry.meaning.isEmpty() ? entry.diagnosis : entry.diagnosis + "\n" + entry.meaning;
+
+    if (entry.behaviorSignature.isEmpty())
+        entry.behaviorSignature = behaviourSignatureFor (entry);
+
+    if (const auto* report = xml.getChildByName (reportTag))
+        entry.traceReport = report->getAllSubText().trim();
+
+    for (size_t slot = 0; slot < entry.scores.size(); ++slot)
+        for (const auto& field : scoreFields)
+            readField (xml, field.attribute + juce::String (slot), field, entry.scores[slot]);
+
+    // Axes once written are kept as they are, never derived again.
+    if (xml.hasAttribute (axisAttribute + juce::String (0)))
+    {
+        for (int axis = 0; axis < fingerprintAxisCount; ++axis)
+            entry.axisValues[axis] = readNumber (xml, axisAttribute + juce::String (axis));
+    }
+    else
+    {
+        entry.axisValues = deriveFingerprint (entry.scores);
+    }
+
+    return entry;
+}
+
+void writeEntry (juce::XmlElement& xml, const LibraryStateEntry& entry)
+{
+    for (const auto& field : entryFields)
+        writeField (xml, field.attribute, field, entry);
+
+    for (size_t slot = 0; slot < entry.scores.size(); ++slot)
+        for (const auto& field : scoreFields)
+            writeField (xml, field.attribute + juce::String (slot), field, entry.scores[slot]);
+
+    for (int axis = 0; axis < fingerprintAxisCount; ++axis)
+        xml.setAttribute (axisAttribute + juce::String (axis), formatValue (entry.axisValues[axis], 0.0));
+
+    for (int i = 0; i < juce::jlimit (0, maxStimulusRecipes, entry.stimulusRecipeCount); ++i)
+        xml.setAttribute (recipeAttribute + juce::String (i), entry.stimulusRecipes[(size_t) i]);
+
+    if (entry.traceReport.isNotEmpty())
+        xml.createNewChildElement (reportTag)->addTextElement (entry.traceReport);
+}
+} // namespace
+
+//==============================================================================
+void keepNewestLibraryEntries (std::vector<LibraryStateEntry>& entries)
+{
+    if (entries.size() > (size_t) maxLibraryEntries)
+        entries.erase (entries.begin(), entries.end() - maxLibraryEntries);
+}
+
+std::vector<LibraryStateEntry> readLibraryEntries (const juce::XmlElement& root)
+{
+    std::vector<LibraryStateEntry> entries;
+
+    for (const auto* xml : root.getChildWithTagNameIterator (entryTag))
+    {
+        auto entry = readEntry (*xml);
+
+        if (entry.key.isNotEmpty() && entry.target.isNotEmpty())
+            entries.push_back (std::move (entry));
+    }
+
+    keepNewestLibraryEntries (entries);
+    return entries;
+}
+
+std::unique_ptr<juce::XmlElement> makeLibraryDocument (const std::vector<LibraryStateEntry>& entries)
+{
+    auto root = std::make_unique<juce::XmlElement> (libraryRootTag);
+    root->setAttribute ("version", libraryFileVersion);
+
+    const auto first = entries.size() > (size_t) maxLibraryEntries ? entries.size() - (size_t) maxLibraryEntries : 0;
+
+    for (auto i = first; i < entries.size(); ++i)
+        writeEntry (*root->createNewChildElement (entryTag), entries[i]);
+
+    return root;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "report/TraceEvaluationInputs.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+
+/*
+    Sections of the Limiter evaluation that read a stretch of the capture given by its start.
+    Times are seconds from the start of the trace program, levels dB re full scale;
+    `sampleRate` is the evaluation's rate (at least 1 Hz).
+*/
+
+/** A pumping section's windows whose reference level lies at or below this count in its curve only, dBFS. */
+constexpr float pumpingReferenceFloorDb = -70.0f;
+
+/**
+    Peak levels of 21 events, three at each of seven levels, event e centred at
+    start + 0.5 + e x spacing and read +-halfWindowMs around it: each event's output over
+    input peak change, their median overall and per level, and each level's median against
+    that of the quietest level.
+*/
+juce::DynamicObject::Ptr buildTransientEventsSection (const TraceCapture& capture, double sampleRate, double startSeconds, const std::array<float, 7>& levelsDb, double spacingSeconds, double halfWindowMs);
+
+/**
+    The reference envelope level less the measured one (Hann-windowed RMS) over a stretch:
+    the whole curve, and its largest value and spread over the windows whose reference lies
+    above pumpingReferenceFloorDb. A silent gap reads no reduction; counting it would make a
+    fixed gain look like pumping.
+*/
+juce::DynamicObject::Ptr buildPumpingSection (const TraceCapture& capture, double sampleRate, double startSeconds, double durationSeconds, double windowMs, double hopMs);

@@ -1,0 +1,330 @@
+// The chart and card drawing kit: number texts, label boxes, legend layout, dash patterns and pixels.
+#include "editor/ChartDrawing.h"
+#include "editor/ChartDrawingRules.h"
+#include "editor/InterfacePalette.h"
+#include "editor/StyledFont.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+juce::Image imageFilledWith (int width, int height, juce::Colour colour)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics (image).fillAll (colour);
+    return image;
+}
+
+bool isReddish (juce::Colour c)
+{
+    return c.getRed() > 120 && c.getRed() > c.getGreen() + 60;
+}
+
+int countPixels (const juce::Image& image, juce::Rectangle<int> area, std::function<bool (juce::Colour)> test)
+{
+    int count = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            count += test (image.getPixelAt (x, y)) ? 1 : 0;
+
+    return count;
+}
+
+int brightness (juce::Colour c)
+{
+    return juce::jmax (c.getRed(), c.getGreen(), c.getBlue());
+}
+} // namespace
+
+TEST (ChartNumbers, GainChangeCarriesItsSignAndHidesTinyValues)
+{
+    const struct
+    {
+        float value;
+        int decimals;
+        const char* text;
+    } cases[] {
+        { 2.46f, 1, "+2.5 dB" },
+        { -0.04f, 1, "0.0 dB" },
+        { 0.0499f, 1, "0.0 dB" },
+        { -0.2f, 1, "-0.2 dB" },
+        { -3.0f, 1, "-3.0 dB" },
+        { 1.5f, 0, "+1.5 dB" }, // no decimals: the general notation
+        { 0.05f, 2, "+0.05 dB" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (formatGainChange (c.value, c.decimals), c.text) << c.value << " with " << c.decimals;
+}
+
+TEST (ChartNumbers, AxisDecimalsFollowTheTickStepWithinTheMinimumAndFour)
+{
+    const struct
+    {
+        float minValue, maxValue;
+        int minimum, expected;
+    } cases[] {
+        { 0.0f, 0.2f, 0, 3 }, // step 0.04
+        { 0.0f, 20000.0f, 0, 0 }, // general notation
+        { 0.0f, 1.0f, 0, 2 }, // step 0.2, although the y labels are 0.25 apart
+        { 0.0f, 0.01f, 0, 4 },
+        { 0.0f, 5.0f, 0, 1 }, // step exactly 1
+        { 0.0f, 50.0f, 0, 0 }, // step exactly 10
+        { 1.0f, 0.0f, 0, 2 }, // a reversed axis has the same span
+        { 0.0f, 10.0f, 6, 4 }, // limited on a positive span
+        { 3.0f, 3.0f, 6, 6 }, // kept on a zero span
+        { 0.0f, std::numeric_limits<float>::infinity(), 1, 1 },
+        { 0.0f, std::numeric_limits<float>::quiet_NaN(), 2, 2 },
+        { -48.0f, 48.0f, -1, 0 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (axisLabelDecimals (c.minValue, c.maxValue, c.minimum), c.expected) << c.minValue << ".." << c.maxValue << " minimum " << c.minimum;
+}
+
+TEST (ChartNumbers, TickTextsUseFixedOrGeneralNotation)
+{
+    juce::StringArray x, fine;
+
+    for (int i = 0; i < 6; ++i)
+    {
+        x.add (formatChartNumber (axisTickValueX (0.0f, 20000.0f, i), axisLabelDecimals (0.0f, 20000.0f, 0)));
+        fine.add (formatChartNumber (axisTickValueX (0.0f, 0.2f, i), axisLabelDecimals (0.0f, 0.2f, 0)));
+    }
+
+    EXPECT_EQ (x.joinIntoString (" "), "0 4000 8000 12000 16000 20000");
+    EXPECT_EQ (fine.joinIntoString (" "), "0.000 0.040 0.080 0.120 0.160 0.200");
+    EXPECT_EQ (formatChartNumber (axisTickValueY (-24.0f, 24.0f, 1), 1), "-12.0");
+    EXPECT_EQ (formatChartNumber (12345678.0, 0), "1.23457e+07");
+    EXPECT_EQ (formatChartNumber (-0.0001, 2), "-0.00"); // as printf rounds
+}
+
+TEST (ChartGeometry, TextBoxesRoundHalvesToEvenAndGridLinesAwayFromZero)
+{
+    EXPECT_EQ (textBoxFor ({ 0.5f, 1.5f, 2.5f, 3.5f }), juce::Rectangle<int> (0, 2, 2, 4));
+
+    // Halves away from zero: 10.5 reads 11, where the framework's round-to-int gives 10.
+    const auto lines = chartGridLines ({ 10.5f, 20.5f, 60.0f, 40.0f });
+    EXPECT_EQ (lines.x, (std::array<int, 7> { 11, 21, 31, 41, 51, 61, 71 }));
+    EXPECT_EQ (lines.y, (std::array<int, 5> { 21, 31, 41, 51, 61 }));
+
+    const auto boxes = axisLabelBoxes ({ 50.5f, 20.0f, 101.0f, 40.0f });
+    EXPECT_EQ (boxes.x[0], juce::Rectangle<int> (22, 62, 56, 14)); // 22.5 to 22
+    EXPECT_EQ (boxes.x[1], juce::Rectangle<int> (43, 62, 56, 14)); // 42.7 to 43
+    EXPECT_EQ (boxes.y[0], juce::Rectangle<int> (2, 53, 42, 14)); // 2.5 to 2
+    EXPECT_EQ (boxes.y[4], juce::Rectangle<int> (2, 13, 42, 14));
+    EXPECT_EQ (boxes.xTitle, juce::Rectangle<int> (50, 77, 101, 16));
+    EXPECT_EQ (axisLabelBoxes ({ 0.0f, 40.0f, 400.0f, 100.0f }).yTitle, juce::Rectangle<int> (0, 21, 260, 14));
+}
+
+TEST (ChartGeometry, CardTitleRowShrinksWithTheCard)
+{
+    const struct
+    {
+        juce::Rectangle<float> area;
+        juce::Rectangle<int> titleBox;
+        juce::Rectangle<float> accent;
+    } cases[] {
+        { { 20.0f, 20.0f, 160.0f, 100.0f }, { 32, 30, 136, 18 }, { 146.0f, 37.0f, 14.0f, 2.0f } },
+        { { 0.0f, 0.0f, 100.0f, 30.0f }, { 12, 10, 76, 10 }, { 66.0f, 17.0f, 14.0f, 2.0f } },
+        { { 0.0f, 0.0f, 10.0f, 15.0f }, { 12, 10, 0, 0 }, { -10.0f, 17.0f, 14.0f, 2.0f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto title = panelCardTitle (c.area, true);
+        EXPECT_EQ (title.titleBox, c.titleBox) << c.area.toString();
+        EXPECT_EQ (title.accentMark, c.accent) << c.area.toString();
+    }
+
+    EXPECT_TRUE (panelCardTitle ({ 0.0f, 0.0f, 200.0f, 100.0f }, false).accentMark.isEmpty());
+}
+
+TEST (ChartGeometry, LegendFitsWhatItCanAndCutsLongNamesAt130)
+{
+    // Only the background in a 40 px plot: 36 px for items, under the 42 an item needs.
+    const auto narrow = placeChartLegend ({ 100.0f, 100.0f, 40.0f, 50.0f }, { 50.0f });
+    EXPECT_TRUE (narrow.items.empty());
+    EXPECT_EQ (narrow.background, (juce::Rectangle<float> { 98.0f, 57.0f, 36.0f, 20.0f }));
+
+    const auto wide = placeChartLegend ({ 100.0f, 100.0f, 600.0f, 50.0f }, { 100.0f, 112.0f, 300.0f });
+    ASSERT_EQ (wide.items.size(), 3u);
+    EXPECT_EQ (wide.background.getWidth(), 596.0f); // natural 618 px, limited to the plot's 588 and 8 more
+
+    const int nameWidths[] { 118, 130, 130 }; // name + 18, at most 130
+    auto itemLeft = 102.0f;
+
+    for (size_t i = 0; i < wide.items.size(); ++i)
+    {
+        const auto& item = wide.items[i];
+        EXPECT_EQ (item.lineStart, (juce::Point<float> { itemLeft + 2.0f, 67.0f })) << i;
+        EXPECT_EQ (item.lineLength, 18.0f) << i;
+        EXPECT_EQ (item.dot, (juce::Rectangle<float> { itemLeft + 11.0f - 2.0f, 65.0f, 4.0f, 4.0f })) << i;
+        EXPECT_EQ (item.nameBox, juce::Rectangle<float> (itemLeft + 22.0f, 58.0f, (float) nameWidths[i], 18.0f).toNearestInt()) << i;
+        itemLeft += 22.0f + (float) nameWidths[i];
+    }
+
+    // The space runs out: the second item's name takes what is left, the third does not start.
+    const auto tight = placeChartLegend ({ 0.0f, 100.0f, 200.0f, 50.0f }, { 100.0f, 100.0f, 10.0f });
+    ASSERT_EQ (tight.items.size(), 2u);
+    EXPECT_EQ (tight.items[1].nameBox.getWidth(), 196 - 22 - 118 - 22);
+
+    EXPECT_TRUE (placeChartLegend ({ 0.0f, 100.0f, 200.0f, 50.0f }, {}).background.isEmpty());
+}
+
+TEST (ChartGeometry, SeriesCycleThroughFourDashPatterns)
+{
+    const std::vector<float> solid, dash { 5.0f, 4.0f }, dot { 1.4f, 3.6f }, dashDot { 8.0f, 3.0f, 2.0f, 3.0f };
+
+    const struct
+    {
+        int index;
+        bool dashed;
+        std::vector<float> pattern;
+        float alpha;
+    } cases[] {
+        { 0, false, solid, 0.98f },
+        { 1, false, dash, 0.98f },
+        { 2, false, dot, 0.98f },
+        { 3, false, dashDot, 0.98f },
+        { 4, false, solid, 0.98f },
+        { 5, false, dash, 0.98f },
+        { 0, true, dash, 0.72f },
+        { 2, true, dash, 0.72f },
+        { -1, false, dashDot, 0.98f },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto style = seriesStrokeStyle (c.index, c.dashed);
+        EXPECT_EQ (style.dashLengths, c.pattern) << c.index << (c.dashed ? " dashed" : "");
+        EXPECT_EQ (style.alpha, c.alpha) << c.index << (c.dashed ? " dashed" : "");
+    }
+}
+
+//==============================================================================
+TEST (ChartPainting, CardHasShadowGradientOutlineAndAnAccentOnlyWithATitle)
+{
+    const juce::Rectangle<float> area { 20.0f, 20.0f, 160.0f, 100.0f };
+
+    auto titled = imageFilledWith (200, 140, juce::Colours::white);
+    {
+        juce::Graphics g (titled);
+        paintPanelCard (g, area, "Levels", accentRed);
+    }
+
+    // The shadow shows 4 px below the card: black at alpha 100 over white.
+    EXPECT_NEAR (titled.getPixelAt (100, 122).getRed(), 155, 2);
+    EXPECT_EQ (titled.getPixelAt (100, 127), juce::Colours::white);
+
+    // The body runs from brighter at the top left to darker at the bottom right.
+    const auto topLeft = titled.getPixelAt (40, 60), bottomRight = titled.getPixelAt (170, 110);
+    EXPECT_NEAR (topLeft.getBlue(), panelFill.getBlue(), 3);
+    EXPECT_GT (topLeft.getBlue(), bottomRight.getBlue() + 4);
+
+    // The outline is lighter than the body next to it.
+    EXPECT_GT (titled.getPixelAt (20, 70).getGreen(), titled.getPixelAt (24, 70).getGreen() + 15);
+
+    // Title text and the accent mark at the right end of the title row.
+    EXPECT_TRUE (isReddish (titled.getPixelAt (152, 37))) << titled.getPixelAt (152, 37).toDisplayString (true);
+    EXPECT_GT (countPixels (titled, { 32, 30, 60, 18 }, [] (juce::Colour c)
+                   { return brightness (c) > 150; }),
+        10);
+
+    auto untitled = imageFilledWith (200, 140, juce::Colours::white);
+    {
+        juce::Graphics g (untitled);
+        paintPanelCard (g, area, {}, accentRed);
+    }
+
+    EXPECT_EQ (countPixels (untitled, { 20, 24, 160, 30 }, isReddish), 0);
+    EXPECT_EQ (countPixels (untitled, { 32, 30, 60, 18 }, [] (juce::Colour c)
+                   { return brightness (c) > 150; }),
+        0);
+}
+
+TEST (ChartPainting, GridDrawsOnePixelLinesAndSkipsEmptyOnes)
+{
+    auto image = imageFilledWith (100, 80, juce::Colours::black);
+    {
+        juce::Graphics g (image);
+        paintChartGrid (g, { 10.5f, 10.5f, 60.0f, 40.0f });
+    }
+
+    const auto lineLevel = (int) gridLine.getAlpha(); // white at alpha 22 over black
+    EXPECT_NEAR (image.getPixelAt (11, 30).getRed(), lineLevel, 1);
+    EXPECT_NEAR (image.getPixelAt (71, 30).getRed(), lineLevel, 1);
+    EXPECT_EQ (image.getPixelAt (10, 30).getRed(), 0);
+    EXPECT_EQ (image.getPixelAt (12, 30).getRed(), 0);
+    EXPECT_NEAR (image.getPixelAt (30, 11).getRed(), lineLevel, 1);
+    EXPECT_NEAR (image.getPixelAt (30, 51).getRed(), lineLevel, 1);
+    EXPECT_EQ (image.getPixelAt (30, 12).getRed(), 0);
+    EXPECT_EQ (image.getPixelAt (30, 60).getRed(), 0);
+
+    // A plot of zero height has only zero-length vertical lines: nothing of them is drawn.
+    auto flat = imageFilledWith (100, 80, juce::Colours::black);
+    {
+        juce::Graphics g (flat);
+        paintChartGrid (g, { 10.0f, 40.0f, 60.0f, 0.0f });
+    }
+
+    EXPECT_EQ (countPixels (flat, { 0, 0, 100, 39 }, [] (juce::Colour c)
+                   { return c.getRed() > 0; }),
+        0);
+    EXPECT_EQ (countPixels (flat, { 0, 41, 100, 39 }, [] (juce::Colour c)
+                   { return c.getRed() > 0; }),
+        0);
+}
+
+TEST (ChartPainting, LegendOfANarrowPlotDrawsOnlyItsBackground)
+{
+    const std::vector<LegendEntry> entries { { "Current", accentRed } };
+
+    for (auto [plotWidth, expectSwatch] : { std::pair { 40.0f, false }, std::pair { 300.0f, true } })
+    {
+        auto image = imageFilledWith (400, 120, juce::Colours::black);
+        {
+            juce::Graphics g (image);
+            paintChartLegend (g, { 20.0f, 60.0f, plotWidth, 40.0f }, entries);
+        }
+
+        EXPECT_EQ (countPixels (image, { 0, 0, 400, 60 }, isReddish) > 0, expectSwatch) << plotWidth;
+        EXPECT_GT (image.getPixelAt (24, 20).getBlue(), 10) << "background, plot " << plotWidth;
+    }
+}
+
+TEST (ChartPainting, SeriesDashesLeaveGapsAndTheSolidOneDoesNot)
+{
+    juce::Path line;
+    line.startNewSubPath (10.0f, 10.0f);
+    line.lineTo (190.0f, 10.0f);
+
+    for (auto [index, dashed, expectGaps] : { std::tuple { 0, false, false }, std::tuple { 4, false, false }, std::tuple { 1, false, true }, std::tuple { 0, true, true } })
+    {
+        auto image = imageFilledWith (200, 20, juce::Colours::black);
+        {
+            juce::Graphics g (image);
+            strokeSeriesPath (g, line, juce::Colours::white, index, 2.0f, dashed);
+        }
+
+        const auto gaps = countPixels (image, { 20, 10, 160, 1 }, [] (juce::Colour c)
+            { return c.getRed() < 40; });
+        EXPECT_EQ (gaps > 0, expectGaps) << "series " << index << (dashed ? " dashed" : "");
+    }
+
+    auto untouched = imageFilledWith (20, 20, juce::Colours::black);
+    juce::Graphics g (untouched);
+    strokeSeriesPath (g, {}, juce::Colours::white, 0, 2.0f, false);
+    EXPECT_EQ (untouched.getPixelAt (10, 10), juce::Colours::black);
+}
+
+TEST (ChartPainting, TextWidthOfOneLine)
+{
+    const auto font = makeStyledFont (10.5f, "Medium");
+    EXPECT_EQ (measureTextWidth (font, {}), 0.0f);
+    EXPECT_NEAR (measureTextWidth (font, "Gain Reduction"), font.getStringWidthFloat ("Gain Reduction"), 1.0f);
+    EXPECT_GT (measureTextWidth (font, "Gain Reduction"), measureTextWidth (font, "Gain"));
+}

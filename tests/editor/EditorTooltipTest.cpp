@@ -1,0 +1,48 @@
+// The editor's tooltip window: without one no control's tooltip would ever show.
+#include "EditorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace editor_test;
+
+TEST (EditorTooltipFocus, HoveringAToolbarButtonShowsItsText)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+
+    BrivolanAudioProcessor processor;
+    auto editor = openEditor (processor);
+    // The toolbar and a strip below it, top right: clear of the windows other tests show meanwhile.
+    editor->setBounds (1020, 0, 900, 150);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    pumpMessages (100);
+
+    auto* button = findChild (*editor, "Load A...");
+    ASSERT_NE (button, nullptr);
+    ASSERT_TRUE (button->isShowing());
+    const auto& tip = editor->getTooltipWindow();
+    EXPECT_FALSE (tip.isVisible());
+
+    // Tips show only while the window is the active one, as a host's plug-in window is in use.
+    ASSERT_NE (editor->getPeer(), nullptr);
+
+    for (int i = 0; i < 60 && ! tip.isVisible(); ++i)
+    {
+        editor->getPeer()->grabFocus();
+        juce::Desktop::setMousePosition (button->getScreenBounds().getCentre());
+        pumpMessages (50);
+    }
+
+    ASSERT_TRUE (tip.isVisible()) << "no tooltip after 3 s over the button";
+    EXPECT_EQ (tip.getParentComponent(), editor.get());
+
+    // The window is sized for the button's own text.
+    const auto expected = tip.getLookAndFeel().getTooltipBounds (button->getTooltip(), tip.getPosition(), editor->getLocalBounds());
+    EXPECT_EQ (tip.getWidth(), expected.getWidth());
+    EXPECT_EQ (tip.getHeight(), expected.getHeight());
+    EXPECT_NE (tip.getWidth(), tip.getLookAndFeel().getTooltipBounds ("Open Brivolan release notes.", {}, editor->getLocalBounds()).getWidth());
+
+    juce::Desktop::setMousePosition ({ 0, 0 });
+    pumpMessages (300);
+}

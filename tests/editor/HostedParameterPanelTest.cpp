@@ -1,0 +1,310 @@
+// The hosted-parameter panel on a fake target and on the fixture target: rows, refresh, drags and typing.
+#include "EditorTestSupport.h"
+
+#include "editor/HostedParameterLayout.h"
+#include "editor/HostedParameterPanel.h"
+#include "test_utils/FakePluginInstance.h"
+#include "test_utils/TestUtils.h"
+
+#include <gtest/gtest.h>
+
+using namespace editor_test;
+using test_utils::FakeParameter;
+using test_utils::FakeParameterSpec;
+using test_utils::FakePluginInstance;
+
+namespace
+{
+FakeParameterSpec plainParameter (const juce::String& name, float value)
+{
+    FakeParameterSpec spec;
+    spec.name = name;
+    spec.value = value;
+    return spec;
+}
+
+/** A parameter whose step count a test changes, as a target may when its mode changes. */
+class SteppedParameter : public FakeParameter
+{
+public:
+    SteppedParameter()
+        : FakeParameter (plainParameter ("Mode", 0.25f), 0) {}
+
+    int getNumSteps() const override { return steps; }
+
+    int steps = 8;
+};
+
+/** What a fake parameter was told, in order: "begin", "end" and the values set. */
+struct GestureLog : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged (int, float newValue) override { events.add (juce::String (newValue, 4)); }
+    void parameterGestureChanged (int, bool starting) override { events.add (starting ? "begin" : "end"); }
+
+    juce::StringArray events;
+};
+
+/** A processor with a fake plug-in A: a stepped "Mode" first, then `count - 1` plain parameters. */
+struct FakeTarget
+{
+    explicit FakeTarget (int count)
+    {
+        auto target = std::make_unique<FakePluginInstance> ("Fake", "Tests");
+        target->getLog()->spinWhileRendering = false;
+        auto mode = std::make_unique<SteppedParameter>();
+        stepped = mode.get();
+        target->addHostedParameter (std::move (mode));
+
+        for (int i = 1; i < count; ++i)
+            target->addHostedParameter (std::make_unique<FakeParameter> (plainParameter ("Param " + juce::String (i), 0.3f), i));
+
+        instance = target.get();
+        const auto description = target->getPluginDescription();
+        processor.installHostedInstance (std::move (target), description);
+    }
+
+    FakeParameter& parameter (int index) { return instance->parameter (index); }
+
+    BrivolanAudioProcessor processor;
+    FakePluginInstance* instance = nullptr;
+    SteppedParameter* stepped = nullptr;
+};
+
+/** Presses on the field, moves by `offset` and lets go. */
+void dragField (HostedParameterPanel::Row::DragValueEditor& field, juce::Point<float> offset, bool shift)
+{
+    const juce::Point<float> start { 10.0f, 10.0f };
+    const auto modifiers = shift ? juce::ModifierKeys (juce::ModifierKeys::shiftModifier) : juce::ModifierKeys();
+    field.mouseDown (mouseEventOn (field, start, start, modifiers));
+    field.mouseDrag (mouseEventOn (field, start + offset, start, modifiers));
+    field.mouseUp (mouseEventOn (field, start + offset, start, modifiers));
+}
+
+HostedParameterPanel::Row* findRow (HostedParameterPanel& panel, const juce::String& name)
+{
+    for (int i = 0; i < panel.getNumRows(); ++i)
+        if (panel.getRow (i).name == name)
+            return &panel.getRow (i);
+
+    return nullptr;
+}
+} // namespace
+
+TEST (HostedParameterLayout, PanelRowsAndFieldsAt248x519)
+{
+    const juce::Rectangle<int> panel { 0, 0, 248, 519 };
+
+    // A saved-data title alone draws no box: only the text decides.
+    for (auto [saved, box, help, viewport] : { std::tuple { false, juce::Rectangle<int>(), juce::Rectangle<int> { 16, 62, 216, 441 }, juce::Rectangle<int> { 10, 48, 228, 461 } },
+             std::tuple { true, juce::Rectangle<int> { 12, 54, 224, 64 }, juce::Rectangle<int> { 16, 134, 216, 369 }, juce::Rectangle<int> { 10, 120, 228, 389 } } })
+    {
+        const auto frame = hostedParameterPanelFrame (panel, saved);
+        EXPECT_EQ (frame.title, juce::Rectangle<int> (12, 12, 224, 17));
+        EXPECT_EQ (frame.subtitle, juce::Rectangle<int> (12, 29, 224, 17));
+        EXPECT_EQ (frame.savedDataBox, box) << saved;
+        EXPECT_EQ (frame.helpText, help) << saved;
+        EXPECT_EQ (frame.viewport, viewport) << saved;
+    }
+
+    const auto small = hostedParameterPanelFrame ({ 0, 0, 20, 30 }, true);
+    EXPECT_EQ (small.title, juce::Rectangle<int> (12, 12, 0, 6));
+    EXPECT_EQ (small.savedDataBox.getHeight(), 0);
+    EXPECT_EQ (small.viewport, juce::Rectangle<int> (10, 20, 0, 0));
+
+    EXPECT_EQ (hostedParameterContentBounds ({ 10, 48, 228, 461 }, 96), juce::Rectangle<int> (0, 0, 212, 2886));
+    const auto content = hostedParameterContentBounds ({ 10, 48, 228, 461 }, 3);
+    EXPECT_EQ (content, juce::Rectangle<int> (0, 0, 212, 461));
+    EXPECT_EQ (hostedParameterRowBounds (content, 3), (std::vector<juce::Rectangle<int>> { { 0, 3, 212, 30 }, { 0, 33, 212, 30 }, { 0, 63, 212, 30 } }));
+    EXPECT_EQ (hostedParameterRowBounds ({ 0, 0, 100, 50 }, 2), (std::vector<juce::Rectangle<int>> { { 0, 3, 100, 30 }, { 0, 33, 100, 14 } }));
+
+    const auto row = hostedParameterRowFrame ({ 0, 0, 212, 30 });
+    EXPECT_EQ (row.valueEditor, juce::Rectangle<int> (130, 5, 74, 20));
+    EXPECT_EQ (row.toggle, juce::Rectangle<int> (148, 5, 56, 20));
+    EXPECT_EQ (row.name, juce::Rectangle<int> (8, 7, 118, 16));
+    EXPECT_EQ (row.card, juce::Rectangle<int> (0, 3, 212, 24));
+}
+
+TEST (HostedParameterPanel, ShowsAtMost96RowsAndRebuildsOnlyWhenTheShapeChanges)
+{
+    FakeTarget target (120);
+    HostedParameterPanel panel (target.processor);
+    panel.setSize (248, 519);
+    EXPECT_EQ (panel.getNumRows(), 0); // nothing before the first refresh
+
+    panel.refreshRows();
+    ASSERT_EQ (panel.getNumRows(), HostedParameterPanel::maxRows);
+    EXPECT_EQ (panel.getRow (0).name, "Mode");
+    EXPECT_EQ (panel.getRow (95).name, "Param 95");
+    EXPECT_EQ (panel.getRow (95).valueEditor.getText(), "0.3"); // the target's "0.300", tidied
+    EXPECT_TRUE (panel.getRow (95).valueEditor.isVisible());
+    EXPECT_EQ (panel.getRow (95).getBounds(), juce::Rectangle<int> (0, 3 + 95 * 30, 212, 30));
+
+    const juce::Component::SafePointer<juce::Component> firstRow (&panel.getRow (0));
+    const juce::Component::SafePointer<juce::Component> lastRow (&panel.getRow (95));
+
+    // An unchanged tick touches nothing; a changed value updates its row in place.
+    panel.refreshRows();
+    target.parameter (7).setValueNotifyingHost (0.8f);
+    panel.refreshRows();
+    EXPECT_NE (firstRow.getComponent(), nullptr);
+    EXPECT_NE (lastRow.getComponent(), nullptr);
+    EXPECT_EQ (panel.getRow (7).valueEditor.getText(), "0.8");
+
+    // Two steps make the first parameter a toggle: the whole list is built again.
+    target.stepped->steps = 2;
+    target.stepped->setValueNotifyingHost (0.5f);
+    panel.refreshRows();
+    EXPECT_EQ (firstRow.getComponent(), nullptr);
+    EXPECT_EQ (lastRow.getComponent(), nullptr);
+    ASSERT_EQ (panel.getNumRows(), HostedParameterPanel::maxRows);
+    EXPECT_TRUE (panel.getRow (0).toggle.isVisible());
+    EXPECT_FALSE (panel.getRow (0).valueEditor.isVisible());
+    EXPECT_TRUE (panel.getRow (0).toggle.getToggleState()); // 0.5 shows on
+
+    // Once plug-in A goes, one refresh clears the rows.
+    target.processor.unloadHostedPlugin();
+    panel.refreshRows();
+    EXPECT_EQ (panel.getNumRows(), 0);
+}
+
+TEST (HostedParameterPanel, DragsSetTheValueInOneGestureEach)
+{
+    const struct
+    {
+        float start;
+        juce::Point<float> offset;
+        bool shift;
+        float expected;
+        bool sets;
+    } cases[] {
+        { 0.3f, { 3.0f, 0.0f }, false, 0.3f, false }, // under 4 px: text selection
+        { 0.3f, { 100.0f, 0.0f }, false, 0.65f, true },
+        { 0.3f, { 100.0f, 0.0f }, true, 0.42f, true },
+        { 0.3f, { 0.0f, -50.0f }, false, 0.475f, true }, // up raises
+        { 0.3f, { 20.0f, 20.0f }, false, 0.3f, true }, // right and down cancel out
+        { 0.9f, { 100.0f, 0.0f }, false, 1.0f, true },
+        { 0.1f, { -100.0f, 0.0f }, false, 0.0f, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        FakeTarget target (3);
+        target.parameter (1).setValueNotifyingHost (c.start);
+        HostedParameterPanel panel (target.processor);
+        panel.setSize (248, 519);
+        panel.refreshRows();
+        auto& row = panel.getRow (1);
+
+        GestureLog log;
+        target.parameter (1).addListener (&log);
+        dragField (row.valueEditor, c.offset, c.shift);
+        target.parameter (1).removeListener (&log);
+
+        const auto what = "drag " + c.offset.toString() + (c.shift ? " with Shift" : "") + " from " + juce::String (c.start);
+        EXPECT_NEAR (target.parameter (1).getValue(), c.expected, 1.0e-5f) << what;
+
+        if (c.sets)
+        {
+            EXPECT_EQ (log.events.joinIntoString (" "), "begin " + juce::String (c.expected, 4) + " end") << what;
+            EXPECT_EQ (row.valueEditor.getText(), target.processor.getHostedParameterText (1, c.expected)) << what;
+        }
+        else
+        {
+            EXPECT_TRUE (log.events.isEmpty()) << what;
+            EXPECT_EQ (row.valueEditor.getText(), target.processor.getHostedParameterText (1, c.start)) << what;
+        }
+
+        // The next refresh keeps what the drag set.
+        panel.refreshRows();
+        EXPECT_NEAR (row.value, c.expected, 1.0e-5f) << what;
+    }
+}
+
+TEST (HostedParameterPanel, ToggleClickSetsOnOrOff)
+{
+    FakeTarget target (2);
+    target.stepped->steps = 2;
+    HostedParameterPanel panel (target.processor);
+    panel.refreshRows();
+    auto& toggle = panel.getRow (0).toggle;
+    ASSERT_TRUE (toggle.isVisible());
+    EXPECT_FALSE (toggle.getToggleState()); // 0.25
+
+    toggle.triggerClick();
+    pumpMessages();
+    EXPECT_EQ (target.stepped->getValue(), 1.0f);
+    toggle.triggerClick();
+    pumpMessages();
+    EXPECT_EQ (target.stepped->getValue(), 0.0f);
+}
+
+TEST (HostedParameterPanelFocus, TypedTextIsAppliedOnceAndAFocusedFieldKeepsItsText)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+
+    // Return applies the text and takes the focus away; losing the focus applies it otherwise.
+    for (auto [typed, byReturn, expected] : { std::tuple { "50%", true, 0.5f }, std::tuple { "25%", false, 0.25f } })
+    {
+        FakeTarget target (3);
+        HostedParameterPanel panel (target.processor);
+        panel.setBounds (100, 100, 248, 519);
+        panel.addToDesktop (0);
+        panel.setVisible (true);
+        panel.refreshRows();
+        pumpMessages (50);
+
+        auto& field = panel.getRow (2).valueEditor;
+        field.grabKeyboardFocus();
+        pumpMessages (50);
+        ASSERT_TRUE (field.hasKeyboardFocus (true));
+
+        // A change from outside while the field has the focus leaves the user's text alone.
+        field.setText (typed, false);
+        target.parameter (2).setValueNotifyingHost (0.9f);
+        panel.refreshRows();
+        EXPECT_EQ (field.getText(), typed);
+
+        GestureLog log;
+        target.parameter (2).addListener (&log);
+
+        if (byReturn)
+            field.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        else
+            juce::Component::unfocusAllComponents();
+
+        pumpMessages (100);
+        target.parameter (2).removeListener (&log);
+
+        EXPECT_FALSE (field.hasKeyboardFocus (true)) << typed;
+        EXPECT_EQ (log.events.joinIntoString (" "), "begin " + juce::String (expected, 4) + " end") << typed;
+        EXPECT_FLOAT_EQ (target.parameter (2).getValue(), expected) << typed;
+
+        panel.refreshRows();
+        EXPECT_EQ (field.getText(), target.processor.getHostedParameterText (2, expected)) << typed;
+    }
+}
+
+TEST (HostedParameterPanel, FixtureParametersAppearAndATypedValueReadsBack)
+{
+    BrivolanAudioProcessor processor;
+    juce::String error;
+    ASSERT_TRUE (processor.loadHostedPluginFromFile (test_utils::fixtureBundle(), error)) << error;
+
+    HostedParameterPanel panel (processor);
+    panel.setSize (248, 519);
+    panel.refreshRows();
+
+    for (const auto* name : { "Model", "Gain", "Delay" })
+        EXPECT_NE (findRow (panel, name), nullptr) << name;
+
+    auto* gain = findRow (panel, "Gain");
+    ASSERT_NE (gain, nullptr);
+    gain->valueEditor.setText ("-6", false);
+    gain->valueEditor.onReturnKey();
+    panel.refreshRows();
+
+    EXPECT_NEAR (gain->valueText.getFloatValue(), -6.0f, 0.01f) << gain->valueText;
+    EXPECT_EQ (gain->valueEditor.getText(), gain->valueText);
+    EXPECT_NEAR (gain->value, 42.0f / 72.0f, 1.0e-4f); // -6 dB on -48..24
+}

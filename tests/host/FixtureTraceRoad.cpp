@@ -1,0 +1,54 @@
+#include "FixtureTraceRoad.h"
+
+#include "processor/BrivolanAudioProcessor.h"
+#include "report/TraceFolder.h"
+#include "test_utils/TestUtils.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+int indexOfParameter (const BrivolanAudioProcessor& processor, const juce::String& name)
+{
+    for (const auto& snapshot : processor.getHostedParameterSnapshots (96))
+        if (snapshot.name == name)
+            return snapshot.index;
+
+    return -1;
+}
+} // namespace
+
+TracedReport traceFixture (const std::vector<std::pair<juce::String, juce::String>>& settings, int traceFocus)
+{
+    TracedReport result;
+    lastTraceReportFile().deleteFile();
+
+    BrivolanAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+
+    juce::String error;
+    if (! processor.loadHostedPluginFromFile (test_utils::fixtureBundle(), error))
+    {
+        ADD_FAILURE() << error;
+        return result;
+    }
+
+    for (const auto& [name, text] : settings)
+        EXPECT_TRUE (processor.setHostedParameterFromText (indexOfParameter (processor, name), text)) << name << " = " << text;
+
+    processor.setChoiceParameterIndex ("trace_focus", traceFocus);
+    processor.startFullTrace();
+    EXPECT_TRUE (processor.isFullTraceRunning());
+
+    for (int tick = 0; tick < 2000 && ! processor.isFullTraceComplete(); ++tick)
+        processor.runOfflineTick();
+
+    EXPECT_TRUE (processor.isFullTraceComplete());
+    processor.runOfflineTick(); // the editor's next tick publishes what completion left to do
+
+    TraceReportSnapshot snapshot;
+    processor.getTraceReportSnapshot (snapshot);
+    result.published = snapshot.reportJson;
+    result.written = juce::JSON::parse (lastTraceReportFile().loadFileAsString());
+    return result;
+}

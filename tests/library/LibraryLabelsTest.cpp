@@ -1,0 +1,92 @@
+#include "library/LibraryLabels.h"
+#include "editor/InterfacePalette.h"
+#include "library/LibraryStateEntry.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const juce::String unitSeparator = juce::String::charToString (0x1f);
+const juce::String bullet = juce::String::fromUTF8 (" \xe2\x80\xa2 ");
+} // namespace
+
+TEST (LibraryLabels, IdentityKeys)
+{
+    struct Case
+    {
+        const char* target;
+        const char* maker;
+        juce::String expected;
+    };
+
+    const Case cases[] {
+        { "  Comp \t", "", "Comp" },
+        { "Comp", "   ", "Comp" },
+        { "Comp", "  Acme ", "Acme" + unitSeparator + "Comp" },
+        { " Comp ", "ACME audio", "ACME audio" + unitSeparator + "Comp" }, // the maker's case is kept
+        { "", "Acme", "Acme" + unitSeparator },
+        { "", "", "" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (makeIdentityKey (c.target, c.maker), c.expected) << c.target << " / " << c.maker;
+}
+
+TEST (LibraryLabels, StateLabels)
+{
+    struct Case
+    {
+        const char* name;
+        const char* stateLabel;
+        int count;
+        juce::String expected;
+    };
+
+    const Case cases[] {
+        { "Comp", "Reference", 2, "Comp" + bullet + "Reference 3" },
+        { "Comp", "Reference", 0, "Comp" + bullet + "Reference" },
+        { "Comp", "Reference", -1, "Comp" + bullet + "Reference" },
+        { "Comp", "Fresh Load", 2, "Comp" + bullet + "Fresh Load" },
+        { "Comp", "", 5, "Comp" },
+        { "", "", 0, "State" },
+        { "", "Saved Trace", 1, "State" + bullet + "Saved Trace 2" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (makeStateLabel (c.name, c.stateLabel, c.count), c.expected) << c.name << " / " << c.stateLabel << " / " << c.count;
+}
+
+TEST (LibraryLabels, FingerprintOfScores)
+{
+    struct Case
+    {
+        std::array<float, 5> scores;
+        std::array<float, 12> axes;
+    };
+
+    const Case cases[] {
+        { { 40, 60, 20, 10, 5 }, { 40, 27.6f, 22, 60, 47.3f, 25.2f, 20, 13.9f, 10, 6.2f, 3.6f, 5 } },
+        { { 100, 100, 100, 100, 100 }, { 100, 76, 55, 100, 88, 86, 100, 83, 100, 62, 72, 100 } },
+        // Mixes are limited to 0..100; copied scores are not limited again.
+        { { 150, 150, 150, -20, 150 }, { 150, 100, 82.5f, 150, 100, 100, 150, 100, -20, 0, 100, 150 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        ProfileScores scores;
+
+        for (size_t slot = 0; slot < scores.size(); ++slot)
+            scores[slot].value = c.scores[slot];
+
+        const auto fingerprint = deriveFingerprint (scores);
+
+        for (int axis = 0; axis < fingerprintAxisCount; ++axis)
+            EXPECT_NEAR (fingerprint[axis], c.axes[(size_t) axis], 1.0e-4f) << "axis " << axis << ", tone " << c.scores[0];
+    }
+}
+
+TEST (LibraryLabels, DefaultColourIsThePalettesCyan)
+{
+    EXPECT_EQ (libraryDefaultColourArgb, accentCyan.getARGB());
+    EXPECT_EQ (LibraryStateEntry().colour, accentCyan.getARGB());
+}

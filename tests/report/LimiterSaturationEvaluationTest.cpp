@@ -1,0 +1,267 @@
+// The Limiter and Saturation evaluations: the shape of their reports, the pumping figures'
+// floor, and what empty copies give. Their figures against the fixture's closed forms are
+// checked on the whole road (tests/host).
+#include "FixtureTraceRender.h"
+#include "report/JsonWriter.h"
+#include "report/LevelCurveHelpers.h"
+#include "report/LimiterTraceSections.h"
+#include "report/TimeBasedReportSections.h"
+#include "test_utils/TestUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <optional>
+
+using test_utils::keysOf;
+using test_utils::textsOf;
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+juce::var traceThroughFixture (int focus, FixtureModel model)
+{
+    FixtureSettings settings;
+    settings.model = model;
+    return evaluateCompletedTrace (focus, renderTraceThroughFixture (focus, settings, rate), rate);
+}
+
+/** The value at a path of keys and array indices, "measured_behavior/click_train/event_results/0". */
+juce::var valueAt (const juce::var& json, const juce::String& path)
+{
+    auto value = json;
+
+    for (const auto& part : juce::StringArray::fromTokens (path, "/", {}))
+        value = part.containsOnly ("0123456789") ? value[part.getIntValue()] : value[juce::Identifier (part)];
+
+    return value;
+}
+
+/** A JSON array of `count` copies of one value's text. */
+juce::String repeatedJson (const juce::String& entry, int count)
+{
+    juce::StringArray entries;
+
+    for (int i = 0; i < count; ++i)
+        entries.add (entry);
+
+    return "[" + entries.joinIntoString (", ") + "]";
+}
+
+juce::String countingJson (int count)
+{
+    juce::StringArray entries;
+
+    for (int i = 1; i <= count; ++i)
+        entries.add (juce::String (i) + ".0");
+
+    return "[" + entries.joinIntoString (", ") + "]";
+}
+
+juce::StringArray tagsOfCards (const juce::var& json)
+{
+    juce::StringArray tags;
+
+    for (const auto& card : *json["summary_cards"].getArray())
+        tags.add (card["tag"].toString());
+
+    return tags;
+}
+} // namespace
+
+TEST (LimiterTraceEvaluation, SharedSectionsAreWrittenInFullUnderBothNames)
+{
+    const auto json = traceThroughFixture (traceFocusLimiter, FixtureModel::limiter);
+    const auto measured = json["measured_behavior"];
+
+    EXPECT_EQ (keysOf (measured), juce::StringArray ({ "static_ceiling", "static_curve", "click_train", "soft_transient_train", "soft_click_train", "low_transient_recovery", "pink_burst_pumping", "pink_noise_burst", "loudness_steps" }));
+
+    const auto measuredText = toJsonText (measured);
+
+    for (const auto& [first, second] : { std::pair { "static_ceiling", "static_curve" }, { "soft_transient_train", "soft_click_train" }, { "pink_burst_pumping", "pink_noise_burst" } })
+    {
+        const auto text = toJsonText (measured[first]);
+        EXPECT_EQ (toJsonText (measured[second]), text) << second;
+        EXPECT_GT (text.length(), 100) << first;
+        EXPECT_NE (measuredText.indexOf (text), measuredText.lastIndexOf (text)) << first << " is written twice";
+    }
+
+    EXPECT_EQ (keysOf (measured["static_ceiling"]), juce::StringArray ({ "rows", "measured_input_rms_db", "measured_output_rms_db", "gain_change_db", "threshold_like_db", "max_output_sample_peak_dbfs", "max_gain_reduction_db", "input_peak_dbfs", "output_peak_dbfs", "measurement_available" }));
+    EXPECT_EQ (keysOf (measured["pink_burst_pumping"]), juce::StringArray ({ "curve_time_sec", "curve_level_reduction_db", "max_gr_like_db", "pumping_depth_db", "measurement_available", "pumping_measurement_is_reliable", "steady_gr_like_db" }));
+    EXPECT_EQ (keysOf (measured["click_train"]), juce::StringArray ({ "event_results", "median_peak_gain_change_db", "strongest_peak_attenuation_db", "measurement_available", "input_peak_dbfs", "peak_gain_change_db", "level_values_dbfs_peak", "median_peak_gain_change_curve_db", "median_leakage_vs_low_level_gain_db" }));
+    EXPECT_TRUE (measured["static_ceiling"]["threshold_like_db"].isVoid());
+
+    const juce::StringArray tags { "ceiling_measured", "limiter_signal_set" };
+    EXPECT_EQ (tagsOfCards (json), tags);
+    EXPECT_EQ (textsOf (json["classification"]), tags);
+}
+
+TEST (LimiterTraceEvaluation, PumpingFiguresSkipWindowsAtTheReferenceFloor)
+{
+    // Bursts of noise 0.5 s on and 0.5 s off; the measured copy is the reference times a gain over time.
+    const auto noise = test_utils::makeNoise (1, (int) rate * 2, 7, 0.5f);
+    const auto burstOn = [] (double t)
+    { return std::fmod (t, 1.0) < 0.5; };
+
+    struct Case
+    {
+        const char* name;
+        bool silentReference;
+        std::function<float (double)> gain;
+        std::optional<float> maxGrLike, depth;
+    };
+
+    const auto dip = juce::Decibels::decibelsToGain (-3.0f);
+    const Case cases[] = {
+        { "fixed -6 dB", false, [] (double)
+            { return 0.5f; },
+            6.02f,
+            0.0f },
+        { "unity", false, [] (double)
+            { return 1.0f; },
+            0.0f,
+            0.0f },
+        { "3 dB dip in each burst's second half", false, [dip] (double t)
+            { return std::fmod (t, 0.5) < 0.25 ? 1.0f : dip; },
+            3.0f,
+            3.0f },
+        { "silent reference", true, [] (double)
+            { return 1.0f; },
+            std::nullopt,
+            std::nullopt },
+    };
+
+    for (const auto& c : cases)
+    {
+        TraceCapture capture;
+
+        for (int i = 0; i < noise.getNumSamples(); ++i)
+        {
+            const auto t = i / rate;
+            const auto x = burstOn (t) && ! c.silentReference ? noise.getSample (0, i) : 0.0f;
+            capture.reference.push_back (x);
+            capture.measured.push_back (x * c.gain (t));
+        }
+
+        const auto section = juce::var (buildPumpingSection (capture, rate, 0.0, 2.0, 50.0, 10.0).get());
+        const auto expectedPoints = computeLevelEnvelope (capture.reference, 0.0, 2.0, 50.0, 10.0, rate).levelsDb.size();
+
+        // The curve keeps every window, the silent ones too.
+        EXPECT_EQ (section["curve_time_sec"].size(), (int) expectedPoints) << c.name;
+        EXPECT_EQ (section["curve_level_reduction_db"].size(), (int) expectedPoints) << c.name;
+        EXPECT_TRUE ((bool) section["measurement_available"]) << c.name;
+
+        if (c.maxGrLike.has_value())
+        {
+            EXPECT_NEAR ((double) section["max_gr_like_db"], *c.maxGrLike, 0.05) << c.name;
+            EXPECT_NEAR ((double) section["pumping_depth_db"], *c.depth, 0.05) << c.name;
+        }
+        else
+        {
+            EXPECT_TRUE (section["max_gr_like_db"].isVoid()) << c.name;
+            EXPECT_TRUE (section["pumping_depth_db"].isVoid()) << c.name;
+        }
+    }
+}
+
+TEST (LimiterAndSaturationEvaluations, EmptyCopiesGiveTheirFailureShapes)
+{
+    struct Case
+    {
+        int focus;
+        const char* path;
+        juce::String json;
+    };
+
+    const Case cases[] = {
+        { traceFocusLimiter, "measured_behavior/static_ceiling/rows", "[]" },
+        { traceFocusLimiter, "measured_behavior/static_ceiling/gain_change_db", "[]" },
+        { traceFocusLimiter, "measured_behavior/static_ceiling/max_gain_reduction_db", "null" },
+        { traceFocusLimiter, "measured_behavior/static_ceiling/max_output_sample_peak_dbfs", "-120.0" },
+        { traceFocusLimiter, "measured_behavior/static_ceiling/measurement_available", "false" },
+        { traceFocusLimiter, "measured_behavior/click_train/input_peak_dbfs", repeatedJson ("-120.0", 21) },
+        { traceFocusLimiter, "measured_behavior/click_train/peak_gain_change_db", repeatedJson ("0.0", 21) },
+        { traceFocusLimiter, "measured_behavior/click_train/strongest_peak_attenuation_db", "0.0" },
+        { traceFocusLimiter, "measured_behavior/soft_click_train/median_peak_gain_change_curve_db", repeatedJson ("0.0", 7) },
+        { traceFocusLimiter, "measured_behavior/soft_click_train/measurement_available", "true" },
+        { traceFocusLimiter, "measured_behavior/low_transient_recovery/curve_time_sec", "[]" },
+        { traceFocusLimiter, "measured_behavior/low_transient_recovery/max_gr_like_db", "null" },
+        { traceFocusLimiter, "measured_behavior/pink_noise_burst/pumping_depth_db", "null" },
+        { traceFocusLimiter, "measured_behavior/pink_noise_burst/pumping_measurement_is_reliable", "false" },
+        { traceFocusLimiter, "measured_behavior/pink_noise_burst/steady_gr_like_db", "null" },
+        { traceFocusLimiter, "measured_behavior/loudness_steps/rows", "[]" },
+        { traceFocusLimiter, "measured_behavior/loudness_steps/measurement_available", "false" },
+        { traceFocusLimiter, "summary_cards/0/detail", "\"Sample peak measured around -120.00 dBFS.\"" },
+        { traceFocusSaturation, "measured_behavior/sine_1k/rows", "[]" },
+        { traceFocusSaturation, "measured_behavior/sine_1k/measurement_available", "false" },
+        { traceFocusSaturation, "measured_behavior/frequency_dependent_transfer/measurement_available", "true" },
+        { traceFocusSaturation, "measured_behavior/frequency_dependent_transfer/rows/23/freq_hz", "8000.0" },
+        { traceFocusSaturation, "measured_behavior/frequency_dependent_transfer/rows/23/output_rms_dbfs", "-120.0" },
+        { traceFocusSaturation, "measured_behavior/frequency_dependent_transfer/gain_change_db_100hz", repeatedJson ("0.0", 8) },
+        { traceFocusSaturation, "measured_behavior/two_tone_imd/input_rms_dbfs", "-120.0" },
+        { traceFocusSaturation, "measured_behavior/two_tone_imd/output_rms_dbfs", "[]" },
+        { traceFocusSaturation, "measured_behavior/two_tone_imd/measurement_available", "false" },
+        { traceFocusSaturation, "measured_behavior/hf_aliasing/output_peak_dbfs", "-120.0" },
+        { traceFocusSaturation, "measured_behavior/hf_aliasing/event_index", "[]" },
+        { traceFocusSaturation, "measured_behavior/transient_shape/input_peak_dbfs", "-120.0" },
+        { traceFocusSaturation, "measured_behavior/transient_shape/peak_gain_change_db", "[]" },
+        { traceFocusSaturation, "measured_behavior/pink_noise_tone_shift/mean_gain_change_db", "0.0" },
+        { traceFocusSaturation, "measured_behavior/pink_noise_tone_shift/measurement_available", "false" },
+        { traceFocusSaturation, "measured_behavior/dc_offset_asymmetry/row_index", countingJson (12) },
+        { traceFocusSaturation, "measured_behavior/dc_offset_asymmetry/output_mean", repeatedJson ("0.0", 12) },
+        { traceFocusSaturation, "measured_behavior/dc_offset_asymmetry/measurement_available", "true" },
+        { traceFocusSaturation, "summary_cards/0/detail", "\"1 kHz level sweep captured; hottest gain change was 0.00 dB.\"" },
+    };
+
+    const auto limiter = evaluateCompletedTrace (traceFocusLimiter, {}, rate);
+    const auto saturation = evaluateCompletedTrace (traceFocusSaturation, {}, rate);
+
+    for (const auto& c : cases)
+        EXPECT_EQ (toJsonText (valueAt (c.focus == traceFocusLimiter ? limiter : saturation, c.path)), c.json) << c.path;
+
+    EXPECT_EQ (valueAt (limiter, "measured_behavior/click_train/event_results").size(), 21);
+    EXPECT_EQ (valueAt (saturation, "measured_behavior/frequency_dependent_transfer/rows").size(), 24);
+    EXPECT_EQ (valueAt (saturation, "measured_behavior/dc_offset_asymmetry/rows").size(), 12);
+}
+
+TEST (SaturationTraceEvaluation, SectionsHoldTheirKeysAndRowsInOrder)
+{
+    const auto json = traceThroughFixture (traceFocusSaturation, FixtureModel::tanhSaturator);
+    const auto measured = json["measured_behavior"];
+
+    EXPECT_EQ (keysOf (measured), juce::StringArray ({ "sine_1k", "frequency_dependent_transfer", "two_tone_imd", "hf_aliasing", "transient_shape", "pink_noise_tone_shift", "dc_offset_asymmetry" }));
+
+    const auto transfer = measured["frequency_dependent_transfer"];
+    EXPECT_EQ (keysOf (transfer), juce::StringArray ({ "rows", "measurement_available", "drive_db_100hz", "gain_change_db_100hz", "drive_db_1000hz", "gain_change_db_1000hz", "drive_db_8000hz", "gain_change_db_8000hz" }));
+    ASSERT_EQ (transfer["rows"].size(), 24);
+    EXPECT_EQ (keysOf (transfer["rows"][0]), juce::StringArray ({ "freq_hz", "declared_input_level_db", "input_rms_dbfs", "output_rms_dbfs", "gain_change_db" }));
+    EXPECT_EQ (toJsonText (transfer["drive_db_1000hz"]), "[-30.0, -18.0, -12.0, -6.0, -3.0, 0.0, 3.0, 6.0]");
+
+    const auto imd = measured["two_tone_imd"];
+    EXPECT_EQ (keysOf (imd), juce::StringArray ({ "measurement_available", "input_rms_dbfs", "output_rms_dbfs", "drive_db", "gain_change_db" }));
+    EXPECT_TRUE (imd["input_rms_dbfs"].isDouble());
+    EXPECT_EQ (imd["output_rms_dbfs"].size(), 8);
+
+    EXPECT_EQ (toJsonText (measured["hf_aliasing"]["event_index"]), countingJson (20));
+    EXPECT_EQ (toJsonText (measured["transient_shape"]["level_dbfs_peak"]), "[-18.0, -12.0, -6.0, 0.0, 6.0]");
+
+    // Offsets as the single-precision values they are, three blocks of the four levels.
+    const auto dc = measured["dc_offset_asymmetry"];
+    EXPECT_EQ (keysOf (dc), juce::StringArray ({ "rows", "measurement_available", "row_index", "input_mean", "output_mean" }));
+    ASSERT_EQ (dc["rows"].size(), 12);
+    EXPECT_EQ (toJsonText (dc["row_index"]), countingJson (12));
+
+    for (int row = 0; row < 12; ++row)
+    {
+        const char* offsets[] { "-0.100000001490116", "0.0", "0.100000001490116" };
+        const char* levels[] { "-12.0", "-6.0", "0.0", "6.0" };
+        EXPECT_EQ (toJsonText (dc["rows"][row]["offset"]), offsets[row / 4]) << row;
+        EXPECT_EQ (toJsonText (dc["rows"][row]["level_db"]), levels[row % 4]) << row;
+    }
+
+    const auto tags = tagsOfCards (json);
+    EXPECT_EQ (tags, juce::StringArray ({ "harmonics_measured", "saturation_signal_set" }));
+    EXPECT_EQ (textsOf (json["classification"]), tags);
+}
