@@ -1,8 +1,7 @@
 // Targets in the layouts real plug-ins come in (stereo; mono with a side-chain; mono in and
 // stereo out; latent) read the same figures for the same behaviour: the fixture's builds
 // loaded through the real VST3 path, each trace rendered by offline ticks at 48 kHz.
-#include "processor/BrivolanAudioProcessor.h"
-#include "test_utils/TestUtils.h"
+#include "FixtureTraceRoad.h"
 
 #include "FixtureCompressor.h"
 #include "FixtureVariants.h"
@@ -16,8 +15,7 @@ using test_utils::numbersOf;
 
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int blockSize = 1024;
+constexpr double rate = 48000.0; // the road's
 constexpr double latentMs = fixtureFixedLatencySamples * 1000.0 / rate;
 
 using Settings = std::vector<std::pair<juce::String, juce::String>>;
@@ -35,77 +33,10 @@ const char* nameOf (FixtureBuild build)
     return "stereo";
 }
 
-/**
-    Loads a build as plug-in A. With `sideChainOn` the instance is made and prepared as the
-    processor makes it, and its side-chain is then switched on, as a host may do, before it
-    is handed over.
-*/
-::testing::AssertionResult loadBuild (BrivolanAudioProcessor& processor, FixtureBuild build, bool sideChainOn)
-{
-    juce::String error;
-
-    if (! sideChainOn)
-        return processor.loadHostedPluginFromFile (test_utils::fixtureBundle (build), error) ? ::testing::AssertionSuccess()
-                                                                                             : ::testing::AssertionFailure() << error;
-
-    juce::OwnedArray<juce::PluginDescription> found;
-    juce::VST3PluginFormat().findAllTypesForFile (found, test_utils::fixtureBundle (build).getFullPathName());
-
-    if (found.isEmpty())
-        return ::testing::AssertionFailure() << "no description";
-
-    auto instance = processor.createHostedInstance (*found.getFirst(), error);
-
-    if (instance == nullptr)
-        return ::testing::AssertionFailure() << error;
-
-    instance->releaseResources();
-    instance->getBus (true, 1)->enable();
-    instance->prepareToPlay (rate, blockSize);
-
-    if (instance->getTotalNumInputChannels() != 2)
-        return ::testing::AssertionFailure() << "the side-chain did not come on";
-
-    processor.installHostedInstance (std::move (instance), *found.getFirst());
-    return ::testing::AssertionSuccess();
-}
-
-/** A full trace of one build with its parameters set from texts; the report file's JSON. */
+/** The report file's JSON of a full trace of one build with its parameters set from texts. */
 juce::var traceBuild (FixtureBuild build, int focus, const Settings& settings, bool sideChainOn = false)
 {
-    BrivolanAudioProcessor processor;
-    processor.prepareToPlay (rate, blockSize);
-    processor.setNoiseSeedForTesting (7);
-
-    if (const auto loaded = loadBuild (processor, build, sideChainOn); ! loaded)
-    {
-        ADD_FAILURE() << loaded.message();
-        return {};
-    }
-
-    for (const auto& [name, text] : settings)
-    {
-        auto found = false;
-
-        for (const auto& parameter : processor.getHostedParameterSnapshots (96))
-            if (parameter.name == name)
-                found = processor.setHostedParameterFromText (parameter.index, text);
-
-        EXPECT_TRUE (found) << name << " = " << text;
-    }
-
-    processor.setChoiceParameterIndex ("trace_focus", focus);
-    processor.startFullTrace();
-
-    for (int tick = 0; tick < 2000 && processor.isFullTraceRunning(); ++tick)
-        processor.runOfflineTick();
-
-    EXPECT_TRUE (processor.isFullTraceComplete());
-    processor.runOfflineTick(); // the tick after completion writes the report
-
-    TraceReportSnapshot snapshot;
-    processor.getTraceReportSnapshot (snapshot);
-    return snapshot.reportJson;
+    return traceFixture (settings, focus, build, sideChainOn).written;
 }
 
 /** The value of a curve at the analysis frequency nearest `frequencyHz`. */
