@@ -186,7 +186,15 @@ juce::String staticCurveSentence (const Context& context)
 }
 
 //==============================================================================
-// Dynamics pages
+// Dynamics and saturation pages: most read a section only while it says it was measured
+
+/** `sentence` of the section, or `missing` while the section is absent or not measured. */
+template <typename Sentence>
+juce::String whenAvailable (const Context& context, const char* sectionName, const char* missing, Sentence sentence)
+{
+    const auto section = sectionOf (context, sectionName);
+    return isAvailable (section) ? sentence (section) : juce::String (missing);
+}
 
 /** "; floor <before> before, <after> after" when either level was measured. */
 juce::String floorLevelsPart (const juce::var& section)
@@ -211,39 +219,33 @@ float quotableCrossingMs (const juce::var& section, const char* timeKey, const c
 
 juce::String shortBurstSentence (const Context& context)
 {
-    const auto section = sectionOf (context, "short_burst");
+    return whenAvailable (context, "short_burst", "Measured: short-burst data is not available in this report.", [] (const juce::var& section)
+        {
+            const auto attack = quotableCrossingMs (section, "attack_63_percent_ms", "attack_measurement_is_reliable");
+            const auto release = quotableCrossingMs (section, "release_63_percent_ms", "release_measurement_is_reliable");
 
-    if (! isAvailable (section))
-        return "Measured: short-burst data is not available in this report.";
+            if (isFinite (attack) || isFinite (release))
+                return "Measured: attack is about " + formatMilliseconds (attack) + " and release is about " + formatMilliseconds (release) + " on the selected short burst.";
 
-    const auto attack = quotableCrossingMs (section, "attack_63_percent_ms", "attack_measurement_is_reliable");
-    const auto release = quotableCrossingMs (section, "release_63_percent_ms", "release_measurement_is_reliable");
-
-    if (isFinite (attack) || isFinite (release))
-        return "Measured: attack is about " + formatMilliseconds (attack) + " and release is about " + formatMilliseconds (release) + " on the selected short burst.";
-
-    const auto steady = readFloat (section, "steady_gr_like_db");
-    const auto offPeak = readFloat (section, "off_residual_peak_dbfs");
-    const auto tail = readFloat (section, "off_tail_duration_above_minus60_ms");
-    return "Measured: steady gain reduction " + formatDb (isFinite (steady) ? steady : 0.0f)
-           + when (isFinite (offPeak), "; off residual peak " + formatSignedDb (offPeak))
-           + when (isFinite (tail), "; tail above -60 dBFS " + formatMilliseconds (tail))
-           + ". Attack/release crossings were not stable enough to quote.";
+            const auto steady = readFloat (section, "steady_gr_like_db");
+            const auto offPeak = readFloat (section, "off_residual_peak_dbfs");
+            const auto tail = readFloat (section, "off_tail_duration_above_minus60_ms");
+            return "Measured: steady gain reduction " + formatDb (isFinite (steady) ? steady : 0.0f)
+                   + when (isFinite (offPeak), "; off residual peak " + formatSignedDb (offPeak))
+                   + when (isFinite (tail), "; tail above -60 dBFS " + formatMilliseconds (tail))
+                   + ". Attack/release crossings were not stable enough to quote."; });
 }
 
 juce::String clickTrainSentence (const Context& context, const char* sectionName)
 {
-    const auto section = sectionOf (context, sectionName);
+    return whenAvailable (context, sectionName, "Measured: click train was not captured in the current trace. Re-run Comp Trace to measure this page.", [] (const juce::var& section)
+        {
+            const auto leakage = transientLeakage (section);
 
-    if (! isAvailable (section))
-        return "Measured: click train was not captured in the current trace. Re-run Comp Trace to measure this page.";
+            if (std::abs (leakage) >= 0.1f)
+                return "Trend: transients get extra level change up to " + formatSignedDb (leakage) + " versus the low-level reference.";
 
-    const auto leakage = transientLeakage (section);
-
-    if (std::abs (leakage) >= 0.1f)
-        return "Trend: transients get extra level change up to " + formatSignedDb (leakage) + " versus the low-level reference.";
-
-    return "Trend: transient peaks stay close to the reference level across the tested range.";
+            return juce::String ("Trend: transient peaks stay close to the reference level across the tested range."); });
 }
 
 juce::String hardClickSentence (const Context& context)
@@ -258,38 +260,28 @@ juce::String softClickSentence (const Context& context)
 
 juce::String softTransientSentence (const Context& context)
 {
-    const auto section = sectionOf (context, "soft_transient_train");
+    return whenAvailable (context, "soft_transient_train", "Measured: soft-transient limiter data is not available in this report.", [] (const juce::var& section)
+        {
+            const auto leakage = transientLeakage (section);
 
-    if (! isAvailable (section))
-        return "Measured: soft-transient limiter data is not available in this report.";
+            if (std::abs (leakage) >= 0.1f)
+                return "Measured: softened transient peaks change by up to " + formatSignedDb (leakage) + " versus the low-level reference.";
 
-    const auto leakage = transientLeakage (section);
-
-    if (std::abs (leakage) >= 0.1f)
-        return "Measured: softened transient peaks change by up to " + formatSignedDb (leakage) + " versus the low-level reference.";
-
-    return "Measured: softened transient peaks stay close to the reference level across the tested range.";
+            return juce::String ("Measured: softened transient peaks stay close to the reference level across the tested range."); });
 }
 
 juce::String lowTransientRecoverySentence (const Context& context)
 {
-    const auto section = sectionOf (context, "low_transient_recovery");
-
-    if (! isAvailable (section))
-        return "Measured: low-transient recovery data is not available in this report.";
-
-    const auto floorGr = readFloat (section, "floor_gr_like_db");
-    return "Measured: low-level recovery" + when (isFinite (floorGr), " floor GR " + formatDb (floorGr)) + floorLevelsPart (section) + ".";
+    return whenAvailable (context, "low_transient_recovery", "Measured: low-transient recovery data is not available in this report.", [] (const juce::var& section)
+        {
+            const auto floorGr = readFloat (section, "floor_gr_like_db");
+            return "Measured: low-level recovery" + when (isFinite (floorGr), " floor GR " + formatDb (floorGr)) + floorLevelsPart (section) + "."; });
 }
 
 juce::String loudnessStepsSentence (const Context& context)
 {
-    const auto section = sectionOf (context, "loudness_steps");
-
-    if (! isAvailable (section))
-        return "Measured: loudness-step data is not available in this report.";
-
-    return "Measured: loudness-step rows captured; lowest output crest factor is " + fixed (findMinFinite (listOf (section, "output_crest_db")), 1) + " dB.";
+    return whenAvailable (context, "loudness_steps", "Measured: loudness-step data is not available in this report.", [] (const juce::var& section)
+        { return "Measured: loudness-step rows captured; lowest output crest factor is " + fixed (findMinFinite (listOf (section, "output_crest_db")), 1) + " dB."; });
 }
 
 juce::String longBurstSentence (const Context&)
@@ -309,43 +301,35 @@ juce::String hysteresisSentence (const Context& context)
 
 juce::String pumpingSentence (const Context& context)
 {
-    const auto section = sectionOf (context, "pink_noise_burst");
+    return whenAvailable (context, "pink_noise_burst", "Measured: broadband pumping data is not available in this report.", [] (const juce::var& section)
+        {
+            const auto depth = readFloatOrDefault (section, "pumping_depth_db", 0.0f);
+            const auto steady = readFloat (section, "steady_gr_like_db");
+            const auto steadyPart = when (isFinite (steady), "; steady gain reduction " + formatDb (steady));
 
-    if (! isAvailable (section))
-        return "Measured: broadband pumping data is not available in this report.";
+            if (! readBool (section, "pumping_measurement_is_reliable"))
+                return "Measured: pumping curve was captured" + steadyPart + ", but the inner-on pumping depth was not reliable enough to quote.";
 
-    const auto depth = readFloatOrDefault (section, "pumping_depth_db", 0.0f);
-    const auto steady = readFloat (section, "steady_gr_like_db");
-    const auto steadyPart = when (isFinite (steady), "; steady gain reduction " + formatDb (steady));
+            if (std::abs (depth) >= 0.5f)
+                return "Measured: broadband pumping depth " + formatSignedDb (depth) + steadyPart + " inside the measured noise burst.";
 
-    if (! readBool (section, "pumping_measurement_is_reliable"))
-        return "Measured: pumping curve was captured" + steadyPart + ", but the inner-on pumping depth was not reliable enough to quote.";
-
-    if (std::abs (depth) >= 0.5f)
-        return "Measured: broadband pumping depth " + formatSignedDb (depth) + steadyPart + " inside the measured noise burst.";
-
-    return "Measured: broadband pumping is small in the measured burst window" + steadyPart + ".";
+            return "Measured: broadband pumping is small in the measured burst window" + steadyPart + "."; });
 }
 
 juce::String releaseFloorSentence (const Context& context)
 {
-    const auto section = sectionOf (context, "release_floor_burst");
-
-    if (! isAvailable (section))
-        return "Measured: release-floor data is not available in this report.";
-
-    const auto floorGr = readFloat (section, "floor_gr_like_db");
-    const auto release = readFloat (section, "release_63_percent_ms");
-    const auto releaseQuoted = readBool (section, "is_release_measurement_reliable") && isFinite (release);
-    return "Measured: floor gain reduction " + formatDb (isFinite (floorGr) ? floorGr : 0.0f) + floorLevelsPart (section)
-           + (releaseQuoted ? "; release 63% " + formatMilliseconds (release) : juce::String ("; release crossing not reliable")) + ".";
+    return whenAvailable (context, "release_floor_burst", "Measured: release-floor data is not available in this report.", [] (const juce::var& section)
+        {
+            const auto floorGr = readFloat (section, "floor_gr_like_db");
+            const auto release = readFloat (section, "release_63_percent_ms");
+            const auto releaseQuoted = readBool (section, "is_release_measurement_reliable") && isFinite (release);
+            return "Measured: floor gain reduction " + formatDb (isFinite (floorGr) ? floorGr : 0.0f) + floorLevelsPart (section)
+                   + (releaseQuoted ? "; release 63% " + formatMilliseconds (release) : juce::String ("; release crossing not reliable")) + "."; });
 }
-
-//==============================================================================
-// Saturation pages
 
 juce::String driveCurveSentence (const Context& context)
 {
+    // The only saturation page without an availability test.
     const auto gainChanges = listOf (sectionOf (context, "sine_1k"), "gain_change_db");
 
     if (gainChanges.empty())
@@ -356,62 +340,38 @@ juce::String driveCurveSentence (const Context& context)
 
 juce::String frequencyTransferSentence (const Context& context)
 {
-    const auto section = sectionOf (context, "frequency_dependent_transfer");
-
-    if (! isAvailable (section))
-        return "Measured: frequency-dependent transfer data is not available in this report.";
-
-    return "Measured: frequency-dependent transfer captured " + juce::String (readArraySize (section, "rows")) + " low/mid/high drive rows.";
+    return whenAvailable (context, "frequency_dependent_transfer", "Measured: frequency-dependent transfer data is not available in this report.", [] (const juce::var& section)
+        { return "Measured: frequency-dependent transfer captured " + juce::String (readArraySize (section, "rows")) + " low/mid/high drive rows."; });
 }
 
 juce::String twoToneSentence (const Context& context)
 {
-    const auto section = sectionOf (context, "two_tone_imd");
-
-    if (! isAvailable (section))
-        return "Measured: two-tone IMD data is not available in this report.";
-
-    return "Measured: two-tone segment input " + formatSignedDb (readFloat (section, "input_rms_dbfs")) + ", output " + formatSignedDb (readFloat (section, "output_rms_dbfs")) + ".";
+    return whenAvailable (context, "two_tone_imd", "Measured: two-tone IMD data is not available in this report.", [] (const juce::var& section)
+        { return "Measured: two-tone segment input " + formatSignedDb (readFloat (section, "input_rms_dbfs")) + ", output " + formatSignedDb (readFloat (section, "output_rms_dbfs")) + "."; });
 }
 
 juce::String aliasingSentence (const Context& context)
 {
-    const auto section = sectionOf (context, "hf_aliasing");
-
-    if (! isAvailable (section))
-        return "Measured: HF aliasing data is not available in this report.";
-
-    return "Measured: high-frequency aliasing stress output peak " + formatSignedDb (readFloat (section, "output_peak_dbfs")) + ".";
+    return whenAvailable (context, "hf_aliasing", "Measured: HF aliasing data is not available in this report.", [] (const juce::var& section)
+        { return "Measured: high-frequency aliasing stress output peak " + formatSignedDb (readFloat (section, "output_peak_dbfs")) + "."; });
 }
 
 juce::String transientShapeSentence (const Context& context)
 {
-    const auto section = sectionOf (context, "transient_shape");
-
-    if (! isAvailable (section))
-        return "Measured: transient-shape data is not available in this report.";
-
-    return "Measured: transient peak moved from " + formatSignedDb (readFloat (section, "input_peak_dbfs")) + " to " + formatSignedDb (readFloat (section, "output_peak_dbfs")) + ".";
+    return whenAvailable (context, "transient_shape", "Measured: transient-shape data is not available in this report.", [] (const juce::var& section)
+        { return "Measured: transient peak moved from " + formatSignedDb (readFloat (section, "input_peak_dbfs")) + " to " + formatSignedDb (readFloat (section, "output_peak_dbfs")) + "."; });
 }
 
 juce::String toneShiftSentence (const Context& context)
 {
-    const auto section = sectionOf (context, "pink_noise_tone_shift");
-
-    if (! isAvailable (section))
-        return "Measured: pink-noise tone-shift data is not available in this report.";
-
-    return "Measured: pink-noise mean gain change " + formatSignedDb (readFloat (section, "mean_gain_change_db")) + ".";
+    return whenAvailable (context, "pink_noise_tone_shift", "Measured: pink-noise tone-shift data is not available in this report.", [] (const juce::var& section)
+        { return "Measured: pink-noise mean gain change " + formatSignedDb (readFloat (section, "mean_gain_change_db")) + "."; });
 }
 
 juce::String dcAsymmetrySentence (const Context& context)
 {
-    const auto section = sectionOf (context, "dc_offset_asymmetry");
-
-    if (! isAvailable (section))
-        return "Measured: DC/asymmetry data is not available in this report.";
-
-    return "Measured: DC/asymmetry captured " + juce::String (readArraySize (section, "rows")) + " offset rows.";
+    return whenAvailable (context, "dc_offset_asymmetry", "Measured: DC/asymmetry data is not available in this report.", [] (const juce::var& section)
+        { return "Measured: DC/asymmetry captured " + juce::String (readArraySize (section, "rows")) + " offset rows."; });
 }
 
 //==============================================================================
