@@ -300,6 +300,9 @@ void DiagnosticLibraryComponent::paintStateHistoryView (juce::Graphics& g, juce:
     g.drawText (ends.xLow, truncatedBox (plot.getX() + 8.0f, centre.y + 4.0f, 84.0f, 12.0f), juce::Justification::centredLeft, false);
     g.drawText (ends.xHigh, truncatedBox (plot.getRight() - 92.0f, centre.y + 4.0f, 84.0f, 12.0f), juce::Justification::centredRight, false);
 
+    if (plot.isEmpty())
+        return; // no markers outside the panel
+
     if (list.empty())
     {
         paintLibraryTextBlock (g, plot.reduced (18.0f), "No saved states are available yet for this specialized view.", textSecondary, 12.0f, "Medium", juce::Justification::topLeft);

@@ -275,6 +275,10 @@ void DiagnosticLibraryComponent::paintComparisonMap (juce::Graphics& g, juce::Re
     g.drawText (map.xLowLabel, truncatedBox (plot.getX() + 8.0f, crossY + 4.0f, 84.0f, 12.0f), juce::Justification::centredLeft, false);
     g.drawText (map.xHighLabel, truncatedBox (plot.getRight() - 92.0f, crossY + 4.0f, 84.0f, 12.0f), juce::Justification::centredRight, false);
 
+    // A plot squeezed to nothing draws no states, so no marker answers clicks outside its panel.
+    if (plot.isEmpty())
+        return;
+
     if (entries.empty() || plotted.empty())
     {
         const auto text = entries.empty() ? "Complete one full scan and the state library will begin plotting saved states here."
