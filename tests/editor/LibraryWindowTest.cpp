@@ -25,11 +25,6 @@ TEST (LibraryWindowFocus, LibraryButtonOpensTheWindowWithListWheelMapAndStatePan
     if (! hasDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
 
-    const auto screen = test_utils::capturableScreenArea();
-
-    if (screen.getWidth() < 1900 || screen.getHeight() < 1000)
-        GTEST_SKIP() << "needs a 24-bit screen of at least 1900 x 1000 (the test script's xvfb-run gives 1920 x 1080)";
-
     test_utils::useLibrary (test_utils::makeFixtureLibrary (96));
 
     BrivolanAudioProcessor processor;
@@ -46,18 +41,16 @@ TEST (LibraryWindowFocus, LibraryButtonOpensTheWindowWithListWheelMapAndStatePan
     EXPECT_EQ (window->getName(), "Brivolan State Library");
     auto* view = dynamic_cast<DiagnosticLibraryComponent*> (window->getContentComponent());
     ASSERT_NE (view, nullptr);
-    EXPECT_TRUE (window->isVisible());
-
-    // Bottom left, where the other window tests leave the screen free.
-    window->setTopLeftPosition (screen.getX(), screen.getBottom() - window->getHeight());
-    pumpMessages (1500);
+    EXPECT_TRUE (window->isOnDesktop() && window->isShowing());
+    pumpMessages (1000);
 
     // A second click brings the same window forward.
     libraryButton->onClick();
     EXPECT_EQ (editor->getStateLibraryWindow(), window);
 
-    const auto shot = test_utils::captureScreenArea (view->getScreenBounds());
-    ASSERT_TRUE (shot.isValid());
+    // The window's own rendering: a capture of the screen could catch other tests' windows over it.
+    const auto shot = view->createComponentSnapshot (view->getLocalBounds());
+    ASSERT_EQ (shot.getBounds(), view->getLocalBounds());
     const auto file = test_utils::writeScreenshot (shot, "brivolan-state-library-window.png");
     ASSERT_TRUE (file.existsAsFile());
 
