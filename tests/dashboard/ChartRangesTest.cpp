@@ -449,7 +449,9 @@ TEST (ChartRanges, CrossingsOnRisingSegmentsOnly)
         ASSERT_EQ (t.has_value(), ! std::isnan (c.time)) << c.name;
 
         if (t)
+        {
             EXPECT_NEAR (*t, c.time, 1.0e-4f) << c.name;
+        }
     }
 }
 
