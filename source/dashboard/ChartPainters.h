@@ -12,6 +12,11 @@
     area and its row of the table; a painter reads the dashboard's snapshot, registers its
     plot through the canvas and draws with the visible ranges that registration gives it.
     Message thread, inside the dashboard's paint.
+
+    The painters live by family: FrequencyTimeCharts.cpp (frequency curves, impulse, residual,
+    multi-series), ReverbCharts.cpp, LevelCharts.cpp (static curve, level ramp, clicks),
+    GainReductionCharts.cpp (section curve, gain reduction, band pumping) and
+    AttackReleaseCharts.cpp; their data rules are in ChartRanges.h.
 */
 
 /** What a chart painter reads, and where it registers its plot. */
