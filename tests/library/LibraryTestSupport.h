@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -68,6 +69,27 @@ inline LibraryStateEntry namedEntry (const juce::String& key, const juce::String
     entry.key = key;
     entry.target = target;
     return entry;
+}
+
+/** An entry as constructed, then changed by `setup`: the rows of a table of entries. */
+using EntrySetup = std::function<void (LibraryStateEntry&)>;
+
+inline LibraryStateEntry entryWith (const EntrySetup& setup)
+{
+    LibraryStateEntry entry;
+    setup (entry);
+    return entry;
+}
+
+/** Pointers to the entries, in their order, as the library hands them out. */
+inline std::vector<const LibraryStateEntry*> pointersTo (const std::vector<LibraryStateEntry>& entries)
+{
+    std::vector<const LibraryStateEntry*> list;
+
+    for (const auto& e : entries)
+        list.push_back (&e);
+
+    return list;
 }
 
 inline std::string show (const juce::String& text) { return text.toStdString(); }
