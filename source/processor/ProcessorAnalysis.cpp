@@ -7,6 +7,7 @@ static_assert (LiveAnalysisContext::sineGenerator == generatorSine);
 static_assert (LiveAnalysisContext::whiteNoiseGenerator == generatorWhiteNoise);
 static_assert (LiveAnalysisContext::pinkNoiseGenerator == generatorPinkNoise);
 static_assert (LiveAnalysisContext::twoToneGenerator == generatorTwoTone);
+static_assert (ToneProbe::levelSweep == generatorLevelSweep && ToneProbe::logSweep == generatorLogSweep);
 
 LiveAnalysisContext BrivolanAudioProcessor::makeLiveAnalysisContext() const noexcept
 {

@@ -6,9 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
-int indexOfParameter (const BrivolanAudioProcessor& processor, const juce::String& name)
+int hostedParameterIndex (const BrivolanAudioProcessor& processor, const juce::String& name)
 {
     for (const auto& snapshot : processor.getHostedParameterSnapshots (96))
         if (snapshot.name == name)
@@ -16,7 +14,6 @@ int indexOfParameter (const BrivolanAudioProcessor& processor, const juce::Strin
 
     return -1;
 }
-} // namespace
 
 TracedReport traceFixture (const std::vector<std::pair<juce::String, juce::String>>& settings, int traceFocus)
 {
@@ -34,7 +31,7 @@ TracedReport traceFixture (const std::vector<std::pair<juce::String, juce::Strin
     }
 
     for (const auto& [name, text] : settings)
-        EXPECT_TRUE (processor.setHostedParameterFromText (indexOfParameter (processor, name), text)) << name << " = " << text;
+        EXPECT_TRUE (processor.setHostedParameterFromText (hostedParameterIndex (processor, name), text)) << name << " = " << text;
 
     processor.setChoiceParameterIndex ("trace_focus", traceFocus);
     processor.startFullTrace();

@@ -7,6 +7,11 @@
 #include <utility>
 #include <vector>
 
+class BrivolanAudioProcessor;
+
+/** The index of plug-in A's parameter called `name`; -1 when it has none. */
+int hostedParameterIndex (const BrivolanAudioProcessor& processor, const juce::String& name);
+
 /** A report of a full trace as the snapshot published it and as last_trace_report.json holds it. */
 struct TracedReport
 {
