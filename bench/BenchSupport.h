@@ -1,6 +1,8 @@
 #pragma once
 
 #include "processor/BrivolanAudioProcessor.h"
+#include "report/JsonWriter.h"
+#include "report/TimeBasedReportSections.h"
 #include "test_utils/FakePluginInstance.h"
 
 #include <benchmark/benchmark.h>
@@ -49,5 +51,22 @@ inline void installUnityTarget (BrivolanAudioProcessor& processor, double sample
 
     auto* outputMode = processor.getParameterTree().getParameter ("output_mode");
     outputMode->setValueNotifyingHost (1.0f); // the generator feeds plug-in A
+}
+
+/** The record of a completed trace as its evaluation reads it. */
+inline TraceReportSnapshot completedTraceSnapshot (int focus, double sampleRate)
+{
+    TraceReportSnapshot snapshot;
+    snapshot.traceFocus = focus;
+    snapshot.traceComplete = true;
+    snapshot.sampleRateHz = (float) sampleRate;
+    return snapshot;
+}
+
+/** The whole evaluation of a trace: its report and the report's JSON text. */
+inline juce::String evaluateToJsonText (const TraceEvaluationInputs& inputs, const TraceReportSnapshot& snapshot)
+{
+    TraceReport report;
+    return toJsonText (buildTraceReportJson (buildTimeBasedReportSections (inputs, report, snapshot)));
 }
 } // namespace bench

@@ -1,6 +1,5 @@
+#include "BenchSupport.h"
 #include "processor/FullTraceProgram.h"
-#include "report/JsonWriter.h"
-#include "report/TimeBasedReportSections.h"
 #include "report/TraceReportHelpers.h"
 
 #include <benchmark/benchmark.h>
@@ -46,15 +45,6 @@ CaptureHistories renderedHistories()
     return histories;
 }
 
-TraceReportSnapshot completedCompTrace()
-{
-    TraceReportSnapshot snapshot;
-    snapshot.traceFocus = traceFocusComp;
-    snapshot.traceComplete = true;
-    snapshot.sampleRateHz = (float) sampleRate;
-    return snapshot;
-}
-
 template <typename Fn>
 void timeRuns (benchmark::State& state, Fn&& runOnce)
 {
@@ -76,35 +66,29 @@ void timeRuns (benchmark::State& state, Fn&& runOnce)
     state.counters["worstPct"] = 100.0 * seconds.back() / programSeconds;
 }
 
-juce::String evaluate (const TraceEvaluationInputs& inputs, const TraceReportSnapshot& snapshot)
-{
-    TraceReport report;
-    return toJsonText (buildTraceReportJson (buildTimeBasedReportSections (inputs, report, snapshot)));
-}
-
 void compEvaluation (benchmark::State& state)
 {
     const auto histories = renderedHistories();
-    const auto snapshot = completedCompTrace();
+    const auto snapshot = bench::completedTraceSnapshot (traceFocusComp, sampleRate);
     TraceEvaluationInputs inputs;
     inputs.capture = copyTraceCapture (histories);
     inputs.sampleRate = sampleRate;
 
     timeRuns (state, [&]
-        { benchmark::DoNotOptimize (evaluate (inputs, snapshot)); });
+        { benchmark::DoNotOptimize (bench::evaluateToJsonText (inputs, snapshot)); });
 }
 
 void compEvaluationWithCopy (benchmark::State& state)
 {
     const auto histories = renderedHistories();
-    const auto snapshot = completedCompTrace();
+    const auto snapshot = bench::completedTraceSnapshot (traceFocusComp, sampleRate);
 
     timeRuns (state, [&]
         {
         TraceEvaluationInputs inputs;
         inputs.capture = copyTraceCapture (histories);
         inputs.sampleRate = sampleRate;
-        benchmark::DoNotOptimize (evaluate (inputs, snapshot)); });
+        benchmark::DoNotOptimize (bench::evaluateToJsonText (inputs, snapshot)); });
 }
 
 void wholeCaptureRmsBaseline (benchmark::State& state)

@@ -1,7 +1,5 @@
 #include "BenchSupport.h"
 #include "processor/FullTraceProgram.h"
-#include "report/JsonWriter.h"
-#include "report/TimeBasedReportSections.h"
 #include "report/TraceReportHelpers.h"
 
 #include <cmath>
@@ -50,15 +48,10 @@ float hardClipAtMinusOneDbfs (float x)
 
 void timeEvaluation (benchmark::State& state, int focus, const TraceEvaluationInputs& inputs)
 {
-    auto snapshot = std::make_unique<TraceReportSnapshot>();
-    snapshot->traceFocus = focus;
-    snapshot->traceComplete = true;
-    snapshot->sampleRateHz = (float) sampleRate;
+    const auto snapshot = bench::completedTraceSnapshot (focus, sampleRate);
 
     bench::timeRuns (state, runs, 1, fullTraceDurationSeconds (focus), [&]
-        {
-        TraceReport report;
-        benchmark::DoNotOptimize (toJsonText (buildTraceReportJson (buildTimeBasedReportSections (inputs, report, *snapshot)))); });
+        { benchmark::DoNotOptimize (bench::evaluateToJsonText (inputs, snapshot)); });
 }
 
 void limiterEvaluation (benchmark::State& state)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 /**
@@ -13,6 +14,7 @@ struct CaptureHistories
     std::vector<float> reference, measured, measuredLeft, measuredRight;
     int writeIndex = 0;
     int count = 0;
+    std::int64_t written = 0; // samples written since the counters were reset
 
     /** Samples each history holds for a prepared rate: 240 s at no less than 44.1 kHz, at least 4096. */
     static int capacityFor (double sampleRate);
@@ -23,7 +25,14 @@ struct CaptureHistories
     /** Gives the samples back (the vectors become empty). */
     void release() noexcept;
 
-    void resetCounters() noexcept { writeIndex = count = 0; }
+    void resetCounters() noexcept
+    {
+        writeIndex = count = 0;
+        written = 0;
+    }
+
+    /** True once a sample written since the reset has been overwritten: the oldest is no longer the first. */
+    bool hasWrapped() const noexcept { return written > (std::int64_t) reference.size(); }
 
     int capacity() const noexcept { return (int) reference.size(); }
     bool isEmpty() const noexcept { return reference.empty() || measured.empty(); }

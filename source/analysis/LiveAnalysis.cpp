@@ -287,6 +287,7 @@ void LiveAnalysis::writeHistories (float r, float m, float left, float right) no
 
     histories.writeIndex = (int) ((index + 1) % capacity);
     histories.count = juce::jmin (histories.count + 1, (int) capacity);
+    ++histories.written;
 }
 
 //==============================================================================

@@ -74,6 +74,13 @@ void BrivolanAudioProcessor::prepareToPlay (double newSampleRate, int maximumExp
     refreshAndPublish (true);
 }
 
+void BrivolanAudioProcessor::setCaptureCapacityForTesting (int samples)
+{
+    const juce::ScopedLock sl (processingLock);
+    liveAnalysis.allocateHistories (samples);
+    resetCaptureState();
+}
+
 void BrivolanAudioProcessor::releaseResources()
 {
     const juce::ScopedLock sl (processingLock);

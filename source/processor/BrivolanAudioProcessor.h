@@ -175,6 +175,9 @@ public:
     /** Readings, spectra, rings and histories of the live analysis. */
     const LiveAnalysis& getLiveAnalysis() const noexcept { return liveAnalysis; }
 
+    /** Seam for tests: capture histories of `samples` each instead of 240 s, empty, until the next prepareToPlay. */
+    void setCaptureCapacityForTesting (int samples);
+
     //==============================================================================
     // Hosted plug-ins A and B
 

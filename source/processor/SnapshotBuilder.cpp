@@ -171,7 +171,9 @@ BrivolanAudioProcessor::CaptureCompleteness BrivolanAudioProcessor::captureCompl
     CaptureCompleteness c;
     c.requiredSamples = fullTraceRequiredSamples (focus, sampleRate);
     c.requiredCapture = juce::jmin ((juce::int64) histories.measured.size(), (juce::int64) histories.reference.size(), c.requiredSamples);
-    c.captureReady = c.requiredCapture >= 1 && histories.count >= c.requiredCapture;
+    // A trace starts with the capture reset, so its first sample sits at index 0; a Time-Based
+    // profile captures on after completion, and once the ring wraps the program is no longer whole.
+    c.captureReady = c.requiredCapture >= 1 && histories.count >= c.requiredCapture && ! histories.hasWrapped();
     c.keptReportReady = keptReportJson.isObject();
     return c;
 }
@@ -536,7 +538,8 @@ bool BrivolanAudioProcessor::hasDeferredPublishWork() const
 void BrivolanAudioProcessor::evaluateTraceReport (const TraceReportSnapshot& record)
 {
     TraceEvaluationInputs inputs;
-    inputs.capture = copyTraceCapture (liveAnalysis.getHistories());
+    // The program's own samples: live capture after completion never enters the report.
+    inputs.capture = copyTraceCapture (liveAnalysis.getHistories(), captureCompleteness (record.traceFocus).requiredCapture);
     inputs.sampleRate = sampleRate;
     inputs.pluginName = hosted.a.getName();
 

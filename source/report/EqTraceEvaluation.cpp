@@ -288,13 +288,6 @@ std::vector<TraceFinding> buildEqFindings (float peakFrequencyHz, float peakGain
 //==============================================================================
 namespace
 {
-/** A number, or null when it was not measured. */
-template <typename Number>
-juce::var numberOrNull (const std::optional<Number>& value)
-{
-    return value.has_value() ? juce::var ((double) *value) : juce::var();
-}
-
 using Measured = std::optional<EqTraceMeasurement>;
 
 /** Sets `key` to the measured value, or to null without a measurement. */

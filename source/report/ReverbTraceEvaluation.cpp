@@ -1,6 +1,435 @@
+#include "report/ReverbTraceEvaluation.h"
+#include "report/EqTraceMeasures.h"
+#include "report/LevelCurveHelpers.h"
+#include "report/TraceReportHelpers.h"
 #include "report/TraceTypeEvaluations.h"
 
-// The reverb tests are not measured yet: until they are, the report holds the frame's sections only.
-void buildReverbTraceSections (TraceReport&, const TraceReportSnapshot&, const TraceCapture&, double)
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace
 {
+constexpr float notMeasured = std::numeric_limits<float>::quiet_NaN();
+
+/** Where the stretches of the reverb program lie, in seconds from its start. */
+namespace reverbProgram
+{
+constexpr double impulseAt = 0.5, impulseTailEnd = 8.0;
+constexpr double noiseTailStart = 8.7, noiseTailSeconds = 4.0, noiseTailRmsEnd = 12.0;
+constexpr double bandDecayStart = 16.0, bandTailSeconds = 2.5;
+constexpr double impulseTrainStart = 26.0, trainTailSeconds = 2.0;
+} // namespace reverbProgram
+
+struct DecayBand
+{
+    const char* label;
+    double tailOffsetSeconds; // from the start of the band stretch, where the band's burst ends
+};
+
+constexpr std::array<DecayBand, 3> decayBands { { { "Low 125 Hz", 0.9 }, { "Mid 1 kHz", 3.9 }, { "High 8 kHz", 6.9 } } };
+constexpr std::array<double, 4> trainEventSeconds { 0.5, 3.0, 5.5, 8.0 };
+
+constexpr int spectrumPoints = 240;
+constexpr juce::int64 minimumSpectrumSamples = 16;
+constexpr juce::int64 spectrumSummedSamples = 8192;
+constexpr std::array<double, 5> spectrumSmoothing { 0.1, 0.23, 0.34, 0.23, 0.1 };
+
+constexpr float decayShortBelowMs = 700.0f, decayLongFromMs = 1800.0f;
+constexpr float clearDampingBelow = 0.65f, someDampingBelow = 0.9f;
+
+juce::Array<juce::var> integerArray (int count)
+{
+    juce::Array<juce::var> values;
+
+    for (int i = 1; i <= count; ++i)
+        values.add (i);
+
+    return values;
+}
+
+void setEnvelope (juce::DynamicObject& section, const juce::String& timeKey, const juce::String& levelKey, const LevelEnvelope& envelope)
+{
+    setFloatArrayProperty (section, timeKey, envelope.axis);
+    setFloatArrayProperty (section, levelKey, envelope.levelsDb);
+}
+
+/** An RT-like figure only when it is a positive number. */
+std::optional<float> positive (float value)
+{
+    return std::isfinite (value) && value > 0.0f ? std::optional<float> (value) : std::nullopt;
+}
+
+//==============================================================================
+juce::DynamicObject::Ptr buildImpulseSection (const std::vector<float>& meas, double rate)
+{
+    using namespace reverbProgram;
+    const auto at = [rate] (double seconds)
+    { return secondsToSamples (rate, seconds); };
+
+    juce::DynamicObject::Ptr section (new juce::DynamicObject());
+    const auto envelope = relativeLevelEnvelope (meas, rate, impulseAt, impulseTailEnd - impulseAt, 10.0, 2.0);
+    setEnvelope (*section, "curve_time_sec", "rms_envelope_db", envelope);
+    setEnvelope (*section, "decay_time_sec", "decay_curve_db", schroederDecayCurve (meas, rate, at (impulseAt), at (impulseTailEnd), impulseAt));
+
+    writeRelativeSpectrum (*section, "early", meas, rate, at (0.52), at (0.62));
+    writeRelativeSpectrum (*section, "mid", meas, rate, at (0.62), at (1.1));
+    writeRelativeSpectrum (*section, "late", meas, rate, at (1.1), at (2.5));
+
+    section->setProperty ("rt60_estimated_from_rt20_ms", numberOrNull (decayTimeFromSlope (envelope.axis, envelope.levelsDb, -5.0f, -25.0f)));
+    section->setProperty ("rt60_estimated_from_rt30_ms", numberOrNull (decayTimeFromSlope (envelope.axis, envelope.levelsDb, -5.0f, -35.0f)));
+    section->setProperty ("pre_delay_like_ms", numberOrNull (timeToDropMs (envelope.axis, envelope.levelsDb, 3.0f)));
+    section->setProperty ("tail_rms_dbfs_0_5_to_3s", (double) rmsDbOverSeconds (meas, rate, 1.0, 3.5));
+    section->setProperty ("measurement_available", envelope.axis.size() >= 2);
+    return section;
+}
+
+juce::DynamicObject::Ptr buildNoiseBurstSection (const std::vector<float>& meas, double rate)
+{
+    using namespace reverbProgram;
+    juce::DynamicObject::Ptr section (new juce::DynamicObject());
+    const auto envelope = relativeLevelEnvelope (meas, rate, noiseTailStart, noiseTailSeconds, 10.0, 2.0);
+
+    setEnvelope (*section, "curve_time_sec", "tail_envelope_db", envelope);
+    section->setProperty ("decay_20db_ms", numberOrNull (timeToDropMs (envelope.axis, envelope.levelsDb, 20.0f)));
+    section->setProperty ("decay_40db_ms", numberOrNull (timeToDropMs (envelope.axis, envelope.levelsDb, 40.0f)));
+    section->setProperty ("tail_rms_dbfs", (double) rmsDbOverSeconds (meas, rate, noiseTailStart, noiseTailRmsEnd));
+    section->setProperty ("measurement_available", envelope.axis.size() >= 2);
+    return section;
+}
+
+juce::DynamicObject::Ptr buildBandDecaySection (const std::vector<float>& meas, double rate)
+{
+    juce::DynamicObject::Ptr section (new juce::DynamicObject());
+    std::vector<float> decays;
+    juce::Array<juce::var> labels;
+
+    for (size_t b = 0; b < decayBands.size(); ++b)
+    {
+        const auto envelope = relativeLevelEnvelope (meas, rate, reverbProgram::bandDecayStart + decayBands[b].tailOffsetSeconds, reverbProgram::bandTailSeconds, 20.0, 5.0);
+        const auto prefix = "band_" + juce::String ((int) b);
+        setEnvelope (*section, prefix + "_time_sec", prefix + "_envelope_db", envelope);
+
+        const auto decay = decayTimeFromSlope (envelope.axis, envelope.levelsDb, -5.0f, -30.0f);
+        decays.push_back (positive (decay.value_or (0.0f)).value_or (0.0f));
+        labels.add (decayBands[b].label);
+    }
+
+    const auto low = positive (decays[0]), mid = positive (decays[1]), high = positive (decays[2]);
+    const auto ratioToMid = [&mid] (const std::optional<float>& band)
+    { return band && mid ? std::optional<float> (*band / *mid) : std::nullopt; };
+
+    section->setProperty ("band_index", integerArray ((int) decayBands.size()));
+    setFloatArrayProperty (*section, "rt60_like_ms", decays);
+    section->setProperty ("band_labels", labels);
+    section->setProperty ("low_rt60_like_ms", numberOrNull (low));
+    section->setProperty ("mid_rt60_like_ms", numberOrNull (mid));
+    section->setProperty ("high_rt60_like_ms", numberOrNull (high));
+    section->setProperty ("high_to_mid_decay_ratio", numberOrNull (ratioToMid (high)));
+    section->setProperty ("low_to_mid_decay_ratio", numberOrNull (ratioToMid (low)));
+    section->setProperty ("measurement_available", true);
+    return section;
+}
+
+juce::DynamicObject::Ptr buildStereoSection (const TraceCapture& capture, const TraceReportSnapshot& snapshot, double rate)
+{
+    const auto& left = capture.measuredLeft;
+    const auto& right = capture.measuredRight;
+    const auto end = std::min ({ secondsToSamples (rate, 7.5), (juce::int64) left.size(), (juce::int64) right.size() });
+    const auto step = std::max<juce::int64> (1, secondsToSamples (rate, 0.002));
+    std::vector<float> times, leftWave, rightWave;
+
+    for (auto i = secondsToSamples (rate, 0.4); i < end; i += step)
+    {
+        times.push_back ((float) ((double) i / rate));
+        leftWave.push_back (left[(size_t) i]);
+        rightWave.push_back (right[(size_t) i]);
+    }
+
+    juce::DynamicObject::Ptr section (new juce::DynamicObject());
+    setFloatArrayProperty (*section, "time_sec", times);
+    setFloatArrayProperty (*section, "left_waveform", leftWave);
+    setFloatArrayProperty (*section, "right_waveform", rightWave);
+    section->setProperty ("late_tail_correlation", (double) snapshot.correlation);
+    section->setProperty ("late_tail_width_like", (double) snapshot.sideMidRatio);
+    section->setProperty ("left_input_to_right_output_db", juce::var());
+    section->setProperty ("right_input_to_left_output_db", juce::var());
+    section->setProperty ("measurement_available", times.size() >= 2);
+    return section;
+}
+
+juce::DynamicObject::Ptr buildImpulseTrainSection (const std::vector<float>& meas, double rate)
+{
+    juce::DynamicObject::Ptr section (new juce::DynamicObject());
+    std::vector<float> peaks;
+
+    for (size_t e = 0; e < trainEventSeconds.size(); ++e)
+    {
+        const auto start = reverbProgram::impulseTrainStart + trainEventSeconds[e];
+        const auto prefix = "event_" + juce::String ((int) e);
+        setEnvelope (*section, prefix + "_time_sec", prefix + "_envelope_db", relativeLevelEnvelope (meas, rate, start, reverbProgram::trainTailSeconds, 10.0, 2.0));
+        peaks.push_back (rangePeakDb (meas, secondsToSamples (rate, start), secondsToSamples (rate, start + reverbProgram::trainTailSeconds)));
+    }
+
+    section->setProperty ("impulse_index", integerArray ((int) trainEventSeconds.size()));
+    setFloatArrayProperty (*section, "tail_peak_dbfs", peaks);
+    section->setProperty ("tail_peak_span_db", (double) (maxFiniteValue (peaks) - *std::min_element (peaks.begin(), peaks.end())));
+    section->setProperty ("measurement_available", peaks.size() >= 2);
+    return section;
+}
+
+/** The RT30 figure, else the RT20 one, else NaN. */
+float reportedDecayMs (const juce::var& impulse)
+{
+    for (const auto* key : { "rt60_estimated_from_rt30_ms", "rt60_estimated_from_rt20_ms" })
+        if (! impulse[key].isVoid())
+            return (float) (double) impulse[key];
+
+    return notMeasured;
+}
+} // namespace
+
+//==============================================================================
+LevelEnvelope relativeLevelEnvelope (const std::vector<float>& measured, double sampleRate, double startSeconds, double durationSeconds, double windowMs, double hopMs)
+{
+    auto envelope = computeLevelEnvelope (measured, startSeconds, durationSeconds, windowMs, hopMs, sampleRate);
+    const auto peak = maxFiniteValue (envelope.levelsDb);
+
+    for (auto& level : envelope.levelsDb)
+        level -= peak;
+
+    for (auto& time : envelope.axis)
+        time = (float) ((double) time - startSeconds);
+
+    return envelope;
+}
+
+float maxFiniteValue (const std::vector<float>& values) noexcept
+{
+    auto largest = -std::numeric_limits<float>::infinity();
+
+    for (const auto value : values)
+        if (std::isfinite (value))
+            largest = std::max (largest, value);
+
+    return std::isfinite (largest) ? largest : 0.0f;
+}
+
+std::optional<float> timeToDropMs (const std::vector<float>& times, const std::vector<float>& levels, float dropDb)
+{
+    const auto n = std::min (times.size(), levels.size());
+
+    if (n < 2)
+        return std::nullopt;
+
+    // The first index of the largest level; a level that is not a number is never the peak.
+    auto peak = n;
+
+    for (size_t i = 0; i < n; ++i)
+        if (! std::isnan (levels[i]) && (peak == n || levels[i] > levels[peak]))
+            peak = i;
+
+    if (peak == n)
+        return std::nullopt;
+
+    const auto threshold = levels[peak] - dropDb;
+
+    for (auto c = peak; c < n; ++c)
+        if (levels[c] <= threshold)
+            return times[c] * 1000.0f;
+
+    return std::nullopt;
+}
+
+std::optional<float> decayTimeFromSlope (const std::vector<float>& times, const std::vector<float>& levels, float highDb, float lowDb)
+{
+    constexpr double minimumPoints = 8.0;
+    double k = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+
+    for (size_t i = 0; i < std::min (times.size(), levels.size()); ++i)
+    {
+        const auto x = (double) times[i], y = (double) levels[i];
+
+        if (! std::isfinite (x) || ! std::isfinite (y) || y < lowDb || y > highDb)
+            continue;
+
+        k += 1.0;
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+    }
+
+    const auto denominator = k * sxx - sx * sx;
+
+    if (k < minimumPoints || std::abs (denominator) < 1.0e-12)
+        return std::nullopt;
+
+    const auto slope = (k * sxy - sx * sy) / denominator;
+
+    if (! (slope < -1.0e-6))
+        return std::nullopt;
+
+    return (float) (-60.0 / slope * 1000.0);
+}
+
+LevelEnvelope schroederDecayCurve (const std::vector<float>& measured, double sampleRate, juce::int64 startSample, juce::int64 endSample, double offsetSeconds)
+{
+    LevelEnvelope curve;
+    const auto n = (juce::int64) measured.size();
+    const auto start = std::clamp<juce::int64> (startSample, 0, n);
+
+    if (start >= n)
+        return curve;
+
+    const auto end = endSample >= start + 1 ? std::min (n, endSample) : start + 1;
+    const auto length = end - start;
+    const auto step = std::max<juce::int64> (1, std::llround (0.002 * sampleRate));
+
+    // One backward pass: the energy from each point to the end of the stretch.
+    std::vector<double> remaining ((size_t) ((length + step - 1) / step));
+    double energy = 0.0;
+
+    for (auto k = length - 1; k >= 0; --k)
+    {
+        const auto x = (double) measured[(size_t) (start + k)];
+        energy += x * x;
+
+        if (k % step == 0)
+            remaining[(size_t) (k / step)] = energy;
+    }
+
+    const auto total = std::max (energy, 1.0e-18);
+    curve.axis.reserve (remaining.size());
+    curve.levelsDb.reserve (remaining.size());
+
+    for (size_t point = 0; point < remaining.size(); ++point)
+    {
+        const auto k = (juce::int64) point * step;
+        curve.axis.push_back ((float) ((double) (k + start) / sampleRate - offsetSeconds));
+        curve.levelsDb.push_back ((float) (10.0 * std::log10 (std::max (remaining[point], 1.0e-18) / total)));
+    }
+
+    return curve;
+}
+
+void writeRelativeSpectrum (juce::DynamicObject& object, const juce::String& prefix, const std::vector<float>& measured, double sampleRate, juce::int64 startSample, juce::int64 endSample)
+{
+    const auto n = (juce::int64) measured.size();
+    const auto c = std::clamp<juce::int64> (startSample, 0, n);
+
+    if (n - c < minimumSpectrumSamples)
+        return;
+
+    const auto d = endSample < c + minimumSpectrumSamples ? minimumSpectrumSamples : std::min (n, endSample) - c;
+    const auto m = std::max<juce::int64> (1, d / spectrumSummedSamples);
+    const auto windowSpan = (double) std::max<juce::int64> (d - 1, 1);
+
+    // Every m-th sample, windowed; summed at the rate r / m that keeps each frequency's phase step.
+    std::vector<double> windowed;
+    windowed.reserve ((size_t) ((d + m - 1) / m));
+
+    for (juce::int64 j = 0; j < d; j += m)
+        windowed.push_back ((double) measured[(size_t) (c + j)] * (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * (double) j / windowSpan)));
+
+    std::vector<float> frequencies (spectrumPoints), levels (spectrumPoints);
+
+    for (int k = 0; k < spectrumPoints; ++k)
+    {
+        const auto frequency = 20.0 * std::pow (1000.0, (double) k / (double) (spectrumPoints - 1));
+        const auto magnitude = std::max (std::abs (singleFrequencySum (windowed, frequency, sampleRate / (double) m)), 1.0e-9);
+        frequencies[(size_t) k] = (float) frequency;
+        levels[(size_t) k] = (float) std::max (-120.0, 20.0 * std::log10 (magnitude));
+    }
+
+    const auto peak = *std::max_element (levels.begin(), levels.end());
+    std::vector<float> smoothed (spectrumPoints);
+
+    for (int i = 0; i < spectrumPoints; ++i)
+    {
+        double sum = 0.0, weights = 0.0;
+
+        for (int j = -2; j <= 2; ++j)
+        {
+            if (i + j < 0 || i + j >= spectrumPoints)
+                continue;
+
+            const auto weight = spectrumSmoothing[(size_t) (j + 2)];
+            sum += weight * (double) (levels[(size_t) (i + j)] - peak);
+            weights += weight;
+        }
+
+        smoothed[(size_t) i] = (float) (sum / weights);
+    }
+
+    setFloatArrayProperty (object, prefix + "_frequency_hz", frequencies);
+    setFloatArrayProperty (object, prefix + "_relative_db", smoothed);
+}
+
+float readNumberOrNaN (const juce::var& object, const juce::Identifier& key)
+{
+    const auto* dynamic = object.getDynamicObject();
+
+    if (dynamic == nullptr)
+        return notMeasured;
+
+    const auto& value = dynamic->getProperty (key);
+
+    if (! (value.isDouble() || value.isInt() || value.isInt64()))
+        return notMeasured;
+
+    const auto number = (double) value;
+    return std::isfinite (number) ? (float) number : notMeasured;
+}
+
+juce::Array<juce::var> buildReverbFindings (float decayMs, float preDelayMs, float highToMidRatio, float lateTailRmsDbfs)
+{
+    juce::Array<juce::var> cards;
+    const auto decayText = juce::String (decayMs); // six significant digits, no trailing zeros
+
+    if (! std::isfinite (decayMs) || decayMs <= 0.0f)
+        cards.add (makeFinding ({ "reverb_decay_unmeasured", "Decay", "No stable RT-like decay estimate was available in this run.", "info" }));
+    else if (decayMs < decayShortBelowMs)
+        cards.add (makeFinding ({ "reverb_decay_short", "Decay", "Measured tail is short, around " + decayText + " ms RT-like.", "info" }));
+    else if (decayMs < decayLongFromMs)
+        cards.add (makeFinding ({ "reverb_decay_medium", "Decay", "Measured tail is medium length, around " + decayText + " ms RT-like.", "notice" }));
+    else
+        cards.add (makeFinding ({ "reverb_decay_long", "Decay", "Measured tail is long, around " + decayText + " ms RT-like.", "notice" }));
+
+    if (std::isfinite (preDelayMs) && preDelayMs > 0.0f)
+        cards.add (makeFinding ({ "reverb_predelay", "Pre-delay", "First strong response arrived about " + fixedDecimalsText (preDelayMs, 1) + " ms after the impulse.", "info" }));
+
+    if (std::isfinite (highToMidRatio) && highToMidRatio > 0.0f)
+    {
+        const auto* detail = highToMidRatio < clearDampingBelow  ? "High frequencies decay much faster than the mid band, suggesting clear damping."
+                             : highToMidRatio < someDampingBelow ? "High frequencies decay somewhat faster than the mid band."
+                                                                 : "High and mid-band decay times are relatively similar.";
+        cards.add (makeFinding ({ "reverb_hf_damping", "Tone / damping", detail, "info" }));
+    }
+
+    if (std::isfinite (lateTailRmsDbfs))
+        cards.add (makeFinding ({ "reverb_late_tail_level", "Late tail", "Late tail RMS measured around " + fixedDecimalsText (lateTailRmsDbfs, 1) + " dBFS.", "info" }));
+
+    return cards;
+}
+
+//==============================================================================
+void buildReverbTraceSections (TraceReport& report, const TraceReportSnapshot& snapshot, const TraceCapture& capture, double sampleRate)
+{
+    const auto& meas = capture.measured;
+    const juce::var impulse (buildImpulseSection (meas, sampleRate).get());
+    const juce::var bandDecay (buildBandDecaySection (meas, sampleRate).get());
+
+    auto& measured = *report.measuredBehavior;
+    measured.setProperty ("impulse", impulse);
+    measured.setProperty ("short_noise_burst", juce::var (buildNoiseBurstSection (meas, sampleRate).get()));
+    measured.setProperty ("band_decay", bandDecay);
+    measured.setProperty ("stereo", juce::var (buildStereoSection (capture, snapshot, sampleRate).get()));
+    measured.setProperty ("impulse_train", juce::var (buildImpulseTrainSection (meas, sampleRate).get()));
+
+    report.summaryCards = buildReverbFindings (reportedDecayMs (impulse),
+        readNumberOrNaN (impulse, "pre_delay_like_ms"),
+        readNumberOrNaN (bandDecay, "high_to_mid_decay_ratio"),
+        readNumberOrNaN (impulse, "tail_rms_dbfs_0_5_to_3s"));
 }

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <limits>
 #include <vector>
 
 /** One of plug-in A's parameters as the report lists it. */
@@ -23,11 +24,12 @@ struct TraceCapture
 };
 
 /**
-    Copies the histories. Nothing may write them meanwhile, and the copies run to minutes
+    Copies the histories, the oldest `maxSamples` of each at most; the valid count is then
+    that of the copies. Nothing may write them meanwhile, and the copies run to minutes
     of samples, so this never runs on the audio thread. Without the memory for them the
     copies are empty and the evaluation reports no capture.
 */
-TraceCapture copyTraceCapture (const CaptureHistories& histories);
+TraceCapture copyTraceCapture (const CaptureHistories& histories, juce::int64 maxSamples = std::numeric_limits<juce::int64>::max());
 
 /**
     What the evaluation of a trace reads of the processor, taken while the processor is

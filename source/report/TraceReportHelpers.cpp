@@ -30,14 +30,14 @@ float medianOf (std::vector<float> values)
     return values[values.size() / 2];
 }
 
-std::vector<float> copyHistoryChronological (const std::vector<float>& ring, int validCount, int writeIndex)
+std::vector<float> copyHistoryChronological (const std::vector<float>& ring, int validCount, int writeIndex, juce::int64 maxCount)
 {
     const auto size = (juce::int64) ring.size();
 
     if (validCount < 0 || size == 0)
         return {};
 
-    const auto count = std::min (size, (juce::int64) validCount);
+    const auto count = std::max<juce::int64> (0, std::min ({ size, (juce::int64) validCount, maxCount }));
     // Once the ring has filled, the oldest sample is the one the next write replaces.
     const auto start = validCount < size ? 0 : ((writeIndex % size) + size) % size;
 
@@ -48,9 +48,9 @@ std::vector<float> copyHistoryChronological (const std::vector<float>& ring, int
     return copy;
 }
 
-std::vector<float> copyHistoryChronological (const CaptureHistories& histories, const std::vector<float>& ring)
+std::vector<float> copyHistoryChronological (const CaptureHistories& histories, const std::vector<float>& ring, juce::int64 maxCount)
 {
-    return copyHistoryChronological (ring, histories.count, histories.writeIndex);
+    return copyHistoryChronological (ring, histories.count, histories.writeIndex, maxCount);
 }
 
 namespace
@@ -117,6 +117,13 @@ float rangeMean (const std::vector<float>& values, juce::int64 start, juce::int6
         sum += values[i];
 
     return (float) (sum / (double) std::max<size_t> (1, range.end - range.begin));
+}
+
+juce::String fixedDecimalsText (double value, int places)
+{
+    // The stream behind juce::String rounds an exact tie to even; report texts round it up in magnitude.
+    const auto scale = std::pow (10.0, places);
+    return juce::String (std::round (value * scale) / scale, places);
 }
 
 juce::int64 secondsToSamples (double sampleRate, double seconds)

@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <limits>
+#include <optional>
 #include <vector>
 
 /*
@@ -22,12 +24,13 @@ float medianOf (std::vector<float> values);
 
 /**
     One ring of `validCount` samples, oldest first: from index 0 until the ring has filled,
-    from `writeIndex` once it has. Empty for a negative count.
+    from `writeIndex` once it has; the oldest `maxCount` of them at most. Empty for a
+    negative count.
 */
-std::vector<float> copyHistoryChronological (const std::vector<float>& ring, int validCount, int writeIndex);
+std::vector<float> copyHistoryChronological (const std::vector<float>& ring, int validCount, int writeIndex, juce::int64 maxCount = std::numeric_limits<juce::int64>::max());
 
 /** One of the histories' rings, oldest first, by the histories' count and write position. */
-std::vector<float> copyHistoryChronological (const CaptureHistories& histories, const std::vector<float>& ring);
+std::vector<float> copyHistoryChronological (const CaptureHistories& histories, const std::vector<float>& ring, juce::int64 maxCount = std::numeric_limits<juce::int64>::max());
 
 /**
     RMS level in dB of values[start, end). The start is limited to the values; an end at or
@@ -45,5 +48,15 @@ float rangeMean (const std::vector<float>& values, juce::int64 start, juce::int6
 /** rangeRmsDb over the samples from `fromSeconds` to `toSeconds`, each rounded with secondsToSamples. */
 float rmsDbOverSeconds (const std::vector<float>& values, double sampleRate, double fromSeconds, double toSeconds);
 
+/** The value in fixed notation with `places` (at least 1) decimals, halves rounded away from zero (12.25 gives "12.3"). */
+juce::String fixedDecimalsText (double value, int places);
+
 /** seconds x sampleRate rounded to the nearest sample, halves away from zero. */
 juce::int64 secondsToSamples (double sampleRate, double seconds);
+
+/** A number, or null when it was not measured. */
+template <typename Number>
+juce::var numberOrNull (const std::optional<Number>& value)
+{
+    return value.has_value() ? juce::var ((double) *value) : juce::var();
+}

@@ -329,10 +329,12 @@ TEST (LiveAnalysis, HistoriesHoldExactlyTheCapturedSamplesInOrderAcrossAWrap)
     {
         int captured;
         int expectedWriteIndex, expectedCount;
+        bool wrapped;
     };
     const Case cases[] = {
-        { 600, 600, 600 },
-        { 2500, 500, capacity },
+        { 600, 600, 600, false },
+        { capacity, 0, capacity, false }, // full, the first sample still at index 0
+        { 2500, 500, capacity, true },
     };
 
     for (const auto& c : cases)
@@ -356,6 +358,8 @@ TEST (LiveAnalysis, HistoriesHoldExactlyTheCapturedSamplesInOrderAcrossAWrap)
         ASSERT_EQ (h.capacity(), capacity);
         EXPECT_EQ (h.writeIndex, c.expectedWriteIndex) << c.captured;
         ASSERT_EQ (h.count, c.expectedCount) << c.captured;
+        EXPECT_EQ (h.written, c.captured);
+        EXPECT_EQ (h.hasWrapped(), c.wrapped) << c.captured;
 
         const auto oldest = h.count == capacity ? h.writeIndex : 0;
         const auto firstSample = c.captured - h.count;
@@ -373,6 +377,7 @@ TEST (LiveAnalysis, HistoriesHoldExactlyTheCapturedSamplesInOrderAcrossAWrap)
         a.analysis->reset();
         EXPECT_EQ (a.analysis->getHistories().count, 0);
         EXPECT_EQ (a.analysis->getHistories().writeIndex, 0);
+        EXPECT_FALSE (a.analysis->getHistories().hasWrapped());
         EXPECT_EQ (a.analysis->getHistories().capacity(), capacity);
     }
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -399,4 +400,62 @@ TEST (FullTraceRun, AudioCallbackAndOfflineTicksPlayOneProgramTogether)
     EXPECT_GT (rig.audioBlocks, 0);
     EXPECT_GT (rig.offlineBlocks, 0);
     EXPECT_EQ (rig.log->overlaps.load(), 0);
+}
+
+TEST (FullTraceRun, StartedDuringTimeBasedCaptureTheProgramBeginsAtIndexZero)
+{
+    constexpr double rate = 16000.0;
+    constexpr int block = 256;
+    constexpr juce::int64 seed = 5;
+    const auto expected = programSamples (traceFocusReverb, rate, 16000, seed);
+
+    for (int round = 0; round < 10; ++round)
+    {
+        // With the Reverb reality check, as the Reverb trace type sets it, the target is
+        // classified Time-Based: ordinary probe audio is captured before any trace.
+        TraceRig rig (rate, block, traceFocusReverb);
+        rig.setRaw ("reality_check_mode", 2.0f);
+        rig.processor.setNoiseSeedForTesting (seed);
+
+        for (int i = 0; i < 4; ++i)
+            rig.audioBlock (block);
+
+        const auto& histories = rig.histories();
+        ASSERT_GT (histories.count, 0);
+        ASSERT_TRUE (std::any_of (histories.reference.begin(), histories.reference.begin() + histories.count, [] (float x)
+            { return x != 0.0f; }));
+
+        // The audio thread starts trying for the lock as soon as the start's first publish writes
+        // its file, so it plays the first block it can get from the middle of the start on.
+        std::atomic<bool> stop { false };
+        std::atomic<int> played { 0 };
+        std::thread audio;
+        rig.processor.setIntakeObserverForTesting ([&played] (const auto&, const auto&)
+            { ++played; });
+        rig.processor.getTraceFolderWriter().setWriteObserverForTesting ([&] (int, std::thread::id)
+            {
+            if (audio.joinable())
+                return;
+
+            audio = std::thread ([&]
+                {
+                juce::AudioBuffer<float> buffer (2, block);
+                juce::MidiBuffer midi;
+                while (! stop.load() && played.load() < 3)
+                {
+                    buffer.clear();
+                    rig.processor.processBlock (buffer, midi);
+                } }); });
+
+        rig.processor.startFullTrace();
+        ASSERT_TRUE (audio.joinable()) << "the start publishes";
+        audio.join();
+        rig.processor.getTraceFolderWriter().setWriteObserverForTesting (nullptr);
+
+        ASSERT_TRUE (rig.processor.isFullTraceRunning()) << "round " << round;
+        ASSERT_EQ (histories.count, 3 * block) << "round " << round;
+        const auto captured = std::min<juce::int64> (histories.count, (juce::int64) expected.size());
+        EXPECT_TRUE (capturedStart (histories.reference, histories, captured) == std::vector<float> (expected.begin(), expected.begin() + (std::ptrdiff_t) captured))
+            << "round " << round << ": the capture starts with the program's first sample, not ordinary audio";
+    }
 }

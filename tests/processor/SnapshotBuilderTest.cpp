@@ -52,6 +52,19 @@ public:
         return copy;
     }
 
+    /** Audio blocks of `samples` at least, on this thread, as the host's callback plays them. */
+    void playAudio (juce::int64 samples)
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+
+        for (juce::int64 done = 0; done < samples; done += buffer.getNumSamples())
+        {
+            buffer.clear();
+            processor.processBlock (buffer, midi);
+        }
+    }
+
     void runTraceOffline()
     {
         processor.startFullTrace();
@@ -164,4 +177,68 @@ TEST (SnapshotBuilder, AudioThreadCompletionLeavesTheReportToTheMessageThread)
     EXPECT_TRUE (rig.snapshot().reportJson.isObject());
     ASSERT_EQ (reportWriters.size(), 1u);
     EXPECT_EQ (reportWriters.front(), std::this_thread::get_id());
+}
+
+TEST (SnapshotBuilder, LiveCaptureAfterCompletionNeverEntersTheReport)
+{
+    struct Case
+    {
+        const char* what;
+        bool evaluatedBeforeTheWrap;
+    };
+
+    for (const auto& c : { Case { "evaluated before the ring wraps", true }, Case { "the ring wraps before any evaluation", false } })
+    {
+        BuilderRig rig (traceFocusReverb);
+        rig.setRaw ("reality_check_mode", 2.0f); // Time-Based, as the Reverb trace type sets it
+        const auto required = rig.processor.getFullTraceRequiredSamples();
+        const auto margin = (juce::int64) rate; // a ring one second longer than the program wraps soon after it
+        rig.processor.setCaptureCapacityForTesting ((int) (required + margin));
+
+        // The audio callback plays the program and goes on with live audio; a Time-Based profile keeps capturing.
+        rig.processor.startFullTrace();
+        rig.playAudio (required + margin / 2);
+        ASSERT_TRUE (rig.processor.isFullTraceComplete()) << c.what;
+        ASSERT_GT (rig.processor.getCaptureHistories().count, required) << c.what;
+
+        TraceReportSnapshot evaluated;
+        juce::String writtenText;
+
+        if (c.evaluatedBeforeTheWrap)
+        {
+            rig.processor.runOfflineTick();
+            evaluated = rig.snapshot();
+            ASSERT_TRUE (evaluated.reportJson.isObject());
+            writtenText = lastTraceReportFile().loadFileAsString();
+
+            // The report holds the program: the live audio captured after it is left out.
+            const auto capture = evaluated.reportJson["raw_analysis"]["time_based_capture"];
+            EXPECT_EQ ((juce::int64) capture["history_valid_samples"], required);
+            EXPECT_EQ ((juce::int64) capture["reference_trace_samples"], required);
+            EXPECT_EQ ((juce::int64) capture["measured_trace_samples"], required);
+            EXPECT_DOUBLE_EQ ((double) capture["captured_seconds"], 38.0);
+        }
+
+        rig.playAudio (margin);
+        ASSERT_TRUE (rig.processor.getCaptureHistories().hasWrapped()) << c.what;
+        rig.processor.runOfflineTick();
+        const auto after = rig.snapshot();
+        const auto debug = readJsonFile (traceDebugStateFile());
+        EXPECT_FALSE ((bool) debug["trace_capture_ready"]) << c.what << ": the ring no longer holds the program";
+
+        if (c.evaluatedBeforeTheWrap)
+        {
+            EXPECT_TRUE (after.traceComplete);
+            EXPECT_EQ (after.reportJson.getDynamicObject(), evaluated.reportJson.getDynamicObject()) << "the same report, republished";
+            EXPECT_EQ (lastTraceReportFile().loadFileAsString(), writtenText);
+            EXPECT_EQ (debug["report_source"].toString(), "cache");
+        }
+        else
+        {
+            EXPECT_TRUE (after.reportJson.isVoid()) << "live audio is not reported as the trace";
+            EXPECT_FALSE (after.traceComplete);
+            EXPECT_EQ (after.traceStateLabel, "Idle");
+            EXPECT_FALSE (lastTraceReportFile().existsAsFile());
+        }
+    }
 }

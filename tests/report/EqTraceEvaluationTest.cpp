@@ -19,6 +19,7 @@
 */
 
 using test_utils::keysOf;
+using test_utils::numbersOf;
 
 namespace
 {
@@ -115,17 +116,6 @@ juce::var evaluate (const TraceCapture& capture, const TraceReportSnapshot& snap
     inputs.sampleRate = sampleRate;
     TraceReport report;
     return juce::JSON::parse (toJsonText (buildTraceReportJson (buildTimeBasedReportSections (inputs, report, snapshot))));
-}
-
-std::vector<double> numbersOf (const juce::var& array)
-{
-    std::vector<double> numbers;
-
-    if (const auto* items = array.getArray())
-        for (const auto& item : *items)
-            numbers.push_back ((double) item);
-
-    return numbers;
 }
 
 double largestDeviation (const juce::var& array, double from = 0.0)

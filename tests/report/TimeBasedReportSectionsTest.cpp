@@ -313,8 +313,9 @@ TEST (TimeBasedReportSections, ReevaluationLeavesTheKeptReportAlone)
     const auto fresh = buildTraceReportJson (buildTimeBasedReportSections (inputs, report, *snapshot));
 
     EXPECT_EQ (toJsonText (kept), keptText);
-    EXPECT_TRUE (keysOf (fresh["measured_behavior"]).isEmpty());
-    EXPECT_EQ (fresh["summary_cards"].getArray()->size(), 0);
+    EXPECT_FALSE (keysOf (fresh["measured_behavior"]).contains ("stale"));
+    EXPECT_FALSE (textsOf (fresh["classification"]).contains ("stale"));
+    EXPECT_TRUE (textsOf (fresh["classification"])[0].startsWith ("reverb_decay")) << "the cards are the reverb's own";
     EXPECT_EQ (fresh["trace_metadata"]["focus"].toString(), "reverb");
 }
 

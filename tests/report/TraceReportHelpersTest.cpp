@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <tuple>
 
 namespace
 {
@@ -24,6 +25,7 @@ struct ChronologicalCase
     int validCount;
     int writeIndex;
     std::vector<float> expected;
+    juce::int64 maxCount = std::numeric_limits<juce::int64>::max();
 };
 
 const ChronologicalCase chronologicalCases[] = {
@@ -34,6 +36,10 @@ const ChronologicalCase chronologicalCases[] = {
     { 8, 0, { 0, 1, 2, 3, 4, 5, 6, 7 } },
     { 20, 7, { 7, 0, 1, 2, 3, 4, 5, 6 } }, // a count past the capacity reads the capacity
     { 8, 11, { 3, 4, 5, 6, 7, 0, 1, 2 } }, // a write position past the end wraps instead of reading past it
+    { 5, 5, { 0, 1, 2 }, 3 }, // the oldest three
+    { 8, 6, { 6, 7, 0 }, 3 },
+    { 5, 5, {}, 0 },
+    { 5, 5, {}, -2 },
 };
 
 struct RangeCase
@@ -94,7 +100,7 @@ TEST (TraceReportHelpers, CopiesRingsOldestFirst)
     const auto ring = ringOfEight();
 
     for (const auto& c : chronologicalCases)
-        EXPECT_EQ (copyHistoryChronological (ring, c.validCount, c.writeIndex), c.expected) << "valid " << c.validCount << ", write " << c.writeIndex;
+        EXPECT_EQ (copyHistoryChronological (ring, c.validCount, c.writeIndex, c.maxCount), c.expected) << "valid " << c.validCount << ", write " << c.writeIndex;
 
     EXPECT_TRUE (copyHistoryChronological (std::vector<float>(), 5, 0).empty());
 }
@@ -123,6 +129,11 @@ TEST (TraceReportHelpers, CopiesAllFourHistoriesWithTheirFigures)
     EXPECT_EQ (capture.measuredLeft.front(), 6.0f);
     EXPECT_EQ (capture.measuredRight.back(), 30.0f);
 
+    const auto oldest = copyTraceCapture (histories, 3);
+    EXPECT_EQ (oldest.historyValidSamples, 3) << "the valid count is that of the copies";
+    EXPECT_EQ (oldest.historyCapacitySamples, 8);
+    EXPECT_EQ (oldest.measuredRight, (std::vector<float> { 9, 12, 15 }));
+
     histories.resetCounters();
     const auto cleared = copyTraceCapture (histories);
     EXPECT_EQ (cleared.historyCapacitySamples, 8);
@@ -142,6 +153,21 @@ TEST (TraceReportHelpers, SecondsToSamplesRoundsHalvesAwayFromZero)
 {
     for (const auto& c : secondsCases)
         EXPECT_EQ (secondsToSamples (c.sampleRate, c.seconds), c.expected) << c.seconds << " s at " << c.sampleRate;
+}
+
+TEST (TraceReportHelpers, FixedDecimalsRoundHalvesAwayFromZero)
+{
+    const std::tuple<double, int, const char*> cases[] = {
+        { -47.25, 1, "-47.3" }, // an exact tie, which the stream would round to even
+        { 12.25, 1, "12.3" },
+        { 0.75, 1, "0.8" },
+        { 12.34, 1, "12.3" },
+        { -120.0, 1, "-120.0" },
+        { 1.125, 2, "1.13" },
+    };
+
+    for (const auto& [value, places, expected] : cases)
+        EXPECT_EQ (fixedDecimalsText (value, places), expected) << value;
 }
 
 TEST (TraceReportHelpers, MedianTakesTheUpperMiddle)

@@ -57,4 +57,15 @@ juce::StringArray textsOf (const juce::var& array)
 
     return texts;
 }
+
+std::vector<double> numbersOf (const juce::var& array)
+{
+    std::vector<double> numbers;
+
+    if (const auto* items = array.getArray())
+        for (const auto& item : *items)
+            numbers.push_back ((double) item);
+
+    return numbers;
+}
 } // namespace test_utils

@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 namespace test_utils
 {
 /** The temporary folder that HOME points at for this test run. */
@@ -20,4 +22,7 @@ juce::StringArray keysOf (const juce::var& object);
 
 /** The entries of a JSON array as texts; empty for anything else. */
 juce::StringArray textsOf (const juce::var& array);
+
+/** The items of a JSON array as numbers, in order; empty for anything else. */
+std::vector<double> numbersOf (const juce::var& array);
 } // namespace test_utils

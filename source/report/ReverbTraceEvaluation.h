@@ -1,0 +1,62 @@
+#pragma once
+
+#include "report/TraceReport.h"
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <vector>
+
+/*
+    The measures of the reverb trace. Times are seconds (milliseconds where a name says so),
+    levels dB, sample positions index the measured copy from 0 = the program's first sample.
+    Decay figures are RT-like readings of the trace's test signals, not room RT60.
+*/
+
+/**
+    computeLevelEnvelope of `measured` over [startSeconds, startSeconds + durationSeconds),
+    with the largest finite level (0 when none is finite) taken off every level so that the
+    peak reads 0 dB, and the start taken off every time.
+*/
+LevelEnvelope relativeLevelEnvelope (const std::vector<float>& measured, double sampleRate, double startSeconds, double durationSeconds, double windowMs, double hopMs);
+
+/** The largest finite value; 0 when there is none. */
+float maxFiniteValue (const std::vector<float>& values) noexcept;
+
+/**
+    Milliseconds to the first point at or after the (first) peak whose level lies `dropDb`
+    or more below it, over the first min (lengths) points; none below two points or when
+    the level never drops that far.
+*/
+std::optional<float> timeToDropMs (const std::vector<float>& times, const std::vector<float>& levels, float dropDb);
+
+/**
+    -60 dB over the least-squares slope (dB per second) of the finite points whose level lies
+    in [lowDb, highDb], in ms; none below 8 points, without spread in time, or unless the
+    level falls by more than 1e-6 dB per second.
+*/
+std::optional<float> decayTimeFromSlope (const std::vector<float>& times, const std::vector<float>& levels, float highDb, float lowDb);
+
+/**
+    The backward-integrated energy of measured[start, end) (the range limited as rangeRmsDb
+    limits it) relative to its total, every 2 ms: times in seconds from `offsetSeconds`.
+*/
+LevelEnvelope schroederDecayCurve (const std::vector<float>& measured, double sampleRate, juce::int64 startSample, juce::int64 endSample, double offsetSeconds);
+
+/**
+    Writes prefix + "_frequency_hz" (240 points, 20 Hz to 20 kHz whatever the rate) and
+    prefix + "_relative_db": the Hann-windowed spectrum of measured[start, end) (at least
+    16 samples, every m-th for longer stretches so that about 8192 are summed) relative to
+    its largest point and smoothed over five points. Writes nothing when fewer than 16
+    samples exist from the start.
+*/
+void writeRelativeSpectrum (juce::DynamicObject& object, const juce::String& prefix, const std::vector<float>& measured, double sampleRate, juce::int64 startSample, juce::int64 endSample);
+
+/** The property's number; NaN when the object is absent, the property void, or the value not finite. */
+float readNumberOrNaN (const juce::var& object, const juce::Identifier& key);
+
+/**
+    The reverb cards in order: decay (always), pre-delay, tone / damping and late tail (each
+    only when its figure is usable). NaN stands for a figure that was not measured.
+*/
+juce::Array<juce::var> buildReverbFindings (float decayMs, float preDelayMs, float highToMidRatio, float lateTailRmsDbfs);

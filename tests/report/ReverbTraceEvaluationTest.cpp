@@ -1,0 +1,297 @@
+#include "report/ReverbTraceEvaluation.h"
+#include "report/JsonWriter.h"
+#include "report/TimeBasedReportSections.h"
+#include "test_utils/TestUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <optional>
+
+/*
+    The reverb measures on known curves and signals, the card boundaries, and the shape of a
+    report made from an empty capture. The figures of a real decay are checked through the
+    whole road with the fixture's reverb (host tests).
+*/
+
+using test_utils::keysOf;
+using test_utils::numbersOf;
+
+namespace
+{
+constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
+constexpr float infinity = std::numeric_limits<float>::infinity();
+
+/** Points at 0.1 s, 0.2 s, ... with the given levels. */
+std::vector<float> timesFor (size_t count)
+{
+    std::vector<float> times;
+
+    for (size_t i = 0; i < count; ++i)
+        times.push_back (0.1f * (float) (i + 1));
+
+    return times;
+}
+
+/** A straight decay of `dbPerSecond` over `count` points 0.1 s apart, starting at `fromDb`. */
+std::vector<float> line (size_t count, float fromDb, float dbPerSecond)
+{
+    std::vector<float> levels;
+
+    for (size_t i = 0; i < count; ++i)
+        levels.push_back (fromDb + dbPerSecond * 0.1f * (float) i);
+
+    return levels;
+}
+
+juce::StringArray cardField (const juce::Array<juce::var>& cards, const char* field)
+{
+    juce::StringArray texts;
+
+    for (const auto& card : cards)
+        texts.add (card[field].toString());
+
+    return texts;
+}
+
+juce::var evaluateReverb (const TraceCapture& capture)
+{
+    auto snapshot = std::make_unique<TraceReportSnapshot>();
+    snapshot->traceFocus = traceFocusReverb;
+    snapshot->testSetKey = testSetKey (traceFocusReverb);
+    snapshot->traceComplete = true;
+    snapshot->correlation = 0.25f;
+    snapshot->sideMidRatio = 0.5f;
+
+    TraceEvaluationInputs inputs;
+    inputs.capture = capture;
+    inputs.sampleRate = 48000.0;
+    TraceReport report;
+    return juce::JSON::parse (toJsonText (buildTraceReportJson (buildTimeBasedReportSections (inputs, report, *snapshot))));
+}
+} // namespace
+
+TEST (ReverbMeasures, TimeToDrop)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<float> levels;
+        float dropDb;
+        std::optional<float> expectedMs;
+    };
+
+    const Case cases[] = {
+        { "one point is no curve", { 0.0f }, 3.0f, std::nullopt },
+        { "from the first peak on", { -4.0f, 0.0f, -1.0f, 0.0f, -3.0f, -6.0f }, 3.0f, 500.0f },
+        { "exactly the drop counts", { 0.0f, -2.0f, -3.0f }, 3.0f, 300.0f },
+        { "a level before the peak does not count", { -9.0f, 0.0f, -1.0f }, 3.0f, std::nullopt },
+        { "a level that is not a number is never the peak", { notANumber, -10.0f, -30.0f }, 20.0f, 300.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto result = timeToDropMs (timesFor (c.levels.size()), c.levels, c.dropDb);
+        ASSERT_EQ (result.has_value(), c.expectedMs.has_value()) << c.what;
+
+        if (result)
+        {
+            EXPECT_NEAR (*result, *c.expectedMs, 1.0e-3f) << c.what;
+        }
+    }
+
+    EXPECT_FALSE (timeToDropMs ({ 0.1f }, { 0.0f, -9.0f }, 3.0f)) << "only the points both arrays hold count";
+}
+
+TEST (ReverbMeasures, DecayTimeFromSlope)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<float> levels;
+        std::optional<float> expectedMs;
+    };
+
+    auto withOutliers = line (16, -2.0f, -25.0f); // -2 .. -39.5 dB: the fit takes -5 .. -35 only
+    withOutliers.push_back (notANumber);
+
+    const Case cases[] = {
+        { "-25 dB/s reads 2400 ms", line (12, -5.0f, -25.0f), 2400.0f },
+        { "points outside the range are left out", withOutliers, 2400.0f },
+        { "seven points are too few", line (7, -5.0f, -25.0f), std::nullopt },
+        { "a flat curve has no decay", std::vector<float> (12, -10.0f), std::nullopt },
+        { "a rising curve has no decay", line (12, -35.0f, 20.0f), std::nullopt },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto result = decayTimeFromSlope (timesFor (c.levels.size()), c.levels, -5.0f, -35.0f);
+        ASSERT_EQ (result.has_value(), c.expectedMs.has_value()) << c.what;
+
+        if (result)
+        {
+            EXPECT_NEAR (*result, *c.expectedMs, 0.05f) << c.what;
+        }
+    }
+
+    // The same times repeated: no spread to fit a slope on.
+    EXPECT_FALSE (decayTimeFromSlope (std::vector<float> (10, 1.0f), line (10, -5.0f, -10.0f), -5.0f, -35.0f));
+}
+
+TEST (ReverbMeasures, LargestFiniteValueAndNumbersRead)
+{
+    EXPECT_EQ (maxFiniteValue ({}), 0.0f);
+    EXPECT_EQ (maxFiniteValue ({ notANumber, infinity, -infinity }), 0.0f);
+    EXPECT_EQ (maxFiniteValue ({ -3.0f, notANumber, -1.5f, infinity }), -1.5f);
+
+    auto* object = new juce::DynamicObject();
+    const juce::var holder (object);
+    object->setProperty ("ms", 12.5);
+    object->setProperty ("count", 3);
+    object->setProperty ("none", juce::var());
+    object->setProperty ("infinite", (double) infinity);
+    object->setProperty ("text", "12");
+
+    EXPECT_EQ (readNumberOrNaN (holder, "ms"), 12.5f);
+    EXPECT_EQ (readNumberOrNaN (holder, "count"), 3.0f);
+
+    for (const auto* key : { "none", "infinite", "text", "missing" })
+        EXPECT_TRUE (std::isnan (readNumberOrNaN (holder, key))) << key;
+
+    EXPECT_TRUE (std::isnan (readNumberOrNaN (juce::var(), "ms")));
+}
+
+TEST (ReverbMeasures, SchroederCurveOfAnExponentialDecay)
+{
+    // Samples falling 60 dB in 0.5 s at 1 kHz: the remaining energy of an exponential falls just as fast.
+    constexpr double rate = 1000.0;
+    std::vector<float> samples (100, 0.0f);
+
+    for (int i = 0; i < 2000; ++i)
+        samples.push_back ((float) std::pow (10.0, -3.0 * i / 500.0));
+
+    const auto curve = schroederDecayCurve (samples, rate, 100, 2100, 0.1);
+    ASSERT_EQ (curve.axis.size(), 1000u); // every 2 samples
+    EXPECT_FLOAT_EQ (curve.axis.front(), 0.0f);
+    EXPECT_FLOAT_EQ (curve.levelsDb.front(), 0.0f);
+    EXPECT_NEAR (curve.axis[250], 0.5f, 1.0e-6f);
+    EXPECT_NEAR (curve.levelsDb[250], -60.0f, 0.01f);
+
+    EXPECT_TRUE (schroederDecayCurve (samples, rate, 2100, 3000, 0.0).axis.empty()) << "a start past the end reads nothing";
+    const auto single = schroederDecayCurve (samples, rate, 150, 100, 0.0);
+    ASSERT_EQ (single.axis.size(), 1u) << "an end before the start reads the sample at the start";
+    EXPECT_FLOAT_EQ (single.levelsDb[0], 0.0f);
+}
+
+TEST (ReverbMeasures, RelativeSpectrum)
+{
+    constexpr double rate = 32000.0;
+    const auto sine = test_utils::makeSine (1, 16000, rate, 1000.0, 0.5f);
+    const std::vector<float> samples (sine.getReadPointer (0), sine.getReadPointer (0) + sine.getNumSamples());
+
+    juce::DynamicObject spectrum;
+    writeRelativeSpectrum (spectrum, "late", samples, rate, 0, 16000);
+    EXPECT_EQ (keysOf (juce::var (new juce::DynamicObject (spectrum))), juce::StringArray ({ "late_frequency_hz", "late_relative_db" }));
+
+    const auto frequencies = numbersOf (spectrum.getProperty ("late_frequency_hz"));
+    const auto levels = numbersOf (spectrum.getProperty ("late_relative_db"));
+    ASSERT_EQ (frequencies.size(), 240u);
+    ASSERT_EQ (levels.size(), 240u);
+    EXPECT_NEAR (frequencies.front(), 20.0, 1.0e-4);
+    EXPECT_NEAR (frequencies.back(), 20000.0, 0.01) << "above the Nyquist frequency at 32 kHz, evaluated all the same";
+
+    const auto loudest = (size_t) std::distance (levels.begin(), std::max_element (levels.begin(), levels.end()));
+    EXPECT_LT (std::abs (std::log2 (frequencies[loudest] / 1000.0)), 0.05) << "the tone stands out at its frequency";
+    EXPECT_LT (levels[loudest], 0.0) << "smoothing takes the peak below 0 dB";
+    EXPECT_LT (levels.front(), -60.0);
+
+    for (const auto level : levels)
+        EXPECT_TRUE (std::isfinite (level));
+
+    juce::DynamicObject tooShort;
+    writeRelativeSpectrum (tooShort, "early", samples, rate, 15990, 16100);
+    EXPECT_TRUE (tooShort.getProperties().isEmpty()) << "fewer than 16 samples from the start";
+
+    juce::DynamicObject raised;
+    writeRelativeSpectrum (raised, "early", samples, rate, 100, 101);
+    EXPECT_EQ (numbersOf (raised.getProperty ("early_relative_db")).size(), 240u) << "a short request reads 16 samples";
+}
+
+TEST (ReverbFindings, CardsFollowTheirBoundaries)
+{
+    struct Case
+    {
+        float decayMs, preDelayMs, ratio, lateTailDbfs;
+        juce::StringArray tags;
+        juce::StringArray details;
+    };
+
+    const Case cases[] = {
+        { notANumber, notANumber, notANumber, notANumber, { "reverb_decay_unmeasured" }, { "No stable RT-like decay estimate was available in this run." } },
+        { 0.0f, 0.0f, 0.0f, notANumber, { "reverb_decay_unmeasured" }, { "No stable RT-like decay estimate was available in this run." } },
+        { 699.99f, notANumber, notANumber, notANumber, { "reverb_decay_short" }, { "Measured tail is short, around 699.99 ms RT-like." } },
+        { 700.0f, notANumber, 0.64f, notANumber, { "reverb_decay_medium", "reverb_hf_damping" }, { "Measured tail is medium length, around 700 ms RT-like.", "High frequencies decay much faster than the mid band, suggesting clear damping." } },
+        { 1234.567f, 12.34f, 0.65f, -47.25f, { "reverb_decay_medium", "reverb_predelay", "reverb_hf_damping", "reverb_late_tail_level" }, { "Measured tail is medium length, around 1234.57 ms RT-like.", "First strong response arrived about 12.3 ms after the impulse.", "High frequencies decay somewhat faster than the mid band.", "Late tail RMS measured around -47.3 dBFS." } },
+        { 1800.0f, notANumber, 0.9f, -120.0f, { "reverb_decay_long", "reverb_hf_damping", "reverb_late_tail_level" }, { "Measured tail is long, around 1800 ms RT-like.", "High and mid-band decay times are relatively similar.", "Late tail RMS measured around -120.0 dBFS." } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto cards = buildReverbFindings (c.decayMs, c.preDelayMs, c.ratio, c.lateTailDbfs);
+        EXPECT_EQ (cardField (cards, "tag"), c.tags) << c.decayMs;
+        EXPECT_EQ (cardField (cards, "detail"), c.details) << c.decayMs;
+    }
+
+    const auto cards = buildReverbFindings (1200.0f, 40.0f, 1.0f, -30.0f);
+    EXPECT_EQ (cardField (cards, "title"), juce::StringArray ({ "Decay", "Pre-delay", "Tone / damping", "Late tail" }));
+    EXPECT_EQ (cardField (cards, "severity"), juce::StringArray ({ "notice", "info", "info", "info" }));
+    EXPECT_EQ (cardField (buildReverbFindings (500.0f, notANumber, notANumber, notANumber), "severity"), juce::StringArray ({ "info" }));
+}
+
+TEST (ReverbTraceEvaluation, EmptyCaptureGivesTheWholeShape)
+{
+    const auto report = evaluateReverb (TraceCapture {});
+    const auto tests = report["measured_behavior"];
+    EXPECT_EQ (keysOf (tests), juce::StringArray ({ "impulse", "short_noise_burst", "band_decay", "stereo", "impulse_train" }));
+
+    const auto impulse = tests["impulse"];
+    EXPECT_EQ (keysOf (impulse), juce::StringArray ({ "curve_time_sec", "rms_envelope_db", "decay_time_sec", "decay_curve_db", "rt60_estimated_from_rt20_ms", "rt60_estimated_from_rt30_ms", "pre_delay_like_ms", "tail_rms_dbfs_0_5_to_3s", "measurement_available" }));
+    EXPECT_TRUE (numbersOf (impulse["curve_time_sec"]).empty() && numbersOf (impulse["decay_curve_db"]).empty());
+    EXPECT_TRUE (impulse["rt60_estimated_from_rt20_ms"].isVoid() && impulse["rt60_estimated_from_rt30_ms"].isVoid() && impulse["pre_delay_like_ms"].isVoid());
+    EXPECT_EQ ((double) impulse["tail_rms_dbfs_0_5_to_3s"], -120.0);
+
+    const auto burst = tests["short_noise_burst"];
+    EXPECT_EQ (keysOf (burst), juce::StringArray ({ "curve_time_sec", "tail_envelope_db", "decay_20db_ms", "decay_40db_ms", "tail_rms_dbfs", "measurement_available" }));
+
+    const auto bands = tests["band_decay"];
+    EXPECT_EQ (keysOf (bands), juce::StringArray ({ "band_0_time_sec", "band_0_envelope_db", "band_1_time_sec", "band_1_envelope_db", "band_2_time_sec", "band_2_envelope_db", "band_index", "rt60_like_ms", "band_labels", "low_rt60_like_ms", "mid_rt60_like_ms", "high_rt60_like_ms", "high_to_mid_decay_ratio", "low_to_mid_decay_ratio", "measurement_available" }));
+    EXPECT_EQ (numbersOf (bands["rt60_like_ms"]), (std::vector<double> { 0.0, 0.0, 0.0 }));
+    EXPECT_EQ (bands["band_labels"][2].toString(), "High 8 kHz");
+    EXPECT_TRUE (bands["band_index"][0].isInt());
+
+    for (const auto* key : { "low_rt60_like_ms", "mid_rt60_like_ms", "high_rt60_like_ms", "high_to_mid_decay_ratio", "low_to_mid_decay_ratio" })
+        EXPECT_TRUE (bands[key].isVoid()) << key;
+
+    const auto stereo = tests["stereo"];
+    EXPECT_EQ (keysOf (stereo), juce::StringArray ({ "time_sec", "left_waveform", "right_waveform", "late_tail_correlation", "late_tail_width_like", "left_input_to_right_output_db", "right_input_to_left_output_db", "measurement_available" }));
+    EXPECT_DOUBLE_EQ ((double) stereo["late_tail_correlation"], 0.25);
+    EXPECT_DOUBLE_EQ ((double) stereo["late_tail_width_like"], 0.5);
+
+    const auto train = tests["impulse_train"];
+    EXPECT_EQ (keysOf (train).size(), 12);
+    EXPECT_EQ (keysOf (train)[8], "impulse_index");
+    EXPECT_EQ (numbersOf (train["tail_peak_dbfs"]), (std::vector<double> (4, -120.0)));
+    EXPECT_EQ ((double) train["tail_peak_span_db"], 0.0);
+
+    const std::pair<const char*, bool> available[] = { { "impulse", false }, { "short_noise_burst", false }, { "band_decay", true }, { "stereo", false }, { "impulse_train", true } };
+
+    for (const auto& [test, expected] : available)
+        EXPECT_EQ ((bool) tests[test]["measurement_available"], expected) << test;
+
+    EXPECT_EQ (report["classification"].getArray()->size(), 2);
+    EXPECT_EQ (report["classification"][0].toString(), "reverb_decay_unmeasured");
+    EXPECT_EQ (report["summary_cards"][1]["detail"].toString(), "Late tail RMS measured around -120.0 dBFS.");
+    EXPECT_FALSE (report["raw_analysis"].hasProperty ("reverb")) << "nothing is added to raw_analysis";
+}
