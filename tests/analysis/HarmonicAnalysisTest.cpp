@@ -356,6 +356,37 @@ TEST (HarmonicAnalysis, LogSweepFoldsHarmonicsAboveHalfTheRate)
     EXPECT_EQ (r.sweepFundamentalDb[g - 1], -120.0f) << "only the grid point the tone lies on";
 }
 
+TEST (HarmonicAnalysis, LogSweepThroughALinearPathLeavesTheDistortionCurvesClean)
+{
+    // 20 Hz to 20 kHz in 3 s through -6 dB and a 10-sample delay, uncompensated: each frame
+    // holds a moving tone, and the measured one a slightly earlier stretch of it.
+    constexpr double rate = 48000.0, seconds = 3.0;
+    const Signal sweep = [] (int n)
+    {
+        // The phase of a tone rising from 20 Hz by 1000 x every `seconds`.
+        const auto t = n / rate;
+        return 0.125 * std::sin (twoPi * 20.0 * seconds / std::log (1000.0) * (std::pow (1000.0, t / seconds) - 1.0));
+    };
+
+    ProbeRun run (rate, logSweepType, 1000.0);
+    const auto& r = run.feed (sweep, gainAndDelay (0.5, 10), seconds);
+    int pointsPassed = 0;
+
+    for (size_t g = 0; g < (size_t) curveSizes::frequencyGrid; ++g)
+    {
+        // Below about 6 bins (140 Hz) harmonic 2 lies within the fundamental's own window lobe.
+        if (r.sweepFundamentalDb[g] <= -120.0f || gridFrequencyHz ((int) g) < 150.0)
+            continue;
+
+        ++pointsPassed;
+        EXPECT_LE (r.sweepThdPercent[g], 0.01f) << gridFrequencyHz ((int) g) << " Hz";
+        for (size_t k = 1; k < 7; ++k)
+            EXPECT_LE (r.sweepHarmonicDb[k][g], -90.0f) << "harmonic " << k + 1 << " at " << gridFrequencyHz ((int) g) << " Hz";
+    }
+
+    EXPECT_GT (pointsPassed, 80);
+}
+
 TEST (HarmonicAnalysis, NearestGridPointOnALogScale)
 {
     const auto midway = std::sqrt (gridFrequencyHz (40) * gridFrequencyHz (41));
