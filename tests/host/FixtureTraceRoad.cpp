@@ -15,18 +15,51 @@ int hostedParameterIndex (const BrivolanAudioProcessor& processor, const juce::S
     return -1;
 }
 
-TracedReport traceFixture (const std::vector<std::pair<juce::String, juce::String>>& settings, int traceFocus)
+namespace
+{
+::testing::AssertionResult loadFixture (BrivolanAudioProcessor& processor, test_utils::FixtureBuild build, bool sideChainOn)
+{
+    juce::String error;
+
+    if (! sideChainOn)
+        return processor.loadHostedPluginFromFile (test_utils::fixtureBundle (build), error) ? ::testing::AssertionSuccess()
+                                                                                             : ::testing::AssertionFailure() << error;
+
+    juce::OwnedArray<juce::PluginDescription> found;
+    juce::VST3PluginFormat().findAllTypesForFile (found, test_utils::fixtureBundle (build).getFullPathName());
+
+    if (found.isEmpty())
+        return ::testing::AssertionFailure() << "no description";
+
+    auto instance = processor.createHostedInstance (*found.getFirst(), error);
+
+    if (instance == nullptr || instance->getBusCount (true) < 2)
+        return ::testing::AssertionFailure() << "no instance with a side-chain: " << error;
+
+    instance->releaseResources();
+    instance->getBus (true, 1)->enable();
+    instance->prepareToPlay (processor.getPreparedSampleRate(), processor.getPreparedBlockSize());
+
+    if (instance->getTotalNumInputChannels() != 2)
+        return ::testing::AssertionFailure() << "the side-chain did not come on";
+
+    processor.installHostedInstance (std::move (instance), *found.getFirst());
+    return ::testing::AssertionSuccess();
+}
+} // namespace
+
+TracedReport traceFixture (const std::vector<std::pair<juce::String, juce::String>>& settings, int traceFocus, test_utils::FixtureBuild build, bool sideChainOn)
 {
     TracedReport result;
     lastTraceReportFile().deleteFile();
 
     BrivolanAudioProcessor processor;
     processor.prepareToPlay (48000.0, 512);
+    processor.setNoiseSeedForTesting (7);
 
-    juce::String error;
-    if (! processor.loadHostedPluginFromFile (test_utils::fixtureBundle(), error))
+    if (const auto loaded = loadFixture (processor, build, sideChainOn); ! loaded)
     {
-        ADD_FAILURE() << error;
+        ADD_FAILURE() << loaded.message();
         return result;
     }
 

@@ -1,5 +1,6 @@
 // The "IMD Probe" through the real VST3 path: the fixture's unity model reads clean, its even-order
-// curve y = x + a x^2 reads its closed form, in the published record.
+// curve y = x + a x^2 reads its closed form, in the published record, whatever the target's
+// buses and latency.
 #include "FixtureTraceRoad.h"
 #include "processor/BrivolanAudioProcessor.h"
 #include "test_utils/TestUtils.h"
@@ -12,13 +13,13 @@ namespace
 {
 constexpr int imdProbePreset = 4;
 
-TraceReportSnapshot playImdProbe (double rate, const juce::String& model, float evenOrderAmount)
+TraceReportSnapshot playImdProbe (test_utils::FixtureBuild build, double rate, const juce::String& model, float evenOrderAmount)
 {
     BrivolanAudioProcessor processor;
     processor.prepareToPlay (rate, 512);
 
     juce::String error;
-    EXPECT_TRUE (processor.loadHostedPluginFromFile (test_utils::fixtureBundle(), error)) << error;
+    EXPECT_TRUE (processor.loadHostedPluginFromFile (test_utils::fixtureBundle (build), error)) << error;
     EXPECT_TRUE (processor.setHostedParameterFromText (hostedParameterIndex (processor, "Model"), model));
     EXPECT_TRUE (processor.setHostedParameterFromText (hostedParameterIndex (processor, "Even Order Amount"), juce::String (evenOrderAmount)));
 
@@ -49,24 +50,31 @@ TEST (ImdProbeOfFixture, UnityReadsCleanAndEvenOrderReadsItsClosedForm)
     const auto imdPercent = std::sqrt (2.0) * amount * tone * 100.0;
     const auto secondHarmonicDb = 20.0 * std::log10 (amount * tone / 2.0); // 14 kHz, re 7 kHz
 
-    for (const auto rate : { 44100.0, 48000.0 })
+    using test_utils::FixtureBuild;
+
+    for (const auto build : { FixtureBuild::stereo, FixtureBuild::monoSidechain, FixtureBuild::monoToStereo, FixtureBuild::latent })
     {
-        const auto unity = playImdProbe (rate, "Unity", amount);
-        EXPECT_LE (unity.imdPercent, 0.1f) << rate;
-        EXPECT_LE (unity.thdPercent, 0.01f) << rate;
-        EXPECT_LE (unity.imdLevelDb[0], -90.0f) << rate;
+        for (const auto rate : { 44100.0, 48000.0 })
+        {
+            const auto where = ::testing::Message() << "build " << (int) build << " at " << rate << " Hz";
 
-        const auto even = playImdProbe (rate, "Even Order", amount);
-        EXPECT_NEAR (even.imdLevelDb[0], productDb, 0.5) << rate;
-        EXPECT_NEAR (even.imdLevelDb[1], productDb, 0.5) << rate;
-        EXPECT_NEAR (even.imdPercent, imdPercent, 0.05 * imdPercent) << rate;
-        EXPECT_NEAR (even.imdFrequencyHz[0], 7000.0f - 60.0f, 0.1f) << rate;
-        EXPECT_NEAR (even.imdFrequencyHz[1], 7000.0f + 60.0f, 0.1f) << rate;
+            const auto unity = playImdProbe (build, rate, "Unity", amount);
+            EXPECT_LE (unity.imdPercent, 0.1f) << where;
+            EXPECT_LE (unity.thdPercent, 0.01f) << where;
+            EXPECT_LE (unity.imdLevelDb[0], -90.0f) << where;
 
-        // The harmonic series runs on the first tone as well; the display copy follows it.
-        EXPECT_NEAR (even.harmonicLevelDb[1], secondHarmonicDb, 0.5) << rate;
-        EXPECT_EQ (even.harmonicDisplayDb[1], even.harmonicLevelDb[1]) << rate;
-        EXPECT_NEAR (even.thdPercent, 100.0 * amount * tone / 2.0, 0.05 * 100.0 * amount * tone / 2.0) << rate;
-        EXPECT_NEAR (even.harmonicFrequencyHz[1], 14000.0f, 0.1f) << rate;
+            const auto even = playImdProbe (build, rate, "Even Order", amount);
+            EXPECT_NEAR (even.imdLevelDb[0], productDb, 0.5) << where;
+            EXPECT_NEAR (even.imdLevelDb[1], productDb, 0.5) << where;
+            EXPECT_NEAR (even.imdPercent, imdPercent, 0.05 * imdPercent) << where;
+            EXPECT_NEAR (even.imdFrequencyHz[0], 7000.0f - 60.0f, 0.1f) << where;
+            EXPECT_NEAR (even.imdFrequencyHz[1], 7000.0f + 60.0f, 0.1f) << where;
+
+            // The harmonic series runs on the first tone as well; the display copy follows it.
+            EXPECT_NEAR (even.harmonicLevelDb[1], secondHarmonicDb, 0.5) << where;
+            EXPECT_EQ (even.harmonicDisplayDb[1], even.harmonicLevelDb[1]) << where;
+            EXPECT_NEAR (even.thdPercent, 100.0 * amount * tone / 2.0, 0.05 * 100.0 * amount * tone / 2.0) << where;
+            EXPECT_NEAR (even.harmonicFrequencyHz[1], 14000.0f, 0.1f) << where;
+        }
     }
 }
