@@ -186,7 +186,20 @@ juce::String TraceReportDashboard::getPageReadText (const ReportPage& page) cons
 
 juce::String TraceReportDashboard::buildPageTrendText (const ReportPage& page) const
 {
-    return ::buildPageTrendText (snapshot, page);
+    PageTrendContext context;
+    context.traceKind = snapshot.traceFocus;
+    context.traceComplete = snapshot.traceComplete;
+    context.traceProgress = snapshot.traceProgress;
+    context.latencyMs = snapshot.latencyMs;
+    context.ratioLike = snapshot.ratioLike;
+    context.thresholdLikeDb = snapshot.thresholdLikeDb;
+    context.report = snapshot.reportJson;
+    return ::buildPageTrendText (context, page);
+}
+
+juce::String TraceReportDashboard::getPageCaptionText (const ReportPage& page) const
+{
+    return getPageReadText (page) + "\n" + buildPageTrendText (page);
 }
 
 void TraceReportDashboard::showPage (int index)

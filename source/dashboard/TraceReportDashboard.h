@@ -43,6 +43,9 @@ public:
     /** The page panel's second line: position, subtitle and the trace's progress. */
     juce::String getPageStatusLine() const;
 
+    /** The text of a page's caption pill and its explanation box: its "Read:" caption, then its trend sentence. */
+    juce::String getPageCaptionText (const ReportPage& page) const;
+
     bool isShowingCurrent() const noexcept { return showCurrent; }
     const ChartInteraction& getChartInteraction() const noexcept { return interaction; }
     const std::vector<SummaryTile>& getSummaryTiles() const noexcept { return summaryTiles; }

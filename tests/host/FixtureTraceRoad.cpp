@@ -76,9 +76,10 @@ TracedReport traceFixture (const std::vector<std::pair<juce::String, juce::Strin
     EXPECT_TRUE (processor.isFullTraceComplete());
     processor.runOfflineTick(); // the editor's next tick publishes what completion left to do
 
-    TraceReportSnapshot snapshot;
-    processor.getTraceReportSnapshot (snapshot);
-    result.published = snapshot.reportJson;
+    auto snapshot = std::make_shared<TraceReportSnapshot>(); // the record is large
+    processor.getTraceReportSnapshot (*snapshot);
+    result.published = snapshot->reportJson;
     result.written = juce::JSON::parse (lastTraceReportFile().loadFileAsString());
+    result.snapshot = std::move (snapshot);
     return result;
 }

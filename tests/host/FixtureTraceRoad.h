@@ -1,10 +1,12 @@
 #pragma once
 
+#include "analysis/TraceReportSnapshot.h"
 #include "report/TraceCatalogue.h"
 #include "test_utils/TestUtils.h"
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -18,6 +20,7 @@ struct TracedReport
 {
     juce::var published;
     juce::var written; // parsed
+    std::shared_ptr<const TraceReportSnapshot> snapshot; // the one that published the report
 };
 
 /**
