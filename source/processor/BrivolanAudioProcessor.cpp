@@ -189,6 +189,7 @@ void BrivolanAudioProcessor::resetCaptureState()
 {
     liveAnalysis.reset();
     transferAnalysis.reset();
+    timeBasedAnalysis.reset();
     generator.reset();
     sequence.restart (nowMs());
     publishRequestCount = 100; // the next unforced request goes through at once
