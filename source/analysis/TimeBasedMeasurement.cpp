@@ -549,18 +549,21 @@ void measureReverbFromHistories (const HistoryView& view, const ImpulseSearch& s
 
     // Onset: the first window that reaches 4 % of the tail's largest sample. The onset window
     // may hold only the first samples of a pre-delayed tail, so levels are taken against the
-    // tail's loudest window and the decay is read from there on, timed from the onset.
+    // tail's loudest window and the decay is read from there on, timed from the onset. Windows
+    // cut short by the tail's end are left out of both: a few samples between two sparse
+    // reflections read as silence, and one reflection alone as the loudest point.
     const auto windowLength = std::max (16, roundToSamples (0.0045 * rate));
+    const auto lastFullWindow = std::max (0, tailLength - windowLength);
     const auto onsetSquare = std::pow (std::max (0.04 * highest, 0.0025), 2.0);
     TailWindows windows (view, b, tailLength, windowLength);
     int onset = -1, loudestAt = 0;
     auto loudestSquare = 0.0;
 
-    for (int k = 0; k < tailLength; ++k)
+    for (int k = 0; k < tailLength && (k <= lastFullWindow || onset < 0); ++k)
     {
         const auto meanSquare = windows.slideTo (k);
 
-        if (meanSquare > loudestSquare)
+        if (k <= lastFullWindow && meanSquare > loudestSquare)
         {
             loudestSquare = meanSquare;
             loudestAt = k;
@@ -584,7 +587,7 @@ void measureReverbFromHistories (const HistoryView& view, const ImpulseSearch& s
     int k20 = -1, k60 = -1;
     TailWindows decay (view, b, tailLength, windowLength);
 
-    for (int k = loudestAt; k < tailLength; ++k)
+    for (int k = loudestAt; k <= lastFullWindow; ++k)
     {
         const auto ratio = relative (decay.slideTo (k));
 

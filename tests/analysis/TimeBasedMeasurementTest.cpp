@@ -92,6 +92,15 @@ struct SyntheticHistories
             measured[(size_t) i] = (float) (random.nextBool() ? envelope : -envelope);
         }
     }
+
+    /** Sparse reflections, one every `spacing` samples, under the same kind of envelope. */
+    void addSparseTail (double fromSeconds, double toSeconds, float level, double dbPerSecond, int spacing)
+    {
+        const auto from = at (fromSeconds);
+
+        for (int i = from; i < std::min (at (toSeconds), (int) measured.size()); i += spacing)
+            measured[(size_t) i] = (float) (level * std::pow (10.0, -dbPerSecond * (i - from) / sampleRate / 20.0));
+    }
 };
 
 constexpr float noValue = -1.0f;
@@ -223,6 +232,17 @@ TEST (TimeBasedFromHistories, ReverbTailDecayAndPreDelay)
             noValue,
             noValue,
             0.0f },
+        // Reflections 37 samples apart, still sounding when the history ends 0.25 s after the
+        // impulse: windows cut short by that end would read the gaps as silence.
+        { "a sparse tail still in progress", 0.35, [] (SyntheticHistories& h)
+            {
+                h.addImpulse (0.1);
+                h.addSparseTail (0.1, 0.35, 0.5f, 50.0, 37);
+            },
+            400.0f,
+            1200.0f,
+            0.0f,
+            20.0f },
         // Never -20 dB within the 0.45 s before the next impulse: both from the fitted slope.
         { "-40 dB/s, never reaching -20 dB", 0.65, [] (SyntheticHistories& h)
             {

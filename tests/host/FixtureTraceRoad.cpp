@@ -18,6 +18,21 @@ int indexOfParameter (const BrivolanAudioProcessor& processor, const juce::Strin
 }
 } // namespace
 
+bool loadFixtureAsTarget (BrivolanAudioProcessor& processor, const std::vector<std::pair<juce::String, juce::String>>& settings)
+{
+    juce::String error;
+    if (! processor.loadHostedPluginFromFile (test_utils::fixtureBundle(), error))
+    {
+        ADD_FAILURE() << error;
+        return false;
+    }
+
+    for (const auto& [name, text] : settings)
+        EXPECT_TRUE (processor.setHostedParameterFromText (indexOfParameter (processor, name), text)) << name << " = " << text;
+
+    return true;
+}
+
 TracedReport traceFixture (const std::vector<std::pair<juce::String, juce::String>>& settings, int traceFocus)
 {
     TracedReport result;
@@ -26,15 +41,8 @@ TracedReport traceFixture (const std::vector<std::pair<juce::String, juce::Strin
     BrivolanAudioProcessor processor;
     processor.prepareToPlay (48000.0, 512);
 
-    juce::String error;
-    if (! processor.loadHostedPluginFromFile (test_utils::fixtureBundle(), error))
-    {
-        ADD_FAILURE() << error;
+    if (! loadFixtureAsTarget (processor, settings))
         return result;
-    }
-
-    for (const auto& [name, text] : settings)
-        EXPECT_TRUE (processor.setHostedParameterFromText (indexOfParameter (processor, name), text)) << name << " = " << text;
 
     processor.setChoiceParameterIndex ("trace_focus", traceFocus);
     processor.startFullTrace();

@@ -7,6 +7,14 @@
 #include <utility>
 #include <vector>
 
+class BrivolanAudioProcessor;
+
+/**
+    Loads the fixture target as plug-in A through the real VST3 path and sets its parameters
+    from texts by name. Failures are test failures; false when the fixture did not load.
+*/
+bool loadFixtureAsTarget (BrivolanAudioProcessor& processor, const std::vector<std::pair<juce::String, juce::String>>& settings);
+
 /** A report of a full trace as the snapshot published it and as last_trace_report.json holds it. */
 struct TracedReport
 {
