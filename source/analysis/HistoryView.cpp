@@ -1,6 +1,17 @@
 #include "analysis/HistoryView.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <cmath>
+
+namespace
+{
+float largestMagnitudeOf (const float* samples, int n) noexcept
+{
+    const auto range = juce::FloatVectorOperations::findMinAndMax (samples, n);
+    return std::max (-range.getStart(), range.getEnd());
+}
+} // namespace
 
 HistoryView HistoryView::over (const std::vector<float>& reference, const std::vector<float>& measured, int writeIndex, int historyCount) noexcept
 {
@@ -58,9 +69,7 @@ float largestMagnitude (const HistoryView& view, const std::vector<float>& histo
     auto largest = 0.0f;
 
     view.forEachRun (history, 0, view.count, [&largest] (const float* samples, int n)
-        {
-            for (int i = 0; i < n; ++i)
-                largest = std::max (largest, std::abs (samples[i])); });
+        { largest = std::max (largest, largestMagnitudeOf (samples, n)); });
 
     return largest;
 }
@@ -94,9 +103,16 @@ int ImpulseSearch::findLastImpulseBefore (int position) const noexcept
     int summedAt = -1, slidSteps = 0;
     double sum = 0.0;
 
-    for (int i = std::min (position - 1, view.count - 1 - halfWidth); i >= lowest; --i)
+    const auto first = std::min (position - 1, view.count - 1 - halfWidth);
+
+    if (first < lowest)
+        return -1;
+
+    auto cursor = view.cursorAt (*view.reference, first);
+
+    for (int i = first; i >= lowest; --i, cursor.back())
     {
-        const auto peak = std::abs (view.ref (i));
+        const auto peak = std::abs (*cursor);
 
         if (! (peak >= threshold))
             continue;
@@ -126,9 +142,16 @@ int ImpulseSearch::findLastImpulseBefore (int position) const noexcept
 
 int ImpulseSearch::findHistoryOnset (int start) const noexcept
 {
-    for (auto i = (std::int64_t) start + halfWidth; i < view.count; ++i)
-        if (std::abs (view.ref ((int) i)) >= threshold)
-            return (int) i;
+    const auto first = (std::int64_t) start + halfWidth;
+
+    if (first >= view.count)
+        return view.count;
+
+    auto i = (int) std::max<std::int64_t> (first, 0);
+
+    for (auto cursor = view.cursorAt (*view.reference, i); i < view.count; ++i, cursor.forward())
+        if (std::abs (*cursor) >= threshold)
+            return i;
 
     return view.count;
 }
@@ -145,12 +168,7 @@ void HistoryPeakTracker::rescanBlock (const CaptureHistories& histories, int blo
     const auto valid = histories.count >= histories.capacity() ? histories.capacity() : histories.count;
     const auto start = block * blockLength;
     const auto end = std::min (start + blockLength, valid);
-    auto peak = 0.0f;
-
-    for (int i = start; i < end; ++i)
-        peak = std::max (peak, std::abs (samples[(size_t) i]));
-
-    blockPeaks[(size_t) block] = peak;
+    blockPeaks[(size_t) block] = end > start ? largestMagnitudeOf (samples.data() + start, end - start) : 0.0f;
 }
 
 float HistoryPeakTracker::update (const CaptureHistories& histories)

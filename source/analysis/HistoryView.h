@@ -46,6 +46,48 @@ struct HistoryView
     float meas (int i) const noexcept { return read (*measured, i); }
 
     /**
+        Steps through a history one sample at a time, without the clamping of read(): the
+        caller keeps to samples 0..count - 1 (it may stand one past the last without reading).
+    */
+    class Cursor
+    {
+    public:
+        Cursor (const std::vector<float>& history, int physicalIndex) noexcept
+            : data (history.data()), size ((int) history.size()), physical (physicalIndex)
+        {
+        }
+
+        float operator*() const noexcept { return data[physical]; }
+
+        void forward() noexcept
+        {
+            if (++physical == size)
+                physical = 0;
+        }
+
+        void back() noexcept
+        {
+            if (--physical < 0)
+                physical = size - 1;
+        }
+
+    private:
+        const float* data;
+        int size, physical;
+    };
+
+    /** A cursor on sample i (0..count) of a non-empty history of the view. */
+    Cursor cursorAt (const std::vector<float>& history, int i) const noexcept
+    {
+        auto index = i;
+
+        if (wrapped && (index += writeIndex) >= size)
+            index -= size;
+
+        return { history, index };
+    }
+
+    /**
         Calls fn (const float* samples, int length) for the stored runs that hold samples
         start .. end - 1 in order, the range first limited to 0..count.
     */

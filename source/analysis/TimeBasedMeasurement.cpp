@@ -244,9 +244,11 @@ void measureEchoesFromHistory (const HistoryView& view, int i0, int end, int min
     EchoList echoes { storage.data(), (int) storage.size() };
     const auto floor = std::max (0.08f * peak, 0.025f);
 
-    for (int j = i0 + minSpacing; j < end - 1; ++j)
+    auto cursor = view.cursorAt (*view.measured, i0 + minSpacing);
+
+    for (int j = i0 + minSpacing; j < end - 1; ++j, cursor.forward())
     {
-        const auto v = std::abs (view.meas (j));
+        const auto v = std::abs (*cursor);
 
         if (v >= floor && v >= std::abs (view.meas (j - 1)) && v >= std::abs (view.meas (j + 1)))
             echoes.add (j - i0, v / peak, minSpacing);
@@ -433,7 +435,7 @@ class TailWindows
 {
 public:
     TailWindows (const HistoryView& v, int tailStart, int tailLength, int windowLength) noexcept
-        : view (v), start (tailStart), length (tailLength), window (windowLength)
+        : view (v), start (tailStart), length (tailLength), window (windowLength), loEdge (v.cursorAt (*v.measured, tailStart)), hiEdge (loEdge)
     {
     }
 
@@ -454,13 +456,14 @@ public:
             sumLo = sumHi = lo;
             sum = 0.0;
             slid = 0;
+            loEdge = hiEdge = view.cursorAt (*view.measured, start + lo);
         }
 
-        for (; sumHi < hi; ++sumHi)
-            sum += square (sumHi);
+        for (; sumHi < hi; ++sumHi, hiEdge.forward())
+            sum += (double) *hiEdge * *hiEdge;
 
-        for (; sumLo < lo; ++sumLo)
-            sum -= square (sumLo);
+        for (; sumLo < lo; ++sumLo, loEdge.forward())
+            sum -= (double) *loEdge * *loEdge;
 
         ++slid;
         return std::max (0.0, sum) / divisor (lo, hi);
@@ -477,14 +480,9 @@ private:
 
     static double divisor (int lo, int hi) noexcept { return hi - lo < 2 ? 1.0 : (double) (hi - lo); }
 
-    double square (int k) const noexcept
-    {
-        const auto x = (double) view.meas (start + k);
-        return x * x;
-    }
-
     const HistoryView& view;
     int start, length, window;
+    HistoryView::Cursor loEdge, hiEdge; // on samples sumLo and sumHi of the tail
     int sumLo = 0, sumHi = 0, slid = -1;
     double sum = 0.0;
 };

@@ -217,6 +217,7 @@ void BrivolanAudioProcessor::refreshAndPublish (bool force)
     if (! force && publishRequestCount < 2)
         return;
 
+    const juce::ScopedValueSetter<bool> forced (buildingForcedPublish, force);
     selectProfileFromTraceFocus();
     TraceReportSnapshot record;
     buildTraceReportSnapshot (record);

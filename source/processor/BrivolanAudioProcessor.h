@@ -389,6 +389,7 @@ private:
     TraceReportSnapshot sharedSnapshot;
     mutable juce::SpinLock snapshotLock;
     int publishRequestCount = 100; // blocks taken in since the last publish attempt
+    bool buildingForcedPublish = false; // the build under way serves a forced publish
     std::atomic<juce::int64> publishCount { 0 };
     TraceFolderWriter traceFiles;
 

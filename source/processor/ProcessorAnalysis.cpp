@@ -60,7 +60,9 @@ void BrivolanAudioProcessor::analyseTransferFunction (TraceReportSnapshot& recor
     build.profile = classification.measurementProfile;
     build.subtype = classification.measurementSubtype;
     build.histories = &liveAnalysis.getHistories();
-    build.mayReadHistories = TraceFolderWriter::mayWriteNow(); // never inside the audio callback
+    // Never inside the audio callback, and not for the intake's own publishes every two blocks
+    // (an offline tick renders 48 blocks, then publishes by force).
+    build.mayReadHistories = buildingForcedPublish && TraceFolderWriter::mayWriteNow();
     timeBasedAnalysis.beginBuild (build);
 
     const auto referencePresent = liveAnalysis.getReadings().referenceRmsReadingDb > -90.0f;
