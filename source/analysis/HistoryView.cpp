@@ -35,6 +35,16 @@ HistoryView HistoryView::of (const CaptureHistories& histories) noexcept
     return over (histories.reference, histories.measured, histories.writeIndex, histories.count);
 }
 
+double sumOfSquares (const HistoryView& view, const std::vector<float>& history, int start, int end) noexcept
+{
+    double sum = 0.0;
+    view.forEachRun (history, start, end, [&sum] (const float* samples, int n)
+        {
+            for (int i = 0; i < n; ++i)
+                sum += (double) samples[i] * samples[i]; });
+    return sum;
+}
+
 double historyRangeRms (const HistoryView& view, const std::vector<float>& history, int start, int length) noexcept
 {
     if (length <= 0)
@@ -56,19 +66,15 @@ double historyRangeRms (const HistoryView& view, const std::vector<float>& histo
         sum += last * last * (double) (end - std::max<std::int64_t> (start, view.count));
     }
 
-    view.forEachRun (history, start, (int) std::min<std::int64_t> (end, view.count), [&sum] (const float* samples, int n)
-        {
-            for (int i = 0; i < n; ++i)
-                sum += (double) samples[i] * samples[i]; });
-
+    sum += sumOfSquares (view, history, start, (int) std::min<std::int64_t> (end, view.count));
     return std::sqrt (sum / length);
 }
 
-float largestMagnitude (const HistoryView& view, const std::vector<float>& history) noexcept
+float largestMagnitude (const HistoryView& view, const std::vector<float>& history, int start, int end) noexcept
 {
     auto largest = 0.0f;
 
-    view.forEachRun (history, 0, view.count, [&largest] (const float* samples, int n)
+    view.forEachRun (history, start, end, [&largest] (const float* samples, int n)
         { largest = std::max (largest, largestMagnitudeOf (samples, n)); });
 
     return largest;

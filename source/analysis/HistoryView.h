@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 /**
@@ -120,11 +121,14 @@ struct HistoryView
     }
 };
 
+/** The sum of the squares of samples start .. end - 1 of `history` that are valid. */
+double sumOfSquares (const HistoryView& view, const std::vector<float>& history, int start, int end) noexcept;
+
 /** Root mean square of samples start .. start + length - 1 of `history` read through the view (clamped, every one counted); 0 when length <= 0. */
 double historyRangeRms (const HistoryView& view, const std::vector<float>& history, int start, int length) noexcept;
 
-/** The largest |sample| of `history` over the view's valid samples; 0 when there are none. */
-float largestMagnitude (const HistoryView& view, const std::vector<float>& history) noexcept;
+/** The largest |sample| of `history` over samples start .. end - 1 that are valid; 0 when there are none. */
+float largestMagnitude (const HistoryView& view, const std::vector<float>& history, int start = 0, int end = std::numeric_limits<int>::max()) noexcept;
 
 /**
     The impulse searches of the reference history. The half-width is max(6, round(0.0012 x rate))

@@ -231,11 +231,7 @@ void measureEchoesFromHistory (const HistoryView& view, int i0, int end, int min
     if (! (4 * minSpacing < end - i0 && i0 < end))
         return;
 
-    auto peak = 0.0f;
-    view.forEachRun (*view.measured, i0, end, [&peak] (const float* samples, int n)
-        {
-            for (int i = 0; i < n; ++i)
-                peak = std::max (peak, std::abs (samples[i])); });
+    const auto peak = largestMagnitude (view, *view.measured, i0, end);
 
     if (! (peak > 1.0e-5f))
         return;
@@ -417,16 +413,6 @@ void measureDelayFromHistories (const HistoryView& view, const ImpulseSearch& se
 //==============================================================================
 // The second stage: Reverb
 
-double sumOfSquares (const HistoryView& view, int from, int to) noexcept
-{
-    double sum = 0.0;
-    view.forEachRun (*view.measured, from, to, [&sum] (const float* samples, int n)
-        {
-            for (int i = 0; i < n; ++i)
-                sum += (double) samples[i] * samples[i]; });
-    return sum;
-}
-
 /**
     Mean squares of the measured tail's windows [k, min (L, k + window)) read through the view;
     a window keeps at least one sample. Sequential reads slide the sum along.
@@ -443,7 +429,7 @@ public:
     double meanSquare (int k) const noexcept
     {
         const auto [lo, hi] = bounds (k);
-        return sumOfSquares (view, start + lo, start + hi) / divisor (lo, hi);
+        return sumOfSquares (view, *view.measured, start + lo, start + hi) / divisor (lo, hi);
     }
 
     /** The window at k, slid on from the last one asked for; k must not fall between calls. */
@@ -539,11 +525,7 @@ void measureReverbFromHistories (const HistoryView& view, const ImpulseSearch& s
     const auto magnitude = [&view, b = b] (int k)
     { return std::abs (view.meas (b + k)); };
 
-    auto highest = 0.0f;
-    view.forEachRun (*view.measured, b, b + tailLength, [&highest] (const float* samples, int n)
-        {
-            for (int i = 0; i < n; ++i)
-                highest = std::max (highest, std::abs (samples[i])); });
+    const auto highest = largestMagnitude (view, *view.measured, b, b + tailLength);
 
     // Onset: the first window that reaches 4 % of the tail's largest sample. The onset window
     // may hold only the first samples of a pre-delayed tail, so levels are taken against the
@@ -631,8 +613,8 @@ void measureReverbFromHistories (const HistoryView& view, const ImpulseSearch& s
     figures.reverbDensity = densitySpan >= 1 ? (float) (reflections / (densitySpan * msPerSample) * 10.0) : 0.0f;
 
     const auto split = onset + std::min (std::max (24, roundToSamples (0.06 * rate)), rest);
-    const auto early = sumOfSquares (view, b + onset, b + split);
-    const auto late = sumOfSquares (view, b + split, b + tailLength);
+    const auto early = sumOfSquares (view, *view.measured, b + onset, b + split);
+    const auto late = sumOfSquares (view, *view.measured, b + split, b + tailLength);
     figures.reverbLateEnergyPercent = early > 1.0e-9 ? (float) std::clamp (late / early * 100.0, 0.0, 240.0) : 0.0f;
     figures.reverbDampingDb = settings.dampingDb;
 

@@ -18,6 +18,12 @@ int indexOfParameter (const BrivolanAudioProcessor& processor, const juce::Strin
 }
 } // namespace
 
+void setRawParameter (BrivolanAudioProcessor& processor, const char* identifier, float raw)
+{
+    auto* parameter = processor.getParameterTree().getParameter (identifier);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (raw));
+}
+
 bool loadFixtureAsTarget (BrivolanAudioProcessor& processor, const std::vector<std::pair<juce::String, juce::String>>& settings)
 {
     juce::String error;

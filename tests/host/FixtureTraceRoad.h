@@ -15,6 +15,9 @@ class BrivolanAudioProcessor;
 */
 bool loadFixtureAsTarget (BrivolanAudioProcessor& processor, const std::vector<std::pair<juce::String, juce::String>>& settings);
 
+/** Sets one of Brivolan's own parameters to a raw value (a choice's index, a number in its unit), notifying the host. */
+void setRawParameter (BrivolanAudioProcessor& processor, const char* identifier, float raw);
+
 /** A report of a full trace as the snapshot published it and as last_trace_report.json holds it. */
 struct TracedReport
 {

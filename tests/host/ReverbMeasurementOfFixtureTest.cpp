@@ -11,15 +11,6 @@
 #include <set>
 #include <thread>
 
-namespace
-{
-void setRaw (BrivolanAudioProcessor& processor, const char* id, float raw)
-{
-    auto* parameter = processor.getParameterTree().getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (raw));
-}
-} // namespace
-
 TEST (ReverbMeasurementOfFixture, LiveDecayFiguresSettleOnTheCombsDecay)
 {
     constexpr double rate = 48000.0;
@@ -31,11 +22,11 @@ TEST (ReverbMeasurementOfFixture, LiveDecayFiguresSettleOnTheCombsDecay)
     processor.prepareToPlay (rate, blockSize);
     ASSERT_TRUE (loadFixtureAsTarget (processor, { { "Model", "Reverb" }, { "Reverb RT60", "1200" }, { "Reverb Pre-delay", "0" } }));
 
-    setRaw (processor, "reality_check_mode", 2.0f); // Reverb: Time-Based, subtype Reverb
-    setRaw (processor, "output_mode", 1.0f); // Generator
-    setRaw (processor, "generator_type", 6.0f); // Impulse
-    setRaw (processor, "generator_sweep_seconds", 3.0f); // one impulse every 3 s
-    setRaw (processor, "generator_level_db", -6.0f);
+    setRawParameter (processor, "reality_check_mode", 2.0f); // Reverb: Time-Based, subtype Reverb
+    setRawParameter (processor, "output_mode", 1.0f); // Generator
+    setRawParameter (processor, "generator_type", 6.0f); // Impulse
+    setRawParameter (processor, "generator_sweep_seconds", 3.0f); // one impulse every 3 s
+    setRawParameter (processor, "generator_level_db", -6.0f);
 
     std::mutex readersLock;
     std::set<std::thread::id> readers;
