@@ -1,6 +1,7 @@
 // The headless runner.
 //   brivolan_run check [bundle]                 loads Brivolan.vst3 as a host would and reports on it
-//   brivolan_run trace <target> [trace type]    runs a full trace of the target and reports
+//   brivolan_run trace <target> [trace type] [--set "Name=text"]... [--rate Hz] [--block N]
+//                                               sets the target's parameters, runs a full trace of it and reports
 #include "HostCheck.h"
 #include "TraceRunner.h"
 
@@ -13,18 +14,19 @@ juce::File fileArgument (const char* text)
     return juce::File::getCurrentWorkingDirectory().getChildFile (text);
 }
 
-int printAndExit (const juce::StringArray& lines, bool passed)
+int printAndExit (const juce::StringArray& lines, int exitCode)
 {
     for (const auto& line : lines)
         std::cout << line << "\n";
 
-    return passed ? 0 : 1;
+    return exitCode;
 }
 
 int usage()
 {
     std::cerr << "usage: brivolan_run check [Brivolan.vst3]\n"
-                 "       brivolan_run trace <target plug-in> [comp|eq|multiband_comp|dynamic_eq|limiter|saturation|reverb]\n";
+                 "       brivolan_run trace <target plug-in> [comp|eq|multiband_comp|dynamic_eq|limiter|saturation|reverb]\n"
+                 "                          [--set \"Name=text\"]... [--rate Hz] [--block N]\n";
     return 2;
 }
 } // namespace
@@ -39,16 +41,19 @@ int main (int argc, char* argv[])
         const auto bundle = argc > 2 ? fileArgument (argv[2])
                                      : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/Brivolan.vst3");
         const auto report = runHostCheck (bundle);
-        return printAndExit (report.lines, report.passed);
+        return printAndExit (report.lines, report.passed ? 0 : 1);
     }
 
     if (command == "trace" && argc > 2)
     {
-        TraceRunOptions options;
-        options.target = fileArgument (argv[2]);
-        options.traceType = argc > 3 ? argv[3] : "comp";
-        const auto result = runFullTrace (options);
-        return printAndExit (result.lines, result.completed);
+        juce::StringArray arguments;
+
+        for (int i = 2; i < argc; ++i)
+            arguments.add (juce::String::fromUTF8 (argv[i]));
+
+        const auto result = runTraceCommand (arguments, juce::File::getCurrentWorkingDirectory());
+        printAndExit (result.lines, result.exitCode);
+        return result.exitCode == traceRunBadRequest ? usage() : result.exitCode;
     }
 
     return usage();

@@ -1,7 +1,12 @@
 #include "TraceRunner.h"
 
 #include "processor/BrivolanAudioProcessor.h"
+#include "processor/HostedParameterText.h"
 #include "report/TraceFolder.h"
+
+#include <cmath>
+#include <limits>
+#include <optional>
 
 int traceFocusForKey (const juce::String& key)
 {
@@ -14,11 +19,99 @@ int traceFocusForKey (const juce::String& key)
 
 namespace
 {
-TraceRunResult failure (const juce::String& message)
+constexpr double lowestRate = 8000.0, highestRate = 384000.0;
+constexpr int smallestBlock = 16, largestBlock = 8192;
+
+TraceRunResult failure (const juce::String& message, int exitCode = traceRunFailed)
 {
     TraceRunResult result;
+    result.exitCode = exitCode;
     result.lines.add ("error: " + message);
     return result;
+}
+
+TraceRunResult badRequest (const juce::String& message)
+{
+    return failure (message, traceRunBadRequest);
+}
+
+juce::String quoted (const juce::String& text)
+{
+    return "\"" + text + "\"";
+}
+
+/** The rate or block size refused, or empty when both are usable. */
+juce::String checkRateAndBlock (double rate, int block)
+{
+    if (! (rate >= lowestRate && rate <= highestRate))
+        return "the rate must be " + juce::String (lowestRate, 0) + " to " + juce::String (highestRate, 0) + " Hz, not " + juce::String (rate);
+
+    if (block < smallestBlock || block > largestBlock)
+        return "the block size must be " + juce::String (smallestBlock) + " to " + juce::String (largestBlock) + " samples, not " + juce::String (block);
+
+    return {};
+}
+
+/** The digits after the point of the first number in `text`: how finely it shows its value. */
+int decimalsShown (const juce::String& text)
+{
+    const auto start = text.indexOfAnyOf ("0123456789");
+
+    if (start < 0)
+        return 0;
+
+    const auto number = text.substring (start).initialSectionContainingOnly ("0123456789.");
+    const auto point = number.indexOfChar ('.');
+    return point < 0 ? 0 : number.length() - point - 1;
+}
+
+/**
+    Whether a parameter that now shows `display` took `text`: it shows that text, or a number
+    that is the typed one as closely as the display's own decimals can show it.
+*/
+bool displayShowsText (const juce::String& display, const juce::String& text)
+{
+    if (display.trim().equalsIgnoreCase (text.trim()))
+        return true;
+
+    const auto kind = text.containsIgnoreCase ("hz") ? displayNumberFrequency : displayNumberPlain;
+    const auto typed = parseDisplayNumber (text, kind);
+    const auto shown = parseDisplayNumber (display, kind);
+
+    if (! typed.found || ! shown.found)
+        return false;
+
+    const auto halfLastDigit = 0.5 * std::pow (10.0, -decimalsShown (display));
+    return std::abs ((double) typed.value - (double) shown.value) <= halfLastDigit * 1.001;
+}
+
+/** Sets one of A's parameters, named as it names it, from a typed text; the refusal, or empty. */
+juce::String applySetting (BrivolanAudioProcessor& processor, const juce::String& name, const juce::String& text)
+{
+    const auto parameters = processor.getHostedParameterSnapshots (std::numeric_limits<int>::max());
+    juce::StringArray names;
+
+    for (const auto& parameter : parameters)
+    {
+        names.add (parameter.name);
+
+        if (! parameter.name.trim().equalsIgnoreCase (name.trim()))
+            continue;
+
+        processor.setHostedParameterFromText (parameter.index, text);
+        juce::String display;
+
+        for (const auto& now : processor.getHostedParameterSnapshots (std::numeric_limits<int>::max()))
+            if (now.index == parameter.index)
+                display = now.valueText;
+
+        if (! displayShowsText (display, text))
+            return "the parameter " + quoted (parameter.name) + " cannot take " + quoted (text) + " (it would read " + quoted (display) + ")";
+
+        return {};
+    }
+
+    return "the target has no parameter " + quoted (name) + "; its parameters are " + names.joinIntoString (", ");
 }
 
 juce::String describeCard (const juce::var& card)
@@ -32,7 +125,10 @@ TraceRunResult runFullTrace (const TraceRunOptions& options)
     const auto focus = traceFocusForKey (options.traceType);
 
     if (focus < 0)
-        return failure ("unknown trace type \"" + options.traceType + "\" (one of comp, eq, multiband_comp, dynamic_eq, limiter, saturation, reverb)");
+        return badRequest ("unknown trace type \"" + options.traceType + "\" (one of comp, eq, multiband_comp, dynamic_eq, limiter, saturation, reverb)");
+
+    if (const auto refused = checkRateAndBlock (options.sampleRate, options.blockSize); refused.isNotEmpty())
+        return badRequest (refused);
 
     if (! options.target.exists())
         return failure ("no target plug-in at " + options.target.getFullPathName());
@@ -43,6 +139,10 @@ TraceRunResult runFullTrace (const TraceRunOptions& options)
     juce::String error;
     if (! processor.loadHostedPluginFromFile (options.target, error))
         return failure ("the target could not be loaded: " + error);
+
+    for (const auto& [name, text] : options.settings)
+        if (const auto refused = applySetting (processor, name, text); refused.isNotEmpty())
+            return badRequest (refused);
 
     processor.setChoiceParameterIndex ("trace_focus", focus);
     processor.startFullTrace();
@@ -64,6 +164,7 @@ TraceRunResult runFullTrace (const TraceRunOptions& options)
 
     TraceRunResult result;
     result.completed = true;
+    result.exitCode = traceRunCompleted;
     result.reportFile = lastTraceReportFile();
     result.lines.add ("Target: " + processor.getHostedPluginName() + " by " + processor.getHostedPluginMaker());
     result.lines.add ("Trace: " + traceDisplayName (focus) + ", " + juce::String (snapshot.traceDurationSeconds, 2) + " s of program in " + juce::String (ticks) + " offline ticks");
@@ -77,4 +178,91 @@ TraceRunResult runFullTrace (const TraceRunOptions& options)
             result.lines.add ("  " + describeCard (card));
 
     return result;
+}
+
+//==============================================================================
+TraceCommand parseTraceArguments (const juce::StringArray& arguments, const juce::File& workingDirectory)
+{
+    TraceCommand command;
+    auto& options = command.options;
+    options.traceType = "comp";
+    auto positional = 0;
+
+    const auto valueAfter = [&arguments] (int& i) -> std::optional<juce::String>
+    {
+        if (i + 1 >= arguments.size())
+            return std::nullopt;
+
+        return arguments[++i];
+    };
+
+    for (int i = 0; i < arguments.size() && command.error.isEmpty(); ++i)
+    {
+        const auto& argument = arguments[i];
+
+        if (argument == "--set")
+        {
+            const auto value = valueAfter (i);
+            const auto equals = value ? value->indexOfChar ('=') : -1;
+
+            if (equals <= 0 || value->substring (0, equals).trim().isEmpty())
+                command.error = "--set needs \"Name=text\", the name of one of the target's parameters and a value as its own text";
+            else
+                options.settings.emplace_back (value->substring (0, equals).trim(), value->substring (equals + 1).trim());
+        }
+        else if (argument == "--rate")
+        {
+            const auto value = valueAfter (i);
+
+            if (! value || value->isEmpty() || ! value->containsOnly ("0123456789.") || value->indexOfChar ('.') != value->lastIndexOfChar ('.'))
+                command.error = "--rate needs a sample rate in Hz, such as 48000" + (value ? ", not " + quoted (*value) : juce::String());
+            else
+                options.sampleRate = value->getDoubleValue();
+        }
+        else if (argument == "--block")
+        {
+            const auto value = valueAfter (i);
+
+            if (! value || value->isEmpty() || ! value->containsOnly ("0123456789") || value->length() > 9)
+                command.error = "--block needs a block size in samples, such as 512" + (value ? ", not " + quoted (*value) : juce::String());
+            else
+                options.blockSize = value->getIntValue();
+        }
+        else if (argument.startsWith ("--"))
+        {
+            command.error = "unknown option " + quoted (argument) + " (--set, --rate or --block)";
+        }
+        else if (positional == 0)
+        {
+            options.target = workingDirectory.getChildFile (argument);
+            ++positional;
+        }
+        else if (positional == 1)
+        {
+            options.traceType = argument;
+            ++positional;
+        }
+        else
+        {
+            command.error = "unexpected argument " + quoted (argument);
+        }
+    }
+
+    if (command.error.isEmpty() && positional == 0)
+        command.error = "no target plug-in given";
+
+    if (command.error.isEmpty())
+        command.error = checkRateAndBlock (options.sampleRate, options.blockSize);
+
+    return command;
+}
+
+TraceRunResult runTraceCommand (const juce::StringArray& arguments, const juce::File& workingDirectory)
+{
+    const auto command = parseTraceArguments (arguments, workingDirectory);
+
+    if (command.error.isNotEmpty())
+        return badRequest (command.error);
+
+    return runFullTrace (command.options);
 }

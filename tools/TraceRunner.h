@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <utility>
+#include <vector>
+
 /** What the headless runner is asked to do. */
 struct TraceRunOptions
 {
@@ -10,12 +13,24 @@ struct TraceRunOptions
     double sampleRate = 48000.0;
     int blockSize = 512;
     int maxTicks = 20000; // offline ticks before the run counts as timed out
+
+    /** The target's parameters to set before the trace: a name and the text a user would type. */
+    std::vector<std::pair<juce::String, juce::String>> settings;
+};
+
+/** Exit codes of the runner: a bad request (arguments, rate, block size, a setting) is refused before anything is traced. */
+enum TraceRunExitCode : int
+{
+    traceRunCompleted = 0,
+    traceRunFailed = 1,
+    traceRunBadRequest = 2
 };
 
 /** How a run ended, with the lines to print. */
 struct TraceRunResult
 {
     bool completed = false;
+    int exitCode = traceRunFailed;
     juce::StringArray lines;
     juce::File reportFile;
 };
@@ -23,8 +38,27 @@ struct TraceRunResult
 /** The trace focus of a trace key, or -1 for an unknown key. */
 int traceFocusForKey (const juce::String& key);
 
+/** The arguments of `trace` read into options, or the error text of a bad one. */
+struct TraceCommand
+{
+    TraceRunOptions options;
+    juce::String error;
+};
+
 /**
-    Loads the target as plug-in A, runs the full trace of the type by offline ticks as the
-    editor would, and reports where the report was written and its summary cards.
+    Reads `<target> [type] [--set "Name=text"]... [--rate Hz] [--block N]`, the arguments
+    after "trace"; a relative target is found from `workingDirectory`.
+*/
+TraceCommand parseTraceArguments (const juce::StringArray& arguments, const juce::File& workingDirectory);
+
+/**
+    Loads the target as plug-in A, sets its parameters through the processor's own
+    text-to-value path, runs the full trace of the type by offline ticks as the editor
+    would, and reports where the report was written and its summary cards. A bad rate or
+    block size, an unknown parameter or a text a parameter cannot take ends the run before
+    the trace with `traceRunBadRequest`.
 */
 TraceRunResult runFullTrace (const TraceRunOptions& options);
+
+/** parseTraceArguments, then runFullTrace; a bad argument ends with `traceRunBadRequest`. */
+TraceRunResult runTraceCommand (const juce::StringArray& arguments, const juce::File& workingDirectory);

@@ -1,17 +1,242 @@
+// Construction, snapshot intake, page navigation and layout of the report dashboard.
 #include "dashboard/TraceReportDashboard.h"
+
+#include "dashboard/DashboardLayout.h"
+#include "dashboard/DashboardNavigation.h"
+#include "dashboard/DashboardTexts.h"
+#include "dashboard/PageTrendText.h"
+#include "editor/ChartDrawing.h"
+#include "editor/InterfacePalette.h"
+#include "editor/ToolbarButtonLookAndFeel.h"
+
+namespace
+{
+const juce::Colour dashboardBackground { 6, 12, 17 };
+const juce::Colour controlFill { 17, 34, 44 };
+const juce::Colour savedDataFill { 17, 34, 43 };
+
+void styleButton (juce::TextButton& button, juce::Colour onColour)
+{
+    button.setColour (juce::TextButton::buttonColourId, controlFill);
+    button.setColour (juce::TextButton::textColourOffId, textPrimary);
+    button.setColour (juce::TextButton::buttonOnColourId, onColour);
+    button.setLookAndFeel (&toolbarButtonLookAndFeel());
+}
+} // namespace
 
 TraceReportDashboard::TraceReportDashboard (BrivolanAudioProcessor& processorToUse)
     : processor (processorToUse)
 {
     juce::ignoreUnused (processor);
+
+    for (auto* button : { &previousPageButton, &nextPageButton, &summaryButton })
+    {
+        styleButton (*button, accentCyan);
+        addAndMakeVisible (*button);
+    }
+
+    previousPageButton.setTooltip ("Previous report image.");
+    nextPageButton.setTooltip ("Next report image.");
+    summaryButton.setTooltip ("Jump to chapter summary.");
+    savedDataBox.setTooltip ("Choose saved measurement data for this chart.");
+    currentToggle.setTooltip ("Show or hide the current measurement on this chart.");
+    savedToggle.setTooltip ("Show or hide the selected saved data on this chart.");
+    overlayMenuButton.setTooltip ("Save, rename, or delete saved measurement data.");
+
+    savedDataBox.setColour (juce::ComboBox::backgroundColourId, savedDataFill);
+    savedDataBox.setColour (juce::ComboBox::textColourId, textPrimary);
+    savedDataBox.setColour (juce::ComboBox::outlineColourId, panelOutline);
+    savedDataBox.setColour (juce::ComboBox::arrowColourId, accentAmber);
+    savedDataBox.setTextWhenNothingSelected ("Saved Data");
+    savedDataBox.setTextWhenNoChoicesAvailable ("No Saved Data");
+    addAndMakeVisible (savedDataBox);
+
+    currentToggle.setClickingTogglesState (true);
+    currentToggle.setToggleState (true, juce::dontSendNotification);
+    savedToggle.setClickingTogglesState (true);
+
+    for (auto* button : { &currentToggle, &savedToggle, &overlayMenuButton })
+    {
+        styleButton (*button, accentAmber.brighter (0.12f));
+        button->setColour (juce::TextButton::textColourOnId, textPrimary);
+        addAndMakeVisible (*button);
+    }
+
+    currentToggle.setColour (juce::TextButton::buttonOnColourId, accentCyan);
+    savedToggle.setColour (juce::TextButton::buttonOnColourId, accentViolet);
+
+    previousPageButton.onClick = [this]
+    { showPage (buildReportPages().empty() ? pageIndex : juce::jmax (0, pageIndex - 1)); };
+
+    nextPageButton.onClick = [this]
+    {
+        const auto count = (int) buildReportPages().size();
+        showPage (count > 0 ? juce::jmin (pageIndex + 1, count - 1) : pageIndex);
+    };
+
+    summaryButton.onClick = [this]
+    { showPage (0); };
+
+    savedDataBox.onChange = [this]
+    {
+        if (updatingSavedList)
+            return;
+
+        const auto index = savedDataBox.getSelectedId() - 1;
+        selectedSavedKey = juce::isPositiveAndBelow (index, savedTraceKeys.size()) ? savedTraceKeys[index] : juce::String();
+
+        if (selectedSavedKey.isNotEmpty())
+            showSaved = true;
+
+        updateOverlayControls();
+        repaint();
+    };
+
+    currentToggle.onClick = [this]
+    {
+        showCurrent = currentToggle.getToggleState();
+        updateOverlayControls();
+        repaint();
+    };
+
+    savedToggle.onClick = [this]
+    {
+        showSaved = savedToggle.getToggleState();
+        updateOverlayControls();
+        repaint();
+    };
+
+    overlayMenuButton.onClick = [this]
+    { showTraceOverlayMenu(); };
 }
 
+TraceReportDashboard::~TraceReportDashboard()
+{
+    for (auto* button : { &previousPageButton, &nextPageButton, &summaryButton, &currentToggle, &savedToggle, &overlayMenuButton })
+        button->setLookAndFeel (nullptr);
+}
+
+//==============================================================================
 void TraceReportDashboard::updateFromSnapshot (TraceReportSnapshot&& copy)
 {
+    const auto before = snapshotMarks (snapshot);
     snapshot = std::move (copy);
+
+    const auto first = ! hasSnapshot;
+    hasSnapshot = true;
+    const auto change = compareSnapshotMarks (before, snapshotMarks (snapshot), first);
+
+    if (change.kindChanged)
+    {
+        pageIndex = 0;
+        resetZoom();
+        selectedSavedKey.clear();
+        showSaved = false;
+    }
+    else if (change.reportChanged)
+    {
+        resetZoom();
+    }
+
+    pageIndex = clampPageIndex (pageIndex, (int) buildReportPages().size());
+
+    if (! change.needsRefresh)
+        return;
+
+    refreshSavedTraceList();
+    updateOverlayControls();
+    updatePageNavigation();
+    repaint();
 }
 
-// The saved traces and their overlay come with the library.
-bool TraceReportDashboard::saveCurrentTrace (const juce::String&) { return false; }
-void TraceReportDashboard::refreshSavedTraceList() {}
-void TraceReportDashboard::updateOverlayControls() {}
+void TraceReportDashboard::updatePageNavigation()
+{
+    const auto count = (int) buildReportPages().size();
+    pageIndex = clampPageIndex (pageIndex, count);
+    const auto states = pageButtonStates (pageIndex, count);
+
+    for (auto* button : { &previousPageButton, &nextPageButton, &summaryButton })
+        button->setVisible (true);
+
+    previousPageButton.setEnabled (states.previous);
+    nextPageButton.setEnabled (states.next);
+    summaryButton.setEnabled (states.summary);
+}
+
+std::vector<ReportPage> TraceReportDashboard::buildReportPages() const
+{
+    return ::buildReportPages (snapshot.traceFocus);
+}
+
+ReportPage TraceReportDashboard::getCurrentPage() const
+{
+    const auto pages = buildReportPages();
+    return pageAt (pages, clampPageIndex (pageIndex, (int) pages.size()));
+}
+
+juce::String TraceReportDashboard::getPageStatusLine() const
+{
+    return pageStatusLine (pageIndex, (int) buildReportPages().size(), getCurrentPage().subtitle, snapshot);
+}
+
+juce::String TraceReportDashboard::getPageReadText (const ReportPage& page) const
+{
+    return ::getPageReadText (page, snapshot.traceFocus);
+}
+
+juce::String TraceReportDashboard::buildPageTrendText (const ReportPage& page) const
+{
+    PageTrendContext context;
+    context.traceKind = snapshot.traceFocus;
+    context.traceComplete = snapshot.traceComplete;
+    context.traceProgress = snapshot.traceProgress;
+    context.latencyMs = snapshot.latencyMs;
+    context.ratioLike = snapshot.ratioLike;
+    context.thresholdLikeDb = snapshot.thresholdLikeDb;
+    context.report = snapshot.reportJson;
+    return ::buildPageTrendText (context, page);
+}
+
+juce::String TraceReportDashboard::getPageCaptionText (const ReportPage& page) const
+{
+    return getPageReadText (page) + "\n" + buildPageTrendText (page);
+}
+
+void TraceReportDashboard::showPage (int index)
+{
+    pageIndex = index;
+    resetZoom();
+    updatePageNavigation();
+    repaint();
+}
+
+void TraceReportDashboard::resetZoom()
+{
+    interaction.resetZoom();
+}
+
+//==============================================================================
+void TraceReportDashboard::resized()
+{
+    const auto layout = dashboardControlsLayout (getWidth(), getHeight());
+    previousPageButton.setBounds (layout.previousPage);
+    summaryButton.setBounds (layout.summary);
+    nextPageButton.setBounds (layout.nextPage);
+    savedDataBox.setBounds (layout.savedData);
+    overlayMenuButton.setBounds (layout.overlayMenu);
+    currentToggle.setBounds (layout.currentToggle);
+    savedToggle.setBounds (layout.savedToggle);
+    updatePageNavigation();
+}
+
+void TraceReportDashboard::paint (juce::Graphics& g)
+{
+    g.fillAll (dashboardBackground);
+
+    const auto areas = dashboardPaintAreas ((float) getWidth(), (float) getHeight(), showExplanationCards);
+    paintDashboardHeader (g, areas.header);
+    paintReportPagePanel (g, areas.pagePanel);
+
+    if (showExplanationCards)
+        paintExplanationCards (g, areas.cards);
+}

@@ -2,6 +2,7 @@
 #include "editor/BrivolanAudioProcessorEditor.h"
 
 #include "dashboard/TraceReportDashboard.h"
+#include "editor/DiagnosisSummary.h"
 #include "editor/EditorStatusTexts.h"
 #include "editor/EditorWorkflow.h"
 #include "editor/HostedParameterPanel.h"
@@ -226,8 +227,13 @@ void BrivolanAudioProcessorEditor::refreshSavedDataCaption()
     }
 }
 
-void BrivolanAudioProcessorEditor::applyDiagnosisSummary (const TraceReportSnapshot&, const juce::String&, juce::String&, juce::String&, juce::String&, juce::String&) const
+void BrivolanAudioProcessorEditor::applyDiagnosisSummary (const TraceReportSnapshot& snapshot, const juce::String& targetText, juce::String& profileText, juce::String& supportText, juce::String& title, juce::String& tagLine) const
 {
-    // The summary's title and tag line, and the profile read from the target's names where the
-    // classification is not targeted, come with the live diagnosis summary.
+    const auto profile = diagnosisProfileTexts (snapshot, targetText);
+    profileText = profile.profile;
+    supportText = profile.support;
+
+    const auto summary = buildDiagnosisSummary (snapshot);
+    title = summary.title;
+    tagLine = summary.tagLine;
 }

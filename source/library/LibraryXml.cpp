@@ -1,7 +1,7 @@
 #include "library/LibraryXml.h"
 
 #include "classification/CategoryTokens.h"
-#include "library/EntryCharacter.h"
+#include "library/CharacterNaming.h"
 
 #include <charconv>
 #include <cmath>
@@ -253,7 +253,7 @@ LibraryStateEntry readEntry (const juce::XmlElement& xml)
         entry.findingSummary = entry.meaning.isEmpty() ? entry.diagnosis : entry.diagnosis + "\n" + entry.meaning;
 
     if (entry.behaviorSignature.isEmpty())
-        entry.behaviorSignature = behaviourSignatureFor (entry);
+        entry.behaviorSignature = describeCharacter (characterInputsFromEntry (entry));
 
     if (const auto* report = xml.getChildByName (reportTag))
         entry.traceReport = report->getAllSubText().trim();

@@ -24,3 +24,12 @@ struct StateFingerprint
     stereo and cost scores as they are; the others are weighted mixes limited to 0..100.
 */
 StateFingerprint deriveFingerprint (const ProfileScores& scores);
+
+/** The axis's name as the texts print it; "character" outside 0..11. */
+juce::String fingerprintAxisName (int axis);
+
+/** How a state that moved up on the axis reads ("adds more tone contour"); "changes" outside 0..11. */
+juce::String fingerprintAxisIncreaseWords (int axis);
+
+/** How a state that moved down on the axis reads ("moves closer to flat"); "changes" outside 0..11. */
+juce::String fingerprintAxisDecreaseWords (int axis);

@@ -2,6 +2,7 @@
 
 #include "editor/BrivolanAudioProcessorEditor.h"
 #include "processor/BusLayoutRules.h"
+#include "processor/HostedBuses.h"
 
 #include <atomic>
 
@@ -108,21 +109,7 @@ void BrivolanAudioProcessor::resizeInternalBuffers (int channels, int samples)
 
 void BrivolanAudioProcessor::prepareHostedInstance (juce::AudioProcessor& instance, double rate, int samplesPerBlock)
 {
-    instance.enableAllBuses();
-    instance.setRateAndBufferSizeDetails (rate, samplesPerBlock);
-
-    auto layout = instance.getBusesLayout();
-
-    if (! layout.inputBuses.isEmpty())
-        layout.inputBuses.getReference (0) = juce::AudioChannelSet::stereo();
-
-    if (! layout.outputBuses.isEmpty())
-        layout.outputBuses.getReference (0) = juce::AudioChannelSet::stereo();
-
-    if (instance.checkBusesLayoutSupported (layout))
-        instance.setBusesLayout (layout);
-
-    instance.prepareToPlay (rate, samplesPerBlock);
+    prepareInstanceForMeasurement (instance, rate, samplesPerBlock);
 }
 
 //==============================================================================

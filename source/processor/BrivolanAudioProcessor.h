@@ -97,7 +97,7 @@ public:
     /** Shapes each work buffer to max(1, channels) x max(1, samples), keeping allocations where possible. */
     void resizeInternalBuffers (int channels, int samples);
 
-    /** Readies a hosted instance at the given rate and block size with stereo main buses where it accepts them. */
+    /** Readies a hosted instance at the given rate and block size in its measurement layout (HostedBuses.h). */
     static void prepareHostedInstance (juce::AudioProcessor& instance, double rate, int samplesPerBlock);
 
     //==============================================================================
@@ -466,7 +466,7 @@ private:
     const juce::AudioBuffer<float>& bufferFor (RoutedSignal signal) const noexcept;
     RoutingState currentRoutingState() const noexcept;
     void outputSafeBlock (juce::AudioBuffer<float>& buffer) noexcept;
-    void updateComparePaths (const juce::AudioBuffer<float>& reference, int n);
+    void updateComparePaths (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& outputA, int n);
     int computeTraceMode() const noexcept;
     bool fullTraceProgramPlays() const noexcept;
     float nextFullTraceSample() noexcept;

@@ -1,4 +1,5 @@
 #include "processor/HostedPlugins.h"
+#include "processor/PluginBundleCheck.h"
 
 std::unique_ptr<juce::AudioPluginInstance> HostedSlot::replace (std::unique_ptr<juce::AudioPluginInstance> newInstance,
     const juce::PluginDescription& newDescription,
@@ -80,7 +81,11 @@ bool HostedPlugins::findFirstDescription (const juce::File& chosen, juce::Plugin
 
     if (found.isEmpty())
     {
+        // A bundle that was chosen rightly but does not load says why, before the advice on choosing one.
+        const auto reason = explainUnloadableBundle (juce::File (path));
+
         error = "No hosted plugin description could be created from: " + path
+                + (reason.isNotEmpty() ? "\nThe bundle could not be loaded: " + reason + "." : juce::String())
                 + "\nAttempted formats: " + attemptedFormats.joinIntoString (", ")
                 + "\nFor VST3, select the .vst3 bundle itself. AU direct file loading may not work reliably and may need list-based discovery instead.";
         return false;

@@ -1,5 +1,6 @@
 // The audio callback: routing of the probe, the input and plug-ins A and B, and their costs.
 #include "processor/BrivolanAudioProcessor.h"
+#include "processor/HostedBuses.h"
 
 namespace
 {
@@ -53,8 +54,8 @@ void BrivolanAudioProcessor::reserveRoutingBuffers (int samples)
 
 void BrivolanAudioProcessor::renderHostedInstance (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    instance.enableAllBuses();
-
+    // Buses are set up when the instance is prepared (HostedBuses.h); switching them here would
+    // turn a side-chain on behind the plug-in's back while it runs.
     const auto need = juce::jmax (1, instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
 
     if (buffer.getNumChannels() >= need)
@@ -197,18 +198,20 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         k = juce::jmax (k, pluginA->getTotalNumInputChannels(), pluginA->getTotalNumOutputChannels());
 
     shape (pluginABuffer, k, n);
-    pluginABuffer.clear();
-    copySelectedChannels (pluginABuffer, bufferFor (pluginAInputSignal (routing)), n);
+    const auto& source = bufferFor (pluginAInputSignal (routing));
+
+    // A running A hears the source on its main input only; A's unprocessed input, which the
+    // host hears while A is absent or bypassed, carries the source on every channel.
+    if (routing.pluginARuns)
+        feedMainInput (pluginABuffer, source, mainInputChannels (*pluginA), n);
+    else
+        copySelectedChannels (pluginABuffer, source, n);
 
     if (pluginB != nullptr)
     {
-        shape (pluginBBuffer, k, n);
-        copySelectedChannels (pluginBBuffer, pluginABuffer, n);
-
-        // Channels B needs beyond A's shape carry silence, as rendering through scratch space would give.
         const auto needB = juce::jmax (pluginB->getTotalNumInputChannels(), pluginB->getTotalNumOutputChannels());
-        if (needB > k)
-            pluginBBuffer.setSize (needB, n, true, true, true);
+        shape (pluginBBuffer, juce::jmax (k, needB), n);
+        feedMainInput (pluginBBuffer, source, mainInputChannels (*pluginB), n);
     }
 
     const auto blockMs = (n > 0 && sampleRate > 0.0) ? n * 1000.0 / sampleRate : 0.0;
@@ -230,7 +233,9 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         costB.decay();
     }
 
-    copySelectedChannels (out, pluginABuffer, n);
+    // What A gives is its main output bus; other outputs and a side-chain's channels are not listened to.
+    auto outputA = mainOutputOf (pluginABuffer, routing.pluginARuns ? mainOutputChannels (*pluginA) : pluginABuffer.getNumChannels(), n);
+    copySelectedChannels (out, outputA, n);
 
     if (outputIsSilenced (routing))
         out.clear();
@@ -244,22 +249,23 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         return;
 
     const auto& reference = bufferFor (analysisReferenceSignal (routing));
-    const auto& measured = routing.pluginARuns ? pluginABuffer : bufferFor (analysisMeasuredSignal (routing));
+    const auto& measured = routing.pluginARuns ? outputA : bufferFor (analysisMeasuredSignal (routing));
     if (intakeObserver)
         intakeObserver (reference, measured);
 
     ingestAnalysisBlock (reference, measured);
 
-    updateComparePaths (reference, n);
+    updateComparePaths (reference, outputA, n);
 
     refreshAndPublish (true);
 }
 
-void BrivolanAudioProcessor::updateComparePaths (const juce::AudioBuffer<float>& reference, int n)
+void BrivolanAudioProcessor::updateComparePaths (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& outputA, int n)
 {
     juce::ignoreUnused (reference);
+    auto* pluginB = hosted.b.get();
 
-    if (hosted.b.get() == nullptr)
+    if (pluginB == nullptr)
     {
         compareResultB = CompareTraceResult {};
         compareResultDifference = CompareTraceResult {};
@@ -270,10 +276,11 @@ void BrivolanAudioProcessor::updateComparePaths (const juce::AudioBuffer<float>&
     compareResultB.label = compareLabelB;
     compareResultDifference.label = compareLabelDifference;
 
-    shape (differenceBuffer, juce::jmax (1, pluginABuffer.getNumChannels(), pluginBBuffer.getNumChannels()), n);
+    const auto outputB = mainOutputOf (pluginBBuffer, mainOutputChannels (*pluginB), n);
+    shape (differenceBuffer, juce::jmax (1, outputA.getNumChannels(), outputB.getNumChannels()), n);
     differenceBuffer.clear();
-    addSelectedChannels (differenceBuffer, pluginABuffer, n, 1.0f);
-    addSelectedChannels (differenceBuffer, pluginBBuffer, n, -1.0f);
+    addSelectedChannels (differenceBuffer, outputA, n, 1.0f);
+    addSelectedChannels (differenceBuffer, outputB, n, -1.0f);
 
     // The spectra, curves and readings of both paths come with the compare-path analysis.
 }

@@ -8,6 +8,7 @@
 // rendered by two threads at once.
 #include "processor/BrivolanAudioProcessor.h"
 #include "processor/FullTraceProgram.h"
+#include "processor/HostedBuses.h"
 
 namespace
 {
@@ -277,7 +278,7 @@ void BrivolanAudioProcessor::renderOfflineTraceBlock (int channels, int numSampl
     renderGeneratorBlock (channels, numSamples);
 
     juce::AudioBuffer<float> rendered (channels, numSamples);
-    copySelectedChannels (rendered, generatorBuffer, numSamples);
+    feedMainInput (rendered, generatorBuffer, mainInputChannels (pluginA), numSamples);
 
     const auto startMs = nowMs();
     renderHostedInPreparedSize (pluginA, rendered);
@@ -290,10 +291,12 @@ void BrivolanAudioProcessor::renderOfflineTraceBlock (int channels, int numSampl
     costA.peakMs = juce::jmax (costA.peakMs * 0.992f, (float) renderMs);
     lastBlockSamples = numSamples;
 
-    if (intakeObserver)
-        intakeObserver (generatorBuffer, rendered);
+    const auto measured = mainOutputOf (rendered, mainOutputChannels (pluginA), numSamples);
 
-    ingestAnalysisBlock (generatorBuffer, rendered);
+    if (intakeObserver)
+        intakeObserver (generatorBuffer, measured);
+
+    ingestAnalysisBlock (generatorBuffer, measured);
 }
 
 void BrivolanAudioProcessor::renderHostedInPreparedSize (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer)

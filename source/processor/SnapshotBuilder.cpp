@@ -541,7 +541,10 @@ void BrivolanAudioProcessor::evaluateTraceReport (const TraceReportSnapshot& rec
     inputs.pluginName = hosted.a.getName();
 
     if (auto* pluginA = hosted.a.get())
+    {
         inputs.capturedParameters = captureParametersForReport (*pluginA);
+        inputs.capture.reportedLatencySamples = pluginA->getLatencySamples();
+    }
 
     TraceReport report;
     buildTimeBasedReportSections (inputs, report, record);

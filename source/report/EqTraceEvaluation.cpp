@@ -1,4 +1,5 @@
 #include "report/EqTraceEvaluation.h"
+#include "report/TraceLatency.h"
 #include "report/TraceReportHelpers.h"
 #include "report/TraceTypeEvaluations.h"
 
@@ -23,7 +24,10 @@ constexpr double lowSweepStart = 42.0, highSweepStart = 52.0, levelSweepSeconds 
 constexpr float minimumTraceProgress = 0.98f;
 constexpr juce::int64 maxTransferSamples = 131072;
 constexpr int magnitudeSmoothingPoints = 11;
-constexpr float levelIndependentBelowDb = 0.15f;
+// Both must hold for "very similar": a narrow band can move several dB while the mean over
+// the whole grid stays small.
+constexpr float levelIndependentMeanBelowDb = 0.15f;
+constexpr float levelIndependentMaxBelowDb = 1.0f;
 
 float meanAbs (const std::vector<float>& values)
 {
@@ -36,36 +40,6 @@ float meanAbs (const std::vector<float>& values)
 }
 
 //==============================================================================
-struct ImpulsePeaks
-{
-    juce::int64 reference = 0, measured = 0;
-};
-
-/** The first index of the largest magnitude in [start, end) of each copy; `start` while nothing exceeds 0. */
-ImpulsePeaks findImpulsePeaks (const std::vector<float>& reference, const std::vector<float>& measured, juce::int64 start, juce::int64 end)
-{
-    end = std::min ({ end, (juce::int64) reference.size(), (juce::int64) measured.size() });
-    ImpulsePeaks peaks { start, start };
-    auto referencePeak = 0.0f, measuredPeak = 0.0f;
-
-    for (auto i = std::max<juce::int64> (start, 0); i < end; ++i)
-    {
-        if (std::abs (reference[(size_t) i]) > referencePeak)
-        {
-            referencePeak = std::abs (reference[(size_t) i]);
-            peaks.reference = i;
-        }
-
-        if (std::abs (measured[(size_t) i]) > measuredPeak)
-        {
-            measuredPeak = std::abs (measured[(size_t) i]);
-            peaks.measured = i;
-        }
-    }
-
-    return peaks;
-}
-
 /** measured[start + k + lag] - reference[start + k] for k < length, up to the end of the reference. */
 std::vector<float> residualAfterLag (const std::vector<float>& reference, const std::vector<float>& measured, juce::int64 start, juce::int64 length, juce::int64 lag)
 {
@@ -192,16 +166,17 @@ void measureRinging (EqTraceMeasurement& m, const std::vector<float>& measured, 
         m.postRingingDb = rangePeakDb (measured, peak + 1, peak + after);
 }
 
-std::vector<float> sweepCurve (const TraceCapture& capture, double rate, double startSeconds, double seconds, const std::vector<float>& frequencies)
+/** The sweep's gain on the grid, the measured windows moved by the impulse's latency as the impulse transfer's are. */
+std::vector<float> sweepCurve (const TraceCapture& capture, double rate, double startSeconds, double seconds, const std::vector<float>& frequencies, juce::int64 latencySamples)
 {
-    const auto response = measureSweepResponse (capture.reference, capture.measured, rate, startSeconds, seconds);
+    const auto response = measureSweepResponse (capture.reference, capture.measured, rate, startSeconds, seconds, latencySamples);
     return interpolateAtLogFrequencies (response.axis, response.levelsDb, frequencies);
 }
 
 void measureLevelDependency (EqTraceMeasurement& m, const TraceCapture& capture, double rate)
 {
-    m.lowCurveDb = sweepCurve (capture, rate, eqProgram::lowSweepStart, eqProgram::levelSweepSeconds, m.frequencies);
-    m.highCurveDb = sweepCurve (capture, rate, eqProgram::highSweepStart, eqProgram::levelSweepSeconds, m.frequencies);
+    m.lowCurveDb = sweepCurve (capture, rate, eqProgram::lowSweepStart, eqProgram::levelSweepSeconds, m.frequencies, m.latencySamples);
+    m.highCurveDb = sweepCurve (capture, rate, eqProgram::highSweepStart, eqProgram::levelSweepSeconds, m.frequencies, m.latencySamples);
 
     const auto n = std::min (m.lowCurveDb.size(), m.highCurveDb.size());
     m.differenceDb.resize (n);
@@ -255,11 +230,11 @@ std::optional<EqTraceMeasurement> measureEqTrace (const TraceCapture& capture, d
     measureImpulseTransfer (m, reference, measured, impulseStart, impulseLength, rate);
     measureRinging (m, measured, peaks.measured, rate);
 
-    m.noiseCurveDb = measureNoiseTransfer (reference, measured, rate, eqProgram::pinkStart, eqProgram::pinkSeconds, m.frequencies);
+    m.noiseCurveDb = measureNoiseTransfer (reference, measured, rate, eqProgram::pinkStart, eqProgram::pinkSeconds, m.frequencies, m.latencySamples);
     m.noiseExtremes = findResponseExtremes (m.frequencies, m.noiseCurveDb);
     m.noiseMeanAbsDb = meanAbs (m.noiseCurveDb);
 
-    m.sweepCurveDb = sweepCurve (capture, rate, eqProgram::sweepStart, eqProgram::sweepSeconds, m.frequencies);
+    m.sweepCurveDb = sweepCurve (capture, rate, eqProgram::sweepStart, eqProgram::sweepSeconds, m.frequencies, m.latencySamples);
     m.sweepExtremes = findResponseExtremes (m.frequencies, m.sweepCurveDb);
     m.sweepMeanAbsDb = meanAbs (m.sweepCurveDb);
 
@@ -315,11 +290,6 @@ void setExtremes (juce::DynamicObject& object, const Measured& m, ResponseExtrem
         { return (x.*extremes).maxCutFrequencyHz; });
 }
 
-juce::var latencySamplesOf (float snapshotLatencySamples)
-{
-    return std::isfinite (snapshotLatencySamples) ? juce::var ((juce::int64) std::llround (snapshotLatencySamples)) : juce::var();
-}
-
 /** The snapshot's impulse picture: the points at which both the time and the value are finite. */
 void setImpulsePicture (juce::DynamicObject& object, const TraceReportSnapshot& snapshot)
 {
@@ -338,11 +308,12 @@ void setImpulsePicture (juce::DynamicObject& object, const TraceReportSnapshot& 
     setFloatArrayProperty (object, "impulse_response", values);
 }
 
-juce::var makeImpulseTest (const Measured& m, const TraceReportSnapshot& snapshot)
+/** `unmeasuredLatency`: what stands in without a measurement, the latency the target reports. */
+juce::var makeImpulseTest (const Measured& m, const TraceReportSnapshot& snapshot, const TraceLatency& unmeasuredLatency)
 {
     auto* impulse = new juce::DynamicObject();
-    impulse->setProperty ("latency_samples", m ? juce::var (m->latencySamples) : latencySamplesOf (snapshot.latencySamples));
-    impulse->setProperty ("latency_ms", m ? (double) m->latencyMs : (double) snapshot.latencyMs);
+    impulse->setProperty ("latency_samples", m ? m->latencySamples : unmeasuredLatency.samples);
+    impulse->setProperty ("latency_ms", m ? (double) m->latencyMs : unmeasuredLatency.ms);
     setMeasured (*impulse, "impulse_peak_input_dbfs", m, [] (const auto& x)
         { return x.impulsePeakInputDb; });
     setMeasured (*impulse, "impulse_peak_output_dbfs", m, [] (const auto& x)
@@ -435,8 +406,8 @@ juce::var makeLevelDependencyTest (const Measured& m, const juce::var& bandSumma
     if (! bandSummary.isVoid())
         level->setProperty ("band_summary", bandSummary);
 
-    const auto meanDifference = m ? m->meanDifferenceDb : 0.0f;
-    level->setProperty ("note", meanDifference < levelIndependentBelowDb ? "Low-level and high-level sweep curves are very similar; behavior looks mostly level-independent." : "Level-dependent difference detected; this may be dynamic EQ, saturation, or another nonlinear process.");
+    const auto levelIndependent = m == std::nullopt || (m->meanDifferenceDb < levelIndependentMeanBelowDb && m->maxDifferenceDb < levelIndependentMaxBelowDb);
+    level->setProperty ("note", levelIndependent ? "Low-level and high-level sweep curves are very similar; behavior looks mostly level-independent." : "Level-dependent difference detected; this may be dynamic EQ, saturation, or another nonlinear process.");
     return juce::var (level);
 }
 } // namespace
@@ -454,7 +425,7 @@ void buildEqTraceSections (TraceReport& report, const TraceReportSnapshot& snaps
     }
 
     auto& tests = *report.measuredBehavior;
-    tests.setProperty ("impulse", makeImpulseTest (measurement, snapshot));
+    tests.setProperty ("impulse", makeImpulseTest (measurement, snapshot, traceLatencyOf (report.focus, capture, sampleRate, snapshot.traceProgress)));
     tests.setProperty ("residual", makeResidualTest (measurement));
     tests.setProperty ("pink_noise_average_spectral_change", makeNoiseTest (measurement, snapshot));
     tests.setProperty ("sweep_magnitude_response", makeSweepTest (measurement));
@@ -467,6 +438,10 @@ void buildEqTraceSections (TraceReport& report, const TraceReportSnapshot& snaps
     const auto peakDb = measurement ? measurement->sweepExtremes.peakDb() : snapshot.curvePeakDb;
     report.summaryCards.clear();
 
-    for (const auto& finding : buildEqFindings (peakHz, peakDb, snapshot.eqModelMeanAbsDiffDb, snapshot.eqModelPresent))
+    // Only declared bands make a model to hold the measurement against: the measured fit,
+    // compared with the measurement it was fitted to, would always agree with it.
+    const auto declaredModel = snapshot.eqModelPresent && snapshot.eqModelFromMapping;
+
+    for (const auto& finding : buildEqFindings (peakHz, peakDb, snapshot.eqModelMeanAbsDiffDb, declaredModel))
         report.summaryCards.add (makeFinding (finding));
 }

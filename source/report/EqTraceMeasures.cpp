@@ -145,20 +145,21 @@ double HannToneMeter::magnitudeAt (const std::vector<float>& samples, juce::int6
     return std::abs (goertzel.rotatedSum (omega)) / std::sqrt (std::max (energy, 1.0e-12));
 }
 
-std::pair<double, double> HannToneMeter::magnitudesAt (const std::vector<float>& first, const std::vector<float>& second, juce::int64 start, double frequencyHz, double sampleRate) const
+std::pair<double, double> HannToneMeter::magnitudesAt (const std::vector<float>& first, const std::vector<float>& second, juce::int64 start, double frequencyHz, double sampleRate, juce::int64 secondLag) const
 {
     const auto count = (juce::int64) window.size();
-    const auto inside = [&] (const std::vector<float>& samples)
-    { return start >= 0 && start + count <= (juce::int64) samples.size(); };
+    const auto secondStart = start + secondLag;
+    const auto inside = [count] (const std::vector<float>& samples, juce::int64 from)
+    { return from >= 0 && from + count <= (juce::int64) samples.size(); };
 
-    if (! inside (first) || ! inside (second))
-        return { magnitudeAt (first, start, frequencyHz, sampleRate), magnitudeAt (second, start, frequencyHz, sampleRate) };
+    if (! inside (first, start) || ! inside (second, secondStart))
+        return { magnitudeAt (first, start, frequencyHz, sampleRate), magnitudeAt (second, secondStart, frequencyHz, sampleRate) };
 
     // Two independent recurrences in one loop: each waits on its own last step only.
     const auto omega = omegaOf (frequencyHz, sampleRate);
     const auto coefficient = 2.0 * std::cos (omega);
     const auto* a = first.data() + start;
-    const auto* b = second.data() + start;
+    const auto* b = second.data() + secondStart;
     Goertzel ga, gb;
 
     for (size_t k = 0; k < window.size(); ++k)
@@ -205,7 +206,7 @@ std::pair<std::complex<double>, std::complex<double>> singleFrequencySums (const
 }
 
 //==============================================================================
-LevelEnvelope measureSweepResponse (const std::vector<float>& reference, const std::vector<float>& measured, double sampleRate, double startSeconds, double durationSeconds)
+LevelEnvelope measureSweepResponse (const std::vector<float>& reference, const std::vector<float>& measured, double sampleRate, double startSeconds, double durationSeconds, juce::int64 latencySamples)
 {
     const auto start = secondsToSamples (sampleRate, startSeconds);
     const auto duration = secondsToSamples (sampleRate, durationSeconds);
@@ -223,7 +224,7 @@ LevelEnvelope measureSweepResponse (const std::vector<float>& reference, const s
             continue;
 
         const auto frequency = 20.0 * std::pow (top / 20.0, t / std::max (durationSeconds, 1.0e-12));
-        const auto [referenceMagnitude, measuredMagnitude] = meter.magnitudesAt (reference, measured, start + offset, frequency, sampleRate);
+        const auto [referenceMagnitude, measuredMagnitude] = meter.magnitudesAt (reference, measured, start + offset, frequency, sampleRate, latencySamples);
         const auto gain = levelDb (measuredMagnitude) - levelDb (referenceMagnitude);
         response.axis.push_back ((float) frequency);
         response.levelsDb.push_back ((float) gain);
@@ -232,7 +233,7 @@ LevelEnvelope measureSweepResponse (const std::vector<float>& reference, const s
     return response;
 }
 
-std::vector<float> measureNoiseTransfer (const std::vector<float>& reference, const std::vector<float>& measured, double sampleRate, double startSeconds, double durationSeconds, const std::vector<float>& frequencies)
+std::vector<float> measureNoiseTransfer (const std::vector<float>& reference, const std::vector<float>& measured, double sampleRate, double startSeconds, double durationSeconds, const std::vector<float>& frequencies, juce::int64 latencySamples)
 {
     const auto start = secondsToSamples (sampleRate, startSeconds);
     const auto duration = secondsToSamples (sampleRate, durationSeconds);
@@ -250,7 +251,7 @@ std::vector<float> measureNoiseTransfer (const std::vector<float>& reference, co
         {
             for (size_t i = 0; i < frequencies.size(); ++i)
             {
-                const auto [referenceMagnitude, measuredMagnitude] = meter.magnitudesAt (reference, measured, start + offset, frequencies[i], sampleRate);
+                const auto [referenceMagnitude, measuredMagnitude] = meter.magnitudesAt (reference, measured, start + offset, frequencies[i], sampleRate, latencySamples);
 
                 if (std::isfinite (referenceMagnitude) && std::isfinite (measuredMagnitude) && referenceMagnitude >= 1.0e-5)
                 {

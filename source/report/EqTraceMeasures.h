@@ -38,8 +38,8 @@ public:
     */
     double magnitudeAt (const std::vector<float>& samples, juce::int64 start, double frequencyHz, double sampleRate) const;
 
-    /** magnitudeAt of two signals at the same place and frequency, taken in one pass. */
-    std::pair<double, double> magnitudesAt (const std::vector<float>& first, const std::vector<float>& second, juce::int64 start, double frequencyHz, double sampleRate) const;
+    /** magnitudeAt of two signals at one frequency, the second window `secondLag` samples after the first, taken in one pass. */
+    std::pair<double, double> magnitudesAt (const std::vector<float>& first, const std::vector<float>& second, juce::int64 start, double frequencyHz, double sampleRate, juce::int64 secondLag = 0) const;
 
     int size() const noexcept { return (int) window.size(); }
 
@@ -64,15 +64,18 @@ std::pair<std::complex<double>, std::complex<double>> singleFrequencySums (const
     The gain of measured over reference along a logarithmic sweep that starts `startSeconds`
     into the capture and lasts `durationSeconds`: the axis holds the sweep frequency at each
     window's centre, the levels the gain in dB, from 4096-sample windows every 512 samples.
+    Each measured window lies `latencySamples` after its reference window, where the target
+    put the same stretch of the sweep.
 */
-LevelEnvelope measureSweepResponse (const std::vector<float>& reference, const std::vector<float>& measured, double sampleRate, double startSeconds, double durationSeconds);
+LevelEnvelope measureSweepResponse (const std::vector<float>& reference, const std::vector<float>& measured, double sampleRate, double startSeconds, double durationSeconds, juce::int64 latencySamples = 0);
 
 /**
     The gain of measured over reference on a noise stretch at each frequency, from
     8192-sample windows every 0.5 s inside 0.35 s margins: the ratio of the summed
-    magnitudes, limited to -24..+24 dB; 0 dB where no window counts.
+    magnitudes, limited to -24..+24 dB; 0 dB where no window counts. Each measured window
+    lies `latencySamples` after its reference window.
 */
-std::vector<float> measureNoiseTransfer (const std::vector<float>& reference, const std::vector<float>& measured, double sampleRate, double startSeconds, double durationSeconds, const std::vector<float>& frequencies);
+std::vector<float> measureNoiseTransfer (const std::vector<float>& reference, const std::vector<float>& measured, double sampleRate, double startSeconds, double durationSeconds, const std::vector<float>& frequencies, juce::int64 latencySamples = 0);
 
 /** Mean of |value| over the finite values whose frequency lies in [lowHz, highHz); 0 when none does. */
 float meanAbsInBand (const std::vector<float>& frequencies, const std::vector<float>& values, float lowHz, float highHz);

@@ -1,4 +1,5 @@
 #include "report/TimeBasedReportSections.h"
+#include "report/TraceLatency.h"
 #include "report/TraceTypeEvaluations.h"
 
 #include <algorithm>
@@ -156,7 +157,9 @@ TraceReport& buildTimeBasedReportSections (const TraceEvaluationInputs& inputs, 
 
     evaluateMeasuredTests (report, snapshot, capture, rate);
 
-    report.rawAnalysis->setProperty ("latency_ms", snapshot.latencyMs);
+    // The capture's latency, or the one the target reports; never the live reading, which by
+    // now describes whatever the program played last.
+    report.rawAnalysis->setProperty ("latency_ms", traceLatencyOf (report.focus, capture, rate, snapshot.traceProgress).ms);
     report.rawAnalysis->setProperty ("sample_rate_hz", snapshot.sampleRateHz);
     report.rawAnalysis->setProperty ("has_reference", snapshot.hasReference);
     report.rawAnalysis->setProperty ("parameter_probe_summary", snapshot.parameterProbeSummary);

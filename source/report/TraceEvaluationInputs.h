@@ -21,6 +21,7 @@ struct TraceCapture
     std::vector<float> reference, measured, measuredLeft, measuredRight;
     juce::int64 historyCapacitySamples = 0; // length of the reference-mono ring
     juce::int64 historyValidSamples = 0; // the histories' count of valid samples
+    juce::int64 reportedLatencySamples = 0; // plug-in A's latency as it reports it to its host; stands in where the capture cannot tell
 };
 
 /**

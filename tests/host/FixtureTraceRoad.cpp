@@ -16,6 +16,36 @@ int indexOfParameter (const BrivolanAudioProcessor& processor, const juce::Strin
 
     return -1;
 }
+
+::testing::AssertionResult loadFixture (BrivolanAudioProcessor& processor, test_utils::FixtureBuild build, bool sideChainOn)
+{
+    juce::String error;
+
+    if (! sideChainOn)
+        return processor.loadHostedPluginFromFile (test_utils::fixtureBundle (build), error) ? ::testing::AssertionSuccess()
+                                                                                             : ::testing::AssertionFailure() << error;
+
+    juce::OwnedArray<juce::PluginDescription> found;
+    juce::VST3PluginFormat().findAllTypesForFile (found, test_utils::fixtureBundle (build).getFullPathName());
+
+    if (found.isEmpty())
+        return ::testing::AssertionFailure() << "no description";
+
+    auto instance = processor.createHostedInstance (*found.getFirst(), error);
+
+    if (instance == nullptr || instance->getBusCount (true) < 2)
+        return ::testing::AssertionFailure() << "no instance with a side-chain: " << error;
+
+    instance->releaseResources();
+    instance->getBus (true, 1)->enable();
+    instance->prepareToPlay (processor.getPreparedSampleRate(), processor.getPreparedBlockSize());
+
+    if (instance->getTotalNumInputChannels() != 2)
+        return ::testing::AssertionFailure() << "the side-chain did not come on";
+
+    processor.installHostedInstance (std::move (instance), *found.getFirst());
+    return ::testing::AssertionSuccess();
+}
 } // namespace
 
 void setRawParameter (BrivolanAudioProcessor& processor, const char* identifier, float raw)
@@ -24,12 +54,11 @@ void setRawParameter (BrivolanAudioProcessor& processor, const char* identifier,
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (raw));
 }
 
-bool loadFixtureAsTarget (BrivolanAudioProcessor& processor, const std::vector<std::pair<juce::String, juce::String>>& settings)
+bool loadFixtureAsTarget (BrivolanAudioProcessor& processor, const std::vector<std::pair<juce::String, juce::String>>& settings, test_utils::FixtureBuild build, bool sideChainOn)
 {
-    juce::String error;
-    if (! processor.loadHostedPluginFromFile (test_utils::fixtureBundle(), error))
+    if (const auto loaded = loadFixture (processor, build, sideChainOn); ! loaded)
     {
-        ADD_FAILURE() << error;
+        ADD_FAILURE() << loaded.message();
         return false;
     }
 
@@ -39,15 +68,16 @@ bool loadFixtureAsTarget (BrivolanAudioProcessor& processor, const std::vector<s
     return true;
 }
 
-TracedReport traceFixture (const std::vector<std::pair<juce::String, juce::String>>& settings, int traceFocus)
+TracedReport traceFixture (const std::vector<std::pair<juce::String, juce::String>>& settings, int traceFocus, test_utils::FixtureBuild build, bool sideChainOn)
 {
     TracedReport result;
     lastTraceReportFile().deleteFile();
 
     BrivolanAudioProcessor processor;
     processor.prepareToPlay (48000.0, 512);
+    processor.setNoiseSeedForTesting (7);
 
-    if (! loadFixtureAsTarget (processor, settings))
+    if (! loadFixtureAsTarget (processor, settings, build, sideChainOn))
         return result;
 
     processor.setChoiceParameterIndex ("trace_focus", traceFocus);
@@ -60,9 +90,10 @@ TracedReport traceFixture (const std::vector<std::pair<juce::String, juce::Strin
     EXPECT_TRUE (processor.isFullTraceComplete());
     processor.runOfflineTick(); // the editor's next tick publishes what completion left to do
 
-    TraceReportSnapshot snapshot;
-    processor.getTraceReportSnapshot (snapshot);
-    result.published = snapshot.reportJson;
+    auto snapshot = std::make_shared<TraceReportSnapshot>(); // the record is large
+    processor.getTraceReportSnapshot (*snapshot);
+    result.published = snapshot->reportJson;
     result.written = juce::JSON::parse (lastTraceReportFile().loadFileAsString());
+    result.snapshot = std::move (snapshot);
     return result;
 }

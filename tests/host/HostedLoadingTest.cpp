@@ -53,6 +53,7 @@ struct NotPlugins
     juce::File textFile = root.getChildFile ("notes.txt");
     juce::File brokenBundle = root.getChildFile ("Broken.VST3");
     juce::File fileInBrokenBundle = brokenBundle.getChildFile ("Contents/Info.txt");
+    juce::String brokenBundleReason = "\nThe bundle could not be loaded: its library " + brokenBundle.getFullPathName() + "/Contents/x86_64-linux/Broken.so is missing.";
 };
 } // namespace
 
@@ -114,8 +115,8 @@ TEST (HostedLoading, FilesThatHoldNoPluginFailWithTheirTextAndLeaveTheSlots)
         { missing, "The selected plugin file does not exist." },
         { files.emptyFolder, "No hosted plugin description could be created from: " + files.emptyFolder.getFullPathName() + vst3Advice },
         { files.textFile, "No hosted plugin description could be created from: " + files.textFile.getFullPathName() + vst3Advice },
-        { files.brokenBundle, "No hosted plugin description could be created from: " + files.brokenBundle.getFullPathName() + vst3Advice },
-        { files.fileInBrokenBundle, "No hosted plugin description could be created from: " + files.brokenBundle.getFullPathName() + vst3Advice },
+        { files.brokenBundle, "No hosted plugin description could be created from: " + files.brokenBundle.getFullPathName() + files.brokenBundleReason + vst3Advice },
+        { files.fileInBrokenBundle, "No hosted plugin description could be created from: " + files.brokenBundle.getFullPathName() + files.brokenBundleReason + vst3Advice },
     };
 
     for (const auto withPlugins : { false, true })
@@ -150,6 +151,41 @@ TEST (HostedLoading, FilesThatHoldNoPluginFailWithTheirTextAndLeaveTheSlots)
             EXPECT_EQ (currentText (processor, 1), "-12");
         }
     }
+}
+
+TEST (HostedLoading, BundlesThatDoNotLoadSayWhy)
+{
+    const auto root = test_utils::testHome().getChildFile ("unloadable");
+    root.deleteRecursively();
+
+    // The fixture's bundle with its library spoilt, and a file where a bundle folder belongs.
+    const auto spoilt = root.getChildFile ("Spoilt.vst3");
+    ASSERT_TRUE (test_utils::fixtureBundle().copyDirectoryTo (spoilt));
+    const auto library = spoilt.getChildFile ("Contents/x86_64-linux/Spoilt.so");
+    ASSERT_TRUE (spoilt.getChildFile ("Contents/x86_64-linux/Fixture Target.so").moveFileTo (library));
+    ASSERT_TRUE (library.replaceWithText ("not a library"));
+    const auto lone = root.getChildFile ("Lone.vst3");
+    ASSERT_TRUE (lone.replaceWithText ("not a bundle"));
+
+    const std::pair<juce::File, juce::String> cases[] = {
+        { spoilt, "The bundle could not be loaded: its library " + library.getFullPathName() + " could not be loaded: " + library.getFullPathName() + ": " },
+        { lone, "The bundle could not be loaded: it is a file, but a VST3 plug-in here is a bundle folder." },
+    };
+
+    BrivolanAudioProcessor processor;
+
+    for (const auto& [bundle, reason] : cases)
+    {
+        juce::String error;
+        EXPECT_FALSE (processor.loadHostedPluginFromFile (bundle, error));
+        const auto lines = juce::StringArray::fromLines (error);
+        ASSERT_EQ (lines.size(), 4) << error;
+        EXPECT_EQ (lines[0], "No hosted plugin description could be created from: " + bundle.getFullPathName());
+        EXPECT_TRUE (lines[1].startsWith (reason)) << lines[1]; // then the loader's own words
+        EXPECT_TRUE (lines[3].startsWith ("For VST3, select the .vst3 bundle itself.")) << "the advice on choosing stays";
+    }
+
+    root.deleteRecursively();
 }
 
 TEST (HostedLoading, DescriptionsAreCheckedForTheirFormat)

@@ -8,10 +8,6 @@
 
 using test_utils::keysOf;
 
-namespace
-{
-} // namespace
-
 TEST (TraceRunner, CompTraceOnTheFixtureWritesTheReport)
 {
     constexpr double rate = 22050.0;
@@ -78,6 +74,7 @@ TEST (TraceRunner, ClearErrorsForBadTargetsAndTypes)
         options.traceType = c.type;
         const auto result = runFullTrace (options);
         EXPECT_FALSE (result.completed) << c.type;
+        EXPECT_NE (result.exitCode, traceRunCompleted) << c.type;
         EXPECT_TRUE (result.lines.joinIntoString ("\n").startsWith (juce::String ("error: ") + c.expected)) << result.lines.joinIntoString ("\n");
     }
 
@@ -89,4 +86,56 @@ TEST (TraceRunner, ClearErrorsForBadTargetsAndTypes)
     const auto result = runFullTrace (timingOut);
     EXPECT_FALSE (result.completed);
     EXPECT_TRUE (result.lines.joinIntoString ("\n").startsWith ("error: the trace timed out")) << result.lines.joinIntoString ("\n");
+}
+
+TEST (TraceRunner, SetsTheTargetsParametersAndTakesRateAndBlockSize)
+{
+    const auto fixture = test_utils::fixtureBundle().getFullPathName();
+    const auto result = runTraceCommand ({ fixture, "reverb", "--set", "Model=Gain Delay", "--set", " gain = -6.5 ", "--rate", "16000", "--block", "256" }, juce::File());
+    ASSERT_EQ (result.exitCode, traceRunCompleted) << result.lines.joinIntoString ("\n");
+
+    const auto report = juce::JSON::parse (result.reportFile.loadFileAsString());
+    EXPECT_EQ ((double) report["raw_analysis"]["sample_rate_hz"], 16000.0);
+
+    juce::StringPairArray shown;
+    for (const auto& parameter : *report["captured_parameters"].getArray())
+        shown.set (parameter["name"].toString(), parameter["display_value"].toString());
+
+    EXPECT_EQ (shown["Model"], "Gain Delay");
+    EXPECT_EQ (shown["Gain"], "-6.5") << "names are matched without regard to case";
+}
+
+TEST (TraceRunner, BadRequestsEndWithExitCodeTwoBeforeAnyTrace)
+{
+    const auto fixture = test_utils::fixtureBundle().getFullPathName();
+
+    struct Case
+    {
+        juce::StringArray arguments;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        { { fixture, "eq", "--set", "Volume=3" }, "the target has no parameter \"Volume\"; its parameters are Model, Gain, Delay" },
+        { { fixture, "eq", "--set", "Model=Banana" }, "the parameter \"Model\" cannot take \"Banana\" (it would read \"Unity\")" },
+        { { fixture, "eq", "--set", "Gain=loud" }, "the parameter \"Gain\" cannot take \"loud\"" },
+        { { fixture, "eq", "--set", "Gain=100" }, "the parameter \"Gain\" cannot take \"100\" (it would read \"24\")" },
+        { { fixture, "eq", "--set", "Gain" }, "--set needs \"Name=text\"" },
+        { { fixture, "eq", "--rate", "fast" }, "--rate needs a sample rate in Hz, such as 48000, not \"fast\"" },
+        { { fixture, "eq", "--rate", "0" }, "the rate must be 8000 to 384000 Hz, not 0" },
+        { { fixture, "eq", "--rate" }, "--rate needs a sample rate in Hz" },
+        { { fixture, "eq", "--block", "12.5" }, "--block needs a block size in samples, such as 512, not \"12.5\"" },
+        { { fixture, "eq", "--block", "100000" }, "the block size must be 16 to 8192 samples, not 100000" },
+        { { fixture, "eq", "--tempo", "120" }, "unknown option \"--tempo\"" },
+        { { fixture, "loudness" }, "unknown trace type \"loudness\"" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto before = lastTraceReportFile().getLastModificationTime();
+        const auto result = runTraceCommand (c.arguments, juce::File());
+        EXPECT_EQ (result.exitCode, traceRunBadRequest) << c.arguments.joinIntoString (" ");
+        EXPECT_TRUE (result.lines.joinIntoString ("\n").startsWith (juce::String ("error: ") + c.expected)) << result.lines.joinIntoString ("\n");
+        EXPECT_EQ (lastTraceReportFile().getLastModificationTime(), before) << "nothing was traced";
+    }
 }

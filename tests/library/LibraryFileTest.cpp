@@ -87,11 +87,12 @@ TEST_F (LibraryFolderTest, EveryFieldSurvivesARoundTripAndASecondSaveWritesTheSa
     auto expectedFull = full;
     expectedFull.traceReport = full.traceReport.trim();
 
-    // An entry saved with empty labels reads them back as the loader's defaults.
+    // An entry saved with empty labels and signature reads them back as the loader's defaults.
     auto expectedPlain = plain;
     expectedPlain.measurementKey = plain.key;
     expectedPlain.stateLabel = "Saved State";
     expectedPlain.contextLabel = "Legacy Capture";
+    expectedPlain.behaviorSignature = "Shared read stays fairly even; mostly clean and little stereo motion.";
 
     DiagnosticLibraryStore fresh (file);
     const auto loaded = fresh.entries();

@@ -167,6 +167,36 @@ TEST_F (LibraryFolderTest, FindingSummaryReportAndAxesOfOldEntries)
     EXPECT_EQ (stored.values, (std::array<float, 12> { 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9 }));
 }
 
+TEST_F (LibraryFolderTest, EveryEntrySavedWithoutASignatureGetsItsCharacter)
+{
+    const auto loaded = loadEntries (
+        entryElement ("key=\"plain\" target=\"T\"")
+        // The classification inferred from the category comes first: a delay, named from its readings.
+        + entryElement ("key=\"delay\" target=\"T\" hostCategory=\"Delay\" hasMetricSnapshot=\"1\" delayTimeMs=\"250\"")
+        + entryElement ("key=\"comp\" target=\"T\" measurementProfile=\"2\" measurementSupport=\"2\" hasMetricSnapshot=\"1\" estimatedRatio=\"8\" kneeWidthEstimateDb=\"6\" "
+                        "stereoCorrelation=\"1\" findingSummary=\"- Ratio tightens level control&#10;- Release is slow\"")
+        + entryElement ("key=\"kept\" target=\"T\" behaviorSignature=\"Kept.\""));
+
+    const juce::String expected[] {
+        "Shared read stays fairly even; mostly clean and little stereo motion.",
+        "Delay-led repeat processor with clear spacing.",
+        "Level-led processor with softer control; mostly clean and little stereo motion. some controls change level handling as much as tone.",
+        "Kept.",
+    };
+
+    ASSERT_EQ (loaded.size(), std::size (expected));
+
+    for (size_t i = 0; i < loaded.size(); ++i)
+        EXPECT_EQ (loaded[i].behaviorSignature, expected[i]) << loaded[i].key;
+
+    // The next save writes the generated texts, so they are not made again.
+    DiagnosticLibraryStore store (file);
+    ASSERT_TRUE (store.save());
+    const auto xml = juce::XmlDocument::parse (file);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildElement (1)->getStringAttribute ("behaviorSignature"), expected[1]);
+}
+
 TEST_F (LibraryFolderTest, NumberTextsNeverReadAsNonFinite)
 {
     struct Case

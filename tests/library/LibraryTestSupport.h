@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -67,6 +68,16 @@ inline LibraryStateEntry namedEntry (const juce::String& key, const juce::String
     LibraryStateEntry entry;
     entry.key = key;
     entry.target = target;
+    return entry;
+}
+
+/** An entry as constructed, then changed by `setup`: the rows of a table of entries. */
+using EntrySetup = std::function<void (LibraryStateEntry&)>;
+
+inline LibraryStateEntry entryWith (const EntrySetup& setup)
+{
+    LibraryStateEntry entry;
+    setup (entry);
     return entry;
 }
 

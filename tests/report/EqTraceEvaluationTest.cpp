@@ -207,22 +207,31 @@ TEST (EqTraceEvaluation, UnityTargetReadsFlatWithoutLatencyOrResidual)
     EXPECT_EQ (json["classification"].getArray()->size(), 3);
 }
 
-TEST (EqTraceEvaluation, PureDelayReadsItsLatencyAndLeavesNoPhaseOrResidual)
+TEST (EqTraceEvaluation, DelayReadsItsLatencyAndLeavesNoPhaseResidualOrSweepError)
 {
-    const auto tests = evaluate (captureThrough (delaySettings (48)), *completedEqTrace())["measured_behavior"];
-    const auto impulse = tests["impulse"];
+    // 480 samples is a lookahead limiter's 10 ms: with windows that stay where the reference's
+    // are, the sweep reads up to 1.4 dB off.
+    for (const auto delay : { 48, 480 })
+    {
+        const auto json = evaluate (captureThrough (delaySettings (delay)), *completedEqTrace());
+        const auto tests = json["measured_behavior"];
+        const auto impulse = tests["impulse"];
+        const auto delayMs = delay * 1000.0 / sampleRate;
 
-    EXPECT_EQ ((int) impulse["latency_samples"], 48);
-    EXPECT_NEAR ((double) impulse["latency_ms"], 1.0, 1.0e-6);
-    EXPECT_LT (largestDeviation (impulse["magnitude_curve_db"]), 0.01);
-    EXPECT_LT (largestDeviation (impulse["phase_curve_rad"]), 0.001);
-    EXPECT_LT (std::abs ((double) impulse["mean_group_delay_ms_100hz_10khz"]), 0.001);
-    EXPECT_DOUBLE_EQ ((double) tests["residual"]["residual_rms_dbfs"], -120.0);
-    // The sweep windows are not moved by the latency: at the lowest points, where a window holds
-    // under two cycles, the shift turns the tone against its mirror image by up to 0.1 dB.
-    EXPECT_LT (largestDeviation (tests["sweep_magnitude_response"]["curve_db"]), 0.15);
-    EXPECT_LT (largestDeviation (tests["pink_noise_average_spectral_change"]["curve_db"]), 0.1);
-    EXPECT_LT ((double) tests["level_dependency"]["mean_curve_difference_db"], 0.15);
+        EXPECT_EQ ((int) impulse["latency_samples"], delay);
+        EXPECT_NEAR ((double) impulse["latency_ms"], delayMs, 1.0e-6);
+        EXPECT_NEAR ((double) json["raw_analysis"]["latency_ms"], delayMs, 1.0e-9) << "the capture's, not the snapshot's live reading";
+        EXPECT_LT (largestDeviation (impulse["magnitude_curve_db"]), 0.01) << delay;
+        EXPECT_LT (largestDeviation (impulse["phase_curve_rad"]), 0.001) << delay;
+        EXPECT_LT (std::abs ((double) impulse["mean_group_delay_ms_100hz_10khz"]), 0.001) << delay;
+        EXPECT_DOUBLE_EQ ((double) tests["residual"]["residual_rms_dbfs"], -120.0) << delay;
+
+        for (const auto* curve : { "low_curve_db", "high_curve_db" })
+            EXPECT_LT (largestDeviation (tests["level_dependency"][curve]), 0.01) << delay << " " << curve;
+
+        EXPECT_LT (largestDeviation (tests["sweep_magnitude_response"]["curve_db"]), 0.01) << delay;
+        EXPECT_LT (largestDeviation (tests["pink_noise_average_spectral_change"]["curve_db"]), 0.01) << delay;
+    }
 }
 
 TEST (EqTraceEvaluation, BellReadsItsPeakGainAndCentre)
@@ -318,10 +327,11 @@ TEST (EqTraceEvaluation, DynamicBellShowsItsCutOnlyAtTheHighLevel)
     EXPECT_EQ (toJsonText (level["band_summary"]), toJsonText (bands));
 }
 
-TEST (EqTraceEvaluation, UnfinishedTraceKeepsEveryKeyWithNullsAndTheSnapshotLatency)
+TEST (EqTraceEvaluation, UnfinishedTraceKeepsEveryKeyWithNullsAndTheReportedLatency)
 {
-    for (const auto& capture : { captureThrough (delaySettings (48)), TraceCapture() })
+    for (auto capture : { captureThrough (delaySettings (48)), TraceCapture() })
     {
+        capture.reportedLatencySamples = 24; // what the target tells its host
         auto snapshot = completedEqTrace (capture.reference.empty() ? 1.0f : 0.97f);
         snapshot->curvePeakFrequencyHz = 2000.0f;
         snapshot->curvePeakDb = -3.0f;
@@ -335,8 +345,10 @@ TEST (EqTraceEvaluation, UnfinishedTraceKeepsEveryKeyWithNullsAndTheSnapshotLate
         EXPECT_FALSE (keysOf (json["raw_analysis"]).contains ("dynamic_band_summary"));
 
         const auto impulse = tests["impulse"];
-        EXPECT_EQ ((int) impulse["latency_samples"], 7); // the snapshot's, not the capture's 48
-        EXPECT_NEAR ((double) impulse["latency_ms"], (double) 0.145833f, 1.0e-12); // written with 15 decimals
+        // Neither the capture's 48 nor the snapshot's live 7: nothing was measured.
+        EXPECT_EQ ((int) impulse["latency_samples"], 24);
+        EXPECT_DOUBLE_EQ ((double) impulse["latency_ms"], 0.5);
+        EXPECT_DOUBLE_EQ ((double) json["raw_analysis"]["latency_ms"], 0.5);
         EXPECT_EQ (numbersOf (impulse["impulse_response"]).size(), 511u);
 
         for (const auto* key : { "impulse_peak_input_dbfs", "max_boost_db", "mean_group_delay_ms_100hz_10khz", "magnitude_peak_db" })
@@ -375,4 +387,37 @@ TEST (EqTraceEvaluation, TargetThatOutputsNaNStillGivesAWholeReport)
     EXPECT_EQ (numbersOf (tests["pink_noise_average_spectral_change"]["curve_db"]).size(), 160u);
     EXPECT_TRUE (json["raw_analysis"]["dynamic_band_summary"].isObject());
     EXPECT_EQ (json["summary_cards"].getArray()->size(), 3);
+}
+
+TEST (EqTraceEvaluation, NarrowDynamicBandIsLevelDependentThoughTheMeanIsSmall)
+{
+    // A Q 16 band moving 8 dB touches a few of the 160 grid points: the mean over the grid stays
+    // under 0.15 dB, the largest difference does not.
+    const auto settings = eqSettings (FixtureEqShape::bell, 1000.0f, -8.0f, 16.0f, FixtureModel::dynamicEq);
+    const auto level = evaluate (captureThrough (settings), *completedEqTrace (1.0f, traceFocusDynamicEq))["measured_behavior"]["level_dependency"];
+
+    EXPECT_LT ((double) level["mean_curve_difference_db"], 0.15);
+    EXPECT_GT ((double) level["max_curve_difference_db"], 1.0);
+    EXPECT_TRUE (level["note"].toString().startsWith ("Level-dependent difference detected"));
+}
+
+TEST (EqTraceEvaluation, DeclaredCardOnlyForDeclaredBands)
+{
+    struct Case
+    {
+        bool fromDeclaredBands;
+        const char* tag;
+    };
+
+    // The measured fit stands as the model until declared bands replace it; compared with the
+    // measurement it was fitted to, it says nothing about what was declared.
+    for (const auto c : { Case { false, "declared_curve_missing" }, Case { true, "declared_vs_measured_delta" } })
+    {
+        auto snapshot = completedEqTrace();
+        snapshot->eqModelPresent = true;
+        snapshot->eqModelIsMeasuredFit = true;
+        snapshot->eqModelFromMapping = c.fromDeclaredBands;
+        const auto json = evaluate (captureThrough (eqSettings (FixtureEqShape::bell, 1000.0f, 6.0f, 1.0f)), *snapshot);
+        EXPECT_EQ (json["summary_cards"][1]["tag"].toString(), c.tag);
+    }
 }

@@ -114,7 +114,7 @@ TEST (TimeBasedReportSections, UnityCaptureGivesTheWholeReport)
 
     const auto raw = json["raw_analysis"];
     EXPECT_EQ (keysOf (raw), juce::StringArray ({ "time_based_capture", "latency_ms", "sample_rate_hz", "has_reference", "parameter_probe_summary" }));
-    EXPECT_EQ ((double) raw["latency_ms"], (double) 0.1f);
+    EXPECT_EQ ((double) raw["latency_ms"], 0.0) << "a capture without the program's noise stretch states the reported latency, not the live reading";
     EXPECT_EQ ((double) raw["sample_rate_hz"], sampleRate);
     EXPECT_TRUE (raw["has_reference"].isBool());
     EXPECT_EQ (raw["parameter_probe_summary"].toString(), "probe summary");

@@ -1,13 +1,13 @@
 #include "report/TraceFolder.h"
+#include "test_utils/ScopedTimeZone.h"
 #include "test_utils/TestUtils.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <thread>
 
 using test_utils::keysOf;
+using test_utils::ScopedTimeZone;
 
 namespace
 {
@@ -33,32 +33,6 @@ protected:
     TraceFolderWriter writer;
 };
 
-/** Sets TZ for the test's lifetime. */
-class ScopedTimeZone
-{
-public:
-    explicit ScopedTimeZone (const char* zone)
-    {
-        if (const auto* old = std::getenv ("TZ"))
-            previous = old;
-
-        setenv ("TZ", zone, 1);
-        tzset();
-    }
-
-    ~ScopedTimeZone()
-    {
-        if (previous.empty())
-            unsetenv ("TZ");
-        else
-            setenv ("TZ", previous.c_str(), 1);
-
-        tzset();
-    }
-
-private:
-    std::string previous;
-};
 } // namespace
 
 TEST_F (TraceFolderTest, LivesInTheApplicationDataFolderUnderHome)

@@ -84,21 +84,35 @@ struct FakePluginLog
 };
 
 /**
-    An in-process plug-in with stereo buses that can be installed as plug-in A or B.
+    An in-process plug-in that can be installed as plug-in A or B. Its main output is its
+    main input times the log's gain; any other channel it leaves as it found it. With the
+    default stereo buses it takes mono or stereo main buses; with buses of its own it takes
+    only its own main layouts (a side-chain may be on or off).
     Each render takes a little while, and releasing or deleting watches for a render
     in progress, so a hand-over that is not serialised shows up as an overlap.
 */
 class FakePluginInstance : public juce::AudioPluginInstance
 {
 public:
+    using AudioProcessor::BusesProperties; // tests describe a fake's buses with it
+
+    static BusesProperties stereoBuses()
+    {
+        return BusesProperties()
+            .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+            .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+    }
+
     FakePluginInstance (juce::String nameToUse,
         juce::String makerToUse,
         std::vector<FakeParameterSpec> specs = {},
         std::shared_ptr<FakePluginLog> logToUse = std::make_shared<FakePluginLog>(),
-        bool hasOwnEditor = false)
-        : AudioPluginInstance (BusesProperties()
-                                   .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                   .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+        bool hasOwnEditor = false,
+        const BusesProperties& buses = stereoBuses())
+        : AudioPluginInstance (buses)
+        , ownMainLayouts (! (buses.inputLayouts.size() == 1 && buses.outputLayouts.size() == 1
+                             && buses.inputLayouts[0].defaultLayout == juce::AudioChannelSet::stereo()
+                             && buses.outputLayouts[0].defaultLayout == juce::AudioChannelSet::stereo()))
         , name (std::move (nameToUse))
         , maker (std::move (makerToUse))
         , log (std::move (logToUse))
@@ -166,7 +180,7 @@ public:
         if (log->onRender)
             log->onRender (buffer);
 
-        buffer.applyGain (log->gain);
+        applyGainToMainBuses (buffer);
         log->largestBlock = juce::jmax (log->largestBlock.load(), buffer.getNumSamples());
         ++log->blocksRendered;
         rendering = false;
@@ -174,6 +188,10 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override
     {
+        if (ownMainLayouts)
+            return layouts.getMainInputChannelSet() == getBus (true, 0)->getDefaultLayout()
+                   && layouts.getMainOutputChannelSet() == getBus (false, 0)->getDefaultLayout();
+
         const auto set = layouts.getMainOutputChannelSet();
         return set == layouts.getMainInputChannelSet() && (set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo());
     }
@@ -192,6 +210,22 @@ public:
     void setStateInformation (const void*, int) override {}
 
 private:
+    void applyGainToMainBuses (juce::AudioBuffer<float>& buffer) const
+    {
+        const auto inputs = getMainBusNumInputChannels();
+
+        // From the last channel down, so each input channel is read before its own output overwrites it.
+        for (int channel = getMainBusNumOutputChannels() - 1; channel >= 0 && inputs > 0; --channel)
+        {
+            const auto from = juce::jmin (channel, inputs - 1);
+
+            if (from == channel)
+                buffer.applyGain (channel, 0, buffer.getNumSamples(), log->gain);
+            else
+                buffer.copyFrom (channel, 0, buffer.getReadPointer (from), buffer.getNumSamples(), log->gain);
+        }
+    }
+
     void watchForRender()
     {
         const auto until = juce::Time::getHighResolutionTicks() + juce::Time::secondsToHighResolutionTicks (100.0e-6);
@@ -201,6 +235,7 @@ private:
                 ++log->overlaps;
     }
 
+    bool ownMainLayouts; // made with buses other than the default stereo ones
     juce::String name, maker;
     std::shared_ptr<FakePluginLog> log;
     bool ownEditor;

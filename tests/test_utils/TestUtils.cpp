@@ -8,7 +8,18 @@ juce::File testHome()
 }
 
 juce::File brivolanBundle() { return juce::File (BRIVOLAN_PLUGIN_PATH); }
-juce::File fixtureBundle() { return juce::File (BRIVOLAN_FIXTURE_PLUGIN_PATH); }
+juce::File fixtureBundle (FixtureBuild build)
+{
+    switch (build)
+    {
+        case FixtureBuild::monoSidechain: return juce::File (BRIVOLAN_FIXTURE_MONO_SIDECHAIN_PATH);
+        case FixtureBuild::monoToStereo: return juce::File (BRIVOLAN_FIXTURE_MONO_TO_STEREO_PATH);
+        case FixtureBuild::latent: return juce::File (BRIVOLAN_FIXTURE_LATENT_PATH);
+        case FixtureBuild::stereo: break;
+    }
+
+    return juce::File (BRIVOLAN_FIXTURE_PLUGIN_PATH);
+}
 
 juce::AudioBuffer<float> makeSine (int channels, int samples, double sampleRate, double frequency, float amplitude)
 {

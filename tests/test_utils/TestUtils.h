@@ -10,9 +10,18 @@ namespace test_utils
 /** The temporary folder that HOME points at for this test run. */
 juce::File testHome();
 
+/** The fixture target's builds: its models behind the bus layouts and latency real plug-ins have. */
+enum class FixtureBuild
+{
+    stereo,
+    monoSidechain, // mono in and out, a mono side-chain input that is off by default
+    monoToStereo,
+    latent // stereo, every model 480 samples late, reported as its latency
+};
+
 /** The built plug-in bundles. */
 juce::File brivolanBundle();
-juce::File fixtureBundle();
+juce::File fixtureBundle (FixtureBuild build = FixtureBuild::stereo);
 
 juce::AudioBuffer<float> makeSine (int channels, int samples, double sampleRate, double frequency, float amplitude);
 juce::AudioBuffer<float> makeNoise (int channels, int samples, juce::int64 seed, float amplitude);

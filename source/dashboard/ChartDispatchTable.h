@@ -1,0 +1,29 @@
+#pragma once
+
+#include "dashboard/ChartPainters.h"
+
+/*
+    Which painter draws which chart, with what: the dispatch table as data. Ranges are the
+    fixed ranges handed to the painter (for some painters the range used when there is no
+    data); a painter that looks its section up itself gets an empty section name.
+*/
+
+/** One chart of the dispatch table. */
+struct ChartDispatchEntry
+{
+    int chartNumber = 0;
+    ChartPainter painter = nullptr;
+    juce::String section;
+    juce::String xKey, yKey;
+    ChartRange range;
+    juce::String xTitle, yTitle;
+    juce::Colour colour;
+    int xMinDecimals = 1, yMinDecimals = 0;
+    std::vector<ChartSeriesSpec> series;
+    juce::String windowLabel; // the gain-reduction charts' shaded event window
+    float windowStart = 0.0f, windowEnd = 0.0f;
+    bool attackOption = false, releaseOption = false; // the attack-release chart's two options
+};
+
+/** The row of chart `chartNumber` (1..33); nullptr for the summary page and unknown numbers. */
+const ChartDispatchEntry* findChartDispatchEntry (int chartNumber);

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "analysis/TraceReportSnapshot.h"
+#include "dashboard/ChartZoom.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <vector>
+
+/*
+    The report charts. The dispatch table (ChartDispatchTable.h) hands each painter its chart
+    area and its row of the table; a painter reads the dashboard's snapshot, registers its
+    plot through the canvas and draws with the visible ranges that registration gives it.
+    Message thread, inside the dashboard's paint.
+*/
+
+/** What a chart painter reads, and where it registers its plot. */
+struct ChartCanvas
+{
+    const TraceReportSnapshot& snapshot;
+    ChartInteraction& interaction;
+
+    /** The current report's section `name`, or void when the report lacks it or belongs to another trace kind. */
+    juce::var findMeasuredBehavior (const juce::String& name) const;
+
+    /** Registers the plot of a chart whose full range is `fullRange`; returns the range to draw with. */
+    ChartRange registerPlot (ChartRange fullRange, juce::Rectangle<float> plot, bool logX);
+};
+
+/** One series of a multi-series chart; also its legend entry. */
+struct ChartSeriesSpec
+{
+    juce::String label, xKey, yKey;
+    juce::Colour colour;
+};
+
+struct ChartDispatchEntry;
+
+/** A chart painter: canvas, graphics, the chart area, and its row of the dispatch table. */
+using ChartPainter = void (*) (ChartCanvas&, juce::Graphics&, juce::Rectangle<float>, const ChartDispatchEntry&);
+
+/** The charts each painter draws are listed in ChartDispatchTable.cpp. */
+void paintFrequencyCurveChart (ChartCanvas&, juce::Graphics&, juce::Rectangle<float> area, const ChartDispatchEntry&);
+void paintTimeValueChart (ChartCanvas&, juce::Graphics&, juce::Rectangle<float> area, const ChartDispatchEntry&);
+void paintResidualChart (ChartCanvas&, juce::Graphics&, juce::Rectangle<float> area, const ChartDispatchEntry&);
+void paintStaticCurveChart (ChartCanvas&, juce::Graphics&, juce::Rectangle<float> area, const ChartDispatchEntry&);
+void paintAttackReleaseChart (ChartCanvas&, juce::Graphics&, juce::Rectangle<float> area, const ChartDispatchEntry&);
+void paintClickPeakChart (ChartCanvas&, juce::Graphics&, juce::Rectangle<float> area, const ChartDispatchEntry&);
+void paintGainReductionTimeChart (ChartCanvas&, juce::Graphics&, juce::Rectangle<float> area, const ChartDispatchEntry&);
+void paintSectionCurveChart (ChartCanvas&, juce::Graphics&, juce::Rectangle<float> area, const ChartDispatchEntry&);
+void paintMultiSeriesChart (ChartCanvas&, juce::Graphics&, juce::Rectangle<float> area, const ChartDispatchEntry&);
+void paintLevelRampChart (ChartCanvas&, juce::Graphics&, juce::Rectangle<float> area, const ChartDispatchEntry&);
+void paintDecayCurveChart (ChartCanvas&, juce::Graphics&, juce::Rectangle<float> area, const ChartDispatchEntry&);
+void paintTailSpectrumChart (ChartCanvas&, juce::Graphics&, juce::Rectangle<float> area, const ChartDispatchEntry&);
+void paintStereoChart (ChartCanvas&, juce::Graphics&, juce::Rectangle<float> area, const ChartDispatchEntry&);
+
+/** The per-band pumping view of a Multiband Comp trace; false when it has nothing to draw. */
+bool paintBandPumpingChart (ChartCanvas&, juce::Graphics&, juce::Rectangle<float> area, const ChartDispatchEntry&);
+
+/** Stands in for a chart painter: the empty chart over the row's ranges and titles, with its plot registered. */
+void paintPlaceholderChart (ChartCanvas&, juce::Graphics&, juce::Rectangle<float> area, const ChartDispatchEntry&);

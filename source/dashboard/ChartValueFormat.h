@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/*
+    The short value texts of the report charts, pages and cards. A value that cannot be
+    shown reads "--".
+*/
+
+/** The magnitude in dB with 1 decimal, without a sign: "6.0 dB". */
+juce::String formatDb (float value);
+
+/** The value in dB with 1 decimal and a "+" above 0: "+4.1 dB", "0.0 dB", "-6.0 dB". */
+juce::String formatSignedDb (float value);
+
+/** The value in dB with 4 decimals below 0.01 in magnitude, 3 below 0.1, else 1. */
+juce::String formatDbAdaptive (float value);
+
+/** "79.6 Hz", "632 Hz", "1.26 kHz", "20.0 kHz". */
+juce::String formatFrequency (float hz);
+
+/** A time above 0 in ms: "9.5 ms", "150 ms". */
+juce::String formatMilliseconds (float ms);
+
+/** A duration from 0 up: "0.0 s", "42 s", "1.5 min". */
+juce::String formatDuration (float seconds);
+
+/** A fraction 0..1 as a percentage with 1 decimal, without the sign: "42.3". */
+juce::String formatPercent (float fraction);

@@ -1,0 +1,233 @@
+// Everything on the dashboard that is not a chart: the header, the page panel with its caption
+// pill, the summary page's chapter tiles, the pending-page notice and the explanation cards.
+#include "dashboard/TraceReportDashboard.h"
+
+#include "dashboard/DashboardLayout.h"
+#include "dashboard/DashboardTexts.h"
+#include "editor/ChartDrawing.h"
+#include "editor/ChartDrawingRules.h"
+#include "editor/InterfacePalette.h"
+#include "editor/StyledFont.h"
+#include "report/TraceCatalogue.h"
+
+namespace
+{
+const juce::Colour progressTrackFill { 15, 31, 40 };
+
+juce::Colour traceAccent (int traceKind)
+{
+    return traceKind == traceFocusEq || traceKind == traceFocusDynamicEq ? accentCyan : accentAmber;
+}
+
+/** The header's name font: Bold 18, shrunk by 0.5 down to 13 until the text fits `width`. */
+juce::Font headerFont (const juce::String& text, float width)
+{
+    auto height = 18.0f;
+    auto font = makeStyledFont (height, "Bold");
+
+    while (height > 13.0f && measureTextWidth (font, text) > width)
+    {
+        height -= 0.5f;
+        font = makeStyledFont (height, "Bold");
+    }
+
+    return font;
+}
+
+void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box, juce::Justification justification, bool ellipsis)
+{
+    g.drawText (text, textBoxFor (box), justification, ellipsis);
+}
+
+void drawFitted (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box, juce::Justification justification, int maximumLines)
+{
+    g.drawFittedText (text, textBoxFor (box), justification, maximumLines);
+}
+
+void fillAndOutline (juce::Graphics& g, juce::Rectangle<float> box, float corner, juce::Colour fill, juce::Colour outline)
+{
+    g.setColour (fill);
+    g.fillRoundedRectangle (box, corner);
+    g.setColour (outline);
+    g.drawRoundedRectangle (box, corner, 1.0f);
+}
+
+/** Takes `wanted` px (at most what is left) off the top of a column. */
+struct ColumnCursor
+{
+    float top, left;
+
+    float take (float wanted)
+    {
+        const auto taken = juce::jmin (left, wanted);
+        top += taken;
+        left -= taken;
+        return taken;
+    }
+};
+} // namespace
+
+void TraceReportDashboard::paintDashboardHeader (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    paintPanelCard (g, area, {}, traceAccent (snapshot.traceFocus));
+
+    const auto text = dashboardHeaderText (targetName, targetMaker);
+    const auto width = headerTextWidth (area.getWidth());
+    g.setColour (textPrimary);
+    g.setFont (headerFont (text, width));
+    drawText (g, text, { area.getX() + 12.0f, area.getY() + 8.0f, width, juce::jmin (juce::jmax (area.getHeight() - 16.0f, 0.0f), 32.0f) }, juce::Justification::centredLeft, true);
+
+    if (! snapshot.traceRunning || snapshot.traceProgress >= 0.999f)
+        return;
+
+    const auto track = headerProgressTrack (area);
+    g.setColour (progressTrackFill);
+    g.fillRoundedRectangle (track, 2.0f);
+    g.setColour (traceAccent (snapshot.traceFocus).withAlpha (0.92f));
+    g.fillRoundedRectangle (track.withWidth (juce::jlimit (0.0f, 1.0f, snapshot.traceProgress) * track.getWidth()), 2.0f);
+}
+
+void TraceReportDashboard::paintReportPagePanel (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    paintPanelCard (g, area, {}, traceAccent (snapshot.traceFocus));
+
+    const auto page = getCurrentPage();
+    const auto layout = pagePanelLayout (area);
+
+    g.setColour (textPrimary);
+    g.setFont (makeStyledFont (15.0f, "Bold"));
+    drawText (g, page.title, layout.title, juce::Justification::centredLeft, true);
+
+    g.setColour (textSecondary);
+    g.setFont (makeStyledFont (11.0f, "Medium"));
+    drawText (g, getPageStatusLine(), layout.statusLine, juce::Justification::centredLeft, false);
+
+    paintReportPageChart (g, layout.chart, page);
+    paintPageCaptionPill (g, layout.pill, getPageCaptionText (page));
+    paintZoomChip (g);
+}
+
+void TraceReportDashboard::paintPageCaptionPill (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text)
+{
+    fillAndOutline (g, area, 6.0f, panelFill.brighter (0.07f), panelOutline.withAlpha (0.58f));
+
+    g.setColour (textSecondary);
+    g.setFont (makeStyledFont (11.0f, "Medium"));
+    drawFitted (g, text, { area.getX() + 10.0f, area.getY() + 6.0f, juce::jmax (area.getWidth() - 20.0f, 0.0f), juce::jmax (area.getHeight() - 12.0f, 0.0f) }, juce::Justification::centredLeft, 3);
+}
+
+void TraceReportDashboard::paintChapterSummaryChart (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    const auto pages = buildReportPages();
+    const auto count = (int) pages.size();
+    const auto row = summaryTileRowHeight (area.getHeight(), count);
+    const auto compact = row < 32.0f;
+    summaryTiles = summaryTileRows (area, count);
+
+    for (const auto& tile : summaryTiles)
+    {
+        const auto selected = tile.pageIndex == pageIndex;
+        const auto colour = selected ? accentGreen : accentCyan;
+        const auto& page = pages[(size_t) tile.pageIndex];
+        const auto parts = summaryTileParts (tile.bounds, row);
+
+        fillAndOutline (g, tile.bounds, 6.0f, panelFill.brighter (selected ? 0.18f : 0.04f), colour.withAlpha (selected ? 0.72f : 0.42f));
+        fillAndOutline (g, parts.badge, 5.0f, colour.withAlpha (0.14f), colour.withAlpha (0.72f));
+
+        g.setColour (textPrimary);
+        g.setFont (makeStyledFont (compact ? 9.0f : 9.8f, "Bold"));
+        drawText (g, juce::String (tile.pageIndex) + "/" + juce::String (juce::jmax (count - 1, 1)), parts.badge, juce::Justification::centred, true);
+
+        g.setFont (makeStyledFont (compact ? 10.8f : 11.5f, "Bold"));
+        drawText (g, page.title, parts.title, juce::Justification::centredLeft, true);
+
+        g.setColour (textSecondary);
+        g.setFont (makeStyledFont (compact ? 8.8f : 9.5f, "Medium"));
+        drawText (g, summaryTileStimulusLine (page, buildPageTrendText (page)), parts.stimulus, juce::Justification::centredLeft, true);
+    }
+}
+
+void TraceReportDashboard::paintChapterPendingPage (juce::Graphics& g, juce::Rectangle<float> area, const ReportPage& page)
+{
+    const auto plot = reportPlotArea (area);
+    paintChartGrid (g, plot);
+
+    g.setColour (textPrimary);
+    g.setFont (makeStyledFont (15.0f, "Bold"));
+    drawFitted (g, pendingPageText (page, snapshot), { plot.getX() + 22.0f, plot.getY() + 22.0f, juce::jmax (plot.getWidth() - 44.0f, 0.0f), juce::jmax (plot.getHeight() - 44.0f, 0.0f) }, juce::Justification::centred, 6);
+}
+
+void TraceReportDashboard::paintExplanationCards (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    paintPanelCard (g, area, {}, traceAccent (snapshot.traceFocus));
+
+    const auto x = area.getX() + 12.0f;
+    const auto width = juce::jmax (area.getWidth() - 24.0f, 0.0f);
+    const auto textX = area.getX() + 22.0f;
+    const auto textWidth = juce::jmax (width - 20.0f, 0.0f);
+    ColumnCursor column { area.getY() + 12.0f, juce::jmax (area.getHeight() - 24.0f, 0.0f) };
+
+    g.setColour (textPrimary);
+    g.setFont (makeStyledFont (15.0f, "Bold"));
+    const auto headingTop = column.top;
+    drawText (g, pageIndex != 0 ? "Page Interpretation" : "Chapter Summary", { x, headingTop, width, column.take (24.0f) }, juce::Justification::centredLeft, false);
+
+    column.take (8.0f);
+    const auto page = getCurrentPage();
+    const auto boxTop = column.top;
+    const auto boxHeight = column.take (104.0f);
+    column.take (8.0f);
+
+    const auto boxInner = juce::jmax (boxHeight - 14.0f, 0.0f);
+    const auto boxTitleHeight = juce::jmin (boxInner, 18.0f);
+    fillAndOutline (g, { x, boxTop, width, boxHeight }, 8.0f, panelFill.brighter (0.07f), accentGreen.withAlpha (0.68f));
+    g.setColour (textPrimary);
+    g.setFont (makeStyledFont (12.0f, "Bold"));
+    drawText (g, page.title, { textX, boxTop + 7.0f, textWidth, boxTitleHeight }, juce::Justification::centredLeft, false);
+    g.setColour (textSecondary);
+    g.setFont (makeStyledFont (11.0f, "Medium"));
+    drawFitted (g, getPageCaptionText (page), { textX, boxTop + 7.0f + boxTitleHeight, textWidth, boxInner - boxTitleHeight }, juce::Justification::topLeft, 4);
+
+    const auto* cards = snapshot.summaryCards.getArray();
+
+    if (cards == nullptr || cards->isEmpty())
+    {
+        g.setFont (makeStyledFont (12.0f, "Medium"));
+        drawFitted (g, "Run a trace to generate explanation cards.", { x, column.top, width, column.left }, juce::Justification::topLeft, 3);
+    }
+    else
+    {
+        for (const auto& card : *cards)
+        {
+            if (column.left <= 54.0f)
+                break;
+
+            if (! card.isObject())
+                continue;
+
+            const auto cardTop = column.top;
+            const auto cardHeight = column.take (74.0f);
+            column.take (8.0f);
+
+            const auto inner = juce::jmax (cardHeight - 14.0f, 0.0f);
+            const auto titleHeight = juce::jmin (inner, 18.0f);
+            fillAndOutline (g, { x, cardTop, width, cardHeight }, 8.0f, panelFill, panelOutline.withAlpha (0.62f));
+            g.setColour (textPrimary);
+            g.setFont (makeStyledFont (12.0f, "Bold"));
+            drawText (g, card["title"].toString(), { textX, cardTop + 7.0f, textWidth, titleHeight }, juce::Justification::centredLeft, false);
+            g.setColour (textSecondary);
+            g.setFont (makeStyledFont (11.0f, "Medium"));
+            drawFitted (g, card["detail"].toString(), { textX, cardTop + 7.0f + titleHeight, textWidth, inner - titleHeight }, juce::Justification::topLeft, 3);
+        }
+    }
+
+    if (column.left > 112.0f)
+        paintMetricProvenance (g, { x, column.top, width, column.left });
+}
+
+void TraceReportDashboard::paintMetricProvenance (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    g.setColour (textSecondary);
+    g.setFont (makeStyledFont (11.0f, "Medium"));
+    drawFitted (g, metricProvenanceText (snapshot), area, juce::Justification::topLeft, 8);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "analysis/TraceReportSnapshot.h"
+#include "dashboard/ReportPageCatalogue.h"
+
+/*
+    The dashboard's texts apart from painting: the header's name, the page's status line,
+    the pending-page notice, the summary tiles' stimulus lines and the provenance of the
+    live figures.
+*/
+
+/** "Name  /  Maker", the name alone, or "No target loaded" without a name. */
+juce::String dashboardHeaderText (const juce::String& targetName, const juce::String& targetMaker);
+
+/** "i / n  |  subtitle" and, while running, "  |  elapsed / total  x%", or "  |  Complete" once finished. */
+juce::String pageStatusLine (int pageIndex, int pageCount, const juce::String& subtitle, const TraceReportSnapshot& snapshot);
+
+/** The share (0..1) of the whole trace a chart's chapter needs rendered before it means something. */
+float pendingPageFraction (int traceKind, int chartNumber);
+
+/** The notice of a page whose chapter is still rendering. */
+juce::String pendingPageText (const ReportPage& page, const TraceReportSnapshot& snapshot);
+
+/** The second line of a summary tile, given the page's trend sentence. */
+juce::String summaryTileStimulusLine (const ReportPage& page, const juce::String& trendText);
+
+/** Where the live figures on the cards come from, one line each with its line end. */
+juce::String metricProvenanceText (const TraceReportSnapshot& snapshot);

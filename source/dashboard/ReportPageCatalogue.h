@@ -1,0 +1,32 @@
+#pragma once
+
+#include "editor/ChartDrawing.h"
+
+#include <vector>
+
+/*
+    The fixed pages of each trace kind (a summary page, then one page per measured test),
+    their "Read:" captions and the legends of the charts that draw several series.
+*/
+
+/** One page of the report dashboard. */
+struct ReportPage
+{
+    juce::String pageId; // "summary" for the first page
+    juce::String title;
+    juce::String subtitle;
+    int chartNumber = 0; // 0 for the summary page, 1..33 otherwise
+    juce::String description;
+};
+
+/** The pages of a trace kind: EQ and Dynamic EQ share one list, as do Comp, Multiband Comp and any other value. */
+std::vector<ReportPage> buildReportPages (int traceKind);
+
+/** The page at `index`, or an empty page (chart 0) outside the list. */
+ReportPage pageAt (const std::vector<ReportPage>& pages, int index);
+
+/** The "Read:" caption of a page; its description for chart numbers outside 0..33. */
+juce::String getPageReadText (const ReportPage& page, int traceKind);
+
+/** The legend of a multi-series chart; empty for every other chart. */
+std::vector<LegendEntry> getPageLegendEntries (int chartNumber);

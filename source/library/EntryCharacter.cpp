@@ -1,6 +1,0 @@
-#include "library/EntryCharacter.h"
-
-juce::String behaviourSignatureFor (const LibraryStateEntry&)
-{
-    return {};
-}

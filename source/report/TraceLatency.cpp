@@ -1,0 +1,185 @@
+#include "report/TraceLatency.h"
+
+#include "report/FullTraceSchedule.h"
+#include "report/TraceCatalogue.h"
+#include "report/TraceReportHelpers.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float minimumTraceProgress = 0.98f;
+constexpr double maxLagSeconds = 0.25;
+constexpr double minimumCorrelation = 0.1;
+
+/** Where a program plays the stretch its latency is read from: a segment, and seconds into it. */
+struct LatencyStretch
+{
+    const char* segment;
+    double offsetSeconds;
+    double seconds;
+    bool impulsePeaks; // the EQ impulse's own rule; cross-correlation otherwise
+};
+
+LatencyStretch latencyStretchOf (int focus) noexcept
+{
+    switch (focus)
+    {
+        case traceFocusEq:
+        case traceFocusDynamicEq: return { "Impulse / ringing", 0.0, 2.0, true };
+        case traceFocusReverb: return { "Impulse tail", 0.25, 0.5, false }; // the impulse 0.5 s in
+        case traceFocusLimiter: return { "Hot pink pumping", 0.5, 0.7, false }; // the first burst
+        case traceFocusSaturation: return { "Pink-noise tone shift", 0.5, 1.5, false };
+        default: return { "Pink-noise pumping", 0.5, 0.5, false }; // the Comp programs
+    }
+}
+
+/** Seconds from the program's start to the named segment; nothing when it does not play it. */
+std::optional<double> segmentStartSeconds (int focus, const char* name)
+{
+    auto start = 0.0;
+
+    for (const auto& segment : fullTraceTimetable (focus))
+    {
+        if (juce::String (segment.name) == name)
+            return start;
+
+        start += segment.seconds;
+    }
+
+    return std::nullopt;
+}
+
+std::optional<juce::int64> measureLatency (int focus, const TraceCapture& capture, double rate)
+{
+    const auto stretch = latencyStretchOf (focus);
+    const auto segmentStart = segmentStartSeconds (focus, stretch.segment);
+
+    if (! segmentStart.has_value())
+        return std::nullopt;
+
+    const auto start = secondsToSamples (rate, *segmentStart + stretch.offsetSeconds);
+    const auto length = secondsToSamples (rate, stretch.seconds);
+
+    if (stretch.impulsePeaks)
+    {
+        const auto peaks = findImpulsePeaks (capture.reference, capture.measured, start, start + length);
+        return peaks.measured - peaks.reference;
+    }
+
+    return findCrossCorrelationLag (capture.reference, capture.measured, start, length, secondsToSamples (rate, maxLagSeconds));
+}
+
+double energyOf (const std::vector<float>& values, juce::int64 start, juce::int64 length)
+{
+    double sum = 0.0;
+
+    for (auto i = start; i < start + length; ++i)
+        sum += (double) values[(size_t) i] * (double) values[(size_t) i];
+
+    return sum;
+}
+} // namespace
+
+ImpulsePeaks findImpulsePeaks (const std::vector<float>& reference, const std::vector<float>& measured, juce::int64 start, juce::int64 end)
+{
+    end = std::min ({ end, (juce::int64) reference.size(), (juce::int64) measured.size() });
+    ImpulsePeaks peaks { start, start };
+    auto referencePeak = 0.0f, measuredPeak = 0.0f;
+
+    for (auto i = std::max<juce::int64> (start, 0); i < end; ++i)
+    {
+        if (std::abs (reference[(size_t) i]) > referencePeak)
+        {
+            referencePeak = std::abs (reference[(size_t) i]);
+            peaks.reference = i;
+        }
+
+        if (std::abs (measured[(size_t) i]) > measuredPeak)
+        {
+            measuredPeak = std::abs (measured[(size_t) i]);
+            peaks.measured = i;
+        }
+    }
+
+    return peaks;
+}
+
+std::optional<juce::int64> findCrossCorrelationLag (const std::vector<float>& reference,
+    const std::vector<float>& measured,
+    juce::int64 start,
+    juce::int64 length,
+    juce::int64 maxLag)
+{
+    // The measured window spans every lag: measured[start - maxLag, start + length + maxLag).
+    const auto span = length + 2 * maxLag;
+
+    if (length < 1 || maxLag < 0 || start - maxLag < 0 || start + length > (juce::int64) reference.size()
+        || start - maxLag + span > (juce::int64) measured.size())
+        return std::nullopt;
+
+    const auto referenceEnergy = energyOf (reference, start, length);
+
+    if (! (referenceEnergy > 0.0))
+        return std::nullopt;
+
+    // Circular correlation through one real FFT size that holds the whole span without wrapping.
+    const auto order = juce::jmax (1, (int) std::ceil (std::log2 ((double) span)));
+    const auto size = (size_t) 1 << order;
+    juce::dsp::FFT fft (order);
+    std::vector<float> referenceSpectrum (2 * size), measuredSpectrum (2 * size);
+
+    std::copy (reference.begin() + start, reference.begin() + start + length, referenceSpectrum.begin());
+    std::copy (measured.begin() + (start - maxLag), measured.begin() + (start - maxLag + span), measuredSpectrum.begin());
+    fft.performRealOnlyForwardTransform (referenceSpectrum.data(), true);
+    fft.performRealOnlyForwardTransform (measuredSpectrum.data(), true);
+
+    for (size_t bin = 0; bin <= size / 2; ++bin)
+    {
+        const std::complex<float> r (referenceSpectrum[2 * bin], referenceSpectrum[2 * bin + 1]);
+        const std::complex<float> m (measuredSpectrum[2 * bin], measuredSpectrum[2 * bin + 1]);
+        const auto product = std::conj (r) * m;
+        measuredSpectrum[2 * bin] = product.real();
+        measuredSpectrum[2 * bin + 1] = product.imag();
+    }
+
+    fft.performRealOnlyInverseTransform (measuredSpectrum.data());
+
+    // Index d of the result is the lag d - maxLag.
+    juce::int64 best = 0;
+
+    for (juce::int64 d = 1; d <= 2 * maxLag; ++d)
+        if (std::abs (measuredSpectrum[(size_t) d]) > std::abs (measuredSpectrum[(size_t) best]))
+            best = d;
+
+    const auto lag = best - maxLag;
+    const auto measuredEnergy = energyOf (measured, start + lag, length);
+    const auto correlation = (double) std::abs (measuredSpectrum[(size_t) best]);
+
+    if (! (measuredEnergy > 0.0) || correlation < minimumCorrelation * std::sqrt (referenceEnergy * measuredEnergy))
+        return std::nullopt;
+
+    return lag;
+}
+
+TraceLatency traceLatencyOf (int focus, const TraceCapture& capture, double sampleRate, float traceProgress)
+{
+    const auto rate = sampleRate > 1.0 ? sampleRate : 1.0;
+    TraceLatency latency;
+    latency.samples = capture.reportedLatencySamples;
+
+    if (! capture.reference.empty() && ! capture.measured.empty() && traceProgress >= minimumTraceProgress)
+    {
+        if (const auto measured = measureLatency (focus, capture, rate))
+        {
+            latency.samples = *measured;
+            latency.measured = true;
+        }
+    }
+
+    latency.ms = (double) latency.samples * 1000.0 / rate;
+    return latency;
+}

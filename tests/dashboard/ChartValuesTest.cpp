@@ -1,0 +1,171 @@
+// Value texts, report readers and the float-list operations of the report charts.
+#include "dashboard/ChartLabels.h"
+#include "dashboard/ChartValueFormat.h"
+#include "dashboard/ReportReaders.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace
+{
+constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
+constexpr float infinity = std::numeric_limits<float>::infinity();
+
+juce::var parse (const char* json)
+{
+    return juce::JSON::parse (json);
+}
+} // namespace
+
+TEST (ChartValueFormat, EachFormatterByTable)
+{
+    using Formatter = juce::String (*) (float);
+    const struct
+    {
+        Formatter format;
+        const char* name;
+        float value;
+        const char* text;
+    } cases[] {
+        { formatDb, "db", -6.02f, "6.0 dB" },
+        { formatDb, "db", notANumber, "--" },
+        { formatDb, "db", -infinity, "--" },
+        { formatSignedDb, "signed", -6.02f, "-6.0 dB" },
+        { formatSignedDb, "signed", 0.0f, "0.0 dB" },
+        { formatSignedDb, "signed", 4.1f, "+4.1 dB" },
+        { formatSignedDb, "signed", infinity, "--" },
+        { formatDbAdaptive, "adaptive", 0.005f, "0.0050 dB" },
+        { formatDbAdaptive, "adaptive", 0.05f, "0.050 dB" },
+        { formatDbAdaptive, "adaptive", 0.5f, "0.5 dB" },
+        { formatDbAdaptive, "adaptive", -2.5f, "-2.5 dB" },
+        { formatDbAdaptive, "adaptive", notANumber, "--" }, // read from a report that lacks it
+        { formatFrequency, "frequency", 999.5f, "999.5 Hz" }, // general notation below 1 kHz
+        { formatFrequency, "frequency", 632.456f, "632.456 Hz" },
+        { formatFrequency, "frequency", 99.94f, "99.9 Hz" },
+        { formatFrequency, "frequency", 1000.0f, "1.00 kHz" },
+        { formatFrequency, "frequency", 10000.0f, "10.0 kHz" },
+        { formatMilliseconds, "ms", 0.0f, "--" },
+        { formatMilliseconds, "ms", -3.0f, "--" },
+        { formatMilliseconds, "ms", 9.96f, "10.0 ms" },
+        { formatMilliseconds, "ms", 150.0f, "150 ms" },
+        { formatDuration, "duration", 0.0f, "0.0 s" },
+        { formatDuration, "duration", 42.0f, "42 s" },
+        { formatDuration, "duration", 90.0f, "1.5 min" },
+        { formatDuration, "duration", -1.0f, "--" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (c.format (c.value), c.text) << c.name << " of " << c.value;
+}
+
+TEST (ReportReaders, NumbersFlagsAndSizesByTable)
+{
+    const auto object = parse (R"({ "text": "12.5", "big": 1e300, "flag": true, "zero": 0, "nothing": null, "list": [1, 2], "object": { "a": 1 } })");
+
+    const struct
+    {
+        const char* key;
+        float readFloat, orDefault, number;
+        bool flag;
+        int size;
+    } cases[] {
+        { "text", 12.5f, 12.5f, 12.5f, true, 0 },
+        { "big", notANumber, infinity, -1.0f, true, 0 }, // too big for a float: infinite
+        { "flag", 1.0f, 1.0f, 1.0f, true, 0 },
+        { "zero", 0.0f, 0.0f, 0.0f, false, 0 },
+        { "nothing", notANumber, -1.0f, -1.0f, false, 0 }, // null reads as absent
+        { "missing", notANumber, -1.0f, -1.0f, false, 0 },
+        { "list", 0.0f, 0.0f, 0.0f, true, 2 }, // the variant's truth value
+        { "object", 0.0f, 0.0f, 0.0f, true, 0 },
+    };
+
+    const auto same = [] (float a, float b)
+    { return (std::isnan (a) && std::isnan (b)) || a == b; };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_TRUE (same (readFloat (object, c.key), c.readFloat)) << c.key;
+        EXPECT_TRUE (same (readFloatOrDefault (object, c.key, -1.0f), c.orDefault)) << c.key;
+        EXPECT_TRUE (same (readNumberProperty (object, c.key, -1.0f), c.number)) << c.key;
+        EXPECT_EQ (readBool (object, c.key), c.flag) << c.key;
+        EXPECT_EQ (readArraySize (object, c.key), c.size) << c.key;
+    }
+
+    // A value that is not an object is an absent object.
+    for (const auto& notAnObject : { juce::var(), juce::var (3), parse ("[1, 2]") })
+    {
+        EXPECT_TRUE (std::isnan (readFloat (notAnObject, "a")));
+        EXPECT_EQ (readFloatOrDefault (notAnObject, "a", 7.0f), 7.0f);
+        EXPECT_EQ (readNumberProperty (notAnObject, "a", 7.0f), 7.0f);
+        EXPECT_FALSE (readBool (notAnObject, "a"));
+        EXPECT_EQ (readArraySize (notAnObject, "a"), 0);
+    }
+}
+
+TEST (ReportReaders, FloatArraysSkipVoidElementsAndConvertTheRest)
+{
+    EXPECT_EQ (readFloatArray (parse (R"([1, null, "2", true])")), (std::vector<float> { 1.0f, 2.0f, 1.0f }));
+    EXPECT_TRUE (readFloatArray (parse (R"({ "a": [1] })")).empty());
+    EXPECT_TRUE (readFloatArray (juce::var (4)).empty());
+    EXPECT_TRUE (readFloatArray ({}).empty());
+}
+
+TEST (FloatListOperations, ExtremaAndQuantilesOfTheFiniteValues)
+{
+    const std::vector<float> mixed { notANumber, 3.0f, -infinity, 1.0f, 2.0f, infinity };
+    EXPECT_EQ (findMaxFinite (mixed), 3.0f);
+    EXPECT_EQ (findMinFinite (mixed), 1.0f);
+    EXPECT_EQ (findMaxFinite ({ notANumber, infinity }), 0.0f);
+    EXPECT_EQ (findMinFinite ({}), 0.0f);
+    EXPECT_EQ (findMaxFinite ({ -5.0f, -7.0f }), -5.0f);
+
+    const std::vector<float> values { notANumber, 3.0f, 1.0f, 2.0f };
+    EXPECT_EQ (finiteQuantile (values, 0.5f, -1.0f), 2.0f); // sorted 1, 2, 3; index round(2 x 0.5) = 1
+    EXPECT_EQ (finiteQuantile (values, 0.96f, -1.0f), 3.0f);
+    EXPECT_EQ (finiteQuantile (values, 0.0f, -1.0f), 1.0f);
+    EXPECT_EQ (finiteQuantile (values, 2.0f, -1.0f), 3.0f); // clamped
+    EXPECT_EQ (finiteQuantile ({ 1.0f, 2.0f, 3.0f, 4.0f }, 0.5f, -1.0f), 3.0f); // index 1.5 rounds away from zero
+    EXPECT_EQ (finiteQuantile ({ notANumber }, 0.5f, -1.0f), -1.0f);
+}
+
+TEST (FloatListOperations, InterpolationFindsTheFirstRisingSegmentThatHoldsThePoint)
+{
+    const struct
+    {
+        std::vector<float> outputs, inputs;
+        float at;
+        std::optional<float> expected;
+    } cases[] {
+        { { 0.0f, 10.0f, 20.0f }, { 0.0f, 1.0f, 2.0f }, 1.5f, 15.0f },
+        { { 0.0f, 10.0f }, { 0.0f, 1.0f }, 1.0f, 10.0f }, // the segment's end belongs to it
+        { { 5.0f, 10.0f, 20.0f }, { 1.0f, 0.8f, 0.5f }, 0.6f, std::nullopt }, // falling inputs
+        { { 0.0f, 10.0f }, { 0.0f, 1.0f }, 1.5f, std::nullopt }, // outside
+        { { 0.0f }, { 0.0f }, 0.0f, std::nullopt }, // one point
+        { { 0.0f, 7.0f, 9.0f }, { 1.0f, 1.00005f, 2.0f }, 1.00002f, std::nullopt }, // a segment under 1e-4 wide never holds it
+        { { 0.0f, 10.0f, 20.0f, 99.0f }, { 0.0f, 1.0f, 2.0f }, 2.0f, 20.0f }, // the common length only
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto result = interpolateCurveAt (c.outputs, c.inputs, c.at);
+        ASSERT_EQ (result.has_value(), c.expected.has_value()) << c.at;
+
+        if (result)
+        {
+            EXPECT_NEAR (*result, *c.expected, 1.0e-3f) << c.at;
+        }
+    }
+}
+
+TEST (ChartLabels, FrequencyTicksSpreadEvenlyInLog)
+{
+    const auto ticks = frequencyTickValues (20.0f, 20000.0f);
+    const char* texts[] { "20.0 Hz", "79.6 Hz", "316.979 Hz", "1.26 kHz", "5.02 kHz", "20.0 kHz" };
+
+    for (size_t i = 0; i < ticks.size(); ++i)
+        EXPECT_EQ (formatFrequency (ticks[i]), texts[i]) << i;
+
+    EXPECT_FLOAT_EQ (frequencyTickValues (0.0f, 100.0f)[0], 1.0f); // fMin raised to 1
+    EXPECT_NEAR (frequencyTickValues (50.0f, 50.0f)[5], 50.05f, 1.0e-3f); // fMax at least fMin x 1.001
+}

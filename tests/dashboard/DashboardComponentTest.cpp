@@ -1,0 +1,216 @@
+// The dashboard component on made-up snapshots: snapshot intake, page buttons, tiles, the
+// mouse over charts and over the summary page, the hidden-current frame and the band box.
+#include "DashboardTestSupport.h"
+
+#include "dashboard/TraceReportDashboard.h"
+#include "editor/EditorTestSupport.h"
+#include "editor/InterfacePalette.h"
+#include "processor/BrivolanAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+using namespace dashboard_test;
+using editor_test::findChild;
+using editor_test::mouseEventOn;
+
+namespace
+{
+/** Records the wheel events that reach it from its child. */
+struct WheelRecorder : juce::Component
+{
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { ++wheels; }
+    int wheels = 0;
+};
+
+/** A dashboard 900 x 700 px in a parent; with that height the summary tiles leave the plot's lower part free. */
+struct DashboardFixture
+{
+    DashboardFixture()
+    {
+        parent.setSize (900, 700);
+        parent.addAndMakeVisible (dashboard);
+        dashboard.setBounds (parent.getLocalBounds());
+    }
+
+    void take (std::unique_ptr<TraceReportSnapshot> snapshot) { dashboard.updateFromSnapshot (std::move (*snapshot)); }
+
+    juce::Image paint() { return dashboard.createComponentSnapshot (dashboard.getLocalBounds(), false); }
+
+    void press (const char* name)
+    {
+        findChild (dashboard, name)->triggerClick();
+        editor_test::pumpMessages (10);
+    }
+
+    void drag (juce::Point<float> from, juce::Point<float> to)
+    {
+        dashboard.mouseDown (mouseEventOn (dashboard, from, from));
+        dashboard.mouseDrag (mouseEventOn (dashboard, to, from));
+        dashboard.mouseUp (mouseEventOn (dashboard, to, from));
+    }
+
+    void wheel (juce::Point<float> at, float deltaY)
+    {
+        juce::MouseWheelDetails details { 0.0f, deltaY, false, false, false };
+        dashboard.mouseWheelMove (mouseEventOn (dashboard, at, at), details);
+    }
+
+    BrivolanAudioProcessor processor;
+    WheelRecorder parent;
+    TraceReportDashboard dashboard { processor };
+};
+
+// Chart area (14, 129, 872, 485) and its plot, with the dashboard 900 x 700 px.
+const juce::Rectangle<float> plot { 64.0f, 179.0f, 800.0f, 402.0f };
+
+} // namespace
+
+TEST (DashboardComponent, OnlyALaterSnapshotOfAnotherKindReturnsToTheSummary)
+{
+    DashboardFixture f;
+    f.press (">");
+    f.press (">");
+    ASSERT_EQ (f.dashboard.getPageIndex(), 2);
+
+    f.take (makeSnapshot (3)); // the first snapshot, whatever its kind, keeps the page
+    EXPECT_EQ (f.dashboard.getPageIndex(), 2);
+    EXPECT_EQ (f.dashboard.buildReportPages().size(), 9u);
+
+    f.take (makeSnapshot (3));
+    EXPECT_EQ (f.dashboard.getPageIndex(), 2);
+
+    f.take (makeSnapshot (6));
+    EXPECT_EQ (f.dashboard.getPageIndex(), 0);
+    EXPECT_FALSE (findChild (f.dashboard, "<")->isEnabled());
+    EXPECT_FALSE (findChild (f.dashboard, "Summary")->isEnabled());
+    EXPECT_TRUE (findChild (f.dashboard, ">")->isEnabled());
+}
+
+TEST (DashboardComponent, AZoomLastsUntilThePageOrTheReportObjectChanges)
+{
+    DashboardFixture f;
+    const auto report = makeReport ("comp", "comp");
+    f.take (makeSnapshot (0, report, true, 1.0f));
+    f.press (">");
+    f.paint();
+    ASSERT_TRUE (f.dashboard.getChartInteraction().view.valid);
+    EXPECT_EQ (f.dashboard.getChartInteraction().view.plotBounds, plot);
+
+    f.drag (plot.getCentre(), plot.getCentre() + juce::Point<float> (120.0f, 80.0f));
+    ASSERT_TRUE (f.dashboard.getChartInteraction().zoom.active);
+
+    // The same report object again (as a completed trace republishes it), with progress moving.
+    for (int i = 0; i < 3; ++i)
+    {
+        f.take (makeSnapshot (0, report, true, 1.0f));
+        f.paint();
+        EXPECT_TRUE (f.dashboard.getChartInteraction().zoom.active) << i;
+    }
+
+    f.take (makeSnapshot (0, makeReport ("comp", "comp"), true, 1.0f)); // a new evaluation
+    EXPECT_FALSE (f.dashboard.getChartInteraction().zoom.active);
+
+    f.wheel (plot.getCentre(), 1.0f);
+    ASSERT_TRUE (f.dashboard.getChartInteraction().zoom.active);
+    f.press (">");
+    EXPECT_FALSE (f.dashboard.getChartInteraction().zoom.active);
+
+    // A double click in the plot returns to the full view.
+    f.paint();
+    f.wheel (plot.getCentre(), 1.0f);
+    ASSERT_TRUE (f.dashboard.getChartInteraction().zoom.active);
+    f.dashboard.mouseDoubleClick (mouseEventOn (f.dashboard, plot.getCentre(), plot.getCentre()));
+    EXPECT_FALSE (f.dashboard.getChartInteraction().zoom.active);
+}
+
+TEST (DashboardComponent, TheSummaryPageLeavesNoPlotBehindForTheMouse)
+{
+    DashboardFixture f;
+    f.take (makeSnapshot (0, makeReport ("comp", "comp"), true, 1.0f));
+    f.press (">");
+    f.paint(); // chart 9 registers its plot
+    ASSERT_TRUE (f.dashboard.getChartInteraction().view.valid);
+
+    f.press ("Summary");
+    f.paint();
+    ASSERT_EQ (f.dashboard.getSummaryTiles().size(), 7u);
+    const auto belowTiles = juce::Point<float> (400.0f, 520.0f);
+    ASSERT_TRUE (plot.contains (belowTiles));
+    ASSERT_GT (belowTiles.y, f.dashboard.getSummaryTiles().back().bounds.getBottom());
+
+    f.drag (belowTiles, belowTiles + juce::Point<float> (200.0f, 40.0f));
+    EXPECT_FALSE (f.dashboard.getChartInteraction().zoom.active);
+    EXPECT_FALSE (f.dashboard.getChartInteraction().drag.active);
+    EXPECT_EQ (f.dashboard.getPageIndex(), 0);
+
+    // The wheel there is the parent's.
+    f.wheel (belowTiles, 1.0f);
+    EXPECT_FALSE (f.dashboard.getChartInteraction().zoom.active);
+    EXPECT_EQ (f.parent.wheels, 1);
+
+    // A tile over the old plot opens its page.
+    const auto tile = f.dashboard.getSummaryTiles()[2];
+    f.dashboard.mouseDown (mouseEventOn (f.dashboard, tile.bounds.getCentre(), tile.bounds.getCentre()));
+    EXPECT_EQ (f.dashboard.getPageIndex(), 3);
+    EXPECT_FALSE (f.dashboard.getChartInteraction().drag.active);
+}
+
+TEST (DashboardComponent, APendingPageLeavesNoPlotBehind)
+{
+    DashboardFixture f;
+    f.take (makeSnapshot (0, makeReport ("comp", "comp"), true, 1.0f));
+    f.press (">");
+    f.paint();
+    ASSERT_TRUE (f.dashboard.getChartInteraction().view.valid);
+
+    // A new trace starts: the same page now waits for its chapter.
+    auto running = makeSnapshot (0, {}, false, 0.1f);
+    running->traceRunning = true;
+    f.take (std::move (running));
+    ASSERT_EQ (f.dashboard.getPageIndex(), 1);
+    f.paint();
+    EXPECT_FALSE (f.dashboard.getChartInteraction().view.valid);
+
+    f.drag (plot.getCentre(), plot.getCentre() + juce::Point<float> (120.0f, 80.0f));
+    EXPECT_FALSE (f.dashboard.getChartInteraction().zoom.active);
+}
+
+TEST (DashboardComponent, HidingTheCurrentMeasurementDrawsTheFrameBadge)
+{
+    DashboardFixture f;
+    f.take (makeSnapshot (0, makeReport ("comp", "comp"), true, 1.0f));
+    f.press (">");
+    const juce::Rectangle<int> badgeText { 79, 189, 102, 16 };
+
+    const auto shown = f.paint();
+    f.press ("Current");
+    ASSERT_FALSE (f.dashboard.isShowingCurrent());
+    const auto hidden = f.paint();
+
+    EXPECT_EQ (brightPixels (shown, badgeText), 0);
+    EXPECT_GT (brightPixels (hidden, badgeText), 40);
+}
+
+TEST (DashboardComponent, TheBandBoxOfADynamicEqLevelPage)
+{
+    const auto measured = R"({ "level_dependency": { "band_summary": { "low_mean_abs_db": 0.005, "mid_mean_abs_db": 0.05, "high_mean_abs_db": 2.5 } } })";
+
+    for (const auto& [kind, key, boxed] : { std::tuple { 3, "dynamic_eq", true }, std::tuple { 1, "eq", false } })
+    {
+        DashboardFixture f;
+        f.take (makeSnapshot (kind, makeReport (key, key, measured), true, 1.0f));
+
+        for (int i = 0; i < 7; ++i)
+            f.press (">");
+
+        ASSERT_EQ (f.dashboard.getCurrentPage().chartNumber, 7);
+        const auto image = f.paint();
+
+        // Row dots at (box x + 9.2, box top + 11.5 + 15 i), the box 8 px inside the plot's top right.
+        const auto dot = [&] (int row)
+        { return image.getPixelAt (715, 218 + 15 * row); };
+        EXPECT_EQ (isAmberish (dot (2)), boxed) << "High, 2.5 dB: strong";
+        EXPECT_EQ (isAmberish (dot (3)), boxed) << "Result: strong";
+        EXPECT_FALSE (isAmberish (dot (0))) << "Low, 0.005 dB: flat";
+    }
+}

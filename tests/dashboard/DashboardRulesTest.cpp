@@ -1,0 +1,394 @@
+// The dashboard's pure rules: report sections, the live decision, snapshot changes, page
+// buttons, layout, summary tiles, pending pages and the texts of the header and the cards.
+#include "DashboardTestSupport.h"
+
+#include "dashboard/DashboardLayout.h"
+#include "dashboard/DashboardNavigation.h"
+#include "dashboard/DashboardTexts.h"
+#include "dashboard/PageTrendText.h"
+#include "dashboard/ReportSections.h"
+#include "editor/InterfacePalette.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace dashboard_test;
+
+namespace
+{
+constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
+
+ReportPage pageOfChart (int chart, const char* title = "Page", const char* subtitle = "Subtitle")
+{
+    return { "id", title, subtitle, chart, "Description." };
+}
+} // namespace
+
+TEST (ReportSections, SectionsBelongToTheDashboardsTraceKind)
+{
+    const auto comp = makeReport ("comp", "comp", R"({ "static_curve": { "threshold_like_db": -27 }, "odd": 3 })");
+    const auto reverb = makeReport ("reverb", "reverb", R"({ "impulse": { "pre_delay_like_ms": 12 } })");
+
+    EXPECT_TRUE (getMeasuredSection (comp, "static_curve").isObject());
+    EXPECT_TRUE (getMeasuredSection (comp, "odd").isVoid()); // not an object
+    EXPECT_TRUE (getMeasuredSection (comp, "missing").isVoid());
+    EXPECT_TRUE (getMeasuredSection (juce::var ("text"), "static_curve").isVoid());
+
+    EXPECT_TRUE (findMeasuredBehavior (*makeSnapshot (0, comp), "static_curve").isObject());
+    EXPECT_TRUE (findMeasuredBehavior (*makeSnapshot (4, comp), "static_curve").isVoid()); // a Limiter dashboard
+    EXPECT_TRUE (findMeasuredBehavior (*makeSnapshot (0, makeReport ("comp", "limiter", R"({ "static_curve": {} })")), "static_curve").isVoid());
+    EXPECT_TRUE (findMeasuredBehavior (*makeSnapshot (0, reverb), "impulse").isObject()); // a reverb report on any dashboard
+
+    EXPECT_TRUE (isReverbReport (reverb));
+    EXPECT_FALSE (isReverbReport (makeReport ("reverb", "comp")));
+    EXPECT_TRUE (reportMatchesFocus (makeReport ("dynamic_eq", "dynamic_eq"), 3));
+    EXPECT_FALSE (reportMatchesFocus (makeReport ("Comp", "comp"), 0)); // exact text
+    EXPECT_FALSE (reportMatchesFocus (juce::var(), 0));
+}
+
+TEST (ReportSections, BoundarySpikeWindowInSeconds)
+{
+    const struct
+    {
+        const char* section;
+        float seconds;
+    } cases[] {
+        { R"({ "boundary_spike": { "window_ms": 12 } })", 0.012f },
+        { R"({ "boundary_spike": { "window_ms": -5 } })", 0.0f },
+        { R"({ "boundary_spike": { "window_ms": "notANumber" } })", 0.0f },
+        { R"({ "boundary_spike": { } })", 0.0f },
+        { R"({ "boundary_spike": 12 })", 0.0f },
+        { R"({ })", 0.0f },
+        { R"(null)", 0.0f },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ (getBoundarySpikeWindowSeconds (juce::JSON::parse (c.section)), c.seconds) << c.section;
+}
+
+TEST (ReportSections, WhichPagesShowTheCurrentMeasurement)
+{
+    const auto comp = makeReport ("comp", "comp");
+    const auto reverb = makeReport ("reverb", "reverb");
+
+    const struct
+    {
+        int kind;
+        juce::var report;
+        bool complete;
+        float progress;
+        int chart;
+        bool live;
+        const char* why;
+    } cases[] {
+        { 0, {}, false, 0.0f, 0, true, "the summary page always" },
+        { 0, comp, true, 1.0f, 9, true, "complete and matching" },
+        { 0, comp, false, 0.999f, 9, true, "0.999 counts as complete" },
+        { 0, comp, false, 0.998f, 9, false, "still running" },
+        { 0, makeReport ("comp", "other"), true, 1.0f, 9, false, "another test set" },
+        { 4, comp, true, 1.0f, 9, false, "another trace kind's report" },
+        { 6, reverb, false, 0.3f, 27, true, "a reverb report whatever the progress" },
+        { 0, reverb, true, 1.0f, 9, false, "a reverb report on a Comp dashboard" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (isPageLive (*makeSnapshot (c.kind, c.report, c.complete, c.progress), c.chart), c.live) << c.why;
+}
+
+TEST (DashboardNavigation, WhatANewSnapshotChanges)
+{
+    const auto report = makeReport ("comp", "comp");
+    const SnapshotMarks base { 0, 0.5f, true, false, report };
+
+    const struct
+    {
+        SnapshotMarks after;
+        bool first, kindChanged, reportChanged, refresh;
+        const char* why;
+    } cases[] {
+        { base, true, false, false, true, "the first snapshot refreshes and changes no kind" },
+        { { 3, 0.5f, true, false, report }, true, false, false, true, "even with another kind" },
+        { base, false, false, false, false, "nothing changed" },
+        { { 0, 0.502f, true, false, report }, false, false, false, false, "progress by 0.002" },
+        { { 0, 0.5025f, true, false, report }, false, false, false, true, "progress by more than 0.002" },
+        { { 0, 0.5f, false, false, report }, false, false, false, true, "running stopped" },
+        { { 0, 0.5f, true, true, report }, false, false, false, true, "completed" },
+        { { 0, 0.5f, true, false, makeReport ("comp", "comp") }, false, false, true, true, "an equal but new report object" },
+        { { 0, 0.5f, true, false, {} }, false, false, true, true, "the report went" },
+        { { 2, 0.5f, true, false, report }, false, true, false, true, "another trace kind" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto change = compareSnapshotMarks (base, c.after, c.first);
+        EXPECT_EQ (change.kindChanged, c.kindChanged) << c.why;
+        EXPECT_EQ (change.reportChanged, c.reportChanged) << c.why;
+        EXPECT_EQ (change.needsRefresh, c.refresh) << c.why;
+    }
+}
+
+TEST (DashboardNavigation, PageIndexAndButtons)
+{
+    const struct
+    {
+        int index, count, clamped;
+        bool previous, summary, next;
+    } cases[] {
+        { 0, 8, 0, false, false, true },
+        { 3, 8, 3, true, true, true },
+        { 7, 8, 7, true, true, false },
+        { 12, 8, 7, true, true, false },
+        { -2, 8, 0, false, false, true },
+        { 0, 1, 0, false, false, false },
+        { 3, 1, 0, false, false, false },
+        { 0, 0, 0, false, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (clampPageIndex (c.index, c.count), c.clamped) << c.index << " of " << c.count;
+        const auto states = pageButtonStates (c.index, c.count);
+        EXPECT_EQ (states.previous, c.previous) << c.index << " of " << c.count;
+        EXPECT_EQ (states.summary, c.summary) << c.index << " of " << c.count;
+        EXPECT_EQ (states.next, c.next) << c.index << " of " << c.count;
+    }
+}
+
+TEST (DashboardLayout, ControlsAtThreeWidths)
+{
+    using R = juce::Rectangle<int>;
+    const struct
+    {
+        int width;
+        DashboardControlsLayout expected;
+    } cases[] {
+        { 900, { R (718, 19, 34, 24), R (758, 19, 92, 24), R (856, 19, 34, 24), R (508, 19, 160, 24), R (674, 19, 30, 24), R (706, 82, 82, 28), R (794, 82, 82, 28) } },
+        { 500, { R (318, 19, 34, 24), R (358, 19, 92, 24), R (456, 19, 34, 24), R (108, 19, 160, 24), R (274, 19, 30, 24), R (306, 82, 82, 28), R (394, 82, 82, 28) } },
+        { 1200, { R (1018, 19, 34, 24), R (1058, 19, 92, 24), R (1156, 19, 34, 24), R (808, 19, 160, 24), R (974, 19, 30, 24), R (1006, 82, 82, 28), R (1094, 82, 82, 28) } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto layout = dashboardControlsLayout (c.width, 500);
+        EXPECT_EQ (layout.previousPage, c.expected.previousPage) << c.width;
+        EXPECT_EQ (layout.summary, c.expected.summary) << c.width;
+        EXPECT_EQ (layout.nextPage, c.expected.nextPage) << c.width;
+        EXPECT_EQ (layout.savedData, c.expected.savedData) << c.width;
+        EXPECT_EQ (layout.overlayMenu, c.expected.overlayMenu) << c.width;
+        EXPECT_EQ (layout.currentToggle, c.expected.currentToggle) << c.width;
+        EXPECT_EQ (layout.savedToggle, c.expected.savedToggle) << c.width;
+    }
+
+    // Squeezed: a 20 px wide row has no width; a 20 px high strip puts the row at -2.
+    const auto narrow = dashboardControlsLayout (20, 500);
+    EXPECT_EQ (narrow.previousPage.getWidth() + narrow.summary.getWidth() + narrow.nextPage.getWidth() + narrow.savedData.getWidth(), 0);
+    EXPECT_EQ (dashboardControlsLayout (900, 20).previousPage.getY(), -2);
+    EXPECT_EQ (dashboardControlsLayout (900, 90).currentToggle, R (706, 82, 82, 8));
+}
+
+TEST (DashboardLayout, PaintAreasWithAndWithoutTheCardColumn)
+{
+    const struct
+    {
+        float width;
+        float panelWidth, cardsWidth;
+    } cases[] { { 900.0f, 641.0f, 252.0f }, { 500.0f, 283.0f, 210.0f }, { 1200.0f, 923.0f, 270.0f } };
+
+    for (const auto& c : cases)
+    {
+        const auto areas = dashboardPaintAreas (c.width, 500.0f, true);
+        EXPECT_EQ (areas.header, juce::Rectangle<float> (0.0f, 0.0f, c.width, 62.0f));
+        EXPECT_EQ (areas.pagePanel, juce::Rectangle<float> (0.0f, 69.0f, c.panelWidth, 431.0f)) << c.width;
+        EXPECT_EQ (areas.cards, juce::Rectangle<float> (c.width - c.cardsWidth, 69.0f, c.cardsWidth, 431.0f)) << c.width;
+        EXPECT_EQ (dashboardPaintAreas (c.width, 500.0f, false).pagePanel, juce::Rectangle<float> (0.0f, 69.0f, c.width, 431.0f));
+    }
+
+    // The page panel: a 38 px head, 8 px gaps, the 64 px pill at the bottom, the chart between.
+    const auto panel = pagePanelLayout ({ 0.0f, 69.0f, 900.0f, 431.0f });
+    EXPECT_EQ (panel.title, juce::Rectangle<float> (14.0f, 83.0f, 684.0f, 19.0f));
+    EXPECT_EQ (panel.statusLine, juce::Rectangle<float> (14.0f, 102.0f, 684.0f, 19.0f));
+    EXPECT_EQ (panel.chart, juce::Rectangle<float> (14.0f, 129.0f, 872.0f, 285.0f));
+    EXPECT_EQ (panel.pill, juce::Rectangle<float> (14.0f, 422.0f, 872.0f, 64.0f));
+
+    EXPECT_EQ (headerTextWidth (900.0f), 472.0f);
+    EXPECT_EQ (headerProgressTrack ({ 0.0f, 0.0f, 900.0f, 62.0f }), juce::Rectangle<float> (12.0f, 52.0f, 472.0f, 4.0f));
+    EXPECT_EQ (headerTextWidth (300.0f), 0.0f);
+}
+
+TEST (DashboardLayout, SummaryTileRowsFitTheChartArea)
+{
+    const struct
+    {
+        float areaHeight;
+        int pages;
+        float rowHeight;
+        int tiles;
+    } cases[] {
+        { 420.0f, 9, 42.0f, 8 }, // 404 / 8 = 50.5 capped at 42
+        { 200.0f, 9, 28.0f, 6 }, // 184 / 8 = 23 raised to 28; 16 px left are less than 27
+        { 296.0f, 8, 40.0f, 7 },
+        { 300.0f, 1, 42.0f, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const juce::Rectangle<float> area { 14.0f, 129.0f, 872.0f, c.areaHeight };
+        EXPECT_FLOAT_EQ (summaryTileRowHeight (c.areaHeight, c.pages), c.rowHeight) << c.areaHeight;
+        const auto tiles = summaryTileRows (area, c.pages);
+        ASSERT_EQ ((int) tiles.size(), c.tiles) << c.areaHeight;
+
+        for (size_t i = 0; i < tiles.size(); ++i)
+        {
+            EXPECT_EQ (tiles[i].pageIndex, (int) i + 1);
+            EXPECT_EQ (tiles[i].bounds, juce::Rectangle<float> (24.0f, 137.0f + (float) i * c.rowHeight + 1.5f, 852.0f, c.rowHeight - 3.0f));
+        }
+    }
+
+    const auto parts = summaryTileParts ({ 24.0f, 138.5f, 852.0f, 39.0f }, 42.0f);
+    EXPECT_EQ (parts.badge, juce::Rectangle<float> (34.0f, 144.5f, 44.0f, 27.0f));
+    EXPECT_EQ (parts.title, juce::Rectangle<float> (86.0f, 142.5f, 780.0f, 15.0f));
+    EXPECT_EQ (parts.stimulus, juce::Rectangle<float> (86.0f, 157.5f, 780.0f, 16.0f));
+}
+
+TEST (DashboardLayout, PlotAndValueBox)
+{
+    EXPECT_EQ (reportPlotArea ({ 14.0f, 129.0f, 872.0f, 303.0f }), juce::Rectangle<float> (64.0f, 179.0f, 800.0f, 220.0f));
+    EXPECT_EQ (reportPlotArea ({ 0.0f, 0.0f, 60.0f, 70.0f }), juce::Rectangle<float> (50.0f, 50.0f, 0.0f, 0.0f));
+
+    const juce::Rectangle<float> plot { 64.0f, 179.0f, 800.0f, 220.0f };
+    EXPECT_EQ (legendBoxBounds (plot, 7, false), juce::Rectangle<float> (706.0f, 207.0f, 150.0f, 83.0f)); // 5 rows shown
+    EXPECT_EQ (legendBoxBounds (plot, 4, true), juce::Rectangle<float> (706.0f, 399.0f - 68.0f - 8.0f, 150.0f, 68.0f));
+    EXPECT_EQ (legendBoxBounds ({ 64.0f, 179.0f, 800.0f, 60.0f }, 4, false).getY(), 179.0f + 60.0f - 68.0f - 6.0f); // kept within the plot
+    EXPECT_TRUE (legendBoxBounds (plot, 0, false).isEmpty());
+}
+
+TEST (DashboardTexts, HeaderAndPageStatusLine)
+{
+    EXPECT_EQ (dashboardHeaderText ("Fixture Target", "Fixture Works"), "Fixture Target  /  Fixture Works");
+    EXPECT_EQ (dashboardHeaderText ("Fixture Target", ""), "Fixture Target");
+    EXPECT_EQ (dashboardHeaderText ("", "Fixture Works"), "No target loaded");
+
+    auto snapshot = makeSnapshot (0);
+    snapshot->traceRunning = true;
+    snapshot->traceProgress = 0.423f;
+    snapshot->traceElapsedSeconds = 86.0f;
+    snapshot->traceDurationSeconds = 203.28f;
+    EXPECT_EQ (pageStatusLine (0, 8, "Chapter-level interpretation", *snapshot), "1 / 8  |  Chapter-level interpretation  |  1.4 min / 3.4 min  42.3%");
+
+    snapshot->traceProgress = 0.999f;
+    EXPECT_EQ (pageStatusLine (2, 8, "Sharp clicks", *snapshot), "3 / 8  |  Sharp clicks  |  Complete");
+
+    snapshot->traceRunning = false;
+    snapshot->traceProgress = 0.0f;
+    EXPECT_EQ (pageStatusLine (2, 8, "Sharp clicks", *snapshot), "3 / 8  |  Sharp clicks");
+    snapshot->traceComplete = true;
+    EXPECT_EQ (pageStatusLine (2, 8, "Sharp clicks", *snapshot), "3 / 8  |  Sharp clicks  |  Complete");
+}
+
+TEST (DashboardTexts, PendingPagesNameTheShareTheirChapterNeeds)
+{
+    const struct
+    {
+        int kind, chart;
+        float fraction;
+    } cases[] {
+        { 0, 9, 11.78f / 152.78f },
+        { 0, 24, 78.28f / 152.78f }, // 51.2 %
+        { 2, 26, 1.0f },
+        { 4, 13, 0.0f }, // not a compressor chapter
+        { 5, 16, 0.0f },
+        { 1, 5, 21.0f / 31.0f },
+        { 3, 7, 1.0f },
+        { 1, 2, 6.0f / 31.0f },
+        { 1, 9, 0.0f },
+        { 6, 30, 8.0f / 19.0f },
+        { 6, 32, 13.0f / 19.0f },
+        { 6, 33, 1.0f },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (pendingPageFraction (c.kind, c.chart), c.fraction, 1.0e-6f) << "kind " << c.kind << " chart " << c.chart;
+
+    auto snapshot = makeSnapshot (0, {}, false, 0.1f);
+    snapshot->traceDurationSeconds = 203.28f;
+    EXPECT_EQ (pendingPageText (pageOfChart (24, "Level Ramp and Hysteresis"), *snapshot),
+        "Level Ramp and Hysteresis\nThis page needs the trace chapter to finish before the chart is meaningful.\n"
+        "Current: 10.0%   Required: 51.2%   Remaining: 1.4 min\n"
+        "Brivolan is rendering the trace internally. The page will open when this chapter is complete.");
+
+    snapshot->traceFocus = 1;
+    EXPECT_TRUE (pendingPageText (pageOfChart (5), *snapshot).contains ("Required: 67.7%"));
+
+    snapshot->traceFocus = 4;
+    EXPECT_TRUE (pendingPageText (pageOfChart (13), *snapshot).contains ("Required: 0.0%   Remaining: 0.0 s"));
+}
+
+TEST (DashboardTexts, SummaryTileStimulusLines)
+{
+    EXPECT_EQ (summaryTileStimulusLine (pageOfChart (10), "Trend: x"), "Tone-on shows attack; tone-off shows release.");
+    EXPECT_EQ (summaryTileStimulusLine (pageOfChart (26), "Trend: x"), "Quiet recovery after a loud burst shows low-level release.");
+    EXPECT_EQ (summaryTileStimulusLine (pageOfChart (9, "T", "Output level versus input level"), "Trend: x"), "Output level versus input level");
+    EXPECT_EQ (summaryTileStimulusLine (pageOfChart (18), "Measured: two-tone segment input -6.0 dB."), "two-tone segment input -6.0 dB.");
+    EXPECT_EQ (summaryTileStimulusLine (pageOfChart (31), "x MEASURED: low 1.2 s"), "low 1.2 s");
+    EXPECT_EQ (summaryTileStimulusLine (pageOfChart (27), "Trend: this chart will summarize the measured tendency after Analyze finishes."), "");
+}
+
+TEST (DashboardTexts, ProvenanceOfTheLiveFigures)
+{
+    auto eq = makeSnapshot (1, juce::JSON::parse (R"({ "captured_parameters": [ {}, {}, {} ] })"));
+    eq->latencySamples = 48.0f;
+    eq->curvePeakFrequencyHz = 998.03f;
+    eq->curvePeakDb = 5.57f;
+    eq->latencyMs = 1.0f;
+    eq->eqModelMeanAbsDiffDb = notANumber;
+    EXPECT_EQ (metricProvenanceText (*eq),
+        "impulse.latency_samples: 48\n"
+        "impulse.magnitude_peak_frequency_hz: 998.03 Hz\n"
+        "impulse.magnitude_peak_db: +5.6 dB\n"
+        "phase/group_delay.latency_ms: 1.0 ms\n"
+        "declared_vs_measured.mae_db: --\n"
+        "level_dependency: high/low sweep STFT ratio after trace completes\n"
+        "Captured parameters: 3\n");
+
+    auto comp = makeSnapshot (0);
+    comp->thresholdLikeDb = -27.0103f;
+    comp->ratioLike = 4.0f;
+    comp->attackMs = 20.5f;
+    comp->releaseMs = 0.0f;
+    const auto text = metricProvenanceText (*comp);
+    const auto lines = juce::StringArray::fromLines (text);
+    EXPECT_EQ (lines[0], "static_curve.threshold_like_db: -27.0 dB");
+    EXPECT_EQ (lines[1], "static_curve.ratio_like: 4.00:1");
+    EXPECT_EQ (lines[2], "static_curve.slope_above_threshold: 0.250");
+    EXPECT_EQ (lines[3], "short_burst.attack_63_percent_ms: 20.5 ms");
+    EXPECT_EQ (lines[4], "short_burst.release_63_percent_ms: --");
+    EXPECT_EQ (lines[9], "pink_noise_burst.pumping_depth_db: measured inside inner-on broadband region");
+    EXPECT_EQ (text.retainCharacters ("\n").length(), 10); // no report, so no parameter count
+    EXPECT_TRUE (text.endsWith ("region\n"));
+
+    comp->ratioLike = 0.0f;
+    EXPECT_TRUE (metricProvenanceText (*comp).contains ("slope_above_threshold: 1.000\n"));
+}
+
+TEST (PageTrendText, BandMovementWordsAndColours)
+{
+    const struct
+    {
+        float db;
+        const char* word;
+        juce::Colour colour;
+    } cases[] {
+        { -0.005f, "flat", textSecondary },
+        { 0.5f, "mild", accentGreen },
+        { -1.0f, "strong", accentAmber },
+        { 1.0f, "strong", accentAmber },
+        { notANumber, "unknown", textSecondary },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (describeBandMovement (c.db), c.word) << c.db;
+        EXPECT_EQ (getBandMovementColour (c.db), c.colour) << c.db;
+    }
+}

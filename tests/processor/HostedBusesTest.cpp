@@ -1,0 +1,165 @@
+// The buses of a hosted plug-in: which layout it is measured in, what its inputs hear and
+// which of its outputs is measured, in the audio callback and in the offline trace render.
+#include "processor/HostedBuses.h"
+#include "processor/BrivolanAudioProcessor.h"
+#include "test_utils/FakePluginInstance.h"
+
+#include <gtest/gtest.h>
+
+using test_utils::FakeParameterSpec;
+using test_utils::FakePluginInstance;
+using test_utils::FakePluginLog;
+using ChannelSet = juce::AudioChannelSet;
+using BusesProperties = FakePluginInstance::BusesProperties;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 1024; // also the offline trace block, so the plug-in renders each block whole
+
+struct LayoutCase
+{
+    const char* name;
+    BusesProperties buses;
+    bool sideChainSwitchedOn; // as a host may do before handing the plug-in over
+    ChannelSet expectedInput, expectedOutput;
+};
+
+std::vector<LayoutCase> layoutCases()
+{
+    const auto mono = ChannelSet::mono();
+    const auto stereo = ChannelSet::stereo();
+    const auto monoWithSideChain = BusesProperties().withInput ("Input", mono, true).withOutput ("Output", mono, true).withInput ("Sidechain", mono, false);
+
+    return {
+        { "stereo", FakePluginInstance::stereoBuses(), false, stereo, stereo },
+        { "mono with its side-chain off", monoWithSideChain, false, mono, mono },
+        { "mono with its side-chain on", monoWithSideChain, true, mono, mono },
+        { "mono in, stereo out", BusesProperties().withInput ("Input", mono, true).withOutput ("Output", stereo, true), false, mono, stereo },
+        { "stereo with its main input off", BusesProperties().withInput ("Input", stereo, false).withOutput ("Output", stereo, true), false, stereo, stereo },
+    };
+}
+
+std::unique_ptr<FakePluginInstance> makeFake (const LayoutCase& c, std::shared_ptr<FakePluginLog> log)
+{
+    log->spinWhileRendering = false;
+    auto fake = std::make_unique<FakePluginInstance> (c.name, "Tests", std::vector<FakeParameterSpec> {}, log, false, c.buses);
+
+    if (c.sideChainSwitchedOn)
+        fake->getBus (true, 1)->enable();
+
+    return fake;
+}
+
+/** Each channel of `buffer` holds `gain` x channel 0 of `expected` (first `samples` samples). */
+::testing::AssertionResult everyChannelCarries (const juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& expected, float gain, int samples)
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < samples; ++i)
+            if (std::abs (buffer.getSample (channel, i) - gain * expected.getSample (0, i)) > 1.0e-6f)
+                return ::testing::AssertionFailure() << "channel " << channel << " sample " << i;
+
+    return ::testing::AssertionSuccess();
+}
+
+/** What the plug-in heard and what the live intake was handed, for one render. */
+struct Heard
+{
+    juce::AudioBuffer<float> pluginInput, reference, measured;
+};
+
+void observe (BrivolanAudioProcessor& processor, FakePluginLog& log, Heard& heard)
+{
+    log.onRender = [&heard] (const juce::AudioBuffer<float>& b)
+    { heard.pluginInput.makeCopyOf (b); };
+    processor.setIntakeObserverForTesting ([&heard] (const auto& reference, const auto& measured)
+        {
+        heard.reference.makeCopyOf (reference);
+        heard.measured.makeCopyOf (measured); });
+}
+
+void expectMeasuredThroughMainBuses (const LayoutCase& c, const Heard& heard, const std::string& where)
+{
+    const auto samples = heard.measured.getNumSamples();
+    ASSERT_GT (samples, 0) << where;
+
+    const auto mainInputs = c.expectedInput.size();
+    juce::AudioBuffer<float> mainInput (const_cast<float* const*> (heard.pluginInput.getArrayOfReadPointers()), mainInputs, samples);
+    EXPECT_TRUE (everyChannelCarries (mainInput, heard.reference, 1.0f, samples)) << where << ": the main input hears the probe";
+
+    for (int channel = mainInputs; channel < heard.pluginInput.getNumChannels(); ++channel)
+        EXPECT_EQ (heard.pluginInput.getMagnitude (channel, 0, samples), 0.0f) << where << ": channel " << channel << " beyond the main input hears silence";
+
+    EXPECT_EQ (heard.measured.getNumChannels(), c.expectedOutput.size()) << where << ": only the main output is measured";
+    EXPECT_TRUE (everyChannelCarries (heard.measured, heard.reference, 0.5f, samples)) << where << ": the measured signal is A's main output";
+}
+} // namespace
+
+TEST (HostedBuses, MeasurementLayoutTakesStereoWhereAcceptedAndLeavesOtherBusesAlone)
+{
+    for (const auto& c : layoutCases())
+    {
+        auto log = std::make_shared<FakePluginLog>();
+        auto fake = makeFake (c, log);
+        prepareInstanceForMeasurement (*fake, rate, blockSize);
+
+        EXPECT_EQ (fake->getBus (true, 0)->getCurrentLayout(), c.expectedInput) << c.name;
+        EXPECT_EQ (fake->getBus (false, 0)->getCurrentLayout(), c.expectedOutput) << c.name;
+
+        if (fake->getBusCount (true) > 1)
+        {
+            EXPECT_EQ (fake->getBus (true, 1)->isEnabled(), c.sideChainSwitchedOn) << c.name << ": the side-chain keeps its state";
+        }
+
+        EXPECT_EQ (log->preparedRate.load(), rate) << c.name;
+
+        // Prepared again at another rate: the running plug-in is released before it takes it.
+        const auto releases = log->releaseCalls.load();
+        prepareInstanceForMeasurement (*fake, 44100.0, blockSize);
+        EXPECT_EQ (log->releaseCalls.load(), releases + 1) << c.name;
+        EXPECT_EQ (log->preparedRate.load(), 44100.0) << c.name;
+    }
+}
+
+TEST (HostedBuses, ProbeFeedsTheMainInputAndTheMainOutputIsMeasured)
+{
+    for (const auto& c : layoutCases())
+    {
+        for (const auto offline : { false, true })
+        {
+            const auto where = std::string (c.name) + (offline ? ", offline trace" : ", audio callback");
+            BrivolanAudioProcessor processor;
+            processor.prepareToPlay (rate, blockSize);
+
+            auto log = std::make_shared<FakePluginLog>();
+            auto fake = makeFake (c, log);
+            const auto description = fake->getPluginDescription();
+            processor.installHostedInstance (std::move (fake), description);
+
+            Heard heard;
+            observe (processor, *log, heard);
+
+            if (offline)
+            {
+                processor.setChoiceParameterIndex ("trace_focus", traceFocusEq);
+                processor.startFullTrace();
+                processor.runOfflineTick();
+            }
+            else
+            {
+                auto* outputMode = processor.getParameterTree().getParameter ("output_mode");
+                outputMode->setValueNotifyingHost (1.0f); // the probe feeds A
+                auto* generatorType = processor.getParameterTree().getParameter ("generator_type");
+                generatorType->setValueNotifyingHost (generatorType->convertTo0to1 ((float) generatorSine));
+
+                juce::AudioBuffer<float> buffer (2, blockSize);
+                buffer.clear();
+                juce::MidiBuffer midi;
+                processor.processBlock (buffer, midi);
+            }
+
+            ASSERT_GT (heard.reference.getMagnitude (0, 0, heard.reference.getNumSamples()), 0.0f) << where << ": a probe played";
+            expectMeasuredThroughMainBuses (c, heard, where);
+        }
+    }
+}

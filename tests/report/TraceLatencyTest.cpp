@@ -1,0 +1,121 @@
+// The latency a report states: the capture's on every trace type's program, or the one the
+// target reports where the capture cannot tell.
+#include "report/TraceLatency.h"
+#include "report/FullTraceSchedule.h"
+#include "report/TraceCatalogue.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr double rate = 8000.0; // small captures; the programs' stretches are placed in seconds
+constexpr juce::int64 reportedLatency = 33;
+
+enum class Output
+{
+    delayedCopy,
+    invertedCopy,
+    unrelatedNoise,
+    silence
+};
+
+/**
+    A capture of a focus's whole program: noise throughout (with a clear impulse where the EQ
+    program plays its own), and what a target made of it.
+*/
+TraceCapture captureOf (int focus, Output output, juce::int64 delay)
+{
+    const auto length = (size_t) fullTraceRequiredSamples (focus, rate);
+    juce::Random random (17), other (99);
+    TraceCapture capture;
+    capture.reference.resize (length);
+    capture.measured.assign (length, 0.0f);
+    capture.reportedLatencySamples = reportedLatency;
+
+    for (auto& sample : capture.reference)
+        sample = 0.25f * (random.nextFloat() * 2.0f - 1.0f);
+
+    capture.reference[(size_t) (10.5 * rate)] = 1.0f;
+
+    for (size_t i = 0; i < length; ++i)
+    {
+        const auto source = (juce::int64) i - delay;
+        const auto delayed = source >= 0 ? capture.reference[(size_t) source] : 0.0f;
+
+        switch (output)
+        {
+            case Output::delayedCopy: capture.measured[i] = 0.5f * delayed; break;
+            case Output::invertedCopy: capture.measured[i] = -delayed; break;
+            case Output::unrelatedNoise: capture.measured[i] = 0.25f * (other.nextFloat() * 2.0f - 1.0f); break;
+            case Output::silence: break;
+        }
+    }
+
+    return capture;
+}
+} // namespace
+
+TEST (TraceLatency, EveryProgramReadsTheCapturesLatency)
+{
+    for (int focus = traceFocusComp; focus <= traceFocusReverb; ++focus)
+    {
+        for (const auto delay : { 0, 80, 1500 })
+        {
+            const auto latency = traceLatencyOf (focus, captureOf (focus, Output::delayedCopy, delay), rate, 1.0f);
+            EXPECT_TRUE (latency.measured) << traceFocusKey (focus) << " " << delay;
+            EXPECT_EQ (latency.samples, delay) << traceFocusKey (focus);
+            EXPECT_DOUBLE_EQ (latency.ms, delay * 1000.0 / rate) << traceFocusKey (focus);
+        }
+    }
+}
+
+TEST (TraceLatency, WithoutAMeasureTheReportedLatencyStands)
+{
+    struct Case
+    {
+        const char* what;
+        int focus;
+        Output output;
+        float progress;
+        size_t keptSamples; // 0: the whole capture
+        bool measured;
+        juce::int64 expected;
+    };
+
+    const Case cases[] {
+        { "an inverted copy", traceFocusComp, Output::invertedCopy, 1.0f, 0, true, 80 },
+        { "nothing of the probe in the output", traceFocusComp, Output::unrelatedNoise, 1.0f, 0, false, reportedLatency },
+        { "a silent output", traceFocusSaturation, Output::silence, 1.0f, 0, false, reportedLatency },
+        { "an unfinished trace", traceFocusLimiter, Output::delayedCopy, 0.97f, 0, false, reportedLatency },
+        { "a capture that ends before the noise", traceFocusComp, Output::delayedCopy, 1.0f, (size_t) (100 * rate), false, reportedLatency },
+        { "an empty capture", traceFocusReverb, Output::delayedCopy, 1.0f, 1, false, reportedLatency },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto capture = captureOf (c.focus, c.output, 80);
+
+        if (c.keptSamples > 0)
+        {
+            capture.reference.resize (c.keptSamples - 1);
+            capture.measured.resize (c.keptSamples - 1);
+        }
+
+        const auto latency = traceLatencyOf (c.focus, capture, rate, c.progress);
+        EXPECT_EQ (latency.measured, c.measured) << c.what;
+        EXPECT_EQ (latency.samples, c.expected) << c.what;
+        EXPECT_DOUBLE_EQ (latency.ms, c.expected * 1000.0 / rate) << c.what;
+    }
+}
+
+TEST (TraceLatency, CrossCorrelationStaysInsideTheCopies)
+{
+    std::vector<float> reference (1000, 0.0f), measured (1000, 0.0f);
+    reference[500] = 1.0f;
+    measured[520] = 1.0f;
+
+    EXPECT_EQ (findCrossCorrelationLag (reference, measured, 400, 200, 50), std::optional<juce::int64> (20));
+    EXPECT_EQ (findCrossCorrelationLag (reference, measured, 400, 200, 10), std::nullopt) << "the lag lies beyond the search";
+    EXPECT_EQ (findCrossCorrelationLag (reference, measured, 30, 200, 50), std::nullopt) << "the search would start before the capture";
+    EXPECT_EQ (findCrossCorrelationLag (reference, measured, 800, 200, 50), std::nullopt) << "the search would run past its end";
+}
