@@ -679,8 +679,9 @@ TimeBasedFigures measureFromImpulse (const float* impulse, int peakIndex, const 
     const RelativeImpulse relative (impulse, peakIndex);
     const auto& m = relative.m;
 
-    std::array<Echo, impulseLength> storage;
-    EchoList echoes { storage.data(), impulseLength };
+    // Entries lie at least minSpacing (3 or more) apart.
+    std::array<Echo, impulseLength / 3 + 1> storage;
+    EchoList echoes { storage.data(), (int) storage.size() };
 
     for (int k = minSpacing; k <= impulseLength - 2; ++k)
         if (m[(size_t) k] >= 0.055f && m[(size_t) k] >= m[(size_t) k - 1] && m[(size_t) k] >= m[(size_t) k + 1])
