@@ -39,7 +39,9 @@ void TimeBasedAnalysis::measureDelayAndReverb (const float* impulse, int peakInd
     {
         historyFigures = {};
 
-        if (build.histories->count >= minimumHistoryForMeasurement (settings.sampleRate))
+        const auto measuresSomething = build.subtype == delaySubtype || build.subtype == reverbSubtype;
+
+        if (measuresSomething && build.histories->count >= minimumHistoryForMeasurement (settings.sampleRate))
         {
             if (historyReadObserver)
                 historyReadObserver();
