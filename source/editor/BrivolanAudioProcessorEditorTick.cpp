@@ -7,7 +7,7 @@
 #include "editor/EditorWorkflow.h"
 #include "editor/HostedParameterPanel.h"
 #include "editor/InterfacePalette.h"
-#include "library/DiagnosticLibraryComponent.h"
+#include "library/view/DiagnosticLibraryComponent.h"
 
 namespace
 {
