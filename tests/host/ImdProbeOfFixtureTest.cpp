@@ -18,13 +18,10 @@ TraceReportSnapshot playImdProbe (test_utils::FixtureBuild build, double rate, c
     BrivolanAudioProcessor processor;
     processor.prepareToPlay (rate, 512);
 
-    juce::String error;
-    EXPECT_TRUE (processor.loadHostedPluginFromFile (test_utils::fixtureBundle (build), error)) << error;
-    EXPECT_TRUE (processor.setHostedParameterFromText (hostedParameterIndex (processor, "Model"), model));
-    EXPECT_TRUE (processor.setHostedParameterFromText (hostedParameterIndex (processor, "Even Order Amount"), juce::String (evenOrderAmount)));
+    loadFixtureAsTarget (processor, { { "Model", model }, { "Even Order Amount", juce::String (evenOrderAmount) } }, build);
 
     processor.applyMeasurementPreset (imdProbePreset);
-    processor.setChoiceParameterIndex ("output_mode", 1); // "Generator": the probe feeds the target
+    setRawParameter (processor, "output_mode", 1.0f); // "Generator": the probe feeds the target
 
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
