@@ -7,6 +7,7 @@ static_assert (LiveAnalysisContext::sineGenerator == generatorSine);
 static_assert (LiveAnalysisContext::whiteNoiseGenerator == generatorWhiteNoise);
 static_assert (LiveAnalysisContext::pinkNoiseGenerator == generatorPinkNoise);
 static_assert (LiveAnalysisContext::twoToneGenerator == generatorTwoTone);
+static_assert (ToneProbe::levelSweep == generatorLevelSweep && ToneProbe::logSweep == generatorLogSweep);
 static_assert (timeBasedConstants::timeBasedProfile == measurementProfileTimeBased);
 static_assert (timeBasedConstants::delaySubtype == measurementSubtypeDelay);
 static_assert (timeBasedConstants::reverbSubtype == measurementSubtypeReverb);
