@@ -90,6 +90,7 @@ void BrivolanAudioProcessor::buildTraceReportSnapshot (TraceReportSnapshot& reco
     // Analysis mode and the snapshot-side analysis.
     record.analysisMode = traceMode == traceModeHosted ? juce::jlimit (0, 3, parameterCache.choice (ParameterIndex::analysisMode))
                                                        : getEffectiveGeneratorSettings().analysisMode;
+    timeBasedAnalysis.copyHeldFigures (record);
     analyseTransferFunction (record);
     analyseLevelCurve (liveAnalysis.getLevelCurve(), scope, sampleRate, staticCurveReadings, record);
     copyStereoAnalysis (scope, readings.stereoDelayReadingMs, liveAnalysis.getSpectra(), sampleRate, record);
