@@ -290,6 +290,7 @@ bool paintBandPumpingChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectan
 
     const auto grid = reportPlotArea (area);
     const auto visible = canvas.registerPlot (bandPumpingRange (entries), grid, false);
+    canvas.interaction.view.categoryBars = true;
     const PlotMapping mapping { grid, visible, false, true };
     paintChartGrid (g, grid);
 

@@ -97,6 +97,7 @@ void paintStereoMetricBars (ChartCanvas& canvas, juce::Graphics& g, juce::Rectan
     const auto plot = reportPlotArea (area);
     paintChartGrid (g, plot);
     const auto visible = canvas.registerPlot ({ 0.0f, 2.0f, -1.0f, 1.2f }, plot, false);
+    canvas.interaction.view.categoryBars = true;
 
     const struct
     {

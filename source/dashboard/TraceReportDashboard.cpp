@@ -24,10 +24,13 @@ void styleButton (juce::TextButton& button, juce::Colour onColour)
 }
 } // namespace
 
-TraceReportDashboard::TraceReportDashboard (BrivolanAudioProcessor& processorToUse)
-    : processor (processorToUse)
+TraceReportDashboard::TraceReportDashboard (BrivolanAudioProcessor& processorToUse, DiagnosticLibraryStore& libraryToUse)
+    : processor (processorToUse), library (libraryToUse)
 {
     juce::ignoreUnused (processor);
+
+    noticePresenter = [] (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
+    { juce::AlertWindow::showMessageBoxAsync (icon, title, text); };
 
     for (auto* button : { &previousPageButton, &nextPageButton, &summaryButton })
     {

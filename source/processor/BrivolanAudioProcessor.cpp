@@ -176,6 +176,7 @@ void BrivolanAudioProcessor::resetCaptureState()
 {
     liveAnalysis.reset();
     transferAnalysis.reset();
+    timeBasedAnalysis.reset();
     generator.reset();
     sequence.restart (nowMs());
     publishRequestCount = 100; // the next unforced request goes through at once
@@ -203,6 +204,7 @@ void BrivolanAudioProcessor::refreshAndPublish (bool force)
     if (! force && publishRequestCount < 2)
         return;
 
+    const juce::ScopedValueSetter<bool> forced (buildingForcedPublish, force);
     selectProfileFromTraceFocus();
     TraceReportSnapshot record;
     buildTraceReportSnapshot (record);

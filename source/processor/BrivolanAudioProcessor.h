@@ -3,6 +3,7 @@
 #include "analysis/CaptureHistories.h"
 #include "analysis/LevelCurveAnalysis.h"
 #include "analysis/LiveAnalysis.h"
+#include "analysis/TimeBasedAnalysis.h"
 #include "analysis/TransferAnalysis.h"
 #include "classification/KeywordScoring.h"
 #include "classification/MeasurementClassification.h"
@@ -177,6 +178,9 @@ public:
 
     /** Seam for tests: capture histories of `samples` each instead of 240 s, empty, until the next prepareToPlay. */
     void setCaptureCapacityForTesting (int samples);
+
+    /** Seam for tests: called on the reading thread just before a snapshot build reads the capture histories. */
+    void setHistoryReadObserverForTesting (std::function<void()> observer) { timeBasedAnalysis.setHistoryReadObserver (std::move (observer)); }
 
     //==============================================================================
     // Hosted plug-ins A and B
@@ -376,6 +380,7 @@ private:
 
     LiveAnalysis liveAnalysis;
     TransferAnalysis transferAnalysis;
+    TimeBasedAnalysis timeBasedAnalysis; // delay and reverb figures, with the reverb hold
 
     // Guards everything the audio thread shares with the message and host threads;
     // the audio thread only ever tries it.
@@ -384,6 +389,7 @@ private:
     TraceReportSnapshot sharedSnapshot;
     mutable juce::SpinLock snapshotLock;
     int publishRequestCount = 100; // blocks taken in since the last publish attempt
+    bool buildingForcedPublish = false; // the build under way serves a forced publish
     std::atomic<juce::int64> publishCount { 0 };
     TraceFolderWriter traceFiles;
 

@@ -90,10 +90,13 @@ void BrivolanAudioProcessor::buildTraceReportSnapshot (TraceReportSnapshot& reco
     // Analysis mode and the snapshot-side analysis.
     record.analysisMode = traceMode == traceModeHosted ? juce::jlimit (0, 3, parameterCache.choice (ParameterIndex::analysisMode))
                                                        : getEffectiveGeneratorSettings().analysisMode;
+    timeBasedAnalysis.copyHeldFigures (record);
     analyseTransferFunction (record);
     analyseLevelCurve (liveAnalysis.getLevelCurve(), scope, sampleRate, staticCurveReadings, record);
+    copyHarmonicReadings (liveAnalysis.getHarmonicReadings(), record);
     copyStereoAnalysis (scope, readings.stereoDelayReadingMs, liveAnalysis.getSpectra(), sampleRate, record);
     copyScopeHistories (scope, sampleRate, record);
+    copyHarmonicLevels (liveAnalysis.getHarmonicReadings().harmonicLevelsDb.data(), record);
 
     copyBlockReadings (record);
     fillTraceState (record);
@@ -124,6 +127,7 @@ void BrivolanAudioProcessor::buildTraceReportSnapshot (TraceReportSnapshot& reco
     record.hostPlaying = sequence.isHostPlaying();
     record.sequencePaused = sequence.isPaused();
     record.inputLevelDb = sequence.getInputLevelDb();
+    record.thdPlusNoisePercent = liveAnalysis.getHarmonicReadings().thdPlusNoiseReadingPercent;
     record.pluginACpuPercent = costA.cpuPercent;
     record.blockSize = lastBlockSamples;
     record.pluginAProcessMs = costA.processMs;
@@ -150,6 +154,7 @@ void BrivolanAudioProcessor::copyBlockReadings (TraceReportSnapshot& record) con
     record.crestFactorDb = r.crestReadingDb;
     record.gainDb = r.gainReadingDb;
     record.ratioLike = staticCurveReadings.ratioLike;
+    record.thdPercent = liveAnalysis.getHarmonicReadings().thdReadingPercent;
     record.dominantFrequencyHz = r.peakFrequencyReadingHz;
     record.correlation = r.correlationReading;
     record.sideMidRatio = r.sideMidRatioReading;
