@@ -116,13 +116,17 @@ void ComparePathAnalysis::analyseComparePath (int path,
 
     const auto stereo = measured.getNumChannels() >= 2;
     transformFrames (stereo);
+    readGridAt (rate);
 
     if (stereo)
     {
-        gridSpectrumCurveDb (leftPower.data(), rate, result.leftSpectrumDb);
-        gridSpectrumCurveDb (rightPower.data(), rate, result.rightSpectrumDb);
-        gridSpectrumCurveDb (midPower.data(), rate, result.midSpectrumDb);
-        gridSpectrumCurveDb (sidePower.data(), rate, result.sideSpectrumDb);
+        for (size_t i = 0; i < (size_t) gridSize; ++i)
+        {
+            result.leftSpectrumDb[i] = readBins[i].levelDb (leftPower.data());
+            result.rightSpectrumDb[i] = readBins[i].levelDb (rightPower.data());
+            result.midSpectrumDb[i] = readBins[i].levelDb (midPower.data());
+            result.sideSpectrumDb[i] = readBins[i].levelDb (sidePower.data());
+        }
     }
 
     measureTransfer (settings, result);
@@ -243,19 +247,26 @@ int ComparePathAnalysis::strongestAudibleBin (double rate) const noexcept
     return bin;
 }
 
+void ComparePathAnalysis::readGridAt (double rate) noexcept
+{
+    if (rate == readRate)
+        return;
+
+    // The spectra reach 0.475 x the rate; the grid's points above read there.
+    for (size_t i = 0; i < (size_t) gridSize; ++i)
+    {
+        readHz[i] = (float) std::min (gridFrequencyHz ((int) i), 0.475 * rate);
+        readBins[i] = SpectrumBinPosition::of (readHz[i], rate);
+    }
+
+    readRate = rate;
+}
+
 void ComparePathAnalysis::measureTransfer (const ComparePathSettings& settings, CompareTraceResult& result) noexcept
 {
     const auto rate = settings.sampleRate;
 
-    if (rate != readRate)
-    {
-        for (size_t i = 0; i < (size_t) gridSize; ++i)
-            readHz[i] = (float) std::min ((double) gridHz[i], 0.475 * rate);
-
-        readRate = rate;
-    }
-
-    // Read where the spectra reach; slopes and the smoothing go by the grid's own frequencies.
+    // Slopes and the smoothing go by the grid's own frequencies.
     TransferGrid grid;
     grid.readHz = readHz.data();
     grid.slopeHz = gridHz.data();

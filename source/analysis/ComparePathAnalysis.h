@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/CompareTraceResult.h"
+#include "analysis/FrequencyGrid.h"
 #include "analysis/HarmonicAnalysis.h"
 #include "analysis/HopAnalysis.h"
 #include "analysis/TransferAnalysis.h"
@@ -83,6 +84,7 @@ private:
     int takeSamples (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured, int n, int decimation, double rate, CompareTraceResult& result) noexcept;
     void transformFrames (bool stereo) noexcept;
     int strongestAudibleBin (double rate) const noexcept;
+    void readGridAt (double rate) noexcept;
     void measureTransfer (const ComparePathSettings& settings, CompareTraceResult& result) noexcept;
     void measureTones (int path, const ComparePathSettings& settings, CompareTraceResult& result) noexcept;
     void measureLevelCurve (CompareTraceResult& result) const noexcept;
@@ -101,6 +103,7 @@ private:
     std::array<float, curveSizes::history> referenceEnvelopeDb {};
     std::array<float, curveSizes::levelCurveBins> levelCurveInputs {}; // input level of each bin
     std::array<float, curveSizes::frequencyGrid> gridHz {}, readHz {}, rawPhase {}; // readHz: limited to 0.475 x readRate
+    std::array<SpectrumBinPosition, curveSizes::frequencyGrid> readBins {}; // of readHz
     double readRate = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE (ComparePathAnalysis)
