@@ -75,11 +75,6 @@ struct Analysis
         return result;
     }
 };
-
-int nearestGridIndex (double hz)
-{
-    return nearestGridPoint (hz);
-}
 } // namespace
 
 //==============================================================================
@@ -176,7 +171,7 @@ TEST (ComparePaths, BlockLengthSetsTheDecimatedPointsAndChannelsTheStereoCurves)
 
 TEST (ComparePaths, KnownPathsReadTheirGainAtEveryBlockSize)
 {
-    const auto toneIndex = nearestGridIndex (1000.0);
+    const auto toneIndex = nearestGridPoint (1000.0);
 
     for (const auto samples : { 64, 512, 2048, 4096 })
     {
@@ -277,7 +272,7 @@ TEST (ComparePaths, EachPathGathersItsOwnSweepCurvesUntilReset)
 {
     constexpr int samples = 2048;
     const auto tone = block (1, samples, sine (1000.0, 0.5));
-    const auto point = nearestGridIndex (1000.0);
+    const auto point = nearestGridPoint (1000.0);
     const auto fundamentalDb = (float) dbOf (0.5);
 
     Analysis analysis;
@@ -331,7 +326,7 @@ TEST (ComparePaths, DelayedPathReadsItsGroupDelayAndACentredImpulse)
     EXPECT_EQ (r.impulseResponse[256], 1.0f);
     EXPECT_NEAR (r.impulseResponse[255], 0.0f, 1.0e-4f);
     EXPECT_NEAR (r.impulseResponse[257], 0.0f, 1.0e-4f);
-    EXPECT_EQ (r.phaseDeg[nearestGridIndex (1000.0)], 0.0f) << "normalised at 1 kHz";
+    EXPECT_EQ (r.phaseDeg[nearestGridPoint (1000.0)], 0.0f) << "normalised at 1 kHz";
     EXPECT_EQ (r.groupDelayMs[0], 0.0f);
     EXPECT_EQ (r.groupDelayMs[curveSizes::frequencyGrid - 1], 0.0f);
 
