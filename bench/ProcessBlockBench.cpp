@@ -5,7 +5,8 @@
 
 /*
     Brivolan's own audio-callback cost per 512-sample stereo block at 48 kHz, with a unity
-    plug-in A and the generator playing into it, against the block's 10.67 ms budget.
+    plug-in A and the generator playing into it (and, in the second case, a half-gain
+    plug-in B beside it, which adds the two compare paths), against the block's 10.67 ms budget.
     Reported as "medianPct" and "worstPct" of the budget over 10,000 blocks; the baseline
     is a plain copy of the block, the least any pass-through processor does.
 */
@@ -39,6 +40,22 @@ void processBlockWithUnityTarget (benchmark::State& state)
         processor.processBlock (buffer, midi); });
 }
 
+void processBlockWithCompareTarget (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    BrivolanAudioProcessor processor;
+    bench::installUnityTarget (processor, sampleRate, blockSize);
+    bench::installHalfGainCompare (processor);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    timeBlocks (state, [&]
+        {
+        buffer.clear();
+        processor.processBlock (buffer, midi); });
+}
+
 void copyBlockBaseline (benchmark::State& state)
 {
     juce::AudioBuffer<float> source (2, blockSize), destination (2, blockSize);
@@ -53,5 +70,6 @@ void copyBlockBaseline (benchmark::State& state)
 } // namespace
 
 BENCHMARK (processBlockWithUnityTarget)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (processBlockWithCompareTarget)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (copyBlockBaseline)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK_MAIN();
