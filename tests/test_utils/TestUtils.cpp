@@ -47,6 +47,7 @@ juce::AudioBuffer<float> makeNoise (int channels, int samples, juce::int64 seed,
 
     return buffer;
 }
+
 juce::MemoryBlock binaryXml (const juce::String& text)
 {
     juce::MemoryOutputStream out;
