@@ -14,7 +14,6 @@ BrivolanAudioProcessor::BrivolanAudioProcessor()
     , parameters (*this, nullptr, "PARAMETERS", createParameterLayout())
     , parameterCache (parameters)
 {
-    instanceId = takeNextInstanceId();
     sequence.restart (nowMs());
 
     resetCaptureState();
@@ -186,6 +185,7 @@ void BrivolanAudioProcessor::resetCaptureState()
     lastBlockSamples = 0;
     compareResultB = CompareTraceResult {};
     compareResultDifference = CompareTraceResult {};
+    linkedPair.resetPartnerWindow();
 }
 
 void BrivolanAudioProcessor::resetComparePaths()

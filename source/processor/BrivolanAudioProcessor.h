@@ -10,6 +10,7 @@
 #include "classification/MeasurementClassification.h"
 #include "processor/FullTraceState.h"
 #include "processor/HostedPlugins.h"
+#include "processor/LinkedPair.h"
 #include "processor/MeasurementPresets.h"
 #include "processor/ParameterMapping.h"
 #include "processor/PluginParameters.h"
@@ -132,11 +133,17 @@ public:
     const ProbeSequence& getSequence() const noexcept { return sequence; }
     const juce::AudioBuffer<float>& getGeneratorBuffer() const noexcept { return generatorBuffer; }
 
-    int getTraceMode() const noexcept { return traceMode; }
+    int getTraceMode() const noexcept { return linkedPair.getMode(); }
     const MeasurementClassification& getMeasurementClassification() const noexcept { return classification; }
+
+    /** Registers or refreshes this instance in the process-wide link registry. */
+    void sendLinkHeartbeat();
 
     /** Recomputes the TraceMode; a change restarts the sequence and clears the capture state. */
     void updateTraceMode();
+
+    /** The linked partner's latest data as this instance last read it. */
+    const PartnerWindow& getPartnerWindow() const noexcept { return linkedPair.getPartnerWindow(); }
 
     /** The time every sequence and cost reading uses, in milliseconds. */
     double nowMs() const { return clock(); }
@@ -398,7 +405,7 @@ private:
 
     /** Rewrites "trace_debug_state.json" from a built record; on the audio thread it is left pending. */
 
-    juce::int64 instanceId = 0;
+    const juce::int64 instanceId = takeNextInstanceId();
 
     FullTraceState fullTrace;
     OfflineProbeCycleState probeCycle;
@@ -413,8 +420,8 @@ private:
     MeasurementClassification classification;
     ProbeGenerator generator;
     ProbeSequence sequence;
-    int traceMode = traceModeNone;
-    int forcedTraceMode = -1;
+    LinkedPair linkedPair { instanceId, [this]
+        { return nowMs(); } };
 
     ClassificationScores classificationScores;
     ParameterMappingState mapping;
@@ -456,9 +463,10 @@ private:
     void runMeasuredRealityComparison (const TraceReportSnapshot& snapshot);
 
     // The linked pair's exchange around each analysed block; the partner window it fills.
-    void writeLinkExchange (const juce::AudioBuffer<float>& /*reference*/) noexcept {}
-    void readLinkExchange() noexcept {}
-    float partnerBlockRmsDb() const noexcept { return -120.0f; }
+    void writeLinkExchange (const juce::AudioBuffer<float>& reference);
+    void readLinkExchange();
+    /** Waits for the registry and exchange off the audio thread; the audio thread only tries them. */
+    static LinkLocking linkLocking() noexcept;
 
     LiveAnalysisContext makeLiveAnalysisContext() const noexcept;
     void analyseTransferFunction (TraceReportSnapshot& record) noexcept;
@@ -470,7 +478,6 @@ private:
     RoutingState currentRoutingState() const noexcept;
     void outputSafeBlock (juce::AudioBuffer<float>& buffer) noexcept;
     void updateComparePaths (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& outputA, int n);
-    int computeTraceMode() const noexcept;
     bool fullTraceProgramPlays() const noexcept;
     float nextFullTraceSample() noexcept;
 
@@ -484,8 +491,6 @@ private:
     void renderHostedInPreparedSize (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer);
     void runOfflineProbeCycle();
 
-    // Filled in by the linked pair.
-    void sendLinkHeartbeat() {}
     int timeBasedSubtypeInForce() const noexcept;
     void setFloatParameter (ParameterIndex index, float value);
     void setBoolParameter (ParameterIndex index, bool value);

@@ -151,3 +151,15 @@ int effectiveMeasurementProfile (int traceMode, int realityCheckMode, int classi
 
     return classifiedProfile;
 }
+
+void copyPartnerWindow (const PartnerWindow& window, TraceReportSnapshot& record) noexcept
+{
+    record.partnerValid = window.valid;
+    record.partnerMeasuredRmsDb = window.readings.measuredRmsDb;
+    record.partnerMeasuredPeakDb = window.readings.measuredPeakDb;
+    record.partnerDominantFrequencyHz = window.readings.dominantFrequencyHz;
+    record.partnerLatencyMs = window.readings.latencyMs;
+    record.partnerBlockRmsDb = window.blockRmsDb;
+    record.partnerSampleCount = window.sampleCount;
+    std::copy (window.samples.begin(), window.samples.end(), record.partnerSamples);
+}

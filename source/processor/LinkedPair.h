@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/TraceReportSnapshot.h"
 #include "classification/KeywordScoring.h"
 #include "processor/LinkExchange.h"
 #include "processor/LinkRegistry.h"
@@ -78,3 +79,6 @@ private:
     clear guess from the name evidence when it lies outside the measured profiles.
 */
 int effectiveMeasurementProfile (int traceMode, int realityCheckMode, int classifiedProfile, const ClassificationScores& scores) noexcept;
+
+/** The partner fields of a snapshot from the window. */
+void copyPartnerWindow (const PartnerWindow& window, TraceReportSnapshot& record) noexcept;

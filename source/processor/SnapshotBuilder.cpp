@@ -88,8 +88,8 @@ void BrivolanAudioProcessor::buildTraceReportSnapshot (TraceReportSnapshot& reco
     const auto& scope = liveAnalysis.getScopeRings();
 
     // Analysis mode and the snapshot-side analysis.
-    record.analysisMode = traceMode == traceModeHosted ? juce::jlimit (0, 3, parameterCache.choice (ParameterIndex::analysisMode))
-                                                       : getEffectiveGeneratorSettings().analysisMode;
+    record.analysisMode = getTraceMode() == traceModeHosted ? juce::jlimit (0, 3, parameterCache.choice (ParameterIndex::analysisMode))
+                                                            : getEffectiveGeneratorSettings().analysisMode;
     timeBasedAnalysis.copyHeldFigures (record);
     analyseTransferFunction (record);
     analyseLevelCurve (liveAnalysis.getLevelCurve(), scope, sampleRate, staticCurveReadings, record);
@@ -101,9 +101,9 @@ void BrivolanAudioProcessor::buildTraceReportSnapshot (TraceReportSnapshot& reco
     copyBlockReadings (record);
     fillTraceState (record);
 
-    // Partner: the linked pair exchanges no data yet, so the partner fields keep their defaults.
-    record.linkedRole = traceMode == traceModeLinkedGenerator || traceMode == traceModeLinkedRecorder;
-    record.isRecorder = traceMode == traceModeLinkedRecorder ? 1 : 0;
+    copyPartnerWindow (linkedPair.getPartnerWindow(), record);
+    record.linkedRole = getTraceMode() == traceModeLinkedGenerator || getTraceMode() == traceModeLinkedRecorder;
+    record.isRecorder = getTraceMode() == traceModeLinkedRecorder ? 1 : 0;
 
     record.thresholdLikeDb = staticCurveReadings.thresholdLikeDb;
     record.kneeWidthDb = staticCurveReadings.kneeWidthDb;
@@ -112,7 +112,7 @@ void BrivolanAudioProcessor::buildTraceReportSnapshot (TraceReportSnapshot& reco
     record.pluginACategory = hosted.a.getCategoryToken();
     record.realityCheckMode = getRealityCheckMode();
     record.classification = classification;
-    record.traceMode = traceMode;
+    record.traceMode = getTraceMode();
     record.sequenceStep = getSequenceStep();
     fillSequenceProgress (record);
     record.controlsSettling = probeCycle.controlsSettling;
@@ -216,18 +216,18 @@ void BrivolanAudioProcessor::fillTraceState (TraceReportSnapshot& record)
 
 void BrivolanAudioProcessor::fillSequenceProgress (TraceReportSnapshot& record) const
 {
-    const auto linked = traceMode == traceModeLinkedGenerator || traceMode == traceModeLinkedRecorder;
+    const auto linked = getTraceMode() == traceModeLinkedGenerator || getTraceMode() == traceModeLinkedRecorder;
 
-    if (traceMode == traceModeNone)
+    if (getTraceMode() == traceModeNone)
         record.sequenceProgress = 0.0f;
     else if (linked && sequence.isComplete())
         record.sequenceProgress = 1.0f;
     else
         record.sequenceProgress = clamp01 ((float) (sequence.elapsedSeconds (nowMs()) / juce::jmax (getSequenceDuration(), 0.25)));
 
-    if (traceMode == traceModeNone)
+    if (getTraceMode() == traceModeNone)
         record.sequenceStarted = false;
-    else if (traceMode == traceModeHosted)
+    else if (getTraceMode() == traceModeHosted)
         record.sequenceStarted = record.sequenceStep >= 1;
     else
         record.sequenceStarted = sequence.isComplete() || record.sequenceStep >= 1;
