@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -286,13 +287,18 @@ TEST (LinkedPair, AudioThreadSkipsWhatIsBusyAndKeepsItsState)
     EXPECT_FALSE (f.registry.getEntries()[0].hostsPluginA) << "the heartbeat was skipped";
 
     // Waiting callers (the message thread) get through once the other side lets go.
-    auto held = f.registry.holdForTesting();
-    std::thread releaser ([&held]
+    std::atomic<bool> held { false };
+    std::thread holder ([&f, &held]
         {
-        std::this_thread::sleep_for (std::chrono::milliseconds (20));
-        held.unlock(); });
+        const auto lock = f.registry.holdForTesting();
+        held = true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (20)); });
+
+    while (! held)
+        std::this_thread::yield();
+
     three->sendHeartbeat (true, waits);
-    releaser.join();
+    holder.join();
     EXPECT_TRUE (f.registry.getEntries()[0].hostsPluginA);
 }
 
