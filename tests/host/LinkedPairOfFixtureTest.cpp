@@ -1,5 +1,6 @@
 // Two instances in one process around a real target, rendered in chain order as a host would:
 // the earlier-created one plays the probe, the later one records and measures the target.
+#include "FixtureTraceRoad.h"
 #include "HostCheck.h"
 #include "analysis/CurveSizes.h"
 #include "processor/BrivolanAudioProcessor.h"
@@ -108,11 +109,5 @@ TEST (LinkedPairOfFixture, GeneratorPlaysTheProbeAndRecorderMeasuresTheTarget)
     EXPECT_EQ (snapshot.isRecorder, 1);
     EXPECT_NEAR (snapshot.latencyMs, 1.0f, 1.0e-3f);
 
-    for (int k = 0; k < curveSizes::frequencyGrid; ++k)
-    {
-        if (snapshot.frequencyHz[k] >= 100.0f && snapshot.frequencyHz[k] <= 10000.0f)
-        {
-            EXPECT_NEAR (snapshot.magnitudeDb[k], -6.0f, 0.5f) << snapshot.frequencyHz[k] << " Hz";
-        }
-    }
+    expectMagnitudeWithin (snapshot, -6.0f, 0.5f, 100.0f, 10000.0f);
 }
