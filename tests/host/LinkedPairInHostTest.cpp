@@ -176,6 +176,7 @@ TEST (LinkedPairInHost, CreationOrderDecidesRolesAndAThirdOrALostPartnerEndsTheP
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
 
+    RecordProperty ("recorderPassesInputAfterMs", juce::String (passedAfterMs, 1).toStdString());
     EXPECT_GT (passedAfterMs, 1500.0);
     EXPECT_LT (passedAfterMs, 1700.0);
 }
