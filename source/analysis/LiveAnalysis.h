@@ -123,6 +123,9 @@ public:
     bool allocateHistories (int capacity) noexcept { return histories.allocate (capacity); }
     void releaseHistories() noexcept { histories.release(); }
 
+    /** Exchanges the capture histories with `other`, samples and counters (no allocation). */
+    void swapHistories (CaptureHistories& other) noexcept { histories.swap (other); }
+
     /** Back to the initial state; the histories keep their samples and only forget them. */
     void reset() noexcept;
 

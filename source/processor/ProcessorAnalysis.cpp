@@ -38,8 +38,9 @@ void BrivolanAudioProcessor::ingestAnalysisBlock (const juce::AudioBuffer<float>
     readLinkExchange();
     liveAnalysis.completeBlock (measured, context, partnerBlockRmsDb());
 
-    ++publishRequestCount;
-    refreshAndPublish (false);
+    // The snapshot is built at display rate; inside the audio callback, at the end of its block.
+    if (publisher.noteSamplesTakenIn (juce::jmin (reference.getNumSamples(), measured.getNumSamples())) && ! blockInProgress)
+        publisher.publish (false);
 }
 
 void BrivolanAudioProcessor::analyseTransferFunction (TraceReportSnapshot& record) noexcept

@@ -153,6 +153,7 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     const auto n = buffer.getNumSamples();
     lastAudioCallbackMs = nowMs();
+    const juce::ScopedValueSetter<bool> inBlock (blockInProgress, true); // the intake's publish waits for the block's end
 
     // Read once: a block either plays and captures its stretch of a trace, or neither.
     const auto frozen = parameterCache.flag (ParameterIndex::freeze);
@@ -182,8 +183,7 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         updateSequenceCompletion();
 
     // A trace that can no longer be captured through A stops before it plays another sample.
-    if (isFullTraceRunning() && (frozen || fullTraceMustStop()))
-        cancelFullTrace();
+    traceRunner.stopIfItCannotGoOn (frozen);
 
     renderGeneratorBlock (c, n);
 
@@ -257,7 +257,11 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     updateComparePaths (reference, outputA, n);
 
-    refreshAndPublish (true);
+    // A build at display rate, not on every block; a trace whose program has played completes at once.
+    if (traceRunner.isCompletionDue())
+        publisher.publish (true);
+    else
+        publisher.publishIfDue();
 }
 
 void BrivolanAudioProcessor::updateComparePaths (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& outputA, int n)

@@ -153,7 +153,7 @@ GeneratorInputs BrivolanAudioProcessor::generatorInputsForSample() const noexcep
 float BrivolanAudioProcessor::nextGeneratorSample() noexcept
 {
     if (fullTraceProgramPlays())
-        return nextFullTraceSample();
+        return traceRunner.nextSample();
 
     return generator.nextSample (generatorInputsForSample());
 }
