@@ -148,6 +148,122 @@ int findStereoDelayLag (const float* left, const float* right, int n, int maxLag
 }
 
 //==============================================================================
+StereoLagSearch::StereoLagSearch()
+{
+    constexpr auto size = (size_t) 1 << maxOrder;
+
+    for (int order = minOrder; order <= maxOrder; ++order)
+        transforms.push_back (std::make_unique<juce::dsp::FFT> (order));
+
+    for (auto* buffer : { &packed, &spectrum, &cross, &correlation })
+        buffer->resize (size);
+
+    leftEnergy.resize ((size_t) hopSizes::frame + 1);
+    rightEnergy.resize ((size_t) hopSizes::frame + 1);
+
+    constexpr auto lags = (size_t) (2 * hopSizes::maxStereoLag + 1);
+    approximate.resize (lags);
+    bound.resize (lags);
+}
+
+int StereoLagSearch::find (const float* left, const float* right, int n, int maxLag) noexcept
+{
+    maxLag = juce::jlimit (0, hopSizes::maxStereoLag, maxLag);
+    n = juce::jlimit (0, hopSizes::frame, n);
+
+    leftEnergy[0] = rightEnergy[0] = 0.0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        leftEnergy[(size_t) i + 1] = leftEnergy[(size_t) i] + (double) left[i] * left[i];
+        rightEnergy[(size_t) i + 1] = rightEnergy[(size_t) i] + (double) right[i] * right[i];
+    }
+
+    // A silent channel makes every product 0: all lags tie at 0, and the tie goes to lag 0.
+    if (leftEnergy[(size_t) n] <= 0.0 || rightEnergy[(size_t) n] <= 0.0)
+        return 0;
+
+    auto order = minOrder;
+    while ((1 << order) < n + maxLag)
+        ++order;
+
+    const auto size = 1 << order;
+
+    // One complex transform of left + i right, separated into the two spectra; the inverse of
+    // conj (L) R is the correlation, lag j at index j (negative lags wrap to the end).
+    std::fill (packed.begin(), packed.begin() + size, std::complex<float> {});
+    for (int i = 0; i < n; ++i)
+        packed[(size_t) i] = { left[i], right[i] };
+
+    auto& fft = *transforms[(size_t) (order - minOrder)];
+    fft.perform (packed.data(), spectrum.data(), false);
+
+    for (int k = 0; k < size; ++k)
+    {
+        const auto x = spectrum[(size_t) k];
+        const auto y = std::conj (spectrum[(size_t) ((size - k) & (size - 1))]);
+        const auto l = (x + y) * 0.5f;
+        const auto r = (x - y) * std::complex<float> (0.0f, -0.5f);
+        cross[(size_t) k] = std::conj (l) * r;
+    }
+
+    fft.perform (cross.data(), correlation.data(), true);
+
+    // Each transformed correlation is within a few roundings per stage of the block's whole
+    // energy; generously bounded, lags that cannot reach the best are left out, and the rest are
+    // summed exactly, as findStereoDelayLag sums them.
+    const auto errorScale = 64.0 * std::ldexp (1.0, -24) * (order + 4) * std::sqrt (leftEnergy[(size_t) n] * rightEnergy[(size_t) n]);
+    auto floor = -std::numeric_limits<double>::infinity();
+
+    for (int lag = -maxLag; lag <= maxLag; ++lag)
+    {
+        const auto index = (size_t) (lag + maxLag);
+        const auto first = juce::jmax (0, -lag);
+        const auto end = juce::jmin (n, n - lag);
+        const auto leftSquares = end > first ? leftEnergy[(size_t) end] - leftEnergy[(size_t) first] : 0.0;
+        const auto rightSquares = end > first ? rightEnergy[(size_t) (end + lag)] - rightEnergy[(size_t) (first + lag)] : 0.0;
+        const auto norm = std::sqrt (juce::jmax (leftSquares * rightSquares, 1.0e-12));
+        const auto products = end > first ? (double) correlation[(size_t) ((lag + size) & (size - 1))].real() : 0.0;
+
+        approximate[index] = products / norm;
+        bound[index] = (end > first ? errorScale : 0.0) / norm;
+        floor = juce::jmax (floor, approximate[index] - bound[index]);
+    }
+
+    constexpr double tieTolerance = 1.0e-9;
+    auto best = -std::numeric_limits<double>::infinity();
+    std::array<double, 2 * hopSizes::maxStereoLag + 1> exact;
+
+    for (int lag = -maxLag; lag <= maxLag; ++lag)
+    {
+        const auto index = (size_t) (lag + maxLag);
+        exact[index] = -std::numeric_limits<double>::infinity();
+
+        if (approximate[index] + bound[index] < floor - tieTolerance)
+            continue; // cannot reach the best
+
+        const auto first = juce::jmax (0, -lag);
+        const auto end = juce::jmin (n, n - lag);
+        double products = 0.0;
+
+        for (int i = first; i < end; ++i)
+            products += (double) left[i] * (double) right[i + lag];
+
+        const auto leftSquares = end > first ? leftEnergy[(size_t) end] - leftEnergy[(size_t) first] : 0.0;
+        const auto rightSquares = end > first ? rightEnergy[(size_t) (end + lag)] - rightEnergy[(size_t) (first + lag)] : 0.0;
+        exact[index] = products / std::sqrt (juce::jmax (leftSquares * rightSquares, 1.0e-12));
+        best = juce::jmax (best, exact[index]);
+    }
+
+    for (int distance = 0; distance <= maxLag; ++distance)
+        for (const auto lag : { -distance, distance })
+            if (exact[(size_t) (lag + maxLag)] >= best - tieTolerance)
+                return lag;
+
+    return 0;
+}
+
+//==============================================================================
 void LiveAnalysis::runHopAnalysis (const LiveAnalysisContext& context) noexcept
 {
     const auto peakHz = updateTransferSpectra (context);
@@ -301,7 +417,7 @@ void LiveAnalysis::analyseStereoSpectrum (const juce::AudioBuffer<float>& measur
         return;
 
     const auto n = juce::jmin (measured.getNumSamples(), hopSizes::frame);
-    const auto lag = findStereoDelayLag (measured.getReadPointer (0), measured.getReadPointer (1), n, hopSizes::maxStereoLag);
+    const auto lag = stereoLagSearch.find (measured.getReadPointer (0), measured.getReadPointer (1), n, hopSizes::maxStereoLag);
     smoothToward (readings.stereoDelayReadingMs, (float) (lag * 1000.0 / context.sampleRate), 0.18f);
 
     // From the last 2048 samples rather than this block zero-padded to 2048, so that a tone

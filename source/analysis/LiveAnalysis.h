@@ -196,6 +196,7 @@ private:
     bool partnerWindowUsed = false; // ... with the partner's samples as its reference tail
 
     FramePairTransform transform;
+    StereoLagSearch stereoLagSearch;
     std::vector<float> frameA, frameB;
     std::vector<std::complex<float>> binsA, binsB;
 

@@ -105,10 +105,11 @@ public:
     //==============================================================================
     // Probe generator and automatic sequence
 
-    /** The next probe sample: the full-trace program while it plays, otherwise the generator. */
-    float nextGeneratorSample() noexcept;
-
-    /** Fills channels 0..channels-1 of the generator buffer with the next n probe samples. */
+    /**
+        Fills channels 0..channels-1 of the generator buffer with the next n probe samples: the
+        full-trace program while it plays, otherwise the generator, with the settings in force
+        at the block's start.
+    */
     void renderGeneratorBlock (int channels, int n) noexcept;
 
     GeneratorSettings getEffectiveGeneratorSettings() const noexcept;
