@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/BrivolanAudioProcessor.h"
+#include "processor/FullTraceProgram.h"
 #include "report/JsonWriter.h"
 #include "report/TimeBasedReportSections.h"
 #include "test_utils/FakePluginInstance.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <vector>
 
 namespace bench
@@ -82,5 +84,29 @@ inline juce::String evaluateToJsonText (const TraceEvaluationInputs& inputs, con
 {
     TraceReport report;
     return toJsonText (buildTraceReportJson (buildTimeBasedReportSections (inputs, report, snapshot)));
+}
+/** The Reverb program in 240 s histories, through a comb y[n] = x[n] + g y[n - 37] of 1.2 s RT60. */
+inline CaptureHistories reverbProgramThroughComb (double sampleRate)
+{
+    constexpr int combDelay = 37;
+    CaptureHistories histories;
+    histories.allocate (CaptureHistories::capacityFor (sampleRate));
+
+    const auto length = fullTraceRequiredSamples (traceFocusReverb, sampleRate);
+    const auto g = std::pow (10.0, -3.0 * combDelay / (1.2 * sampleRate));
+    ProbeGenerator generator (1);
+
+    for (juce::int64 i = 0; i < length; ++i)
+    {
+        const auto index = (size_t) i;
+        const auto x = fullTraceProgramSample (traceFocusReverb, i, sampleRate, generator);
+        const auto feedback = i >= combDelay ? g * histories.measured[index - combDelay] : 0.0;
+        histories.reference[index] = x;
+        histories.measured[index] = histories.measuredLeft[index] = histories.measuredRight[index] = (float) (x + feedback);
+    }
+
+    histories.writeIndex = histories.count = (int) length;
+    histories.written = length;
+    return histories;
 }
 } // namespace bench

@@ -83,7 +83,11 @@ static void twoTransformsBaseline (benchmark::State& state)
 }
 BENCHMARK (twoTransformsBaseline)->Iterations (1)->Unit (benchmark::kMillisecond);
 
-/** Arguments: capturing into 240-second histories (0/1); a Sine probe on a Pitch target, so the spectral cues run (0/1). */
+/**
+    Arguments: capturing into 240-second histories (0/1); a Sine probe on a Pitch target, so the
+    spectral cues run (0/1); the detected latency that compensation shifts the measured frame by
+    (the tone analysers then transform the unshifted frames once more).
+*/
 static void ingestStereoBlock (benchmark::State& state)
 {
     Signals signals;
@@ -91,6 +95,7 @@ static void ingestStereoBlock (benchmark::State& state)
     LiveAnalysisContext context;
     context.sampleRate = rate;
     context.capturing = state.range (0) != 0;
+    context.detectedLatencySamples = (int) state.range (2);
 
     if (state.range (1) != 0)
     {
@@ -112,6 +117,6 @@ static void ingestStereoBlock (benchmark::State& state)
         analysis->completeBlock (measured, context, -120.0f);
         benchmark::ClobberMemory(); });
 }
-BENCHMARK (ingestStereoBlock)->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 1, 1 })->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (ingestStereoBlock)->Args ({ 0, 0, 0 })->Args ({ 1, 0, 0 })->Args ({ 1, 1, 0 })->Args ({ 0, 0, 48 })->Iterations (1)->Unit (benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

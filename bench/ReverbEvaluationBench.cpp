@@ -18,39 +18,13 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int runs = 7;
-constexpr int combDelay = 37;
-
 const double programSeconds = fullTraceDurationSeconds (traceFocusReverb);
-
-/** The program in 240 s histories, through y[n] = x[n] + g y[n - 37] with a 1.2 s decay. */
-CaptureHistories renderedHistories()
-{
-    CaptureHistories histories;
-    histories.allocate (CaptureHistories::capacityFor (sampleRate));
-
-    const auto length = fullTraceRequiredSamples (traceFocusReverb, sampleRate);
-    const auto g = std::pow (10.0, -3.0 * combDelay / (1.2 * sampleRate));
-    ProbeGenerator generator (1);
-
-    for (juce::int64 i = 0; i < length; ++i)
-    {
-        const auto index = (size_t) i;
-        const auto x = fullTraceProgramSample (traceFocusReverb, i, sampleRate, generator);
-        const auto feedback = i >= combDelay ? g * histories.measured[index - combDelay] : 0.0;
-        histories.reference[index] = x;
-        histories.measured[index] = histories.measuredLeft[index] = histories.measuredRight[index] = (float) (x + feedback);
-    }
-
-    histories.writeIndex = histories.count = (int) length;
-    histories.written = length;
-    return histories;
-}
 
 void reverbEvaluation (benchmark::State& state)
 {
     const auto snapshot = bench::completedTraceSnapshot (traceFocusReverb, sampleRate);
     TraceEvaluationInputs inputs;
-    inputs.capture = copyTraceCapture (renderedHistories());
+    inputs.capture = copyTraceCapture (bench::reverbProgramThroughComb (sampleRate));
     inputs.sampleRate = sampleRate;
 
     bench::timeRuns (state, runs, 1, programSeconds, [&]
@@ -59,7 +33,7 @@ void reverbEvaluation (benchmark::State& state)
 
 void reverbEvaluationWithCopy (benchmark::State& state)
 {
-    const auto histories = renderedHistories();
+    const auto histories = bench::reverbProgramThroughComb (sampleRate);
     const auto snapshot = bench::completedTraceSnapshot (traceFocusReverb, sampleRate);
     const auto programSamples = fullTraceRequiredSamples (traceFocusReverb, sampleRate);
 

@@ -16,6 +16,7 @@ struct CaptureHistories
     int writeIndex = 0;
     int count = 0;
     std::int64_t written = 0; // samples written since the counters were reset
+    std::uint32_t resets = 0; // counts the resets, so a reader can tell new samples from old ones
 
     /** Samples each history holds for a prepared rate: 240 s at no less than 44.1 kHz, at least 4096. */
     static int capacityFor (double sampleRate);
@@ -42,6 +43,7 @@ struct CaptureHistories
     {
         writeIndex = count = 0;
         written = 0;
+        ++resets;
     }
 
     /** True once a sample written since the reset has been overwritten: the oldest is no longer the first. */

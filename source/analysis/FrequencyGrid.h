@@ -12,6 +12,23 @@ inline double gridFrequencyHz (int index) noexcept
     return 20.0 * std::pow (1000.0, (double) index / (curveSizes::frequencyGrid - 1));
 }
 
+/** The grid point nearest max (hz, 20) on a log scale; the lower one on a tie. The grid's top does not limit it. */
+inline int nearestGridPoint (double hz) noexcept
+{
+    constexpr int lastPoint = curveSizes::frequencyGrid - 1;
+
+    if (! std::isfinite (hz))
+        return hz > 0.0 ? lastPoint : 0;
+
+    hz = std::max (hz, 20.0);
+    const auto octaves = [hz] (int index)
+    { return std::abs (std::log2 (hz / gridFrequencyHz (index))); };
+    const auto position = std::log (hz / 20.0) / std::log (1000.0) * lastPoint;
+    const auto below = (int) std::clamp (std::floor (position), 0.0, (double) lastPoint);
+    const auto above = std::min (below + 1, lastPoint);
+    return octaves (above) < octaves (below) ? above : below;
+}
+
 /** Where a frequency falls between two bins of the 2048-point spectra. */
 struct SpectrumBinPosition
 {

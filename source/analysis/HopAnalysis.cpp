@@ -10,6 +10,8 @@
 
 using namespace levelMaths;
 
+static_assert (LiveAnalysisContext::sineGenerator == ToneProbe::sine && LiveAnalysisContext::twoToneGenerator == ToneProbe::twoTone);
+
 namespace
 {
 constexpr int lastBin = hopSizes::bins - 1;
@@ -267,29 +269,52 @@ int StereoLagSearch::find (const float* left, const float* right, int n, int max
 void LiveAnalysis::runHopAnalysis (const LiveAnalysisContext& context) noexcept
 {
     const auto peakHz = updateTransferSpectra (context);
+
+    // Latency compensation starts the measured frame later and wraps its end round to the
+    // oldest samples; the tone analysers need whole frames of the same samples instead.
+    if (measuredFrameShift (context) % hopSizes::frame != 0)
+    {
+        copyRingFrame (rings.reference.data(), hopSizes::frame, rings.writeIndex, 0, frameA.data());
+        copyRingFrame (rings.measured.data(), hopSizes::frame, rings.writeIndex, 0, frameB.data());
+        transform.transform (frameA.data(), frameB.data(), binsA.data(), binsB.data());
+    }
+
+    ToneProbe probe;
+    probe.sampleRate = context.sampleRate;
+    probe.generatorType = context.generatorType;
+    probe.frequencyHz = context.generatorFrequencyHz;
+    probe.precisionHarmonics = context.precisionHarmonics;
+    probe.averaging = context.analysisAveraging;
+    harmonics.takeFrame (binsA.data(), binsB.data(), probe);
+
     updateSpectralBehaviourCues (peakHz, context);
     smoothToward (readings.peakFrequencyReadingHz, peakHz, 0.16f);
 
-    analyseHarmonicSeries (peakHz);
+    harmonics.analyseHarmonicSeries (peakHz, probe);
 
     if (context.generatorType == LiveAnalysisContext::twoToneGenerator)
     {
-        analyseTwoToneImd();
-        decayResidualOutputs();
+        harmonics.analyseTwoToneImd (probe);
+        harmonics.decayResidualOutputs();
     }
     else
     {
-        analyseResidualSpectrum (peakHz);
-        decayIntermodulationOutputs();
+        harmonics.analyseResidualSpectrum (peakHz, probe);
+        harmonics.decayIntermodulationOutputs();
     }
 
     ++hopsRun;
 }
 
-float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) noexcept
+int LiveAnalysis::measuredFrameShift (const LiveAnalysisContext& context) noexcept
 {
     // With latency compensation the measured frame starts the detected latency later.
-    const auto shift = context.latencyCompensation ? context.detectedLatencySamples : 0;
+    return context.latencyCompensation ? context.detectedLatencySamples : 0;
+}
+
+float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) noexcept
+{
+    const auto shift = measuredFrameShift (context);
     realignCrossSpectrum (shift);
     copyRingFrame (rings.reference.data(), hopSizes::frame, rings.writeIndex, 0, frameA.data());
     copyRingFrame (rings.measured.data(), hopSizes::frame, rings.writeIndex, shift, frameB.data());

@@ -111,6 +111,7 @@ void LiveAnalysis::reset() noexcept
     spectra.measuredShiftSamples = 0;
 
     cues = {};
+    harmonics.reset();
     blockTaken = partnerWindowUsed = false;
 }
 

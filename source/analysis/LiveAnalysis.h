@@ -3,6 +3,7 @@
 #include "analysis/BehaviourCues.h"
 #include "analysis/CaptureHistories.h"
 #include "analysis/CurveSizes.h"
+#include "analysis/HarmonicAnalysis.h"
 #include "analysis/HopAnalysis.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -141,6 +142,7 @@ public:
     //==============================================================================
     const LiveReadings& getReadings() const noexcept { return readings; }
     const BehaviourCues& getBehaviourCues() const noexcept { return cues; }
+    const HarmonicReadings& getHarmonicReadings() const noexcept { return harmonics.getReadings(); }
     const AveragedSpectra& getSpectra() const noexcept { return spectra; }
     const SpectrumRings& getRings() const noexcept { return rings; }
     const ScopeRings& getScopeRings() const noexcept { return scope; }
@@ -167,17 +169,11 @@ private:
 
     // Hop analysis
     void runHopAnalysis (const LiveAnalysisContext&) noexcept;
+    static int measuredFrameShift (const LiveAnalysisContext&) noexcept;
     float updateTransferSpectra (const LiveAnalysisContext&) noexcept;
     void realignCrossSpectrum (int measuredShift) noexcept;
     void updateSpectralBehaviourCues (float peakHz, const LiveAnalysisContext&) noexcept;
     void analyseStereoSpectrum (const juce::AudioBuffer<float>& measured, const LiveAnalysisContext&) noexcept;
-
-    // The tone analysers and the decay of the figures of the one not running this hop; still to come.
-    void analyseHarmonicSeries (float /*peakHz*/) noexcept {}
-    void analyseTwoToneImd() noexcept {}
-    void analyseResidualSpectrum (float /*peakHz*/) noexcept {}
-    void decayResidualOutputs() noexcept {}
-    void decayIntermodulationOutputs() noexcept {}
 
     //==============================================================================
     float referencePeakFollower = 0.0f, measuredPeakFollower = 0.0f;
@@ -191,6 +187,7 @@ private:
     LiveReadings readings;
     AveragedSpectra spectra;
     BehaviourCues cues;
+    HarmonicAnalysis harmonics;
 
     bool blockTaken = false; // ingest() took the current block in
     bool partnerWindowUsed = false; // ... with the partner's samples as its reference tail

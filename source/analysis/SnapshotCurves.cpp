@@ -65,6 +65,31 @@ float declaredChangeDb (float hz, const MappedControlRead& read, int toneCount) 
 } // namespace
 
 //==============================================================================
+void copyHarmonicReadings (const HarmonicReadings& readings, TraceReportSnapshot& snapshot) noexcept
+{
+    const auto copy = [] (const auto& from, float* to)
+    { std::copy (from.begin(), from.end(), to); };
+
+    copy (readings.harmonicLevelsDb, snapshot.harmonicLevelDb);
+    copy (readings.harmonicFrequenciesHz, snapshot.harmonicFrequencyHz);
+    copy (readings.sweepThdPercent, snapshot.sweepThdPercent);
+    copy (readings.sweepFundamentalDb, snapshot.sweepFundamentalDb);
+
+    for (int k = 0; k < TraceReportSnapshot::sweepHarmonics; ++k)
+    {
+        copy (readings.sweepHarmonicDb[(size_t) k], snapshot.sweepHarmonicDb[k]);
+        copy (readings.sweepAliasDb[(size_t) k], snapshot.sweepAliasDb[k]);
+    }
+
+    snapshot.imdPercent = readings.imdReadingPercent;
+    copy (readings.imdProductHz, snapshot.imdFrequencyHz);
+    copy (readings.imdProductDb, snapshot.imdLevelDb);
+    snapshot.residualPercent = readings.residualReadingPercent;
+    snapshot.residualDb = readings.residualReadingDb;
+    copy (readings.residualPeakHz, snapshot.residualFrequencyHz);
+    copy (readings.residualPeakDb, snapshot.residualLevelDb);
+}
+
 void copyHarmonicLevels (const float* harmonicLevelDb, TraceReportSnapshot& snapshot) noexcept
 {
     for (int k = 0; k < curveSizes::displayHarmonics; ++k)

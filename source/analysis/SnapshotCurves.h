@@ -10,6 +10,9 @@
     models that measurements are compared with.
 */
 
+/** The tone analysers' figures, each unchanged; THD and THD+N go with the block readings. */
+void copyHarmonicReadings (const HarmonicReadings& readings, TraceReportSnapshot& snapshot) noexcept;
+
 /** Harmonics 1..7 of `harmonicLevelDb` (curveSizes::harmonics levels in dB re the fundamental) as displayed: dB and percent. */
 void copyHarmonicLevels (const float* harmonicLevelDb, TraceReportSnapshot& snapshot) noexcept;
 

@@ -134,6 +134,11 @@ void TransferAnalysis::analyse (const TransferAnalysisInputs& inputs, TraceRepor
         for (int n = 0; n < impulseSize; ++n)
             snapshot.impulseTimeMs[n] = (float) ((n - impulseCentre) * 1000.0 / inputs.sampleRate);
 
+        // The history stage finds its own impulses in the reference history: a probe of single
+        // impulses seconds apart never lifts the live reference reading above -90 dB.
+        if (inputs.timeBased && timeBasedSteps != nullptr)
+            timeBasedSteps->measureDelayAndReverb (nullptr, 0, readings.detectedLatencySamples, snapshot);
+
         findPeaksAndReadings (snapshot.measuredSpectrumDb, floorDb, floorDb, snapshot);
     }
     else
@@ -142,7 +147,7 @@ void TransferAnalysis::analyse (const TransferAnalysisInputs& inputs, TraceRepor
         const auto peakIndex = computeImpulseAndLatency (inputs, snapshot);
 
         if (inputs.timeBased && timeBasedSteps != nullptr)
-            timeBasedSteps->measureFromImpulse (impulse.data(), peakIndex, readings.detectedLatencySamples, snapshot);
+            timeBasedSteps->measureDelayAndReverb (impulse.data(), peakIndex, readings.detectedLatencySamples, snapshot);
 
         findPeaksAndReadings (snapshot.magnitudeDb, -48.0f, 48.0f, snapshot);
     }

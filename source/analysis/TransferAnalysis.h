@@ -40,17 +40,20 @@ struct TransferAnalysisInputs
 };
 
 /**
-    The delay and reverb measurement, run from inside the transfer analysis: once the
-    impulse is known (only with a reference, only for a Time-Based target), and once at
-    the end of every analysis to hold the reverb figures.
+    The delay and reverb measurement, run from inside the transfer analysis: for a Time-Based
+    target once the impulse step is done (or passed over without a reference), and at the end
+    of every analysis to hold the reverb figures.
 */
 class TimeBasedSteps
 {
 public:
     virtual ~TimeBasedSteps() = default;
 
-    /** `impulse` holds the 2048-point circular impulse response; its largest point is at `peakIndex`. */
-    virtual void measureFromImpulse (const float* impulse, int peakIndex, int detectedLatencySamples, TraceReportSnapshot&) = 0;
+    /**
+        `impulse` holds the 2048-point circular impulse response with its largest point at
+        `peakIndex`, or is nullptr when the reference was too low for one to be computed.
+    */
+    virtual void measureDelayAndReverb (const float* impulse, int peakIndex, int detectedLatencySamples, TraceReportSnapshot&) = 0;
 
     virtual void holdReverbFigures (TraceReportSnapshot&) = 0;
 };

@@ -1,5 +1,6 @@
 #include "dashboard/ChartLabels.h"
 
+#include "dashboard/ChartStrokes.h"
 #include "dashboard/ChartValueFormat.h"
 #include "dashboard/DashboardLayout.h"
 #include "editor/ChartDrawingRules.h"
@@ -10,16 +11,9 @@
 
 namespace
 {
-constexpr auto emptyChartText = "Run Analyze again to generate this report curve.";
-
 void drawLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box, juce::Justification justification, bool ellipsis)
 {
     g.drawText (text, textBoxFor (box), justification, ellipsis);
-}
-
-juce::Rectangle<float> insetClamped (juce::Rectangle<float> area, float inset)
-{
-    return { area.getX() + inset, area.getY() + inset, juce::jmax (area.getWidth() - 2.0f * inset, 0.0f), juce::jmax (area.getHeight() - 2.0f * inset, 0.0f) };
 }
 } // namespace
 
@@ -78,6 +72,18 @@ void paintFrequencyAxisLabels (juce::Graphics& g, juce::Rectangle<float> plot, f
     drawLabel (g, yTitle, { plot.getX() + 4.0f, plot.getY() - 19.0f, 260.0f, 16.0f }, juce::Justification::topLeft, false);
 }
 
+juce::String emptyChartMessage()
+{
+    return "Run Analyze again to generate this report curve.";
+}
+
+void paintEmptyChartMessage (juce::Graphics& g, juce::Rectangle<float> plot)
+{
+    g.setColour (textSecondary.withAlpha (0.82f));
+    g.setFont (makeStyledFont (12.0f, "Medium"));
+    drawLabel (g, emptyChartMessage(), insetNotBelowZero (plot, 18.0f), juce::Justification::centred, true);
+}
+
 void paintEmptyChart (juce::Graphics& g,
     juce::Rectangle<float> area,
     float xMin,
@@ -92,10 +98,7 @@ void paintEmptyChart (juce::Graphics& g,
     const auto plot = reportPlotArea (area);
     paintChartGrid (g, plot);
     paintAxisLabelsWithPrecision (g, plot, xMin, xMax, yMin, yMax, xTitle, yTitle, xMinDecimals, yMinDecimals);
-
-    g.setColour (textSecondary.withAlpha (0.82f));
-    g.setFont (makeStyledFont (12.0f, "Medium"));
-    drawLabel (g, emptyChartText, insetClamped (plot, 18.0f), juce::Justification::centred, true);
+    paintEmptyChartMessage (g, plot);
 }
 
 void paintLegendEntry (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& name, juce::Colour colour, int seriesIndex, bool dashed)
@@ -143,6 +146,35 @@ void paintLegendBox (juce::Graphics& g, juce::Rectangle<float> plot, const std::
         g.setColour (textPrimary);
         drawLabel (g, row.value, { box.getX() + 93.0f, rowTop, 50.0f, 15.0f }, juce::Justification::centredRight, true);
     }
+}
+
+void paintSeriesLegend (juce::Graphics& g, juce::Rectangle<float> plot)
+{
+    juce::Rectangle<float> strip { plot.getX() + 2.0f, plot.getY() - 21.0f, juce::jmax (plot.getWidth() - 2.0f, 0.0f), 17.0f };
+    g.setFont (makeStyledFont (10.0f, "Medium"));
+    paintLegendItem (g, strip, "Current", accentGreen, false);
+    paintLegendItem (g, strip, "Saved", accentViolet, true);
+}
+
+void paintLegendItem (juce::Graphics& g, juce::Rectangle<float>& remaining, const juce::String& label, juce::Colour colour, bool dashed)
+{
+    const auto width = juce::jmin (measureTextWidth (g.getCurrentFont(), label) + 42.0f, remaining.getWidth());
+
+    if (width < 58.0f)
+        return;
+
+    const auto item = remaining.removeFromLeft (width);
+    remaining.removeFromLeft (juce::jmin (remaining.getWidth(), 8.0f));
+
+    const auto swatch = juce::jmin (width, 28.0f);
+    const auto y = item.getY() + 7.0f + juce::jmax (item.getHeight() - 14.0f, 0.0f) / 2.0f;
+    juce::Path line;
+    line.startNewSubPath (item.getX() + 2.0f, y);
+    line.lineTo (item.getX() + 2.0f + juce::jmax (swatch - 4.0f, 0.0f), y);
+    strokeSeriesPath (g, line, colour, dashed ? 1 : 0, dashed ? 1.35f : 1.45f, dashed);
+
+    g.setColour (textSecondary);
+    drawLabel (g, label, { item.getX() + swatch, item.getY(), width - swatch, item.getHeight() }, juce::Justification::centredLeft, true);
 }
 
 void paintChartLegendCopy (juce::Graphics& g, juce::Rectangle<float> plot, std::vector<LegendEntry> entries)

@@ -12,13 +12,24 @@
     area and its row of the table; a painter reads the dashboard's snapshot, registers its
     plot through the canvas and draws with the visible ranges that registration gives it.
     Message thread, inside the dashboard's paint.
+
+    The painters live by family: FrequencyTimeCharts.cpp (frequency curves, impulse, residual,
+    multi-series), ReverbCharts.cpp, LevelCharts.cpp (static curve, level ramp, clicks),
+    GainReductionCharts.cpp (section curve, gain reduction, band pumping) and
+    AttackReleaseCharts.cpp; their data rules are in ChartRanges.h.
 */
 
 /** What a chart painter reads, and where it registers its plot. */
 struct ChartCanvas
 {
+    ChartCanvas (const TraceReportSnapshot& snapshotToRead, ChartInteraction& interactionToRegister)
+        : snapshot (snapshotToRead), interaction (interactionToRegister) {}
+
     const TraceReportSnapshot& snapshot;
     ChartInteraction& interaction;
+
+    /** The message a painter showed in place of its curve (the placeholder's among them); empty while it drew one. */
+    juce::String message;
 
     /** The current report's section `name`, or void when the report lacks it or belongs to another trace kind. */
     juce::var findMeasuredBehavior (const juce::String& name) const;
@@ -57,5 +68,11 @@ void paintStereoChart (ChartCanvas&, juce::Graphics&, juce::Rectangle<float> are
 /** The per-band pumping view of a Multiband Comp trace; false when it has nothing to draw. */
 bool paintBandPumpingChart (ChartCanvas&, juce::Graphics&, juce::Rectangle<float> area, const ChartDispatchEntry&);
 
-/** Stands in for a chart painter: the empty chart over the row's ranges and titles, with its plot registered. */
-void paintPlaceholderChart (ChartCanvas&, juce::Graphics&, juce::Rectangle<float> area, const ChartDispatchEntry&);
+/** The section curve of a row's keys, ranges, titles and event window, drawn from `section` (the reverb decay and the gain-reduction charts hand theirs). */
+void paintSectionCurve (ChartCanvas&, juce::Graphics&, juce::Rectangle<float> area, const juce::var& section, const ChartDispatchEntry&);
+
+/** The multi-series chart of a row's series, ranges and titles, drawn from `section` (the stereo chart hands its own). */
+void paintMultiSeries (ChartCanvas&, juce::Graphics&, juce::Rectangle<float> area, const juce::var& section, const ChartDispatchEntry&);
+
+/** The empty chart ("Run Analyze again ...") over `range`, with no plot registered. */
+void paintPlaceholder (ChartCanvas&, juce::Graphics&, juce::Rectangle<float> area, ChartRange range, const juce::String& xTitle, const juce::String& yTitle, int xMinDecimals, int yMinDecimals);

@@ -73,6 +73,7 @@ ChartRange ChartInteraction::registerPlot (ChartRange fullRange, juce::Rectangle
     view.plotBounds = plot;
     view.visible = fullRange;
     view.logX = logX;
+    view.categoryBars = false;
     return fullRange;
 }
 

@@ -31,6 +31,7 @@ struct ChartView
     juce::Rectangle<float> plotBounds; // in the dashboard's coordinates
     ChartRange visible;
     bool logX = false;
+    bool categoryBars = false; // bars by category rather than curves: no saved curve belongs on them
 };
 
 /** A zoom drag in the dashboard's coordinates. */

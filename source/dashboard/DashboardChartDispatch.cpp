@@ -34,11 +34,11 @@ void TraceReportDashboard::paintReportPageChart (juce::Graphics& g, juce::Rectan
             return;
         }
 
-        const auto report = parseSavedTraceReport (*entry);
+        const auto& report = getSavedReport (*entry);
 
         if (report.isObject() && paintSavedReportChart (g, area, page, report))
         {
-            paintSavedOverlay (g, area, page);
+            paintSavedOverlay (g, area, page, false);
             paintOverlayLegend (g, area, page);
             return;
         }
@@ -59,7 +59,7 @@ void TraceReportDashboard::paintReportPageChart (juce::Graphics& g, juce::Rectan
         paintChartFrame (g, page);
     }
 
-    paintSavedOverlay (g, area, page);
+    paintSavedOverlay (g, area, page, true);
     paintOverlayLegend (g, area, page);
 }
 

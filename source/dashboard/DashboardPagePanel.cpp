@@ -103,7 +103,7 @@ void TraceReportDashboard::paintReportPagePanel (juce::Graphics& g, juce::Rectan
     drawText (g, getPageStatusLine(), layout.statusLine, juce::Justification::centredLeft, false);
 
     paintReportPageChart (g, layout.chart, page);
-    paintPageCaptionPill (g, layout.pill, getPageReadText (page) + "\n" + buildPageTrendText (page));
+    paintPageCaptionPill (g, layout.pill, getPageCaptionText (page));
     paintZoomChip (g);
 }
 
@@ -186,7 +186,7 @@ void TraceReportDashboard::paintExplanationCards (juce::Graphics& g, juce::Recta
     drawText (g, page.title, { textX, boxTop + 7.0f, textWidth, boxTitleHeight }, juce::Justification::centredLeft, false);
     g.setColour (textSecondary);
     g.setFont (makeStyledFont (11.0f, "Medium"));
-    drawFitted (g, getPageReadText (page) + "\n" + buildPageTrendText (page), { textX, boxTop + 7.0f + boxTitleHeight, textWidth, boxInner - boxTitleHeight }, juce::Justification::topLeft, 4);
+    drawFitted (g, getPageCaptionText (page), { textX, boxTop + 7.0f + boxTitleHeight, textWidth, boxInner - boxTitleHeight }, juce::Justification::topLeft, 4);
 
     const auto* cards = snapshot.summaryCards.getArray();
 

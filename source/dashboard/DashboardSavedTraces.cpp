@@ -1,7 +1,192 @@
-// The saved traces of the dashboard: the saved-data controls and the saved curves on the charts.
+// The saved traces of the dashboard: the overlay menu, saving, renaming, deleting, the
+// saved-data list and its controls.
 #include "dashboard/TraceReportDashboard.h"
 
-#include "library/LibraryStateEntry.h"
+#include "dashboard/SavedTraces.h"
+#include "library/LibrarySetups.h"
+
+namespace
+{
+enum OverlayMenuItem : int
+{
+    overlayMenuSave = 1,
+    overlayMenuRename = 2,
+    overlayMenuDelete = 3
+};
+} // namespace
+
+bool TraceReportDashboard::isTraceSaveable() const
+{
+    return ::isTraceSaveable (snapshot);
+}
+
+void TraceReportDashboard::showTraceOverlayMenu()
+{
+    const auto hasSelection = selectedSavedKey.isNotEmpty();
+
+    juce::PopupMenu menu;
+    menu.addItem (overlayMenuSave, "Save Current...", isTraceSaveable());
+    menu.addSeparator();
+    menu.addItem (overlayMenuRename, "Rename Selected...", hasSelection);
+    menu.addItem (overlayMenuDelete, "Delete Selected", hasSelection);
+
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&overlayMenuButton),
+        [dashboard = juce::Component::SafePointer<TraceReportDashboard> (this)] (int result)
+        { applyOverlayMenuResult (dashboard, result); });
+}
+
+void TraceReportDashboard::applyOverlayMenuResult (juce::Component::SafePointer<TraceReportDashboard> dashboard, int result)
+{
+    if (dashboard == nullptr)
+        return;
+
+    switch (result)
+    {
+        case overlayMenuSave: dashboard->promptSaveCurrentTrace(); break;
+        case overlayMenuRename: dashboard->renameSelectedTrace(); break;
+        case overlayMenuDelete: dashboard->deleteSelectedTrace(); break;
+        default: break;
+    }
+}
+
+void TraceReportDashboard::showNameDialog (const juce::String& title, const juce::String& message, const juce::String& name, const juce::String& acceptButton, NameAction onAccept)
+{
+    auto* dialog = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, this);
+    dialog->addTextEditor ("name", name, "Name");
+    dialog->addButton (acceptButton, 1, juce::KeyPress (juce::KeyPress::returnKey));
+    dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    // The editor window may close while the dialog is open: then its answer goes nowhere.
+    // The dialog deletes itself after this callback.
+    dialog->enterModalState (true,
+        juce::ModalCallbackFunction::create ([dashboard = juce::Component::SafePointer<TraceReportDashboard> (this), dialog, onAccept] (int result)
+            {
+                if (result == 1 && dashboard != nullptr)
+                    onAccept (*dashboard, dialog->getTextEditorContents ("name")); }),
+        true);
+}
+
+void TraceReportDashboard::showNotice (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
+{
+    if (noticePresenter != nullptr)
+        noticePresenter (icon, title, text);
+}
+
+//==============================================================================
+void TraceReportDashboard::promptSaveCurrentTrace()
+{
+    if (! isTraceSaveable())
+    {
+        showNotice (juce::MessageBoxIconType::InfoIcon, "Trace Not Ready", "Run Analyze to completion before saving this measurement.");
+        return;
+    }
+
+    showNameDialog ("Save Measurement",
+        "Name this measurement so it is recognizable in the overlay menu.",
+        proposedTraceName (targetName, snapshot.traceFocus, juce::Time::getCurrentTime()),
+        "Save",
+        [] (TraceReportDashboard& dashboard, const juce::String& name)
+        { dashboard.saveCurrentTrace (name); });
+}
+
+bool TraceReportDashboard::saveCurrentTrace (const juce::String& name)
+{
+    library.load();
+
+    if (! isTraceSaveable())
+        return false;
+
+    const SavedTraceRequest request { targetName, targetMaker, snapshot.traceFocus, snapshot.testSetKey, snapshot.reportJson, name, juce::Time::currentTimeMillis() };
+    auto entry = makeSavedTraceEntry (library.entries(), request);
+
+    if (! entry)
+        return false;
+
+    const auto key = entry->key;
+    library.append (std::move (*entry));
+    const auto written = library.save();
+
+    selectedSavedKey = key;
+    showSaved = true;
+    refreshSavedTraceList();
+    repaint();
+
+    if (! written)
+        showNotice (juce::MessageBoxIconType::WarningIcon,
+            "Library Not Written",
+            "The measurement is kept for this session, but the library file could not be written:\n" + library.getFile().getFullPathName());
+
+    return written;
+}
+
+void TraceReportDashboard::renameSelectedTrace()
+{
+    const auto* entry = selectedSavedKey.isNotEmpty() ? findLibraryEntryByKey (library, selectedSavedKey) : nullptr;
+
+    if (entry == nullptr)
+        return;
+
+    showNameDialog ("Rename Measurement",
+        "Rename the saved measurement shown in the overlay menu.",
+        entry->label,
+        "Rename",
+        [] (TraceReportDashboard& dashboard, const juce::String& name)
+        { dashboard.renameSelectedTraceTo (name); });
+}
+
+void TraceReportDashboard::renameSelectedTraceTo (const juce::String& name)
+{
+    if (selectedSavedKey.isEmpty() || ! renameSavedTrace (library.entries(), selectedSavedKey, name))
+        return;
+
+    library.save();
+    refreshSavedTraceList();
+    repaint();
+}
+
+void TraceReportDashboard::deleteSelectedTrace()
+{
+    if (selectedSavedKey.isEmpty())
+        return;
+
+    const auto key = selectedSavedKey;
+
+    if (removeEntriesWithKey (library.entries(), key) == 0)
+        return;
+
+    selectedSavedKey.clear();
+    showSaved = false;
+    library.save();
+    refreshSavedTraceList();
+    repaint();
+}
+
+//==============================================================================
+void TraceReportDashboard::refreshSavedTraceList()
+{
+    const auto items = savedTraceItems (library.entries(), snapshot.traceFocus);
+    savedTraceKeys.clear();
+
+    const juce::ScopedValueSetter<bool> updating (updatingSavedList, true);
+    savedDataBox.clear (juce::dontSendNotification);
+
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        savedTraceKeys.add (items[i].key);
+        savedDataBox.addItem (items[i].text, (int) i + 1);
+    }
+
+    const auto index = selectedSavedKey.isNotEmpty() ? savedTraceKeys.indexOf (selectedSavedKey) : -1;
+
+    if (index < 0)
+    {
+        selectedSavedKey.clear();
+        showSaved = false;
+    }
+
+    savedDataBox.setSelectedId (index + 1, juce::dontSendNotification);
+    updateOverlayControls();
+}
 
 void TraceReportDashboard::updateOverlayControls()
 {
@@ -18,33 +203,27 @@ void TraceReportDashboard::updateOverlayControls()
     savedDataBox.setAlpha (savedTraceKeys.isEmpty() ? 0.55f : 1.0f);
 }
 
-// Saving, the saved-data list and the overlay come with the library's saved traces; until
-// then nothing is saved, the list stays empty and no saved trace is ever selected.
-
-bool TraceReportDashboard::saveCurrentTrace (const juce::String&)
-{
-    return false;
-}
-
-void TraceReportDashboard::refreshSavedTraceList() {}
-
 const LibraryStateEntry* TraceReportDashboard::findSelectedLibraryEntry() const
 {
+    if (! showSaved || selectedSavedKey.isEmpty())
+        return nullptr;
+
+    for (const auto& entry : library.entries())
+        if (entry.key == selectedSavedKey && entryMatchesFocus (entry, snapshot.traceFocus))
+            return &entry;
+
     return nullptr;
 }
 
-juce::var TraceReportDashboard::parseSavedTraceReport (const LibraryStateEntry& entry) const
+const juce::var& TraceReportDashboard::getSavedReport (const LibraryStateEntry& entry) const
 {
-    return juce::JSON::parse (entry.traceReport);
+    // A held copy of the text keeps its buffer, so the same buffer means the same text.
+    if (entry.key != savedReportKey || entry.traceReport.getCharPointer() != savedReportText.getCharPointer())
+    {
+        savedReportKey = entry.key;
+        savedReportText = entry.traceReport;
+        savedReport = parseSavedTraceReport (entry);
+    }
+
+    return savedReport;
 }
-
-bool TraceReportDashboard::paintSavedReportChart (juce::Graphics&, juce::Rectangle<float>, const ReportPage&, const juce::var&)
-{
-    return false;
-}
-
-void TraceReportDashboard::paintSavedOverlay (juce::Graphics&, juce::Rectangle<float>, const ReportPage&) {}
-
-void TraceReportDashboard::paintOverlayLegend (juce::Graphics&, juce::Rectangle<float>, const ReportPage&) {}
-
-void TraceReportDashboard::showTraceOverlayMenu() {}

@@ -1,12 +1,41 @@
 #pragma once
 
-#include "analysis/TraceReportSnapshot.h"
 #include "dashboard/ReportPageCatalogue.h"
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <vector>
+
+/** What a page's sentence reads besides its report section; the dashboard fills it from its snapshot copy. */
+struct PageTrendContext
+{
+    int traceKind = 0; // TraceFocus
+    bool traceComplete = false;
+    float traceProgress = 0.0f; // 0..1
+    float latencyMs = 0.0f;
+    float ratioLike = 1.0f;
+    float thresholdLikeDb = 0.0f; // dBFS
+    juce::var report; // the trace report object; void without one
+};
+
+/** The largest deviation of a curve and the median of all deviations (magnitudes). */
+struct PeakDeviationSummary
+{
+    bool valid = false; // at least one pair of finite x and value
+    float peakValue = 0.0f; // signed
+    float peakX = 0.0f;
+    float peakMagnitude = 0.0f;
+    float medianMagnitude = 0.0f;
+};
+
 /** The sentence that reads a page's measurement for the user ("Trend: ..." or "Measured: ..."). */
-juce::String buildPageTrendText (const TraceReportSnapshot& snapshot, const ReportPage& page);
+juce::String buildPageTrendText (const PageTrendContext& context, const ReportPage& page);
+
+/**
+    The finite pairs of the common length of `xs` and `values`: the first of the largest
+    magnitudes and the upper middle of the sorted magnitudes; all 0 and not valid without a pair.
+*/
+PeakDeviationSummary summarisePeakDeviation (const std::vector<float>& xs, const std::vector<float>& values);
 
 /** "flat", "mild", "strong" or "unknown" for a band's level movement in dB (sign ignored). */
 juce::String describeBandMovement (float db);

@@ -74,6 +74,12 @@ bool readBool (const juce::var& object, const juce::String& key)
     return property && (bool) *property;
 }
 
+bool holdsKey (const juce::var& object, const juce::String& key)
+{
+    const auto* dynamicObject = object.getDynamicObject();
+    return dynamicObject != nullptr && dynamicObject->hasProperty (juce::Identifier (key));
+}
+
 int readArraySize (const juce::var& object, const juce::String& key)
 {
     const auto property = propertyOf (object, key);
@@ -95,6 +101,21 @@ std::vector<float> readFloatArray (const juce::var& value)
         for (const auto& element : *array)
             if (! element.isVoid() && ! element.isUndefined())
                 values.push_back (asFloat (element));
+    }
+
+    return values;
+}
+
+std::vector<float> readFloatArrayByPosition (const juce::var& value)
+{
+    std::vector<float> values;
+
+    if (const auto* array = value.getArray())
+    {
+        values.reserve ((size_t) array->size());
+
+        for (const auto& element : *array)
+            values.push_back (element.isVoid() || element.isUndefined() ? notANumber : asFloat (element));
     }
 
     return values;

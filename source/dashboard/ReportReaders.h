@@ -24,11 +24,20 @@ float readNumberProperty (const juce::var& object, const juce::String& key, floa
 /** The property's truth value; false when absent. */
 bool readBool (const juce::var& object, const juce::String& key);
 
+/** Whether the object holds the key, even as null: a key that switches a feature on counts by its presence. */
+bool holdsKey (const juce::var& object, const juce::String& key);
+
 /** The element count of an array property; 0 for anything else. */
 int readArraySize (const juce::var& object, const juce::String& key);
 
 /** The elements of an array as floats in order, void elements skipped; empty for a non-array. */
 std::vector<float> readFloatArray (const juce::var& value);
+
+/**
+    The elements of an array as floats by position, a void element reading NaN: arrays read
+    side by side this way keep their pairs even where one of them holds a null.
+*/
+std::vector<float> readFloatArrayByPosition (const juce::var& value);
 
 /** The largest finite value; 0 when there is none. */
 float findMaxFinite (const std::vector<float>& values);

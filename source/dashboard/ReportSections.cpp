@@ -36,14 +36,17 @@ bool reportMatchesFocus (const juce::var& report, int traceKind)
     return metadataIs (report, measurementTypeKey (traceKind), testSetKey (traceKind));
 }
 
-juce::var findMeasuredBehavior (const TraceReportSnapshot& snapshot, const juce::String& sectionName)
+juce::var findMeasuredBehavior (const juce::var& report, int traceKind, const juce::String& sectionName)
 {
-    const auto& report = snapshot.reportJson;
-
-    if (! reportMatchesFocus (report, snapshot.traceFocus) && ! isReverbReport (report))
+    if (! reportMatchesFocus (report, traceKind) && ! isReverbReport (report))
         return {};
 
     return getMeasuredSection (report, sectionName);
+}
+
+juce::var findMeasuredBehavior (const TraceReportSnapshot& snapshot, const juce::String& sectionName)
+{
+    return findMeasuredBehavior (snapshot.reportJson, snapshot.traceFocus, sectionName);
 }
 
 float getBoundarySpikeWindowSeconds (const juce::var& section)
@@ -57,9 +60,14 @@ float getBoundarySpikeWindowSeconds (const juce::var& section)
     return std::isfinite (windowMs) && windowMs > 0.0f ? windowMs * 0.001f : 0.0f;
 }
 
+bool isTraceFinished (bool traceComplete, float traceProgress)
+{
+    return traceComplete || traceProgress >= 0.999f;
+}
+
 bool isTraceFinished (const TraceReportSnapshot& snapshot)
 {
-    return snapshot.traceComplete || snapshot.traceProgress >= 0.999f;
+    return isTraceFinished (snapshot.traceComplete, snapshot.traceProgress);
 }
 
 bool isPageLive (const TraceReportSnapshot& snapshot, int chartNumber)

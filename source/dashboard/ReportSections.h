@@ -16,6 +16,9 @@ bool isReverbReport (const juce::var& report);
 /** The report's "trace_metadata" "focus" and "test_set" are the keys of `traceKind`. */
 bool reportMatchesFocus (const juce::var& report, int traceKind);
 
+/** The report's section, only while the report belongs to `traceKind` (or is a reverb report). */
+juce::var findMeasuredBehavior (const juce::var& report, int traceKind, const juce::String& sectionName);
+
 /** The snapshot's report section, only while the report belongs to the snapshot's trace kind (or is a reverb report). */
 juce::var findMeasuredBehavior (const TraceReportSnapshot& snapshot, const juce::String& sectionName);
 
@@ -23,6 +26,7 @@ juce::var findMeasuredBehavior (const TraceReportSnapshot& snapshot, const juce:
 float getBoundarySpikeWindowSeconds (const juce::var& section);
 
 /** The trace has been rendered to its end (progress 0.999 counts). */
+bool isTraceFinished (bool traceComplete, float traceProgress);
 bool isTraceFinished (const TraceReportSnapshot& snapshot);
 
 /** The page of chart `chartNumber` shows the current measurement rather than a saved trace or the pending notice. */

@@ -24,10 +24,13 @@ void styleButton (juce::TextButton& button, juce::Colour onColour)
 }
 } // namespace
 
-TraceReportDashboard::TraceReportDashboard (BrivolanAudioProcessor& processorToUse)
-    : processor (processorToUse)
+TraceReportDashboard::TraceReportDashboard (BrivolanAudioProcessor& processorToUse, DiagnosticLibraryStore& libraryToUse)
+    : processor (processorToUse), library (libraryToUse)
 {
     juce::ignoreUnused (processor);
+
+    noticePresenter = [] (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
+    { juce::AlertWindow::showMessageBoxAsync (icon, title, text); };
 
     for (auto* button : { &previousPageButton, &nextPageButton, &summaryButton })
     {
@@ -186,7 +189,20 @@ juce::String TraceReportDashboard::getPageReadText (const ReportPage& page) cons
 
 juce::String TraceReportDashboard::buildPageTrendText (const ReportPage& page) const
 {
-    return ::buildPageTrendText (snapshot, page);
+    PageTrendContext context;
+    context.traceKind = snapshot.traceFocus;
+    context.traceComplete = snapshot.traceComplete;
+    context.traceProgress = snapshot.traceProgress;
+    context.latencyMs = snapshot.latencyMs;
+    context.ratioLike = snapshot.ratioLike;
+    context.thresholdLikeDb = snapshot.thresholdLikeDb;
+    context.report = snapshot.reportJson;
+    return ::buildPageTrendText (context, page);
+}
+
+juce::String TraceReportDashboard::getPageCaptionText (const ReportPage& page) const
+{
+    return getPageReadText (page) + "\n" + buildPageTrendText (page);
 }
 
 void TraceReportDashboard::showPage (int index)

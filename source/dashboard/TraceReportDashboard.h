@@ -1,24 +1,28 @@
 #pragma once
 
 #include "analysis/TraceReportSnapshot.h"
+#include "dashboard/ChartPlotting.h"
 #include "dashboard/ChartZoom.h"
 #include "dashboard/DashboardLayout.h"
 #include "dashboard/ReportPageCatalogue.h"
+#include "library/DiagnosticLibrary.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 class BrivolanAudioProcessor;
-struct LibraryStateEntry;
 
 /**
     The report pane of the editor: the report of the current full trace as pages, one at a
     time, with its chart, zoom and pan, and the controls of the saved traces. It has no timer:
-    the editor's tick writes the target's names and hands it each new snapshot. Message thread only.
+    the editor's tick writes the target's names and hands it each new snapshot. Saved traces live
+    in a library store (the process's own unless a test hands another). Message thread only.
 */
 class TraceReportDashboard : public juce::Component
 {
 public:
-    explicit TraceReportDashboard (BrivolanAudioProcessor& processorToUse);
+    explicit TraceReportDashboard (BrivolanAudioProcessor& processorToUse, DiagnosticLibraryStore& libraryToUse = diagnosticLibrary());
     ~TraceReportDashboard() override;
 
     /** Written by the editor's tick before each updateFromSnapshot. */
@@ -43,17 +47,55 @@ public:
     /** The page panel's second line: position, subtitle and the trace's progress. */
     juce::String getPageStatusLine() const;
 
+    /** The text of a page's caption pill and its explanation box: its "Read:" caption, then its trend sentence. */
+    juce::String getPageCaptionText (const ReportPage& page) const;
+
     bool isShowingCurrent() const noexcept { return showCurrent; }
     const ChartInteraction& getChartInteraction() const noexcept { return interaction; }
     const std::vector<SummaryTile>& getSummaryTiles() const noexcept { return summaryTiles; }
 
-    /** Saves the current trace into the library under `name`; false when there is nothing to save. */
+    //==============================================================================
+    // Saved traces
+
+    /** The current trace is complete and its report belongs to the dashboard's trace type. */
+    bool isTraceSaveable() const;
+
+    /**
+        Saves the current trace into the library under `name` and selects it. False when there
+        is nothing to save, and when the library file could not be written: the trace is then
+        kept in the list and a notice says so.
+    */
     bool saveCurrentTrace (const juce::String& name);
+
+    /** "Trace Not Ready", or the dialog that names the measurement and saves it. */
+    void promptSaveCurrentTrace();
+
+    /** The dialog that renames the selected saved trace; nothing when it is gone. */
+    void renameSelectedTrace();
+
+    /** Deletes the selected saved trace and switches the saved overlay off. */
+    void deleteSelectedTrace();
+
+    /** Fills the saved-data list with the saved traces of the trace type, newest first. */
     void refreshSavedTraceList();
     void updateOverlayControls();
 
-    /** The saved trace chosen for the overlay, or nullptr. */
+    /** The saved trace drawn on the charts ("Saved" on and one chosen), or nullptr; valid until the library next changes. */
     const LibraryStateEntry* findSelectedLibraryEntry() const;
+
+    /** The entry's report object, parsed once while the same entry stays selected; void when it has none. */
+    const juce::var& getSavedReport (const LibraryStateEntry& entry) const;
+
+    /** What the overlay menu's items do: 1 save, 2 rename, 3 delete; nothing once the dashboard is gone or for a dismissed menu. */
+    static void applyOverlayMenuResult (juce::Component::SafePointer<TraceReportDashboard> dashboard, int result);
+
+    const juce::String& getSelectedSavedKey() const noexcept { return selectedSavedKey; }
+    bool isShowingSaved() const noexcept { return showSaved; }
+    const juce::StringArray& getSavedTraceKeys() const noexcept { return savedTraceKeys; }
+
+    /** Shows a notice or a failure; an asynchronous message box unless a test replaced it. */
+    using NoticePresenter = std::function<void (juce::MessageBoxIconType, const juce::String& title, const juce::String& text)>;
+    void setNoticePresenterForTesting (NoticePresenter presenter) { noticePresenter = std::move (presenter); }
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -85,15 +127,23 @@ private:
     void paintChartFrame (juce::Graphics&, const ReportPage& page);
     void paintZoomChip (juce::Graphics&);
 
-    // Saved traces drawn on the charts
-    juce::var parseSavedTraceReport (const LibraryStateEntry& entry) const;
-    bool paintSavedReportChart (juce::Graphics&, juce::Rectangle<float> area, const ReportPage& page, const juce::var& report);
-    void paintSavedOverlay (juce::Graphics&, juce::Rectangle<float> area, const ReportPage& page);
-    void paintOverlayLegend (juce::Graphics&, juce::Rectangle<float> area, const ReportPage& page);
+    // Saved traces: the menu, the naming dialog and the curves on the charts
     void showTraceOverlayMenu();
+    using NameAction = std::function<void (TraceReportDashboard&, const juce::String& name)>;
+    void showNameDialog (const juce::String& title, const juce::String& message, const juce::String& name, const juce::String& acceptButton, NameAction onAccept);
+    void renameSelectedTraceTo (const juce::String& name);
+    void showNotice (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text);
+
+    bool paintSavedReportChart (juce::Graphics&, juce::Rectangle<float> area, const ReportPage& page, const juce::var& report);
+    void paintSavedChartMessage (juce::Graphics&, juce::Rectangle<float> area, const ReportPage& page, const juce::String& detail);
+    void paintSavedOverlay (juce::Graphics&, juce::Rectangle<float> area, const ReportPage& page, bool overLiveChart);
+    bool paintSavedSeries (juce::Graphics&, const PairedArrays& curve, juce::Colour colour, float width, int seriesIndex);
+    void paintOverlayLegend (juce::Graphics&, juce::Rectangle<float> area, const ReportPage& page);
 
     BrivolanAudioProcessor& processor;
+    DiagnosticLibraryStore& library;
     TraceReportSnapshot snapshot;
+    NoticePresenter noticePresenter;
 
     juce::TextButton previousPageButton { "<" }, nextPageButton { ">" }, summaryButton { "Summary" };
     juce::ComboBox savedDataBox;
@@ -107,6 +157,10 @@ private:
     bool showSaved = false;
     bool updatingSavedList = false;
     bool hasSnapshot = false;
+
+    // The selected saved trace's report, parsed once per entry and text.
+    mutable juce::String savedReportKey, savedReportText;
+    mutable juce::var savedReport;
 
     ChartInteraction interaction; // the zoom, the registered chart view and the zoom drag
     bool zoomChartKnown = false;

@@ -6,7 +6,7 @@
 #include "editor/InterfacePalette.h"
 #include "editor/StyledFont.h"
 #include "editor/ToolbarButtonLookAndFeel.h"
-#include "library/DiagnosticLibraryComponent.h"
+#include "library/view/DiagnosticLibraryComponent.h"
 
 using APVTS = juce::AudioProcessorValueTreeState;
 
@@ -360,11 +360,17 @@ void BrivolanAudioProcessorEditor::createPanes()
     parameterPanel = std::make_unique<HostedParameterPanel> (processor);
     addAndMakeVisible (*parameterPanel);
 
-    libraryView = std::make_unique<DiagnosticLibraryComponent> ([this]
+    libraryView = makeLibraryView();
+    addChildComponent (*libraryView);
+}
+
+std::unique_ptr<DiagnosticLibraryComponent> BrivolanAudioProcessorEditor::makeLibraryView()
+{
+    // The maker in lower case, as saved traces name it, so the current target's identity matches theirs.
+    return std::make_unique<DiagnosticLibraryComponent> ([this]
         { return processor.hasHostedPlugin() ? processor.getHostedPluginName() : juce::String(); },
         [this]
-        { return processor.hasHostedPlugin() ? processor.getHostedPluginMaker() : juce::String(); });
-    addChildComponent (*libraryView);
+        { return processor.hasHostedPlugin() ? processor.getHostedPluginMaker().toLowerCase() : juce::String(); });
 }
 
 //==============================================================================

@@ -104,6 +104,7 @@ private:
     void connectExtendedChangeHandlers();
     void createAttachments();
     void createPanes();
+    std::unique_ptr<DiagnosticLibraryComponent> makeLibraryView();
     void hideExtendedControls();
 
     static void styleComboBox (juce::ComboBox&);

@@ -4,7 +4,7 @@
 #include "dashboard/TraceReportDashboard.h"
 #include "editor/EditorWorkflow.h"
 #include "editor/InterfacePalette.h"
-#include "library/DiagnosticLibraryComponent.h"
+#include "library/view/DiagnosticLibraryComponent.h"
 
 namespace
 {
@@ -393,11 +393,7 @@ void BrivolanAudioProcessorEditor::showStateLibraryWindow()
     }
 
     auto window = createFloatingToolWindow ("Brivolan State Library", panelFill);
-    window->setContentOwned (new DiagnosticLibraryComponent ([this]
-                                 { return processor.hasHostedPlugin() ? processor.getHostedPluginName() : juce::String(); },
-                                 [this]
-                                 { return processor.hasHostedPlugin() ? processor.getHostedPluginMaker() : juce::String(); }),
-        false);
+    window->setContentOwned (makeLibraryView().release(), false);
     window->centreAroundComponent (this, libraryWindowWidth, libraryWindowHeight);
     window->setVisible (true);
     window->toFront (true);

@@ -7,7 +7,7 @@
 #include "editor/HostedParameterPanel.h"
 #include "editor/InterfacePalette.h"
 #include "editor/StyledFont.h"
-#include "library/DiagnosticLibraryComponent.h"
+#include "library/view/DiagnosticLibraryComponent.h"
 
 namespace
 {

@@ -1,13 +1,14 @@
 // The 12 Hz tick and the texts, states and visibility it refreshes.
 #include "editor/BrivolanAudioProcessorEditor.h"
 
+#include "dashboard/SavedTraces.h"
 #include "dashboard/TraceReportDashboard.h"
 #include "editor/DiagnosisSummary.h"
 #include "editor/EditorStatusTexts.h"
 #include "editor/EditorWorkflow.h"
 #include "editor/HostedParameterPanel.h"
 #include "editor/InterfacePalette.h"
-#include "library/DiagnosticLibraryComponent.h"
+#include "library/view/DiagnosticLibraryComponent.h"
 
 namespace
 {
@@ -214,9 +215,14 @@ void BrivolanAudioProcessorEditor::openReleaseNotes()
 
 void BrivolanAudioProcessorEditor::refreshSavedDataCaption()
 {
-    // The label and captured parameters of the dashboard's selected saved trace come with the
-    // saved traces; until then no trace can be selected, so the caption and text stay empty.
-    const juce::String caption, captured;
+    juce::String caption, captured;
+
+    if (const auto* entry = dashboard->findSelectedLibraryEntry())
+    {
+        const auto label = entry->label.isNotEmpty() ? entry->label : entry->stateLabel;
+        caption = label.isNotEmpty() ? "Saved Data: " + label : juce::String();
+        captured = describeCapturedParameters (dashboard->getSavedReport (*entry), 8);
+    }
 
     if (caption != parameterPanel->savedDataTitle || captured != parameterPanel->savedDataText)
     {

@@ -24,3 +24,9 @@ bool saveDiagnosticLibrary();
 
 /** Pointers to all entries, oldest first; valid until the list next changes. */
 std::vector<const LibraryStateEntry*> getLibraryEntries();
+
+/** Erases every entry with this key and writes the file when one went; the number erased. */
+int deleteLibraryState (const juce::String& key);
+
+/** Erases every entry of this identity and exact context label and writes the file when one went; the number erased. */
+int deleteLibrarySetup (const juce::String& identityKey, const juce::String& contextLabel);

@@ -109,6 +109,24 @@ juce::String profileCandidateName (int displayProfile)
     }
 }
 
+ProfileReadTexts describeFamilyAndSupport (const LibraryStateEntry& entry)
+{
+    ProfileReadTexts texts { measurementProfileName (entry.measurementProfile), measurementSupportName (entry.measurementSupport) };
+
+    if (entry.measurementSupport == measurementSupportTargeted)
+        return texts;
+
+    const auto inferred = inferProfileFromNames (entry);
+
+    if (inferred >= displayProfileEq)
+        texts.family = profileCandidateName (inferred);
+
+    if (inferred == displayProfileDynamics || inferred == displayProfileReverb)
+        texts.support = "Shared Fallback";
+
+    return texts;
+}
+
 DisplayProfile inferProfileFromNames (const LibraryStateEntry& entry)
 {
     ProfileEvidence e;

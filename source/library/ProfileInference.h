@@ -16,6 +16,20 @@
 /** "EQ Candidate" ... "Restoration Candidate" for 2..9, "Generic" otherwise. */
 juce::String profileCandidateName (int displayProfile);
 
+/** The family and support texts a saved state is listed under. */
+struct ProfileReadTexts
+{
+    juce::String family; // "Dynamics", "Reverb Candidate" ...
+    juce::String support; // "Targeted", "Shared Fallback" ...
+};
+
+/**
+    A targeted state's profile and support names; otherwise the candidate its names suggest
+    (the profile name when they suggest none or Shared), with "Shared Fallback" support where
+    that candidate is Dynamics or Reverb.
+*/
+ProfileReadTexts describeFamilyAndSupport (const LibraryStateEntry& entry);
+
 /** The profile of a saved state, from its names, texts, subtype and metrics. */
 DisplayProfile inferProfileFromNames (const LibraryStateEntry& entry);
 

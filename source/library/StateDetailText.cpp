@@ -278,17 +278,8 @@ juce::String formatMeasuredNumbers (const LibraryStateEntry& entry)
 
 juce::String formatProfileLine (const LibraryStateEntry& entry)
 {
-    const auto inferred = inferProfileFromNames (entry);
-    const auto targeted = isTargeted (entry);
-
-    const auto profile = targeted || inferred == displayProfileNone || inferred == displayProfileShared
-                             ? measurementProfileName (entry.measurementProfile)
-                             : profileCandidateName (inferred);
-    const auto coverage = targeted || (inferred != displayProfileDynamics && inferred != displayProfileReverb)
-                              ? measurementSupportName (entry.measurementSupport)
-                              : juce::String ("Shared Fallback");
-
-    return "Host Category: " + (entry.hostCategory.isNotEmpty() ? entry.hostCategory : juce::String ("Unclassified")) + " | Profile: " + profile + " | Coverage: " + coverage;
+    const auto texts = describeFamilyAndSupport (entry);
+    return "Host Category: " + (entry.hostCategory.isNotEmpty() ? entry.hostCategory : juce::String ("Unclassified")) + " | Profile: " + texts.family + " | Coverage: " + texts.support;
 }
 
 juce::String describeSpecialisedRead (const LibraryStateEntry& entry)

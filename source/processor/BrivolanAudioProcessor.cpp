@@ -264,6 +264,7 @@ void BrivolanAudioProcessor::resetCaptureState()
 {
     liveAnalysis.reset();
     transferAnalysis.reset();
+    timeBasedAnalysis.reset();
     generator.reset();
     sequence.restart (nowMs());
     publisher.makeDue(); // the next block taken in publishes at once

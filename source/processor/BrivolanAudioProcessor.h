@@ -3,6 +3,7 @@
 #include "analysis/CaptureHistories.h"
 #include "analysis/LevelCurveAnalysis.h"
 #include "analysis/LiveAnalysis.h"
+#include "analysis/TimeBasedAnalysis.h"
 #include "analysis/TransferAnalysis.h"
 #include "classification/KeywordScoring.h"
 #include "classification/MeasurementClassification.h"
@@ -184,6 +185,9 @@ public:
 
     /** True while a capture needs the histories: a trace starts, runs or is complete, or the profile (or the trace controls with A loaded) is Time-Based. */
     bool captureNeedsHistories() const noexcept;
+
+    /** Seam for tests: called on the reading thread just before a snapshot build reads the capture histories. */
+    void setHistoryReadObserverForTesting (std::function<void()> observer) { timeBasedAnalysis.setHistoryReadObserver (std::move (observer)); }
 
     //==============================================================================
     // Hosted plug-ins A and B
@@ -395,6 +399,7 @@ private:
 
     LiveAnalysis liveAnalysis;
     TransferAnalysis transferAnalysis;
+    TimeBasedAnalysis timeBasedAnalysis; // delay and reverb figures, with the reverb hold
 
     // Guards everything the audio thread shares with the message and host threads;
     // the audio thread only ever tries it.

@@ -7,6 +7,10 @@ static_assert (LiveAnalysisContext::sineGenerator == generatorSine);
 static_assert (LiveAnalysisContext::whiteNoiseGenerator == generatorWhiteNoise);
 static_assert (LiveAnalysisContext::pinkNoiseGenerator == generatorPinkNoise);
 static_assert (LiveAnalysisContext::twoToneGenerator == generatorTwoTone);
+static_assert (ToneProbe::levelSweep == generatorLevelSweep && ToneProbe::logSweep == generatorLogSweep);
+static_assert (timeBasedConstants::timeBasedProfile == measurementProfileTimeBased);
+static_assert (timeBasedConstants::delaySubtype == measurementSubtypeDelay);
+static_assert (timeBasedConstants::reverbSubtype == measurementSubtypeReverb);
 
 LiveAnalysisContext BrivolanAudioProcessor::makeLiveAnalysisContext() const noexcept
 {
@@ -53,8 +57,18 @@ void BrivolanAudioProcessor::analyseTransferFunction (TraceReportSnapshot& recor
     inputs.magnitudeSmoothing = parameterCache.choice (ParameterIndex::magnitudeSmoothing);
     inputs.timeBased = classification.measurementProfile == measurementProfileTimeBased;
 
+    TimeBasedAnalysis::Build build;
+    build.sampleRate = sampleRate;
+    build.profile = classification.measurementProfile;
+    build.subtype = classification.measurementSubtype;
+    build.histories = &liveAnalysis.getHistories();
+    // Never inside the audio callback, and not for the display-rate builds of blocks taken in
+    // (an offline tick renders 48 blocks, then publishes by force).
+    build.mayReadHistories = publisher.isBuildingForcedPublish() && TraceFolderWriter::mayWriteNow();
+    timeBasedAnalysis.beginBuild (build);
+
     const auto referencePresent = liveAnalysis.getReadings().referenceRmsReadingDb > -90.0f;
-    transferAnalysis.analyse (inputs, record, referencePresent);
+    transferAnalysis.analyse (inputs, record, referencePresent, &timeBasedAnalysis);
 
     // The readings the record carries from this analysis.
     const auto& readings = transferAnalysis.getReadings();

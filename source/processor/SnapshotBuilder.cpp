@@ -92,11 +92,14 @@ void SnapshotPublisher::build (TraceReportSnapshot& record)
 
     // Analysis mode and the snapshot-side analysis.
     record.analysisMode = p.traceMode == traceModeHosted ? juce::jlimit (0, 3, p.parameterCache.choice (ParameterIndex::analysisMode))
-                                                         : p.getEffectiveGeneratorSettings().analysisMode;
+                                                       : p.getEffectiveGeneratorSettings().analysisMode;
+    p.timeBasedAnalysis.copyHeldFigures (record);
     p.analyseTransferFunction (record);
     analyseLevelCurve (p.liveAnalysis.getLevelCurve(), scope, p.sampleRate, staticCurveReadings, record);
+    copyHarmonicReadings (p.liveAnalysis.getHarmonicReadings(), record);
     copyStereoAnalysis (scope, readings.stereoDelayReadingMs, p.liveAnalysis.getSpectra(), p.sampleRate, record);
     copyScopeHistories (scope, p.sampleRate, record);
+    copyHarmonicLevels (p.liveAnalysis.getHarmonicReadings().harmonicLevelsDb.data(), record);
 
     copyBlockReadings (record);
     fillTraceState (record);
@@ -127,6 +130,7 @@ void SnapshotPublisher::build (TraceReportSnapshot& record)
     record.hostPlaying = p.sequence.isHostPlaying();
     record.sequencePaused = p.sequence.isPaused();
     record.inputLevelDb = p.sequence.getInputLevelDb();
+    record.thdPlusNoisePercent = p.liveAnalysis.getHarmonicReadings().thdPlusNoiseReadingPercent;
     record.pluginACpuPercent = p.costA.cpuPercent;
     record.blockSize = p.lastBlockSamples;
     record.pluginAProcessMs = p.costA.processMs;
@@ -155,6 +159,7 @@ void SnapshotPublisher::copyBlockReadings (TraceReportSnapshot& record) const no
     record.crestFactorDb = r.crestReadingDb;
     record.gainDb = r.gainReadingDb;
     record.ratioLike = staticCurveReadings.ratioLike;
+    record.thdPercent = p.liveAnalysis.getHarmonicReadings().thdReadingPercent;
     record.dominantFrequencyHz = r.peakFrequencyReadingHz;
     record.correlation = r.correlationReading;
     record.sideMidRatio = r.sideMidRatioReading;

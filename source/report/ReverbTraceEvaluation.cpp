@@ -132,6 +132,34 @@ juce::DynamicObject::Ptr buildBandDecaySection (const std::vector<float>& meas, 
     return section;
 }
 
+struct LateTailStereo
+{
+    double correlation = 0.0;
+    double widthLike = 0.0;
+};
+
+/** Correlation and side/mid ratio of the captured channels over [start, end), with the live readings' formulas. */
+LateTailStereo measureLateTailStereo (const std::vector<float>& left, const std::vector<float>& right, juce::int64 start, juce::int64 end)
+{
+    double leftSquares = 0.0, rightSquares = 0.0, leftTimesRight = 0.0, midSquares = 0.0, sideSquares = 0.0;
+
+    for (auto i = start; i < end; ++i)
+    {
+        const double l = left[(size_t) i], r = right[(size_t) i];
+        leftSquares += l * l;
+        rightSquares += r * r;
+        leftTimesRight += l * r;
+        midSquares += 0.25 * (l + r) * (l + r);
+        sideSquares += 0.25 * (l - r) * (l - r);
+    }
+
+    const auto count = (double) juce::jmax<juce::int64> (1, end - start);
+    LateTailStereo stereo;
+    stereo.correlation = juce::jlimit (-1.0, 1.0, leftTimesRight / std::sqrt (juce::jmax (leftSquares * rightSquares, 1.0e-12)));
+    stereo.widthLike = std::sqrt (sideSquares / count) / juce::jmax (std::sqrt (midSquares / count), 1.0e-5);
+    return stereo;
+}
+
 juce::DynamicObject::Ptr buildStereoSection (const TraceCapture& capture, const TraceReportSnapshot& snapshot, double rate)
 {
     const auto& left = capture.measuredLeft;
@@ -151,8 +179,14 @@ juce::DynamicObject::Ptr buildStereoSection (const TraceCapture& capture, const 
     setFloatArrayProperty (*section, "time_sec", times);
     setFloatArrayProperty (*section, "left_waveform", leftWave);
     setFloatArrayProperty (*section, "right_waveform", rightWave);
-    section->setProperty ("late_tail_correlation", (double) snapshot.correlation);
-    section->setProperty ("late_tail_width_like", (double) snapshot.sideMidRatio);
+    // The live readings describe whatever played last, not this tail; the capture's own channels do.
+    LateTailStereo lateTail { snapshot.correlation, snapshot.sideMidRatio };
+
+    if (times.size() >= 2)
+        lateTail = measureLateTailStereo (left, right, secondsToSamples (rate, 0.4), end);
+
+    section->setProperty ("late_tail_correlation", lateTail.correlation);
+    section->setProperty ("late_tail_width_like", lateTail.widthLike);
     section->setProperty ("left_input_to_right_output_db", juce::var());
     section->setProperty ("right_input_to_left_output_db", juce::var());
     section->setProperty ("measurement_available", times.size() >= 2);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 namespace
@@ -109,6 +110,25 @@ TEST (ReportReaders, FloatArraysSkipVoidElementsAndConvertTheRest)
     EXPECT_TRUE (readFloatArray (parse (R"({ "a": [1] })")).empty());
     EXPECT_TRUE (readFloatArray (juce::var (4)).empty());
     EXPECT_TRUE (readFloatArray ({}).empty());
+
+    // Read by position, a null keeps its place so that side-by-side arrays stay paired.
+    const auto byPosition = readFloatArrayByPosition (parse (R"([1, null, "2", true])"));
+    ASSERT_EQ (byPosition.size(), 4u);
+    EXPECT_EQ (byPosition[0], 1.0f);
+    EXPECT_TRUE (std::isnan (byPosition[1]));
+    EXPECT_EQ (byPosition[2], 2.0f);
+    EXPECT_EQ (byPosition[3], 1.0f);
+    EXPECT_TRUE (readFloatArrayByPosition (juce::var (4)).empty());
+}
+
+TEST (ReportReaders, AKeyHeldAsNullIsStillHeld)
+{
+    const auto section = parse (R"({ "flag": null, "depth": 2 })");
+    EXPECT_TRUE (holdsKey (section, "flag"));
+    EXPECT_TRUE (holdsKey (section, "depth"));
+    EXPECT_FALSE (holdsKey (section, "missing"));
+    EXPECT_FALSE (holdsKey (juce::var (3), "flag"));
+    EXPECT_FALSE (readBool (section, "flag"));
 }
 
 TEST (FloatListOperations, ExtremaAndQuantilesOfTheFiniteValues)

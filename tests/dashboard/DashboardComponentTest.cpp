@@ -60,8 +60,16 @@ struct DashboardFixture
     TraceReportDashboard dashboard { processor };
 };
 
-// Chart area (14, 129, 872, 485) and its plot, with the dashboard 900 x 700 px.
+// Chart area (14, 129, 872, 485) and its plot, with the dashboard 900 x 700 px; the static
+// curve of a Comp report's first chart page maps into the plot narrowed by 9 px at each side.
 const juce::Rectangle<float> plot { 64.0f, 179.0f, 800.0f, 402.0f };
+const juce::Rectangle<float> staticCurvePlot { 73.0f, 179.0f, 782.0f, 402.0f };
+
+/** A Comp report whose static curve has three steps. */
+juce::var compReport()
+{
+    return makeReport ("comp", "comp", R"({ "static_curve": { "measured_input_rms_db": [ -60, -30, 0 ], "measured_output_rms_db": [ -60, -30, -10 ] } })");
+}
 
 } // namespace
 
@@ -89,12 +97,12 @@ TEST (DashboardComponent, OnlyALaterSnapshotOfAnotherKindReturnsToTheSummary)
 TEST (DashboardComponent, AZoomLastsUntilThePageOrTheReportObjectChanges)
 {
     DashboardFixture f;
-    const auto report = makeReport ("comp", "comp");
+    const auto report = compReport();
     f.take (makeSnapshot (0, report, true, 1.0f));
     f.press (">");
     f.paint();
     ASSERT_TRUE (f.dashboard.getChartInteraction().view.valid);
-    EXPECT_EQ (f.dashboard.getChartInteraction().view.plotBounds, plot);
+    EXPECT_EQ (f.dashboard.getChartInteraction().view.plotBounds, staticCurvePlot);
 
     f.drag (plot.getCentre(), plot.getCentre() + juce::Point<float> (120.0f, 80.0f));
     ASSERT_TRUE (f.dashboard.getChartInteraction().zoom.active);
@@ -107,7 +115,7 @@ TEST (DashboardComponent, AZoomLastsUntilThePageOrTheReportObjectChanges)
         EXPECT_TRUE (f.dashboard.getChartInteraction().zoom.active) << i;
     }
 
-    f.take (makeSnapshot (0, makeReport ("comp", "comp"), true, 1.0f)); // a new evaluation
+    f.take (makeSnapshot (0, compReport(), true, 1.0f)); // a new evaluation
     EXPECT_FALSE (f.dashboard.getChartInteraction().zoom.active);
 
     f.wheel (plot.getCentre(), 1.0f);
@@ -126,7 +134,7 @@ TEST (DashboardComponent, AZoomLastsUntilThePageOrTheReportObjectChanges)
 TEST (DashboardComponent, TheSummaryPageLeavesNoPlotBehindForTheMouse)
 {
     DashboardFixture f;
-    f.take (makeSnapshot (0, makeReport ("comp", "comp"), true, 1.0f));
+    f.take (makeSnapshot (0, compReport(), true, 1.0f));
     f.press (">");
     f.paint(); // chart 9 registers its plot
     ASSERT_TRUE (f.dashboard.getChartInteraction().view.valid);
@@ -158,7 +166,7 @@ TEST (DashboardComponent, TheSummaryPageLeavesNoPlotBehindForTheMouse)
 TEST (DashboardComponent, APendingPageLeavesNoPlotBehind)
 {
     DashboardFixture f;
-    f.take (makeSnapshot (0, makeReport ("comp", "comp"), true, 1.0f));
+    f.take (makeSnapshot (0, compReport(), true, 1.0f));
     f.press (">");
     f.paint();
     ASSERT_TRUE (f.dashboard.getChartInteraction().view.valid);
@@ -178,9 +186,9 @@ TEST (DashboardComponent, APendingPageLeavesNoPlotBehind)
 TEST (DashboardComponent, HidingTheCurrentMeasurementDrawsTheFrameBadge)
 {
     DashboardFixture f;
-    f.take (makeSnapshot (0, makeReport ("comp", "comp"), true, 1.0f));
+    f.take (makeSnapshot (0, compReport(), true, 1.0f));
     f.press (">");
-    const juce::Rectangle<int> badgeText { 79, 189, 102, 16 };
+    const juce::Rectangle<int> badgeText { 88, 189, 102, 16 };
 
     const auto shown = f.paint();
     f.press ("Current");

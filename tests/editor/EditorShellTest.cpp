@@ -3,7 +3,7 @@
 
 #include "dashboard/TraceReportDashboard.h"
 #include "editor/HostedParameterPanel.h"
-#include "library/DiagnosticLibraryComponent.h"
+#include "library/view/DiagnosticLibraryComponent.h"
 
 #include <gtest/gtest.h>
 

@@ -10,19 +10,7 @@ namespace
 /** Pixels of `area` bright enough to be text (both text colours are far brighter than the dark fills). */
 int brightPixels (const juce::Image& image, juce::Rectangle<int> area)
 {
-    int count = 0;
-
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (image.getPixelAt (x, y).getBrightness() > 0.6f)
-                ++count;
-
-    return count;
-}
-
-juce::File screenshotFile()
-{
-    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("brivolan-editor-window.png");
+    return test_utils::countBrightPixels (image, area, 0.6f);
 }
 } // namespace
 
@@ -57,13 +45,8 @@ TEST (EditorWindow, OpensInARealWindowAndShowsTheToolbar)
     ASSERT_TRUE (shot.isValid());
     ASSERT_EQ (shot.getWidth(), 900);
 
-    const auto file = screenshotFile();
-    file.deleteFile();
-    {
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk());
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (shot, out));
-    }
+    const auto file = test_utils::writeScreenshot (shot, "brivolan-editor-window.png");
+    ASSERT_TRUE (file.existsAsFile());
 
     // The title, the seven trace-type captions and "Target" are drawn.
     EXPECT_GT (brightPixels (shot, { 21, 6, 146, 42 }), 150) << "title, see " << file.getFullPathName();

@@ -48,6 +48,26 @@ int indexOfParameter (const BrivolanAudioProcessor& processor, const juce::Strin
 }
 } // namespace
 
+void setRawParameter (BrivolanAudioProcessor& processor, const char* identifier, float raw)
+{
+    auto* parameter = processor.getParameterTree().getParameter (identifier);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (raw));
+}
+
+bool loadFixtureAsTarget (BrivolanAudioProcessor& processor, const std::vector<std::pair<juce::String, juce::String>>& settings, test_utils::FixtureBuild build, bool sideChainOn)
+{
+    if (const auto loaded = loadFixture (processor, build, sideChainOn); ! loaded)
+    {
+        ADD_FAILURE() << loaded.message();
+        return false;
+    }
+
+    for (const auto& [name, text] : settings)
+        EXPECT_TRUE (processor.setHostedParameterFromText (indexOfParameter (processor, name), text)) << name << " = " << text;
+
+    return true;
+}
+
 TracedReport traceFixture (const std::vector<std::pair<juce::String, juce::String>>& settings, int traceFocus, test_utils::FixtureBuild build, bool sideChainOn)
 {
     TracedReport result;
@@ -57,14 +77,8 @@ TracedReport traceFixture (const std::vector<std::pair<juce::String, juce::Strin
     processor.prepareToPlay (48000.0, 512);
     processor.setNoiseSeedForTesting (7);
 
-    if (const auto loaded = loadFixture (processor, build, sideChainOn); ! loaded)
-    {
-        ADD_FAILURE() << loaded.message();
+    if (! loadFixtureAsTarget (processor, settings, build, sideChainOn))
         return result;
-    }
-
-    for (const auto& [name, text] : settings)
-        EXPECT_TRUE (processor.setHostedParameterFromText (indexOfParameter (processor, name), text)) << name << " = " << text;
 
     processor.setChoiceParameterIndex ("trace_focus", traceFocus);
     processor.startFullTrace();
@@ -76,9 +90,10 @@ TracedReport traceFixture (const std::vector<std::pair<juce::String, juce::Strin
     EXPECT_TRUE (processor.isFullTraceComplete());
     processor.runOfflineTick(); // the editor's next tick publishes what completion left to do
 
-    TraceReportSnapshot snapshot;
-    processor.getTraceReportSnapshot (snapshot);
-    result.published = snapshot.reportJson;
+    auto snapshot = std::make_shared<TraceReportSnapshot>(); // the record is large
+    processor.getTraceReportSnapshot (*snapshot);
+    result.published = snapshot->reportJson;
     result.written = juce::JSON::parse (lastTraceReportFile().loadFileAsString());
+    result.snapshot = std::move (snapshot);
     return result;
 }

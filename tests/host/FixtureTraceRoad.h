@@ -1,27 +1,44 @@
 #pragma once
 
+#include "analysis/TraceReportSnapshot.h"
 #include "report/TraceCatalogue.h"
 #include "test_utils/TestUtils.h"
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
 #include <utility>
 #include <vector>
+
+class BrivolanAudioProcessor;
+
+/**
+    Loads the fixture target (of the `build` given) as plug-in A through the real VST3 path and
+    sets its parameters from texts by name. With `sideChainOn` the instance is made and prepared
+    as the processor makes it and its side-chain is then switched on, as a host may do, before
+    it is handed over. Failures are test failures; false when the fixture did not load.
+*/
+bool loadFixtureAsTarget (BrivolanAudioProcessor& processor,
+    const std::vector<std::pair<juce::String, juce::String>>& settings,
+    test_utils::FixtureBuild build = test_utils::FixtureBuild::stereo,
+    bool sideChainOn = false);
+
+/** Sets one of Brivolan's own parameters to a raw value (a choice's index, a number in its unit), notifying the host. */
+void setRawParameter (BrivolanAudioProcessor& processor, const char* identifier, float raw);
 
 /** A report of a full trace as the snapshot published it and as last_trace_report.json holds it. */
 struct TracedReport
 {
     juce::var published;
     juce::var written; // parsed
+    std::shared_ptr<const TraceReportSnapshot> snapshot; // the one that published the report
 };
 
 /**
     The whole road at 48 kHz: the fixture target (of the `build` given) loaded as plug-in A
-    through the real VST3 path, its parameters set from texts by name, a full trace of
-    `traceFocus` rendered by offline ticks as the editor would, evaluated and written.
-    With `sideChainOn` the instance is made and prepared as the processor makes it and its
-    side-chain is then switched on, as a host may do, before it is handed over. The probe's
-    noise has a fixed seed. Failures are test failures.
+    through the real VST3 path as loadFixtureAsTarget loads it, a full trace of `traceFocus`
+    rendered by offline ticks as the editor would, evaluated and written. The probe's noise
+    has a fixed seed. Failures are test failures.
 */
 TracedReport traceFixture (const std::vector<std::pair<juce::String, juce::String>>& settings,
     int traceFocus = traceFocusComp,

@@ -59,6 +59,8 @@ TEST (ReverbTraceOfFixture, DecayFiguresReachTheReport)
         const auto stereo = tests["stereo"];
         EXPECT_GT (numbersOf (stereo["left_waveform"]).size(), 3000u);
         EXPECT_EQ (numbersOf (stereo["left_waveform"]), numbersOf (stereo["right_waveform"]));
+        EXPECT_NEAR ((double) stereo["late_tail_correlation"], 1.0, 1.0e-6) << "identical channels";
+        EXPECT_NEAR ((double) stereo["late_tail_width_like"], 0.0, 1.0e-6);
 
         const auto* cards = report["summary_cards"].getArray();
         ASSERT_NE (cards, nullptr);

@@ -1,4 +1,5 @@
 // The published record carries the live analysis of a real target: a gain and a pure delay.
+#include "FixtureTraceRoad.h"
 #include "processor/BrivolanAudioProcessor.h"
 #include "test_utils/TestUtils.h"
 
@@ -16,15 +17,10 @@ TEST (SnapshotOfTarget, DelayedGainReadsItsLatencyAndMagnitude)
     ASSERT_TRUE (processor.setHostedParameterFromText (1, "-6"));
     ASSERT_TRUE (processor.setHostedParameterFromText (2, "48"));
 
-    auto set = [&] (const char* id, float raw)
-    {
-        auto* parameter = processor.getParameterTree().getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (raw));
-    };
-    set ("output_mode", 1.0f); // the probe feeds the target
-    set ("generator_type", 4.0f); // white noise covers the whole grid
-    set ("generator_level_db", -12.0f);
-    set ("analysis_averaging", 0.9f);
+    setRawParameter (processor, "output_mode", 1.0f); // the probe feeds the target
+    setRawParameter (processor, "generator_type", 4.0f); // white noise covers the whole grid
+    setRawParameter (processor, "generator_level_db", -12.0f);
+    setRawParameter (processor, "analysis_averaging", 0.9f);
 
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;

@@ -81,6 +81,17 @@ inline LibraryStateEntry entryWith (const EntrySetup& setup)
     return entry;
 }
 
+/** Pointers to the entries, in their order, as the library hands them out. */
+inline std::vector<const LibraryStateEntry*> pointersTo (const std::vector<LibraryStateEntry>& entries)
+{
+    std::vector<const LibraryStateEntry*> list;
+
+    for (const auto& e : entries)
+        list.push_back (&e);
+
+    return list;
+}
+
 inline std::string show (const juce::String& text) { return text.toStdString(); }
 inline std::string show (juce::int64 value) { return std::to_string (value); }
 inline std::string show (int value) { return std::to_string (value); }

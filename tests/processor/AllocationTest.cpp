@@ -34,7 +34,9 @@ void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
 TEST (AudioThread, ProcessBlockAllocatesNothingOnceRunning)
 {
-    for (auto [traceMode, outputMode] : { std::pair { 1, 1 }, std::pair { 1, 0 }, std::pair { 0, 0 } })
+    // reality_check_mode 2 makes the target Time-Based: each block's publish also measures delay
+    // and reverb from the impulse, and shows the history figures of the last forced publish.
+    for (auto [traceMode, outputMode, realityCheckMode] : { std::tuple { 1, 1, 0 }, std::tuple { 1, 0, 0 }, std::tuple { 0, 0, 0 }, std::tuple { 1, 1, 2 } })
     {
         BrivolanAudioProcessor processor;
         processor.prepareToPlay (48000.0, 512);
@@ -47,9 +49,15 @@ TEST (AudioThread, ProcessBlockAllocatesNothingOnceRunning)
         auto* output = processor.getParameterTree().getParameter ("output_mode");
         output->setValueNotifyingHost ((float) outputMode);
 
+        processor.setChoiceParameterIndex ("reality_check_mode", realityCheckMode);
+
         auto buffer = test_utils::makeNoise (2, 512, 3, 0.3f);
         juce::MidiBuffer midi;
-        processor.processBlock (buffer, midi); // the first block may settle the trace mode
+
+        for (int block = 0; block < 40; ++block) // the first block may settle the trace mode
+            processor.processBlock (buffer, midi);
+
+        processor.refreshAndPublish (true);
 
         allocations = 0;
         counting = true;
@@ -57,6 +65,6 @@ TEST (AudioThread, ProcessBlockAllocatesNothingOnceRunning)
             processor.processBlock (buffer, midi);
         counting = false;
 
-        EXPECT_EQ (allocations, 0) << "trace mode " << traceMode << ", output mode " << outputMode;
+        EXPECT_EQ (allocations, 0) << "trace mode " << traceMode << ", output mode " << outputMode << ", reality check " << realityCheckMode;
     }
 }

@@ -242,3 +242,33 @@ TEST (SnapshotBuilder, LiveCaptureAfterCompletionNeverEntersTheReport)
         }
     }
 }
+
+TEST (SnapshotBuilder, OnlyForcedPublishesOffTheAudioThreadReadTheHistories)
+{
+    // A Time-Based target captures all the time; the delay and reverb step reads what it captured.
+    BuilderRig rig (traceFocusReverb);
+    rig.setRaw ("reality_check_mode", 2.0f); // Time-Based, Reverb
+    rig.setRaw ("generator_type", 6.0f); // Impulse
+    rig.setRaw ("generator_sweep_seconds", 0.5f);
+
+    int reads = 0;
+    rig.processor.setHistoryReadObserverForTesting ([&reads]
+        { ++reads; });
+
+    rig.playAudio ((juce::int64) rate); // every block publishes inside the audio callback
+    EXPECT_EQ (reads, 0);
+    ASSERT_EQ (rig.snapshot().classification.measurementProfile, measurementProfileTimeBased);
+
+    // Blocks taken in on this thread, as an offline tick renders them: the intake's own publishes.
+    juce::AudioBuffer<float> reference (1, 256), measured (1, 256);
+    reference.clear();
+    measured.clear();
+
+    for (int block = 0; block < 8; ++block)
+        rig.processor.ingestAnalysisBlock (reference, measured);
+
+    EXPECT_EQ (reads, 0);
+
+    rig.processor.refreshAndPublish (true);
+    EXPECT_EQ (reads, 1);
+}

@@ -38,6 +38,7 @@ juce::var evaluateCompletedTrace (int traceFocus, const TraceCapture& capture, d
     snapshot.attackMs = liveAttackMs;
     snapshot.releaseMs = liveReleaseMs;
     snapshot.traceComplete = true;
+    snapshot.traceProgress = 1.0f;
 
     TraceEvaluationInputs inputs;
     inputs.capture = capture;

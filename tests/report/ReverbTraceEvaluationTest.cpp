@@ -295,3 +295,39 @@ TEST (ReverbTraceEvaluation, EmptyCaptureGivesTheWholeShape)
     EXPECT_EQ (report["summary_cards"][1]["detail"].toString(), "Late tail RMS measured around -120.0 dBFS.");
     EXPECT_FALSE (report["raw_analysis"].hasProperty ("reverb")) << "nothing is added to raw_analysis";
 }
+
+TEST (ReverbTraceEvaluation, LateTailStereoComesFromTheCapturedChannels)
+{
+    struct Case
+    {
+        const char* name;
+        float rightGain;
+        double correlation, widthLike, widthTolerance;
+    };
+
+    // Right = gain × left: identical, opposite (no mid: side rms of uniform noise over the 1e-5 floor) and half-level channels.
+    const Case cases[] = { { "identical", 1.0f, 1.0, 0.0, 1.0e-6 },
+        { "opposite", -1.0f, -1.0, std::sqrt (1.0 / 12.0) / 1.0e-5, 300.0 },
+        { "half level", 0.5f, 1.0, 1.0 / 3.0, 1.0e-6 } };
+
+    for (const auto& c : cases)
+    {
+        TraceCapture capture;
+        const auto length = (size_t) (48000 * 8);
+        juce::Random random (7);
+
+        for (size_t i = 0; i < length; ++i)
+        {
+            const auto sample = random.nextFloat() - 0.5f;
+            capture.measuredLeft.push_back (sample);
+            capture.measuredRight.push_back (sample * c.rightGain);
+        }
+
+        capture.reference = capture.measured = capture.measuredLeft;
+        capture.historyCapacitySamples = capture.historyValidSamples = (juce::int64) length;
+
+        const auto stereo = evaluateReverb (capture)["measured_behavior"]["stereo"];
+        EXPECT_NEAR ((double) stereo["late_tail_correlation"], c.correlation, 1.0e-6) << c.name;
+        EXPECT_NEAR ((double) stereo["late_tail_width_like"], c.widthLike, c.widthTolerance) << c.name;
+    }
+}

@@ -73,4 +73,28 @@ juce::Image captureScreenArea (juce::Rectangle<int> area)
     XDestroyImage (captured);
     return image;
 }
+int countBrightPixels (const juce::Image& image, juce::Rectangle<int> area, float minBrightness)
+{
+    int count = 0;
+    area = area.getIntersection (image.getBounds());
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (image.getPixelAt (x, y).getBrightness() > minBrightness)
+                ++count;
+
+    return count;
+}
+
+juce::File writeScreenshot (const juce::Image& shot, const juce::String& fileName)
+{
+    const auto file = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile (fileName);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+
+    if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (shot, out))
+        return {};
+
+    return file;
+}
 } // namespace test_utils

@@ -15,6 +15,12 @@ bool prepareDisplayForWindows();
 /** The screen's area when it is a true-colour screen of 24 bits or more that screenshots can read; empty otherwise. */
 juce::Rectangle<int> capturableScreenArea();
 
+/** The pixels of `area` brighter than `minBrightness` (0..1): text and marks on the interface's dark fills. */
+int countBrightPixels (const juce::Image& image, juce::Rectangle<int> area, float minBrightness);
+
+/** Writes a window test's screenshot as a PNG beside the test executable (in the build folder); the file, or none when it could not be written. */
+juce::File writeScreenshot (const juce::Image& shot, const juce::String& fileName);
+
 /** What the X server shows in `area` of the screen (its root window), or a null image. */
 juce::Image captureScreenArea (juce::Rectangle<int> area);
 } // namespace test_utils

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "analysis/CurveSizes.h"
+#include "analysis/HopAnalysis.h"
+
+#include <array>
+#include <complex>
+#include <vector>
+
+/** The probe in force as the tone analysers read it; generator types are numbered as the processor numbers them. */
+struct ToneProbe
+{
+    static constexpr int sine = 1, levelSweep = 2, logSweep = 3, twoTone = 8;
+
+    double sampleRate = 44100.0;
+    int generatorType = 0;
+    float frequencyHz = 1000.0f;
+    bool precisionHarmonics = false; // search the fundamental's peak within +-2 bins
+    float averaging = 0.86f; // weight of the old spectrum, 0..1
+};
+
+namespace harmonicDetail
+{
+template <size_t size>
+constexpr std::array<float, size> filled (float value) noexcept
+{
+    std::array<float, size> values {};
+    for (auto& v : values)
+        v = value;
+    return values;
+}
+
+template <size_t rows, size_t size>
+constexpr std::array<std::array<float, size>, rows> filledRows (float value) noexcept
+{
+    std::array<std::array<float, size>, rows> values {};
+    for (auto& row : values)
+        row = filled<size> (value);
+    return values;
+}
+} // namespace harmonicDetail
+
+/** The tone analysers' figures; levels in dB re the fundamental (or tone 1) unless said otherwise. */
+struct HarmonicReadings
+{
+    static constexpr int sweepHarmonics = 7;
+    using GridCurve = std::array<float, curveSizes::frequencyGrid>;
+
+    std::array<float, curveSizes::harmonics> harmonicLevelsDb = harmonicDetail::filled<curveSizes::harmonics> (-120.0f); // -120..+12; harmonic 1 tends to 0
+    std::array<float, curveSizes::harmonics> harmonicFrequenciesHz = harmonicDetail::filled<curveSizes::harmonics> (0.0f);
+    float thdReadingPercent = 0.0f;
+    float thdPlusNoiseReadingPercent = 0.0f;
+
+    // Per grid point, gathered while a log sweep plays
+    GridCurve sweepThdPercent = harmonicDetail::filled<curveSizes::frequencyGrid> (0.0f);
+    GridCurve sweepFundamentalDb = harmonicDetail::filled<curveSizes::frequencyGrid> (-120.0f); // dBFS, -120..+24
+    std::array<GridCurve, sweepHarmonics> sweepHarmonicDb = harmonicDetail::filledRows<sweepHarmonics, curveSizes::frequencyGrid> (-120.0f); // harmonics 1..7
+    std::array<GridCurve, sweepHarmonics> sweepAliasDb = harmonicDetail::filledRows<sweepHarmonics, curveSizes::frequencyGrid> (-120.0f); // folded harmonics 1..7
+
+    float imdReadingPercent = 0.0f;
+    std::array<float, curveSizes::imdProducts> imdProductHz = harmonicDetail::filled<curveSizes::imdProducts> (0.0f);
+    std::array<float, curveSizes::imdProducts> imdProductDb = harmonicDetail::filled<curveSizes::imdProducts> (-120.0f); // -120..+12
+
+    float residualReadingPercent = 0.0f;
+    float residualReadingDb = -120.0f; // dBFS
+    std::array<float, curveSizes::residualComponents> residualPeakHz = harmonicDetail::filled<curveSizes::residualComponents> (0.0f); // strongest first, 0 when empty
+    std::array<float, curveSizes::residualComponents> residualPeakDb = harmonicDetail::filled<curveSizes::residualComponents> (-120.0f); // -120..+12
+};
+
+/** Fractional bin of the Hann-windowed tone whose largest bin is near `bin`, from the ratio of the two largest bins. */
+double interpolatedToneBin (const float* power, int bin) noexcept;
+
+/** Power of a tone at the fractional bin `position`: every bin within 3 bins of it (within 1..frame/2), its whole Hann lobe. */
+double toneLobePower (const float* power, double position) noexcept;
+
+/** Power of a tone at the fractional bin `position` from its nearest bin alone and the Hann lobe's shape: for tones too close for toneLobePower. */
+double toneBinPower (const float* power, double position) noexcept;
+
+/** Where a harmonic at `harmonicHz` lands after sampling at `sampleRate`: folded into 0..rate/2. */
+double aliasFrequencyHz (double harmonicHz, double sampleRate) noexcept;
+
+/**
+    The harmonic series of the probe's fundamental, the intermodulation products of the
+    two-tone probe and the residual spectrum of a single tone, taken every hop.
+
+    Tones are read from the averaged measured spectrum; what the target adds to them
+    (harmonics, products, noise and spurs) from the average of what its linear response
+    does not explain: each measured frame less the reference frame carried through the
+    path's complex gain at the probe. A linear path thus reads clean even where the window's
+    lobe of a tone covers its neighbours, and harmonics are looked up at multiples of the
+    fundamental's interpolated frequency rather than of its rounded bin. The frames need no
+    alignment, since a steady tone's delay is only a phase that the complex gain takes up.
+
+    Called by the hop (audio thread, or the message thread during an offline render, under
+    the processor's lock); the snapshot builder reads the figures under the same lock.
+    Sized at construction; nothing allocates afterwards.
+*/
+class HarmonicAnalysis
+{
+public:
+    HarmonicAnalysis();
+
+    /** Back to the initial figures and an empty average. */
+    void reset() noexcept;
+
+    /** Adds one hop's frames to the averages; `reference` and `measured` are bins 0..frame/2 of the windowed frames of the same samples. */
+    void takeFrame (const std::complex<float>* reference, const std::complex<float>* measured, const ToneProbe&) noexcept;
+
+    /** Harmonics 1..10, THD and THD+N, and during a log sweep the distortion curves; `peakHz` is the hop's strongest frequency. */
+    void analyseHarmonicSeries (float peakHz, const ToneProbe&) noexcept;
+
+    /** The eight products of the two-tone probe and their total. */
+    void analyseTwoToneImd (const ToneProbe&) noexcept;
+
+    /** Everything above the harmonics' neighbourhood, its six strongest bins, and during a log sweep the folded harmonics. */
+    void analyseResidualSpectrum (float peakHz, const ToneProbe&) noexcept;
+
+    /** The figures of the analyser that does not run this hop fall by 0.12 toward their initial values. */
+    void decayResidualOutputs() noexcept;
+    void decayIntermodulationOutputs() noexcept;
+
+    const HarmonicReadings& getReadings() const noexcept { return readings; }
+
+private:
+    struct Fundamental;
+
+    Fundamental findFundamental (float hz, const ToneProbe&) const noexcept;
+    void removeExplainedPart (int lo, int hi, const std::complex<float>* reference, const std::complex<float>* measured, float averaging) noexcept;
+    void updateSweepHarmonics (const Fundamental&, float thdPercent, const float* levelsDb) noexcept;
+
+    HarmonicReadings readings;
+    std::vector<float> measuredPower; // averaged, bins 0..frame/2
+    std::vector<float> unexplainedPower; // averaged power the linear response leaves
+
+    JUCE_DECLARE_NON_COPYABLE (HarmonicAnalysis)
+};

@@ -1,0 +1,548 @@
+#include "dashboard/ChartRanges.h"
+
+#include "dashboard/ReportReaders.h"
+#include "editor/InterfacePalette.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
+
+/** The smallest and largest finite values, or none. */
+std::optional<juce::Range<float>> finiteExtent (const std::vector<float>& values)
+{
+    std::optional<juce::Range<float>> extent;
+
+    for (auto v : values)
+    {
+        if (! std::isfinite (v))
+            continue;
+
+        extent = extent ? juce::Range<float> (juce::jmin (extent->getStart(), v), juce::jmax (extent->getEnd(), v)) : juce::Range<float> (v, v);
+    }
+
+    return extent;
+}
+
+std::vector<float> firstValues (const std::vector<float>& values, size_t n)
+{
+    return { values.begin(), values.begin() + (std::ptrdiff_t) juce::jmin (n, values.size()) };
+}
+
+/** The sorted values' element at `index` limited to the list. */
+float sortedAt (const std::vector<float>& sorted, double index)
+{
+    const auto last = (double) sorted.size() - 1.0;
+    return sorted[(size_t) juce::jlimit (0.0, last, index)];
+}
+
+float fiveBelow (float value)
+{
+    return 5.0f * std::floor ((value - 3.0f) / 5.0f);
+}
+
+float fiveAbove (float value)
+{
+    return 5.0f * std::ceil ((value + 3.0f) / 5.0f);
+}
+} // namespace
+
+//==============================================================================
+ChartRange frequencyCurveRange (const PairedArrays& finiteCurve, float yMin, float yMax)
+{
+    const auto x0 = juce::jmax (finiteCurve.x.front(), 20.0f);
+    return { x0, juce::jmax (finiteCurve.x.back(), 2.0f * x0), yMin, yMax };
+}
+
+ChartRange timeValueRange (const PairedArrays& finiteCurve, float yMin, float yMax)
+{
+    const auto x0 = finiteCurve.x.empty() ? 0.0f : finiteCurve.x.front();
+    const auto x1 = finiteCurve.x.empty() ? 0.0f : finiteCurve.x.back();
+    return { x0, x0 >= x1 ? x0 + 1.0f : x1, yMin, yMax };
+}
+
+MultiSeriesData collectMultiSeries (const juce::var& section, const std::vector<ChartSeriesSpec>& specs, ChartRange given)
+{
+    MultiSeriesData data;
+    auto dataMin = std::numeric_limits<float>::infinity();
+    auto dataMax = -std::numeric_limits<float>::infinity();
+
+    for (const auto& spec : specs)
+    {
+        const auto pairs = readPairedArrays (section, spec.xKey, spec.yKey);
+
+        if (pairs.size() < 2)
+            continue;
+
+        auto kept = finitePairs (pairs);
+
+        for (auto x : kept.x)
+        {
+            dataMin = juce::jmin (dataMin, x);
+            dataMax = juce::jmax (dataMax, x);
+        }
+
+        if (kept.size() >= 2)
+            data.series.push_back ({ spec.label, std::move (kept), spec.colour });
+    }
+
+    data.range = given;
+
+    if (std::isfinite (dataMin) && std::isfinite (dataMax) && dataMin < dataMax)
+    {
+        data.range.x0 = dataMin;
+        data.range.x1 = dataMax;
+    }
+
+    return data;
+}
+
+//==============================================================================
+float decayReferenceY (juce::Rectangle<float> plot, float levelDb)
+{
+    return plot.getBottom() - plot.getHeight() * juce::jlimit (0.0f, 1.0f, (levelDb + 80.0f) / 82.0f);
+}
+
+std::vector<float> smoothSpectrumCurve (const std::vector<float>& values)
+{
+    const auto n = (int) values.size();
+
+    if (n < 5)
+        return values;
+
+    const auto halfWidth = n < 120 ? 4 : 7;
+    const auto divisor = n < 120 ? 5.0 : 8.0;
+    std::vector<float> smoothed ((size_t) n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        double sum = 0.0, weights = 0.0;
+
+        for (int k = -halfWidth; k <= halfWidth; ++k)
+        {
+            if (i + k < 0 || i + k >= n)
+                continue;
+
+            const auto weight = 1.0 - std::abs (k) / divisor;
+            sum += weight * (double) values[(size_t) (i + k)];
+            weights += weight;
+        }
+
+        smoothed[(size_t) i] = (float) (sum / weights);
+    }
+
+    return smoothed;
+}
+
+juce::Range<float> tailSpectrumYRange (std::vector<float> pooledLevels)
+{
+    if (pooledLevels.size() < 8)
+        return { -48.0f, 3.0f };
+
+    std::sort (pooledLevels.begin(), pooledLevels.end());
+    const auto n = pooledLevels.size();
+    auto lo = juce::jlimit (-80.0f, -8.0f, pooledLevels[juce::jmin ((size_t) (0.06 * (double) n), n - 1)] - 6.0f);
+    const auto hi = juce::jlimit (-4.0f, 5.0f, pooledLevels[juce::jmin ((size_t) (0.96 * (double) n), n - 1)] + 4.0f);
+
+    if (hi - lo < 24.0f)
+        lo = hi - 24.0f;
+
+    return { lo, hi };
+}
+
+juce::Rectangle<float> stereoBarRect (juce::Rectangle<float> plot, ChartRange visible, int index, float value)
+{
+    const auto ySpan = juce::jmax (visible.y1 - visible.y0, 0.001f);
+    const auto zeroY = plot.getBottom() - (0.0f - visible.y0) * plot.getHeight() / ySpan;
+    const auto valueY = plot.getBottom() - (value - visible.y0) * plot.getHeight() / ySpan;
+    const auto centreX = plot.getX() + ((float) index + 0.55f - visible.x0) * plot.getWidth() / juce::jmax (visible.x1 - visible.x0, 0.001f);
+    return { centreX - 32.0f, juce::jmin (zeroY, valueY), 64.0f, std::abs (zeroY - valueY) };
+}
+
+//==============================================================================
+ChartRange staticCurveRange (const PairedArrays& finiteCurve)
+{
+    const auto in = finiteExtent (finiteCurve.x).value_or (juce::Range<float>());
+    const auto out = finiteExtent (finiteCurve.y).value_or (juce::Range<float>());
+
+    ChartRange range { fiveBelow (in.getStart()), fiveAbove (in.getEnd()), fiveBelow (out.getStart()), fiveAbove (out.getEnd()) };
+
+    if (range.x0 >= range.x1)
+        range.x1 = range.x0 + 12.0f;
+
+    if (range.y0 >= range.y1)
+        range.y1 = range.y0 + 12.0f;
+
+    return range;
+}
+
+std::optional<ThresholdMarker> thresholdMarker (float thresholdDb, const PlotMapping& mapping, juce::Rectangle<float> grid)
+{
+    if (! std::isfinite (thresholdDb) || thresholdDb < mapping.range.x0 || thresholdDb > mapping.range.x1)
+        return std::nullopt;
+
+    const auto x = mapping.x (thresholdDb);
+    return ThresholdMarker { (float) std::lround (x),
+        { placeLabelBox (x + 4.0f, grid.getX(), grid.getRight(), 112.0f), grid.getY() + 4.0f, 112.0f, 13.0f },
+        "threshold " + juce::String (thresholdDb, 1) + " dBFS" };
+}
+
+ChartRange clickPeakRange (const std::vector<float>& levels, const std::vector<float>& change, const std::vector<float>& added, size_t n)
+{
+    const auto addedExtent = finiteExtent (firstValues (added, n)).value_or (juce::Range<float>());
+    auto lo = juce::jmin (0.0f, addedExtent.getStart());
+    const auto hi = juce::jmax (0.0f, addedExtent.getEnd());
+
+    // The change curve widens the range down to its lowest point unless that lies far below.
+    if (const auto changeExtent = finiteExtent (change); changeExtent && changeExtent->getStart() >= lo - 24.0f)
+        lo = juce::jmin (lo, changeExtent->getStart());
+
+    const auto yPad = juce::jmax (0.18f * (hi - lo), 0.12f);
+    ChartRange range;
+    range.y0 = lo - yPad;
+    range.y1 = range.y0 >= hi + yPad ? range.y0 + 0.5f : hi + yPad;
+
+    const auto levelExtent = finiteExtent (firstValues (levels, n)).value_or (juce::Range<float>());
+    const auto xPad = juce::jmax (0.06f * levelExtent.getLength(), 0.5f);
+    range.x0 = levelExtent.getStart() - xPad;
+    range.x1 = range.x0 >= levelExtent.getEnd() + xPad ? range.x0 + 1.0f : levelExtent.getEnd() + xPad;
+    return range;
+}
+
+//==============================================================================
+bool EventWindow::onBoundary (float x) const
+{
+    return shown && boundarySeconds > 0.0f && (std::abs (x - start) <= boundarySeconds || std::abs (x - end) <= boundarySeconds);
+}
+
+GainReductionRange computeGainReductionRange (const std::vector<float>& times, const std::vector<float>& gains, const EventWindow& window, float steadyDb, float floorDb, float defaultTop)
+{
+    GainReductionRange range;
+    range.top = defaultTop;
+
+    const auto counted = [&] (bool limited)
+    {
+        std::vector<float> values;
+
+        for (size_t j = 0; j < gains.size(); ++j)
+        {
+            if (j < times.size() && window.onBoundary (times[j]))
+                continue;
+
+            const auto g = gains[j];
+
+            if (std::isfinite (g) && (! limited || (g > -0.25f && g < 23.5f)))
+                values.push_back (g);
+        }
+
+        return values;
+    };
+
+    // Values beyond the plausible gain reduction count only when nothing else does.
+    auto values = counted (true);
+
+    if (values.empty())
+        values = counted (false);
+
+    if (values.empty())
+        return range;
+
+    std::sort (values.begin(), values.end());
+    const auto n = (double) values.size();
+    auto lo = sortedAt (values, std::floor (0.05 * n));
+    auto hi = sortedAt (values, std::ceil (0.95 * n));
+
+    for (auto level : { steadyDb, floorDb })
+    {
+        if (std::isfinite (level))
+        {
+            hi = juce::jmax (hi, level);
+            lo = juce::jmin (lo, level);
+        }
+    }
+
+    const auto span = juce::jmax (hi - lo, 0.0001f);
+    const auto pad = span < 0.01f ? juce::jmax (0.35f * span, 0.0005f) : juce::jmax (0.18f * span, 0.12f);
+    range.bottom = lo - pad;
+    range.top = hi + pad;
+
+    const auto shown = range.top - range.bottom;
+    range.yDecimals = shown < 0.01f ? 4 : shown < 0.1f ? 3
+                                      : shown < 1.0f   ? 2
+                                                       : 1;
+    return range;
+}
+
+std::vector<size_t> selectSectionCurvePoints (const PairedArrays& curve, const EventWindow& window, bool edgeRule)
+{
+    const auto n = curve.size();
+    std::vector<size_t> kept;
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        if (! curve.isFinitePair (i) || window.onBoundary (curve.x[i]))
+            continue;
+
+        const auto x = curve.x[i];
+
+        if (edgeRule && (i < 2 || i + 2 >= n || std::abs (x - window.start) < 0.05f || std::abs (x - window.end) < 0.05f))
+            continue;
+
+        kept.push_back (i);
+    }
+
+    if (kept.size() >= 2)
+        return kept;
+
+    kept.clear();
+
+    for (size_t i = 0; i < n; ++i)
+        if (curve.isFinitePair (i))
+            kept.push_back (i);
+
+    return kept;
+}
+
+std::vector<BandPumpingEntry> readBandPumpingEntries (const juce::var& section)
+{
+    std::vector<BandPumpingEntry> entries;
+    const auto pumping = section["band_limited_pumping"];
+    const auto* bands = pumping.isObject() ? pumping["bands"].getArray() : nullptr;
+
+    if (bands == nullptr)
+        return entries;
+
+    for (const auto& band : *bands)
+    {
+        const auto depth = readFloat (band, "pumping_depth_db");
+
+        if (! band.isObject() || ! std::isfinite (depth))
+            continue;
+
+        const auto name = band["band"].toString();
+        const auto steady = readFloat (band, "steady_gr_like_db");
+        entries.push_back ({ name.isEmpty() ? juce::String ("Band") : name, depth, steady, std::isfinite (steady) });
+    }
+
+    return entries;
+}
+
+ChartRange bandPumpingRange (const std::vector<BandPumpingEntry>& entries)
+{
+    auto deepest = 0.0f, steadiest = 0.0f;
+
+    for (const auto& entry : entries)
+    {
+        deepest = juce::jmax (deepest, entry.depthDb);
+
+        if (entry.hasSteadyGr)
+            steadiest = juce::jmax (steadiest, entry.steadyGrDb);
+    }
+
+    return { 0.5f, (float) entries.size() + 0.5f, 0.0f, juce::jmax (1.22f * juce::jmax (deepest, steadiest), 0.5f) };
+}
+
+float bandBarWidth (float gridWidth, size_t count)
+{
+    const auto width = gridWidth / (3.2f * (float) count);
+    return width < 26.0f ? 26.0f : juce::jmin (74.0f, width);
+}
+
+//==============================================================================
+ResponseCurve trimLeadingSpike (ResponseCurve curve)
+{
+    const auto n = juce::jmin (curve.times.size(), curve.responses.size());
+    curve.times.resize (n);
+    curve.responses.resize (n);
+
+    const auto& r = curve.responses;
+    size_t spike = 0;
+
+    while (n - spike > 2 && r[spike] > 0.55f && r[spike + 1] < r[spike] - 0.2f)
+        ++spike;
+
+    // The gains belong to the same instants: they lose the same leading points.
+    const auto dropFront = [spike] (std::vector<float>& values)
+    { values.erase (values.begin(), values.begin() + (std::ptrdiff_t) juce::jmin (spike, values.size())); };
+
+    dropFront (curve.times);
+    dropFront (curve.responses);
+    dropFront (curve.gains);
+    return curve;
+}
+
+ResponseCurve readResponseCurve (const juce::var& responseObject)
+{
+    return trimLeadingSpike ({ readFloatArrayByPosition (responseObject["time_ms"]),
+        readFloatArrayByPosition (responseObject["normalized_response"]),
+        readFloatArrayByPosition (responseObject["gain_reduction_db"]) });
+}
+
+std::optional<float> crossingTime (const ResponseCurve& curve, float level)
+{
+    const auto& r = curve.responses;
+    const auto& t = curve.times;
+    const auto n = juce::jmin (r.size(), t.size());
+
+    for (size_t i = 1; i < n; ++i)
+        if (r[i - 1] <= level && level <= r[i] && std::abs (r[i] - r[i - 1]) >= 0.0001f)
+            return t[i - 1] + (level - r[i - 1]) / (r[i] - r[i - 1]) * (t[i] - t[i - 1]);
+
+    return std::nullopt;
+}
+
+std::vector<ResponseSeries> readResponseSeries (const juce::var& section, bool showAttack, bool showRelease)
+{
+    std::vector<ResponseSeries> series;
+
+    const auto add = [&] (const char* key, const char* name, juce::Colour colour)
+    {
+        const auto object = section[key];
+
+        if (! object.isObject())
+            return;
+
+        ResponseSeries s { name, colour, object, {}, readBool (object, "available") };
+
+        if (s.usable)
+            s.curve = readResponseCurve (object);
+
+        series.push_back (std::move (s));
+    };
+
+    if (showAttack)
+        add ("attack_response_curve", "Attack response", accentCyan);
+
+    if (showRelease)
+        add ("release_response_curve", "Release response", accentGreen);
+
+    return series;
+}
+
+float attackReleaseXMax (const std::vector<ResponseSeries>& series)
+{
+    auto extent = 1.0f, furthest = 1.0f;
+    auto anyDrawable = false;
+
+    for (const auto& s : series)
+    {
+        if (! s.drawable())
+            continue;
+
+        anyDrawable = true;
+        furthest = juce::jmax (furthest, findMaxFinite (s.curve.times));
+
+        if (const auto viewMax = readNumberProperty (s.object, "view_max_ms", 0.0f); viewMax > 0.0f)
+            extent = juce::jmax (extent, viewMax);
+        else if (const auto t90 = interpolateCurveAt (s.curve.times, s.curve.responses, 0.9f))
+            extent = juce::jmax (extent, 2.2f * *t90);
+        else if (const auto t63 = interpolateCurveAt (s.curve.times, s.curve.responses, 0.632f))
+            extent = juce::jmax (extent, 3.0f * *t63);
+    }
+
+    const auto span = (extent < 20.0f || ! anyDrawable) ? 20.0f : juce::jmin (juce::jmax (furthest, 20.0f), extent);
+    return 10.0f * std::ceil (span / 10.0f);
+}
+
+juce::Range<float> attackReleaseYRange (const std::vector<ResponseSeries>& series, float xMax, bool edgeRule)
+{
+    std::vector<float> values;
+
+    for (const auto& s : series)
+    {
+        if (! s.usable)
+            continue;
+
+        const auto& c = s.curve;
+        const auto n = juce::jmin (c.times.size(), c.responses.size(), c.gains.size());
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            if (edgeRule && (i < 2 || i + 2 >= n || c.responses[i] < 0.03f))
+                continue;
+
+            if (std::isfinite (c.times[i]) && c.times[i] >= 0.0f && c.times[i] <= xMax && std::isfinite (c.gains[i]))
+                values.push_back (c.gains[i]);
+        }
+    }
+
+    if (values.empty())
+        return { -0.2f, 1.0f };
+
+    std::sort (values.begin(), values.end());
+    const auto m = (double) values.size();
+    const auto lo = sortedAt (values, std::floor (m * (edgeRule ? 0.1 : 0.03)));
+    const auto hi = sortedAt (values, std::ceil (m * (edgeRule ? 0.9 : 0.97)));
+    const auto pad = juce::jmax (0.16f * juce::jmax (hi - lo, 0.25f), 0.15f);
+    const auto yMin = lo - pad;
+    const auto yMax = hi + pad;
+    return { yMin, yMin >= yMax ? yMin + 1.0f : yMax };
+}
+
+std::optional<BurstFallback> burstFallbackCurve (const juce::var& section, bool releaseOnly)
+{
+    if (! section.isObject())
+        return std::nullopt;
+
+    const auto curve = readPairedArrays (section, "curve_time_sec", "curve_level_reduction_db");
+
+    if (curve.size() < 2)
+        return std::nullopt;
+
+    auto offset = 0.0f;
+
+    if (releaseOnly)
+    {
+        const auto start = readNumberProperty (section, "selected_burst_start_sec", notANumber);
+        const auto end = readNumberProperty (section, "selected_burst_end_sec", notANumber);
+
+        // The curve's times run from the burst's start: 0 ms becomes the burst's end.
+        if (std::isfinite (start) && std::isfinite (end) && end > start)
+            offset = end - start;
+    }
+
+    BurstFallback fallback;
+
+    for (size_t i = 0; i < curve.size(); ++i)
+    {
+        const auto ms = (curve.x[i] - offset) * 1000.0f;
+
+        if (std::isfinite (ms) && std::isfinite (curve.y[i]) && (! releaseOnly || ms >= -80.0f))
+        {
+            fallback.timesMs.push_back (ms);
+            fallback.gains.push_back (curve.y[i]);
+        }
+    }
+
+    if (fallback.timesMs.size() < 2)
+        return std::nullopt;
+
+    const auto times = *finiteExtent (fallback.timesMs);
+    const auto gains = *finiteExtent (fallback.gains);
+    auto& range = fallback.range;
+    range.x0 = times.getStart();
+    range.x1 = times.getEnd() <= range.x0 ? range.x0 + 100.0f : times.getEnd();
+
+    std::vector<float> shown;
+
+    for (size_t i = 0; i < fallback.timesMs.size(); ++i)
+        if (fallback.timesMs[i] >= range.x0 && fallback.timesMs[i] <= range.x1)
+            shown.push_back (fallback.gains[i]);
+
+    const auto lo = finiteQuantile (shown, 0.04f, gains.getStart());
+    const auto hi = finiteQuantile (shown, 0.96f, gains.getEnd());
+    const auto pad = juce::jmax (0.16f * juce::jmax (hi - lo, 0.25f), 0.12f);
+    range.y0 = lo - pad;
+    range.y1 = range.y0 >= hi + pad ? range.y0 + 1.0f : hi + pad;
+    return fallback;
+}
+
+int decimalsByMagnitude (float value)
+{
+    const auto magnitude = std::abs (value);
+    return magnitude < 0.01f ? 4 : magnitude < 0.1f ? 3
+                                                    : 1;
+}

@@ -1,0 +1,184 @@
+// The frequency-curve, impulse-waveform, residual and multi-series charts.
+#include "dashboard/ChartDispatchTable.h"
+#include "dashboard/ChartLabels.h"
+#include "dashboard/ChartRanges.h"
+#include "dashboard/ChartStrokes.h"
+#include "dashboard/DashboardLayout.h"
+#include "dashboard/ReportReaders.h"
+#include "editor/InterfacePalette.h"
+#include "editor/StyledFont.h"
+
+#include <cmath>
+#include <iterator>
+
+namespace
+{
+/** One curve over a plot whose zoom may leave parts of it outside: cut at the plot's edge. */
+void strokeClippedCurve (juce::Graphics& g, juce::Rectangle<float> plot, const juce::Path& path, juce::Colour colour, float thickness)
+{
+    const ScopedPlotClip clip (g, plot);
+    strokeCurve (g, path, colour, thickness);
+}
+
+/** The impulse waveform of the snapshot, or any curve given as two lists, over a linear x axis. */
+void paintTimeValue (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<float> area, const std::vector<float>& xs, const std::vector<float>& ys, const ChartDispatchEntry& chart)
+{
+    PairedArrays curve { xs, ys };
+    const auto n = juce::jmin (xs.size(), ys.size());
+    curve.x.resize (n);
+    curve.y.resize (n);
+    curve = finitePairs (curve);
+
+    const auto plot = reportPlotArea (area);
+    paintChartGrid (g, plot);
+
+    const auto visible = canvas.registerPlot (timeValueRange (curve, chart.range.y0, chart.range.y1), plot, false);
+    const PlotMapping mapping { plot, visible, false, false };
+    strokeClippedCurve (g, plot, straightPath (mapPoints (mapping, curve)), chart.colour, 1.25f);
+
+    paintChartLegendCopy (g, plot, { { chart.yTitle, chart.colour } });
+    paintAxisLabels (g, plot, visible.x0, visible.x1, visible.y0, visible.y1, "Time / value", chart.yTitle);
+}
+
+/** One bar of the residual chart. */
+struct ResidualBar
+{
+    const char* label;
+    const char* key;
+};
+
+constexpr ResidualBar residualBars[] { { "RMS", "residual_rms_dbfs" }, { "Peak", "residual_peak_dbfs" }, { "Vs input", "residual_to_input_rms_db" } };
+} // namespace
+
+//==============================================================================
+void paintFrequencyCurveChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<float> area, const ChartDispatchEntry& chart)
+{
+    const auto section = canvas.findMeasuredBehavior (chart.section);
+    const auto curve = finitePairs (readPairedArrays (section, chart.xKey, chart.yKey));
+    const auto plot = reportPlotArea (area);
+    paintChartGrid (g, plot);
+
+    if (curve.size() < 2)
+    {
+        paintFrequencyAxisLabels (g, plot, chart.range.y0, chart.range.y1, chart.yTitle, 20.0f, 20000.0f);
+        paintEmptyChartMessage (g, plot);
+        canvas.message = emptyChartMessage();
+        return;
+    }
+
+    const auto visible = canvas.registerPlot (frequencyCurveRange (curve, chart.range.y0, chart.range.y1), plot, true);
+    const PlotMapping mapping { plot, visible, true, false };
+    strokeClippedCurve (g, plot, straightPath (mapPoints (mapping, curve)), chart.colour, 1.35f);
+
+    paintChartLegendCopy (g, plot, { { chart.yTitle, chart.colour } });
+    paintFrequencyAxisLabels (g, plot, visible.y0, visible.y1, chart.yTitle, visible.x0, visible.x1);
+}
+
+void paintTimeValueChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<float> area, const ChartDispatchEntry& chart)
+{
+    const auto& snapshot = canvas.snapshot;
+    paintTimeValue (canvas,
+        g,
+        area,
+        { std::begin (snapshot.impulseTimeMs), std::end (snapshot.impulseTimeMs) },
+        { std::begin (snapshot.impulseResponse), std::end (snapshot.impulseResponse) },
+        chart);
+}
+
+void paintResidualChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<float> area, const ChartDispatchEntry&)
+{
+    const auto section = canvas.findMeasuredBehavior ("residual");
+
+    const auto noteHeight = juce::jmin (area.getHeight(), 34.0f);
+    const auto remaining = area.getHeight() - noteHeight;
+    const auto gap = juce::jmin (remaining, 8.0f);
+    const juce::Rectangle<float> plot { area.getX() + 50.0f, area.getY() + 50.0f, juce::jmax (area.getWidth() - 72.0f, 0.0f), juce::jmax (remaining - gap - 83.0f, 0.0f) };
+    const auto bottom = plot.getBottom();
+
+    paintChartGrid (g, plot);
+
+    for (int j = 0; j <= 4; ++j)
+        drawChartText (g, juce::String (-96 + 24 * j), { plot.getX() - 50.0f, bottom - (float) j * plot.getHeight() * 0.25f - 7.0f, 44.0f, 14.0f }, makeStyledFont (10.0f, "Medium"), textSecondary, juce::Justification::topRight);
+
+    drawChartText (g, "Level (dB)", { plot.getX() + 4.0f, plot.getY(), 120.0f, 16.0f }, makeStyledFont (10.5f, "Medium"), textSecondary, juce::Justification::topLeft);
+
+    const auto barWidth = plot.getWidth() / 5.0f;
+
+    for (size_t i = 0; i < std::size (residualBars); ++i)
+    {
+        const auto value = readFloatOrDefault (section, residualBars[i].key, std::nanf (""));
+
+        if (! std::isfinite (value))
+            continue;
+
+        const auto left = plot.getX() + plot.getWidth() * (0.22f + 0.28f * (float) i) - barWidth / 2.0f;
+        const auto top = bottom - (juce::jlimit (-96.0f, 0.0f, value) + 96.0f) / 96.0f * plot.getHeight();
+
+        g.setColour ((i == 2 ? accentAmber : accentCyan).withAlpha (0.86f));
+        g.fillRoundedRectangle ({ left, top, barWidth, bottom - top }, 4.0f);
+
+        const auto text = (value > 0.0f ? "+" : "") + juce::String (value, 1) + " dB";
+        drawChartText (g, text, { left - 18.0f, top - 18.0f, barWidth + 36.0f, 14.0f }, makeStyledFont (10.5f, "SemiBold"), textPrimary, juce::Justification::centred);
+        drawChartText (g, residualBars[i].label, { left - 18.0f, bottom + 2.0f, barWidth + 36.0f, 14.0f }, makeStyledFont (10.5f, "Medium"), textSecondary, juce::Justification::centred);
+    }
+
+    const auto noteTop = area.getBottom() - noteHeight;
+    drawFittedChartText (g,
+        "Residual is summarized as aligned subtraction level. It is not a frequency curve until residual FFT is measured separately.",
+        { area.getX() + 10.0f, noteTop + 3.0f, juce::jmax (area.getWidth() - 20.0f, 0.0f), juce::jmax (noteHeight - 6.0f, 0.0f) },
+        makeStyledFont (11.0f, "Medium"),
+        textSecondary.withAlpha (0.88f),
+        juce::Justification::centredLeft,
+        2);
+}
+
+void paintMultiSeriesChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<float> area, const ChartDispatchEntry& chart)
+{
+    paintMultiSeries (canvas, g, area, canvas.findMeasuredBehavior (chart.section), chart);
+}
+
+void paintMultiSeries (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<float> area, const juce::var& section, const ChartDispatchEntry& chart)
+{
+    const auto data = collectMultiSeries (section, chart.series, chart.range);
+
+    if (data.series.empty())
+    {
+        paintPlaceholder (canvas, g, area, chart.range, chart.xTitle, chart.yTitle, chart.xMinDecimals, chart.yMinDecimals);
+        return;
+    }
+
+    const auto plot = reportPlotArea (area);
+    const auto narrowed = narrowedPlot (plot);
+    paintChartGrid (g, plot);
+
+    const auto visible = canvas.registerPlot (data.range, narrowed, false);
+    const PlotMapping mapping { narrowed, visible, false, true };
+    std::vector<LegendEntry> entries;
+
+    {
+        const ScopedPlotClip clip (g, plot);
+
+        for (size_t k = 0; k < data.series.size(); ++k)
+        {
+            const auto& series = data.series[k];
+            const auto points = mapPoints (mapping, series.points);
+            const auto path = straightPath (points);
+            const auto step = decimationStep (points.size(), 220);
+
+            strokeDecimatedSegments (g, points, step, 2.0f, panelFill.brighter (0.78f).withAlpha (0.82f));
+            strokeDecimatedSegments (g, points, step, 1.15f, series.colour.withAlpha (0.98f));
+            strokeCurve (g, path, panelFill.brighter (0.72f).withAlpha (0.62f), 2.0f);
+            strokeSeriesPath (g, path, series.colour, (int) k, 1.25f, false);
+
+            // A flat series would vanish into the grid: dots keep it visible.
+            if (findMaxFinite (series.points.y) - findMinFinite (series.points.y) < 0.12f)
+                fillDots (g, points, decimationStep (points.size(), 48), 2.6f, series.colour.brighter (0.16f));
+
+            entries.push_back ({ series.label, series.colour });
+        }
+    }
+
+    paintChartLegend (g, plot, entries);
+    paintSeriesLegend (g, plot);
+    paintAxisLabelsWithPrecision (g, plot, visible.x0, visible.x1, visible.y0, visible.y1, chart.xTitle, chart.yTitle, chart.xMinDecimals, chart.yMinDecimals);
+}

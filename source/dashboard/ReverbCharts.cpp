@@ -1,0 +1,227 @@
+// The reverb decay, tail-spectrum and stereo charts.
+#include "dashboard/ChartDispatchTable.h"
+#include "dashboard/ChartLabels.h"
+#include "dashboard/ChartRanges.h"
+#include "dashboard/ChartStrokes.h"
+#include "dashboard/DashboardLayout.h"
+#include "dashboard/ReportReaders.h"
+#include "editor/InterfacePalette.h"
+#include "editor/StyledFont.h"
+
+#include <cmath>
+
+namespace
+{
+ChartDispatchEntry makeDecayCurve()
+{
+    ChartDispatchEntry decay;
+    decay.chartNumber = 28;
+    decay.xKey = "decay_time_sec";
+    decay.yKey = "decay_curve_db";
+    decay.range = { 0.0f, 4.0f, -80.0f, 2.0f };
+    decay.xTitle = "Time after impulse (s)";
+    decay.yTitle = "Integrated decay (dB)";
+    decay.colour = accentAmber;
+    decay.xMinDecimals = 1;
+    decay.yMinDecimals = 0;
+    return decay;
+}
+
+/** A decay reference level: -5 dB where the decay starts, -25 and -35 dB where RT20 and RT30 end. */
+struct DecayReference
+{
+    float levelDb;
+    const char* label;
+    float alpha;
+};
+
+constexpr DecayReference decayReferences[] { { -5.0f, "-5 dB", 0.48f }, { -25.0f, "RT20", 0.72f }, { -35.0f, "RT30", 0.72f } };
+
+/** One smoothed tail spectrum: frequencies in Hz and levels in dB, side by side. */
+struct TailSpectrum
+{
+    PairedArrays curve;
+    juce::Colour colour;
+};
+
+void buildTailSpectrumSeries (const juce::var& section, std::vector<TailSpectrum>& series, const char* frequencyKey, const char* levelKey, juce::Colour colour)
+{
+    if (! section.isObject())
+        return;
+
+    auto curve = readPairedArrays (section, frequencyKey, levelKey);
+
+    if (curve.size() >= 2)
+        series.push_back ({ std::move (curve), colour });
+}
+
+void paintFrequencyBandChip (juce::Graphics& g, const PlotMapping& mapping, float low, float high, const juce::String& label)
+{
+    const auto left = mapping.x (low);
+    const auto width = juce::jmax (mapping.x (high) - left - 6.0f, 24.0f);
+    const juce::Rectangle<float> chip { left + 3.0f, mapping.plot.getBottom() - 20.0f, width, 14.0f };
+    paintChip (g, chip, 3.0f, panelFill.withAlpha (0.7f));
+    drawChartText (g, label, chip, makeStyledFont (9.0f, "Medium"), textSecondary.withAlpha (0.86f), juce::Justification::centred);
+}
+
+void paintTailSpectrum (juce::Graphics& g, const PlotMapping& mapping, const TailSpectrum& spectrum)
+{
+    const auto& plot = mapping.plot;
+    std::vector<juce::Point<float>> points;
+
+    for (size_t i = 0; i < spectrum.curve.size(); ++i)
+        if (spectrum.curve.isFinitePair (i) && spectrum.curve.x[i] > 0.0f)
+            points.push_back (mapping.point (spectrum.curve.x[i], spectrum.curve.y[i]));
+
+    if (points.empty())
+        return;
+
+    const auto line = straightPath (points);
+    juce::Path fill;
+    fill.startNewSubPath (points.front().x, plot.getBottom());
+
+    for (const auto& p : points)
+        fill.lineTo (p);
+
+    fill.lineTo (plot.getRight(), plot.getBottom());
+    fill.closeSubPath();
+
+    g.setColour (spectrum.colour.withAlpha (0.055f));
+    g.fillPath (fill);
+    strokeCurve (g, line, panelFill.brighter (0.82f).withAlpha (0.72f), 1.7f);
+    strokeCurve (g, line, spectrum.colour.withAlpha (0.96f), 1.55f);
+}
+
+void paintStereoMetricBars (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<float> area, const juce::var& section)
+{
+    const auto plot = reportPlotArea (area);
+    paintChartGrid (g, plot);
+    const auto visible = canvas.registerPlot ({ 0.0f, 2.0f, -1.0f, 1.2f }, plot, false);
+    canvas.interaction.view.categoryBars = true;
+
+    const struct
+    {
+        const char* label;
+        const char* key;
+        juce::Colour colour;
+    } bars[] { { "Width", "late_tail_width_like", accentViolet }, { "Correlation", "late_tail_correlation", accentCyan } };
+
+    for (int i = 0; i < 2; ++i)
+    {
+        auto value = readFloat (section, bars[i].key);
+
+        if (! std::isfinite (value))
+            value = 0.0f;
+
+        const auto bar = stereoBarRect (plot, visible, i, value);
+        const auto valueY = value >= 0.0f ? bar.getY() : bar.getBottom();
+        const auto centreX = bar.getCentreX();
+
+        g.setColour (bars[i].colour.withAlpha (0.86f));
+        g.fillRoundedRectangle (bar, 4.0f);
+
+        const auto font = makeStyledFont (10.5f, "SemiBold");
+        drawChartText (g, bars[i].label, { centreX - 45.0f, plot.getBottom() + 5.0f, 90.0f, 14.0f }, font, textPrimary, juce::Justification::centred);
+        drawChartText (g, juce::String (value, 2), { centreX - 45.0f, valueY - 18.0f, 90.0f, 14.0f }, font, textPrimary, juce::Justification::centred);
+    }
+
+    paintAxisLabelsWithPrecision (g, plot, visible.x0, visible.x1, visible.y0, visible.y1, "Stereo metric", "Value", 0, 1);
+}
+} // namespace
+
+//==============================================================================
+void paintDecayCurveChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<float> area, const ChartDispatchEntry&)
+{
+    static const auto decay = makeDecayCurve();
+    paintSectionCurve (canvas, g, area, canvas.findMeasuredBehavior ("impulse"), decay);
+
+    // The reference levels stay on the fixed decay scale, zoomed or not: they mark where a
+    // full-range decay crosses them.
+    const auto plot = reportPlotArea (area);
+
+    for (const auto& reference : decayReferences)
+    {
+        const auto y = decayReferenceY (plot, reference.levelDb);
+        const auto colour = textSecondary.withAlpha (reference.alpha);
+        drawRule (g, { plot.getX(), y, plot.getRight(), y }, colour, 1.1f);
+        drawChartText (g, reference.label, { plot.getRight() - 54.0f, y - 13.0f, 48.0f, 12.0f }, makeStyledFont (9.5f, "SemiBold"), colour, juce::Justification::centredRight);
+    }
+}
+
+void paintTailSpectrumChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<float> area, const ChartDispatchEntry&)
+{
+    const auto section = canvas.findMeasuredBehavior ("impulse");
+    std::vector<TailSpectrum> series;
+    buildTailSpectrumSeries (section, series, "early_frequency_hz", "early_relative_db", accentCyan);
+    buildTailSpectrumSeries (section, series, "mid_frequency_hz", "mid_relative_db", accentGreen);
+    buildTailSpectrumSeries (section, series, "late_frequency_hz", "late_relative_db", accentViolet);
+
+    if (series.empty())
+    {
+        paintPlaceholder (canvas, g, area, { 20.0f, 20000.0f, -48.0f, 3.0f }, "Frequency (Hz)", "Relative spectrum (dB)", 1, 0);
+        return;
+    }
+
+    std::vector<float> pooled;
+
+    for (auto& spectrum : series)
+    {
+        spectrum.curve.y = smoothSpectrumCurve (spectrum.curve.y);
+
+        for (auto level : spectrum.curve.y)
+            if (std::isfinite (level))
+                pooled.push_back (level);
+    }
+
+    const auto levels = tailSpectrumYRange (std::move (pooled));
+    const auto plot = reportPlotArea (area);
+    paintChartGrid (g, plot);
+
+    const auto visible = canvas.registerPlot ({ 20.0f, 20000.0f, levels.getStart(), levels.getEnd() }, plot, true);
+    const PlotMapping mapping { plot, visible, true, true };
+
+    {
+        const ScopedPlotClip clip (g, plot);
+
+        for (const auto& spectrum : series)
+            paintTailSpectrum (g, mapping, spectrum);
+    }
+
+    paintFrequencyBandChip (g, mapping, 20.0f, 250.0f, "Low");
+    paintFrequencyBandChip (g, mapping, 250.0f, 4000.0f, "Mid");
+    paintFrequencyBandChip (g, mapping, 4000.0f, 20000.0f, "High");
+
+    paintChartLegendCopy (g, plot, { { "Early", accentCyan }, { "Mid", accentGreen }, { "Late", accentViolet } });
+    paintFrequencyAxisLabels (g, plot, visible.y0, visible.y1, "Relative spectrum (dB)", visible.x0, visible.x1);
+}
+
+void paintStereoChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<float> area, const ChartDispatchEntry&)
+{
+    const auto section = canvas.findMeasuredBehavior ("stereo");
+    const auto left = readPairedArrays (section, "time_sec", "left_waveform");
+    const auto right = readPairedArrays (section, "time_sec", "right_waveform");
+    const auto n = juce::jmin (left.size(), right.size());
+
+    if (n < 2)
+    {
+        paintStereoMetricBars (canvas, g, area, section);
+        return;
+    }
+
+    auto peak = 0.0f;
+
+    for (size_t i = 0; i < n; ++i)
+        for (auto v : { left.y[i], right.y[i] })
+            if (std::isfinite (v))
+                peak = juce::jmax (peak, std::abs (v));
+
+    const auto scale = juce::jlimit (0.002f, 0.8f, 1.25f * peak);
+
+    ChartDispatchEntry waveforms;
+    waveforms.chartNumber = 32;
+    waveforms.series = { { "Left output", "time_sec", "left_waveform", accentCyan }, { "Right output", "time_sec", "right_waveform", accentViolet } };
+    waveforms.range = { 0.4f, 7.5f, -scale, scale };
+    waveforms.xTitle = "Time (s)";
+    waveforms.yTitle = "Amplitude";
+    paintMultiSeries (canvas, g, area, section, waveforms);
+}

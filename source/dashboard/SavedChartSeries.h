@@ -1,0 +1,55 @@
+#pragma once
+
+#include "dashboard/ChartPlotting.h"
+
+#include <optional>
+#include <vector>
+
+/*
+    How a saved report is drawn on the report charts, apart from any graphics context: the
+    chart a page gets from a saved report when no live chart is shown, the saved series drawn
+    over a page's chart, and where their points and marks fall in the registered plot.
+*/
+
+/** How one page's chart is drawn from a saved report. */
+struct SavedChartSeries
+{
+    juce::var section; // the report's measured_behavior section; void when the report lacks it
+    juce::String xKey, yKey;
+    float defaultYMin = 0.0f, defaultYMax = 1.0f;
+    juce::String xLabel, yLabel;
+    bool logX = false;
+    bool fitYToData = false;
+    int xDecimals = 0, yDecimals = 0; // linear x axis only
+};
+
+/** The saved chart of chart `chartNumber`; none for 0, 8 and numbers outside the table. */
+std::optional<SavedChartSeries> getSavedChartSeries (const juce::var& report, int chartNumber);
+
+/** The full ranges of a saved chart: x from the finite values (log: at least 20..20000 Hz, never below 1 Hz), y fitted or the defaults. */
+ChartRange savedChartRange (const SavedChartSeries& series, const PairedArrays& curve);
+
+/** One saved series drawn over a page's chart. */
+struct SavedOverlaySeries
+{
+    juce::String section, xKey, yKey;
+    juce::Colour colour;
+    float width = 2.2f;
+    int seriesIndex = 1;
+};
+
+/** The saved series of chart `chartNumber` in drawing order; none for 0, 8 and numbers outside the table. */
+std::vector<SavedOverlaySeries> getSavedOverlaySeries (int chartNumber);
+
+/**
+    The points of a saved series in the units of the chart it is drawn over. The attack and
+    release charts (10 and 26) show milliseconds around the event when the live chart is on
+    screen, so there the saved seconds take the live fallback curve's offset and scale.
+*/
+PairedArrays readSavedSeriesPoints (const juce::var& section, const SavedOverlaySeries& series, int chartNumber, bool overLiveChart);
+
+/** The pixel points of the finite pairs in the registered view. */
+std::vector<juce::Point<float>> mapSavedSeriesPoints (const ChartView& view, const PairedArrays& curve);
+
+/** The points that get a small marker: every max(count / 5, 2)-th from the first (the last point gets a larger one as well). */
+std::vector<size_t> savedSeriesMarkerPoints (size_t count);

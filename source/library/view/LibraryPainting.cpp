@@ -1,0 +1,115 @@
+#include "library/view/LibraryPainting.h"
+
+#include "editor/ChartDrawingRules.h"
+#include "editor/InterfacePalette.h"
+#include "editor/StyledFont.h"
+#include "library/LibraryChartGeometry.h"
+
+#include <cmath>
+
+void paintLibraryPanel (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    g.setColour (panelFill.brighter (0.05f));
+    g.fillRoundedRectangle (area, 16.0f);
+    g.setColour (panelOutline.withAlpha (0.8f));
+    g.drawRoundedRectangle (area, 16.0f, 1.0f);
+}
+
+void paintLibraryButton (juce::Graphics& g, juce::Rectangle<float> bounds, const juce::String& text, juce::Colour accent, bool active)
+{
+    g.setColour (active ? accent.withAlpha (0.18f) : panelFill.brighter (0.04f).withAlpha (0.88f));
+    g.fillRoundedRectangle (bounds, 11.0f);
+    g.setColour (active ? accent.withAlpha (0.55f) : panelOutline.withAlpha (0.6f));
+    g.drawRoundedRectangle (bounds, 11.0f, 1.0f);
+
+    g.setColour (active ? textPrimary : textSecondary.withAlpha (0.78f));
+    g.setFont (makeStyledFont (11.5f, "SemiBold"));
+    g.drawText (text, textBoxFor (bounds), juce::Justification::centred, false);
+}
+
+void paintLibraryPill (juce::Graphics& g, juce::Rectangle<float> bounds, const juce::String& text, juce::Colour colour, bool filled)
+{
+    const auto dotColumn = juce::jmin (bounds.getWidth(), 14.0f);
+    const juce::Rectangle<float> dot { bounds.getX() + dotColumn / 2.0f - 5.0f, bounds.getCentreY() - 5.0f, 10.0f, 10.0f };
+
+    if (filled)
+    {
+        g.setColour (colour.withAlpha (0.85f));
+        g.fillEllipse (dot);
+    }
+
+    g.setColour (colour);
+    g.drawEllipse (dot, 1.3f);
+
+    const auto rest = bounds.getWidth() - dotColumn;
+    const auto gap = juce::jmin (rest, 6.0f);
+    g.setColour (textSecondary);
+    g.setFont (makeStyledFont (10.5f, "SemiBold"));
+    g.drawText (text, textBoxFor ({ bounds.getX() + dotColumn + gap, bounds.getY(), rest - gap, bounds.getHeight() }), juce::Justification::centredLeft, false);
+}
+
+void paintComparisonLegend (juce::Graphics& g, juce::Rectangle<float> row, juce::Colour focusedColour)
+{
+    auto rest = row;
+    const auto focused = rest.removeFromLeft (0.27f * row.getWidth());
+    const auto freshLoad = rest.removeFromLeft (0.33f * rest.getWidth());
+    const auto current = rest.removeFromLeft (0.5f * rest.getWidth());
+
+    paintLibraryPill (g, focused, "Focused", focusedColour, true);
+    paintLibraryPill (g, freshLoad, "Fresh Load", accentGreen, false);
+    paintLibraryPill (g, current, "Current", accentCyan, false);
+    paintLibraryPill (g, rest, "Bookmark", accentAmber, false);
+}
+
+void paintLibraryTextBlock (juce::Graphics& g, juce::Rectangle<float> bounds, const juce::String& text, juce::Colour colour, float fontHeight, const juce::String& styleName, juce::Justification justification)
+{
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (bounds.toNearestInt());
+
+    juce::AttributedString attributed;
+    attributed.setWordWrap (juce::AttributedString::byWord);
+    attributed.setJustification (justification);
+    attributed.append (text, makeStyledFont (fontHeight, styleName), colour);
+    attributed.draw (g, bounds);
+}
+
+void strokeLibraryPath (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float thickness)
+{
+    g.setColour (colour);
+    g.strokePath (path, juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
+void paintMapArrow (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to, juce::Colour colour, float thickness)
+{
+    const auto head = mapArrowHead (from, to, thickness);
+
+    if (! head.has_value())
+        return;
+
+    strokeLibraryPath (g, pathThrough ({ from, to }), colour, thickness);
+
+    juce::Path triangle;
+    triangle.addTriangle ((*head)[0], (*head)[1], (*head)[2]);
+    g.fillPath (triangle);
+}
+
+void paintChartFrame (juce::Graphics& g, juce::Rectangle<float> chart)
+{
+    g.setColour (gridLine);
+    g.drawRect (chart.toNearestInt(), 1);
+}
+
+void drawCircle (juce::Graphics& g, juce::Point<float> centre, float diameter, float thickness)
+{
+    g.drawEllipse (juce::Rectangle<float> (diameter, diameter).withCentre (centre), thickness);
+}
+
+void fillCircle (juce::Graphics& g, juce::Point<float> centre, float diameter)
+{
+    g.fillEllipse (juce::Rectangle<float> (diameter, diameter).withCentre (centre));
+}
+
+juce::Rectangle<int> truncatedBox (float x, float y, float width, float height)
+{
+    return { (int) x, (int) y, (int) width, (int) height };
+}

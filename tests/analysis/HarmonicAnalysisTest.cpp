@@ -1,0 +1,462 @@
+// The tone analysers run by the hop, fed through the live analysis as the processor feeds it:
+// linear paths read clean, closed-form distortions read what they are.
+#include "analysis/FrequencyGrid.h"
+#include "analysis/LiveAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+
+namespace
+{
+constexpr double twoPi = juce::MathConstants<double>::twoPi;
+constexpr double minus18Dbfs = 0.12589254117941673;
+constexpr double secondToneRatio = 0.008571428; // as the generator plays it
+
+double dbOf (double ratio) { return 20.0 * std::log10 (ratio); }
+
+/** The probe signal at sample n. */
+using Signal = std::function<double (int n)>;
+
+/** What the target returns at sample n, given the probe. */
+using Path = std::function<double (const Signal& probe, int n)>;
+
+Signal sine (double hz, double amplitude, double rate)
+{
+    return [=] (int n)
+    { return amplitude * std::sin (twoPi * hz * n / rate); };
+}
+
+/** The two-tone probe: tone 2 at 60/7000 of tone 1 (at least 20 Hz), each at half the level. */
+Signal twoTone (double hz, double level, double rate)
+{
+    const auto second = std::max (hz * secondToneRatio, 20.0);
+    return [=] (int n)
+    { return 0.5 * level * (std::sin (twoPi * hz * n / rate) + std::sin (twoPi * second * n / rate)); };
+}
+
+Path gainAndDelay (double gain, int delay)
+{
+    return [=] (const Signal& probe, int n)
+    { return n >= delay ? gain * probe (n - delay) : 0.0; };
+}
+
+Path curve (std::function<double (double)> shape)
+{
+    return [=] (const Signal& probe, int n)
+    { return shape (probe (n)); };
+}
+
+struct ProbeRun
+{
+    std::unique_ptr<LiveAnalysis> analysis = std::make_unique<LiveAnalysis>();
+    LiveAnalysisContext context;
+
+    ProbeRun (double rate, int generatorType, double hz)
+    {
+        context.sampleRate = rate;
+        context.generatorType = generatorType;
+        context.generatorFrequencyHz = (float) hz;
+        context.precisionHarmonics = true;
+    }
+
+    /** Feeds `seconds` of the probe as reference and the path's output as measured, in 512-sample blocks. */
+    const HarmonicReadings& feed (const Signal& probe, const Path& path, double seconds = 2.0)
+    {
+        const auto blocks = (int) std::ceil (seconds * context.sampleRate / 512.0);
+        juce::AudioBuffer<float> reference (1, 512), measured (1, 512);
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int i = 0; i < 512; ++i)
+            {
+                reference.setSample (0, i, (float) probe (start + i));
+                measured.setSample (0, i, (float) path (probe, start + i));
+            }
+
+            start += 512;
+            analysis->ingest (reference, measured, context);
+            analysis->completeBlock (measured, context, -120.0f);
+        }
+
+        return analysis->getHarmonicReadings();
+    }
+
+    int start = 0;
+};
+
+constexpr int sineType = LiveAnalysisContext::sineGenerator;
+constexpr int twoToneType = LiveAnalysisContext::twoToneGenerator;
+constexpr int logSweepType = ToneProbe::logSweep;
+} // namespace
+
+//==============================================================================
+TEST (HarmonicAnalysis, LinearPathsReadClean)
+{
+    struct LinearPath
+    {
+        const char* name;
+        double gain;
+        int delay;
+    };
+    const LinearPath paths[] = { { "unity", 1.0, 0 }, { "-6 dB", 0.5, 0 }, { "10-sample delay", 1.0, 10 } };
+
+    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        const auto binHz = rate / hopSizes::frame;
+        const auto onBin = std::round (1000.0 / binHz) * binHz;
+        const double sines[] = { 1000.0, onBin, onBin + 0.5 * binHz };
+
+        for (const auto& path : paths)
+        {
+            const auto where = [&] (double hz)
+            { return ::testing::Message() << path.name << " at " << rate << " Hz, probe " << hz << " Hz"; };
+
+            for (const auto hz : sines)
+            {
+                ProbeRun run (rate, sineType, hz);
+                const auto& r = run.feed (sine (hz, 0.5, rate), gainAndDelay (path.gain, path.delay));
+
+                EXPECT_NEAR (r.harmonicLevelsDb[0], 0.0f, 1.0e-3f) << where (hz);
+                for (int h = 2; h <= 10; ++h)
+                    EXPECT_LE (r.harmonicLevelsDb[(size_t) h - 1], -90.0f) << "harmonic " << h << ", " << where (hz);
+
+                EXPECT_LE (r.thdReadingPercent, 0.01f) << where (hz);
+                EXPECT_LE (r.thdPlusNoiseReadingPercent, 0.1f) << where (hz);
+                EXPECT_LE (r.residualReadingPercent, 0.01f) << where (hz);
+                EXPECT_EQ (r.residualPeakHz[0], 0.0f) << where (hz);
+            }
+
+            for (const auto hz : { 7000.0, 1000.0 })
+            {
+                ProbeRun run (rate, twoToneType, hz);
+                const auto& r = run.feed (twoTone (hz, minus18Dbfs, rate), gainAndDelay (path.gain, path.delay));
+                EXPECT_LE (r.imdReadingPercent, 0.1f) << "two-tone, " << where (hz);
+
+                for (const auto db : r.imdProductDb)
+                    EXPECT_LE (db, -70.0f) << "two-tone, " << where (hz);
+            }
+        }
+    }
+}
+
+TEST (HarmonicAnalysis, KnownDistortionsReadTheirClosedForm)
+{
+    // A sine of amplitude a through y = x + c2 x^2 + c3 x^3: harmonic 2 at c2 a^2 / 2, harmonic 3
+    // at c3 a^3 / 4, the fundamental at a + 3 c3 a^3 / 4. A tenth-bin-off row and a ninth
+    // harmonic far from the rounded bin's multiples check the lookup; without a reference the
+    // measured spectrum alone is read.
+    struct Case
+    {
+        const char* name;
+        double hz, c2, c3, ninth; // ninth: amplitude of an added harmonic 9
+        bool reference;
+    };
+    const Case cases[] = {
+        { "x + 0.1x^2 + 0.05x^3", 1000.0, 0.1, 0.05, 0.0, true },
+        { "the same, no reference", 1000.0, 0.1, 0.05, 0.0, false },
+        { "x + 0.1x^2 off the bins", 1234.5, 0.1, 0.0, 0.0, true },
+        { "harmonic 9 at -60 dB", 1000.0, 0.0, 0.0, 0.0005, true },
+    };
+    constexpr double a = 0.5; // -6 dBFS
+
+    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        for (const auto& c : cases)
+        {
+            ProbeRun run (rate, sineType, c.hz);
+            const auto probe = sine (c.hz, a, rate);
+            const auto ninth = sine (9.0 * c.hz, c.ninth, rate);
+            const Path path = [&] (const Signal& x, int n)
+            { return x (n) + c.c2 * x (n) * x (n) + c.c3 * x (n) * x (n) * x (n) + ninth (n); };
+            const Signal reference = c.reference ? probe : Signal ([] (int)
+                                         { return 0.0; });
+
+            // The path still needs the probe: feed it the probe, but hand the analysis the chosen reference.
+            const auto& r = run.feed (reference, [&] (const Signal&, int n)
+                { return path (probe, n); });
+
+            const auto fundamental = a + 0.75 * c.c3 * a * a * a;
+            const double expected[] = { c.c2 * a * a * 0.5 / fundamental, c.c3 * a * a * a * 0.25 / fundamental };
+            const auto where = ::testing::Message() << c.name << " at " << rate << " Hz";
+
+            for (int h = 2; h <= 3; ++h)
+            {
+                if (expected[h - 2] > 0.0)
+                {
+                    EXPECT_NEAR (r.harmonicLevelsDb[(size_t) h - 1], dbOf (expected[h - 2]), 0.2) << "harmonic " << h << ", " << where;
+                }
+            }
+
+            if (c.ninth > 0.0)
+            {
+                EXPECT_NEAR (r.harmonicLevelsDb[8], dbOf (c.ninth / a), 0.2) << where;
+            }
+
+            const auto thd = 100.0 * std::hypot (expected[0], expected[1], c.ninth / fundamental);
+            EXPECT_NEAR (r.thdReadingPercent, thd, 0.02 * thd) << where;
+            // Without a reference the fundamental's far window leakage (about -40 dB beyond its
+            // lobe when it lies between bins) is read as noise.
+            EXPECT_NEAR (r.thdPlusNoiseReadingPercent, thd, c.reference ? 0.02 * thd : 1.0) << "DC is not noise, " << where;
+            EXPECT_NEAR (r.harmonicFrequenciesHz[1], 2.0 * c.hz, 0.05) << where;
+        }
+    }
+}
+
+TEST (HarmonicAnalysis, LatencyCompensationDoesNotCutTheFramesTheTonesAreReadFrom)
+{
+    // The compensated measured frame wraps its last samples round to the oldest; a latency
+    // read wrongly (as a distorting target can make it) would cut the tone mid-frame.
+    constexpr double rate = 48000.0, a = 0.5, c2 = 0.1;
+    const auto harmonic2Db = dbOf (c2 * a / 2.0);
+
+    for (const auto latency : { 10, 700, -300 })
+    {
+        for (const auto distorted : { false, true })
+        {
+            ProbeRun run (rate, sineType, 1000.0);
+            run.context.detectedLatencySamples = latency;
+            const auto& r = run.feed (sine (1000.0, a, rate), [&] (const Signal& x, int n)
+                { const auto y = n >= 10 ? x (n - 10) : 0.0; return y + (distorted ? c2 * y * y : 0.0); });
+            const auto where = ::testing::Message() << "latency " << latency << (distorted ? ", x + 0.1x^2" : ", delay only");
+
+            EXPECT_NEAR (r.harmonicLevelsDb[1], distorted ? harmonic2Db : -120.0, distorted ? 0.2 : 30.0) << where;
+            EXPECT_NEAR (r.thdPlusNoiseReadingPercent, distorted ? 100.0 * c2 * a / 2.0 : 0.0, distorted ? 0.05 : 0.1) << where;
+        }
+    }
+}
+
+TEST (HarmonicAnalysis, EvenOrderCurveReadsItsFirstProductPairUnderTheImdProbe)
+{
+    // Two tones of amplitude t through y = x + a x^2: products at f1 +- f2, each a t re tone 1;
+    // x^2 makes no higher-order products.
+    constexpr double amount = 0.5, tone = 0.5 * minus18Dbfs;
+    const auto productDb = dbOf (amount * tone);
+
+    for (const auto rate : { 44100.0, 48000.0 })
+    {
+        ProbeRun run (rate, twoToneType, 7000.0);
+        run.context.analysisAveraging = 0.88f;
+        const auto& r = run.feed (twoTone (7000.0, minus18Dbfs, rate), curve ([] (double x)
+                                                                           { return x + amount * x * x; }));
+
+        EXPECT_NEAR (r.imdProductDb[0], productDb, 0.5) << rate;
+        EXPECT_NEAR (r.imdProductDb[1], productDb, 0.5) << rate;
+        // The others read only the first pair's window leakage, 2.6 bins away.
+        for (int i = 2; i < 8; ++i)
+            EXPECT_LE (r.imdProductDb[(size_t) i], productDb - 25.0) << "product " << i << " at " << rate;
+
+        const auto percent = std::sqrt (2.0) * amount * tone * 100.0;
+        EXPECT_NEAR (r.imdReadingPercent, percent, 0.05 * percent) << rate;
+    }
+}
+
+TEST (HarmonicAnalysis, TwoToneProductsLieAtTheToneLessAndMoreWholeMultiplesOfTheSecond)
+{
+    ProbeRun run (48000.0, twoToneType, 1000.0);
+    const auto& r = run.feed (twoTone (1000.0, minus18Dbfs, 48000.0), gainAndDelay (1.0, 0), 0.5);
+    const float expected[] = { 980, 1020, 960, 1040, 940, 1060, 920, 1080 };
+
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_NEAR (r.imdProductHz[i], expected[i], 0.05f) << i;
+}
+
+TEST (HarmonicAnalysis, HarmonicsAboveTheTopBinAreReadThere)
+{
+    ProbeRun run (48000.0, sineType, 12000.0);
+    const auto& r = run.feed (sine (12000.0, 0.5, 48000.0), gainAndDelay (1.0, 0), 0.5);
+
+    EXPECT_NEAR (r.harmonicFrequenciesHz[0], 12000.0f, 0.05f);
+    for (int h = 2; h <= 10; ++h)
+        EXPECT_EQ (r.harmonicFrequenciesHz[(size_t) h - 1], 24000.0f) << h;
+}
+
+TEST (HarmonicAnalysis, ResidualStartsAboveTheFundamentalsNeighbourhoodAndFillsSlotsStrongestFirst)
+{
+    // A spur 60 dB below a -6 dBFS fundamental, on a bin: its lobe fills three slots.
+    constexpr double rate = 48000.0, binHz = rate / hopSizes::frame, spur = 0.0005;
+    struct Case
+    {
+        double fundamentalHz, spurHz;
+        bool counted;
+    };
+    const Case cases[] = {
+        { 1100.0, 64 * binHz, false }, // 1.5 kHz: below 2 kHz
+        { 1100.0, 213 * binHz, true }, // 4.99 kHz
+        { 3000.0, 171 * binHz, false }, // 4.01 kHz: below 1.5 x 3 kHz
+        { 3000.0, 213 * binHz, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        ProbeRun run (rate, sineType, c.fundamentalHz);
+        const auto spurSignal = sine (c.spurHz, spur, rate);
+        const auto& r = run.feed (sine (c.fundamentalHz, 0.5, rate), [&] (const Signal& x, int n)
+            { return x (n) + spurSignal (n); });
+        const auto where = ::testing::Message() << c.spurHz << " Hz spur on " << c.fundamentalHz << " Hz";
+
+        if (! c.counted)
+        {
+            EXPECT_LE (r.residualReadingPercent, 0.01f) << where;
+            EXPECT_EQ (r.residualPeakHz[0], 0.0f) << where;
+            EXPECT_EQ (r.residualPeakDb[0], -120.0f) << where;
+            continue;
+        }
+
+        EXPECT_NEAR (r.residualReadingPercent, 100.0 * spur / 0.5, 0.002) << where;
+        EXPECT_NEAR (r.residualReadingDb, dbOf (spur), 0.05) << "dBFS, " << where;
+        EXPECT_FLOAT_EQ (r.residualPeakHz[0], (float) c.spurHz) << where;
+        // The on-bin lobe puts 2/3 of the spur's power into its own bin and 1/6 into each neighbour.
+        EXPECT_NEAR (r.residualPeakDb[0], dbOf (spur / 0.5) + 10.0 * std::log10 (2.0 / 3.0), 0.05) << where;
+        EXPECT_NEAR (r.residualPeakDb[1], dbOf (spur / 0.5) + 10.0 * std::log10 (1.0 / 6.0), 0.05) << where;
+        EXPECT_FLOAT_EQ (r.residualPeakHz[1] + r.residualPeakHz[2], (float) (2.0 * c.spurHz)) << "its two neighbours, " << where;
+
+        for (size_t s = 3; s < 6; ++s)
+        {
+            EXPECT_EQ (r.residualPeakHz[s], 0.0f) << "slot " << s << ", " << where;
+            EXPECT_EQ (r.residualPeakDb[s], -120.0f) << "slot " << s << ", " << where;
+        }
+    }
+}
+
+TEST (HarmonicAnalysis, LogSweepFoldsHarmonicsAboveHalfTheRate)
+{
+    struct Case
+    {
+        double harmonicHz, rate, aliasHz;
+    };
+    const Case cases[] = {
+        { 30000.0, 48000.0, 18000.0 },
+        { 50000.0, 48000.0, 2000.0 },
+        { 20000.0, 48000.0, 20000.0 },
+        { 48000.0, 48000.0, 0.0 },
+        { 70000.0, 44100.0, 18200.0 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (aliasFrequencyHz (c.harmonicHz, c.rate), c.aliasHz, 1.0e-9) << c.harmonicHz << " at " << c.rate;
+
+    // A 10 kHz tone with products at 18 kHz (-40 dB) and 2 kHz (-50 dB): harmonics 3 and 5 as they fold.
+    constexpr double rate = 48000.0;
+    ProbeRun run (rate, logSweepType, 10000.0);
+    const auto third = sine (18000.0, 0.005, rate), fifth = sine (2000.0, 0.0015811, rate);
+    const auto& r = run.feed (sine (10000.0, 0.5, rate), [&] (const Signal& x, int n)
+        { return x (n) + third (n) + fifth (n); });
+
+    const auto g = (size_t) nearestGridPoint (10000.0);
+    EXPECT_NEAR (r.sweepAliasDb[2][g], -40.0f, 0.2f);
+    EXPECT_NEAR (r.sweepAliasDb[4][g], -50.0f, 0.2f);
+    for (const size_t k : { 0, 1 }) // the fundamental and harmonic 2 (20 kHz) do not fold
+        EXPECT_EQ (r.sweepAliasDb[k][g], -120.0f) << k;
+    EXPECT_NEAR (r.sweepFundamentalDb[g], dbOf (0.5), 0.01f) << "dBFS";
+    EXPECT_NEAR (r.sweepHarmonicDb[0][g], 0.0f, 1.0e-3f);
+    EXPECT_EQ (r.sweepFundamentalDb[g - 1], -120.0f) << "only the grid point the tone lies on";
+}
+
+TEST (HarmonicAnalysis, LogSweepThroughALinearPathLeavesTheDistortionCurvesClean)
+{
+    // 20 Hz to 20 kHz in 3 s through -6 dB and a 10-sample delay, uncompensated: each frame
+    // holds a moving tone, and the measured one a slightly earlier stretch of it.
+    constexpr double rate = 48000.0, seconds = 3.0;
+    const Signal sweep = [] (int n)
+    {
+        // The phase of a tone rising from 20 Hz by 1000 x every `seconds`.
+        const auto t = n / rate;
+        return 0.125 * std::sin (twoPi * 20.0 * seconds / std::log (1000.0) * (std::pow (1000.0, t / seconds) - 1.0));
+    };
+
+    ProbeRun run (rate, logSweepType, 1000.0);
+    const auto& r = run.feed (sweep, gainAndDelay (0.5, 10), seconds);
+    int pointsPassed = 0;
+
+    for (size_t g = 0; g < (size_t) curveSizes::frequencyGrid; ++g)
+    {
+        // Below about 6 bins (140 Hz) harmonic 2 lies within the fundamental's own window lobe.
+        if (r.sweepFundamentalDb[g] <= -120.0f || gridFrequencyHz ((int) g) < 150.0)
+            continue;
+
+        ++pointsPassed;
+        EXPECT_LE (r.sweepThdPercent[g], 0.01f) << gridFrequencyHz ((int) g) << " Hz";
+        for (size_t k = 1; k < 7; ++k)
+            EXPECT_LE (r.sweepHarmonicDb[k][g], -90.0f) << "harmonic " << k + 1 << " at " << gridFrequencyHz ((int) g) << " Hz";
+    }
+
+    EXPECT_GT (pointsPassed, 80);
+}
+
+TEST (HarmonicAnalysis, NearestGridPointOnALogScale)
+{
+    const auto midway = std::sqrt (gridFrequencyHz (40) * gridFrequencyHz (41));
+    const std::pair<double, int> cases[] = { { 20.0, 0 }, { 5.0, 0 }, { 1000.0, 90 }, { 20000.0, 159 }, { 96000.0, 159 }, { midway * 0.9999, 40 }, { midway * 1.0001, 41 } };
+
+    for (const auto& [hz, point] : cases)
+        EXPECT_EQ (nearestGridPoint (hz), point) << hz;
+}
+
+TEST (HarmonicAnalysis, TheAnalyserThatDoesNotRunDecaysBy012PerHop)
+{
+    constexpr double rate = 48000.0;
+    ProbeRun run (rate, twoToneType, 7000.0);
+    const auto& r = run.feed (twoTone (7000.0, minus18Dbfs, rate), curve ([] (double x)
+                                                                       { return x + 0.5 * x * x; }),
+        1.0);
+    ASSERT_GT (r.imdReadingPercent, 1.0f);
+
+    // Each 512-sample feed is one hop of the sine probe: the intermodulation figures fall by 0.12.
+    run.context.generatorType = sineType;
+    const auto before = r;
+    run.feed (sine (7000.0, 0.25, rate), gainAndDelay (1.0, 0), 512 / rate);
+    EXPECT_NEAR (r.imdReadingPercent, 0.88f * before.imdReadingPercent, 1.0e-5f);
+    EXPECT_NEAR (r.imdProductHz[1], 0.88f * before.imdProductHz[1], 0.01f);
+    EXPECT_NEAR (r.imdProductDb[0], before.imdProductDb[0] + 0.12f * (-120.0f - before.imdProductDb[0]), 1.0e-3f);
+}
+
+TEST (HarmonicAnalysis, SilenceReadsNoToneAndResetRestoresTheStart)
+{
+    for (const auto type : { sineType, twoToneType, logSweepType })
+    {
+        ProbeRun run (48000.0, type, 1000.0);
+        const auto& r = run.feed ([] (int)
+            { return 0.0; },
+            gainAndDelay (1.0, 0),
+            0.5);
+
+        EXPECT_EQ (r.thdReadingPercent, 0.0f) << type;
+        EXPECT_EQ (r.thdPlusNoiseReadingPercent, 0.0f) << type;
+        EXPECT_EQ (r.imdReadingPercent, 0.0f) << type;
+        EXPECT_EQ (r.residualReadingPercent, 0.0f) << type;
+        EXPECT_EQ (r.harmonicLevelsDb[1], -120.0f) << type;
+        EXPECT_EQ (r.imdProductDb[0], -120.0f) << type;
+    }
+
+    // A target that puts out NaN or infinity spoils the averages, never where they are looked up.
+    for (const auto type : { sineType, twoToneType, logSweepType })
+    {
+        ProbeRun run (48000.0, type, 1000.0);
+        const auto& r = run.feed (
+            sine (1000.0, 0.5, 48000.0), [] (const Signal& x, int n)
+            { return n == 3000 ? std::numeric_limits<double>::quiet_NaN() : n == 5000 ? HUGE_VAL
+                                                                                      : x (n); },
+            0.5);
+
+        for (const auto hz : r.harmonicFrequenciesHz)
+            EXPECT_TRUE (hz >= 0.0f && hz <= 24000.0f) << type;
+    }
+
+    ProbeRun run (48000.0, logSweepType, 1000.0);
+    run.feed (sine (1000.0, 0.5, 48000.0), curve ([] (double x)
+                                               { return x + 0.1 * x * x; }),
+        0.5);
+    run.analysis->reset();
+
+    const HarmonicReadings initial;
+    const auto& r = run.analysis->getHarmonicReadings();
+    EXPECT_EQ (r.harmonicLevelsDb, initial.harmonicLevelsDb);
+    EXPECT_EQ (r.sweepFundamentalDb, initial.sweepFundamentalDb);
+    EXPECT_EQ (r.sweepHarmonicDb, initial.sweepHarmonicDb);
+    EXPECT_EQ (r.thdReadingPercent, 0.0f);
+    EXPECT_EQ (run.analysis->getHarmonicReadings().residualReadingDb, -120.0f);
+}

@@ -1,0 +1,77 @@
+// The "IMD Probe" through the real VST3 path: the fixture's unity model reads clean, its even-order
+// curve y = x + a x^2 reads its closed form, in the published record, whatever the target's
+// buses and latency.
+#include "FixtureTraceRoad.h"
+#include "processor/BrivolanAudioProcessor.h"
+#include "test_utils/TestUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr int imdProbePreset = 4;
+
+TraceReportSnapshot playImdProbe (test_utils::FixtureBuild build, double rate, const juce::String& model, float evenOrderAmount)
+{
+    BrivolanAudioProcessor processor;
+    processor.prepareToPlay (rate, 512);
+
+    loadFixtureAsTarget (processor, { { "Model", model }, { "Even Order Amount", juce::String (evenOrderAmount) } }, build);
+
+    processor.applyMeasurementPreset (imdProbePreset);
+    setRawParameter (processor, "output_mode", 1.0f); // "Generator": the probe feeds the target
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < (int) (2.0 * rate / 512); ++block)
+    {
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+    }
+
+    TraceReportSnapshot snapshot;
+    processor.getTraceReportSnapshot (snapshot);
+    return snapshot;
+}
+} // namespace
+
+TEST (ImdProbeOfFixture, UnityReadsCleanAndEvenOrderReadsItsClosedForm)
+{
+    // The probe plays 7 kHz and 60 Hz at -18 dBFS together, each tone at half of it.
+    constexpr float amount = 0.5f;
+    const auto tone = 0.5 * std::pow (10.0, -18.0 / 20.0);
+    const auto productDb = 20.0 * std::log10 (amount * tone); // each of f1 +- f2, re tone 1
+    const auto imdPercent = std::sqrt (2.0) * amount * tone * 100.0;
+    const auto secondHarmonicDb = 20.0 * std::log10 (amount * tone / 2.0); // 14 kHz, re 7 kHz
+
+    using test_utils::FixtureBuild;
+
+    for (const auto build : { FixtureBuild::stereo, FixtureBuild::monoSidechain, FixtureBuild::monoToStereo, FixtureBuild::latent })
+    {
+        for (const auto rate : { 44100.0, 48000.0 })
+        {
+            const auto where = ::testing::Message() << "build " << (int) build << " at " << rate << " Hz";
+
+            const auto unity = playImdProbe (build, rate, "Unity", amount);
+            EXPECT_LE (unity.imdPercent, 0.1f) << where;
+            EXPECT_LE (unity.thdPercent, 0.01f) << where;
+            EXPECT_LE (unity.imdLevelDb[0], -90.0f) << where;
+
+            const auto even = playImdProbe (build, rate, "Even Order", amount);
+            EXPECT_NEAR (even.imdLevelDb[0], productDb, 0.5) << where;
+            EXPECT_NEAR (even.imdLevelDb[1], productDb, 0.5) << where;
+            EXPECT_NEAR (even.imdPercent, imdPercent, 0.05 * imdPercent) << where;
+            EXPECT_NEAR (even.imdFrequencyHz[0], 7000.0f - 60.0f, 0.1f) << where;
+            EXPECT_NEAR (even.imdFrequencyHz[1], 7000.0f + 60.0f, 0.1f) << where;
+
+            // The harmonic series runs on the first tone as well; the display copy follows it.
+            EXPECT_NEAR (even.harmonicLevelDb[1], secondHarmonicDb, 0.5) << where;
+            EXPECT_EQ (even.harmonicDisplayDb[1], even.harmonicLevelDb[1]) << where;
+            EXPECT_NEAR (even.thdPercent, 100.0 * amount * tone / 2.0, 0.05 * 100.0 * amount * tone / 2.0) << where;
+            EXPECT_NEAR (even.harmonicFrequencyHz[1], 14000.0f, 0.1f) << where;
+        }
+    }
+}
