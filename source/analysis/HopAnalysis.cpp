@@ -155,7 +155,7 @@ StereoLagSearch::StereoLagSearch()
     constexpr auto size = (size_t) 1 << maxOrder;
 
     for (int order = minOrder; order <= maxOrder; ++order)
-        transforms.push_back (std::make_unique<juce::dsp::FFT> (order));
+        transforms.push_back (std::make_unique<ComplexTransform> (order));
 
     for (auto* buffer : { &packed, &spectrum, &cross, &correlation })
         buffer->resize (size);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "analysis/ComplexTransform.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <complex>
@@ -33,7 +35,7 @@ public:
     void transform (float* frameA, float* frameB, std::complex<float>* binsA, std::complex<float>* binsB) noexcept;
 
 private:
-    juce::dsp::FFT fft { hopSizes::fftOrder };
+    ComplexTransform fft { hopSizes::fftOrder };
     juce::dsp::WindowingFunction<float> window { (size_t) hopSizes::frame, juce::dsp::WindowingFunction<float>::hann, true };
     std::vector<std::complex<float>> packed, spectrum;
 };
@@ -74,7 +76,7 @@ private:
     static constexpr int minOrder = 7; // 128 points: the shortest block plus the longest lag
     static constexpr int maxOrder = hopSizes::fftOrder + 1; // a whole frame plus the longest lag
 
-    std::vector<std::unique_ptr<juce::dsp::FFT>> transforms; // by order, from minOrder
+    std::vector<std::unique_ptr<ComplexTransform>> transforms; // by order, from minOrder
     std::vector<std::complex<float>> packed, spectrum, cross, correlation;
     std::vector<double> leftEnergy, rightEnergy, approximate, bound;
 };

@@ -96,7 +96,7 @@ private:
 
     TransferReadings readings;
 
-    juce::dsp::FFT fft { hopSizes::fftOrder };
+    ComplexTransform fft { hopSizes::fftOrder };
     std::vector<std::complex<float>> transfer; // H (k), bins 0..1024
     std::vector<std::complex<float>> inverseInput, inverseOutput;
     std::vector<float> impulse;
