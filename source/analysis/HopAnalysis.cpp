@@ -44,12 +44,15 @@ void FramePairTransform::transform (float* frameA, float* frameB, std::complex<f
     fft.perform (packed.data(), spectrum.data(), false);
 
     // X = FFT (a + ib) with a and b real: A(k) = (X(k) + conj X(N-k)) / 2, B(k) = (X(k) - conj X(N-k)) / 2i.
+    // Written out as the complex operators compute it, without their checks for infinities.
     for (int k = 0; k < hopSizes::bins; ++k)
     {
         const auto x = spectrum[(size_t) k];
         const auto y = std::conj (spectrum[(size_t) ((size - k) & (size - 1))]);
-        binsA[k] = (x + y) * 0.5f;
-        binsB[k] = (x - y) * std::complex<float> (0.0f, -0.5f);
+        const auto sumRe = x.real() + y.real(), sumIm = x.imag() + y.imag();
+        const auto differenceRe = x.real() - y.real(), differenceIm = x.imag() - y.imag();
+        binsA[k] = { sumRe * 0.5f, sumIm * 0.5f };
+        binsB[k] = { differenceRe * 0.0f - differenceIm * -0.5f, differenceRe * -0.5f + differenceIm * 0.0f };
     }
 }
 
@@ -325,6 +328,9 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
     auto peakBin = 1;
     auto peakPower = 0.0f;
 
+    const auto b = 1.0f - a;
+    auto* cross = reinterpret_cast<float*> (spectra.crossSpectrum.data()); // std::complex<float> is two floats
+
     for (int k = 0; k < hopSizes::bins; ++k)
     {
         const auto r = binsA[(size_t) k];
@@ -335,7 +341,13 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
         average (spectra.referencePower[(size_t) k], referencePower, a);
         average (spectra.referencePowerDenominator[(size_t) k], referencePower, a);
         average (spectra.measuredPower[(size_t) k], measuredPower, a);
-        average (spectra.crossSpectrum[(size_t) k], std::conj (r) * m, a);
+
+        // conj (r) x m, averaged, in plain float arithmetic: the same roundings as the complex
+        // operators give for finite values, without their checks for infinities.
+        const auto productRe = r.real() * m.real() + r.imag() * m.imag();
+        const auto productIm = r.real() * m.imag() - r.imag() * m.real();
+        cross[2 * k] = cross[2 * k] * a + productRe * b;
+        cross[2 * k + 1] = cross[2 * k + 1] * a + productIm * b;
 
         const auto hz = k * binHz;
 
