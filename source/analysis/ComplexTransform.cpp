@@ -1,9 +1,9 @@
 #include "analysis/ComplexTransform.h"
 
 #if BRIVOLAN_USE_FFTW
- #include <fftw3.h>
+#include <fftw3.h>
 
- #include <cstring>
+#include <cstring>
 
 namespace
 {
@@ -61,7 +61,8 @@ void ComplexTransform::perform (const std::complex<float>* input, std::complex<f
 
 struct ComplexTransform::Plans
 {
-    explicit Plans (int order) : fft (order) {}
+    explicit Plans (int order)
+        : fft (order) {}
     juce::dsp::FFT fft;
 };
 

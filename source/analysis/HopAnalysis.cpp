@@ -43,16 +43,14 @@ void FramePairTransform::transform (float* frameA, float* frameB, std::complex<f
 
     fft.perform (packed.data(), spectrum.data(), false);
 
-    // X = FFT (a + ib) with a and b real: A(k) = (X(k) + conj X(N-k)) / 2, B(k) = (X(k) - conj X(N-k)) / 2i.
-    // Written out as the complex operators compute it, without their checks for infinities.
+    // X = FFT (a + ib) with a and b real: A(k) = (X(k) + conj X(N-k)) / 2, B(k) = (X(k) - conj X(N-k)) / 2i,
+    // written out: dividing by 2i swaps the parts, so no product with zero is taken.
     for (int k = 0; k < hopSizes::bins; ++k)
     {
         const auto x = spectrum[(size_t) k];
-        const auto y = std::conj (spectrum[(size_t) ((size - k) & (size - 1))]);
-        const auto sumRe = x.real() + y.real(), sumIm = x.imag() + y.imag();
-        const auto differenceRe = x.real() - y.real(), differenceIm = x.imag() - y.imag();
-        binsA[k] = { sumRe * 0.5f, sumIm * 0.5f };
-        binsB[k] = { differenceRe * 0.0f - differenceIm * -0.5f, differenceRe * -0.5f + differenceIm * 0.0f };
+        const auto y = spectrum[(size_t) ((size - k) & (size - 1))];
+        binsA[k] = { (x.real() + y.real()) * 0.5f, (x.imag() - y.imag()) * 0.5f };
+        binsB[k] = { (x.imag() + y.imag()) * 0.5f, (x.real() - y.real()) * -0.5f };
     }
 }
 

@@ -157,6 +157,7 @@ bool FullTraceRunner::hasTimedOutNow (juce::int64 position, double now) noexcept
 void FullTraceRunner::renderOffline()
 {
     auto& p = processor;
+    const juce::ScopedNoDenormals noDenormals; // as in the audio callback, which plays the same program
     const juce::ScopedLock sl (p.processingLock);
 
     if (mustStop())
