@@ -43,7 +43,7 @@ float windowMedian (const std::vector<float>& values, size_t first, size_t last)
 }
 } // namespace
 
-LevelEnvelope computeLevelEnvelope (const HistorySamples& history, double startSeconds, double durationSeconds, double windowMs, double hopMs, double sampleRate)
+LevelEnvelope computeLevelEnvelope (const std::vector<float>& history, double startSeconds, double durationSeconds, double windowMs, double hopMs, double sampleRate)
 {
     LevelEnvelope envelope;
 

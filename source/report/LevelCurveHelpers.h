@@ -18,7 +18,7 @@
     window does not fit before the end of the range or the history is empty; ends at the
     last window that lies wholly inside both the range and the history.
 */
-LevelEnvelope computeLevelEnvelope (const HistorySamples& history, double startSeconds, double durationSeconds, double windowMs, double hopMs, double sampleRate);
+LevelEnvelope computeLevelEnvelope (const std::vector<float>& history, double startSeconds, double durationSeconds, double windowMs, double hopMs, double sampleRate);
 
 /** A stretch's level curve: input (reference) levels and GR-like values at the reference envelope's times. */
 struct LevelCurve
