@@ -363,8 +363,11 @@ int TransferAnalysis::computeImpulseAndLatency (const TransferAnalysisInputs& in
 
     // The averages were taken with the measured frames already started measuredShiftSamples late;
     // the peak shows only what delay is left, so the latency is the two together.
-    readings.detectedLatencySamples = signedLag ((juce::int64) peak + inputs.spectra->measuredShiftSamples);
-    smoothToward (readings.latencyMs, (float) (readings.detectedLatencySamples * 1000.0 / inputs.sampleRate), 0.15f);
+    if (! inputs.latencyHidden)
+    {
+        readings.detectedLatencySamples = signedLag ((juce::int64) peak + inputs.spectra->measuredShiftSamples);
+        smoothToward (readings.latencyMs, (float) (readings.detectedLatencySamples * 1000.0 / inputs.sampleRate), 0.15f);
+    }
 
     const auto scale = std::max (1.0e-6f, peakAbs);
 

@@ -37,6 +37,7 @@ struct TransferAnalysisInputs
     bool phaseNormalize = false;
     int magnitudeSmoothing = 0; // 0 Off, 1 "1/24 Oct", 2 "1/12 Oct", 3 "1/6 Oct"
     bool timeBased = false; // the target's profile is Time-Based
+    bool latencyHidden = false; // the probe is a steady tone, whose phase repeats every period: the latency keeps its value
 };
 
 /**

@@ -20,6 +20,12 @@ enum GeneratorType : int
 
 constexpr int generatorTypeCount = 9;
 
+/** A probe of fixed frequencies: a delay shows in its phase only modulo each tone's period. */
+constexpr bool isSteadyToneGenerator (int type) noexcept
+{
+    return type == generatorSine || type == generatorLevelSweep || type == generatorTwoTone;
+}
+
 /** Analysis modes, in the order of the analysis_mode choices. */
 enum AnalysisMode : int
 {

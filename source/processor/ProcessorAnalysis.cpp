@@ -56,6 +56,7 @@ void BrivolanAudioProcessor::analyseTransferFunction (TraceReportSnapshot& recor
     inputs.phaseNormalize = parameterCache.flag (ParameterIndex::phaseNormalize);
     inputs.magnitudeSmoothing = parameterCache.choice (ParameterIndex::magnitudeSmoothing);
     inputs.timeBased = classification.measurementProfile == measurementProfileTimeBased;
+    inputs.latencyHidden = ! isFullTraceRunning() && isSteadyToneGenerator (getEffectiveGeneratorType());
 
     TimeBasedAnalysis::Build build;
     build.sampleRate = sampleRate;

@@ -19,18 +19,25 @@ TraceReportSnapshot playImdProbe (test_utils::FixtureBuild build, double rate, c
     processor.prepareToPlay (rate, 512);
 
     loadFixtureAsTarget (processor, { { "Model", model }, { "Even Order Amount", juce::String (evenOrderAmount) } }, build);
-
-    processor.applyMeasurementPreset (imdProbePreset);
     setRawParameter (processor, "output_mode", 1.0f); // "Generator": the probe feeds the target
 
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
 
-    for (int block = 0; block < (int) (2.0 * rate / 512); ++block)
+    const auto play = [&] (double seconds)
     {
-        buffer.clear();
-        processor.processBlock (buffer, midi);
-    }
+        for (int block = 0; block < (int) (seconds * rate / 512); ++block)
+        {
+            buffer.clear();
+            processor.processBlock (buffer, midi);
+        }
+    };
+
+    // Pink noise first shows the latency; the steady tones that follow must leave it alone.
+    setRawParameter (processor, "generator_type", 5.0f);
+    play (1.0);
+    processor.applyMeasurementPreset (imdProbePreset);
+    play (2.0);
 
     TraceReportSnapshot snapshot;
     processor.getTraceReportSnapshot (snapshot);
@@ -54,11 +61,13 @@ TEST (ImdProbeOfFixture, UnityReadsCleanAndEvenOrderReadsItsClosedForm)
         for (const auto rate : { 44100.0, 48000.0 })
         {
             const auto where = ::testing::Message() << "build " << (int) build << " at " << rate << " Hz";
+            const auto latencyMs = build == FixtureBuild::latent ? 480.0 * 1000.0 / rate : 0.0;
 
             const auto unity = playImdProbe (build, rate, "Unity", amount);
             EXPECT_LE (unity.imdPercent, 0.1f) << where;
             EXPECT_LE (unity.thdPercent, 0.01f) << where;
             EXPECT_LE (unity.imdLevelDb[0], -90.0f) << where;
+            EXPECT_NEAR (unity.latencyMs, latencyMs, 0.05) << where;
 
             const auto even = playImdProbe (build, rate, "Even Order", amount);
             EXPECT_NEAR (even.imdLevelDb[0], productDb, 0.5) << where;
@@ -72,6 +81,7 @@ TEST (ImdProbeOfFixture, UnityReadsCleanAndEvenOrderReadsItsClosedForm)
             EXPECT_EQ (even.harmonicDisplayDb[1], even.harmonicLevelDb[1]) << where;
             EXPECT_NEAR (even.thdPercent, 100.0 * amount * tone / 2.0, 0.05 * 100.0 * amount * tone / 2.0) << where;
             EXPECT_NEAR (even.harmonicFrequencyHz[1], 14000.0f, 0.1f) << where;
+            EXPECT_NEAR (even.latencyMs, latencyMs, 0.05) << where;
         }
     }
 }
