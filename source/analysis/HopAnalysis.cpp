@@ -22,6 +22,57 @@ void average (Value& value, Value latest, float a) noexcept
 {
     value = value * a + latest * (1.0f - a);
 }
+
+/** energy[i] = sum of x[0..i-1] squared, in double precision, for i = 0..n. */
+void runningEnergies (const float* x, int n, double* energy) noexcept
+{
+    energy[0] = 0.0;
+
+    for (int i = 0; i < n; ++i)
+        energy[i + 1] = energy[i] + (double) x[i] * x[i];
+}
+
+/** The energies of the pairs that overlap at `lag` (right `lag` samples behind left), multiplied; 0 without pairs. */
+double overlapEnergyProduct (int n, int lag, const double* leftEnergy, const double* rightEnergy) noexcept
+{
+    const auto first = juce::jmax (0, -lag);
+    const auto end = juce::jmin (n, n - lag);
+
+    if (end <= first)
+        return 0.0;
+
+    return (leftEnergy[end] - leftEnergy[first]) * (rightEnergy[end + lag] - rightEnergy[first + lag]);
+}
+
+/** The normalised correlation at `lag` over the overlapping pairs, summed exactly in double precision. */
+double exactCorrelation (const float* left, const float* right, int n, int lag, const double* leftEnergy, const double* rightEnergy) noexcept
+{
+    const auto first = juce::jmax (0, -lag);
+    const auto end = juce::jmin (n, n - lag);
+    double products = 0.0;
+
+    for (int i = first; i < end; ++i)
+        products += (double) left[i] * (double) right[i + lag];
+
+    return products / std::sqrt (juce::jmax (overlapEnergyProduct (n, lag, leftEnergy, rightEnergy), 1.0e-12));
+}
+
+/**
+    Identical channels correlate exactly 1 at lag 0, and so does a periodic signal a whole period
+    away, or a lag that overlaps only a sample or two: among the lags within rounding of the best,
+    the one nearest zero is the answer (the earlier one of two at the same distance).
+*/
+int lagNearestZeroAmongBest (const double* correlation, double best, int maxLag) noexcept
+{
+    constexpr double tieTolerance = 1.0e-9;
+
+    for (int distance = 0; distance <= maxLag; ++distance)
+        for (const auto lag : { -distance, distance })
+            if (correlation[lag + maxLag] >= best - tieTolerance)
+                return lag;
+
+    return 0;
+}
 } // namespace
 
 //==============================================================================
@@ -106,48 +157,23 @@ double toneBandPower (const float* power, int bin) noexcept
 int findStereoDelayLag (const float* left, const float* right, int n, int maxLag) noexcept
 {
     maxLag = juce::jlimit (0, hopSizes::maxStereoLag, maxLag);
+    n = juce::jlimit (0, hopSizes::frame, n);
+
+    std::array<double, hopSizes::frame + 1> leftEnergy, rightEnergy;
+    runningEnergies (left, n, leftEnergy.data());
+    runningEnergies (right, n, rightEnergy.data());
 
     std::array<double, 2 * hopSizes::maxStereoLag + 1> correlation {};
     auto best = -std::numeric_limits<double>::infinity();
 
-    // Running sums of the squares give each lag's energies without a second pass over the block.
-    n = juce::jlimit (0, hopSizes::frame, n);
-    std::array<double, hopSizes::frame + 1> leftEnergy, rightEnergy;
-    leftEnergy[0] = rightEnergy[0] = 0.0;
-
-    for (int i = 0; i < n; ++i)
-    {
-        leftEnergy[(size_t) i + 1] = leftEnergy[(size_t) i] + (double) left[i] * left[i];
-        rightEnergy[(size_t) i + 1] = rightEnergy[(size_t) i] + (double) right[i] * right[i];
-    }
-
     for (int lag = -maxLag; lag <= maxLag; ++lag)
     {
-        const auto first = juce::jmax (0, -lag);
-        const auto end = juce::jmin (n, n - lag);
-        double products = 0.0;
-
-        for (int i = first; i < end; ++i)
-            products += (double) left[i] * (double) right[i + lag];
-
-        const auto leftSquares = end > first ? leftEnergy[(size_t) end] - leftEnergy[(size_t) first] : 0.0;
-        const auto rightSquares = end > first ? rightEnergy[(size_t) (end + lag)] - rightEnergy[(size_t) (first + lag)] : 0.0;
-        const auto c = products / std::sqrt (juce::jmax (leftSquares * rightSquares, 1.0e-12));
+        const auto c = exactCorrelation (left, right, n, lag, leftEnergy.data(), rightEnergy.data());
         correlation[(size_t) (lag + maxLag)] = c;
         best = juce::jmax (best, c);
     }
 
-    // Identical channels correlate exactly 1 at lag 0, and so does a periodic signal a whole
-    // period away, or a lag that overlaps only a sample or two: on such ties the lag nearest
-    // zero is the answer (the earlier one of two at the same distance).
-    constexpr double tieTolerance = 1.0e-9;
-
-    for (int distance = 0; distance <= maxLag; ++distance)
-        for (const auto lag : { -distance, distance })
-            if (correlation[(size_t) (lag + maxLag)] >= best - tieTolerance)
-                return lag;
-
-    return 0;
+    return lagNearestZeroAmongBest (correlation.data(), best, maxLag);
 }
 
 //==============================================================================
@@ -174,13 +200,8 @@ int StereoLagSearch::find (const float* left, const float* right, int n, int max
     maxLag = juce::jlimit (0, hopSizes::maxStereoLag, maxLag);
     n = juce::jlimit (0, hopSizes::frame, n);
 
-    leftEnergy[0] = rightEnergy[0] = 0.0;
-
-    for (int i = 0; i < n; ++i)
-    {
-        leftEnergy[(size_t) i + 1] = leftEnergy[(size_t) i] + (double) left[i] * left[i];
-        rightEnergy[(size_t) i + 1] = rightEnergy[(size_t) i] + (double) right[i] * right[i];
-    }
+    runningEnergies (left, n, leftEnergy.data());
+    runningEnergies (right, n, rightEnergy.data());
 
     // A silent channel makes every product 0: all lags tie at 0, and the tie goes to lag 0.
     if (leftEnergy[(size_t) n] <= 0.0 || rightEnergy[(size_t) n] <= 0.0)
@@ -203,11 +224,12 @@ int StereoLagSearch::find (const float* left, const float* right, int n, int max
 
     for (int k = 0; k < size; ++k)
     {
+        // Separated as FramePairTransform separates its pair, then conj (L) R.
         const auto x = spectrum[(size_t) k];
-        const auto y = std::conj (spectrum[(size_t) ((size - k) & (size - 1))]);
-        const auto l = (x + y) * 0.5f;
-        const auto r = (x - y) * std::complex<float> (0.0f, -0.5f);
-        cross[(size_t) k] = std::conj (l) * r;
+        const auto y = spectrum[(size_t) ((size - k) & (size - 1))];
+        const auto lRe = (x.real() + y.real()) * 0.5f, lIm = (x.imag() - y.imag()) * 0.5f;
+        const auto rRe = (x.imag() + y.imag()) * 0.5f, rIm = (x.real() - y.real()) * -0.5f;
+        cross[(size_t) k] = { lRe * rRe + lIm * rIm, lRe * rIm - lIm * rRe };
     }
 
     fft.perform (cross.data(), correlation.data(), true);
@@ -221,15 +243,12 @@ int StereoLagSearch::find (const float* left, const float* right, int n, int max
     for (int lag = -maxLag; lag <= maxLag; ++lag)
     {
         const auto index = (size_t) (lag + maxLag);
-        const auto first = juce::jmax (0, -lag);
-        const auto end = juce::jmin (n, n - lag);
-        const auto leftSquares = end > first ? leftEnergy[(size_t) end] - leftEnergy[(size_t) first] : 0.0;
-        const auto rightSquares = end > first ? rightEnergy[(size_t) (end + lag)] - rightEnergy[(size_t) (first + lag)] : 0.0;
-        const auto norm = std::sqrt (juce::jmax (leftSquares * rightSquares, 1.0e-12));
-        const auto products = end > first ? (double) correlation[(size_t) ((lag + size) & (size - 1))].real() : 0.0;
+        const auto energies = overlapEnergyProduct (n, lag, leftEnergy.data(), rightEnergy.data());
+        const auto norm = std::sqrt (juce::jmax (energies, 1.0e-12));
+        const auto products = energies > 0.0 ? (double) correlation[(size_t) ((lag + size) & (size - 1))].real() : 0.0;
 
         approximate[index] = products / norm;
-        bound[index] = (end > first ? errorScale : 0.0) / norm;
+        bound[index] = (energies > 0.0 ? errorScale : 0.0) / norm;
         floor = juce::jmax (floor, approximate[index] - bound[index]);
     }
 
@@ -240,30 +259,13 @@ int StereoLagSearch::find (const float* left, const float* right, int n, int max
     for (int lag = -maxLag; lag <= maxLag; ++lag)
     {
         const auto index = (size_t) (lag + maxLag);
-        exact[index] = -std::numeric_limits<double>::infinity();
-
-        if (approximate[index] + bound[index] < floor - tieTolerance)
-            continue; // cannot reach the best
-
-        const auto first = juce::jmax (0, -lag);
-        const auto end = juce::jmin (n, n - lag);
-        double products = 0.0;
-
-        for (int i = first; i < end; ++i)
-            products += (double) left[i] * (double) right[i + lag];
-
-        const auto leftSquares = end > first ? leftEnergy[(size_t) end] - leftEnergy[(size_t) first] : 0.0;
-        const auto rightSquares = end > first ? rightEnergy[(size_t) (end + lag)] - rightEnergy[(size_t) (first + lag)] : 0.0;
-        exact[index] = products / std::sqrt (juce::jmax (leftSquares * rightSquares, 1.0e-12));
+        const auto mayReachTheBest = approximate[index] + bound[index] >= floor - tieTolerance;
+        exact[index] = mayReachTheBest ? exactCorrelation (left, right, n, lag, leftEnergy.data(), rightEnergy.data())
+                                       : -std::numeric_limits<double>::infinity();
         best = juce::jmax (best, exact[index]);
     }
 
-    for (int distance = 0; distance <= maxLag; ++distance)
-        for (const auto lag : { -distance, distance })
-            if (exact[(size_t) (lag + maxLag)] >= best - tieTolerance)
-                return lag;
-
-    return 0;
+    return lagNearestZeroAmongBest (exact.data(), best, maxLag);
 }
 
 //==============================================================================
