@@ -91,6 +91,11 @@ void FullTraceRunner::start()
     const juce::ScopedValueSetter<bool> starting (p.startingTrace, true);
 
     p.installHistories (std::move (histories));
+
+    // Without memory for the capture the trace does not start: nothing could be reported from it.
+    if (p.liveAnalysis.getHistories().isEmpty())
+        return;
+
     resetForNewTrace();
     p.refreshAndPublish (true);
 

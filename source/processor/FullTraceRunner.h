@@ -26,7 +26,7 @@ public:
     /** The most blocks one offline render plays. */
     static constexpr int maxOfflineBlocksPerTick = 48;
 
-    /** Plays the program of the current trace_focus through A from its first sample; nothing without A or with A bypassed. */
+    /** Plays the program of the current trace_focus through A from its first sample; nothing without A, with A bypassed, or without memory for the capture. */
     void start();
 
     /** Restarts the program at its first sample and drops the kept report; a running trace goes on. */
