@@ -28,7 +28,7 @@ bool localSlope (const TraceReportSnapshot& s, int i, float& slope) noexcept
     return true;
 }
 
-void smoothThreshold (const TraceReportSnapshot& s, StaticCurveReadings& readings) noexcept
+void smoothThreshold (const TraceReportSnapshot& s, StaticCurveReadings& readings, float k) noexcept
 {
     for (int i = 1; i < bins - 1; ++i)
     {
@@ -36,13 +36,13 @@ void smoothThreshold (const TraceReportSnapshot& s, StaticCurveReadings& reading
 
         if (localSlope (s, i, slope) && std::abs (slope - 1.0f) > 0.12f)
         {
-            smoothToward (readings.thresholdLikeDb, s.levelCurveInputDb[i], 0.18f);
+            smoothToward (readings.thresholdLikeDb, s.levelCurveInputDb[i], k);
             return;
         }
     }
 }
 
-void smoothGainOffset (const TraceReportSnapshot& s, StaticCurveReadings& readings) noexcept
+void smoothGainOffset (const TraceReportSnapshot& s, StaticCurveReadings& readings, float k) noexcept
 {
     double sum = 0.0;
     int count = 0;
@@ -57,10 +57,10 @@ void smoothGainOffset (const TraceReportSnapshot& s, StaticCurveReadings& readin
     }
 
     if (count > 0)
-        smoothToward (readings.gainOffsetDb, (float) (sum / count), 0.18f);
+        smoothToward (readings.gainOffsetDb, (float) (sum / count), k);
 }
 
-void smoothRatio (const TraceReportSnapshot& s, StaticCurveReadings& readings) noexcept
+void smoothRatio (const TraceReportSnapshot& s, StaticCurveReadings& readings, float k) noexcept
 {
     double n = 0.0, sumX = 0.0, sumY = 0.0, sumXX = 0.0, sumXY = 0.0;
 
@@ -86,11 +86,11 @@ void smoothRatio (const TraceReportSnapshot& s, StaticCurveReadings& readings) n
     {
         const auto slope = (n * sumXY - sumX * sumY) / divisor;
         const auto ratio = std::clamp (1.0 / std::max (slope, 0.05), 0.25, 20.0);
-        smoothToward (readings.ratioLike, (float) ratio, 0.18f);
+        smoothToward (readings.ratioLike, (float) ratio, k);
     }
 }
 
-void smoothKneeWidth (const TraceReportSnapshot& s, StaticCurveReadings& readings) noexcept
+void smoothKneeWidth (const TraceReportSnapshot& s, StaticCurveReadings& readings, float k) noexcept
 {
     // The knee runs from where the slope has fallen a quarter of the way toward 1 / ratio
     // to where it has fallen three quarters of the way.
@@ -121,7 +121,7 @@ void smoothKneeWidth (const TraceReportSnapshot& s, StaticCurveReadings& reading
     }
 
     const auto width = endDb - startDb;
-    smoothToward (readings.kneeWidthDb, started && ended && width > 0.0f ? width : 0.0f, 0.18f);
+    smoothToward (readings.kneeWidthDb, started && ended && width > 0.0f ? width : 0.0f, k);
 }
 } // namespace
 
@@ -154,7 +154,7 @@ void copyScopeHistories (const ScopeRings& scope, double sampleRate, TraceReport
         snapshot.scopeSpanMs = (float) (count * 2 * 1000.0 / sampleRate);
 }
 
-void analyseLevelCurve (const DynamicLevelCurve& curve, const ScopeRings& scope, double sampleRate, StaticCurveReadings& readings, TraceReportSnapshot& snapshot) noexcept
+void analyseLevelCurve (const DynamicLevelCurve& curve, const ScopeRings& scope, double sampleRate, StaticCurveReadings& readings, TraceReportSnapshot& snapshot, int smoothingSteps) noexcept
 {
     for (int i = 0; i < bins; ++i)
     {
@@ -167,15 +167,15 @@ void analyseLevelCurve (const DynamicLevelCurve& curve, const ScopeRings& scope,
     fitStaticCurveRegion (snapshot, midRegionName, -18.0f, -6.0f);
     fitStaticCurveRegion (snapshot, hotRegionName, -12.0f, 0.0f);
 
-    smoothThreshold (snapshot, readings);
-    smoothGainOffset (snapshot, readings);
-    smoothRatio (snapshot, readings);
-    smoothKneeWidth (snapshot, readings);
+    smoothThreshold (snapshot, readings, smoothingOverSteps (0.18f, smoothingSteps));
+    smoothGainOffset (snapshot, readings, smoothingOverSteps (0.18f, smoothingSteps));
+    smoothRatio (snapshot, readings, smoothingOverSteps (0.18f, smoothingSteps));
+    smoothKneeWidth (snapshot, readings, smoothingOverSteps (0.18f, smoothingSteps));
 
     // The step figures read the level histories: fill them first, or every step reads as none.
     copyScopeHistories (scope, sampleRate, snapshot);
-    smoothToward (readings.attackMs, measureStepResponseMs (snapshot, sampleRate, true), 0.22f);
-    smoothToward (readings.releaseMs, measureStepResponseMs (snapshot, sampleRate, false), 0.22f);
+    smoothToward (readings.attackMs, measureStepResponseMs (snapshot, sampleRate, true), smoothingOverSteps (0.22f, smoothingSteps));
+    smoothToward (readings.releaseMs, measureStepResponseMs (snapshot, sampleRate, false), smoothingOverSteps (0.22f, smoothingSteps));
     snapshot.attackMs = readings.attackMs;
     snapshot.releaseMs = readings.releaseMs;
 

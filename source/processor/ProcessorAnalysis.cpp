@@ -56,6 +56,7 @@ void BrivolanAudioProcessor::analyseTransferFunction (TraceReportSnapshot& recor
     inputs.phaseNormalize = parameterCache.flag (ParameterIndex::phaseNormalize);
     inputs.magnitudeSmoothing = parameterCache.choice (ParameterIndex::magnitudeSmoothing);
     inputs.timeBased = classification.measurementProfile == measurementProfileTimeBased;
+    inputs.smoothingSteps = publisher.getSmoothingSteps();
     inputs.latencyHidden = ! isFullTraceRunning() && isSteadyToneGenerator (getEffectiveGeneratorType());
 
     TimeBasedAnalysis::Build build;
@@ -66,6 +67,7 @@ void BrivolanAudioProcessor::analyseTransferFunction (TraceReportSnapshot& recor
     // Never inside the audio callback, and not for the display-rate builds of blocks taken in
     // (an offline tick renders 48 blocks, then publishes by force).
     build.mayReadHistories = publisher.isBuildingForcedPublish() && TraceFolderWriter::mayWriteNow();
+    build.smoothingSteps = publisher.getSmoothingSteps();
     timeBasedAnalysis.beginBuild (build);
 
     const auto referencePresent = liveAnalysis.getReadings().referenceRmsReadingDb > -90.0f;

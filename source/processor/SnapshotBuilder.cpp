@@ -92,10 +92,10 @@ void SnapshotPublisher::build (TraceReportSnapshot& record)
 
     // Analysis mode and the snapshot-side analysis.
     record.analysisMode = p.traceMode == traceModeHosted ? juce::jlimit (0, 3, p.parameterCache.choice (ParameterIndex::analysisMode))
-                                                       : p.getEffectiveGeneratorSettings().analysisMode;
+                                                         : p.getEffectiveGeneratorSettings().analysisMode;
     p.timeBasedAnalysis.copyHeldFigures (record);
     p.analyseTransferFunction (record);
-    analyseLevelCurve (p.liveAnalysis.getLevelCurve(), scope, p.sampleRate, staticCurveReadings, record);
+    analyseLevelCurve (p.liveAnalysis.getLevelCurve(), scope, p.sampleRate, staticCurveReadings, record, smoothingSteps);
     copyHarmonicReadings (p.liveAnalysis.getHarmonicReadings(), record);
     copyStereoAnalysis (scope, readings.stereoDelayReadingMs, p.liveAnalysis.getSpectra(), p.sampleRate, record);
     copyScopeHistories (scope, p.sampleRate, record);

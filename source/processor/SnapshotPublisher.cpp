@@ -27,7 +27,10 @@ void SnapshotPublisher::setSampleRate (double sampleRate) noexcept
 bool SnapshotPublisher::noteSamplesTakenIn (int samples) noexcept
 {
     if (samples > 0)
+    {
         samplesSinceBuild = juce::jmin (samplesSinceBuild + samples, 2 * interval);
+        blocksSinceBuild = juce::jmin (blocksSinceBuild + 1, 1 << 20);
+    }
 
     return samplesSinceBuild >= interval;
 }
@@ -49,7 +52,10 @@ void SnapshotPublisher::publish (bool force)
 
     p.selectProfileFromTraceFocus();
     TraceReportSnapshot record;
+    smoothingSteps = juce::jmax (1, blocksSinceBuild);
     build (record);
+    smoothingSteps = 1; // a rebuild in the same publish moves them once more, as every build did
+    blocksSinceBuild = 0;
 
     // The reality check may move the classification; the record must show where it ended.
     const auto builtWith = p.classifiedProfileAndSubtype();

@@ -69,6 +69,13 @@ public:
     /** True while the build under way serves a forced publish. */
     bool isBuildingForcedPublish() const noexcept { return buildingForcedPublish; }
 
+    /**
+        How many times the build under way moves the smoothed snapshot-side readings: once for
+        each block taken in since the last build (at least once), so that they settle as they
+        did when every block built.
+    */
+    int getSmoothingSteps() const noexcept { return smoothingSteps; }
+
     juce::SpinLock& getLock() noexcept { return snapshotLock; }
     TraceFolderWriter& getTraceFolderWriter() noexcept { return traceFiles; }
 
@@ -117,6 +124,8 @@ private:
 
     int interval = displayIntervalSamples (44100.0);
     int samplesSinceBuild = 0; // audio taken in since the last build
+    int blocksSinceBuild = 0;
+    int smoothingSteps = 1;
     bool buildingForcedPublish = false;
 
     TraceFolderWriter traceFiles;
