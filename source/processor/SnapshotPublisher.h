@@ -20,8 +20,9 @@ class BrivolanAudioProcessor;
     Threads: publish(), publishIfDue() and noteSamplesTakenIn() run on whichever thread
     publishes: the audio thread (at display rate and when a trace completes), the message
     thread (editor ticks and actions, offline renders) and host threads (construction,
-    prepareToPlay, setStateInformation). Their callers hold the processor's processing lock,
-    which serialises publishes and guards everything a build reads and writes.
+    prepareToPlay, setStateInformation). They run under the processor's processing lock, which
+    serialises publishes and guards everything a build reads and writes: publish() takes it
+    (re-entrant; the audio thread holds it already), the others are called with it held.
     copyOut() runs on any thread. The shared record has a spin lock of its own, held only to
     move a record in or copy it out.
 
