@@ -69,6 +69,16 @@ inline juce::AudioBuffer<float> makeNoise (int channels, int samples, float ampl
     return buffer;
 }
 
+/** Plug-in B beside A: an in-process fake at half gain, so both compare paths carry signal. */
+inline void installHalfGainCompare (BrivolanAudioProcessor& processor)
+{
+    auto fake = std::make_unique<test_utils::FakePluginInstance> ("Half", "Bench");
+    fake->getLog()->spinWhileRendering = false;
+    fake->getLog()->gain = 0.5f;
+    const auto description = fake->getPluginDescription();
+    processor.installCompareInstance (std::move (fake), description);
+}
+
 /** The record of a completed trace as its evaluation reads it. */
 inline TraceReportSnapshot completedTraceSnapshot (int focus, double sampleRate)
 {

@@ -5,11 +5,12 @@
 
 /*
     Brivolan's own audio-callback cost per 512-sample stereo block at 48 kHz against the
-    block's 10.67 ms budget, in four set-ups: no target passing noise through, a unity
-    plug-in A passing noise through, the generator playing into a unity A, and a Comp trace
-    playing into a unity A. Reported as "medianPct", "p99Pct" and "worstPct" of the budget
-    over 10,000 blocks; the baseline is a plain copy of the block, the least any
-    pass-through processor does.
+    block's 10.67 ms budget, in five set-ups: no target passing noise through, a unity
+    plug-in A passing noise through, the generator playing into a unity A, the generator
+    playing into a unity A with a half-gain plug-in B beside it (which adds the two compare
+    paths), and a Comp trace playing into a unity A. Reported as "medianPct", "p99Pct" and
+    "worstPct" of the budget over 10,000 blocks; the baseline is a plain copy of the block,
+    the least any pass-through processor does.
 */
 
 namespace
@@ -24,6 +25,7 @@ enum class SetUp
     noTarget,
     unityTarget,
     generatorIntoUnity,
+    generatorIntoUnityWithCompare,
     runningTrace
 };
 
@@ -39,6 +41,9 @@ void processBlocks (benchmark::State& state, SetUp setUp)
 
     if (setUp == SetUp::unityTarget)
         processor.getParameterTree().getParameter ("output_mode")->setValueNotifyingHost (0.0f);
+
+    if (setUp == SetUp::generatorIntoUnityWithCompare)
+        bench::installHalfGainCompare (processor);
 
     if (setUp == SetUp::runningTrace)
         processor.startFullTrace();
@@ -71,6 +76,7 @@ void copyBlockBaseline (benchmark::State& state)
 BENCHMARK_CAPTURE (processBlocks, noTarget, SetUp::noTarget)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (processBlocks, unityTarget, SetUp::unityTarget)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (processBlocks, generatorIntoUnity, SetUp::generatorIntoUnity)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (processBlocks, generatorIntoUnityWithCompare, SetUp::generatorIntoUnityWithCompare)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (processBlocks, runningTrace, SetUp::runningTrace)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (copyBlockBaseline)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -79,3 +79,12 @@ struct SpectrumBinPosition
         return std::clamp (below + (above - below) * fraction, -120.0f, 24.0f);
     }
 };
+
+/** A power spectrum (bins 0..frame/2) as a grid curve in dB, -120..+24, read at the grid's points limited to 0.475 x the rate. */
+inline void gridSpectrumCurveDb (const float* power, double sampleRate, float* curve) noexcept
+{
+    const auto topHz = 0.475 * sampleRate;
+
+    for (int i = 0; i < curveSizes::frequencyGrid; ++i)
+        curve[i] = SpectrumBinPosition::of (std::min (gridFrequencyHz (i), topHz), sampleRate).levelDb (power);
+}

@@ -53,6 +53,15 @@ double binOf (double hz, double sampleRate) noexcept
     return hz * hopSizes::frame / sampleRate;
 }
 
+/** Moves `value` toward `latest` by 1 - averaging; an averaging of 0 takes `latest` alone. */
+void averageToward (float& value, float latest, float averaging) noexcept
+{
+    if (averaging > 0.0f)
+        smoothToward (value, latest, 1.0f - averaging);
+    else
+        value = latest;
+}
+
 /** The bins within lobeHalfWidthBins of a fractional position, within 1..frame/2. */
 struct LobeBins
 {
@@ -113,32 +122,24 @@ double aliasFrequencyHz (double harmonicHz, double sampleRate) noexcept
 }
 
 //==============================================================================
-struct HarmonicAnalysis::Fundamental
+float ToneFundamental::levelDbfs() const noexcept
 {
-    double bin = 1.0; // fractional
-    double hz = 0.0;
-    double power = 0.0; // of its lobe in the measured spectrum
-    double amplitude = 1.0e-6;
-    bool present = false; // at -120 dBFS or above
-};
-
-HarmonicAnalysis::HarmonicAnalysis()
-    : measuredPower ((size_t) hopSizes::bins, 0.0f)
-    , unexplainedPower ((size_t) hopSizes::bins, 0.0f)
-{
+    const auto dbfs = 20.0 * std::log10 (std::max (std::sqrt (power / fullScaleSinePower), 1.0e-9));
+    return juce::jlimit (-120.0f, 24.0f, (float) dbfs);
 }
 
-void HarmonicAnalysis::reset() noexcept
+float harmonicAmplitudePercent (float levelDb) noexcept
 {
-    readings = {};
-    std::fill (measuredPower.begin(), measuredPower.end(), 0.0f);
-    std::fill (unexplainedPower.begin(), unexplainedPower.end(), 0.0f);
+    const auto amplitude = levelDb <= -100.0f ? 0.0f : std::pow (10.0f, std::min (levelDb, 0.0f) / 20.0f);
+    return std::clamp (amplitude * 100.0f, 0.0f, 100.0f);
 }
 
-HarmonicAnalysis::Fundamental HarmonicAnalysis::findFundamental (float hz, const ToneProbe& probe) const noexcept
+namespace
 {
-    const auto* power = measuredPower.data();
-    Fundamental f;
+ToneFundamental findFundamental (const ToneSpectra& spectra, float hz, const ToneProbe& probe) noexcept
+{
+    const auto* power = spectra.measured();
+    ToneFundamental f;
     const auto rate = probe.sampleRate;
 
     if (! (rate > 0.0) || ! std::isfinite (hz))
@@ -152,12 +153,25 @@ HarmonicAnalysis::Fundamental HarmonicAnalysis::findFundamental (float hz, const
     f.present = f.power >= silentTonePower;
     return f;
 }
+} // namespace
 
 //==============================================================================
-void HarmonicAnalysis::takeFrame (const std::complex<float>* reference, const std::complex<float>* measured, const ToneProbe& probe) noexcept
+ToneSpectra::ToneSpectra()
+    : measuredPower ((size_t) hopSizes::bins, 0.0f)
+    , unexplainedPower ((size_t) hopSizes::bins, 0.0f)
+{
+}
+
+void ToneSpectra::reset() noexcept
+{
+    std::fill (measuredPower.begin(), measuredPower.end(), 0.0f);
+    std::fill (unexplainedPower.begin(), unexplainedPower.end(), 0.0f);
+}
+
+void ToneSpectra::takeFrame (const std::complex<float>* reference, const std::complex<float>* measured, const ToneProbe& probe) noexcept
 {
     for (int k = 0; k <= lastBin; ++k)
-        smoothToward (measuredPower[(size_t) k], std::norm (measured[k]), 1.0f - probe.averaging);
+        averageToward (measuredPower[(size_t) k], std::norm (measured[k]), probe.averaging);
 
     if (probe.generatorType != ToneProbe::twoTone || ! (probe.sampleRate > 0.0))
     {
@@ -176,7 +190,7 @@ void HarmonicAnalysis::takeFrame (const std::complex<float>* reference, const st
     removeExplainedPart (split + 1, lastBin, reference, measured, probe.averaging);
 }
 
-void HarmonicAnalysis::removeExplainedPart (int lo, int hi, const std::complex<float>* reference, const std::complex<float>* measured, float averaging) noexcept
+void ToneSpectra::removeExplainedPart (int lo, int hi, const std::complex<float>* reference, const std::complex<float>* measured, float averaging) noexcept
 {
     // Least-squares gain of the measured bins on the reference bins: the complex gain at the
     // probe, since the probe's lobe holds nearly all of the reference's power.
@@ -192,19 +206,19 @@ void HarmonicAnalysis::removeExplainedPart (int lo, int hi, const std::complex<f
     const auto gain = referencePower >= silentTonePower ? std::complex<float> (cross / referencePower) : std::complex<float> {};
 
     for (int k = lo; k <= hi; ++k)
-        smoothToward (unexplainedPower[(size_t) k], std::norm (measured[k] - gain * reference[k]), 1.0f - averaging);
+        averageToward (unexplainedPower[(size_t) k], std::norm (measured[k] - gain * reference[k]), averaging);
 }
 
 //==============================================================================
-void HarmonicAnalysis::analyseHarmonicSeries (float peakHz, const ToneProbe& probe) noexcept
+HarmonicSeriesFigures measureHarmonicSeries (const ToneSpectra& spectra, float peakHz, const ToneProbe& probe) noexcept
 {
     const auto type = probe.generatorType;
     const auto probeHz = type == ToneProbe::sine || type == ToneProbe::levelSweep || type == ToneProbe::twoTone ? probe.frequencyHz : peakHz;
-    const auto f = findFundamental (probeHz, probe);
-    const auto* unexplained = unexplainedPower.data();
+    const auto* unexplained = spectra.unexplained();
     const auto toHz = probe.sampleRate / hopSizes::frame;
 
-    std::array<float, curveSizes::harmonics> levels {};
+    HarmonicSeriesFigures figures;
+    const auto& f = figures.fundamental = findFundamental (spectra, probeHz, probe);
     double harmonicPower = 0.0;
 
     for (int h = 1; h <= curveSizes::harmonics; ++h)
@@ -215,11 +229,10 @@ void HarmonicAnalysis::analyseHarmonicSeries (float peakHz, const ToneProbe& pro
         {
             const auto power = toneLobePower (unexplained, position) + 1.0e-12;
             harmonicPower += power;
-            levels[(size_t) h - 1] = f.present ? ratioDb (std::sqrt (power), f.amplitude) : floorDb;
+            figures.levelsDb[(size_t) h - 1] = f.present ? ratioDb (std::sqrt (power), f.amplitude) : floorDb;
         }
 
-        smoothToward (readings.harmonicLevelsDb[(size_t) h - 1], levels[(size_t) h - 1], harmonicSmoothing);
-        readings.harmonicFrequenciesHz[(size_t) h - 1] = (float) (position * toHz);
+        figures.frequenciesHz[(size_t) h - 1] = (float) (position * toHz);
     }
 
     // Noise and distortion: everything the linear response leaves, but DC (bins 0 and 1 hold
@@ -231,39 +244,22 @@ void HarmonicAnalysis::analyseHarmonicSeries (float peakHz, const ToneProbe& pro
             noisePower += unexplained[k];
 
     const auto amplitude = std::max (f.amplitude, 1.0e-6);
-    const auto thd = f.present ? (float) (std::sqrt (harmonicPower) * 100.0 / amplitude) : 0.0f;
-    const auto thdPlusNoise = f.present ? (float) (std::sqrt (noisePower) * 100.0 / amplitude) : 0.0f;
-
-    if (type == ToneProbe::logSweep)
-        updateSweepHarmonics (f, thd, levels.data());
-
-    smoothToward (readings.thdReadingPercent, thd, readingSmoothing);
-    smoothToward (readings.thdPlusNoiseReadingPercent, thdPlusNoise, readingSmoothing);
+    figures.thdPercent = f.present ? (float) (std::sqrt (harmonicPower) * 100.0 / amplitude) : 0.0f;
+    figures.thdPlusNoisePercent = f.present ? (float) (std::sqrt (noisePower) * 100.0 / amplitude) : 0.0f;
+    return figures;
 }
 
-void HarmonicAnalysis::updateSweepHarmonics (const Fundamental& f, float thdPercent, const float* levelsDb) noexcept
+TwoToneFigures measureTwoToneImd (const ToneSpectra& spectra, const ToneProbe& probe) noexcept
 {
-    const auto g = (size_t) nearestGridPoint (f.hz);
-    const auto fundamentalDbfs = (float) (20.0 * std::log10 (std::max (std::sqrt (f.power / fullScaleSinePower), 1.0e-9)));
-
-    smoothToward (readings.sweepThdPercent[g], thdPercent, sweepSmoothing);
-    smoothToward (readings.sweepFundamentalDb[g], juce::jlimit (-120.0f, 24.0f, fundamentalDbfs), sweepSmoothing);
-
-    for (size_t k = 0; k < (size_t) HarmonicReadings::sweepHarmonics; ++k)
-        smoothToward (readings.sweepHarmonicDb[k][g], levelsDb[k], sweepHarmonicSmoothing);
-}
-
-//==============================================================================
-void HarmonicAnalysis::analyseTwoToneImd (const ToneProbe& probe) noexcept
-{
+    TwoToneFigures figures;
     const auto rate = probe.sampleRate;
 
     if (! (rate > 0.0))
-        return;
+        return figures;
 
     const auto first = limitToBand (probe.frequencyHz, rate);
     const auto second = limitToBand (first * secondToneRatio, rate);
-    const auto tone = findFundamental ((float) first, probe);
+    const auto tone = findFundamental (spectra, (float) first, probe);
     const auto toneAmplitude = std::max (tone.amplitude, 1.0e-6);
     double productPower = 0.0;
 
@@ -275,30 +271,33 @@ void HarmonicAnalysis::analyseTwoToneImd (const ToneProbe& probe) noexcept
     {
         const auto order = i / 2 + 1;
         const auto hz = limitToBand (tone.hz + (i % 2 == 0 ? -order : order) * second, rate);
-        const auto power = toneBinPower (unexplainedPower.data(), binOf (hz, rate)) + 1.0e-12;
+        const auto power = toneBinPower (spectra.unexplained(), binOf (hz, rate)) + 1.0e-12;
 
         productPower += power;
-        smoothToward (readings.imdProductDb[(size_t) i], tone.present ? ratioDb (std::sqrt (power), toneAmplitude) : floorDb, productSmoothing);
-        readings.imdProductHz[(size_t) i] = (float) hz;
+        figures.productDb[(size_t) i] = tone.present ? ratioDb (std::sqrt (power), toneAmplitude) : floorDb;
+        figures.productHz[(size_t) i] = (float) hz;
     }
 
-    smoothToward (readings.imdReadingPercent, tone.present ? (float) (std::sqrt (productPower) * 100.0 / toneAmplitude) : 0.0f, productSmoothing);
+    figures.imdPercent = tone.present ? (float) (std::sqrt (productPower) * 100.0 / toneAmplitude) : 0.0f;
+    return figures;
 }
 
-//==============================================================================
-void HarmonicAnalysis::analyseResidualSpectrum (float peakHz, const ToneProbe& probe) noexcept
+ResidualFigures measureResidualSpectrum (const ToneSpectra& spectra, float peakHz, const ToneProbe& probe) noexcept
 {
+    ResidualFigures figures;
+    figures.slotDb.fill (floorDb);
+    figures.aliasDb.fill (floorDb);
+
     const auto type = probe.generatorType;
     const auto rate = probe.sampleRate;
 
     if (! (rate > 0.0))
-        return;
+        return figures;
 
     const auto probeHz = type == ToneProbe::sine || type == ToneProbe::levelSweep ? probe.frequencyHz : peakHz;
-    const auto f = findFundamental (probeHz, probe);
-    const auto* unexplained = unexplainedPower.data();
+    const auto& f = figures.fundamental = findFundamental (spectra, probeHz, probe);
+    const auto* unexplained = spectra.unexplained();
     const auto toneAmplitude = std::max (f.amplitude, 1.0e-6);
-    const auto logSweep = type == ToneProbe::logSweep;
 
     // DC, the fundamental and harmonics 2..10 (their whole lobes) are not residual.
     std::array<bool, hopSizes::bins> excluded {};
@@ -312,18 +311,15 @@ void HarmonicAnalysis::analyseResidualSpectrum (float peakHz, const ToneProbe& p
 
     exclude (f.bin);
 
-    std::array<float, HarmonicReadings::sweepHarmonics + 1> aliasDb; // by harmonic number
-    aliasDb.fill (floorDb);
-
     for (int h = 2; h <= curveSizes::harmonics; ++h)
     {
         exclude (std::min (h * f.bin, (double) lastBin));
 
-        if (logSweep && h <= HarmonicReadings::sweepHarmonics && h * f.hz > rate * 0.5)
+        if (type == ToneProbe::logSweep && h <= HarmonicReadings::sweepHarmonics && h * f.hz > rate * 0.5)
         {
             const auto aliasHz = limitToBand (aliasFrequencyHz (h * f.hz, rate), rate);
             const auto power = toneLobePower (unexplained, binOf (aliasHz, rate)) + 1.0e-12;
-            aliasDb[(size_t) h] = f.present ? ratioDb (std::sqrt (power), toneAmplitude) : floorDb;
+            figures.aliasDb[(size_t) h] = f.present ? ratioDb (std::sqrt (power), toneAmplitude) : floorDb;
         }
     }
 
@@ -359,15 +355,83 @@ void HarmonicAnalysis::analyseResidualSpectrum (float peakHz, const ToneProbe& p
         }
     }
 
-    smoothToward (readings.residualReadingPercent, f.present ? (float) (std::sqrt (residualPower) * 100.0 / std::max (std::sqrt (f.power), 1.0e-6)) : 0.0f, productSmoothing);
-    smoothToward (readings.residualReadingDb, (float) (10.0 * std::log10 (std::max (residualPower / fullScaleSinePower, 1.0e-12))), productSmoothing);
+    figures.percent = f.present ? (float) (std::sqrt (residualPower) * 100.0 / std::max (std::sqrt (f.power), 1.0e-6)) : 0.0f;
+    figures.levelDbfs = (float) (10.0 * std::log10 (std::max (residualPower / fullScaleSinePower, 1.0e-12)));
 
-    for (size_t s = 0; s < slotPower.size(); ++s)
+    for (size_t s = 0; s < slotPower.size() && slotPower[s] > 0.0; ++s)
     {
-        if (slotPower[s] > 0.0)
+        figures.slotHz[s] = (float) (slotBin[s] * rate / hopSizes::frame);
+        figures.slotDb[s] = ratioDb (std::sqrt (slotPower[s] + 1.0e-12), toneAmplitude);
+        figures.slotsFilled = (int) s + 1;
+    }
+
+    return figures;
+}
+
+//==============================================================================
+void HarmonicAnalysis::reset() noexcept
+{
+    readings = {};
+    spectra.reset();
+}
+
+void HarmonicAnalysis::analyseHarmonicSeries (float peakHz, const ToneProbe& probe) noexcept
+{
+    const auto figures = measureHarmonicSeries (spectra, peakHz, probe);
+
+    for (size_t h = 0; h < (size_t) curveSizes::harmonics; ++h)
+    {
+        smoothToward (readings.harmonicLevelsDb[h], figures.levelsDb[h], harmonicSmoothing);
+        readings.harmonicFrequenciesHz[h] = figures.frequenciesHz[h];
+    }
+
+    if (probe.generatorType == ToneProbe::logSweep)
+    {
+        const auto g = (size_t) nearestGridPoint (figures.fundamental.hz);
+
+        smoothToward (readings.sweepThdPercent[g], figures.thdPercent, sweepSmoothing);
+        smoothToward (readings.sweepFundamentalDb[g], figures.fundamental.levelDbfs(), sweepSmoothing);
+
+        for (size_t k = 0; k < (size_t) HarmonicReadings::sweepHarmonics; ++k)
+            smoothToward (readings.sweepHarmonicDb[k][g], figures.levelsDb[k], sweepHarmonicSmoothing);
+    }
+
+    smoothToward (readings.thdReadingPercent, figures.thdPercent, readingSmoothing);
+    smoothToward (readings.thdPlusNoiseReadingPercent, figures.thdPlusNoisePercent, readingSmoothing);
+}
+
+void HarmonicAnalysis::analyseTwoToneImd (const ToneProbe& probe) noexcept
+{
+    if (! (probe.sampleRate > 0.0))
+        return;
+
+    const auto figures = measureTwoToneImd (spectra, probe);
+
+    for (size_t i = 0; i < (size_t) curveSizes::imdProducts; ++i)
+    {
+        smoothToward (readings.imdProductDb[i], figures.productDb[i], productSmoothing);
+        readings.imdProductHz[i] = figures.productHz[i];
+    }
+
+    smoothToward (readings.imdReadingPercent, figures.imdPercent, productSmoothing);
+}
+
+void HarmonicAnalysis::analyseResidualSpectrum (float peakHz, const ToneProbe& probe) noexcept
+{
+    if (! (probe.sampleRate > 0.0))
+        return;
+
+    const auto figures = measureResidualSpectrum (spectra, peakHz, probe);
+
+    smoothToward (readings.residualReadingPercent, figures.percent, productSmoothing);
+    smoothToward (readings.residualReadingDb, figures.levelDbfs, productSmoothing);
+
+    for (size_t s = 0; s < (size_t) curveSizes::residualComponents; ++s)
+    {
+        if ((int) s < figures.slotsFilled)
         {
-            readings.residualPeakHz[s] = (float) (slotBin[s] * rate / hopSizes::frame);
-            smoothToward (readings.residualPeakDb[s], ratioDb (std::sqrt (slotPower[s] + 1.0e-12), toneAmplitude), productSmoothing);
+            readings.residualPeakHz[s] = figures.slotHz[s];
+            smoothToward (readings.residualPeakDb[s], figures.slotDb[s], productSmoothing);
         }
         else
         {
@@ -376,12 +440,12 @@ void HarmonicAnalysis::analyseResidualSpectrum (float peakHz, const ToneProbe& p
         }
     }
 
-    if (logSweep)
+    if (probe.generatorType == ToneProbe::logSweep)
     {
-        const auto g = (size_t) nearestGridPoint (f.hz);
+        const auto g = (size_t) nearestGridPoint (figures.fundamental.hz);
 
         for (size_t k = 0; k < (size_t) HarmonicReadings::sweepHarmonics; ++k)
-            smoothToward (readings.sweepAliasDb[k][g], aliasDb[k + 1], sweepHarmonicSmoothing);
+            smoothToward (readings.sweepAliasDb[k][g], figures.aliasDb[k + 1], sweepHarmonicSmoothing);
     }
 }
 

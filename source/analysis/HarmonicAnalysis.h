@@ -80,16 +80,99 @@ double toneBinPower (const float* power, double position) noexcept;
 double aliasFrequencyHz (double harmonicHz, double sampleRate) noexcept;
 
 /**
-    The harmonic series of the probe's fundamental, the intermodulation products of the
-    two-tone probe and the residual spectrum of a single tone, taken every hop.
+    The power spectra the tone analysers read: the measured one, and what the path's linear
+    response does not explain: each measured frame less the reference frame carried through
+    the path's complex gain at the probe. Distortion read from the latter leaves a linear
+    path clean even where the window's lobe of a tone covers its neighbours. The frames need
+    no alignment, since a steady tone's delay is only a phase that the complex gain takes up.
+    Sized at construction; nothing allocates afterwards.
+*/
+class ToneSpectra
+{
+public:
+    ToneSpectra();
 
-    Tones are read from the averaged measured spectrum; what the target adds to them
-    (harmonics, products, noise and spurs) from the average of what its linear response
-    does not explain: each measured frame less the reference frame carried through the
-    path's complex gain at the probe. A linear path thus reads clean even where the window's
-    lobe of a tone covers its neighbours, and harmonics are looked up at multiples of the
-    fundamental's interpolated frequency rather than of its rounded bin. The frames need no
-    alignment, since a steady tone's delay is only a phase that the complex gain takes up.
+    void reset() noexcept;
+
+    /**
+        Moves both spectra toward one frame's by 1 - probe.averaging (an averaging of 0 takes
+        the frame alone); `reference` and `measured` are bins 0..frame/2 of the windowed
+        frames of the same samples.
+    */
+    void takeFrame (const std::complex<float>* reference, const std::complex<float>* measured, const ToneProbe&) noexcept;
+
+    const float* measured() const noexcept { return measuredPower.data(); }
+    const float* unexplained() const noexcept { return unexplainedPower.data(); }
+
+private:
+    void removeExplainedPart (int lo, int hi, const std::complex<float>* reference, const std::complex<float>* measured, float averaging) noexcept;
+
+    std::vector<float> measuredPower; // bins 0..frame/2
+    std::vector<float> unexplainedPower;
+};
+
+/** The fundamental as the tone analysers find it in the measured spectrum. */
+struct ToneFundamental
+{
+    double bin = 1.0; // fractional
+    double hz = 0.0;
+    double power = 0.0; // of its lobe in the measured spectrum
+    double amplitude = 1.0e-6;
+    bool present = false; // at -120 dBFS or above
+
+    /** Its level against a full-scale sine, -120..+24 dBFS. */
+    float levelDbfs() const noexcept;
+};
+
+/** One reading of the harmonic series, before any smoothing. */
+struct HarmonicSeriesFigures
+{
+    ToneFundamental fundamental;
+    std::array<float, curveSizes::harmonics> levelsDb {}; // harmonic 1 at 0, the rest -120..+12
+    std::array<float, curveSizes::harmonics> frequenciesHz {};
+    float thdPercent = 0.0f;
+    float thdPlusNoisePercent = 0.0f;
+};
+
+/** One reading of the two-tone products, before any smoothing. */
+struct TwoToneFigures
+{
+    std::array<float, curveSizes::imdProducts> productHz {};
+    std::array<float, curveSizes::imdProducts> productDb {}; // re tone 1, -120..+12
+    float imdPercent = 0.0f;
+};
+
+/** One reading of the residual spectrum, before any smoothing. */
+struct ResidualFigures
+{
+    ToneFundamental fundamental;
+    float percent = 0.0f; // re the fundamental
+    float levelDbfs = -120.0f; // of the summed residual power
+    int slotsFilled = 0; // slots 0..slotsFilled-1 hold a bin, strongest first
+    std::array<float, curveSizes::residualComponents> slotHz {};
+    std::array<float, curveSizes::residualComponents> slotDb {}; // re the fundamental, -120..+12
+    std::array<float, HarmonicReadings::sweepHarmonics + 1> aliasDb {}; // by harmonic number, -120 where nothing folds
+};
+
+/**
+    The harmonic series of the fundamental: the probe's frequency under "Sine", "Level Sweep"
+    and "Two-Tone", else `peakHz`. Harmonic h is looked up at h x the fundamental's
+    interpolated bin, not at multiples of its rounded bin.
+*/
+HarmonicSeriesFigures measureHarmonicSeries (const ToneSpectra&, float peakHz, const ToneProbe&) noexcept;
+
+/** The eight products of the two-tone probe and their total. */
+TwoToneFigures measureTwoToneImd (const ToneSpectra&, const ToneProbe&) noexcept;
+
+/** Everything above the harmonics' neighbourhood, its six strongest bins, and during a log sweep the folded harmonics. */
+ResidualFigures measureResidualSpectrum (const ToneSpectra&, float peakHz, const ToneProbe&) noexcept;
+
+/** A harmonic's level re the fundamental as a percentage of it: 0 at -100 dB or lower, at most 100. */
+float harmonicAmplitudePercent (float levelDb) noexcept;
+
+/**
+    The tone analysers of the hop: each reading of the figures above, smoothed, and the
+    distortion curves a log sweep gathers.
 
     Called by the hop (audio thread, or the message thread during an offline render, under
     the processor's lock); the snapshot builder reads the figures under the same lock.
@@ -98,13 +181,13 @@ double aliasFrequencyHz (double harmonicHz, double sampleRate) noexcept;
 class HarmonicAnalysis
 {
 public:
-    HarmonicAnalysis();
+    HarmonicAnalysis() = default;
 
     /** Back to the initial figures and an empty average. */
     void reset() noexcept;
 
     /** Adds one hop's frames to the averages; `reference` and `measured` are bins 0..frame/2 of the windowed frames of the same samples. */
-    void takeFrame (const std::complex<float>* reference, const std::complex<float>* measured, const ToneProbe&) noexcept;
+    void takeFrame (const std::complex<float>* reference, const std::complex<float>* measured, const ToneProbe& probe) noexcept { spectra.takeFrame (reference, measured, probe); }
 
     /** Harmonics 1..10, THD and THD+N, and during a log sweep the distortion curves; `peakHz` is the hop's strongest frequency. */
     void analyseHarmonicSeries (float peakHz, const ToneProbe&) noexcept;
@@ -122,15 +205,8 @@ public:
     const HarmonicReadings& getReadings() const noexcept { return readings; }
 
 private:
-    struct Fundamental;
-
-    Fundamental findFundamental (float hz, const ToneProbe&) const noexcept;
-    void removeExplainedPart (int lo, int hi, const std::complex<float>* reference, const std::complex<float>* measured, float averaging) noexcept;
-    void updateSweepHarmonics (const Fundamental&, float thdPercent, const float* levelsDb) noexcept;
-
     HarmonicReadings readings;
-    std::vector<float> measuredPower; // averaged, bins 0..frame/2
-    std::vector<float> unexplainedPower; // averaged power the linear response leaves
+    ToneSpectra spectra;
 
     JUCE_DECLARE_NON_COPYABLE (HarmonicAnalysis)
 };

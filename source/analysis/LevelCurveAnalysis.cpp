@@ -15,82 +15,23 @@ constexpr int historySize = curveSizes::history;
 // Made once, so that an analysis on the audio thread allocates nothing for them.
 const juce::String lowRegionName ("Low"), midRegionName ("Mid"), hotRegionName ("Hot");
 
-bool isCovered (const TraceReportSnapshot& s, int bin) noexcept { return s.levelCurveCoverage[bin] >= levelCurveCoveredWeight; }
+LevelCurveView viewOf (const TraceReportSnapshot& s) noexcept
+{
+    return { s.levelCurveInputDb, s.levelCurveOutputDb, s.levelCurveCoverage };
+}
 
 /** Slope of the curve at bin i (1..94) from its two neighbours; only where all three bins are covered. */
-bool localSlope (const TraceReportSnapshot& s, int i, float& slope) noexcept
+bool localSlope (const LevelCurveView& curve, int i, float& slope) noexcept
 {
-    if (! (isCovered (s, i - 1) && isCovered (s, i) && isCovered (s, i + 1)))
+    if (! (curve.isCovered (i - 1) && curve.isCovered (i) && curve.isCovered (i + 1)))
         return false;
 
-    const auto run = s.levelCurveInputDb[i + 1] - s.levelCurveInputDb[i - 1];
-    slope = run > 1.0e-9f ? (s.levelCurveOutputDb[i + 1] - s.levelCurveOutputDb[i - 1]) / run : 1.0f;
+    const auto run = curve.inputDb[i + 1] - curve.inputDb[i - 1];
+    slope = run > 1.0e-9f ? (curve.outputDb[i + 1] - curve.outputDb[i - 1]) / run : 1.0f;
     return true;
 }
 
-void smoothThreshold (const TraceReportSnapshot& s, StaticCurveReadings& readings, float k) noexcept
-{
-    for (int i = 1; i < bins - 1; ++i)
-    {
-        float slope;
-
-        if (localSlope (s, i, slope) && std::abs (slope - 1.0f) > 0.12f)
-        {
-            smoothToward (readings.thresholdLikeDb, s.levelCurveInputDb[i], k);
-            return;
-        }
-    }
-}
-
-void smoothGainOffset (const TraceReportSnapshot& s, StaticCurveReadings& readings, float k) noexcept
-{
-    double sum = 0.0;
-    int count = 0;
-
-    for (int i = 0; i < bins; ++i)
-    {
-        if (isCovered (s, i) && s.levelCurveInputDb[i] > -12.0f)
-        {
-            sum += s.levelCurveOutputDb[i] - s.levelCurveInputDb[i];
-            ++count;
-        }
-    }
-
-    if (count > 0)
-        smoothToward (readings.gainOffsetDb, (float) (sum / count), k);
-}
-
-void smoothRatio (const TraceReportSnapshot& s, StaticCurveReadings& readings, float k) noexcept
-{
-    double n = 0.0, sumX = 0.0, sumY = 0.0, sumXX = 0.0, sumXY = 0.0;
-
-    for (int i = 0; i < bins; ++i)
-    {
-        if (isCovered (s, i) && s.levelCurveInputDb[i] >= -30.0f)
-        {
-            const double x = s.levelCurveInputDb[i], y = s.levelCurveOutputDb[i];
-            n += 1.0;
-            sumX += x;
-            sumY += y;
-            sumXX += x * x;
-            sumXY += x * y;
-        }
-    }
-
-    if (n <= 3.0)
-        return;
-
-    const auto divisor = n * sumXX - sumX * sumX;
-
-    if (std::abs (divisor) > 1.0e-6)
-    {
-        const auto slope = (n * sumXY - sumX * sumY) / divisor;
-        const auto ratio = std::clamp (1.0 / std::max (slope, 0.05), 0.25, 20.0);
-        smoothToward (readings.ratioLike, (float) ratio, k);
-    }
-}
-
-void smoothKneeWidth (const TraceReportSnapshot& s, StaticCurveReadings& readings, float k) noexcept
+void smoothKneeWidth (const LevelCurveView& curve, StaticCurveReadings& readings, float k) noexcept
 {
     // The knee runs from where the slope has fallen a quarter of the way toward 1 / ratio
     // to where it has fallen three quarters of the way.
@@ -104,19 +45,19 @@ void smoothKneeWidth (const TraceReportSnapshot& s, StaticCurveReadings& reading
     {
         float slope;
 
-        if (! localSlope (s, i, slope))
+        if (! localSlope (curve, i, slope))
             continue;
 
         if (! started && slope <= upper)
         {
             started = true;
-            startDb = s.levelCurveInputDb[i];
+            startDb = curve.inputDb[i];
         }
 
         if (started && slope <= lower)
         {
             ended = true;
-            endDb = s.levelCurveInputDb[i];
+            endDb = curve.inputDb[i];
         }
     }
 
@@ -124,6 +65,113 @@ void smoothKneeWidth (const TraceReportSnapshot& s, StaticCurveReadings& reading
     smoothToward (readings.kneeWidthDb, started && ended && width > 0.0f ? width : 0.0f, k);
 }
 } // namespace
+
+//==============================================================================
+bool findThresholdLikeDb (const LevelCurveView& curve, float& thresholdDb) noexcept
+{
+    for (int i = 1; i < bins - 1; ++i)
+    {
+        float slope;
+
+        if (localSlope (curve, i, slope) && std::abs (slope - 1.0f) > 0.12f)
+        {
+            thresholdDb = curve.inputDb[i];
+            return true;
+        }
+    }
+
+    return false;
+}
+
+bool fitRatioLike (const LevelCurveView& curve, float& ratio) noexcept
+{
+    double n = 0.0, sumX = 0.0, sumY = 0.0, sumXX = 0.0, sumXY = 0.0;
+
+    for (int i = 0; i < bins; ++i)
+    {
+        if (curve.isCovered (i) && curve.inputDb[i] >= -30.0f)
+        {
+            const double x = curve.inputDb[i], y = curve.outputDb[i];
+            n += 1.0;
+            sumX += x;
+            sumY += y;
+            sumXX += x * x;
+            sumXY += x * y;
+        }
+    }
+
+    const auto divisor = n * sumXX - sumX * sumX;
+
+    if (n <= 3.0 || ! (std::abs (divisor) > 1.0e-6))
+        return false;
+
+    const auto slope = (n * sumXY - sumX * sumY) / divisor;
+    ratio = (float) std::clamp (1.0 / std::max (slope, 0.05), 0.25, 20.0);
+    return true;
+}
+
+bool meanGainOffsetDb (const LevelCurveView& curve, float& offsetDb) noexcept
+{
+    double sum = 0.0;
+    int count = 0;
+
+    for (int i = 0; i < bins; ++i)
+    {
+        if (curve.isCovered (i) && curve.inputDb[i] > -12.0f)
+        {
+            sum += curve.outputDb[i] - curve.inputDb[i];
+            ++count;
+        }
+    }
+
+    if (count == 0)
+        return false;
+
+    offsetDb = (float) (sum / count);
+    return true;
+}
+
+float measureEnvelopeStepMs (int points, const float* referenceEnvelopeDb, const float* measuredEnvelopeDb, int decimation, double sampleRate, bool rising, EnvelopeStep* step) noexcept
+{
+    if (points <= 5)
+        return 0.0f;
+
+    const auto* input = referenceEnvelopeDb;
+    const auto* output = measuredEnvelopeDb;
+    int after = -1;
+    auto largest = 0.0f;
+
+    for (int i = 1; i < points; ++i)
+    {
+        const auto change = rising ? input[i] - input[i - 1] : input[i - 1] - input[i];
+
+        if (change > largest)
+        {
+            largest = change;
+            after = i;
+        }
+    }
+
+    if (after < 0 || largest < 3.0f)
+        return 0.0f;
+
+    if (step != nullptr)
+        *step = { largest, input[after - 1], input[after] };
+
+    const auto settled = output[after];
+    const auto before = output[after - 1];
+
+    if (std::abs (settled - before) < 1.0f)
+        return 0.0f;
+
+    const auto target = rising ? before + 0.632f * (settled - before) : settled + 0.368f * (before - settled);
+
+    for (int i = after; i < points; ++i)
+        if (rising ? output[i] >= target : output[i] <= target)
+            return (float) ((i - after) * decimation * 1000.0 / sampleRate);
+
+    return 0.0f;
+}
 
 //==============================================================================
 void copyScopeHistories (const ScopeRings& scope, double sampleRate, TraceReportSnapshot& snapshot) noexcept
@@ -167,10 +215,20 @@ void analyseLevelCurve (const DynamicLevelCurve& curve, const ScopeRings& scope,
     fitStaticCurveRegion (snapshot, midRegionName, -18.0f, -6.0f);
     fitStaticCurveRegion (snapshot, hotRegionName, -12.0f, 0.0f);
 
-    smoothThreshold (snapshot, readings, smoothingOverSteps (0.18f, smoothingSteps));
-    smoothGainOffset (snapshot, readings, smoothingOverSteps (0.18f, smoothingSteps));
-    smoothRatio (snapshot, readings, smoothingOverSteps (0.18f, smoothingSteps));
-    smoothKneeWidth (snapshot, readings, smoothingOverSteps (0.18f, smoothingSteps));
+    const auto curveView = viewOf (snapshot);
+    const auto k = smoothingOverSteps (0.18f, smoothingSteps);
+    float thresholdDb, offsetDb, ratio;
+
+    if (findThresholdLikeDb (curveView, thresholdDb))
+        smoothToward (readings.thresholdLikeDb, thresholdDb, k);
+
+    if (meanGainOffsetDb (curveView, offsetDb))
+        smoothToward (readings.gainOffsetDb, offsetDb, k);
+
+    if (fitRatioLike (curveView, ratio))
+        smoothToward (readings.ratioLike, ratio, k);
+
+    smoothKneeWidth (curveView, readings, k);
 
     // The step figures read the level histories: fill them first, or every step reads as none.
     copyScopeHistories (scope, sampleRate, snapshot);
@@ -228,58 +286,23 @@ bool levelCurveLookup (const TraceReportSnapshot& snapshot, float levelDb, float
 
 float measureStepResponseMs (TraceReportSnapshot& snapshot, double sampleRate, bool rising) noexcept
 {
-    const auto n = std::clamp (snapshot.scopePointCount, 0, historySize);
+    // A scope point every second sample.
+    EnvelopeStep step { snapshot.stepSizeDb, snapshot.stepFromDb, snapshot.stepToDb };
+    const auto ms = measureEnvelopeStepMs (std::clamp (snapshot.scopePointCount, 0, historySize), snapshot.referenceEnvelopeDb, snapshot.measuredEnvelopeDb, 2, sampleRate, rising, rising ? &step : nullptr);
 
-    if (n <= 5)
-        return 0.0f;
-
-    const auto* input = snapshot.referenceEnvelopeDb;
-    const auto* output = snapshot.measuredEnvelopeDb;
-    int after = -1;
-    auto step = 0.0f;
-
-    for (int i = 1; i < n; ++i)
-    {
-        const auto change = rising ? input[i] - input[i - 1] : input[i - 1] - input[i];
-
-        if (change > step)
-        {
-            step = change;
-            after = i;
-        }
-    }
-
-    if (after < 0 || step < 3.0f)
-        return 0.0f;
-
-    if (rising)
-    {
-        snapshot.stepSizeDb = step;
-        snapshot.stepFromDb = input[after - 1];
-        snapshot.stepToDb = input[after];
-    }
-
-    const auto settled = output[after];
-    const auto before = output[after - 1];
-
-    if (std::abs (settled - before) < 1.0f)
-        return 0.0f;
-
-    const auto target = rising ? before + 0.632f * (settled - before) : settled + 0.368f * (before - settled);
-
-    for (int i = after; i < n; ++i)
-        if (rising ? output[i] >= target : output[i] <= target)
-            return (float) ((i - after) * 2 * 1000.0 / sampleRate);
-
-    return 0.0f;
+    snapshot.stepSizeDb = step.sizeDb;
+    snapshot.stepFromDb = step.fromDb;
+    snapshot.stepToDb = step.toDb;
+    return ms;
 }
 
 float getLevelCurveCoverage (const TraceReportSnapshot& snapshot) noexcept
 {
+    const auto curve = viewOf (snapshot);
     int covered = 0;
 
     for (int i = 0; i < bins; ++i)
-        if (isCovered (snapshot, i))
+        if (curve.isCovered (i))
             ++covered;
 
     return (float) covered / (float) bins;

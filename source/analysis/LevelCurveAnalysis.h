@@ -17,6 +17,42 @@ struct StaticCurveReadings
 /** A level-curve bin counts as covered from this weight on. */
 constexpr float levelCurveCoveredWeight = 0.18f;
 
+/** A level curve as three arrays of curveSizes::levelCurveBins: each bin's input level, output level and coverage. */
+struct LevelCurveView
+{
+    const float* inputDb = nullptr;
+    const float* outputDb = nullptr;
+    const float* coverage = nullptr;
+
+    bool isCovered (int bin) const noexcept { return coverage[bin] >= levelCurveCoveredWeight; }
+};
+
+/** The input level of the first bin whose covered neighbourhood leaves slope 1 by more than 0.12; false when none does. */
+bool findThresholdLikeDb (const LevelCurveView& curve, float& thresholdDb) noexcept;
+
+/** 1 / the least-squares slope of the covered bins from -30 dB on, 0.25..20; false with 3 bins or fewer. */
+bool fitRatioLike (const LevelCurveView& curve, float& ratio) noexcept;
+
+/** Mean output minus input over the covered bins above -12 dB; false when there are none. */
+bool meanGainOffsetDb (const LevelCurveView& curve, float& offsetDb) noexcept;
+
+/** The largest input step between two envelope points, as measureEnvelopeStepMs found it. */
+struct EnvelopeStep
+{
+    float sizeDb = 0.0f;
+    float fromDb = 0.0f;
+    float toDb = 0.0f;
+};
+
+/**
+    Time in ms for the output envelope to cover 63 % of its change at the largest input step
+    (rising or falling) between consecutive points of `points` envelope points taken every
+    `decimation` samples: from the point before the step, toward the output's level at the
+    step's point. 0 with 5 points or fewer, a step under 3 dB, an output that moves less
+    than 1 dB there, or no point that gets there. A step of 3 dB or more is stored in `step`.
+*/
+float measureEnvelopeStepMs (int points, const float* referenceEnvelopeDb, const float* measuredEnvelopeDb, int decimation, double sampleRate, bool rising, EnvelopeStep* step = nullptr) noexcept;
+
 /**
     Copies the scope rings into the snapshot's four 256-point histories, oldest point first
     (0, 0, -120 and -120 past the points taken), with scopePointCount and scopeSpanMs.

@@ -69,4 +69,29 @@ inline int nearestLevelCurveBin (float levelDb) noexcept
 
     return (int) std::lround (position);
 }
+
+/**
+    Takes one sample into a level curve of curveSizes::levelCurveBins bins. Each bin stands
+    for the input level levelCurveInputDb (bin), so the sample goes to the bin nearest its
+    reference level, and its output level is taken at the bin's own input, as measured gain
+    on top of it: a unity path then reads exactly 0 dB in every bin, wherever in the bin the
+    reference sits. An empty bin (weight 0.001 or less) takes that level, a filled one moves
+    `smoothing` of the way to it; the weight then grows by `weightStep` up to 1. References
+    at -114 dB or below are left out.
+*/
+inline void addLevelCurveSample (float* levelDb, float* weight, float referenceDb, float measuredDb, float smoothing, float weightStep) noexcept
+{
+    if (referenceDb <= -114.0f)
+        return;
+
+    const auto bin = nearestLevelCurveBin (referenceDb);
+    const auto outputDb = levelCurveInputDb (bin) + (measuredDb - referenceDb);
+
+    if (weight[bin] > 0.001f)
+        smoothToward (levelDb[bin], outputDb, smoothing);
+    else
+        levelDb[bin] = outputDb;
+
+    weight[bin] = std::min (weight[bin] + weightStep, 1.0f);
+}
 } // namespace levelMaths

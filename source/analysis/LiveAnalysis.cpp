@@ -216,25 +216,7 @@ void LiveAnalysis::completeBlock (const juce::AudioBuffer<float>& measured, cons
 //==============================================================================
 void LiveAnalysis::updateLevelCurve (float referenceDb, float measuredDb) noexcept
 {
-    if (referenceDb <= -114.0f)
-        return;
-
-    // Each bin stands for the input level levelCurveInputDb (bin), so a sample goes to the bin
-    // nearest its reference level and its output level is taken at the bin's own input, as
-    // measured gain on top of it: a unity path then reads exactly 0 dB in every bin, wherever in
-    // the bin the reference sits.
-    const auto bin = nearestLevelCurveBin (referenceDb);
-    const auto outputDb = levelCurveInputDb (bin) + (measuredDb - referenceDb);
-
-    auto& levelDb = levelCurve.levelDb[(size_t) bin];
-    auto& weight = levelCurve.weight[(size_t) bin];
-
-    if (weight > 0.001f)
-        smoothToward (levelDb, outputDb, 0.06f);
-    else
-        levelDb = outputDb;
-
-    weight = juce::jmin (weight + 0.03f, 1.0f);
+    addLevelCurveSample (levelCurve.levelDb.data(), levelCurve.weight.data(), referenceDb, measuredDb, 0.06f, 0.03f);
 }
 
 void LiveAnalysis::writeDisplayPoints (float r, float m, float mid, float side, float referenceDb, float measuredDb) noexcept

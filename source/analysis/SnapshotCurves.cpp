@@ -12,17 +12,6 @@ namespace
 {
 constexpr int gridSize = curveSizes::frequencyGrid;
 
-void spectrumCurve (const std::vector<float>& power, double sampleRate, float* curve) noexcept
-{
-    const auto topHz = 0.475 * sampleRate;
-
-    for (int i = 0; i < gridSize; ++i)
-    {
-        const auto hz = std::min (std::max (gridFrequencyHz (i), 20.0), topHz);
-        curve[i] = SpectrumBinPosition::of (hz, sampleRate).levelDb (power.data());
-    }
-}
-
 /** The declared change at `hz`, walked up the read's tones with log-frequency interpolation. */
 float declaredChangeDb (float hz, const MappedControlRead& read, int toneCount) noexcept
 {
@@ -98,11 +87,7 @@ void copyHarmonicLevels (const float* harmonicLevelDb, TraceReportSnapshot& snap
     snapshot.harmonicDisplayPercent[0] = 1.0f;
 
     for (int k = 1; k < curveSizes::displayHarmonics; ++k)
-    {
-        const auto level = harmonicLevelDb[k];
-        const auto amplitude = level <= -100.0f ? 0.0f : std::pow (10.0f, std::min (level, 0.0f) / 20.0f);
-        snapshot.harmonicDisplayPercent[k] = std::clamp (amplitude * 100.0f, 0.0f, 100.0f);
-    }
+        snapshot.harmonicDisplayPercent[k] = harmonicAmplitudePercent (harmonicLevelDb[k]);
 }
 
 void copyStereoAnalysis (const ScopeRings& scope, float stereoDelayMs, const AveragedSpectra& spectra, double sampleRate, TraceReportSnapshot& snapshot) noexcept
@@ -123,14 +108,14 @@ void copyStereoAnalysis (const ScopeRings& scope, float stereoDelayMs, const Ave
 
 void midSideSpectrumCurves (const AveragedSpectra& spectra, double sampleRate, TraceReportSnapshot& snapshot) noexcept
 {
-    spectrumCurve (spectra.midPower, sampleRate, snapshot.midSpectrumDb);
-    spectrumCurve (spectra.sidePower, sampleRate, snapshot.sideSpectrumDb);
+    gridSpectrumCurveDb (spectra.midPower.data(), sampleRate, snapshot.midSpectrumDb);
+    gridSpectrumCurveDb (spectra.sidePower.data(), sampleRate, snapshot.sideSpectrumDb);
 }
 
 void stereoSpectrumCurves (const AveragedSpectra& spectra, double sampleRate, TraceReportSnapshot& snapshot) noexcept
 {
-    spectrumCurve (spectra.leftPower, sampleRate, snapshot.leftSpectrumDb);
-    spectrumCurve (spectra.rightPower, sampleRate, snapshot.rightSpectrumDb);
+    gridSpectrumCurveDb (spectra.leftPower.data(), sampleRate, snapshot.leftSpectrumDb);
+    gridSpectrumCurveDb (spectra.rightPower.data(), sampleRate, snapshot.rightSpectrumDb);
 }
 
 //==============================================================================

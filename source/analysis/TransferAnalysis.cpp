@@ -104,18 +104,147 @@ float meanMagnitudeInRange (const TraceReportSnapshot& snapshot, float loHz, flo
 }
 
 //==============================================================================
-TransferAnalysis::TransferAnalysis()
-    : transfer ((size_t) hopSizes::bins)
-    , inverseInput ((size_t) frameSize)
+void transferGridCurves (const std::complex<float>* transfer, double sampleRate, const TransferGrid& grid, float* rawPhase, float* magnitudeDb, float* phaseDeg, float* groupDelayMs) noexcept
+{
+    for (int i = 0; i < gridSize; ++i)
+    {
+        const auto h = SpectrumBinPosition::of (grid.readHz[i], sampleRate).interpolate (transfer);
+        magnitudeDb[i] = std::clamp (gainToDb (std::hypot (h.real(), h.imag())), -48.0f, 48.0f);
+
+        auto phase = std::atan2 (h.imag(), h.real());
+
+        if (grid.unwrapPhase && i > 0)
+            phase = unwrapPhaseNear (rawPhase[i - 1], phase);
+
+        rawPhase[i] = phase;
+    }
+
+    auto referencePhase = 0.0f;
+
+    if (grid.normalisePhase)
+    {
+        int nearest = 0;
+
+        for (int i = 1; i < gridSize; ++i)
+            if (std::abs (grid.slopeHz[i] - 1000.0f) < std::abs (grid.slopeHz[nearest] - 1000.0f))
+                nearest = i;
+
+        referencePhase = rawPhase[nearest];
+    }
+
+    for (int i = 0; i < gridSize; ++i)
+        phaseDeg[i] = std::clamp ((rawPhase[i] - referencePhase) * radiansToDegrees, -1080.0f, 1080.0f);
+
+    // From the phases before normalising, which only shifts them all alike.
+    groupDelayMs[0] = groupDelayMs[gridSize - 1] = 0.0f;
+
+    for (int i = 1; i < gridSize - 1; ++i)
+    {
+        const auto step = (grid.slopeHz[i + 1] - grid.slopeHz[i - 1]) * twoPi;
+        const auto seconds = std::abs (step) > 1.0e-9f ? (rawPhase[i + 1] - rawPhase[i - 1]) / step : 0.0f;
+        groupDelayMs[i] = std::clamp (seconds * -1000.0f, -50.0f, 50.0f);
+    }
+}
+
+void smoothMagnitudeOctaves (int choice, const float* frequencyHz, float* magnitudeDb) noexcept
+{
+    // Half-widths of the 1/24, 1/12 and 1/6 octave choices.
+    static constexpr double halfWidthOctaves[] = { 1.0 / 48.0, 1.0 / 24.0, 1.0 / 12.0 };
+
+    if (choice < 1 || choice > 3)
+        return;
+
+    const auto ratio = std::exp2 (halfWidthOctaves[choice - 1]);
+    std::array<float, gridSize> unsmoothed;
+    std::copy (magnitudeDb, magnitudeDb + gridSize, unsmoothed.begin());
+
+    // The grid rises (flat where it is limited below Nyquist), so each point's window of
+    // neighbours starts and ends no earlier than the previous point's.
+    int first = 0, end = 0;
+
+    for (int i = 0; i < gridSize; ++i)
+    {
+        const auto lo = frequencyHz[i] / ratio;
+        const auto hi = frequencyHz[i] * ratio;
+
+        while (first < gridSize && frequencyHz[first] < lo)
+            ++first;
+
+        end = juce::jmax (end, first);
+        while (end < gridSize && frequencyHz[end] <= hi)
+            ++end;
+
+        double sum = 0.0;
+        for (int j = first; j < end; ++j)
+            sum += unsmoothed[(size_t) j];
+
+        if (end > first)
+            magnitudeDb[i] = (float) (sum / (end - first));
+    }
+}
+
+//==============================================================================
+TransferImpulse::TransferImpulse()
+    : inverseInput ((size_t) frameSize)
     , inverseOutput ((size_t) frameSize)
     , impulse ((size_t) frameSize)
+{
+}
+
+void TransferImpulse::clear() noexcept
+{
+    std::fill (impulse.begin(), impulse.end(), 0.0f);
+}
+
+int TransferImpulse::compute (const std::complex<float>* transfer) noexcept
+{
+    std::copy (transfer, transfer + hopSizes::bins, inverseInput.begin());
+    inverseInput[0].imag (0.0f);
+    inverseInput[(size_t) lastBin].imag (0.0f);
+
+    for (int k = 1; k < lastBin; ++k)
+        inverseInput[(size_t) (frameSize - k)] = std::conj (transfer[k]);
+
+    fft.perform (inverseInput.data(), inverseOutput.data(), true);
+
+    int peak = 0;
+    auto peakAbs = -1.0f;
+
+    for (int j = 0; j < frameSize; ++j)
+    {
+        impulse[(size_t) j] = inverseOutput[(size_t) j].real() * (1.0f / (float) frameSize);
+
+        if (std::abs (impulse[(size_t) j]) > peakAbs)
+        {
+            peak = j;
+            peakAbs = std::abs (impulse[(size_t) j]);
+        }
+    }
+
+    return peak;
+}
+
+void TransferImpulse::centreOn (int peak, float* response) const noexcept
+{
+    const auto scale = std::max (1.0e-6f, std::abs (impulse[(size_t) peak]));
+
+    for (int n = 0; n < impulseSize; ++n)
+    {
+        const auto j = ((peak - impulseCentre + n) % frameSize + frameSize) % frameSize;
+        response[n] = std::clamp (impulse[(size_t) j] / scale, -1.0f, 1.0f);
+    }
+}
+
+//==============================================================================
+TransferAnalysis::TransferAnalysis()
+    : transfer ((size_t) hopSizes::bins)
 {
 }
 
 void TransferAnalysis::reset() noexcept
 {
     readings = {};
-    std::fill (impulse.begin(), impulse.end(), 0.0f);
+    impulse.clear();
 }
 
 void TransferAnalysis::analyse (const TransferAnalysisInputs& inputs, TraceReportSnapshot& snapshot, bool referencePresent, TimeBasedSteps* timeBasedSteps) noexcept
@@ -124,7 +253,7 @@ void TransferAnalysis::analyse (const TransferAnalysisInputs& inputs, TraceRepor
         return;
 
     analyseSpectraAndTransfer (inputs, snapshot);
-    smoothMagnitude (inputs.magnitudeSmoothing, snapshot);
+    smoothMagnitudeOctaves (inputs.magnitudeSmoothing, snapshot.frequencyHz, snapshot.magnitudeDb);
     smoothGroupDelay (snapshot);
 
     if (! referencePresent)
@@ -147,7 +276,7 @@ void TransferAnalysis::analyse (const TransferAnalysisInputs& inputs, TraceRepor
         const auto peakIndex = computeImpulseAndLatency (inputs, snapshot);
 
         if (inputs.timeBased && timeBasedSteps != nullptr)
-            timeBasedSteps->measureDelayAndReverb (impulse.data(), peakIndex, readings.detectedLatencySamples, snapshot);
+            timeBasedSteps->measureDelayAndReverb (impulse.samples().data(), peakIndex, readings.detectedLatencySamples, snapshot);
 
         findPeaksAndReadings (snapshot.magnitudeDb, -48.0f, 48.0f, inputs.smoothingSteps, snapshot);
     }
@@ -172,81 +301,13 @@ void TransferAnalysis::analyseSpectraAndTransfer (const TransferAnalysisInputs& 
         const auto bins = SpectrumBinPosition::of (hz, rate);
         snapshot.referenceSpectrumDb[i] = bins.levelDb (spectra.referencePower.data());
         snapshot.measuredSpectrumDb[i] = bins.levelDb (spectra.measuredPower.data());
-
-        const auto h = bins.interpolate (transfer.data());
-        snapshot.magnitudeDb[i] = std::clamp (gainToDb (std::hypot (h.real(), h.imag())), -48.0f, 48.0f);
-
-        auto phase = std::atan2 (h.imag(), h.real());
-
-        if (inputs.phaseUnwrap && i > 0)
-            phase = unwrapPhaseNear (rawPhase[i - 1], phase);
-
-        rawPhase[i] = phase;
     }
 
-    auto referencePhase = 0.0f;
-
-    if (inputs.phaseNormalize)
-    {
-        int nearest = 0;
-
-        for (int i = 1; i < gridSize; ++i)
-            if (std::abs (snapshot.frequencyHz[i] - 1000.0f) < std::abs (snapshot.frequencyHz[nearest] - 1000.0f))
-                nearest = i;
-
-        referencePhase = rawPhase[nearest];
-    }
-
-    for (int i = 0; i < gridSize; ++i)
-        snapshot.phaseDeg[i] = std::clamp ((rawPhase[i] - referencePhase) * radiansToDegrees, -1080.0f, 1080.0f);
-
-    // From the phases before normalising, which only shifts them all alike.
-    snapshot.groupDelayMs[0] = snapshot.groupDelayMs[gridSize - 1] = 0.0f;
-
-    for (int i = 1; i < gridSize - 1; ++i)
-    {
-        const auto step = (snapshot.frequencyHz[i + 1] - snapshot.frequencyHz[i - 1]) * twoPi;
-        const auto seconds = std::abs (step) > 1.0e-9f ? (rawPhase[i + 1] - rawPhase[i - 1]) / step : 0.0f;
-        snapshot.groupDelayMs[i] = std::clamp (seconds * -1000.0f, -50.0f, 50.0f);
-    }
-}
-
-void TransferAnalysis::smoothMagnitude (int choice, TraceReportSnapshot& snapshot) noexcept
-{
-    // Half-widths of the 1/24, 1/12 and 1/6 octave choices.
-    static constexpr double halfWidthOctaves[] = { 1.0 / 48.0, 1.0 / 24.0, 1.0 / 12.0 };
-
-    if (choice < 1 || choice > 3)
-        return;
-
-    const auto ratio = std::exp2 (halfWidthOctaves[choice - 1]);
-    std::array<float, gridSize> unsmoothed;
-    std::copy (std::begin (snapshot.magnitudeDb), std::end (snapshot.magnitudeDb), unsmoothed.begin());
-
-    // The grid rises (flat where it is limited below Nyquist), so each point's window of
-    // neighbours starts and ends no earlier than the previous point's.
-    const auto* frequency = snapshot.frequencyHz;
-    int first = 0, end = 0;
-
-    for (int i = 0; i < gridSize; ++i)
-    {
-        const auto lo = frequency[i] / ratio;
-        const auto hi = frequency[i] * ratio;
-
-        while (first < gridSize && frequency[first] < lo)
-            ++first;
-
-        end = juce::jmax (end, first);
-        while (end < gridSize && frequency[end] <= hi)
-            ++end;
-
-        double sum = 0.0;
-        for (int j = first; j < end; ++j)
-            sum += unsmoothed[(size_t) j];
-
-        if (end > first)
-            snapshot.magnitudeDb[i] = (float) (sum / (end - first));
-    }
+    TransferGrid grid;
+    grid.readHz = grid.slopeHz = snapshot.frequencyHz;
+    grid.unwrapPhase = inputs.phaseUnwrap;
+    grid.normalisePhase = inputs.phaseNormalize;
+    transferGridCurves (transfer.data(), rate, grid, rawPhase, snapshot.magnitudeDb, snapshot.phaseDeg, snapshot.groupDelayMs);
 }
 
 void TransferAnalysis::smoothGroupDelay (TraceReportSnapshot& snapshot) noexcept
@@ -334,32 +395,7 @@ void TransferAnalysis::fitMeasuredBand (TraceReportSnapshot& snapshot) noexcept
 
 int TransferAnalysis::computeImpulseAndLatency (const TransferAnalysisInputs& inputs, TraceReportSnapshot& snapshot) noexcept
 {
-    std::fill (inverseInput.begin(), inverseInput.end(), std::complex<float> {});
-
-    for (int k = 0; k <= lastBin; ++k)
-        inverseInput[(size_t) k] = transfer[(size_t) k];
-
-    inverseInput[0].imag (0.0f);
-    inverseInput[(size_t) lastBin].imag (0.0f);
-
-    for (int k = 1; k < lastBin; ++k)
-        inverseInput[(size_t) (frameSize - k)] = std::conj (transfer[(size_t) k]);
-
-    fft.perform (inverseInput.data(), inverseOutput.data(), true);
-
-    int peak = 0;
-    auto peakAbs = -1.0f;
-
-    for (int j = 0; j < frameSize; ++j)
-    {
-        impulse[(size_t) j] = inverseOutput[(size_t) j].real() * (1.0f / (float) frameSize);
-
-        if (std::abs (impulse[(size_t) j]) > peakAbs)
-        {
-            peak = j;
-            peakAbs = std::abs (impulse[(size_t) j]);
-        }
-    }
+    const auto peak = impulse.compute (transfer.data());
 
     // The averages were taken with the measured frames already started measuredShiftSamples late;
     // the peak shows only what delay is left, so the latency is the two together.
@@ -369,14 +405,10 @@ int TransferAnalysis::computeImpulseAndLatency (const TransferAnalysisInputs& in
         smoothToward (readings.latencyMs, (float) (readings.detectedLatencySamples * 1000.0 / inputs.sampleRate), smoothingOverSteps (0.15f, inputs.smoothingSteps));
     }
 
-    const auto scale = std::max (1.0e-6f, peakAbs);
+    impulse.centreOn (peak, snapshot.impulseResponse);
 
     for (int n = 0; n < impulseSize; ++n)
-    {
-        const auto j = ((peak - impulseCentre + n) % frameSize + frameSize) % frameSize;
-        snapshot.impulseResponse[n] = std::clamp (impulse[(size_t) j] / scale, -1.0f, 1.0f);
         snapshot.impulseTimeMs[n] = (float) ((n - impulseCentre) * 1000.0 / inputs.sampleRate);
-    }
 
     return peak;
 }

@@ -17,6 +17,52 @@ float unwrapPhaseNear (float referenceAngle, float angle) noexcept;
 /** Mean of the snapshot's magnitudeDb over the grid points in [loHz, hiHz]; 0 when none lies there. */
 float meanMagnitudeInRange (const TraceReportSnapshot& snapshot, float loHz, float hiHz) noexcept;
 
+/** Where the grid curves of a transfer are read, and how their phase is treated. */
+struct TransferGrid
+{
+    const float* readHz = nullptr; // where H is read, curveSizes::frequencyGrid points
+    const float* slopeHz = nullptr; // what the group delay and the normalising point go by
+    bool unwrapPhase = false; // each point within pi of the one below
+    bool normalisePhase = false; // phases relative to the point nearest 1 kHz
+};
+
+/**
+    The grid curves of a transfer H (k), k = 0..frame/2: magnitude (-48..+48 dB), phase
+    (-1080..+1080 degrees; `rawPhase` holds it in radians before normalising) and group
+    delay (-50..+50 ms from the unnormalised phase, 0 at both ends).
+*/
+void transferGridCurves (const std::complex<float>* transfer, double sampleRate, const TransferGrid& grid, float* rawPhase, float* magnitudeDb, float* phaseDeg, float* groupDelayMs) noexcept;
+
+/**
+    Fractional-octave smoothing of a grid curve in place: choices 1, 2 and 3 average each
+    point over the points within 1/48, 1/24 and 1/12 octave of it (by `frequencyHz`, rising);
+    any other choice leaves the curve as it is.
+*/
+void smoothMagnitudeOctaves (int choice, const float* frequencyHz, float* magnitudeDb) noexcept;
+
+/** The circular impulse response of a transfer, by the inverse transform of its Hermitian spectrum. Sized at construction. */
+class TransferImpulse
+{
+public:
+    TransferImpulse();
+
+    /** From H (k), k = 0..frame/2; returns the index of the largest |y| (the first on a tie). */
+    int compute (const std::complex<float>* transfer) noexcept;
+
+    void clear() noexcept;
+
+    /** The curveSizes::impulse points from `peak` - 256 on (circularly), over |y (peak)|, limited to -1..+1. */
+    void centreOn (int peak, float* response) const noexcept;
+
+    /** hopSizes::frame points. */
+    const std::vector<float>& samples() const noexcept { return impulse; }
+
+private:
+    ComplexTransform fft { hopSizes::fftOrder };
+    std::vector<std::complex<float>> inverseInput, inverseOutput;
+    std::vector<float> impulse;
+};
+
 /** The readings the transfer analysis keeps from one build to the next. */
 struct TransferReadings
 {
@@ -86,11 +132,10 @@ public:
     const TransferReadings& getReadings() const noexcept { return readings; }
 
     /** The circular impulse response of the last analysis with a reference, hopSizes::frame points. */
-    const std::vector<float>& getImpulse() const noexcept { return impulse; }
+    const std::vector<float>& getImpulse() const noexcept { return impulse.samples(); }
 
 private:
     void analyseSpectraAndTransfer (const TransferAnalysisInputs&, TraceReportSnapshot&) noexcept;
-    static void smoothMagnitude (int choice, TraceReportSnapshot&) noexcept;
     static void smoothGroupDelay (TraceReportSnapshot&) noexcept;
     static void fitMeasuredBand (TraceReportSnapshot&) noexcept;
     int computeImpulseAndLatency (const TransferAnalysisInputs&, TraceReportSnapshot&) noexcept;
@@ -98,10 +143,8 @@ private:
 
     TransferReadings readings;
 
-    ComplexTransform fft { hopSizes::fftOrder };
     std::vector<std::complex<float>> transfer; // H (k), bins 0..1024
-    std::vector<std::complex<float>> inverseInput, inverseOutput;
-    std::vector<float> impulse;
+    TransferImpulse impulse;
     float rawPhase[curveSizes::frequencyGrid] {};
 
     JUCE_DECLARE_NON_COPYABLE (TransferAnalysis)

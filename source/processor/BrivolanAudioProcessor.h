@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/CaptureHistories.h"
+#include "analysis/ComparePathAnalysis.h"
 #include "analysis/LevelCurveAnalysis.h"
 #include "analysis/LiveAnalysis.h"
 #include "analysis/TimeBasedAnalysis.h"
@@ -373,6 +374,7 @@ private:
 
     // Work of other stages that loading and unloading set off; empty until those stages exist.
     void resetOfflineProbeCycle();
+    /** B's path labels for its name, and both paths back to no result and no sweep. Caller holds processingLock. */
     void resetComparePaths();
 
     juce::AudioProcessorValueTreeState parameters;
@@ -396,6 +398,7 @@ private:
 
     CompareTraceResult compareResultB, compareResultDifference;
     juce::String compareLabelB { "Plugin B" }, compareLabelDifference { "Serial Diff" };
+    ComparePathAnalysis comparePaths; // B's path and the A/B difference, with their sweep curves
 
     LiveAnalysis liveAnalysis;
     TransferAnalysis transferAnalysis;

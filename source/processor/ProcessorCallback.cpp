@@ -266,7 +266,6 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
 void BrivolanAudioProcessor::updateComparePaths (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& outputA, int n)
 {
-    juce::ignoreUnused (reference);
     auto* pluginB = hosted.b.get();
 
     if (pluginB == nullptr)
@@ -276,15 +275,40 @@ void BrivolanAudioProcessor::updateComparePaths (const juce::AudioBuffer<float>&
         return;
     }
 
-    // Labels are made when B is installed; sharing them here allocates nothing.
-    compareResultB.label = compareLabelB;
-    compareResultDifference.label = compareLabelDifference;
-
     const auto outputB = mainOutputOf (pluginBBuffer, mainOutputChannels (*pluginB), n);
     shape (differenceBuffer, juce::jmax (1, outputA.getNumChannels(), outputB.getNumChannels()), n);
     differenceBuffer.clear();
     addSelectedChannels (differenceBuffer, outputA, n, 1.0f);
     addSelectedChannels (differenceBuffer, outputB, n, -1.0f);
 
-    // The spectra, curves and readings of both paths come with the compare-path analysis.
+    ComparePathSettings settings;
+    settings.sampleRate = sampleRate;
+    settings.generatorType = getEffectiveGeneratorType();
+    settings.generatorFrequencyHz = getEffectiveGeneratorFrequency();
+    settings.phaseUnwrap = parameterCache.flag (ParameterIndex::phaseUnwrap);
+    settings.phaseNormalize = parameterCache.flag (ParameterIndex::phaseNormalize);
+    settings.magnitudeSmoothing = parameterCache.choice (ParameterIndex::magnitudeSmoothing);
+    settings.precisionHarmonics = parameterCache.flag (ParameterIndex::precisionHarmonics);
+
+    // Labels are made when B is installed; sharing them here allocates nothing.
+    ComparePathSource source;
+    source.label = compareLabelB;
+    source.pluginName = hosted.b.getName();
+    source.pluginMaker = hosted.b.getMaker();
+    source.processMs = costB.processMs;
+    source.peakMs = costB.peakMs;
+    source.cpuPercent = costB.cpuPercent;
+    source.blockSize = n;
+    const auto latencyOfB = pluginB->getLatencySamples();
+    source.latencyMs = latencyOfB > 0 && sampleRate > 0.0 ? (float) (latencyOfB * 1000.0 / sampleRate) : 0.0f;
+    comparePaths.analyseComparePath (ComparePathAnalysis::pluginBPath, settings, source, reference, outputB, compareResultB);
+
+    source.label = compareLabelDifference;
+    source.processMs = source.peakMs = source.cpuPercent = source.latencyMs = 0.0f;
+    comparePaths.analyseComparePath (ComparePathAnalysis::differencePath, settings, source, reference, differenceBuffer, compareResultDifference);
+
+    // A's level is the live reading of the measured signal: A's output while A runs.
+    compareResultDifference.relativeDifferenceDb = relativeDifferenceDb (liveAnalysis.getReadings().measuredRmsReadingDb,
+        compareResultB.measuredRmsDb,
+        compareResultDifference.measuredRmsDb);
 }

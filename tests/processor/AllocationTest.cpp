@@ -36,7 +36,8 @@ TEST (AudioThread, ProcessBlockAllocatesNothingOnceRunning)
 {
     // reality_check_mode 2 makes the target Time-Based: each block's publish also measures delay
     // and reverb from the impulse, and shows the history figures of the last forced publish.
-    for (auto [traceMode, outputMode, realityCheckMode] : { std::tuple { 1, 1, 0 }, std::tuple { 1, 0, 0 }, std::tuple { 0, 0, 0 }, std::tuple { 1, 1, 2 } })
+    // With plug-in B, both compare paths are measured on every block.
+    for (auto [traceMode, outputMode, realityCheckMode, withB] : { std::tuple { 1, 1, 0, false }, std::tuple { 1, 0, 0, false }, std::tuple { 0, 0, 0, false }, std::tuple { 1, 1, 2, false }, std::tuple { 1, 1, 0, true }, std::tuple { 0, 0, 0, true } })
     {
         BrivolanAudioProcessor processor;
         processor.prepareToPlay (48000.0, 512);
@@ -50,6 +51,14 @@ TEST (AudioThread, ProcessBlockAllocatesNothingOnceRunning)
         output->setValueNotifyingHost ((float) outputMode);
 
         processor.setChoiceParameterIndex ("reality_check_mode", realityCheckMode);
+
+        if (withB)
+        {
+            auto fakeB = std::make_unique<test_utils::FakePluginInstance> ("Other", "Tests");
+            fakeB->getLog()->spinWhileRendering = false;
+            const auto descriptionB = fakeB->getPluginDescription();
+            processor.installCompareInstance (std::move (fakeB), descriptionB);
+        }
 
         auto buffer = test_utils::makeNoise (2, 512, 3, 0.3f);
         juce::MidiBuffer midi;
@@ -65,6 +74,6 @@ TEST (AudioThread, ProcessBlockAllocatesNothingOnceRunning)
             processor.processBlock (buffer, midi);
         counting = false;
 
-        EXPECT_EQ (allocations, 0) << "trace mode " << traceMode << ", output mode " << outputMode << ", reality check " << realityCheckMode;
+        EXPECT_EQ (allocations, 0) << "trace mode " << traceMode << ", output mode " << outputMode << ", reality check " << realityCheckMode << (withB ? ", with B" : "");
     }
 }

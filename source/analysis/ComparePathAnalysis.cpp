@@ -1,0 +1,359 @@
+// The compare paths of plug-in B and of the A/B difference, measured one block at a time.
+#include "analysis/ComparePathAnalysis.h"
+
+#include "analysis/FrequencyGrid.h"
+#include "analysis/LevelCurveAnalysis.h"
+#include "analysis/LevelMaths.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace levelMaths;
+
+namespace
+{
+constexpr int frameSize = hopSizes::frame;
+constexpr int binCount = hopSizes::bins;
+constexpr int gridSize = curveSizes::frequencyGrid;
+
+// The level curve of one block fills fast: 0.1 of the way per sample, and covered after 5.
+constexpr float levelCurveSmoothing = 0.1f;
+constexpr float levelCurveWeightStep = 0.04f;
+constexpr float sweepSmoothing = 0.26f;
+
+/** Mono samples of a buffer: channel 0, the mean of channels 0 and 1 when there are two or more, 0 without channels. */
+struct MonoReader
+{
+    const float* first = nullptr;
+    const float* second = nullptr;
+
+    explicit MonoReader (const juce::AudioBuffer<float>& buffer) noexcept
+    {
+        if (buffer.getNumChannels() > 0)
+            first = buffer.getReadPointer (0);
+
+        if (buffer.getNumChannels() > 1)
+            second = buffer.getReadPointer (1);
+    }
+
+    float operator() (int i) const noexcept
+    {
+        if (second != nullptr)
+            return (first[i] + second[i]) * 0.5f;
+
+        return first != nullptr ? first[i] : 0.0f;
+    }
+};
+} // namespace
+
+//==============================================================================
+ComparePathAnalysis::ComparePathAnalysis()
+    : referenceFrame ((size_t) frameSize)
+    , measuredFrame ((size_t) frameSize)
+    , leftFrame ((size_t) frameSize)
+    , rightFrame ((size_t) frameSize)
+    , silentFrame ((size_t) frameSize)
+    , referenceBins ((size_t) binCount)
+    , measuredBins ((size_t) binCount)
+    , leftBins ((size_t) binCount)
+    , rightBins ((size_t) binCount)
+    , unusedBins ((size_t) binCount)
+    , referencePower ((size_t) binCount)
+    , measuredPower ((size_t) binCount)
+    , leftPower ((size_t) binCount)
+    , rightPower ((size_t) binCount)
+    , midPower ((size_t) binCount)
+    , sidePower ((size_t) binCount)
+    , transfer ((size_t) binCount)
+{
+    for (int i = 0; i < gridSize; ++i)
+        gridHz[(size_t) i] = (float) gridFrequencyHz (i);
+
+    for (int i = 0; i < curveSizes::levelCurveBins; ++i)
+        levelCurveInputs[(size_t) i] = levelCurveInputDb (i);
+}
+
+void ComparePathAnalysis::reset() noexcept
+{
+    sweeps = {};
+}
+
+void ComparePathAnalysis::analyseComparePath (int path,
+    const ComparePathSettings& settings,
+    const ComparePathSource& source,
+    const juce::AudioBuffer<float>& reference,
+    const juce::AudioBuffer<float>& measured,
+    CompareTraceResult& result) noexcept
+{
+    result = CompareTraceResult {};
+
+    const auto n = std::min (reference.getNumSamples(), measured.getNumSamples());
+    const auto rate = settings.sampleRate;
+
+    if (n <= 0 || ! (rate > 0.0))
+        return;
+
+    result.valid = true;
+    result.label = source.label;
+    result.pluginName = source.pluginName;
+    result.pluginMaker = source.pluginMaker;
+    result.processMs = source.processMs;
+    result.peakMs = source.peakMs;
+    result.cpuPercent = source.cpuPercent;
+    result.blockSize = source.blockSize;
+    result.latencyMs = source.latencyMs;
+
+    for (auto* curve : { result.leftSpectrumDb, result.rightSpectrumDb, result.midSpectrumDb, result.sideSpectrumDb })
+        std::fill (curve, curve + gridSize, floorDb);
+
+    std::fill (std::begin (result.levelCurveOutputDb), std::end (result.levelCurveOutputDb), floorDb);
+    std::fill (std::begin (result.measuredEnvelopeDb), std::end (result.measuredEnvelopeDb), floorDb);
+
+    const auto decimation = std::max (1, n / curveSizes::history);
+    const auto points = takeSamples (reference, measured, n, decimation, rate, result);
+    result.attackMs = measureEnvelopeStepMs (points, referenceEnvelopeDb.data(), result.measuredEnvelopeDb, decimation, rate, true);
+    result.releaseMs = measureEnvelopeStepMs (points, referenceEnvelopeDb.data(), result.measuredEnvelopeDb, decimation, rate, false);
+
+    const auto stereo = measured.getNumChannels() >= 2;
+    transformFrames (stereo);
+    readGridAt (rate);
+
+    if (stereo)
+    {
+        for (size_t i = 0; i < (size_t) gridSize; ++i)
+        {
+            result.leftSpectrumDb[i] = readBins[i].levelDb (leftPower.data());
+            result.rightSpectrumDb[i] = readBins[i].levelDb (rightPower.data());
+            result.midSpectrumDb[i] = readBins[i].levelDb (midPower.data());
+            result.sideSpectrumDb[i] = readBins[i].levelDb (sidePower.data());
+        }
+    }
+
+    measureTransfer (settings, result);
+    measureTones (path, settings, result);
+    measureLevelCurve (result);
+}
+
+int ComparePathAnalysis::takeSamples (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured, int n, int decimation, double rate, CompareTraceResult& result) noexcept
+{
+    const MonoReader referenceMono (reference), measuredMono (measured);
+    const auto* left = measured.getNumChannels() >= 2 ? measured.getReadPointer (0) : nullptr;
+    const auto* right = measured.getNumChannels() >= 2 ? measured.getReadPointer (1) : nullptr;
+
+    // The frames hold the block's last samples at their end, after leading zeros.
+    const auto framed = std::min (n, frameSize);
+    const auto firstFramed = n - framed;
+    const auto frameOffset = frameSize - framed - firstFramed;
+
+    for (auto* frame : { &referenceFrame, &measuredFrame, &leftFrame, &rightFrame })
+        std::fill (frame->begin(), frame->end(), 0.0f);
+
+    // Peak followers with a 30 ms fall, starting from silence on every block.
+    const auto fall = std::exp (-1.0 / std::max (0.03 * rate, 1.0));
+    double referenceFollower = 0.0, measuredFollower = 0.0;
+    double referenceSquares = 0.0, measuredSquares = 0.0;
+    float peak = 0.0f;
+    int points = 0;
+
+    for (int k = 0; k < n; ++k)
+    {
+        const auto r = referenceMono (k);
+        const auto m = measuredMono (k);
+
+        peak = std::max (peak, std::abs (m));
+        referenceSquares += (double) r * r;
+        measuredSquares += (double) m * m;
+        referenceFollower = std::max (referenceFollower * fall, (double) std::abs (r));
+        measuredFollower = std::max (measuredFollower * fall, (double) std::abs (m));
+
+        const auto referenceDb = toDb (referenceFollower);
+        const auto measuredDb = toDb (measuredFollower);
+        addLevelCurveSample (result.levelCurveOutputDb, result.levelCurveCoverage, referenceDb, measuredDb, levelCurveSmoothing, levelCurveWeightStep);
+
+        if (k % decimation == 0 && points < curveSizes::history)
+        {
+            result.measuredWaveform[points] = juce::jlimit (-1.0f, 1.0f, m);
+            referenceEnvelopeDb[(size_t) points] = juce::jlimit (-72.0f, 6.0f, referenceDb);
+            result.measuredEnvelopeDb[points] = juce::jlimit (-72.0f, 6.0f, measuredDb);
+            ++points;
+        }
+
+        if (k >= firstFramed)
+        {
+            const auto f = (size_t) (frameOffset + k);
+            referenceFrame[f] = r;
+            measuredFrame[f] = m;
+
+            if (left != nullptr)
+            {
+                leftFrame[f] = left[k];
+                rightFrame[f] = right[k];
+            }
+        }
+    }
+
+    result.measuredPeakDb = toDb (peak);
+    result.measuredRmsDb = toDb (std::sqrt (measuredSquares / n));
+    result.gainDb = result.measuredRmsDb - toDb (std::sqrt (referenceSquares / n));
+    return points;
+}
+
+void ComparePathAnalysis::transformFrames (bool stereo) noexcept
+{
+    if (stereo)
+    {
+        // The measured mono signal is the mid signal, so left and right give all four spectra.
+        transform.transform (referenceFrame.data(), leftFrame.data(), referenceBins.data(), leftBins.data());
+        transform.transform (rightFrame.data(), silentFrame.data(), rightBins.data(), unusedBins.data());
+
+        for (size_t k = 0; k < (size_t) binCount; ++k)
+        {
+            measuredBins[k] = (leftBins[k] + rightBins[k]) * 0.5f;
+            leftPower[k] = std::norm (leftBins[k]);
+            rightPower[k] = std::norm (rightBins[k]);
+            midPower[k] = std::norm (measuredBins[k]);
+            sidePower[k] = std::norm ((leftBins[k] - rightBins[k]) * 0.5f);
+        }
+    }
+    else
+    {
+        transform.transform (referenceFrame.data(), measuredFrame.data(), referenceBins.data(), measuredBins.data());
+    }
+
+    for (size_t k = 0; k < (size_t) binCount; ++k)
+    {
+        referencePower[k] = std::norm (referenceBins[k]);
+        measuredPower[k] = std::norm (measuredBins[k]);
+        transfer[k] = measuredBins[k] * std::conj (referenceBins[k]) / std::max (1.0e-12f, referencePower[k]);
+    }
+}
+
+int ComparePathAnalysis::strongestAudibleBin (double rate) const noexcept
+{
+    auto bin = 1;
+    auto best = 0.0f;
+
+    for (int k = 1; k < binCount; ++k)
+    {
+        const auto hz = k * rate / frameSize;
+
+        if (hz >= 20.0 && hz <= 20000.0 && measuredPower[(size_t) k] > best)
+        {
+            bin = k;
+            best = measuredPower[(size_t) k];
+        }
+    }
+
+    return bin;
+}
+
+void ComparePathAnalysis::readGridAt (double rate) noexcept
+{
+    if (rate == readRate)
+        return;
+
+    // The spectra reach 0.475 x the rate; the grid's points above read there.
+    for (size_t i = 0; i < (size_t) gridSize; ++i)
+    {
+        readHz[i] = (float) std::min (gridFrequencyHz ((int) i), 0.475 * rate);
+        readBins[i] = SpectrumBinPosition::of (readHz[i], rate);
+    }
+
+    readRate = rate;
+}
+
+void ComparePathAnalysis::measureTransfer (const ComparePathSettings& settings, CompareTraceResult& result) noexcept
+{
+    const auto rate = settings.sampleRate;
+
+    // Slopes and the smoothing go by the grid's own frequencies.
+    TransferGrid grid;
+    grid.readHz = readHz.data();
+    grid.slopeHz = gridHz.data();
+    grid.unwrapPhase = settings.phaseUnwrap;
+    grid.normalisePhase = settings.phaseNormalize;
+    transferGridCurves (transfer.data(), rate, grid, rawPhase.data(), result.magnitudeDb, result.phaseDeg, result.groupDelayMs);
+    smoothMagnitudeOctaves (settings.magnitudeSmoothing, gridHz.data(), result.magnitudeDb);
+
+    impulse.centreOn (impulse.compute (transfer.data()), result.impulseResponse);
+}
+
+void ComparePathAnalysis::measureTones (int path, const ComparePathSettings& settings, CompareTraceResult& result) noexcept
+{
+    const auto rate = settings.sampleRate;
+
+    ToneProbe probe;
+    probe.sampleRate = rate;
+    probe.generatorType = settings.generatorType;
+    probe.frequencyHz = settings.generatorFrequencyHz;
+    probe.precisionHarmonics = settings.precisionHarmonics;
+    probe.averaging = 0.0f; // this block alone
+    tones.takeFrame (referenceBins.data(), measuredBins.data(), probe);
+
+    const auto peakHz = (float) (strongestAudibleBin (rate) * rate / frameSize);
+    const auto series = measureHarmonicSeries (tones, peakHz, probe);
+
+    std::copy (series.levelsDb.begin(), series.levelsDb.end(), result.harmonicLevelDb);
+    result.harmonicDisplayDb[0] = 0.0f;
+    result.harmonicDisplayPercent[0] = 100.0f;
+
+    for (size_t h = 1; h < (size_t) curveSizes::displayHarmonics; ++h)
+    {
+        result.harmonicDisplayDb[h] = series.levelsDb[h];
+        result.harmonicDisplayPercent[h] = harmonicAmplitudePercent (series.levelsDb[h]);
+    }
+
+    result.thdPercent = series.thdPercent;
+    result.thdPlusNoisePercent = series.thdPlusNoisePercent;
+
+    auto& pathSweeps = sweeps[(size_t) juce::jlimit (0, pathCount - 1, path)];
+    const auto fundamentalDb = series.fundamental.levelDbfs();
+
+    // A block the plug-in turned to NaN would stay in the curves until B is loaded again.
+    if (settings.generatorType == ToneProbe::logSweep && std::isfinite (series.thdPercent) && std::isfinite (fundamentalDb))
+    {
+        const auto g = (size_t) nearestGridPoint (series.fundamental.hz);
+        smoothToward (pathSweeps.thdPercent[g], series.thdPercent, sweepSmoothing);
+        smoothToward (pathSweeps.fundamentalDb[g], fundamentalDb, sweepSmoothing);
+    }
+
+    std::copy (pathSweeps.thdPercent.begin(), pathSweeps.thdPercent.end(), result.sweepThdPercent);
+    std::copy (pathSweeps.fundamentalDb.begin(), pathSweeps.fundamentalDb.end(), result.sweepFundamentalDb);
+
+    if (settings.generatorType == ToneProbe::twoTone)
+    {
+        const auto products = measureTwoToneImd (tones, probe);
+        std::copy (products.productHz.begin(), products.productHz.end(), result.imdFrequencyHz);
+        std::copy (products.productDb.begin(), products.productDb.end(), result.imdLevelDb);
+        result.imdPercent = products.imdPercent;
+        return;
+    }
+
+    const auto residual = measureResidualSpectrum (tones, peakHz, probe);
+    result.residualPercent = residual.percent;
+
+    for (int s = 0; s < residual.slotsFilled; ++s)
+    {
+        result.residualFrequencyHz[s] = residual.slotHz[(size_t) s];
+        result.residualLevelDb[s] = residual.slotDb[(size_t) s];
+    }
+}
+
+void ComparePathAnalysis::measureLevelCurve (CompareTraceResult& result) const noexcept
+{
+    const LevelCurveView curve { levelCurveInputs.data(), result.levelCurveOutputDb, result.levelCurveCoverage };
+
+    // Each figure keeps its default where the curve does not show it.
+    findThresholdLikeDb (curve, result.thresholdLikeDb);
+    fitRatioLike (curve, result.ratioLike);
+    meanGainOffsetDb (curve, result.gainOffsetDb);
+}
+
+//==============================================================================
+float relativeDifferenceDb (float levelADb, float levelBDb, float differenceDb) noexcept
+{
+    const auto linear = [] (float db)
+    { return db > -100.0f ? std::pow (10.0, db * 0.05) : 0.0; };
+
+    return toDb (linear (differenceDb) / std::max ({ 1.0e-6, linear (levelADb), linear (levelBDb) }));
+}
