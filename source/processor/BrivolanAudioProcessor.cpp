@@ -272,20 +272,13 @@ void BrivolanAudioProcessor::resetCaptureState()
     costA = {};
     costB = {};
     lastBlockSamples = 0;
-    compareResultB = CompareTraceResult {};
-    compareResultDifference = CompareTraceResult {};
+    comparePaths.clear();
 }
 
 void BrivolanAudioProcessor::resetComparePaths()
 {
-    const auto& bName = hosted.b.getName();
-    compareLabelB = bName.isEmpty() ? juce::String ("Plugin B") : "B: " + bName;
-    compareLabelDifference = bName.isEmpty() ? juce::String ("Serial Diff") : "Diff: A vs " + bName;
-
     // A new or absent B starts from nothing: no result and no sweep of the one before.
-    compareResultB = CompareTraceResult {};
-    compareResultDifference = CompareTraceResult {};
-    comparePaths.reset();
+    comparePaths.restart (hosted.b.getName());
     reserveRoutingBuffers (juce::jmax (1, blockSize));
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "analysis/CaptureHistories.h"
-#include "analysis/ComparePathAnalysis.h"
 #include "analysis/LevelCurveAnalysis.h"
 #include "analysis/LiveAnalysis.h"
 #include "analysis/TimeBasedAnalysis.h"
 #include "analysis/TransferAnalysis.h"
 #include "classification/KeywordScoring.h"
 #include "classification/MeasurementClassification.h"
+#include "processor/ComparePaths.h"
 #include "processor/FullTraceRunner.h"
 #include "processor/HostedPlugins.h"
 #include "processor/MeasurementPresets.h"
@@ -164,8 +164,9 @@ public:
     const CostMeter& getPluginBCost() const noexcept { return costB; }
     int getLastBlockSamples() const noexcept { return lastBlockSamples; }
     double getLastAudioCallbackMs() const noexcept { return lastAudioCallbackMs; }
-    const CompareTraceResult& getCompareResultB() const noexcept { return compareResultB; }
-    const CompareTraceResult& getCompareResultDifference() const noexcept { return compareResultDifference; }
+    /** The compare paths as the last snapshot build measured them. */
+    const CompareTraceResult& getCompareResultB() const noexcept { return comparePaths.getResultB(); }
+    const CompareTraceResult& getCompareResultDifference() const noexcept { return comparePaths.getResultDifference(); }
 
     // Seams for tests: what the callback and the offline render hand to the live intake, and the snapshot's lock.
     using IntakeObserver = std::function<void (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured)>;
@@ -388,7 +389,7 @@ private:
 
     juce::AudioBuffer<float> inputCopy, referenceCopy, generatorBuffer;
     // Per-block routing buffers, reserved in prepareToPlay so the callback does not allocate.
-    juce::AudioBuffer<float> pluginABuffer, pluginBBuffer, differenceBuffer, hostedScratch;
+    juce::AudioBuffer<float> pluginABuffer, pluginBBuffer, hostedScratch;
     std::atomic<bool> passesInputWhenBusy { true };
 
     CostMeter costA, costB;
@@ -396,9 +397,7 @@ private:
     int lastBlockSamples = 0;
     double lastAudioCallbackMs = 0.0;
 
-    CompareTraceResult compareResultB, compareResultDifference;
-    juce::String compareLabelB { "Plugin B" }, compareLabelDifference { "Serial Diff" };
-    ComparePathAnalysis comparePaths; // B's path and the A/B difference, with their sweep curves
+    ComparePaths comparePaths; // B's path and the A/B difference: taken in per block, measured per build
 
     LiveAnalysis liveAnalysis;
     TransferAnalysis transferAnalysis;

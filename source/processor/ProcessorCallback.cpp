@@ -43,13 +43,15 @@ void BrivolanAudioProcessor::reserveRoutingBuffers (int samples)
         if (instance != nullptr)
             channels = juce::jmax (channels, instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
 
-    for (auto* buffer : { &inputCopy, &referenceCopy, &generatorBuffer, &pluginABuffer, &pluginBBuffer, &differenceBuffer, &hostedScratch })
+    for (auto* buffer : { &inputCopy, &referenceCopy, &generatorBuffer, &pluginABuffer, &pluginBBuffer, &hostedScratch })
     {
         const auto keepChannels = juce::jmax (1, buffer->getNumChannels());
         const auto keepSamples = juce::jmax (1, buffer->getNumSamples());
         buffer->setSize (channels, juce::jmax (1, samples), false, false, true);
         buffer->setSize (keepChannels, keepSamples, false, false, true);
     }
+
+    comparePaths.reserve (channels, samples);
 }
 
 void BrivolanAudioProcessor::renderHostedInstance (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -270,16 +272,11 @@ void BrivolanAudioProcessor::updateComparePaths (const juce::AudioBuffer<float>&
 
     if (pluginB == nullptr)
     {
-        compareResultB = CompareTraceResult {};
-        compareResultDifference = CompareTraceResult {};
+        comparePaths.clear();
         return;
     }
 
     const auto outputB = mainOutputOf (pluginBBuffer, mainOutputChannels (*pluginB), n);
-    shape (differenceBuffer, juce::jmax (1, outputA.getNumChannels(), outputB.getNumChannels()), n);
-    differenceBuffer.clear();
-    addSelectedChannels (differenceBuffer, outputA, n, 1.0f);
-    addSelectedChannels (differenceBuffer, outputB, n, -1.0f);
 
     ComparePathSettings settings;
     settings.sampleRate = sampleRate;
@@ -290,9 +287,8 @@ void BrivolanAudioProcessor::updateComparePaths (const juce::AudioBuffer<float>&
     settings.magnitudeSmoothing = parameterCache.choice (ParameterIndex::magnitudeSmoothing);
     settings.precisionHarmonics = parameterCache.flag (ParameterIndex::precisionHarmonics);
 
-    // Labels are made when B is installed; sharing them here allocates nothing.
+    // The names are shared, not copied: nothing allocates.
     ComparePathSource source;
-    source.label = compareLabelB;
     source.pluginName = hosted.b.getName();
     source.pluginMaker = hosted.b.getMaker();
     source.processMs = costB.processMs;
@@ -301,14 +297,8 @@ void BrivolanAudioProcessor::updateComparePaths (const juce::AudioBuffer<float>&
     source.blockSize = n;
     const auto latencyOfB = pluginB->getLatencySamples();
     source.latencyMs = latencyOfB > 0 && sampleRate > 0.0 ? (float) (latencyOfB * 1000.0 / sampleRate) : 0.0f;
-    comparePaths.analyseComparePath (ComparePathAnalysis::pluginBPath, settings, source, reference, outputB, compareResultB);
 
-    source.label = compareLabelDifference;
-    source.processMs = source.peakMs = source.cpuPercent = source.latencyMs = 0.0f;
-    comparePaths.analyseComparePath (ComparePathAnalysis::differencePath, settings, source, reference, differenceBuffer, compareResultDifference);
-
-    // A's level is the live reading of the measured signal: A's output while A runs.
-    compareResultDifference.relativeDifferenceDb = relativeDifferenceDb (liveAnalysis.getReadings().measuredRmsReadingDb,
-        compareResultB.measuredRmsDb,
-        compareResultDifference.measuredRmsDb);
+    // Measured by the next build; a new B's first block builds at once.
+    if (comparePaths.takeBlock (settings, source, reference, outputA, outputB, n))
+        publisher.bringNextBuildForward();
 }

@@ -136,8 +136,10 @@ void SnapshotPublisher::build (TraceReportSnapshot& record)
     record.pluginAProcessMs = p.costA.processMs;
     record.pluginAPeakMs = p.costA.peakMs;
     record.sampleRateHz = (float) p.sampleRate;
-    record.compareB = p.compareResultB;
-    record.compareDiff = p.compareResultDifference;
+    // A's level is the live reading of the measured signal: A's output while A runs.
+    p.comparePaths.measureHeldBlock (readings.measuredRmsReadingDb);
+    record.compareB = p.comparePaths.getResultB();
+    record.compareDiff = p.comparePaths.getResultDifference();
     record.hasPluginB = p.hosted.b.get() != nullptr;
     record.pluginBName = p.hosted.b.getName();
     record.pluginBMaker = p.hosted.b.getMaker();

@@ -55,6 +55,9 @@ public:
     /** The next block taken in builds at once (after the capture state was cleared). */
     void makeDue() noexcept { samplesSinceBuild = interval; }
 
+    /** Builds at the end of the current block; the build after comes when it would have. */
+    void bringNextBuildForward() noexcept { samplesSinceBuild = juce::jmin (samplesSinceBuild + interval, 2 * interval); }
+
     /** The rate the display interval follows. */
     void setSampleRate (double sampleRate) noexcept;
 
