@@ -8,7 +8,7 @@ namespace
 /** Copies the first `samples` of every channel of `source`, reshaping `held` without giving storage back. */
 void hold (juce::AudioBuffer<float>& held, const juce::AudioBuffer<float>& source, int samples) noexcept
 {
-    held.setSize (juce::jmax (1, source.getNumChannels()), samples, false, false, true);
+    shapeBuffer (held, juce::jmax (1, source.getNumChannels()), samples);
     held.clear();
 
     for (int channel = 0; channel < source.getNumChannels(); ++channel)
@@ -19,12 +19,7 @@ void hold (juce::AudioBuffer<float>& held, const juce::AudioBuffer<float>& sourc
 void ComparePaths::reserve (int channels, int samples)
 {
     for (auto* buffer : { &heldReference, &heldB, &heldDifference })
-    {
-        const auto keepChannels = juce::jmax (1, buffer->getNumChannels());
-        const auto keepSamples = juce::jmax (1, buffer->getNumSamples());
-        buffer->setSize (juce::jmax (1, channels), juce::jmax (1, samples), false, false, true);
-        buffer->setSize (keepChannels, keepSamples, false, false, true);
-    }
+        reserveBuffer (*buffer, channels, samples);
 }
 
 void ComparePaths::restart (const juce::String& pluginBName)
@@ -58,7 +53,7 @@ bool ComparePaths::takeBlock (const ComparePathSettings& settings,
     hold (heldReference, reference, n);
     hold (heldB, outputB, n);
 
-    heldDifference.setSize (juce::jmax (1, outputA.getNumChannels(), outputB.getNumChannels()), n, false, false, true);
+    shapeBuffer (heldDifference, juce::jmax (1, outputA.getNumChannels(), outputB.getNumChannels()), n);
     heldDifference.clear();
     addSelectedChannels (heldDifference, outputA, n, 1.0f);
     addSelectedChannels (heldDifference, outputB, n, -1.0f);

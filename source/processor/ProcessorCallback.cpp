@@ -26,12 +26,6 @@ float inputLevelDb (const juce::AudioBuffer<float>& buffer, int numSamples) noex
     const auto rms = std::sqrt (sum / (double) (channels * numSamples));
     return (float) juce::jmax (-120.0, 20.0 * std::log10 (juce::jmax (rms, 1.0e-9)));
 }
-
-/** Shapes a buffer without giving back or (when it fits) taking new storage. */
-void shape (juce::AudioBuffer<float>& buffer, int channels, int samples) noexcept
-{
-    buffer.setSize (channels, samples, false, false, true);
-}
 } // namespace
 
 //==============================================================================
@@ -44,12 +38,7 @@ void BrivolanAudioProcessor::reserveRoutingBuffers (int samples)
             channels = juce::jmax (channels, instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
 
     for (auto* buffer : { &inputCopy, &referenceCopy, &generatorBuffer, &pluginABuffer, &pluginBBuffer, &hostedScratch })
-    {
-        const auto keepChannels = juce::jmax (1, buffer->getNumChannels());
-        const auto keepSamples = juce::jmax (1, buffer->getNumSamples());
-        buffer->setSize (channels, juce::jmax (1, samples), false, false, true);
-        buffer->setSize (keepChannels, keepSamples, false, false, true);
-    }
+        reserveBuffer (*buffer, channels, samples);
 
     comparePaths.reserve (channels, samples);
 }
@@ -67,7 +56,7 @@ void BrivolanAudioProcessor::renderHostedInstance (juce::AudioPluginInstance& in
     }
 
     const auto samples = buffer.getNumSamples();
-    shape (hostedScratch, need, samples);
+    shapeBuffer (hostedScratch, need, samples);
     hostedScratch.clear();
 
     for (int channel = 0; channel < juce::jmin (need, buffer.getNumChannels()); ++channel)
@@ -75,7 +64,7 @@ void BrivolanAudioProcessor::renderHostedInstance (juce::AudioPluginInstance& in
 
     instance.processBlock (hostedScratch, midi);
 
-    shape (buffer, juce::jmax (2, need), samples);
+    shapeBuffer (buffer, juce::jmax (2, need), samples);
     buffer.clear();
 
     for (int channel = 0; channel < juce::jmin (hostedScratch.getNumChannels(), buffer.getNumChannels()); ++channel)
@@ -199,7 +188,7 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (pluginA != nullptr)
         k = juce::jmax (k, pluginA->getTotalNumInputChannels(), pluginA->getTotalNumOutputChannels());
 
-    shape (pluginABuffer, k, n);
+    shapeBuffer (pluginABuffer, k, n);
     const auto& source = bufferFor (pluginAInputSignal (routing));
 
     // A running A hears the source on its main input only; A's unprocessed input, which the
@@ -212,7 +201,7 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (pluginB != nullptr)
     {
         const auto needB = juce::jmax (pluginB->getTotalNumInputChannels(), pluginB->getTotalNumOutputChannels());
-        shape (pluginBBuffer, juce::jmax (k, needB), n);
+        shapeBuffer (pluginBBuffer, juce::jmax (k, needB), n);
         feedMainInput (pluginBBuffer, source, mainInputChannels (*pluginB), n);
     }
 
