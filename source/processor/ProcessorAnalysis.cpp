@@ -50,8 +50,9 @@ void BrivolanAudioProcessor::ingestAnalysisBlock (const juce::AudioBuffer<float>
     writeLinkExchange (reference);
     liveAnalysis.completeBlock (measured, context, linkedPair.getPartnerWindow().blockRmsDb);
 
-    ++publishRequestCount;
-    refreshAndPublish (false);
+    // The snapshot is built at display rate; inside the audio callback, at the end of its block.
+    if (publisher.noteSamplesTakenIn (juce::jmin (reference.getNumSamples(), measured.getNumSamples())) && ! blockInProgress)
+        publisher.publish (false);
 }
 
 void BrivolanAudioProcessor::writeLinkExchange (const juce::AudioBuffer<float>& reference)
@@ -78,6 +79,7 @@ void BrivolanAudioProcessor::analyseTransferFunction (TraceReportSnapshot& recor
     inputs.phaseNormalize = parameterCache.flag (ParameterIndex::phaseNormalize);
     inputs.magnitudeSmoothing = parameterCache.choice (ParameterIndex::magnitudeSmoothing);
     inputs.timeBased = classification.measurementProfile == measurementProfileTimeBased;
+    inputs.smoothingSteps = publisher.getSmoothingSteps();
     inputs.latencyHidden = ! isFullTraceRunning() && isSteadyToneGenerator (getEffectiveGeneratorType());
 
     TimeBasedAnalysis::Build build;
@@ -85,9 +87,10 @@ void BrivolanAudioProcessor::analyseTransferFunction (TraceReportSnapshot& recor
     build.profile = classification.measurementProfile;
     build.subtype = classification.measurementSubtype;
     build.histories = &liveAnalysis.getHistories();
-    // Never inside the audio callback, and not for the intake's own publishes every two blocks
+    // Never inside the audio callback, and not for the display-rate builds of blocks taken in
     // (an offline tick renders 48 blocks, then publishes by force).
-    build.mayReadHistories = buildingForcedPublish && TraceFolderWriter::mayWriteNow();
+    build.mayReadHistories = publisher.isBuildingForcedPublish() && TraceFolderWriter::mayWriteNow();
+    build.smoothingSteps = publisher.getSmoothingSteps();
     timeBasedAnalysis.beginBuild (build);
 
     const auto referencePresent = liveAnalysis.getReadings().referenceRmsReadingDb > -90.0f;
