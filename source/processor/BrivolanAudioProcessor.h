@@ -30,8 +30,8 @@
 
 /**
     The plug-in: owns every piece of measurement state and the hosted plug-ins, and
-    orchestrates the engines that do the work: the snapshot publisher and the full-trace
-    runner. Each engine states which threads call it and which lock guards it; the
+    orchestrates the engines that do the work: the snapshot publisher, the full-trace
+    runner and the linked pair. Each engine states which threads call it and which lock guards it; the
     processor owns them and calls them.
 */
 class BrivolanAudioProcessor : public juce::AudioProcessor
