@@ -92,7 +92,7 @@ void SnapshotPublisher::build (TraceReportSnapshot& record)
 
     // Analysis mode and the snapshot-side analysis.
     record.analysisMode = p.getTraceMode() == traceModeHosted ? juce::jlimit (0, 3, p.parameterCache.choice (ParameterIndex::analysisMode))
-                                                         : p.getEffectiveGeneratorSettings().analysisMode;
+                                                              : p.getEffectiveGeneratorSettings().analysisMode;
     p.timeBasedAnalysis.copyHeldFigures (record);
     p.analyseTransferFunction (record);
     analyseLevelCurve (p.liveAnalysis.getLevelCurve(), scope, p.sampleRate, staticCurveReadings, record, smoothingSteps);
