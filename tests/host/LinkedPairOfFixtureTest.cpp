@@ -93,6 +93,8 @@ TEST (LinkedPairOfFixture, GeneratorPlaysTheProbeAndRecorderMeasuresTheTarget)
     }
 
     EXPECT_GT (generator.getGeneratorBuffer().getMagnitude (0, 0, blockSize), 0.05f) << "a sweep at -18 dB";
+    EXPECT_NEAR (generator.getSequence().elapsedSeconds (now), lastBlock * blockMs / 1000.0, 1.0e-9)
+        << "pairing restarted the sequence at the generator's second block";
 
     // The recorder holds the generator's latest block and readings.
     const auto& partner = recorder.getPartnerWindow();
