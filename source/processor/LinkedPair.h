@@ -31,7 +31,6 @@ public:
         LinkExchange& exchange = LinkExchange::shared());
 
     int getMode() const noexcept { return mode.load (std::memory_order_relaxed); }
-    bool isLinked() const noexcept { return isLinkedMode (getMode()); }
     static bool isLinkedMode (int traceMode) noexcept { return traceMode == traceModeLinkedGenerator || traceMode == traceModeLinkedRecorder; }
 
     /** Registers or refreshes this instance; skipped when the registry is busy and `locking` is tryOnly. */
@@ -55,9 +54,6 @@ public:
 
     /** Seam for tests: a fixed mode for every update; a negative one computes it again. */
     void forceModeForTesting (int forced) noexcept { forcedMode = forced; }
-
-    /** What the last write handed over (also when the exchange was busy). */
-    const LinkExchangeSlot& getOutgoingSlot() const noexcept { return outgoing; }
 
 private:
     int computeMode (bool hostsPluginA, LinkLocking locking, bool& decided);
