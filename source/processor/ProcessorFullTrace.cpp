@@ -54,7 +54,7 @@ void BrivolanAudioProcessor::runOfflineTick()
     {
         const juce::ScopedLock sl (processingLock);
 
-        if (traceMode == traceModeHosted && path == tracePathHost && focus <= traceFocusDynamicEq)
+        if (getTraceMode() == traceModeHosted && path == tracePathHost && focus <= traceFocusDynamicEq)
         {
             probeCycle.controlsSettling = false;
             probeCycle.pendingFingerprint = 0;
@@ -62,7 +62,7 @@ void BrivolanAudioProcessor::runOfflineTick()
             return;
         }
 
-        if (traceMode == traceModeHosted && hosted.a.get() != nullptr && hosted.mirroredProbe != nullptr
+        if (getTraceMode() == traceModeHosted && hosted.a.get() != nullptr && hosted.mirroredProbe != nullptr
             && ! hosted.bypassA.load() && ! parameterCache.flag (ParameterIndex::freeze))
         {
             runOfflineProbeCycle();
