@@ -17,8 +17,11 @@ LiveAnalysisContext BrivolanAudioProcessor::makeLiveAnalysisContext() const noex
     LiveAnalysisContext context;
     context.sampleRate = sampleRate;
     context.capturing = isFullTraceRunning() || classification.measurementProfile == measurementProfileTimeBased;
-    context.traceMode = traceMode;
-    // The partner window stays invalid until instances pair up.
+    context.traceMode = getTraceMode();
+    const auto& partner = linkedPair.getPartnerWindow();
+    context.partnerValid = partner.valid;
+    context.partnerSampleCount = partner.sampleCount;
+    context.partnerSamples = partner.samples.data();
     context.generatorType = getEffectiveGeneratorType();
     context.generatorFrequencyHz = getEffectiveGeneratorFrequency();
     context.measurementProfile = getEffectiveMeasurementProfile();
@@ -33,17 +36,38 @@ LiveAnalysisContext BrivolanAudioProcessor::makeLiveAnalysisContext() const noex
 
 void BrivolanAudioProcessor::ingestAnalysisBlock (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured)
 {
+    if (juce::jmin (reference.getNumSamples(), measured.getNumSamples()) < 1)
+        return;
+
+    // The partner's slot is read before the block is taken in: in a chain the generator has
+    // already written this same block, so the recorder's reference lines up with what it hears.
+    readLinkExchange();
     const auto context = makeLiveAnalysisContext();
 
     if (! liveAnalysis.ingest (reference, measured, context))
         return;
 
     writeLinkExchange (reference);
-    readLinkExchange();
-    liveAnalysis.completeBlock (measured, context, partnerBlockRmsDb());
+    liveAnalysis.completeBlock (measured, context, linkedPair.getPartnerWindow().blockRmsDb);
 
-    ++publishRequestCount;
-    refreshAndPublish (false);
+    // The snapshot is built at display rate; inside the audio callback, at the end of its block.
+    if (publisher.noteSamplesTakenIn (juce::jmin (reference.getNumSamples(), measured.getNumSamples())) && ! blockInProgress)
+        publisher.publish (false);
+}
+
+void BrivolanAudioProcessor::writeLinkExchange (const juce::AudioBuffer<float>& reference)
+{
+    const auto& readings = liveAnalysis.getReadings();
+    const LinkReadings handed { readings.measuredRmsReadingDb,
+        readings.measuredPeakReadingDb,
+        readings.peakFrequencyReadingHz,
+        transferAnalysis.getReadings().latencyMs };
+    linkedPair.writeExchange (reference, handed, linkLocking());
+}
+
+void BrivolanAudioProcessor::readLinkExchange()
+{
+    linkedPair.readExchange (linkLocking());
 }
 
 void BrivolanAudioProcessor::analyseTransferFunction (TraceReportSnapshot& record) noexcept
@@ -55,6 +79,7 @@ void BrivolanAudioProcessor::analyseTransferFunction (TraceReportSnapshot& recor
     inputs.phaseNormalize = parameterCache.flag (ParameterIndex::phaseNormalize);
     inputs.magnitudeSmoothing = parameterCache.choice (ParameterIndex::magnitudeSmoothing);
     inputs.timeBased = classification.measurementProfile == measurementProfileTimeBased;
+    inputs.smoothingSteps = publisher.getSmoothingSteps();
     inputs.latencyHidden = ! isFullTraceRunning() && isSteadyToneGenerator (getEffectiveGeneratorType());
 
     TimeBasedAnalysis::Build build;
@@ -62,9 +87,10 @@ void BrivolanAudioProcessor::analyseTransferFunction (TraceReportSnapshot& recor
     build.profile = classification.measurementProfile;
     build.subtype = classification.measurementSubtype;
     build.histories = &liveAnalysis.getHistories();
-    // Never inside the audio callback, and not for the intake's own publishes every two blocks
+    // Never inside the audio callback, and not for the display-rate builds of blocks taken in
     // (an offline tick renders 48 blocks, then publishes by force).
-    build.mayReadHistories = buildingForcedPublish && TraceFolderWriter::mayWriteNow();
+    build.mayReadHistories = publisher.isBuildingForcedPublish() && TraceFolderWriter::mayWriteNow();
+    build.smoothingSteps = publisher.getSmoothingSteps();
     timeBasedAnalysis.beginBuild (build);
 
     const auto referencePresent = liveAnalysis.getReadings().referenceRmsReadingDb > -90.0f;

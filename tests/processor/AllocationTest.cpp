@@ -64,7 +64,8 @@ TEST (AudioThread, ProcessBlockAllocatesNothingOnceRunning)
 {
     // reality_check_mode 2 makes the target Time-Based: each block's publish also measures delay
     // and reverb from the impulse, and shows the history figures of the last forced publish.
-    // With plug-in B, both compare paths are measured on every block.
+    // With plug-in B, both compare paths take every block in and the builds measure them; the
+    // generator's default log sweep moves their sweep curves on every block.
     for (auto [traceMode, outputMode, realityCheckMode, withB] : { std::tuple { 1, 1, 0, false }, std::tuple { 1, 0, 0, false }, std::tuple { 0, 0, 0, false }, std::tuple { 1, 1, 2, false }, std::tuple { 1, 1, 0, true }, std::tuple { 0, 0, 0, true } })
     {
         BrivolanAudioProcessor processor;
@@ -104,4 +105,34 @@ TEST (AudioThread, ProcessBlockAllocatesNothingOnceRunning)
 
         EXPECT_EQ (allocations, 0) << "trace mode " << traceMode << ", output mode " << outputMode << ", reality check " << realityCheckMode << (withB ? ", with B" : "");
     }
+}
+
+TEST (AudioThread, LinkedPairAllocatesNothingOnceRunning)
+{
+    BrivolanAudioProcessor generator, recorder;
+    generator.prepareToPlay (48000.0, 512);
+    recorder.prepareToPlay (48000.0, 512);
+
+    auto buffer = test_utils::makeNoise (2, 512, 3, 0.3f);
+    juce::MidiBuffer midi;
+    const auto renderPair = [&] (int blocks)
+    {
+        for (int block = 0; block < blocks; ++block)
+        {
+            generator.processBlock (buffer, midi);
+            recorder.processBlock (buffer, midi);
+        }
+    };
+
+    renderPair (40);
+    ASSERT_EQ (generator.getTraceMode(), traceModeLinkedGenerator);
+    ASSERT_EQ (recorder.getTraceMode(), traceModeLinkedRecorder);
+    ASSERT_TRUE (recorder.getPartnerWindow().valid);
+
+    allocations = 0;
+    counting = true;
+    renderPair (64);
+    counting = false;
+
+    EXPECT_EQ (allocations, 0);
 }
