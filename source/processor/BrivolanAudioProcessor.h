@@ -12,6 +12,7 @@
 #include "processor/HostedPlugins.h"
 #include "processor/MeasurementPresets.h"
 #include "processor/ParameterMapping.h"
+#include "processor/ParameterProbeEngine.h"
 #include "processor/PluginParameters.h"
 #include "processor/ProbeGenerator.h"
 #include "processor/ProbeSequence.h"
@@ -25,6 +26,8 @@
 #include <memory>
 #include <utility>
 #include <vector>
+
+struct MeasuredComparisonInputs;
 
 /**
     The plug-in: owns every piece of measurement state and the hosted plug-ins,
@@ -281,6 +284,12 @@ public:
     /** Empties the parameter probe mapping's state. */
     void clearParameterMapping();
 
+    /** The parameter probe mapping, measuring through the mirrored probe instance (message thread). */
+    ParameterProbeEngine& getParameterProbeEngine() noexcept { return probeEngine; }
+
+    /** Seam for tests: installs an instance as the mirrored probe instance, prepared as the loader would. */
+    void installMirroredProbeForTesting (std::unique_ptr<juce::AudioPluginInstance> instance);
+
     //==============================================================================
     // Full trace
 
@@ -417,7 +426,8 @@ private:
     int forcedTraceMode = -1;
 
     ClassificationScores classificationScores;
-    ParameterMappingState mapping;
+    ParameterProbeEngine probeEngine { processingLock, [this] { return probeTarget(); } };
+    ParameterMappingState& mapping = probeEngine.getState(); // the engine's, where the snapshot builder reads it
 
     float delaySubtypeScore() const noexcept { return classificationScores.subtype (measurementSubtypeDelay); }
     float reverbSubtypeScore() const noexcept { return classificationScores.subtype (measurementSubtypeReverb); }
@@ -483,6 +493,10 @@ private:
     void renderOfflineTraceBlock (int channels, int numSamples);
     void renderHostedInPreparedSize (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer);
     void runOfflineProbeCycle();
+    void settleHostedControls (juce::uint64 fingerprint, double now);
+    void renderMirroredProbeBlock();
+    ProbeTarget probeTarget() const;
+    MeasuredComparisonInputs gatherMeasuredComparisonInputs (const TraceReportSnapshot& snapshot) const;
 
     // Filled in by the linked pair.
     void sendLinkHeartbeat() {}

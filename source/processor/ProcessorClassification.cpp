@@ -122,11 +122,6 @@ void BrivolanAudioProcessor::runRealityCheck (const TraceReportSnapshot& snapsho
         runMeasuredRealityComparison (snapshot);
 }
 
-void BrivolanAudioProcessor::runMeasuredRealityComparison (const TraceReportSnapshot&)
-{
-    // The measured comparison comes with the parameter probe mapping.
-}
-
 std::pair<int, int> BrivolanAudioProcessor::classifiedProfileAndSubtype() const
 {
     const juce::ScopedLock sl (processingLock);
