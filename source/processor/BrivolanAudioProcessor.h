@@ -287,6 +287,8 @@ public:
     /** The parameter probe mapping, measuring through the mirrored probe instance (message thread). */
     ParameterProbeEngine& getParameterProbeEngine() noexcept { return probeEngine; }
 
+    bool hasMirroredProbeInstance() const noexcept { return hosted.mirroredProbe != nullptr; }
+
     /** Seam for tests: installs an instance as the mirrored probe instance, prepared as the loader would. */
     void installMirroredProbeForTesting (std::unique_ptr<juce::AudioPluginInstance> instance);
 
@@ -426,7 +428,8 @@ private:
     int forcedTraceMode = -1;
 
     ClassificationScores classificationScores;
-    ParameterProbeEngine probeEngine { processingLock, [this] { return probeTarget(); } };
+    ParameterProbeEngine probeEngine { processingLock, [this]
+        { return probeTarget(); } };
     ParameterMappingState& mapping = probeEngine.getState(); // the engine's, where the snapshot builder reads it
 
     float delaySubtypeScore() const noexcept { return classificationScores.subtype (measurementSubtypeDelay); }
