@@ -60,6 +60,45 @@ void warmUp (juce::AudioPluginInstance& instance, const ProbeTarget& target, int
     }
 }
 
+DisplayNumber numberOfParameter (const juce::AudioPluginInstance& instance, int index, int kind)
+{
+    // The candidate's indexes come from the mirror's list: they are checked against this one.
+    if (const auto* parameter = instance.getParameters()[index])
+        return parseDisplayNumber (parameter->getText (limitToUnit (parameter->getValue()), 64), kind);
+
+    return {};
+}
+
+std::vector<DeclaredBandTexts> readDeclaredBandTexts (const std::vector<MappingCandidate>& candidates, const juce::AudioPluginInstance* instance)
+{
+    std::vector<DeclaredBandTexts> texts (candidates.size());
+
+    if (instance == nullptr)
+        return texts;
+
+    for (size_t i = 0; i < candidates.size(); ++i)
+    {
+        const auto& candidate = candidates[i];
+        auto& declared = texts[i];
+        const auto gain = numberOfParameter (*instance, candidate.parameterIndex, displayNumberPlain);
+        declared.hasGain = gain.found;
+        declared.gainDb = gain.value;
+
+        if (const auto frequency = numberOfParameter (*instance, candidate.frequencyParameterIndex, displayNumberFrequency); frequency.found && frequency.value > 0.0f)
+            declared.frequencyHz = frequency.value;
+        if (const auto q = numberOfParameter (*instance, candidate.qParameterIndex, displayNumberQ); q.found && q.value > 0.0f)
+            declared.q = q.value;
+
+        if (const auto* enable = instance->getParameters()[candidate.enableParameterIndex])
+        {
+            declared.hasEnable = true;
+            declared.enableValue = enable->getValue();
+        }
+    }
+
+    return texts;
+}
+
 float meanOf (const float* values, int from, int to) noexcept
 {
     auto sum = 0.0f;
@@ -493,7 +532,8 @@ void ParameterProbeEngine::runAutomaticParameterMapping (const MappingStart& sta
     if (candidates.empty())
         return endMappingWith ("Automatic parameter mapping did not find a stable set of safe continuous controls to probe on this plugin.");
 
-    const juce::ScopedLock sl (lock);
+    const Session session (*this);
+    state.declaredBandTexts = readDeclaredBandTexts (candidates, session.target.pluginA != nullptr ? session.target.pluginA : session.instance());
     state.mappingCandidates = std::move (candidates);
     state.mappingRunning = true;
     state.mappingProgress = 0.0f;

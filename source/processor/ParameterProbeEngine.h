@@ -13,6 +13,7 @@
 struct ProbeTarget
 {
     juce::AudioPluginInstance* instance = nullptr; // the mirrored probe instance; nullptr when there is none
+    juce::AudioPluginInstance* pluginA = nullptr; // whose texts declare the bands; the mirror's stand in without A
     double sampleRate = 0.0;
     int hostBlockSize = 0; // 0 before the host prepared us
 };

@@ -16,7 +16,7 @@ constexpr double controlsSettleMs = 650.0;
 
 ProbeTarget BrivolanAudioProcessor::probeTarget() const
 {
-    return { hosted.mirroredProbe.get(), sampleRate, blockSize };
+    return { hosted.mirroredProbe.get(), hosted.a.get(), sampleRate, blockSize };
 }
 
 void BrivolanAudioProcessor::installMirroredProbeForTesting (std::unique_ptr<juce::AudioPluginInstance> instance)

@@ -1,6 +1,7 @@
 // Building the published record: the processor's state, the snapshot-side analysis, the trace
 // state and its completion, the model comparisons, the trace-folder files and the report.
 #include "processor/BrivolanAudioProcessor.h"
+#include "processor/DeclaredEqBands.h"
 
 #include "analysis/LevelCurveAnalysis.h"
 #include "analysis/SnapshotCurves.h"
@@ -54,18 +55,6 @@ const juce::String& sharedMarkerId (int focus)
 }
 
 float clamp01 (float x) noexcept { return juce::jlimit (0.0f, 1.0f, x); }
-
-void copyCharacterFlags (const MappedControlRead& read, EqBandModel& band) noexcept
-{
-    band.darker = read.darker;
-    band.brighter = read.brighter;
-    band.focused = read.focused;
-    band.broad = read.broad;
-    band.phaseMoves = read.phaseMoves;
-    band.asymmetric = read.asymmetric;
-    band.boostBroader = read.boostBroader;
-    band.boostTighter = read.boostTighter;
-}
 
 bool containsAnyWord (const juce::String& normalisedName, std::initializer_list<const char*> words)
 {
@@ -290,6 +279,9 @@ void BrivolanAudioProcessor::fillDeclaredEqBands (TraceReportSnapshot& record) c
             firstClaim = &read;
     }
 
+    if (firstClaim == nullptr)
+        addBandsDeclaredByTexts (mapping, sampleRate, record);
+
     // Word counts over the probed controls' names.
     for (const auto& candidate : mapping.mappingCandidates)
     {
@@ -341,7 +333,7 @@ void BrivolanAudioProcessor::compareEqBandModel (TraceReportSnapshot& record) co
     if (counted == 0)
         return;
 
-    record.eqModelFromMapping = hasDeclaredEqClaim || record.eqBandCount > 0;
+    record.eqModelFromMapping = hasDeclaredEqClaim;
     record.eqModelPresent = true;
     record.eqModelConfidence = clamp01 (confidenceSum / (float) counted);
 

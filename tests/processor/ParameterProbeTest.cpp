@@ -17,7 +17,7 @@ struct ProbeBench
 {
     ProbeBench (std::vector<test_utils::FakeParameterSpec> specs, ProbeFakeBehaviour behaviour, double rate = 48000.0, int hostBlock = 512)
         : fake (std::make_unique<ProbeFakePlugin> (std::move (specs), std::move (behaviour)))
-        , target { fake.get(), rate, hostBlock }
+        , target { fake.get(), nullptr, rate, hostBlock }
     {
         BrivolanAudioProcessor::prepareHostedInstance (*fake, rate, hostBlock > 0 ? hostBlock : 512);
     }
@@ -168,7 +168,7 @@ TEST (ProbeMeasurement, MonoInstanceIsMeasuredOnItsOwnOutputOnly)
     BrivolanAudioProcessor::prepareHostedInstance (*fake, 48000.0, 512);
     juce::CriticalSection lock;
     ParameterProbeEngine engine (lock, [&fake]
-        { return ProbeTarget { fake.get(), 48000.0, 512 }; });
+        { return ProbeTarget { fake.get(), nullptr, 48000.0, 512 }; });
 
     // The second channel of the rendered buffer carries the tone it was fed, not an output: averaging it in would read 0 dB off.
     const auto reading = engine.measureProbeTone (juce::MemoryBlock ("x", 1), 1000.0f, -18.0f, -1, 0.0f);
