@@ -72,15 +72,7 @@ TEST (DeclaredEqBands, GainTextsMakeBandsPlacedByTheirFrequencyTheirNameOrTheirR
 
 TEST (DeclaredEqBands, TheMirrorsIndexesAreCheckedAgainstPluginAsOwnList)
 {
-    std::vector<test_utils::FakeParameterSpec> eq;
-    for (int band = 1; band <= 3; ++band)
-    {
-        const auto prefix = "Band " + juce::String (band) + " ";
-        eq.push_back (test_utils::dbParameter (prefix + "Gain", 0.75f));
-        eq.push_back (test_utils::frequencyParameter (prefix + "Freq"));
-        eq.push_back (test_utils::qParameter (prefix + "Q"));
-        eq.push_back (test_utils::switchParameter (prefix + "On"));
-    }
+    const auto eq = test_utils::threeBandEq (0.75f);
 
     auto mirror = std::make_unique<test_utils::ProbeFakePlugin> (eq, test_utils::ProbeFakeBehaviour {});
     // An A with only the first band: the second and third bands' indexes lie past its list.

@@ -7,8 +7,10 @@
 
 #include <climits>
 
+using test_utils::bandOneBell;
 using test_utils::ProbeFakeBehaviour;
 using test_utils::ProbeFakePlugin;
+using test_utils::threeBandEq;
 
 namespace
 {
@@ -36,32 +38,6 @@ ProbeFakeBehaviour gainOf (float db)
     return behaviour;
 }
 
-/** Three bands of Gain, Freq, Q and On, the gains driving the fake's peaking band for band 1. */
-std::vector<test_utils::FakeParameterSpec> threeBandEq()
-{
-    std::vector<test_utils::FakeParameterSpec> specs;
-
-    for (int band = 1; band <= 3; ++band)
-    {
-        const auto prefix = "Band " + juce::String (band) + " ";
-        specs.push_back (test_utils::dbParameter (prefix + "Gain"));
-        specs.push_back (test_utils::frequencyParameter (prefix + "Freq"));
-        specs.push_back (test_utils::qParameter (prefix + "Q"));
-        specs.push_back (test_utils::switchParameter (prefix + "On"));
-    }
-
-    return specs;
-}
-
-ProbeFakeBehaviour bandOneBell()
-{
-    ProbeFakeBehaviour behaviour;
-    behaviour.bellGainParameter = 0;
-    behaviour.bellFrequencyParameter = 1;
-    behaviour.bellQParameter = 2;
-    behaviour.bellEnableParameter = 3;
-    return behaviour;
-}
 } // namespace
 
 //==============================================================================

@@ -25,50 +25,69 @@ inline float dbFromValue (float v) { return -12.0f + 24.0f * v; }
 inline float frequencyFromValue (float v) { return 20.0f * std::pow (1000.0f, v); }
 inline float qFromValue (float v) { return 0.1f * std::pow (100.0f, v); }
 
-inline FakeParameterSpec dbParameter (const juce::String& name, float value = 0.5f)
+inline FakeParameterSpec displayedParameter (const juce::String& name, const juce::String& label, float value, std::function<juce::String (float)> display)
 {
     FakeParameterSpec spec;
     spec.name = name;
-    spec.label = "dB";
+    spec.label = label;
     spec.value = value;
-    spec.display = [] (float v)
-    { return juce::String (dbFromValue (v), 1) + " dB"; };
+    spec.display = std::move (display);
     return spec;
+}
+
+inline FakeParameterSpec dbParameter (const juce::String& name, float value = 0.5f)
+{
+    return displayedParameter (name, "dB", value, [] (float v)
+        { return juce::String (dbFromValue (v), 1) + " dB"; });
 }
 
 inline FakeParameterSpec frequencyParameter (const juce::String& name, float value = 0.566f)
 {
-    FakeParameterSpec spec;
-    spec.name = name;
-    spec.label = "Hz";
-    spec.value = value;
-    spec.display = [] (float v)
-    { return juce::String (frequencyFromValue (v), 1) + " Hz"; };
-    return spec;
+    return displayedParameter (name, "Hz", value, [] (float v)
+        { return juce::String (frequencyFromValue (v), 1) + " Hz"; });
 }
 
 inline FakeParameterSpec qParameter (const juce::String& name, float value = 0.42f)
 {
-    FakeParameterSpec spec;
-    spec.name = name;
-    spec.label = "";
-    spec.value = value;
-    spec.display = [] (float v)
-    { return juce::String (qFromValue (v), 2); };
-    return spec;
+    return displayedParameter (name, "", value, [] (float v)
+        { return juce::String (qFromValue (v), 2); });
 }
 
 inline FakeParameterSpec switchParameter (const juce::String& name, float value = 1.0f)
 {
-    FakeParameterSpec spec;
-    spec.name = name;
-    spec.label = "";
-    spec.value = value;
+    auto spec = displayedParameter (name, "", value, [] (float v)
+        { return juce::String (v >= 0.5f ? "On" : "Off"); });
     spec.numSteps = 2;
     spec.isBoolean = true;
-    spec.display = [] (float v)
-    { return juce::String (v >= 0.5f ? "On" : "Off"); };
     return spec;
+}
+
+/** Three bands of Gain, Freq, Q and On (parameters 0..11), the switches at `switchValue`. */
+inline std::vector<FakeParameterSpec> threeBandEq (float gainValue = 0.5f, float switchValue = 1.0f)
+{
+    std::vector<FakeParameterSpec> specs;
+
+    for (int band = 1; band <= 3; ++band)
+    {
+        const auto prefix = "Band " + juce::String (band) + " ";
+        specs.push_back (dbParameter (prefix + "Gain", gainValue));
+        specs.push_back (frequencyParameter (prefix + "Freq"));
+        specs.push_back (qParameter (prefix + "Q"));
+        specs.push_back (switchParameter (prefix + "On", switchValue));
+    }
+
+    return specs;
+}
+
+/** A peaking band driven by band 1 of threeBandEq, behind its switch. */
+inline ProbeFakeBehaviour bandOneBell()
+{
+    ProbeFakeBehaviour behaviour;
+    behaviour.bellGainParameter = 0;
+    behaviour.bellFrequencyParameter = 1;
+    behaviour.bellQParameter = 2;
+    behaviour.bellEnableParameter = 3;
+    return behaviour;
 }
 
 /**
