@@ -14,20 +14,6 @@ int probeChannelCount (const juce::AudioProcessor& instance) noexcept
     return juce::jmax (2, instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
 }
 
-/** Renders one probe block, in pieces no larger than the instance was prepared for. */
-void renderProbeBlock (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    const auto n = buffer.getNumSamples();
-    const auto prepared = instance.getBlockSize() > 0 ? instance.getBlockSize() : n;
-
-    for (int start = 0; start < n; start += prepared)
-    {
-        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, juce::jmin (prepared, n - start));
-        midi.clear();
-        instance.processBlock (piece, midi);
-    }
-}
-
 void giveState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& state)
 {
     instance.setStateInformation (state.getData(), (int) state.getSize());
@@ -56,7 +42,7 @@ void warmUp (juce::AudioPluginInstance& instance, const ProbeTarget& target, int
     for (int block = 0; block < blocks; ++block)
     {
         buffer.clear();
-        renderProbeBlock (instance, buffer, midi);
+        ParameterProbeEngine::renderInPreparedPieces (instance, buffer, midi);
     }
 }
 
@@ -119,6 +105,19 @@ struct ParameterProbeEngine::Session
     const juce::ScopedLock hold;
     const ProbeTarget target;
 };
+
+void ParameterProbeEngine::renderInPreparedPieces (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const auto n = buffer.getNumSamples();
+    const auto prepared = instance.getBlockSize() > 0 ? instance.getBlockSize() : n;
+
+    for (int start = 0; start < n; start += prepared)
+    {
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, juce::jmin (prepared, n - start));
+        midi.clear();
+        instance.processBlock (piece, midi);
+    }
+}
 
 ParameterProbeEngine::ParameterProbeEngine (juce::CriticalSection& lockToUse, TargetSource targetSource)
     : lock (lockToUse), target (std::move (targetSource))
@@ -207,7 +206,7 @@ ProbeToneReading ParameterProbeEngine::measureProbeTone (const juce::MemoryBlock
         feedMainInput (buffer, tone, mainInputChannels (*instance), blockLength);
 
         const auto startMs = clock();
-        renderProbeBlock (*instance, buffer, midi);
+        ParameterProbeEngine::renderInPreparedPieces (*instance, buffer, midi);
         costSum += blockMs > 0.0 ? (clock() - startMs) / blockMs * 100.0 : 0.0;
 
         if (block < warmUpBlocks)

@@ -75,6 +75,9 @@ public:
     MoveRepeatability checkMoveRepeatability (const MappingCandidate& candidate, const ControlMoveRead& move);
     MirroredValueText mirroredValueText (int parameterIndex, float value);
 
+    /** Renders a block in pieces no larger than the instance was prepared for (MIDI cleared before each). */
+    static void renderInPreparedPieces (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+
     //==============================================================================
     // Measuring
 

@@ -134,11 +134,12 @@ void BrivolanAudioProcessor::renderMirroredProbeBlock()
     renderGeneratorBlock (channels, n);
 
     juce::AudioBuffer<float> rendered (channels, n);
+    juce::MidiBuffer midi;
     feedMainInput (rendered, generatorBuffer, mainInputChannels (*mirror), n);
 
     const auto blockMs = sampleRate > 0.0 ? n * 1000.0 / sampleRate : 0.0;
     const auto startMs = nowMs();
-    renderHostedInPreparedSize (*mirror, rendered);
+    ParameterProbeEngine::renderInPreparedPieces (*mirror, rendered, midi);
     const auto renderMs = nowMs() - startMs;
     costA.cpuPercent += ((float) (blockMs > 0.0 ? renderMs / blockMs * 100.0 : 0.0) - costA.cpuPercent) * 0.18f;
 
@@ -151,7 +152,7 @@ void BrivolanAudioProcessor::renderMirroredProbeBlock()
         feedMainInput (pluginBBuffer, generatorBuffer, mainInputChannels (*pluginB), n);
 
         const auto startB = nowMs();
-        renderHostedInPreparedSize (*pluginB, pluginBBuffer);
+        ParameterProbeEngine::renderInPreparedPieces (*pluginB, pluginBBuffer, midi);
         costB.update (nowMs() - startB, blockMs, true);
     }
 
