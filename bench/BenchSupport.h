@@ -15,7 +15,7 @@
 
 namespace bench
 {
-/** Times `runs` calls of `work` after `warmUp` untimed ones; the median and the worst as percentages of `budgetSeconds`. */
+/** Times `runs` calls of `work` after `warmUp` untimed ones; the median, 99th percentile and worst as percentages of `budgetSeconds`. */
 template <typename Fn>
 std::vector<double> timeRuns (benchmark::State& state, int runs, int warmUp, double budgetSeconds, Fn&& work)
 {
@@ -36,6 +36,7 @@ std::vector<double> timeRuns (benchmark::State& state, int runs, int warmUp, dou
 
     std::sort (seconds.begin(), seconds.end());
     state.counters["medianPct"] = 100.0 * seconds[seconds.size() / 2] / budgetSeconds;
+    state.counters["p99Pct"] = 100.0 * seconds[seconds.size() * 99 / 100] / budgetSeconds;
     state.counters["worstPct"] = 100.0 * seconds.back() / budgetSeconds;
     return seconds;
 }
@@ -53,6 +54,19 @@ inline void installUnityTarget (BrivolanAudioProcessor& processor, double sample
 
     auto* outputMode = processor.getParameterTree().getParameter ("output_mode");
     outputMode->setValueNotifyingHost (1.0f); // the generator feeds plug-in A
+}
+
+/** Uniform noise of `amplitude` peak, the same on every run. */
+inline juce::AudioBuffer<float> makeNoise (int channels, int samples, float amplitude)
+{
+    juce::Random random (1);
+    juce::AudioBuffer<float> buffer (channels, samples);
+
+    for (int channel = 0; channel < channels; ++channel)
+        for (int i = 0; i < samples; ++i)
+            buffer.setSample (channel, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
+
+    return buffer;
 }
 
 /** Plug-in B beside A: an in-process fake at half gain, so both compare paths carry signal. */

@@ -4,11 +4,13 @@
 #include <juce_events/juce_events.h>
 
 /*
-    Brivolan's own audio-callback cost per 512-sample stereo block at 48 kHz, with a unity
-    plug-in A and the generator playing into it (and, in the second case, a half-gain
-    plug-in B beside it, which adds the two compare paths), against the block's 10.67 ms budget.
-    Reported as "medianPct" and "worstPct" of the budget over 10,000 blocks; the baseline
-    is a plain copy of the block, the least any pass-through processor does.
+    Brivolan's own audio-callback cost per 512-sample stereo block at 48 kHz against the
+    block's 10.67 ms budget, in five set-ups: no target passing noise through, a unity
+    plug-in A passing noise through, the generator playing into a unity A, the generator
+    playing into a unity A with a half-gain plug-in B beside it (which adds the two compare
+    paths), and a Comp trace playing into a unity A. Reported as "medianPct", "p99Pct" and
+    "worstPct" of the budget over 10,000 blocks; the baseline is a plain copy of the block,
+    the least any pass-through processor does.
 */
 
 namespace
@@ -18,41 +20,43 @@ constexpr int blockSize = 512;
 constexpr int blocks = 10000;
 constexpr double budgetSeconds = blockSize / sampleRate;
 
-template <typename Fn>
-void timeBlocks (benchmark::State& state, Fn&& processOneBlock)
+enum class SetUp
 {
+    noTarget,
+    unityTarget,
+    generatorIntoUnity,
+    generatorIntoUnityWithCompare,
+    runningTrace
+};
+
+void processBlocks (benchmark::State& state, SetUp setUp)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    BrivolanAudioProcessor processor;
+
+    if (setUp == SetUp::noTarget)
+        processor.prepareToPlay (sampleRate, blockSize);
+    else
+        bench::installUnityTarget (processor, sampleRate, blockSize);
+
+    if (setUp == SetUp::unityTarget)
+        processor.getParameterTree().getParameter ("output_mode")->setValueNotifyingHost (0.0f);
+
+    if (setUp == SetUp::generatorIntoUnityWithCompare)
+        bench::installHalfGainCompare (processor);
+
+    if (setUp == SetUp::runningTrace)
+        processor.startFullTrace();
+
+    // Noise at -20 dBFS: live input that keeps a pass-through set-up listening.
+    const auto input = bench::makeNoise (2, blockSize, 0.1f);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
     // Warm caches and first-touch pages before timing, as a host's first blocks would.
-    bench::timeRuns (state, blocks, 100, budgetSeconds, processOneBlock);
-}
-
-void processBlockWithUnityTarget (benchmark::State& state)
-{
-    const juce::ScopedJuceInitialiser_GUI juce;
-    BrivolanAudioProcessor processor;
-    bench::installUnityTarget (processor, sampleRate, blockSize);
-
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-
-    timeBlocks (state, [&]
+    bench::timeRuns (state, blocks, 100, budgetSeconds, [&]
         {
-        buffer.clear();
-        processor.processBlock (buffer, midi); });
-}
-
-void processBlockWithCompareTarget (benchmark::State& state)
-{
-    const juce::ScopedJuceInitialiser_GUI juce;
-    BrivolanAudioProcessor processor;
-    bench::installUnityTarget (processor, sampleRate, blockSize);
-    bench::installHalfGainCompare (processor);
-
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-
-    timeBlocks (state, [&]
-        {
-        buffer.clear();
+        buffer.makeCopyOf (input, true);
         processor.processBlock (buffer, midi); });
 }
 
@@ -61,7 +65,7 @@ void copyBlockBaseline (benchmark::State& state)
     juce::AudioBuffer<float> source (2, blockSize), destination (2, blockSize);
     source.clear();
 
-    timeBlocks (state, [&]
+    bench::timeRuns (state, blocks, 100, budgetSeconds, [&]
         {
         for (int channel = 0; channel < 2; ++channel)
             destination.copyFrom (channel, 0, source, channel, 0, blockSize);
@@ -69,7 +73,10 @@ void copyBlockBaseline (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (processBlockWithUnityTarget)->Iterations (1)->Unit (benchmark::kMillisecond);
-BENCHMARK (processBlockWithCompareTarget)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (processBlocks, noTarget, SetUp::noTarget)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (processBlocks, unityTarget, SetUp::unityTarget)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (processBlocks, generatorIntoUnity, SetUp::generatorIntoUnity)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (processBlocks, generatorIntoUnityWithCompare, SetUp::generatorIntoUnityWithCompare)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (processBlocks, runningTrace, SetUp::runningTrace)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (copyBlockBaseline)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK_MAIN();

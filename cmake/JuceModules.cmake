@@ -55,6 +55,25 @@ target_compile_definitions (juce_modules
         JUCE_INCLUDE_ZLIB_CODE=0
         JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
 
+# FFTW (GPL-2+, Debian's libfftw3-dev) runs the analysis's transforms (ComplexTransform, on
+# aligned buffers so that its vector code is used) and stands behind juce::dsp::FFT: the analysis
+# takes three to four 2048-point transforms per block, which JUCE's own fallback FFT makes the
+# callback's largest cost. Linked statically, so the plug-in needs nothing installed beside it.
+# Without it (-DBRIVOLAN_USE_FFTW=OFF) JUCE's own FFT gives the same figures, more slowly.
+option (BRIVOLAN_USE_FFTW "Compile JUCE's FFT against FFTW (GPL-2+), linked statically" ON)
+
+if (BRIVOLAN_USE_FFTW)
+    find_path (BRIVOLAN_FFTW3_INCLUDE fftw3.h REQUIRED)
+    find_library (BRIVOLAN_FFTW3F_STATIC NAMES libfftw3f.a REQUIRED)
+    find_library (BRIVOLAN_FFTW3F_THREADS_STATIC NAMES libfftw3f_threads.a REQUIRED)
+    find_package (Threads REQUIRED)
+    target_compile_definitions (juce_modules PUBLIC JUCE_DSP_USE_STATIC_FFTW=1 BRIVOLAN_USE_FFTW=1)
+    target_include_directories (juce_modules SYSTEM PUBLIC "${BRIVOLAN_FFTW3_INCLUDE}")
+    target_link_libraries (juce_modules PUBLIC "${BRIVOLAN_FFTW3F_THREADS_STATIC}" "${BRIVOLAN_FFTW3F_STATIC}" Threads::Threads)
+    # Kept inside the plug-in: a host or another plug-in with an FFTW of its own never binds to ours, nor ours to theirs.
+    target_link_options (juce_modules PUBLIC "LINKER:--exclude-libs,libfftw3f.a:libfftw3f_threads.a")
+endif()
+
 target_include_directories (juce_modules SYSTEM PUBLIC
     "${BRIVOLAN_JUCE_MODULES_DIR}"
     "${BRIVOLAN_JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 /**
@@ -25,6 +26,18 @@ struct CaptureHistories
 
     /** Gives the samples back (the vectors become empty). */
     void release() noexcept;
+
+    /** Exchanges samples and counters with `other` without copying. */
+    void swap (CaptureHistories& other) noexcept
+    {
+        reference.swap (other.reference);
+        measured.swap (other.measured);
+        measuredLeft.swap (other.measuredLeft);
+        measuredRight.swap (other.measuredRight);
+        std::swap (writeIndex, other.writeIndex);
+        std::swap (count, other.count);
+        std::swap (written, other.written);
+    }
 
     void resetCounters() noexcept
     {

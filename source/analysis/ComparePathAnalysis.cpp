@@ -44,6 +44,17 @@ struct MonoReader
         return first != nullptr ? first[i] : 0.0f;
     }
 };
+
+ToneProbe toneProbeOf (const ComparePathSettings& settings) noexcept
+{
+    ToneProbe probe;
+    probe.sampleRate = settings.sampleRate;
+    probe.generatorType = settings.generatorType;
+    probe.frequencyHz = settings.generatorFrequencyHz;
+    probe.precisionHarmonics = settings.precisionHarmonics;
+    probe.averaging = 0.0f; // this block alone
+    return probe;
+}
 } // namespace
 
 //==============================================================================
@@ -83,7 +94,8 @@ void ComparePathAnalysis::analyseComparePath (int path,
     const ComparePathSource& source,
     const juce::AudioBuffer<float>& reference,
     const juce::AudioBuffer<float>& measured,
-    CompareTraceResult& result) noexcept
+    CompareTraceResult& result,
+    bool sweepTakenIn) noexcept
 {
     result = CompareTraceResult {};
 
@@ -130,23 +142,26 @@ void ComparePathAnalysis::analyseComparePath (int path,
     }
 
     measureTransfer (settings, result);
-    measureTones (path, settings, result);
+    measureTones (path, settings, ! sweepTakenIn, result);
     measureLevelCurve (result);
+}
+
+void ComparePathAnalysis::takeSweepBlock (int path, const ComparePathSettings& settings, const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured) noexcept
+{
+    const auto n = std::min (reference.getNumSamples(), measured.getNumSamples());
+
+    if (settings.generatorType != ToneProbe::logSweep || n <= 0 || ! (settings.sampleRate > 0.0))
+        return;
+
+    takeFrames (reference, measured, n);
+    transformFrames (measured.getNumChannels() >= 2);
+    gatherSweep (path, settings, measureSeries (toneProbeOf (settings), strongestAudibleHz (settings.sampleRate)));
 }
 
 int ComparePathAnalysis::takeSamples (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured, int n, int decimation, double rate, CompareTraceResult& result) noexcept
 {
     const MonoReader referenceMono (reference), measuredMono (measured);
-    const auto* left = measured.getNumChannels() >= 2 ? measured.getReadPointer (0) : nullptr;
-    const auto* right = measured.getNumChannels() >= 2 ? measured.getReadPointer (1) : nullptr;
-
-    // The frames hold the block's last samples at their end, after leading zeros.
-    const auto framed = std::min (n, frameSize);
-    const auto firstFramed = n - framed;
-    const auto frameOffset = frameSize - framed - firstFramed;
-
-    for (auto* frame : { &referenceFrame, &measuredFrame, &leftFrame, &rightFrame })
-        std::fill (frame->begin(), frame->end(), 0.0f);
+    takeFrames (reference, measured, n);
 
     // Peak followers with a 30 ms fall, starting from silence on every block.
     const auto fall = std::exp (-1.0 / std::max (0.03 * rate, 1.0));
@@ -177,25 +192,40 @@ int ComparePathAnalysis::takeSamples (const juce::AudioBuffer<float>& reference,
             result.measuredEnvelopeDb[points] = juce::jlimit (-72.0f, 6.0f, measuredDb);
             ++points;
         }
-
-        if (k >= firstFramed)
-        {
-            const auto f = (size_t) (frameOffset + k);
-            referenceFrame[f] = r;
-            measuredFrame[f] = m;
-
-            if (left != nullptr)
-            {
-                leftFrame[f] = left[k];
-                rightFrame[f] = right[k];
-            }
-        }
     }
 
     result.measuredPeakDb = toDb (peak);
     result.measuredRmsDb = toDb (std::sqrt (measuredSquares / n));
     result.gainDb = result.measuredRmsDb - toDb (std::sqrt (referenceSquares / n));
     return points;
+}
+
+void ComparePathAnalysis::takeFrames (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured, int n) noexcept
+{
+    const MonoReader referenceMono (reference), measuredMono (measured);
+    const auto* left = measured.getNumChannels() >= 2 ? measured.getReadPointer (0) : nullptr;
+    const auto* right = measured.getNumChannels() >= 2 ? measured.getReadPointer (1) : nullptr;
+
+    // The frames hold the block's last samples at their end, after leading zeros.
+    const auto framed = std::min (n, frameSize);
+    const auto firstFramed = n - framed;
+    const auto frameOffset = frameSize - framed - firstFramed;
+
+    for (auto* frame : { &referenceFrame, &measuredFrame, &leftFrame, &rightFrame })
+        std::fill (frame->begin(), frame->end(), 0.0f);
+
+    for (int k = firstFramed; k < n; ++k)
+    {
+        const auto f = (size_t) (frameOffset + k);
+        referenceFrame[f] = referenceMono (k);
+        measuredFrame[f] = measuredMono (k);
+
+        if (left != nullptr)
+        {
+            leftFrame[f] = left[k];
+            rightFrame[f] = right[k];
+        }
+    }
 }
 
 void ComparePathAnalysis::transformFrames (bool stereo) noexcept
@@ -228,7 +258,7 @@ void ComparePathAnalysis::transformFrames (bool stereo) noexcept
     }
 }
 
-int ComparePathAnalysis::strongestAudibleBin (double rate) const noexcept
+float ComparePathAnalysis::strongestAudibleHz (double rate) const noexcept
 {
     auto bin = 1;
     auto best = 0.0f;
@@ -244,7 +274,7 @@ int ComparePathAnalysis::strongestAudibleBin (double rate) const noexcept
         }
     }
 
-    return bin;
+    return (float) (bin * rate / frameSize);
 }
 
 void ComparePathAnalysis::readGridAt (double rate) noexcept
@@ -278,20 +308,31 @@ void ComparePathAnalysis::measureTransfer (const ComparePathSettings& settings, 
     impulse.centreOn (impulse.compute (transfer.data()), result.impulseResponse);
 }
 
-void ComparePathAnalysis::measureTones (int path, const ComparePathSettings& settings, CompareTraceResult& result) noexcept
+HarmonicSeriesFigures ComparePathAnalysis::measureSeries (const ToneProbe& probe, float peakHz) noexcept
 {
-    const auto rate = settings.sampleRate;
-
-    ToneProbe probe;
-    probe.sampleRate = rate;
-    probe.generatorType = settings.generatorType;
-    probe.frequencyHz = settings.generatorFrequencyHz;
-    probe.precisionHarmonics = settings.precisionHarmonics;
-    probe.averaging = 0.0f; // this block alone
     tones.takeFrame (referenceBins.data(), measuredBins.data(), probe);
+    return measureHarmonicSeries (tones, peakHz, probe);
+}
 
-    const auto peakHz = (float) (strongestAudibleBin (rate) * rate / frameSize);
-    const auto series = measureHarmonicSeries (tones, peakHz, probe);
+void ComparePathAnalysis::gatherSweep (int path, const ComparePathSettings& settings, const HarmonicSeriesFigures& series) noexcept
+{
+    auto& pathSweeps = sweeps[(size_t) juce::jlimit (0, pathCount - 1, path)];
+    const auto fundamentalDb = series.fundamental.levelDbfs();
+
+    // A block the plug-in turned to NaN would stay in the curves until B is loaded again.
+    if (settings.generatorType == ToneProbe::logSweep && std::isfinite (series.thdPercent) && std::isfinite (fundamentalDb))
+    {
+        const auto g = (size_t) nearestGridPoint (series.fundamental.hz);
+        smoothToward (pathSweeps.thdPercent[g], series.thdPercent, sweepSmoothing);
+        smoothToward (pathSweeps.fundamentalDb[g], fundamentalDb, sweepSmoothing);
+    }
+}
+
+void ComparePathAnalysis::measureTones (int path, const ComparePathSettings& settings, bool gatherSweepCurves, CompareTraceResult& result) noexcept
+{
+    const auto probe = toneProbeOf (settings);
+    const auto peakHz = strongestAudibleHz (settings.sampleRate);
+    const auto series = measureSeries (probe, peakHz);
 
     std::copy (series.levelsDb.begin(), series.levelsDb.end(), result.harmonicLevelDb);
     result.harmonicDisplayDb[0] = 0.0f;
@@ -306,17 +347,10 @@ void ComparePathAnalysis::measureTones (int path, const ComparePathSettings& set
     result.thdPercent = series.thdPercent;
     result.thdPlusNoisePercent = series.thdPlusNoisePercent;
 
-    auto& pathSweeps = sweeps[(size_t) juce::jlimit (0, pathCount - 1, path)];
-    const auto fundamentalDb = series.fundamental.levelDbfs();
+    if (gatherSweepCurves)
+        gatherSweep (path, settings, series);
 
-    // A block the plug-in turned to NaN would stay in the curves until B is loaded again.
-    if (settings.generatorType == ToneProbe::logSweep && std::isfinite (series.thdPercent) && std::isfinite (fundamentalDb))
-    {
-        const auto g = (size_t) nearestGridPoint (series.fundamental.hz);
-        smoothToward (pathSweeps.thdPercent[g], series.thdPercent, sweepSmoothing);
-        smoothToward (pathSweeps.fundamentalDb[g], fundamentalDb, sweepSmoothing);
-    }
-
+    const auto& pathSweeps = getSweeps (path);
     std::copy (pathSweeps.thdPercent.begin(), pathSweeps.thdPercent.end(), result.sweepThdPercent);
     std::copy (pathSweeps.fundamentalDb.begin(), pathSweeps.fundamentalDb.end(), result.sweepFundamentalDb);
 

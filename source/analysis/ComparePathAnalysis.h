@@ -69,24 +69,36 @@ public:
 
     /**
         Measures one block of `path` into `result`, which starts from its defaults: an empty
-        block or a rate of 0 leaves it there, valid false.
+        block or a rate of 0 leaves it there, valid false. `sweepTakenIn`: takeSweepBlock()
+        has moved the sweep curves by this block already, so they are only copied.
     */
     void analyseComparePath (int path,
         const ComparePathSettings& settings,
         const ComparePathSource& source,
         const juce::AudioBuffer<float>& reference,
         const juce::AudioBuffer<float>& measured,
-        CompareTraceResult& result) noexcept;
+        CompareTraceResult& result,
+        bool sweepTakenIn = false) noexcept;
+
+    /**
+        Moves `path`'s sweep curves by one block, as analyseComparePath() would, without the
+        block's other figures: while a log sweep plays every block counts, though only some
+        blocks are measured in full. Other blocks leave the curves as they are.
+    */
+    void takeSweepBlock (int path, const ComparePathSettings& settings, const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured) noexcept;
 
     const ComparePathSweeps& getSweeps (int path) const noexcept { return sweeps[(size_t) juce::jlimit (0, pathCount - 1, path)]; }
 
 private:
     int takeSamples (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured, int n, int decimation, double rate, CompareTraceResult& result) noexcept;
+    void takeFrames (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured, int n) noexcept;
+    HarmonicSeriesFigures measureSeries (const ToneProbe& probe, float peakHz) noexcept;
+    void gatherSweep (int path, const ComparePathSettings& settings, const HarmonicSeriesFigures& series) noexcept;
     void transformFrames (bool stereo) noexcept;
-    int strongestAudibleBin (double rate) const noexcept;
+    float strongestAudibleHz (double rate) const noexcept;
     void readGridAt (double rate) noexcept;
     void measureTransfer (const ComparePathSettings& settings, CompareTraceResult& result) noexcept;
-    void measureTones (int path, const ComparePathSettings& settings, CompareTraceResult& result) noexcept;
+    void measureTones (int path, const ComparePathSettings& settings, bool gatherSweepCurves, CompareTraceResult& result) noexcept;
     void measureLevelCurve (CompareTraceResult& result) const noexcept;
 
     std::array<ComparePathSweeps, pathCount> sweeps;

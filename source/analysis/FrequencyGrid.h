@@ -4,12 +4,25 @@
 #include "analysis/HopAnalysis.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 /** Frequency of point i of the shared 160-point grid: 20 x 1000^(i/159) Hz. */
 inline double gridFrequencyHz (int index) noexcept
 {
-    return 20.0 * std::pow (1000.0, (double) index / (curveSizes::frequencyGrid - 1));
+    const auto computed = [] (int i)
+    { return 20.0 * std::pow (1000.0, (double) i / (curveSizes::frequencyGrid - 1)); };
+
+    // Every curve of every build walks the grid: the powers are taken once.
+    static const auto grid = [&computed]
+    {
+        std::array<double, curveSizes::frequencyGrid> table {};
+        for (int i = 0; i < curveSizes::frequencyGrid; ++i)
+            table[(size_t) i] = computed (i);
+        return table;
+    }();
+
+    return index >= 0 && index < curveSizes::frequencyGrid ? grid[(size_t) index] : computed (index);
 }
 
 /** The grid point nearest max (hz, 20) on a log scale; the lower one on a tie. The grid's top does not limit it. */

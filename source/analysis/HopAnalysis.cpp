@@ -22,6 +22,57 @@ void average (Value& value, Value latest, float a) noexcept
 {
     value = value * a + latest * (1.0f - a);
 }
+
+/** energy[i] = sum of x[0..i-1] squared, in double precision, for i = 0..n. */
+void runningEnergies (const float* x, int n, double* energy) noexcept
+{
+    energy[0] = 0.0;
+
+    for (int i = 0; i < n; ++i)
+        energy[i + 1] = energy[i] + (double) x[i] * x[i];
+}
+
+/** The energies of the pairs that overlap at `lag` (right `lag` samples behind left), multiplied; 0 without pairs. */
+double overlapEnergyProduct (int n, int lag, const double* leftEnergy, const double* rightEnergy) noexcept
+{
+    const auto first = juce::jmax (0, -lag);
+    const auto end = juce::jmin (n, n - lag);
+
+    if (end <= first)
+        return 0.0;
+
+    return (leftEnergy[end] - leftEnergy[first]) * (rightEnergy[end + lag] - rightEnergy[first + lag]);
+}
+
+/** The normalised correlation at `lag` over the overlapping pairs, summed exactly in double precision. */
+double exactCorrelation (const float* left, const float* right, int n, int lag, const double* leftEnergy, const double* rightEnergy) noexcept
+{
+    const auto first = juce::jmax (0, -lag);
+    const auto end = juce::jmin (n, n - lag);
+    double products = 0.0;
+
+    for (int i = first; i < end; ++i)
+        products += (double) left[i] * (double) right[i + lag];
+
+    return products / std::sqrt (juce::jmax (overlapEnergyProduct (n, lag, leftEnergy, rightEnergy), 1.0e-12));
+}
+
+/**
+    Identical channels correlate exactly 1 at lag 0, and so does a periodic signal a whole period
+    away, or a lag that overlaps only a sample or two: among the lags within rounding of the best,
+    the one nearest zero is the answer (the earlier one of two at the same distance).
+*/
+int lagNearestZeroAmongBest (const double* correlation, double best, int maxLag) noexcept
+{
+    constexpr double tieTolerance = 1.0e-9;
+
+    for (int distance = 0; distance <= maxLag; ++distance)
+        for (const auto lag : { -distance, distance })
+            if (correlation[lag + maxLag] >= best - tieTolerance)
+                return lag;
+
+    return 0;
+}
 } // namespace
 
 //==============================================================================
@@ -43,13 +94,14 @@ void FramePairTransform::transform (float* frameA, float* frameB, std::complex<f
 
     fft.perform (packed.data(), spectrum.data(), false);
 
-    // X = FFT (a + ib) with a and b real: A(k) = (X(k) + conj X(N-k)) / 2, B(k) = (X(k) - conj X(N-k)) / 2i.
+    // X = FFT (a + ib) with a and b real: A(k) = (X(k) + conj X(N-k)) / 2, B(k) = (X(k) - conj X(N-k)) / 2i,
+    // written out: dividing by 2i swaps the parts, so no product with zero is taken.
     for (int k = 0; k < hopSizes::bins; ++k)
     {
         const auto x = spectrum[(size_t) k];
-        const auto y = std::conj (spectrum[(size_t) ((size - k) & (size - 1))]);
-        binsA[k] = (x + y) * 0.5f;
-        binsB[k] = (x - y) * std::complex<float> (0.0f, -0.5f);
+        const auto y = spectrum[(size_t) ((size - k) & (size - 1))];
+        binsA[k] = { (x.real() + y.real()) * 0.5f, (x.imag() - y.imag()) * 0.5f };
+        binsB[k] = { (x.imag() + y.imag()) * 0.5f, (x.real() - y.real()) * -0.5f };
     }
 }
 
@@ -105,48 +157,115 @@ double toneBandPower (const float* power, int bin) noexcept
 int findStereoDelayLag (const float* left, const float* right, int n, int maxLag) noexcept
 {
     maxLag = juce::jlimit (0, hopSizes::maxStereoLag, maxLag);
+    n = juce::jlimit (0, hopSizes::frame, n);
+
+    std::array<double, hopSizes::frame + 1> leftEnergy, rightEnergy;
+    runningEnergies (left, n, leftEnergy.data());
+    runningEnergies (right, n, rightEnergy.data());
 
     std::array<double, 2 * hopSizes::maxStereoLag + 1> correlation {};
     auto best = -std::numeric_limits<double>::infinity();
 
-    // Running sums of the squares give each lag's energies without a second pass over the block.
-    n = juce::jlimit (0, hopSizes::frame, n);
-    std::array<double, hopSizes::frame + 1> leftEnergy, rightEnergy;
-    leftEnergy[0] = rightEnergy[0] = 0.0;
-
-    for (int i = 0; i < n; ++i)
-    {
-        leftEnergy[(size_t) i + 1] = leftEnergy[(size_t) i] + (double) left[i] * left[i];
-        rightEnergy[(size_t) i + 1] = rightEnergy[(size_t) i] + (double) right[i] * right[i];
-    }
-
     for (int lag = -maxLag; lag <= maxLag; ++lag)
     {
-        const auto first = juce::jmax (0, -lag);
-        const auto end = juce::jmin (n, n - lag);
-        double products = 0.0;
-
-        for (int i = first; i < end; ++i)
-            products += (double) left[i] * (double) right[i + lag];
-
-        const auto leftSquares = end > first ? leftEnergy[(size_t) end] - leftEnergy[(size_t) first] : 0.0;
-        const auto rightSquares = end > first ? rightEnergy[(size_t) (end + lag)] - rightEnergy[(size_t) (first + lag)] : 0.0;
-        const auto c = products / std::sqrt (juce::jmax (leftSquares * rightSquares, 1.0e-12));
+        const auto c = exactCorrelation (left, right, n, lag, leftEnergy.data(), rightEnergy.data());
         correlation[(size_t) (lag + maxLag)] = c;
         best = juce::jmax (best, c);
     }
 
-    // Identical channels correlate exactly 1 at lag 0, and so does a periodic signal a whole
-    // period away, or a lag that overlaps only a sample or two: on such ties the lag nearest
-    // zero is the answer (the earlier one of two at the same distance).
+    return lagNearestZeroAmongBest (correlation.data(), best, maxLag);
+}
+
+//==============================================================================
+StereoLagSearch::StereoLagSearch()
+{
+    constexpr auto size = (size_t) 1 << maxOrder;
+
+    for (int order = minOrder; order <= maxOrder; ++order)
+        transforms.push_back (std::make_unique<ComplexTransform> (order));
+
+    for (auto* buffer : { &packed, &spectrum, &cross, &correlation })
+        buffer->resize (size);
+
+    leftEnergy.resize ((size_t) hopSizes::frame + 1);
+    rightEnergy.resize ((size_t) hopSizes::frame + 1);
+
+    constexpr auto lags = (size_t) (2 * hopSizes::maxStereoLag + 1);
+    approximate.resize (lags);
+    bound.resize (lags);
+}
+
+int StereoLagSearch::find (const float* left, const float* right, int n, int maxLag) noexcept
+{
+    maxLag = juce::jlimit (0, hopSizes::maxStereoLag, maxLag);
+    n = juce::jlimit (0, hopSizes::frame, n);
+
+    runningEnergies (left, n, leftEnergy.data());
+    runningEnergies (right, n, rightEnergy.data());
+
+    // A silent channel makes every product 0: all lags tie at 0, and the tie goes to lag 0.
+    if (leftEnergy[(size_t) n] <= 0.0 || rightEnergy[(size_t) n] <= 0.0)
+        return 0;
+
+    auto order = minOrder;
+    while ((1 << order) < n + maxLag)
+        ++order;
+
+    const auto size = 1 << order;
+
+    // One complex transform of left + i right, separated into the two spectra; the inverse of
+    // conj (L) R is the correlation, lag j at index j (negative lags wrap to the end).
+    std::fill (packed.begin(), packed.begin() + size, std::complex<float> {});
+    for (int i = 0; i < n; ++i)
+        packed[(size_t) i] = { left[i], right[i] };
+
+    auto& fft = *transforms[(size_t) (order - minOrder)];
+    fft.perform (packed.data(), spectrum.data(), false);
+
+    for (int k = 0; k < size; ++k)
+    {
+        // Separated as FramePairTransform separates its pair, then conj (L) R.
+        const auto x = spectrum[(size_t) k];
+        const auto y = spectrum[(size_t) ((size - k) & (size - 1))];
+        const auto lRe = (x.real() + y.real()) * 0.5f, lIm = (x.imag() - y.imag()) * 0.5f;
+        const auto rRe = (x.imag() + y.imag()) * 0.5f, rIm = (x.real() - y.real()) * -0.5f;
+        cross[(size_t) k] = { lRe * rRe + lIm * rIm, lRe * rIm - lIm * rRe };
+    }
+
+    fft.perform (cross.data(), correlation.data(), true);
+
+    // Each transformed correlation is within a few roundings per stage of the block's whole
+    // energy; generously bounded, lags that cannot reach the best are left out, and the rest are
+    // summed exactly, as findStereoDelayLag sums them.
+    const auto errorScale = 64.0 * std::ldexp (1.0, -24) * (order + 4) * std::sqrt (leftEnergy[(size_t) n] * rightEnergy[(size_t) n]);
+    auto floor = -std::numeric_limits<double>::infinity();
+
+    for (int lag = -maxLag; lag <= maxLag; ++lag)
+    {
+        const auto index = (size_t) (lag + maxLag);
+        const auto energies = overlapEnergyProduct (n, lag, leftEnergy.data(), rightEnergy.data());
+        const auto norm = std::sqrt (juce::jmax (energies, 1.0e-12));
+        const auto products = energies > 0.0 ? (double) correlation[(size_t) ((lag + size) & (size - 1))].real() : 0.0;
+
+        approximate[index] = products / norm;
+        bound[index] = (energies > 0.0 ? errorScale : 0.0) / norm;
+        floor = juce::jmax (floor, approximate[index] - bound[index]);
+    }
+
     constexpr double tieTolerance = 1.0e-9;
+    auto best = -std::numeric_limits<double>::infinity();
+    std::array<double, 2 * hopSizes::maxStereoLag + 1> exact;
 
-    for (int distance = 0; distance <= maxLag; ++distance)
-        for (const auto lag : { -distance, distance })
-            if (correlation[(size_t) (lag + maxLag)] >= best - tieTolerance)
-                return lag;
+    for (int lag = -maxLag; lag <= maxLag; ++lag)
+    {
+        const auto index = (size_t) (lag + maxLag);
+        const auto mayReachTheBest = approximate[index] + bound[index] >= floor - tieTolerance;
+        exact[index] = mayReachTheBest ? exactCorrelation (left, right, n, lag, leftEnergy.data(), rightEnergy.data())
+                                       : -std::numeric_limits<double>::infinity();
+        best = juce::jmax (best, exact[index]);
+    }
 
-    return 0;
+    return lagNearestZeroAmongBest (exact.data(), best, maxLag);
 }
 
 //==============================================================================
@@ -209,6 +328,9 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
     auto peakBin = 1;
     auto peakPower = 0.0f;
 
+    const auto b = 1.0f - a;
+    auto* cross = reinterpret_cast<float*> (spectra.crossSpectrum.data()); // std::complex<float> is two floats
+
     for (int k = 0; k < hopSizes::bins; ++k)
     {
         const auto r = binsA[(size_t) k];
@@ -219,7 +341,13 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
         average (spectra.referencePower[(size_t) k], referencePower, a);
         average (spectra.referencePowerDenominator[(size_t) k], referencePower, a);
         average (spectra.measuredPower[(size_t) k], measuredPower, a);
-        average (spectra.crossSpectrum[(size_t) k], std::conj (r) * m, a);
+
+        // conj (r) x m, averaged, in plain float arithmetic: the same roundings as the complex
+        // operators give for finite values, without their checks for infinities.
+        const auto productRe = r.real() * m.real() + r.imag() * m.imag();
+        const auto productIm = r.real() * m.imag() - r.imag() * m.real();
+        cross[2 * k] = cross[2 * k] * a + productRe * b;
+        cross[2 * k + 1] = cross[2 * k + 1] * a + productIm * b;
 
         const auto hz = k * binHz;
 
@@ -326,7 +454,7 @@ void LiveAnalysis::analyseStereoSpectrum (const juce::AudioBuffer<float>& measur
         return;
 
     const auto n = juce::jmin (measured.getNumSamples(), hopSizes::frame);
-    const auto lag = findStereoDelayLag (measured.getReadPointer (0), measured.getReadPointer (1), n, hopSizes::maxStereoLag);
+    const auto lag = stereoLagSearch.find (measured.getReadPointer (0), measured.getReadPointer (1), n, hopSizes::maxStereoLag);
     smoothToward (readings.stereoDelayReadingMs, (float) (lag * 1000.0 / context.sampleRate), 0.18f);
 
     // From the last 2048 samples rather than this block zero-padded to 2048, so that a tone

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "analysis/ComplexTransform.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <complex>
+#include <memory>
 #include <vector>
 
 /** Sizes of the live spectra: 2048-point frames, one hop every 512 samples. */
@@ -32,7 +35,7 @@ public:
     void transform (float* frameA, float* frameB, std::complex<float>* binsA, std::complex<float>* binsB) noexcept;
 
 private:
-    juce::dsp::FFT fft { hopSizes::fftOrder };
+    ComplexTransform fft { hopSizes::fftOrder };
     juce::dsp::WindowingFunction<float> window { (size_t) hopSizes::frame, juce::dsp::WindowingFunction<float>::hann, true };
     std::vector<std::complex<float>> packed, spectrum;
 };
@@ -55,3 +58,25 @@ double toneBandPower (const float* power, int bin) noexcept;
     (within rounding) go to the one nearest zero.
 */
 int findStereoDelayLag (const float* left, const float* right, int n, int maxLag) noexcept;
+
+/**
+    findStereoDelayLag, with the same lag and tie rule, by transform: the correlations of all lags
+    come from one forward and one inverse transform of the zero-padded block; only the lags that a
+    bound on the transform's rounding leaves within reach of the best are then summed exactly.
+    Sized at construction for blocks of up to hopSizes::frame samples; find() allocates nothing.
+*/
+class StereoLagSearch
+{
+public:
+    StereoLagSearch();
+
+    int find (const float* left, const float* right, int n, int maxLag) noexcept;
+
+private:
+    static constexpr int minOrder = 7; // 128 points: the shortest block plus the longest lag
+    static constexpr int maxOrder = hopSizes::fftOrder + 1; // a whole frame plus the longest lag
+
+    std::vector<std::unique_ptr<ComplexTransform>> transforms; // by order, from minOrder
+    std::vector<std::complex<float>> packed, spectrum, cross, correlation;
+    std::vector<double> leftEnergy, rightEnergy, approximate, bound;
+};

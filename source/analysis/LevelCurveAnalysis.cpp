@@ -31,7 +31,7 @@ bool localSlope (const LevelCurveView& curve, int i, float& slope) noexcept
     return true;
 }
 
-void smoothKneeWidth (const LevelCurveView& curve, StaticCurveReadings& readings) noexcept
+void smoothKneeWidth (const LevelCurveView& curve, StaticCurveReadings& readings, float k) noexcept
 {
     // The knee runs from where the slope has fallen a quarter of the way toward 1 / ratio
     // to where it has fallen three quarters of the way.
@@ -62,7 +62,7 @@ void smoothKneeWidth (const LevelCurveView& curve, StaticCurveReadings& readings
     }
 
     const auto width = endDb - startDb;
-    smoothToward (readings.kneeWidthDb, started && ended && width > 0.0f ? width : 0.0f, 0.18f);
+    smoothToward (readings.kneeWidthDb, started && ended && width > 0.0f ? width : 0.0f, k);
 }
 } // namespace
 
@@ -202,7 +202,7 @@ void copyScopeHistories (const ScopeRings& scope, double sampleRate, TraceReport
         snapshot.scopeSpanMs = (float) (count * 2 * 1000.0 / sampleRate);
 }
 
-void analyseLevelCurve (const DynamicLevelCurve& curve, const ScopeRings& scope, double sampleRate, StaticCurveReadings& readings, TraceReportSnapshot& snapshot) noexcept
+void analyseLevelCurve (const DynamicLevelCurve& curve, const ScopeRings& scope, double sampleRate, StaticCurveReadings& readings, TraceReportSnapshot& snapshot, int smoothingSteps) noexcept
 {
     for (int i = 0; i < bins; ++i)
     {
@@ -216,23 +216,24 @@ void analyseLevelCurve (const DynamicLevelCurve& curve, const ScopeRings& scope,
     fitStaticCurveRegion (snapshot, hotRegionName, -12.0f, 0.0f);
 
     const auto curveView = viewOf (snapshot);
+    const auto k = smoothingOverSteps (0.18f, smoothingSteps);
     float thresholdDb, offsetDb, ratio;
 
     if (findThresholdLikeDb (curveView, thresholdDb))
-        smoothToward (readings.thresholdLikeDb, thresholdDb, 0.18f);
+        smoothToward (readings.thresholdLikeDb, thresholdDb, k);
 
     if (meanGainOffsetDb (curveView, offsetDb))
-        smoothToward (readings.gainOffsetDb, offsetDb, 0.18f);
+        smoothToward (readings.gainOffsetDb, offsetDb, k);
 
     if (fitRatioLike (curveView, ratio))
-        smoothToward (readings.ratioLike, ratio, 0.18f);
+        smoothToward (readings.ratioLike, ratio, k);
 
-    smoothKneeWidth (curveView, readings);
+    smoothKneeWidth (curveView, readings, k);
 
     // The step figures read the level histories: fill them first, or every step reads as none.
     copyScopeHistories (scope, sampleRate, snapshot);
-    smoothToward (readings.attackMs, measureStepResponseMs (snapshot, sampleRate, true), 0.22f);
-    smoothToward (readings.releaseMs, measureStepResponseMs (snapshot, sampleRate, false), 0.22f);
+    smoothToward (readings.attackMs, measureStepResponseMs (snapshot, sampleRate, true), smoothingOverSteps (0.22f, smoothingSteps));
+    smoothToward (readings.releaseMs, measureStepResponseMs (snapshot, sampleRate, false), smoothingOverSteps (0.22f, smoothingSteps));
     snapshot.attackMs = readings.attackMs;
     snapshot.releaseMs = readings.releaseMs;
 

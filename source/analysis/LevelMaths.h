@@ -19,6 +19,15 @@ inline float toDb (double linear) noexcept
 /** One pole: moves `value` toward `target` by the fraction k. */
 inline void smoothToward (float& value, float target, float k) noexcept { value += (target - value) * k; }
 
+/**
+    The fraction k applied `steps` times over, in one step: a reading smoothed once per block that
+    is brought up to date once for several blocks settles as it would have block by block.
+*/
+inline float smoothingOverSteps (float k, int steps) noexcept
+{
+    return steps <= 1 ? k : 1.0f - std::pow (1.0f - k, (float) steps);
+}
+
 /** Rise-only: a value below the current one leaves it where it is. */
 inline void raiseToward (float& value, float target, float k) noexcept { value += (std::max (target, value) - value) * k; }
 

@@ -124,6 +124,9 @@ public:
     bool allocateHistories (int capacity) noexcept { return histories.allocate (capacity); }
     void releaseHistories() noexcept { histories.release(); }
 
+    /** Exchanges the capture histories with `other`, samples and counters (no allocation). */
+    void swapHistories (CaptureHistories& other) noexcept { histories.swap (other); }
+
     /** Back to the initial state; the histories keep their samples and only forget them. */
     void reset() noexcept;
 
@@ -190,6 +193,7 @@ private:
     bool partnerWindowUsed = false; // ... with the partner's samples as its reference tail
 
     FramePairTransform transform;
+    StereoLagSearch stereoLagSearch;
     std::vector<float> frameA, frameB;
     std::vector<std::complex<float>> binsA, binsB;
 

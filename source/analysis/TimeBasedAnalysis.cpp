@@ -75,7 +75,7 @@ void TimeBasedAnalysis::holdReverbFigures (TraceReportSnapshot& snapshot)
     if (passes)
     {
         using levelMaths::smoothToward;
-        constexpr auto k = 0.3f;
+        const auto k = levelMaths::smoothingOverSteps (0.3f, build.smoothingSteps);
 
         hold.held = true;
         smoothToward (hold.preDelayMs, snapshot.reverbPreDelayMs, k);

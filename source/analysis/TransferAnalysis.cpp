@@ -268,7 +268,7 @@ void TransferAnalysis::analyse (const TransferAnalysisInputs& inputs, TraceRepor
         if (inputs.timeBased && timeBasedSteps != nullptr)
             timeBasedSteps->measureDelayAndReverb (nullptr, 0, readings.detectedLatencySamples, snapshot);
 
-        findPeaksAndReadings (snapshot.measuredSpectrumDb, floorDb, floorDb, snapshot);
+        findPeaksAndReadings (snapshot.measuredSpectrumDb, floorDb, floorDb, inputs.smoothingSteps, snapshot);
     }
     else
     {
@@ -278,7 +278,7 @@ void TransferAnalysis::analyse (const TransferAnalysisInputs& inputs, TraceRepor
         if (inputs.timeBased && timeBasedSteps != nullptr)
             timeBasedSteps->measureDelayAndReverb (impulse.samples().data(), peakIndex, readings.detectedLatencySamples, snapshot);
 
-        findPeaksAndReadings (snapshot.magnitudeDb, -48.0f, 48.0f, snapshot);
+        findPeaksAndReadings (snapshot.magnitudeDb, -48.0f, 48.0f, inputs.smoothingSteps, snapshot);
     }
 
     if (timeBasedSteps != nullptr)
@@ -402,7 +402,7 @@ int TransferAnalysis::computeImpulseAndLatency (const TransferAnalysisInputs& in
     if (! inputs.latencyHidden)
     {
         readings.detectedLatencySamples = signedLag ((juce::int64) peak + inputs.spectra->measuredShiftSamples);
-        smoothToward (readings.latencyMs, (float) (readings.detectedLatencySamples * 1000.0 / inputs.sampleRate), 0.15f);
+        smoothToward (readings.latencyMs, (float) (readings.detectedLatencySamples * 1000.0 / inputs.sampleRate), smoothingOverSteps (0.15f, inputs.smoothingSteps));
     }
 
     impulse.centreOn (peak, snapshot.impulseResponse);
@@ -413,7 +413,7 @@ int TransferAnalysis::computeImpulseAndLatency (const TransferAnalysisInputs& in
     return peak;
 }
 
-void TransferAnalysis::findPeaksAndReadings (const float* curve, float startPeakDb, float startMinimumDb, TraceReportSnapshot& snapshot) noexcept
+void TransferAnalysis::findPeaksAndReadings (const float* curve, float startPeakDb, float startMinimumDb, int smoothingSteps, TraceReportSnapshot& snapshot) noexcept
 {
     ExtremeSlots peaks (floorDb), dips (48.0f);
     auto highestDb = startPeakDb, highestHz = 1000.0f, lowestDb = startMinimumDb;
@@ -440,9 +440,10 @@ void TransferAnalysis::findPeaksAndReadings (const float* curve, float startPeak
                 { return slot > level; });
     }
 
-    smoothToward (readings.curvePeakDb, highestDb, 0.2f);
-    smoothToward (readings.curvePeakFrequencyHz, highestHz, 0.2f);
-    smoothToward (readings.curveMinimumDb, lowestDb, 0.2f);
+    const auto curveSmoothing = smoothingOverSteps (0.2f, smoothingSteps);
+    smoothToward (readings.curvePeakDb, highestDb, curveSmoothing);
+    smoothToward (readings.curvePeakFrequencyHz, highestHz, curveSmoothing);
+    smoothToward (readings.curveMinimumDb, lowestDb, curveSmoothing);
 
     for (size_t s = 0; s < peaks.hz.size(); ++s)
     {
@@ -455,5 +456,5 @@ void TransferAnalysis::findPeaksAndReadings (const float* curve, float startPeak
     std::array<float, gridSize> sorted;
     std::copy (std::begin (snapshot.measuredSpectrumDb), std::end (snapshot.measuredSpectrumDb), sorted.begin());
     std::nth_element (sorted.begin(), sorted.begin() + 20, sorted.end());
-    smoothToward (readings.measuredFloorDb, sorted[20], 0.16f);
+    smoothToward (readings.measuredFloorDb, sorted[20], smoothingOverSteps (0.16f, smoothingSteps));
 }

@@ -58,7 +58,7 @@ public:
     const std::vector<float>& samples() const noexcept { return impulse; }
 
 private:
-    juce::dsp::FFT fft { hopSizes::fftOrder };
+    ComplexTransform fft { hopSizes::fftOrder };
     std::vector<std::complex<float>> inverseInput, inverseOutput;
     std::vector<float> impulse;
 };
@@ -83,6 +83,7 @@ struct TransferAnalysisInputs
     bool phaseNormalize = false;
     int magnitudeSmoothing = 0; // 0 Off, 1 "1/24 Oct", 2 "1/12 Oct", 3 "1/6 Oct"
     bool timeBased = false; // the target's profile is Time-Based
+    int smoothingSteps = 1; // blocks taken in since the last analysis: each moves the smoothed readings once
     bool latencyHidden = false; // the probe is a steady tone, whose phase repeats every period: the latency keeps its value
 };
 
@@ -138,7 +139,7 @@ private:
     static void smoothGroupDelay (TraceReportSnapshot&) noexcept;
     static void fitMeasuredBand (TraceReportSnapshot&) noexcept;
     int computeImpulseAndLatency (const TransferAnalysisInputs&, TraceReportSnapshot&) noexcept;
-    void findPeaksAndReadings (const float* curve, float startPeakDb, float startMinimumDb, TraceReportSnapshot&) noexcept;
+    void findPeaksAndReadings (const float* curve, float startPeakDb, float startMinimumDb, int smoothingSteps, TraceReportSnapshot&) noexcept;
 
     TransferReadings readings;
 

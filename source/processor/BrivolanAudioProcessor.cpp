@@ -17,11 +17,23 @@ BrivolanAudioProcessor::BrivolanAudioProcessor()
     instanceId = takeNextInstanceId();
     sequence.restart (nowMs());
 
+    for (auto index : { ParameterIndex::traceFocus, ParameterIndex::realityCheckMode })
+        parameters.addParameterListener (parameterId (index), &traceControlListener);
+
     resetCaptureState();
     refreshAndPublish (true);
 }
 
-BrivolanAudioProcessor::~BrivolanAudioProcessor() = default;
+BrivolanAudioProcessor::~BrivolanAudioProcessor()
+{
+    for (auto index : { ParameterIndex::traceFocus, ParameterIndex::realityCheckMode })
+        parameters.removeParameterListener (parameterId (index), &traceControlListener);
+}
+
+void BrivolanAudioProcessor::TraceControlListener::parameterChanged (const juce::String&, float)
+{
+    processor.updateHistoriesForCapture(); // does nothing on the audio thread
+}
 
 juce::int64 BrivolanAudioProcessor::takeNextInstanceId() noexcept
 {
@@ -55,15 +67,21 @@ bool BrivolanAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
 //==============================================================================
 void BrivolanAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
+    CaptureHistories dropped; // histories sized for the old rate are given back after the lock
+
     {
         const juce::ScopedLock sl (processingLock);
 
         sampleRate = newSampleRate;
         blockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
+        historyCapacityForTesting = 0;
+        publisher.setSampleRate (sampleRate);
 
         resizeInternalBuffers (2, blockSize);
         reserveRoutingBuffers (blockSize);
-        liveAnalysis.allocateHistories (CaptureHistories::capacityFor (sampleRate));
+
+        if (! liveAnalysis.getHistories().isEmpty() && liveAnalysis.getHistories().capacity() != CaptureHistories::capacityFor (sampleRate))
+            liveAnalysis.swapHistories (dropped);
 
         for (auto* instance : { hosted.a.get(), hosted.mirroredProbe.get(), hosted.b.get() })
             if (instance != nullptr)
@@ -77,13 +95,83 @@ void BrivolanAudioProcessor::prepareToPlay (double newSampleRate, int maximumExp
 
 void BrivolanAudioProcessor::setCaptureCapacityForTesting (int samples)
 {
+    CaptureHistories made;
+    made.allocate (samples);
+
     const juce::ScopedLock sl (processingLock);
-    liveAnalysis.allocateHistories (samples);
+    historyCapacityForTesting = samples;
+    liveAnalysis.swapHistories (made);
     resetCaptureState();
+}
+
+//==============================================================================
+bool BrivolanAudioProcessor::captureNeedsHistories() const noexcept
+{
+    return startingTrace || traceRunner.isRunning() || traceRunner.isComplete()
+           || classification.measurementProfile == measurementProfileTimeBased || traceControlsSelectTimeBased();
+}
+
+CaptureHistories BrivolanAudioProcessor::makeHistoriesIfMissing()
+{
+    int capacity = 0;
+
+    {
+        const juce::ScopedLock sl (processingLock);
+
+        if (liveAnalysis.getHistories().isEmpty())
+            capacity = historyCapacityForTesting > 0 ? historyCapacityForTesting : CaptureHistories::capacityFor (sampleRate);
+    }
+
+    // Minutes of zeros are written here, with the lock free; a failure leaves them empty, so
+    // nothing is captured and no trace completes.
+    CaptureHistories made;
+
+    if (capacity > 0)
+        made.allocate (capacity);
+
+    return made;
+}
+
+void BrivolanAudioProcessor::installHistories (CaptureHistories&& made)
+{
+    const juce::ScopedLock sl (processingLock);
+
+    // Fresh histories start with their counters at 0, as a capture reset leaves them.
+    if (! made.isEmpty() && liveAnalysis.getHistories().isEmpty())
+        liveAnalysis.swapHistories (made);
+}
+
+void BrivolanAudioProcessor::updateHistoriesForCapture()
+{
+    if (! TraceFolderWriter::mayWriteNow())
+        return; // never on the audio thread
+
+    bool needed = false, present = false;
+
+    {
+        const juce::ScopedLock sl (processingLock);
+        needed = captureNeedsHistories();
+        present = ! liveAnalysis.getHistories().isEmpty();
+    }
+
+    if (needed && ! present)
+    {
+        installHistories (makeHistoriesIfMissing());
+    }
+    else if (! needed && present)
+    {
+        CaptureHistories dropped; // given back after the lock
+        const juce::ScopedLock sl (processingLock);
+
+        // Only once nothing is held: samples captured since the last reset stay readable until the next.
+        if (! captureNeedsHistories() && liveAnalysis.getHistories().count == 0)
+            liveAnalysis.swapHistories (dropped);
+    }
 }
 
 void BrivolanAudioProcessor::releaseResources()
 {
+    CaptureHistories dropped; // given back after the lock
     const juce::ScopedLock sl (processingLock);
 
     for (auto* instance : { hosted.a.get(), hosted.mirroredProbe.get(), hosted.b.get() })
@@ -94,7 +182,7 @@ void BrivolanAudioProcessor::releaseResources()
         if (buffer->getNumChannels() > 0 || buffer->getNumSamples() > 0)
             buffer->setSize (0, 0);
 
-    liveAnalysis.releaseHistories();
+    liveAnalysis.swapHistories (dropped);
 }
 
 void BrivolanAudioProcessor::resizeInternalBuffers (int channels, int samples)
@@ -179,77 +267,30 @@ void BrivolanAudioProcessor::resetCaptureState()
     timeBasedAnalysis.reset();
     generator.reset();
     sequence.restart (nowMs());
-    publishRequestCount = 100; // the next unforced request goes through at once
-    staticCurveReadings = {};
+    publisher.makeDue(); // the next block taken in publishes at once
+    publisher.resetReadings();
     costA = {};
     costB = {};
     lastBlockSamples = 0;
-    compareResultB = CompareTraceResult {};
-    compareResultDifference = CompareTraceResult {};
+    comparePaths.clear();
 }
 
 void BrivolanAudioProcessor::resetComparePaths()
 {
-    const auto& bName = hosted.b.getName();
-    compareLabelB = bName.isEmpty() ? juce::String ("Plugin B") : "B: " + bName;
-    compareLabelDifference = bName.isEmpty() ? juce::String ("Serial Diff") : "Diff: A vs " + bName;
-
     // A new or absent B starts from nothing: no result and no sweep of the one before.
-    compareResultB = CompareTraceResult {};
-    compareResultDifference = CompareTraceResult {};
-    comparePaths.reset();
+    comparePaths.restart (hosted.b.getName());
     reserveRoutingBuffers (juce::jmax (1, blockSize));
 }
 
 void BrivolanAudioProcessor::refreshAndPublish (bool force)
 {
-    // Two publishes never run at once; the audio thread already holds this lock when it gets here.
-    const juce::ScopedLock processing (processingLock);
-
-    if (! force && publishRequestCount < 2)
-        return;
-
-    const juce::ScopedValueSetter<bool> forced (buildingForcedPublish, force);
-    selectProfileFromTraceFocus();
-    TraceReportSnapshot record;
-    buildTraceReportSnapshot (record);
-
-    // The reality check may move the classification; the record must show where it ended.
-    const auto builtWith = classifiedProfileAndSubtype();
-    const auto checkAndRebuild = [&]
-    {
-        runRealityCheck (record);
-
-        if (classifiedProfileAndSubtype() != builtWith)
-            buildTraceReportSnapshot (record);
-    };
-
-    if (! isFullTraceComplete())
-        checkAndRebuild();
-
-    checkAndRebuild();
-
-    writeSessionState(); // after the builds, before the hand-over
-
     if (force)
-    {
-        const juce::SpinLock::ScopedLockType handOver (snapshotLock);
-        sharedSnapshot = std::move (record);
-        ++publishCount;
-    }
-    else if (snapshotLock.tryEnter())
-    {
-        sharedSnapshot = std::move (record);
-        ++publishCount;
-        snapshotLock.exit();
-    }
+        updateHistoriesForCapture();
 
-    publishRequestCount = 0;
+    publisher.publish (force);
 }
 
 TraceReportSnapshot& BrivolanAudioProcessor::getTraceReportSnapshot (TraceReportSnapshot& destination) const
 {
-    const juce::SpinLock::ScopedLockType sl (snapshotLock);
-    destination = sharedSnapshot;
-    return destination;
+    return publisher.copyOut (destination);
 }

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "analysis/CaptureHistories.h"
-#include "analysis/ComparePathAnalysis.h"
 #include "analysis/LevelCurveAnalysis.h"
 #include "analysis/LiveAnalysis.h"
 #include "analysis/TimeBasedAnalysis.h"
 #include "analysis/TransferAnalysis.h"
 #include "classification/KeywordScoring.h"
 #include "classification/MeasurementClassification.h"
-#include "processor/FullTraceState.h"
+#include "processor/ComparePaths.h"
+#include "processor/FullTraceRunner.h"
 #include "processor/HostedPlugins.h"
 #include "processor/MeasurementPresets.h"
 #include "processor/ParameterMapping.h"
@@ -17,6 +17,7 @@
 #include "processor/ProbeGenerator.h"
 #include "processor/ProbeSequence.h"
 #include "processor/SignalRouting.h"
+#include "processor/SnapshotPublisher.h"
 #include "processor/TraceReportSnapshot.h"
 #include "report/TraceCatalogue.h"
 #include "report/TraceFolderWriter.h"
@@ -30,8 +31,10 @@
 struct MeasuredComparisonInputs;
 
 /**
-    The plug-in: owns every piece of measurement state and the hosted plug-ins,
-    and publishes a TraceReportSnapshot for the editor.
+    The plug-in: owns every piece of measurement state and the hosted plug-ins, and
+    orchestrates the engines that do the work: the snapshot publisher and the full-trace
+    runner. Each engine states which threads call it and which lock guards it; the
+    processor owns them and calls them.
 */
 class BrivolanAudioProcessor : public juce::AudioProcessor
 {
@@ -107,10 +110,11 @@ public:
     //==============================================================================
     // Probe generator and automatic sequence
 
-    /** The next probe sample: the full-trace program while it plays, otherwise the generator. */
-    float nextGeneratorSample() noexcept;
-
-    /** Fills channels 0..channels-1 of the generator buffer with the next n probe samples. */
+    /**
+        Fills channels 0..channels-1 of the generator buffer with the next n probe samples: the
+        full-trace program while it plays, otherwise the generator, with the settings in force
+        at the block's start.
+    */
     void renderGeneratorBlock (int channels, int n) noexcept;
 
     GeneratorSettings getEffectiveGeneratorSettings() const noexcept;
@@ -163,13 +167,14 @@ public:
     const CostMeter& getPluginBCost() const noexcept { return costB; }
     int getLastBlockSamples() const noexcept { return lastBlockSamples; }
     double getLastAudioCallbackMs() const noexcept { return lastAudioCallbackMs; }
-    const CompareTraceResult& getCompareResultB() const noexcept { return compareResultB; }
-    const CompareTraceResult& getCompareResultDifference() const noexcept { return compareResultDifference; }
+    /** The compare paths as the last snapshot build measured them. */
+    const CompareTraceResult& getCompareResultB() const noexcept { return comparePaths.getResultB(); }
+    const CompareTraceResult& getCompareResultDifference() const noexcept { return comparePaths.getResultDifference(); }
 
     // Seams for tests: what the callback and the offline render hand to the live intake, and the snapshot's lock.
     using IntakeObserver = std::function<void (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured)>;
     void setIntakeObserverForTesting (IntakeObserver observer) { intakeObserver = std::move (observer); }
-    juce::SpinLock& getSnapshotLockForTesting() noexcept { return snapshotLock; }
+    juce::SpinLock& getSnapshotLockForTesting() noexcept { return publisher.getLock(); }
 
     //==============================================================================
     // Live analysis
@@ -182,6 +187,9 @@ public:
 
     /** Seam for tests: capture histories of `samples` each instead of 240 s, empty, until the next prepareToPlay. */
     void setCaptureCapacityForTesting (int samples);
+
+    /** True while a capture needs the histories: a trace starts, runs or is complete, or the profile (or the trace controls with A loaded) is Time-Based. */
+    bool captureNeedsHistories() const noexcept;
 
     /** Seam for tests: called on the reading thread just before a snapshot build reads the capture histories. */
     void setHistoryReadObserverForTesting (std::function<void()> observer) { timeBasedAnalysis.setHistoryReadObserver (std::move (observer)); }
@@ -304,42 +312,54 @@ public:
     /** Restarts the program at its first sample and drops the kept report; a running trace goes on (message thread). */
     void clearTrace();
 
-    bool isFullTraceRunning() const noexcept { return fullTrace.running.load(); }
-    bool isFullTraceComplete() const noexcept { return fullTrace.complete.load(); }
-    bool hasFullTraceTimedOut() const noexcept { return fullTrace.timedOut.load(); }
+    bool isFullTraceRunning() const noexcept { return traceRunner.isRunning(); }
+    bool isFullTraceComplete() const noexcept { return traceRunner.isComplete(); }
+    bool hasFullTraceTimedOut() const noexcept { return traceRunner.hasTimedOut(); }
 
     /** Program samples played since the trace started or was cleared. */
-    juce::int64 getFullTracePosition() const noexcept { return fullTrace.position.load (std::memory_order_relaxed); }
+    juce::int64 getFullTracePosition() const noexcept { return traceRunner.getPosition(); }
 
     /** Samples of the current trace type's program at the prepared rate. */
-    juce::int64 getFullTraceRequiredSamples() const noexcept;
+    juce::int64 getFullTraceRequiredSamples() const noexcept { return traceRunner.getRequiredSamples(); }
 
     /** The size of the blocks a trace is rendered offline in, from the host's block size. */
-    int getOfflineTraceBlockSize() const noexcept;
+    int getOfflineTraceBlockSize() const noexcept { return traceRunner.getOfflineBlockSize(); }
 
     /** The most blocks one offline tick renders. */
-    static constexpr int maxOfflineBlocksPerTick = 48;
+    static constexpr int maxOfflineBlocksPerTick = FullTraceRunner::maxOfflineBlocksPerTick;
 
     /** Returns every live measurement to its initial state; parameters, plug-ins and the trace stay. */
     void resetCaptureState();
+
+    /**
+        Builds and hands over a snapshot now. Forced: waits for the snapshot lock and writes the
+        trace-folder files; otherwise tries the lock once. Blocks taken in publish at display rate
+        on their own (SnapshotPublisher).
+    */
     void refreshAndPublish (bool force);
 
     /** The editor's tick (message thread, 12 Hz): renders a running trace offline and publishes. */
     void runOfflineTick();
 
     /** Refreshes the session file while trace_path selects an AAX path; on the audio thread it is left pending. */
-    void writeSessionState();
+    void writeSessionState() { publisher.writeSessionState(); }
 
     /** Every trace-folder write goes through it (tests watch the writing threads). */
-    TraceFolderWriter& getTraceFolderWriter() noexcept { return traceFiles; }
+    TraceFolderWriter& getTraceFolderWriter() noexcept { return publisher.getTraceFolderWriter(); }
 
     /** Records handed over to the shared snapshot so far (tests watch publishing through it). */
-    juce::int64 getPublishCount() const noexcept { return publishCount.load(); }
+    juce::int64 getPublishCount() const noexcept { return publisher.getPublishCount(); }
+
+    /** Snapshot builds so far, handed over or not. */
+    juce::int64 getSnapshotBuildCount() const noexcept { return publisher.getBuildCount(); }
 
     /** Copies the last published snapshot into `destination` under the snapshot lock. */
     TraceReportSnapshot& getTraceReportSnapshot (TraceReportSnapshot& destination) const;
 
 private:
+    friend class SnapshotPublisher;
+    friend class FullTraceRunner;
+
     static juce::int64 takeNextInstanceId() noexcept;
 
     struct HostedProcessingSettings
@@ -380,7 +400,7 @@ private:
 
     juce::AudioBuffer<float> inputCopy, referenceCopy, generatorBuffer;
     // Per-block routing buffers, reserved in prepareToPlay so the callback does not allocate.
-    juce::AudioBuffer<float> pluginABuffer, pluginBBuffer, differenceBuffer, hostedScratch;
+    juce::AudioBuffer<float> pluginABuffer, pluginBBuffer, hostedScratch;
     std::atomic<bool> passesInputWhenBusy { true };
 
     CostMeter costA, costB;
@@ -388,9 +408,7 @@ private:
     int lastBlockSamples = 0;
     double lastAudioCallbackMs = 0.0;
 
-    CompareTraceResult compareResultB, compareResultDifference;
-    juce::String compareLabelB { "Plugin B" }, compareLabelDifference { "Serial Diff" };
-    ComparePathAnalysis comparePaths; // B's path and the A/B difference, with their sweep curves
+    ComparePaths comparePaths; // B's path and the A/B difference: taken in per block, measured per build
 
     LiveAnalysis liveAnalysis;
     TransferAnalysis transferAnalysis;
@@ -400,24 +418,14 @@ private:
     // the audio thread only ever tries it.
     juce::CriticalSection processingLock;
 
-    TraceReportSnapshot sharedSnapshot;
-    mutable juce::SpinLock snapshotLock;
-    int publishRequestCount = 100; // blocks taken in since the last publish attempt
-    bool buildingForcedPublish = false; // the build under way serves a forced publish
-    std::atomic<juce::int64> publishCount { 0 };
-    TraceFolderWriter traceFiles;
-
-    /** Rewrites "trace_debug_state.json" from a built record; on the audio thread it is left pending. */
+    SnapshotPublisher publisher { *this };
+    FullTraceRunner traceRunner { *this };
+    bool blockInProgress = false; // processBlock publishes at the end of its block
+    int historyCapacityForTesting = 0; // 0: the capacity the rate gives
 
     juce::int64 instanceId = 0;
 
-    FullTraceState fullTrace;
     OfflineProbeCycleState probeCycle;
-    juce::var keptReportJson, keptReportCards; // the last evaluated report, until a trace is started or cleared
-    bool lastReportWritten = false;
-    StaticCurveReadings staticCurveReadings;
-    mutable MappedControlRead declaredEqClaim; // the first checked claim of the last build
-    mutable bool hasDeclaredEqClaim = false;
 
     std::function<double()> clock { []
         { return juce::Time::getMillisecondCounterHiRes(); } };
@@ -440,33 +448,22 @@ private:
     float modulationProfileScore() const noexcept { return classificationScores.profile (measurementProfileModulation); }
     int detectedLatencySamples() const noexcept { return transferAnalysis.getReadings().detectedLatencySamples; }
 
-    /** Fills `record` afresh from the processor (may complete the trace and evaluate its report). */
-    void buildTraceReportSnapshot (TraceReportSnapshot& record);
-
-    struct CaptureCompleteness
-    {
-        juce::int64 requiredSamples = 0; // program samples of the trace type
-        juce::int64 requiredCapture = 0; // the capture a complete trace needs
-        bool captureReady = false;
-        bool keptReportReady = false;
-    };
-
-    CaptureCompleteness captureCompleteness (int focus) const noexcept;
-    void copyBlockReadings (TraceReportSnapshot& record) const noexcept;
-    void fillTraceState (TraceReportSnapshot& record);
-    void fillSequenceProgress (TraceReportSnapshot& record) const;
-    void fillMappingState (TraceReportSnapshot& record) const;
-    void fillDeclaredEqBands (TraceReportSnapshot& record) const;
-    void compareEqBandModel (TraceReportSnapshot& record) const noexcept;
-    void compareStaticModel (TraceReportSnapshot& record) const noexcept;
-    void compareDecayModel (TraceReportSnapshot& record) const noexcept;
-    void writeDebugStateAndReport (TraceReportSnapshot& record);
-    void evaluateTraceReport (const TraceReportSnapshot& record);
-
-    /** Work an audio-thread publish left for another thread: files to write, a report to evaluate. */
-    bool hasDeferredPublishWork() const;
     std::pair<int, int> classifiedProfileAndSubtype() const;
     void runMeasuredRealityComparison (const TraceReportSnapshot& snapshot);
+
+    /** With A loaded, whether trace_focus and reality_check_mode select the Time-Based profile. */
+    bool traceControlsSelectTimeBased() const noexcept;
+
+    /** Makes the capture histories when a change of the trace controls off the audio thread turns live capture on. */
+    struct TraceControlListener : juce::AudioProcessorValueTreeState::Listener
+    {
+        explicit TraceControlListener (BrivolanAudioProcessor& p)
+            : processor (p) {}
+        void parameterChanged (const juce::String&, float) override;
+        BrivolanAudioProcessor& processor;
+    };
+
+    TraceControlListener traceControlListener { *this };
 
     // The linked pair's exchange around each analysed block; the partner window it fills.
     void writeLinkExchange (const juce::AudioBuffer<float>& /*reference*/) noexcept {}
@@ -485,21 +482,18 @@ private:
     void updateComparePaths (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& outputA, int n);
     int computeTraceMode() const noexcept;
     bool fullTraceProgramPlays() const noexcept;
-    float nextFullTraceSample() noexcept;
-
-    void clearTraceRecord();
-    void resetForNewTrace(); // what starting and clearing a trace share
-    bool fullTraceMustStop() const noexcept;
-    void cancelFullTrace() noexcept;
-    void completeFullTrace (juce::int64 requiredSamples) noexcept;
-    void renderFullTraceOffline();
-    void renderOfflineTraceBlock (int channels, int numSamples);
-    void renderHostedInPreparedSize (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer);
     void runOfflineProbeCycle();
     void settleHostedControls (juce::uint64 fingerprint, double now);
     void renderMirroredProbeBlock();
     ProbeTarget probeTarget() const;
     MeasuredComparisonInputs gatherMeasuredComparisonInputs (const TraceReportSnapshot& snapshot) const;
+
+    // The capture histories exist only while a capture needs them. They are made and dropped on
+    // the message and host threads, outside the processing lock; only the swap happens under it.
+    CaptureHistories makeHistoriesIfMissing();
+    void installHistories (CaptureHistories&& made);
+    void updateHistoriesForCapture();
+    bool startingTrace = false; // between the reset and the first program sample of a trace
 
     // Filled in by the linked pair.
     void sendLinkHeartbeat() {}

@@ -36,6 +36,22 @@ double raisedCosine (int64 j, int64 m) noexcept
     return 0.5 - 0.5 * std::cos (twoPi * (double) j / (double) std::max<int64> (m - 1, 1));
 }
 
+/**
+    std::llround, halves away from zero, without the library call: a program sample places
+    itself by rounding its segments' times on every sample, where the call is the largest cost.
+    Exact for every |x| below 2^52, beyond which every double is whole.
+*/
+int64 roundHalfAwayFromZero (double x) noexcept
+{
+    if (! (std::abs (x) < 4503599627370496.0))
+        return std::llround (x);
+
+    auto whole = (int64) x; // towards zero
+    const auto fraction = x - (double) whole; // exact
+    whole += fraction >= 0.5 ? 1 : (fraction <= -0.5 ? -1 : 0);
+    return whole;
+}
+
 /** The rate and the shared generator state that a program sample draws on. */
 class Voice
 {
@@ -48,7 +64,7 @@ public:
     double getRate() const noexcept { return rate; }
 
     /** Seconds to samples, halves away from zero. */
-    int64 n (double seconds) const noexcept { return std::llround (seconds * rate); }
+    int64 n (double seconds) const noexcept { return roundHalfAwayFromZero (seconds * rate); }
 
     /** Samples to seconds. */
     double t (int64 j) const noexcept { return (double) j / rate; }
@@ -69,7 +85,7 @@ public:
     /** Linear fade-in and fade-out of `ms` at the ends of a stretch of `length` samples; 1 between. */
     double fade (int64 j, int64 length, double ms) const noexcept
     {
-        const auto c = std::llround (ms * rate / 1000.0);
+        const auto c = roundHalfAwayFromZero (ms * rate / 1000.0);
 
         if (c <= 0 || length <= 0)
             return 1.0;

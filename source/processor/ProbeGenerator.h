@@ -54,7 +54,7 @@ struct PinkNoiseState
 /** One step of the pink-noise filter for a white sample in [-1, 1). */
 float filterPinkNoise (PinkNoiseState& state, float white) noexcept;
 
-/** What one generator sample is made of, taken afresh for every sample. */
+/** What the generator's samples are made of, taken afresh for every block. */
 struct GeneratorInputs
 {
     int type = generatorOff;

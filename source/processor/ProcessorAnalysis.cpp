@@ -42,8 +42,9 @@ void BrivolanAudioProcessor::ingestAnalysisBlock (const juce::AudioBuffer<float>
     readLinkExchange();
     liveAnalysis.completeBlock (measured, context, partnerBlockRmsDb());
 
-    ++publishRequestCount;
-    refreshAndPublish (false);
+    // The snapshot is built at display rate; inside the audio callback, at the end of its block.
+    if (publisher.noteSamplesTakenIn (juce::jmin (reference.getNumSamples(), measured.getNumSamples())) && ! blockInProgress)
+        publisher.publish (false);
 }
 
 void BrivolanAudioProcessor::analyseTransferFunction (TraceReportSnapshot& record) noexcept
@@ -55,6 +56,7 @@ void BrivolanAudioProcessor::analyseTransferFunction (TraceReportSnapshot& recor
     inputs.phaseNormalize = parameterCache.flag (ParameterIndex::phaseNormalize);
     inputs.magnitudeSmoothing = parameterCache.choice (ParameterIndex::magnitudeSmoothing);
     inputs.timeBased = classification.measurementProfile == measurementProfileTimeBased;
+    inputs.smoothingSteps = publisher.getSmoothingSteps();
     inputs.latencyHidden = ! isFullTraceRunning() && isSteadyToneGenerator (getEffectiveGeneratorType());
 
     TimeBasedAnalysis::Build build;
@@ -62,9 +64,10 @@ void BrivolanAudioProcessor::analyseTransferFunction (TraceReportSnapshot& recor
     build.profile = classification.measurementProfile;
     build.subtype = classification.measurementSubtype;
     build.histories = &liveAnalysis.getHistories();
-    // Never inside the audio callback, and not for the intake's own publishes every two blocks
+    // Never inside the audio callback, and not for the display-rate builds of blocks taken in
     // (an offline tick renders 48 blocks, then publishes by force).
-    build.mayReadHistories = buildingForcedPublish && TraceFolderWriter::mayWriteNow();
+    build.mayReadHistories = publisher.isBuildingForcedPublish() && TraceFolderWriter::mayWriteNow();
+    build.smoothingSteps = publisher.getSmoothingSteps();
     timeBasedAnalysis.beginBuild (build);
 
     const auto referencePresent = liveAnalysis.getReadings().referenceRmsReadingDb > -90.0f;

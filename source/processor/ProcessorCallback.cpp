@@ -26,12 +26,6 @@ float inputLevelDb (const juce::AudioBuffer<float>& buffer, int numSamples) noex
     const auto rms = std::sqrt (sum / (double) (channels * numSamples));
     return (float) juce::jmax (-120.0, 20.0 * std::log10 (juce::jmax (rms, 1.0e-9)));
 }
-
-/** Shapes a buffer without giving back or (when it fits) taking new storage. */
-void shape (juce::AudioBuffer<float>& buffer, int channels, int samples) noexcept
-{
-    buffer.setSize (channels, samples, false, false, true);
-}
 } // namespace
 
 //==============================================================================
@@ -43,13 +37,10 @@ void BrivolanAudioProcessor::reserveRoutingBuffers (int samples)
         if (instance != nullptr)
             channels = juce::jmax (channels, instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
 
-    for (auto* buffer : { &inputCopy, &referenceCopy, &generatorBuffer, &pluginABuffer, &pluginBBuffer, &differenceBuffer, &hostedScratch })
-    {
-        const auto keepChannels = juce::jmax (1, buffer->getNumChannels());
-        const auto keepSamples = juce::jmax (1, buffer->getNumSamples());
-        buffer->setSize (channels, juce::jmax (1, samples), false, false, true);
-        buffer->setSize (keepChannels, keepSamples, false, false, true);
-    }
+    for (auto* buffer : { &inputCopy, &referenceCopy, &generatorBuffer, &pluginABuffer, &pluginBBuffer, &hostedScratch })
+        reserveBuffer (*buffer, channels, samples);
+
+    comparePaths.reserve (channels, samples);
 }
 
 void BrivolanAudioProcessor::renderHostedInstance (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -65,7 +56,7 @@ void BrivolanAudioProcessor::renderHostedInstance (juce::AudioPluginInstance& in
     }
 
     const auto samples = buffer.getNumSamples();
-    shape (hostedScratch, need, samples);
+    shapeBuffer (hostedScratch, need, samples);
     hostedScratch.clear();
 
     for (int channel = 0; channel < juce::jmin (need, buffer.getNumChannels()); ++channel)
@@ -73,7 +64,7 @@ void BrivolanAudioProcessor::renderHostedInstance (juce::AudioPluginInstance& in
 
     instance.processBlock (hostedScratch, midi);
 
-    shape (buffer, juce::jmax (2, need), samples);
+    shapeBuffer (buffer, juce::jmax (2, need), samples);
     buffer.clear();
 
     for (int channel = 0; channel < juce::jmin (hostedScratch.getNumChannels(), buffer.getNumChannels()); ++channel)
@@ -153,6 +144,7 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     const auto n = buffer.getNumSamples();
     lastAudioCallbackMs = nowMs();
+    const juce::ScopedValueSetter<bool> inBlock (blockInProgress, true); // the intake's publish waits for the block's end
 
     // Read once: a block either plays and captures its stretch of a trace, or neither.
     const auto frozen = parameterCache.flag (ParameterIndex::freeze);
@@ -182,8 +174,7 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         updateSequenceCompletion();
 
     // A trace that can no longer be captured through A stops before it plays another sample.
-    if (isFullTraceRunning() && (frozen || fullTraceMustStop()))
-        cancelFullTrace();
+    traceRunner.stopIfItCannotGoOn (frozen);
 
     renderGeneratorBlock (c, n);
 
@@ -197,7 +188,7 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (pluginA != nullptr)
         k = juce::jmax (k, pluginA->getTotalNumInputChannels(), pluginA->getTotalNumOutputChannels());
 
-    shape (pluginABuffer, k, n);
+    shapeBuffer (pluginABuffer, k, n);
     const auto& source = bufferFor (pluginAInputSignal (routing));
 
     // A running A hears the source on its main input only; A's unprocessed input, which the
@@ -210,7 +201,7 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (pluginB != nullptr)
     {
         const auto needB = juce::jmax (pluginB->getTotalNumInputChannels(), pluginB->getTotalNumOutputChannels());
-        shape (pluginBBuffer, juce::jmax (k, needB), n);
+        shapeBuffer (pluginBBuffer, juce::jmax (k, needB), n);
         feedMainInput (pluginBBuffer, source, mainInputChannels (*pluginB), n);
     }
 
@@ -257,7 +248,11 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     updateComparePaths (reference, outputA, n);
 
-    refreshAndPublish (true);
+    // A build at display rate, not on every block; a trace whose program has played completes at once.
+    if (traceRunner.isCompletionDue())
+        publisher.publish (true);
+    else
+        publisher.publishIfDue();
 }
 
 void BrivolanAudioProcessor::updateComparePaths (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& outputA, int n)
@@ -266,16 +261,11 @@ void BrivolanAudioProcessor::updateComparePaths (const juce::AudioBuffer<float>&
 
     if (pluginB == nullptr)
     {
-        compareResultB = CompareTraceResult {};
-        compareResultDifference = CompareTraceResult {};
+        comparePaths.clear();
         return;
     }
 
     const auto outputB = mainOutputOf (pluginBBuffer, mainOutputChannels (*pluginB), n);
-    shape (differenceBuffer, juce::jmax (1, outputA.getNumChannels(), outputB.getNumChannels()), n);
-    differenceBuffer.clear();
-    addSelectedChannels (differenceBuffer, outputA, n, 1.0f);
-    addSelectedChannels (differenceBuffer, outputB, n, -1.0f);
 
     ComparePathSettings settings;
     settings.sampleRate = sampleRate;
@@ -286,9 +276,8 @@ void BrivolanAudioProcessor::updateComparePaths (const juce::AudioBuffer<float>&
     settings.magnitudeSmoothing = parameterCache.choice (ParameterIndex::magnitudeSmoothing);
     settings.precisionHarmonics = parameterCache.flag (ParameterIndex::precisionHarmonics);
 
-    // Labels are made when B is installed; sharing them here allocates nothing.
+    // The names are shared, not copied: nothing allocates.
     ComparePathSource source;
-    source.label = compareLabelB;
     source.pluginName = hosted.b.getName();
     source.pluginMaker = hosted.b.getMaker();
     source.processMs = costB.processMs;
@@ -297,14 +286,8 @@ void BrivolanAudioProcessor::updateComparePaths (const juce::AudioBuffer<float>&
     source.blockSize = n;
     const auto latencyOfB = pluginB->getLatencySamples();
     source.latencyMs = latencyOfB > 0 && sampleRate > 0.0 ? (float) (latencyOfB * 1000.0 / sampleRate) : 0.0f;
-    comparePaths.analyseComparePath (ComparePathAnalysis::pluginBPath, settings, source, reference, outputB, compareResultB);
 
-    source.label = compareLabelDifference;
-    source.processMs = source.peakMs = source.cpuPercent = source.latencyMs = 0.0f;
-    comparePaths.analyseComparePath (ComparePathAnalysis::differencePath, settings, source, reference, differenceBuffer, compareResultDifference);
-
-    // A's level is the live reading of the measured signal: A's output while A runs.
-    compareResultDifference.relativeDifferenceDb = relativeDifferenceDb (liveAnalysis.getReadings().measuredRmsReadingDb,
-        compareResultB.measuredRmsDb,
-        compareResultDifference.measuredRmsDb);
+    // Measured by the next build; a new B's first block builds at once.
+    if (comparePaths.takeBlock (settings, source, reference, outputA, outputB, n))
+        publisher.bringNextBuildForward();
 }

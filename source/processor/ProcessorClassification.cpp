@@ -101,6 +101,14 @@ void BrivolanAudioProcessor::selectProfileFromTraceFocus()
     setMeasurementClassification (pair.profile, pair.subtype);
 }
 
+bool BrivolanAudioProcessor::traceControlsSelectTimeBased() const noexcept
+{
+    if (! hasHostedPlugin())
+        return false;
+
+    return traceControlPair (toTraceFocus (parameterCache.choice (ParameterIndex::traceFocus)), getRealityCheckMode()).profile == measurementProfileTimeBased;
+}
+
 void BrivolanAudioProcessor::runRealityCheck (const TraceReportSnapshot& snapshot)
 {
     const juce::ScopedLock sl (processingLock);

@@ -150,14 +150,6 @@ GeneratorInputs BrivolanAudioProcessor::generatorInputsForSample() const noexcep
     return in;
 }
 
-float BrivolanAudioProcessor::nextGeneratorSample() noexcept
-{
-    if (fullTraceProgramPlays())
-        return nextFullTraceSample();
-
-    return generator.nextSample (generatorInputsForSample());
-}
-
 void BrivolanAudioProcessor::renderGeneratorBlock (int channels, int n) noexcept
 {
     generatorBuffer.clear();
@@ -165,13 +157,28 @@ void BrivolanAudioProcessor::renderGeneratorBlock (int channels, int n) noexcept
     const auto usedChannels = juce::jmin (channels, generatorBuffer.getNumChannels());
     const auto usedSamples = juce::jmin (n, generatorBuffer.getNumSamples());
 
-    for (int i = 0; i < usedSamples; ++i)
-    {
-        const auto sample = nextGeneratorSample();
+    if (usedChannels <= 0 || usedSamples <= 0)
+        return;
 
-        for (int channel = 0; channel < usedChannels; ++channel)
-            generatorBuffer.setSample (channel, i, sample);
+    // What plays is settled once for the block: the parameters, the trace state and the
+    // sequence's clock are those of the block's start for each of its samples.
+    auto* first = generatorBuffer.getWritePointer (0);
+
+    if (fullTraceProgramPlays())
+    {
+        for (int i = 0; i < usedSamples; ++i)
+            first[i] = traceRunner.nextSample();
     }
+    else
+    {
+        const auto inputs = generatorInputsForSample();
+
+        for (int i = 0; i < usedSamples; ++i)
+            first[i] = generator.nextSample (inputs);
+    }
+
+    for (int channel = 1; channel < usedChannels; ++channel)
+        generatorBuffer.copyFrom (channel, 0, generatorBuffer, 0, 0, usedSamples);
 }
 
 //==============================================================================

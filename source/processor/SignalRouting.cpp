@@ -62,6 +62,19 @@ void copySelectedChannels (juce::AudioBuffer<float>& destination, const juce::Au
     }
 }
 
+void shapeBuffer (juce::AudioBuffer<float>& buffer, int channels, int samples) noexcept
+{
+    buffer.setSize (channels, samples, false, false, true);
+}
+
+void reserveBuffer (juce::AudioBuffer<float>& buffer, int channels, int samples)
+{
+    const auto keepChannels = juce::jmax (1, buffer.getNumChannels());
+    const auto keepSamples = juce::jmax (1, buffer.getNumSamples());
+    buffer.setSize (juce::jmax (1, channels), juce::jmax (1, samples), false, false, true);
+    buffer.setSize (keepChannels, keepSamples, false, false, true);
+}
+
 void addSelectedChannels (juce::AudioBuffer<float>& destination, const juce::AudioBuffer<float>& source, int numSamples, float gain) noexcept
 {
     const auto sourceChannels = source.getNumChannels();

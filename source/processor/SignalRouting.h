@@ -42,6 +42,12 @@ void copySelectedChannels (juce::AudioBuffer<float>& destination, const juce::Au
 /** Adds `gain` x the selected channels of `source` to the first `numSamples` of `destination`. */
 void addSelectedChannels (juce::AudioBuffer<float>& destination, const juce::AudioBuffer<float>& source, int numSamples, float gain) noexcept;
 
+/** Shapes a buffer without giving back or (when it fits) taking new storage. */
+void shapeBuffer (juce::AudioBuffer<float>& buffer, int channels, int samples) noexcept;
+
+/** Gives a buffer storage for `channels` x `samples` (at least 1 each), keeping its shape: later shapes up to that size allocate nothing. */
+void reserveBuffer (juce::AudioBuffer<float>& buffer, int channels, int samples);
+
 /** Processing cost of one hosted plug-in, smoothed per block. */
 struct CostMeter
 {

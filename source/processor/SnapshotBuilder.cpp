@@ -1,5 +1,7 @@
 // Building the published record: the processor's state, the snapshot-side analysis, the trace
 // state and its completion, the model comparisons, the trace-folder files and the report.
+#include "processor/SnapshotPublisher.h"
+
 #include "processor/BrivolanAudioProcessor.h"
 #include "processor/DeclaredEqBands.h"
 
@@ -67,45 +69,46 @@ bool containsAnyWord (const juce::String& normalisedName, std::initializer_list<
 } // namespace
 
 //==============================================================================
-void BrivolanAudioProcessor::buildTraceReportSnapshot (TraceReportSnapshot& record)
+void SnapshotPublisher::build (TraceReportSnapshot& record)
 {
-    const juce::ScopedLock sl (processingLock); // re-entrant: the audio thread holds it already
+    auto& p = processor;
+    const juce::ScopedLock sl (p.processingLock); // re-entrant: the audio thread holds it already
 
     record = TraceReportSnapshot {};
 
-    const auto& readings = liveAnalysis.getReadings();
-    const auto& scope = liveAnalysis.getScopeRings();
+    const auto& readings = p.liveAnalysis.getReadings();
+    const auto& scope = p.liveAnalysis.getScopeRings();
 
     // Analysis mode and the snapshot-side analysis.
-    record.analysisMode = traceMode == traceModeHosted ? juce::jlimit (0, 3, parameterCache.choice (ParameterIndex::analysisMode))
-                                                       : getEffectiveGeneratorSettings().analysisMode;
-    timeBasedAnalysis.copyHeldFigures (record);
-    analyseTransferFunction (record);
-    analyseLevelCurve (liveAnalysis.getLevelCurve(), scope, sampleRate, staticCurveReadings, record);
-    copyHarmonicReadings (liveAnalysis.getHarmonicReadings(), record);
-    copyStereoAnalysis (scope, readings.stereoDelayReadingMs, liveAnalysis.getSpectra(), sampleRate, record);
-    copyScopeHistories (scope, sampleRate, record);
-    copyHarmonicLevels (liveAnalysis.getHarmonicReadings().harmonicLevelsDb.data(), record);
+    record.analysisMode = p.traceMode == traceModeHosted ? juce::jlimit (0, 3, p.parameterCache.choice (ParameterIndex::analysisMode))
+                                                         : p.getEffectiveGeneratorSettings().analysisMode;
+    p.timeBasedAnalysis.copyHeldFigures (record);
+    p.analyseTransferFunction (record);
+    analyseLevelCurve (p.liveAnalysis.getLevelCurve(), scope, p.sampleRate, staticCurveReadings, record, smoothingSteps);
+    copyHarmonicReadings (p.liveAnalysis.getHarmonicReadings(), record);
+    copyStereoAnalysis (scope, readings.stereoDelayReadingMs, p.liveAnalysis.getSpectra(), p.sampleRate, record);
+    copyScopeHistories (scope, p.sampleRate, record);
+    copyHarmonicLevels (p.liveAnalysis.getHarmonicReadings().harmonicLevelsDb.data(), record);
 
     copyBlockReadings (record);
     fillTraceState (record);
 
     // Partner: the linked pair exchanges no data yet, so the partner fields keep their defaults.
-    record.linkedRole = traceMode == traceModeLinkedGenerator || traceMode == traceModeLinkedRecorder;
-    record.isRecorder = traceMode == traceModeLinkedRecorder ? 1 : 0;
+    record.linkedRole = p.traceMode == traceModeLinkedGenerator || p.traceMode == traceModeLinkedRecorder;
+    record.isRecorder = p.traceMode == traceModeLinkedRecorder ? 1 : 0;
 
     record.thresholdLikeDb = staticCurveReadings.thresholdLikeDb;
     record.kneeWidthDb = staticCurveReadings.kneeWidthDb;
     record.gainOffsetDb = staticCurveReadings.gainOffsetDb;
-    record.behaviourCues = liveAnalysis.getBehaviourCues();
-    record.pluginACategory = hosted.a.getCategoryToken();
-    record.realityCheckMode = getRealityCheckMode();
-    record.classification = classification;
-    record.traceMode = traceMode;
-    record.sequenceStep = getSequenceStep();
+    record.behaviourCues = p.liveAnalysis.getBehaviourCues();
+    record.pluginACategory = p.hosted.a.getCategoryToken();
+    record.realityCheckMode = p.getRealityCheckMode();
+    record.classification = p.classification;
+    record.traceMode = p.traceMode;
+    record.sequenceStep = p.getSequenceStep();
     fillSequenceProgress (record);
-    record.controlsSettling = probeCycle.controlsSettling;
-    record.latencyCompensation = parameterCache.flag (ParameterIndex::latencyCompensation);
+    record.controlsSettling = p.probeCycle.controlsSettling;
+    record.latencyCompensation = p.parameterCache.flag (ParameterIndex::latencyCompensation);
 
     fillMappingState (record);
     fillDeclaredEqBands (record);
@@ -113,28 +116,32 @@ void BrivolanAudioProcessor::buildTraceReportSnapshot (TraceReportSnapshot& reco
     compareStaticModel (record);
     compareDecayModel (record);
 
-    record.hostPlaying = sequence.isHostPlaying();
-    record.sequencePaused = sequence.isPaused();
-    record.inputLevelDb = sequence.getInputLevelDb();
-    record.thdPlusNoisePercent = liveAnalysis.getHarmonicReadings().thdPlusNoiseReadingPercent;
-    record.pluginACpuPercent = costA.cpuPercent;
-    record.blockSize = lastBlockSamples;
-    record.pluginAProcessMs = costA.processMs;
-    record.pluginAPeakMs = costA.peakMs;
-    record.sampleRateHz = (float) sampleRate;
-    record.compareB = compareResultB;
-    record.compareDiff = compareResultDifference;
-    record.hasPluginB = hosted.b.get() != nullptr;
-    record.pluginBName = hosted.b.getName();
-    record.pluginBMaker = hosted.b.getMaker();
-    record.pluginBCategory = hosted.b.getCategoryToken();
+    record.hostPlaying = p.sequence.isHostPlaying();
+    record.sequencePaused = p.sequence.isPaused();
+    record.inputLevelDb = p.sequence.getInputLevelDb();
+    record.thdPlusNoisePercent = p.liveAnalysis.getHarmonicReadings().thdPlusNoiseReadingPercent;
+    record.pluginACpuPercent = p.costA.cpuPercent;
+    record.blockSize = p.lastBlockSamples;
+    record.pluginAProcessMs = p.costA.processMs;
+    record.pluginAPeakMs = p.costA.peakMs;
+    record.sampleRateHz = (float) p.sampleRate;
+    // A's level is the live reading of the measured signal: A's output while A runs.
+    p.comparePaths.measureHeldBlock (readings.measuredRmsReadingDb);
+    record.compareB = p.comparePaths.getResultB();
+    record.compareDiff = p.comparePaths.getResultDifference();
+    record.hasPluginB = p.hosted.b.get() != nullptr;
+    record.pluginBName = p.hosted.b.getName();
+    record.pluginBMaker = p.hosted.b.getMaker();
+    record.pluginBCategory = p.hosted.b.getCategoryToken();
 
-    writeDebugStateAndReport (record);
+    takeReport (record);
+    ++buildCount;
 }
 
-void BrivolanAudioProcessor::copyBlockReadings (TraceReportSnapshot& record) const noexcept
+void SnapshotPublisher::copyBlockReadings (TraceReportSnapshot& record) const noexcept
 {
-    const auto& r = liveAnalysis.getReadings();
+    const auto& p = processor;
+    const auto& r = p.liveAnalysis.getReadings();
 
     record.measuredPeakDb = r.measuredPeakReadingDb;
     record.measuredRmsDb = r.measuredRmsReadingDb;
@@ -143,7 +150,7 @@ void BrivolanAudioProcessor::copyBlockReadings (TraceReportSnapshot& record) con
     record.crestFactorDb = r.crestReadingDb;
     record.gainDb = r.gainReadingDb;
     record.ratioLike = staticCurveReadings.ratioLike;
-    record.thdPercent = liveAnalysis.getHarmonicReadings().thdReadingPercent;
+    record.thdPercent = p.liveAnalysis.getHarmonicReadings().thdReadingPercent;
     record.dominantFrequencyHz = r.peakFrequencyReadingHz;
     record.correlation = r.correlationReading;
     record.sideMidRatio = r.sideMidRatioReading;
@@ -155,11 +162,12 @@ void BrivolanAudioProcessor::copyBlockReadings (TraceReportSnapshot& record) con
 }
 
 //==============================================================================
-BrivolanAudioProcessor::CaptureCompleteness BrivolanAudioProcessor::captureCompleteness (int focus) const noexcept
+SnapshotPublisher::CaptureCompleteness SnapshotPublisher::captureCompleteness (int focus) const noexcept
 {
-    const auto& histories = liveAnalysis.getHistories();
+    const auto& p = processor;
+    const auto& histories = p.liveAnalysis.getHistories();
     CaptureCompleteness c;
-    c.requiredSamples = fullTraceRequiredSamples (focus, sampleRate);
+    c.requiredSamples = fullTraceRequiredSamples (focus, p.sampleRate);
     c.requiredCapture = juce::jmin ((juce::int64) histories.measured.size(), (juce::int64) histories.reference.size(), c.requiredSamples);
     // A trace starts with the capture reset, so its first sample sits at index 0; a Time-Based
     // profile captures on after completion, and once the ring wraps the program is no longer whole.
@@ -168,26 +176,29 @@ BrivolanAudioProcessor::CaptureCompleteness BrivolanAudioProcessor::captureCompl
     return c;
 }
 
-void BrivolanAudioProcessor::fillTraceState (TraceReportSnapshot& record)
+void SnapshotPublisher::fillTraceState (TraceReportSnapshot& record)
 {
-    const auto path = juce::jlimit (0, 2, parameterCache.choice (ParameterIndex::tracePath));
-    const auto focus = toTraceFocus (parameterCache.choice (ParameterIndex::traceFocus));
+    auto& p = processor;
+    const auto path = juce::jlimit (0, 2, p.parameterCache.choice (ParameterIndex::tracePath));
+    const auto focus = BrivolanAudioProcessor::toTraceFocus (p.parameterCache.choice (ParameterIndex::traceFocus));
     const auto duration = fullTraceDurationSeconds (focus);
     const auto capture = captureCompleteness (focus);
     const auto required = capture.requiredSamples;
 
-    if (required > 0 && fullTrace.position.load() >= required && capture.captureReady)
-        completeFullTrace (required);
+    auto& runner = p.traceRunner;
 
-    const auto position = fullTrace.position.load();
-    const auto running = fullTrace.running.load();
-    const auto complete = fullTrace.complete.load();
+    if (required > 0 && runner.getPosition() >= required && capture.captureReady)
+        runner.complete (required);
+
+    const auto position = runner.getPosition();
+    const auto running = runner.isRunning();
+    const auto complete = runner.isComplete();
 
     record.traceRunning = running;
     record.traceComplete = (complete && (capture.captureReady || capture.keptReportReady))
                            || (! running && required > 0 && position >= required && capture.captureReady);
-    record.traceStateLabel = traceStateLabel (running, fullTrace.timedOut.load(), record.traceComplete);
-    record.traceSignalActive = running || (path != tracePathHost && getEffectiveGeneratorType() != generatorOff);
+    record.traceStateLabel = traceStateLabel (running, runner.hasTimedOut(), record.traceComplete);
+    record.traceSignalActive = running || (path != tracePathHost && p.getEffectiveGeneratorType() != generatorOff);
 
     record.traceFocus = focus;
     record.tracePath = path;
@@ -195,7 +206,7 @@ void BrivolanAudioProcessor::fillTraceState (TraceReportSnapshot& record)
     record.testSetKey = sharedTestSetKey (focus);
     record.markerId = sharedMarkerId (focus);
     record.traceDurationSeconds = (float) duration;
-    record.traceElapsedSeconds = (float) ((double) position / juce::jmax (sampleRate, 1.0));
+    record.traceElapsedSeconds = (float) ((double) position / juce::jmax (p.sampleRate, 1.0));
 
     if (duration > 0.0)
         record.traceProgress = juce::jlimit (0.0f, 1.0f, (float) (record.traceElapsedSeconds / duration));
@@ -203,43 +214,45 @@ void BrivolanAudioProcessor::fillTraceState (TraceReportSnapshot& record)
     record.traceSegmentName = fullTraceSegmentName (focus, record.traceElapsedSeconds);
 }
 
-void BrivolanAudioProcessor::fillSequenceProgress (TraceReportSnapshot& record) const
+void SnapshotPublisher::fillSequenceProgress (TraceReportSnapshot& record) const
 {
-    const auto linked = traceMode == traceModeLinkedGenerator || traceMode == traceModeLinkedRecorder;
+    const auto& p = processor;
+    const auto linked = p.traceMode == traceModeLinkedGenerator || p.traceMode == traceModeLinkedRecorder;
 
-    if (traceMode == traceModeNone)
+    if (p.traceMode == traceModeNone)
         record.sequenceProgress = 0.0f;
-    else if (linked && sequence.isComplete())
+    else if (linked && p.sequence.isComplete())
         record.sequenceProgress = 1.0f;
     else
-        record.sequenceProgress = clamp01 ((float) (sequence.elapsedSeconds (nowMs()) / juce::jmax (getSequenceDuration(), 0.25)));
+        record.sequenceProgress = clamp01 ((float) (p.sequence.elapsedSeconds (p.nowMs()) / juce::jmax (p.getSequenceDuration(), 0.25)));
 
-    if (traceMode == traceModeNone)
+    if (p.traceMode == traceModeNone)
         record.sequenceStarted = false;
-    else if (traceMode == traceModeHosted)
+    else if (p.traceMode == traceModeHosted)
         record.sequenceStarted = record.sequenceStep >= 1;
     else
-        record.sequenceStarted = sequence.isComplete() || record.sequenceStep >= 1;
+        record.sequenceStarted = p.sequence.isComplete() || record.sequenceStep >= 1;
 }
 
 //==============================================================================
-void BrivolanAudioProcessor::fillMappingState (TraceReportSnapshot& record) const
+void SnapshotPublisher::fillMappingState (TraceReportSnapshot& record) const
 {
-    record.mappingRunning = mapping.mappingRunning;
-    record.mappingDone = mapping.mappingDone;
-    record.mappingProgress = mapping.mappingProgress;
+    const auto& p = processor;
+    record.mappingRunning = p.mapping.mappingRunning;
+    record.mappingDone = p.mapping.mappingDone;
+    record.mappingProgress = p.mapping.mappingProgress;
 
-    if (mapping.mappingRunning)
-        record.mappingStatusText = "Mapping " + mapping.mappingControlName + " (" + juce::String (clamp01 (mapping.mappingProgress) * 100.0f) + "%)";
-    else if (mapping.mappingDone)
-        record.mappingStatusText = mapping.parameterProbeSummary.isNotEmpty() ? "Parameter map ready" : "Parameter map skipped";
+    if (p.mapping.mappingRunning)
+        record.mappingStatusText = "Mapping " + p.mapping.mappingControlName + " (" + juce::String (clamp01 (p.mapping.mappingProgress) * 100.0f) + "%)";
+    else if (p.mapping.mappingDone)
+        record.mappingStatusText = p.mapping.parameterProbeSummary.isNotEmpty() ? "Parameter map ready" : "Parameter map skipped";
 
-    record.parameterProbeSummary = mapping.parameterProbeSummary;
+    record.parameterProbeSummary = p.mapping.parameterProbeSummary;
 
-    if (mapping.mappingResults.empty())
+    if (p.mapping.mappingResults.empty())
         return;
 
-    auto sorted = mapping.mappingResults;
+    auto sorted = p.mapping.mappingResults;
     sortMappingProbeResults (sorted);
     record.mappedReadCount = juce::jmin ((int) sorted.size(), TraceReportSnapshot::maxMappedReads);
 
@@ -251,13 +264,14 @@ void BrivolanAudioProcessor::fillMappingState (TraceReportSnapshot& record) cons
     }
 }
 
-void BrivolanAudioProcessor::fillDeclaredEqBands (TraceReportSnapshot& record) const
+void SnapshotPublisher::fillDeclaredEqBands (TraceReportSnapshot& record)
 {
-    const auto upper = 0.475 * sampleRate;
+    auto& p = processor;
+    const auto upper = 0.475 * p.sampleRate;
     const MappedControlRead* firstClaim = nullptr;
 
     // Bands the probe confirmed: each checked claim of a change gives one.
-    for (const auto& result : mapping.mappingResults)
+    for (const auto& result : p.mapping.mappingResults)
     {
         const auto& read = result.read;
 
@@ -283,7 +297,7 @@ void BrivolanAudioProcessor::fillDeclaredEqBands (TraceReportSnapshot& record) c
         addBandsDeclaredByTexts (mapping, sampleRate, record);
 
     // Word counts over the probed controls' names.
-    for (const auto& candidate : mapping.mappingCandidates)
+    for (const auto& candidate : p.mapping.mappingCandidates)
     {
         const auto& name = candidate.normalisedName;
         const auto gainWord = containsAnyWord (name, { "gain", "boost", "cut" });
@@ -300,7 +314,7 @@ void BrivolanAudioProcessor::fillDeclaredEqBands (TraceReportSnapshot& record) c
             continue;
 
         auto best = -1.0f;
-        for (const auto& result : mapping.mappingResults)
+        for (const auto& result : p.mapping.mappingResults)
             if (result.name == candidate.name)
                 best = juce::jmax (best, mappingResultKey (result));
 
@@ -315,7 +329,7 @@ void BrivolanAudioProcessor::fillDeclaredEqBands (TraceReportSnapshot& record) c
     hasDeclaredEqClaim = firstClaim != nullptr;
 }
 
-void BrivolanAudioProcessor::compareEqBandModel (TraceReportSnapshot& record) const noexcept
+void SnapshotPublisher::compareEqBandModel (TraceReportSnapshot& record) const noexcept
 {
     int counted = 0;
     auto confidenceSum = 0.0f;
@@ -363,7 +377,7 @@ void BrivolanAudioProcessor::compareEqBandModel (TraceReportSnapshot& record) co
         computeDeclaredEqCurve (record, declaredEqClaim);
 }
 
-void BrivolanAudioProcessor::compareStaticModel (TraceReportSnapshot& record) const noexcept
+void SnapshotPublisher::compareStaticModel (TraceReportSnapshot& record) const noexcept
 {
     constexpr auto bins = curveSizes::levelCurveBins;
     const auto covered = (float) std::count_if (record.levelCurveCoverage, record.levelCurveCoverage + bins, [] (float c)
@@ -425,7 +439,7 @@ void BrivolanAudioProcessor::compareStaticModel (TraceReportSnapshot& record) co
         record.staticModelMeanAbsDiffDb = (float) (sum / count);
 }
 
-void BrivolanAudioProcessor::compareDecayModel (TraceReportSnapshot& record) const noexcept
+void SnapshotPublisher::compareDecayModel (TraceReportSnapshot& record) const noexcept
 {
     const auto d60 = record.reverbDecay60Ms > 12.0f ? record.reverbDecay60Ms : juce::jmax (3.0f * record.reverbDecay20Ms, 0.0f);
     const auto hasDecay = record.reverbPreDelayMs > 0.2f || record.reverbDecay20Ms > 3.0f || d60 > 12.0f
@@ -462,10 +476,11 @@ void BrivolanAudioProcessor::compareDecayModel (TraceReportSnapshot& record) con
 }
 
 //==============================================================================
-void BrivolanAudioProcessor::writeDebugStateAndReport (TraceReportSnapshot& record)
+void SnapshotPublisher::takeReport (TraceReportSnapshot& record)
 {
+    const auto& p = processor;
     const auto capture = captureCompleteness (record.traceFocus);
-    const auto& histories = liveAnalysis.getHistories();
+    const auto& histories = p.liveAnalysis.getHistories();
 
     // The report: evaluated once per completed capture, never on the audio thread; until then
     // (and after the capture is gone) the kept report stands in.
@@ -488,6 +503,17 @@ void BrivolanAudioProcessor::writeDebugStateAndReport (TraceReportSnapshot& reco
         record.summaryCards = keptReportCards;
     }
 
+    lastReportSource = source;
+    lastFacts.historyCapacitySamples = (juce::int64) histories.reference.size();
+    lastFacts.historyValidSamples = histories.count;
+    lastFacts.requiredCaptureSamples = capture.requiredCapture;
+    lastFacts.captureReady = capture.captureReady;
+    lastFacts.keptReportReady = capture.keptReportReady;
+    lastFacts.programPosition = p.traceRunner.getPosition();
+}
+
+void SnapshotPublisher::writeDebugStateAndReport (const TraceReportSnapshot& record)
+{
     if (traceFiles.deferredOnAudioThread (TraceFolderWriter::traceFileDebugState))
     {
         if (record.traceComplete && keptReportJson.isObject())
@@ -495,18 +521,10 @@ void BrivolanAudioProcessor::writeDebugStateAndReport (TraceReportSnapshot& reco
         return;
     }
 
-    TraceCaptureFacts facts;
-    facts.historyCapacitySamples = (juce::int64) histories.reference.size();
-    facts.historyValidSamples = histories.count;
-    facts.requiredCaptureSamples = capture.requiredCapture;
-    facts.captureReady = capture.captureReady;
-    facts.keptReportReady = capture.keptReportReady;
-    facts.programPosition = fullTrace.position.load();
-
-    auto debugState = makeTraceDebugState (record, facts, juce::Time::getCurrentTime());
+    auto debugState = makeTraceDebugState (record, lastFacts, juce::Time::getCurrentTime());
 
     if (record.traceComplete)
-        addTraceReportDebugState (debugState, record, facts, source);
+        addTraceReportDebugState (debugState, record, lastFacts, lastReportSource);
 
     writeTraceDebugState (traceFiles, debugState);
 
@@ -517,26 +535,16 @@ void BrivolanAudioProcessor::writeDebugStateAndReport (TraceReportSnapshot& reco
     }
 }
 
-bool BrivolanAudioProcessor::hasDeferredPublishWork() const
+void SnapshotPublisher::evaluateTraceReport (const TraceReportSnapshot& record)
 {
-    const juce::ScopedLock sl (processingLock);
-
-    if (traceFiles.hasPendingWrites())
-        return true;
-
-    const auto focus = toTraceFocus (parameterCache.choice (ParameterIndex::traceFocus));
-    return fullTrace.complete.load() && ! keptReportJson.isObject() && captureCompleteness (focus).captureReady;
-}
-
-void BrivolanAudioProcessor::evaluateTraceReport (const TraceReportSnapshot& record)
-{
+    const auto& p = processor;
     TraceEvaluationInputs inputs;
     // The program's own samples: live capture after completion never enters the report.
-    inputs.capture = copyTraceCapture (liveAnalysis.getHistories(), captureCompleteness (record.traceFocus).requiredCapture);
-    inputs.sampleRate = sampleRate;
-    inputs.pluginName = hosted.a.getName();
+    inputs.capture = copyTraceCapture (p.liveAnalysis.getHistories(), captureCompleteness (record.traceFocus).requiredCapture);
+    inputs.sampleRate = p.sampleRate;
+    inputs.pluginName = p.hosted.a.getName();
 
-    if (auto* pluginA = hosted.a.get())
+    if (auto* pluginA = p.hosted.a.get())
     {
         inputs.capturedParameters = captureParametersForReport (*pluginA);
         inputs.capture.reportedLatencySamples = pluginA->getLatencySamples();

@@ -104,6 +104,55 @@ TEST (HopAnalysis, StereoDelayTiesGoToTheLagNearestZero)
     EXPECT_EQ (findStereoDelayLag (shortLeft, shortLeft, 4, 64), 0);
 }
 
+TEST (HopAnalysis, StereoLagSearchByTransformFindsTheSameLagAsTheDirectSearch)
+{
+    // Signals that tie, nearly tie or are flat across many lags, where rounding in the transform
+    // could pick another lag than the exact sums do.
+    constexpr int length = 2048 + 128;
+    const auto twoPi = juce::MathConstants<double>::twoPi;
+    auto noise = test_utils::makeNoise (2, length, 11, 0.5f);
+
+    std::vector<float> sine48 (length), lowSine (length), dc (length, 0.25f), click (length, 0.0f), quiet (length), silence (length, 0.0f);
+    for (int i = 0; i < length; ++i)
+    {
+        sine48[(size_t) i] = 0.3f * (float) std::sin (twoPi * (i % 48) / 48.0);
+        lowSine[(size_t) i] = 0.5f * (float) std::sin (twoPi * 20.0 * i / 48000.0);
+        quiet[(size_t) i] = 1.0e-12f * noise.getSample (1, i);
+    }
+    click[70] = 1.0f;
+
+    const auto* white = noise.getReadPointer (0);
+    const auto* otherWhite = noise.getReadPointer (1);
+
+    struct Case
+    {
+        const char* what;
+        const float* left;
+        const float* right;
+    };
+    const Case cases[] = {
+        { "identical noise", white + 64, white + 64 },
+        { "noise, right 10 late", white + 64, white + 54 },
+        { "noise, right 64 early", white, white + 64 },
+        { "noise, right 65 late (outside the search)", white + 65, white },
+        { "unrelated noise", white, otherWhite },
+        { "periodic sine", sine48.data(), sine48.data() },
+        { "periodic sine, right 10 late", sine48.data() + 64, sine48.data() + 54 },
+        { "20 Hz sine, nearly flat", lowSine.data() + 64, lowSine.data() + 61 },
+        { "DC, flat everywhere", dc.data(), dc.data() },
+        { "a click", click.data(), click.data() + 3 },
+        { "very quiet noise", quiet.data() + 64, quiet.data() + 60 },
+        { "one silent channel", white, silence.data() },
+        { "silence", silence.data(), silence.data() },
+    };
+
+    StereoLagSearch search;
+
+    for (const auto& c : cases)
+        for (auto n : { 4, 9, 64, 256, 512, 1000, 2048 })
+            EXPECT_EQ (search.find (c.left, c.right, n, 64), findStereoDelayLag (c.left, c.right, n, 64)) << c.what << ", " << n << " samples";
+}
+
 TEST (HopAnalysis, ToneBinRoundsAndRefines)
 {
     std::vector<float> power ((size_t) hopSizes::bins, 0.0f);

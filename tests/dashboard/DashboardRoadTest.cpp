@@ -154,6 +154,7 @@ TEST (DashboardRoad, CompTraceOfTheFixtureCompressorThroughEditorTicks)
         EXPECT_EQ (dashboard.getChartInteraction().view.visible.x1, window.x1);
     }
 
-    EXPECT_GE (processor.getPublishCount() - publishesBefore, 4 * 24);
+    // Blocks publish at display rate: at least once per display interval of the audio they carried.
+    EXPECT_GE (processor.getPublishCount() - publishesBefore, 24 * 4 * 1024 / SnapshotPublisher::displayIntervalSamples (processor.getPreparedSampleRate()));
     EXPECT_TRUE (snapshot.reportJson.equals (report)) << "the completed trace republishes its one report object";
 }

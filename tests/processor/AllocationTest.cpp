@@ -36,7 +36,8 @@ TEST (AudioThread, ProcessBlockAllocatesNothingOnceRunning)
 {
     // reality_check_mode 2 makes the target Time-Based: each block's publish also measures delay
     // and reverb from the impulse, and shows the history figures of the last forced publish.
-    // With plug-in B, both compare paths are measured on every block.
+    // With plug-in B, both compare paths take every block in and the builds measure them; the
+    // generator's default log sweep moves their sweep curves on every block.
     for (auto [traceMode, outputMode, realityCheckMode, withB] : { std::tuple { 1, 1, 0, false }, std::tuple { 1, 0, 0, false }, std::tuple { 0, 0, 0, false }, std::tuple { 1, 1, 2, false }, std::tuple { 1, 1, 0, true }, std::tuple { 0, 0, 0, true } })
     {
         BrivolanAudioProcessor processor;

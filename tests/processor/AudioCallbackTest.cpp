@@ -287,9 +287,14 @@ TEST (AudioCallback, PluginBRendersACopyOfAsInputAndLabelsItsPaths)
     EXPECT_EQ (fixture.processor.getCompareResultB().label, "B: Other");
     EXPECT_EQ (fixture.processor.getCompareResultDifference().label, "Diff: A vs Other");
 
+    // Blocks publish at display rate: play on until one has.
+    const auto published = fixture.processor.getPublishCount();
+    while (fixture.processor.getPublishCount() == published)
+        fixture.run (input);
+
     TraceReportSnapshot copy;
     fixture.processor.getTraceReportSnapshot (copy);
-    EXPECT_TRUE (copy.hasPluginB) << "the block's publish carries B";
+    EXPECT_TRUE (copy.hasPluginB) << "the blocks' publish carries B";
     EXPECT_EQ (copy.pluginBName, "Other");
     EXPECT_EQ (copy.compareB.label, "B: Other");
     EXPECT_EQ (copy.traceMode, 1);
@@ -324,31 +329,68 @@ TEST (AudioCallback, OddBlockSizesAndRatesStayFinite)
 }
 
 //==============================================================================
-TEST (Publishing, UnforcedRequestsPublishEverySecondBlockAfterTheFirst)
+TEST (Publishing, BlocksTakenInPublishOncePerDisplayInterval)
 {
+    // 1600 samples at 48 kHz: 30 builds a second. What a build overran the interval by counts
+    // toward the next, so the rate holds whatever the block size.
+    ASSERT_EQ (SnapshotPublisher::displayIntervalSamples (rate), 1600);
+
     BrivolanAudioProcessor processor;
     processor.prepareToPlay (rate, blockSize);
-    juce::AudioBuffer<float> block (2, blockSize);
+    juce::AudioBuffer<float> block (2, 512);
     block.clear();
 
-    processor.ingestAnalysisBlock (block, block);
     const auto start = processor.getPublishCount();
     processor.ingestAnalysisBlock (block, block);
-    EXPECT_EQ (processor.getPublishCount(), start + 1) << "the second request since the last publish goes through";
+    processor.ingestAnalysisBlock (block, block);
+    processor.ingestAnalysisBlock (block, block);
+    EXPECT_EQ (processor.getPublishCount(), start) << "1536 samples since the last publish";
+    processor.ingestAnalysisBlock (block, block);
+    EXPECT_EQ (processor.getPublishCount(), start + 1) << "2048 samples: a build, 448 over";
+    for (int i = 0; i < 3; ++i)
+        processor.ingestAnalysisBlock (block, block);
+    EXPECT_EQ (processor.getPublishCount(), start + 2) << "448 + 1536 samples";
 
     processor.resetCaptureState();
     processor.ingestAnalysisBlock (block, block);
-    EXPECT_EQ (processor.getPublishCount(), start + 2) << "a capture reset lets the next request through at once";
+    EXPECT_EQ (processor.getPublishCount(), start + 3) << "a capture reset lets the next block through at once";
 
+    processor.refreshAndPublish (true);
     processor.ingestAnalysisBlock (block, block);
-    EXPECT_EQ (processor.getPublishCount(), start + 2) << "one block since the last attempt";
-    processor.ingestAnalysisBlock (block, block);
-    EXPECT_EQ (processor.getPublishCount(), start + 3);
+    EXPECT_EQ (processor.getPublishCount(), start + 4) << "a forced publish restarts the interval";
 
     juce::AudioBuffer<float> empty (2, 0);
-    processor.ingestAnalysisBlock (empty, empty);
-    processor.ingestAnalysisBlock (empty, empty);
-    EXPECT_EQ (processor.getPublishCount(), start + 3) << "empty blocks are not counted";
+    for (int i = 0; i < 10; ++i)
+        processor.ingestAnalysisBlock (empty, empty);
+    EXPECT_EQ (processor.getPublishCount(), start + 4) << "empty blocks are not counted";
+}
+
+TEST (Publishing, AudioBlocksBuildAtDisplayRateWhateverTheirSize)
+{
+    struct Case
+    {
+        int block;
+        int builds; // in one second of audio at 48 kHz
+    };
+
+    // 30 a second while blocks are no longer than the interval; one per block beyond it.
+    for (const auto c : { Case { 64, 30 }, Case { 256, 30 }, Case { 480, 30 }, Case { 512, 30 }, Case { 1600, 30 }, Case { 2048, 24 } })
+    {
+        BrivolanAudioProcessor processor;
+        processor.prepareToPlay (rate, c.block);
+        processor.forceTraceModeForTesting (traceModeHosted);
+        auto buffer = test_utils::makeNoise (2, c.block, 2, 0.2f);
+        juce::MidiBuffer midi;
+
+        std::thread audio ([&]
+            {
+            processor.processBlock (buffer, midi); // a capture reset lets the first block through
+            const auto start = processor.getSnapshotBuildCount();
+            for (int done = 0; done < (int) rate; done += c.block)
+                processor.processBlock (buffer, midi);
+            EXPECT_EQ (processor.getSnapshotBuildCount() - start, c.builds) << c.block << "-sample blocks"; });
+        audio.join();
+    }
 }
 
 TEST (Publishing, UnforcedDropsWhileTheLockIsHeldAndForcedWaits)

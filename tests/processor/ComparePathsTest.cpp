@@ -1,7 +1,9 @@
 // The callback's compare paths with in-process fakes as plug-ins A and B: what each path is
-// told, the A/B difference level, and resets when B comes and goes.
+// told, the A/B difference level, resets when B comes and goes, and measuring at display rate.
+#include "processor/ComparePaths.h"
 #include "analysis/FrequencyGrid.h"
 #include "processor/BrivolanAudioProcessor.h"
+#include "processor/SignalRouting.h"
 #include "test_utils/FakePluginInstance.h"
 
 #include <gtest/gtest.h>
@@ -184,4 +186,81 @@ TEST (ComparePaths, BComingAndGoingStartsBothPathsAfresh)
 
     pair.play (1);
     EXPECT_FALSE (pair.processor.getCompareResultDifference().valid) << "no path without B";
+}
+
+TEST (ComparePaths, MeasuringSomeBlocksReadsTheLastOneAndEveryBlockOfASweep)
+{
+    // A rising tone with some second harmonic, B at half gain: the analysis measures every
+    // block in full, the engine takes every block in and measures every third.
+    ComparePathSettings settings;
+    settings.sampleRate = rate;
+    settings.generatorType = generatorLogSweep;
+
+    ComparePathSource source;
+    source.label = "B: Other";
+    source.pluginName = "Other";
+
+    ComparePathAnalysis everyBlock;
+    CompareTraceResult expectedB, expectedDifference;
+    ComparePaths engine;
+    engine.reserve (2, blockSize);
+    engine.restart ("Other");
+
+    juce::AudioBuffer<float> reference (2, blockSize), outputA (2, blockSize), outputB (2, blockSize), difference (2, blockSize);
+    double phase = 0.0;
+
+    for (int block = 0; block < 60; ++block)
+    {
+        const auto hz = 200.0 * std::pow (2.0, block / 10.0);
+        settings.generatorFrequencyHz = (float) hz;
+
+        for (int i = 0; i < blockSize; ++i, phase += juce::MathConstants<double>::twoPi * hz / rate)
+        {
+            const auto x = (float) (0.5 * std::sin (phase));
+            const auto y = x + 0.05f * (float) std::sin (2.0 * phase);
+
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                reference.setSample (channel, i, x);
+                outputA.setSample (channel, i, y);
+                outputB.setSample (channel, i, 0.5f * y);
+            }
+        }
+
+        difference.clear();
+        addSelectedChannels (difference, outputA, blockSize, 1.0f);
+        addSelectedChannels (difference, outputB, blockSize, -1.0f);
+        everyBlock.analyseComparePath (ComparePathAnalysis::pluginBPath, settings, source, reference, outputB, expectedB);
+        everyBlock.analyseComparePath (ComparePathAnalysis::differencePath, settings, source, reference, difference, expectedDifference);
+
+        engine.takeBlock (settings, source, reference, outputA, outputB, blockSize);
+
+        if (block % 3 == 1)
+            engine.measureHeldBlock (-6.0f);
+    }
+
+    engine.measureHeldBlock (-6.0f); // the last block, held since block 58 was measured
+
+    const auto same = [] (const float* a, const float* b, int n)
+    { return std::equal (a, a + n, b); };
+
+    for (const auto& [result, expected] : { std::pair { &engine.getResultB(), &expectedB }, std::pair { &engine.getResultDifference(), &expectedDifference } })
+    {
+        const auto where = ::testing::Message() << result->label;
+        ASSERT_TRUE (result->valid) << where;
+        EXPECT_TRUE (same (result->sweepFundamentalDb, expected->sweepFundamentalDb, curveSizes::frequencyGrid)) << where;
+        EXPECT_TRUE (same (result->sweepThdPercent, expected->sweepThdPercent, curveSizes::frequencyGrid)) << where;
+        EXPECT_TRUE (same (result->magnitudeDb, expected->magnitudeDb, curveSizes::frequencyGrid)) << where;
+        EXPECT_TRUE (same (result->harmonicLevelDb, expected->harmonicLevelDb, curveSizes::harmonics)) << where;
+        EXPECT_EQ (result->gainDb, expected->gainDb) << where;
+        EXPECT_EQ (result->thdPercent, expected->thdPercent) << where;
+    }
+
+    EXPECT_GT (std::count_if (std::begin (expectedB.sweepFundamentalDb), std::end (expectedB.sweepFundamentalDb), [] (float db)
+                   { return db != 0.0f; }),
+        20)
+        << "the sweep crossed many grid points";
+    EXPECT_EQ (engine.getResultB().label, "B: Other");
+    EXPECT_EQ (engine.getResultDifference().label, "Diff: A vs Other");
+    EXPECT_EQ (engine.getResultDifference().relativeDifferenceDb, relativeDifferenceDb (-6.0f, expectedB.measuredRmsDb, expectedDifference.measuredRmsDb));
 }

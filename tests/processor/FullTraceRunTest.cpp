@@ -252,6 +252,36 @@ TEST (FullTraceRun, TimesOutAfterFiveMinutesOrAStall)
     }
 }
 
+TEST (FullTraceRun, CompletionInTheAudioCallbackIsPublishedWithinOneBuildInterval)
+{
+    // Blocks of 300 samples do not divide the 608,000-sample program: the last one overruns its end.
+    constexpr double rate = 16000.0;
+    constexpr int block = 300;
+    TraceRig rig (rate, block, traceFocusReverb);
+    rig.processor.startFullTrace();
+    const auto required = rig.processor.getFullTraceRequiredSamples();
+    const auto interval = SnapshotPublisher::displayIntervalSamples (rate);
+
+    TraceReportSnapshot snapshot;
+    juce::int64 played = 0;
+
+    while (played < required + 4 * interval)
+    {
+        rig.audioBlock (block);
+        played += block;
+        rig.processor.getTraceReportSnapshot (snapshot);
+
+        if (snapshot.traceComplete)
+            break;
+
+        ASSERT_LT (played, required) << "a build between two display intervals shows the trace still running";
+    }
+
+    EXPECT_TRUE (snapshot.traceComplete);
+    EXPECT_EQ (snapshot.traceStateLabel, "Complete");
+    EXPECT_LE (played - required, interval) << "published within one build interval of the program's end";
+}
+
 TEST (FullTraceRun, FreezeAndLosingPluginACancel)
 {
     enum class Cause

@@ -37,7 +37,7 @@ TEST (ProcessorAnalysis, IngestReadsTheBlockWithTheProbeInForceAndCaptureResetCl
     EXPECT_EQ (analysis.getReadings().measuredRmsReadingDb, -120.0f);
     EXPECT_EQ (analysis.getBehaviourCues().noiseReduction, 0.0f);
     EXPECT_EQ (analysis.getHopsRun(), 0);
-    EXPECT_EQ (processor.getCaptureHistories().capacity(), CaptureHistories::capacityFor (48000.0)) << "a reset keeps the histories' samples";
+    EXPECT_TRUE (processor.getCaptureHistories().isEmpty()) << "no capture needs the histories";
 }
 
 TEST (ProcessorAnalysis, PublishedLatencyOfAPureDelayHoldsWithCompensation)

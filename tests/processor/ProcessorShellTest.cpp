@@ -1,5 +1,6 @@
 #include "processor/BrivolanAudioProcessor.h"
 #include "processor/BusLayoutRules.h"
+#include "test_utils/FakePluginInstance.h"
 
 #include <gtest/gtest.h>
 
@@ -61,23 +62,54 @@ TEST (CaptureHistories, CapacityIs240SecondsAtNoLessThan44100)
         EXPECT_EQ (CaptureHistories::capacityFor (rate), expected) << "rate " << rate;
 }
 
-TEST (ProcessorLifecycle, PrepareSizesBuffersAndHistoriesAndReleaseEmptiesThem)
+TEST (ProcessorLifecycle, PrepareSizesBuffersAndReleaseEmptiesThem)
 {
     BrivolanAudioProcessor processor;
     EXPECT_EQ (processor.getPreparedSampleRate(), 44100.0);
     EXPECT_EQ (processor.getPreparedBlockSize(), 0);
-    EXPECT_TRUE (processor.getCaptureHistories().isEmpty());
 
     processor.prepareToPlay (48000.0, 0);
     EXPECT_EQ (processor.getPreparedBlockSize(), 1);
-    EXPECT_EQ (processor.getCaptureHistories().capacity(), 11520000);
+    EXPECT_TRUE (processor.getCaptureHistories().isEmpty()) << "an idle instance holds no capture histories";
 
     processor.prepareToPlay (22050.0, 256);
     EXPECT_EQ (processor.getPreparedBlockSize(), 256);
-    EXPECT_EQ (processor.getCaptureHistories().capacity(), 10584000);
 
     processor.releaseResources();
     EXPECT_TRUE (processor.getCaptureHistories().isEmpty());
+}
+
+TEST (ProcessorLifecycle, CaptureHistoriesExistOnlyWhileACaptureNeedsThem)
+{
+    BrivolanAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    auto fake = std::make_unique<test_utils::FakePluginInstance> ("Target", "Tests");
+    fake->getLog()->spinWhileRendering = false;
+    const auto description = fake->getPluginDescription();
+    processor.installHostedInstance (std::move (fake), description);
+    const auto& histories = processor.getCaptureHistories();
+    EXPECT_TRUE (histories.isEmpty()) << "loaded, idle";
+
+    processor.startFullTrace();
+    EXPECT_EQ (histories.capacity(), 11520000) << "240 s at 48 kHz for the trace";
+    processor.prepareToPlay (22050.0, 256);
+    EXPECT_EQ (histories.capacity(), 10584000) << "resized with the rate while the trace runs";
+
+    processor.runOfflineTick();
+    processor.setHostedPluginBypassed (true);
+    processor.runOfflineTick(); // cancels the trace
+    ASSERT_FALSE (processor.isFullTraceRunning());
+    EXPECT_GT (histories.count, 0) << "what the cancelled trace captured stays until the capture is cleared";
+
+    processor.clearTrace();
+    EXPECT_TRUE (histories.isEmpty()) << "given back with the capture";
+
+    // The Reverb trace type's reality check classifies the target Time-Based: live capture is on.
+    processor.setChoiceParameterIndex ("trace_focus", traceFocusReverb);
+    processor.setChoiceParameterIndex ("reality_check_mode", 2);
+    EXPECT_EQ (histories.capacity(), 10584000);
+    processor.setChoiceParameterIndex ("reality_check_mode", 0);
+    EXPECT_TRUE (histories.isEmpty());
 }
 
 TEST (ProcessorLifecycle, ShellAnswersAsThePluginDoes)

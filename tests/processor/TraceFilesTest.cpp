@@ -102,7 +102,8 @@ TEST_F (TraceFilesTest, NoFileIsWrittenFromTheThreadThatRunsProcessBlock)
     const auto publishesBefore = processor.getPublishCount();
     const auto audioThread = runBlocksOnAudioThread (20);
 
-    EXPECT_GE (processor.getPublishCount() - publishesBefore, 20) << "the audio thread published";
+    // Blocks publish at display rate: 20 blocks make 5120 samples, three intervals.
+    EXPECT_GE (processor.getPublishCount() - publishesBefore, 20 * blockSize / SnapshotPublisher::displayIntervalSamples (rate)) << "the audio thread published";
     EXPECT_TRUE (writes.empty());
     EXPECT_FALSE (traceFolder().exists());
 
@@ -128,7 +129,7 @@ TEST_F (TraceFilesTest, NoFileIsWrittenFromTheThreadThatRunsProcessBlock)
 TEST_F (TraceFilesTest, APendingSessionIsDroppedWhenThePathLeavesAax)
 {
     setPath (2);
-    runBlocksOnAudioThread (4);
+    runBlocksOnAudioThread (8); // more than a display interval, so the blocks publish
     ASSERT_TRUE (processor.getTraceFolderWriter().isPending (TraceFolderWriter::traceFileSession));
 
     setPath (0);

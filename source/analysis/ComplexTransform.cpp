@@ -1,0 +1,81 @@
+#include "analysis/ComplexTransform.h"
+
+#if BRIVOLAN_USE_FFTW
+#include <fftw3.h>
+
+#include <cstring>
+
+namespace
+{
+// FFTW's planner is shared by every plan in the process, JUCE's included: it is made safe while
+// the library loads, before any thread can plan.
+const bool plannerIsThreadSafe = []
+{
+    fftwf_make_planner_thread_safe();
+    return true;
+}();
+} // namespace
+
+struct ComplexTransform::Plans
+{
+    explicit Plans (int n)
+        : buffer (fftwf_alloc_complex ((size_t) n))
+    {
+        jassert (plannerIsThreadSafe);
+        forward = fftwf_plan_dft_1d (n, buffer, buffer, FFTW_FORWARD, FFTW_ESTIMATE);
+        inverse = fftwf_plan_dft_1d (n, buffer, buffer, FFTW_BACKWARD, FFTW_ESTIMATE);
+    }
+
+    ~Plans()
+    {
+        fftwf_destroy_plan (forward);
+        fftwf_destroy_plan (inverse);
+        fftwf_free (buffer);
+    }
+
+    fftwf_complex* buffer;
+    fftwf_plan forward, inverse;
+};
+
+ComplexTransform::ComplexTransform (int order)
+    : size (1 << order), plans (std::make_unique<Plans> (size))
+{
+}
+
+ComplexTransform::~ComplexTransform() = default;
+
+void ComplexTransform::perform (const std::complex<float>* input, std::complex<float>* output, bool inverse) noexcept
+{
+    // Through the plans' own aligned buffer, so FFTW's vector code runs whatever the callers' alignment.
+    const auto bytes = (size_t) size * sizeof (std::complex<float>);
+    std::memcpy (plans->buffer, input, bytes);
+    fftwf_execute (inverse ? plans->inverse : plans->forward);
+
+    if (inverse)
+        juce::FloatVectorOperations::multiply ((float*) plans->buffer, 1.0f / (float) size, 2 * size);
+
+    std::memcpy (output, plans->buffer, bytes);
+}
+
+#else
+
+struct ComplexTransform::Plans
+{
+    explicit Plans (int order)
+        : fft (order) {}
+    juce::dsp::FFT fft;
+};
+
+ComplexTransform::ComplexTransform (int order)
+    : size (1 << order), plans (std::make_unique<Plans> (order))
+{
+}
+
+ComplexTransform::~ComplexTransform() = default;
+
+void ComplexTransform::perform (const std::complex<float>* input, std::complex<float>* output, bool inverse) noexcept
+{
+    plans->fft.perform (input, output, inverse);
+}
+
+#endif

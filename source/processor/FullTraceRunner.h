@@ -1,0 +1,75 @@
+#pragma once
+
+#include "processor/FullTraceState.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class BrivolanAudioProcessor;
+
+/**
+    The full trace: starting and clearing it, the program it plays sample by sample, its
+    offline render on the editor's tick, completion, time-outs and cancellation.
+
+    Threads: start(), clear() and renderOffline() run on the message thread; nextSample(),
+    stopIfItCannotGoOn() and isCompletionDue() on the audio thread inside processBlock (and on
+    the message thread while it renders offline). All of them run under the processor's
+    processing lock, which the audio callback only tries, so every program sample is rendered
+    and captured once, in order, and plug-in A is never rendered by two threads at once. The
+    flags and the position are atomics: they may be read anywhere.
+*/
+class FullTraceRunner
+{
+public:
+    explicit FullTraceRunner (BrivolanAudioProcessor& owner)
+        : processor (owner) {}
+
+    /** The most blocks one offline render plays. */
+    static constexpr int maxOfflineBlocksPerTick = 48;
+
+    /** Plays the program of the current trace_focus through A from its first sample; nothing without A, with A bypassed, or without memory for the capture. */
+    void start();
+
+    /** Restarts the program at its first sample and drops the kept report; a running trace goes on. */
+    void clear();
+
+    /** Up to maxOfflineBlocksPerTick blocks of the program through A, with the time-outs. */
+    void renderOffline();
+
+    /** The next program sample; the position moves on by one. */
+    float nextSample() noexcept;
+
+    /** Cancels a running trace that can no longer be captured through A (A gone or bypassed, or freeze on). */
+    void stopIfItCannotGoOn (bool frozen) noexcept;
+
+    /** A running trace has played its whole program: the next build completes it. */
+    bool isCompletionDue() const noexcept;
+
+    /** Marks the trace complete at `requiredSamples`, as the offline render and the snapshot build do. */
+    void complete (juce::int64 requiredSamples) noexcept;
+
+    bool isRunning() const noexcept { return state.running.load(); }
+    bool isComplete() const noexcept { return state.complete.load(); }
+    bool hasTimedOut() const noexcept { return state.timedOut.load(); }
+    juce::int64 getPosition() const noexcept { return state.position.load (std::memory_order_relaxed); }
+
+    /** Samples of the current trace type's program at the prepared rate. */
+    juce::int64 getRequiredSamples() const noexcept;
+
+    /** The size of the blocks a trace is rendered offline in, from the host's block size. */
+    int getOfflineBlockSize() const noexcept;
+
+private:
+    bool mustStop() const noexcept;
+    void cancel() noexcept;
+    void clearRecord();
+    void resetForNewTrace();
+    bool hasTimedOutNow (juce::int64 position, double now) noexcept;
+    void renderOfflineBlock (int channels, int numSamples);
+    void renderInPreparedSize (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer);
+
+    BrivolanAudioProcessor& processor;
+    FullTraceState state;
+    juce::AudioBuffer<float> rendered; // what plug-in A gives for an offline block
+
+    JUCE_DECLARE_NON_COPYABLE (FullTraceRunner)
+};

@@ -1,0 +1,162 @@
+// Publishing the snapshot: the display-rate cadence, the builds of one publish with the reality
+// check between them, the hand-over, and the trace-folder files a publish writes.
+#include "processor/SnapshotPublisher.h"
+
+#include "processor/BrivolanAudioProcessor.h"
+#include "report/TraceFolder.h"
+
+namespace
+{
+constexpr double displayRateHz = 30.0;
+} // namespace
+
+int SnapshotPublisher::displayIntervalSamples (double sampleRate) noexcept
+{
+    if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
+        return 1;
+
+    return juce::jlimit (1, std::numeric_limits<int>::max() / 2, (int) (sampleRate / displayRateHz));
+}
+
+void SnapshotPublisher::setSampleRate (double sampleRate) noexcept
+{
+    interval = displayIntervalSamples (sampleRate);
+    samplesSinceBuild = juce::jmin (samplesSinceBuild, interval);
+}
+
+bool SnapshotPublisher::noteSamplesTakenIn (int samples) noexcept
+{
+    if (samples > 0)
+    {
+        samplesSinceBuild = juce::jmin (samplesSinceBuild + samples, 2 * interval);
+        blocksSinceBuild = juce::jmin (blocksSinceBuild + 1, 1 << 20);
+    }
+
+    return samplesSinceBuild >= interval;
+}
+
+void SnapshotPublisher::publishIfDue()
+{
+    if (samplesSinceBuild >= interval)
+        publish (false);
+}
+
+//==============================================================================
+void SnapshotPublisher::publish (bool force)
+{
+    auto& p = processor;
+
+    // Two publishes never run at once; the audio thread already holds this lock when it gets here.
+    const juce::ScopedLock processing (p.processingLock);
+    const juce::ScopedValueSetter<bool> forced (buildingForcedPublish, force);
+
+    p.selectProfileFromTraceFocus();
+    TraceReportSnapshot record;
+    smoothingSteps = juce::jmax (1, blocksSinceBuild);
+    build (record);
+    smoothingSteps = 1; // a rebuild in the same publish moves them once more, as every build did
+    blocksSinceBuild = 0;
+
+    // The reality check may move the classification; the record must show where it ended.
+    const auto builtWith = p.classifiedProfileAndSubtype();
+    const auto checkAndRebuild = [&]
+    {
+        p.runRealityCheck (record);
+
+        if (p.classifiedProfileAndSubtype() != builtWith)
+            build (record);
+    };
+
+    if (! p.isFullTraceComplete())
+        checkAndRebuild();
+
+    checkAndRebuild();
+
+    // Files once per publish, from its last build; a display-rate build leaves them to the next forced publish.
+    if (force)
+    {
+        writeDebugStateAndReport (record);
+        writeSessionState();
+    }
+    else
+    {
+        traceFiles.markPending (TraceFolderWriter::traceFileDebugState);
+
+        if (record.traceComplete && keptReportJson.isObject() && ! lastReportWritten)
+            traceFiles.markPending (TraceFolderWriter::traceFileLastReport);
+
+        if (p.parameterCache.choice (ParameterIndex::tracePath) > tracePathHost)
+            traceFiles.markPending (TraceFolderWriter::traceFileSession);
+        else
+            traceFiles.clearPending (TraceFolderWriter::traceFileSession);
+    }
+
+    if (force)
+    {
+        const juce::SpinLock::ScopedLockType handOver (snapshotLock);
+        sharedSnapshot = std::move (record);
+        ++publishCount;
+    }
+    else if (snapshotLock.tryEnter())
+    {
+        sharedSnapshot = std::move (record);
+        ++publishCount;
+        snapshotLock.exit();
+    }
+
+    // The interval runs from this build; a display-rate build keeps what it overran by, so
+    // builds keep to the rate whatever the block size.
+    samplesSinceBuild = force ? 0 : juce::jlimit (0, interval - 1, samplesSinceBuild - interval);
+}
+
+TraceReportSnapshot& SnapshotPublisher::copyOut (TraceReportSnapshot& destination) const
+{
+    const juce::SpinLock::ScopedLockType sl (snapshotLock);
+    destination = sharedSnapshot;
+    return destination;
+}
+
+//==============================================================================
+void SnapshotPublisher::clearKeptReport()
+{
+    keptReportJson = juce::var();
+    keptReportCards = juce::var (juce::Array<juce::var>());
+}
+
+bool SnapshotPublisher::hasDeferredWork() const
+{
+    const auto& p = processor;
+    const juce::ScopedLock sl (p.processingLock);
+
+    if (traceFiles.hasPendingWrites())
+        return true;
+
+    const auto focus = BrivolanAudioProcessor::toTraceFocus (p.parameterCache.choice (ParameterIndex::traceFocus));
+    return p.isFullTraceComplete() && ! keptReportJson.isObject() && captureCompleteness (focus).captureReady;
+}
+
+void SnapshotPublisher::writeSessionState()
+{
+    const auto& p = processor;
+    const auto path = p.parameterCache.choice (ParameterIndex::tracePath);
+
+    // Off the AAX paths no session file is due, even one an audio-thread publish left pending.
+    if (path <= tracePathHost)
+    {
+        traceFiles.clearPending (TraceFolderWriter::traceFileSession);
+        return;
+    }
+
+    if (traceFiles.deferredOnAudioThread (TraceFolderWriter::traceFileSession))
+        return;
+
+    TraceSession session;
+    session.sessionId = "A";
+    session.focus = BrivolanAudioProcessor::toTraceFocus (p.parameterCache.choice (ParameterIndex::traceFocus));
+    session.path = juce::jmin (path, (int) tracePathAaxRecorder);
+    session.state = "armed";
+    session.updatedAt = juce::Time::getCurrentTime();
+
+    juce::String ignoredError;
+    writeSessionFile (session, ignoredError, traceFiles);
+}

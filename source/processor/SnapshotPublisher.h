@@ -1,0 +1,148 @@
+#pragma once
+
+#include "analysis/LevelCurveAnalysis.h"
+#include "analysis/MappedControlRead.h"
+#include "processor/TraceReportSnapshot.h"
+#include "report/TraceDebugState.h"
+#include "report/TraceFolderWriter.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <utility>
+
+class BrivolanAudioProcessor;
+
+/**
+    Publishing: builds the TraceReportSnapshot from the processor's state, hands it to the
+    editor, keeps the last evaluated report and writes the trace folder's files.
+
+    Threads: publish(), publishIfDue() and noteSamplesTakenIn() run on whichever thread
+    publishes: the audio thread (at display rate and when a trace completes), the message
+    thread (editor ticks and actions, offline renders) and host threads (construction,
+    prepareToPlay, setStateInformation). They run under the processor's processing lock, which
+    serialises publishes and guards everything a build reads and writes: publish() takes it
+    (re-entrant; the audio thread holds it already), the others are called with it held.
+    copyOut() runs on any thread. The shared record has a spin lock of its own, held only to
+    move a record in or copy it out.
+
+    A build reads what the live analysis holds; it runs at display rate (every
+    displayIntervalSamples() taken in), not on every block. Files are written only by a forced
+    publish off the audio thread, once per publish; every other build leaves them pending.
+*/
+class SnapshotPublisher
+{
+public:
+    explicit SnapshotPublisher (BrivolanAudioProcessor& owner)
+        : processor (owner) {}
+
+    /** At least 30 builds per second of audio taken in. */
+    static int displayIntervalSamples (double sampleRate) noexcept;
+
+    /**
+        Builds, runs the reality check with its rebuilds and hands the record over. Forced: waits
+        for the snapshot lock and writes the trace-folder files (off the audio thread). Otherwise
+        the lock is tried once and the record dropped when it is busy.
+    */
+    void publish (bool force);
+
+    /** Counts a block taken in by the live analysis; true once a display interval has passed since the last build. */
+    bool noteSamplesTakenIn (int samples) noexcept;
+
+    /** Builds (unforced) when a display interval has passed since the last build. */
+    void publishIfDue();
+
+    /** The next block taken in builds at once (after the capture state was cleared). */
+    void makeDue() noexcept { samplesSinceBuild = interval; }
+
+    /** Builds at the end of the current block; the build after comes when it would have. */
+    void bringNextBuildForward() noexcept { samplesSinceBuild = juce::jmin (samplesSinceBuild + interval, 2 * interval); }
+
+    /** The rate the display interval follows. */
+    void setSampleRate (double sampleRate) noexcept;
+
+    /** Copies the last published snapshot into `destination` under the snapshot lock. */
+    TraceReportSnapshot& copyOut (TraceReportSnapshot& destination) const;
+
+    /** Records handed over to the shared snapshot so far. */
+    juce::int64 getPublishCount() const noexcept { return publishCount.load(); }
+
+    /** Builds made so far, handed over or not. */
+    juce::int64 getBuildCount() const noexcept { return buildCount.load(); }
+
+    /** True while the build under way serves a forced publish. */
+    bool isBuildingForcedPublish() const noexcept { return buildingForcedPublish; }
+
+    /**
+        How many times the build under way moves the smoothed snapshot-side readings: once for
+        each block taken in since the last build (at least once), so that they settle as they
+        did when every block built.
+    */
+    int getSmoothingSteps() const noexcept { return smoothingSteps; }
+
+    juce::SpinLock& getLock() noexcept { return snapshotLock; }
+    TraceFolderWriter& getTraceFolderWriter() noexcept { return traceFiles; }
+
+    /** Work a publish on the audio thread left for another thread: files to write, a report to evaluate. */
+    bool hasDeferredWork() const;
+
+    /** Drops the kept report, as starting or clearing a trace does. */
+    void clearKeptReport();
+
+    /** Back to the initial snapshot-side readings, as a capture reset does. */
+    void resetReadings() noexcept { staticCurveReadings = {}; }
+
+    /** Refreshes the session file while trace_path selects an AAX path; on the audio thread it is left pending. */
+    void writeSessionState();
+
+private:
+    struct CaptureCompleteness
+    {
+        juce::int64 requiredSamples = 0; // program samples of the trace type
+        juce::int64 requiredCapture = 0; // the capture a complete trace needs
+        bool captureReady = false;
+        bool keptReportReady = false;
+    };
+
+    /** Fills `record` afresh from the processor (may complete the trace and evaluate its report). */
+    void build (TraceReportSnapshot& record);
+
+    CaptureCompleteness captureCompleteness (int focus) const noexcept;
+    void copyBlockReadings (TraceReportSnapshot& record) const noexcept;
+    void fillTraceState (TraceReportSnapshot& record);
+    void fillSequenceProgress (TraceReportSnapshot& record) const;
+    void fillMappingState (TraceReportSnapshot& record) const;
+    void fillDeclaredEqBands (TraceReportSnapshot& record);
+    void compareEqBandModel (TraceReportSnapshot& record) const noexcept;
+    void compareStaticModel (TraceReportSnapshot& record) const noexcept;
+    void compareDecayModel (TraceReportSnapshot& record) const noexcept;
+    void takeReport (TraceReportSnapshot& record);
+    void evaluateTraceReport (const TraceReportSnapshot& record);
+    void writeDebugStateAndReport (const TraceReportSnapshot& record);
+
+    BrivolanAudioProcessor& processor;
+
+    TraceReportSnapshot sharedSnapshot;
+    mutable juce::SpinLock snapshotLock;
+    std::atomic<juce::int64> publishCount { 0 }, buildCount { 0 };
+
+    int interval = displayIntervalSamples (44100.0);
+    int samplesSinceBuild = 0; // audio taken in since the last build
+    int blocksSinceBuild = 0;
+    int smoothingSteps = 1;
+    bool buildingForcedPublish = false;
+
+    TraceFolderWriter traceFiles;
+    juce::var keptReportJson, keptReportCards; // the last evaluated report, until a trace is started or cleared
+    bool lastReportWritten = false;
+
+    // What the last build knew, for the debug-state file the publish writes once.
+    TraceCaptureFacts lastFacts;
+    int lastReportSource = traceReportSourceNone;
+
+    StaticCurveReadings staticCurveReadings;
+    MappedControlRead declaredEqClaim; // the first checked claim of the last build
+    bool hasDeclaredEqClaim = false;
+
+    JUCE_DECLARE_NON_COPYABLE (SnapshotPublisher)
+};
