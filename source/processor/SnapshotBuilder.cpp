@@ -294,7 +294,7 @@ void SnapshotPublisher::fillDeclaredEqBands (TraceReportSnapshot& record)
     }
 
     if (firstClaim == nullptr)
-        addBandsDeclaredByTexts (mapping, sampleRate, record);
+        addBandsDeclaredByTexts (p.mapping, p.sampleRate, record);
 
     // Word counts over the probed controls' names.
     for (const auto& candidate : p.mapping.mappingCandidates)
