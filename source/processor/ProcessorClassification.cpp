@@ -139,6 +139,5 @@ std::pair<int, int> BrivolanAudioProcessor::classifiedProfileAndSubtype() const
 //==============================================================================
 void BrivolanAudioProcessor::clearParameterMapping()
 {
-    const juce::ScopedLock sl (processingLock);
-    mapping = {};
+    probeEngine.clearParameterMapping();
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using test_utils::bandOneBell;
 using test_utils::ProbeFakeBehaviour;
 using test_utils::ProbeFakePlugin;
@@ -117,6 +119,38 @@ TEST (ProbeCycle, ThroughTheSeamTheCycleSettlesCopiesAsStateAndMapsOneCandidateP
     const auto restores = mirrored->stateRestores;
     rig.tickAfter (100.0);
     EXPECT_EQ (mirrored->stateRestores, restores);
+}
+
+TEST (ProbeCycle, TheHostPreparingAndReleasingNeverMeetsAMeasurement)
+{
+    ProbeRig rig (traceFocusReverb);
+    auto behaviour = bandOneBell();
+    behaviour.renderSpinSeconds = 20.0e-6;
+    auto mirror = std::make_unique<ProbeFakePlugin> (threeBandEq(), behaviour);
+    auto* mirrored = mirror.get();
+    rig.processor.installMirroredProbeForTesting (std::move (mirror));
+
+    rig.tickAfter (1000.0);
+    rig.tickAfter (700.0);
+
+    std::atomic<bool> done { false };
+    std::thread host ([&]
+        {
+        while (! done)
+        {
+            rig.processor.prepareToPlay (48000.0, 512);
+            rig.processor.releaseResources();
+        } });
+
+    rig.tickAfter (30000.0);
+    for (int tick = 0; tick < 3; ++tick)
+        rig.tickAfter (100.0);
+
+    done = true;
+    host.join();
+
+    EXPECT_GT (mirrored->renderedBlocks, 1000);
+    EXPECT_EQ (mirrored->overlaps.load(), 0);
 }
 
 TEST (ProbeCycle, WhileTheHostPlaysOrAFreezesTheCycleWaitsOrClears)

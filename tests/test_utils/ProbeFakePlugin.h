@@ -18,6 +18,7 @@ struct ProbeFakeBehaviour
     int poisonParameter = -1; // the output turns NaN while this parameter leaves poisonSafeValue
     float poisonSafeValue = 0.5f;
     std::function<bool (int renderedBlock)> nanBlock; // NaN output on the blocks it picks
+    double renderSpinSeconds = 0.0; // each render takes at least this long, to catch unserialised hand-overs
 };
 
 /** -12..+12 dB over 0..1: a control whose texts read "x.x dB". */
@@ -107,6 +108,7 @@ public:
     int renderedBlocks = 0;
     int largestRenderedBlock = 0;
     int stateRestores = 0;
+    std::atomic<int> overlaps { 0 }; // prepared or released while a render was under way
 
     juce::MemoryBlock currentState()
     {
@@ -115,8 +117,15 @@ public:
         return block;
     }
 
+    void releaseResources() override
+    {
+        overlaps += rendering ? 1 : 0;
+        FakePluginInstance::releaseResources();
+    }
+
     void prepareToPlay (double sampleRate, int samplesPerBlock) override
     {
+        overlaps += rendering ? 1 : 0;
         FakePluginInstance::prepareToPlay (sampleRate, samplesPerBlock);
         rate = sampleRate;
         reset();
@@ -129,6 +138,18 @@ public:
     }
 
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+    {
+        rendering = true;
+        const auto until = juce::Time::getHighResolutionTicks() + juce::Time::secondsToHighResolutionTicks (behaviour.renderSpinSeconds);
+        while (juce::Time::getHighResolutionTicks() < until)
+        {
+        }
+
+        renderResponse (buffer);
+        rendering = false;
+    }
+
+    void renderResponse (juce::AudioBuffer<float>& buffer)
     {
         const auto n = buffer.getNumSamples();
         largestRenderedBlock = juce::jmax (largestRenderedBlock, n);
@@ -236,6 +257,7 @@ private:
     }
 
     ProbeFakeBehaviour behaviour;
+    std::atomic<bool> rendering { false };
     double rate = 44100.0;
     std::array<BiquadState, 8> bellState {};
 };
