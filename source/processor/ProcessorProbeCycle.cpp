@@ -66,7 +66,7 @@ void BrivolanAudioProcessor::runOfflineProbeCycle()
 
         updateSequenceCompletion();
         sequenceComplete = sequence.isComplete();
-        start.ready = traceMode == traceModeHosted && ! probeCycle.controlsSettling && sequenceComplete;
+        start.ready = getTraceMode() == traceModeHosted && ! probeCycle.controlsSettling && sequenceComplete;
         start.stableFingerprint = probeCycle.stableFingerprint;
         start.realityCheckMode = (int) std::lround (parameterCache.raw (ParameterIndex::realityCheckMode));
     }
@@ -206,7 +206,7 @@ MeasuredComparisonInputs BrivolanAudioProcessor::gatherMeasuredComparisonInputs 
     in.hum = cues.hum;
     in.restorationLevel = cues.restorationLevel;
 
-    in.traceMode = traceMode;
+    in.traceMode = getTraceMode();
     in.sequencePaused = sequence.isPaused();
     in.generatorType = getEffectiveGeneratorType();
     in.generatorFrequencyHz = getEffectiveGeneratorFrequency();

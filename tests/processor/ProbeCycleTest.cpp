@@ -75,6 +75,29 @@ TEST (ProbeCycle, TheLoaderMakesNoMirroredInstanceForAnyTraceFocus)
     }
 }
 
+TEST (ProbeCycle, TheSeamsInstanceIsMeasuredAtTheProcessorsRateAndBlockSize)
+{
+    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        for (const auto block : { 64, 256, 1024 })
+        {
+            BrivolanAudioProcessor processor;
+            processor.prepareToPlay (rate, block);
+            auto mirror = std::make_unique<ProbeFakePlugin> (std::vector<test_utils::FakeParameterSpec> { test_utils::dbParameter ("Gain") }, ProbeFakeBehaviour {});
+            auto* mirrored = mirror.get();
+            processor.installMirroredProbeForTesting (std::move (mirror));
+
+            const auto response = processor.getParameterProbeEngine().probeControlResponse (mirrored->currentState(), -1, 0.0f);
+
+            ASSERT_TRUE (response.valid) << rate << " " << block;
+            for (int i = 0; i < ProbeResponse::toneCount; ++i)
+                EXPECT_NEAR (response.toneLevelsDb[i], -21.0f, 0.1f) << rate << " " << block << " " << response.toneFrequencies[i];
+            EXPECT_EQ (mirrored->getSampleRate(), rate);
+            EXPECT_LE (mirrored->largestRenderedBlock, block); // the probe's 256-sample blocks reach it in its own size
+        }
+    }
+}
+
 TEST (ProbeCycle, ThroughTheSeamTheCycleSettlesCopiesAsStateAndMapsOneCandidatePerTick)
 {
     ProbeRig rig (traceFocusReverb);
