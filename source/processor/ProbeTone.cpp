@@ -36,10 +36,18 @@ ProbeToneReading analyseProbeTone (const std::vector<float>& capture, double fre
     const auto w = juce::MathConstants<double>::twoPi * frequencyHz / sampleRate;
     double ss = 0.0, sc = 0.0, cc = 0.0, sx = 0.0, cx = 0.0, xx = 0.0;
 
+    // The sine and cosine turn by one step per sample, and are taken afresh every 256 samples so rounding cannot drift.
+    const auto stepSin = std::sin (w), stepCos = std::cos (w);
+    double s = 0.0, c = 1.0;
+
     for (size_t k = 0; k < capture.size(); ++k)
     {
-        const auto s = std::sin (w * (double) k);
-        const auto c = std::cos (w * (double) k);
+        if (k % 256 == 0)
+        {
+            s = std::sin (w * (double) k);
+            c = std::cos (w * (double) k);
+        }
+
         const auto x = (double) capture[k];
         ss += s * s;
         sc += s * c;
@@ -47,6 +55,10 @@ ProbeToneReading analyseProbeTone (const std::vector<float>& capture, double fre
         sx += s * x;
         cx += c * x;
         xx += x * x;
+
+        const auto turned = s * stepCos + c * stepSin;
+        c = c * stepCos - s * stepSin;
+        s = turned;
     }
 
     const auto determinant = ss * cc - sc * sc;
