@@ -2,6 +2,7 @@
 // the reality check. The parameter probe engine does the measuring; this is the processor's side.
 #include "processor/BrivolanAudioProcessor.h"
 
+#include "analysis/LevelCurveAnalysis.h"
 #include "classification/MeasuredComparison.h"
 #include "processor/HostedBuses.h"
 #include "processor/HostedParameterText.h"
@@ -189,9 +190,7 @@ MeasuredComparisonInputs BrivolanAudioProcessor::gatherMeasuredComparisonInputs 
     in.reverbDecay20Ms = s.reverbDecay20Ms;
     in.reverbDensity = s.reverbDensity;
     in.sequenceStarted = s.sequenceStarted;
-    in.levelCurveCoverage = (float) std::count_if (std::begin (s.levelCurveCoverage), std::end (s.levelCurveCoverage), [] (float c)
-                                { return c >= 0.18f; })
-                            / (float) std::size (s.levelCurveCoverage);
+    in.levelCurveCoverage = getLevelCurveCoverage (s);
 
     in.profile = classification.measurementProfile;
     in.subtype = classification.measurementSubtype;
