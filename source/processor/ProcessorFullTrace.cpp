@@ -49,7 +49,7 @@ void BrivolanAudioProcessor::runOfflineTick()
     {
         const juce::ScopedLock sl (processingLock);
 
-        if (traceMode == traceModeHosted && path == tracePathHost && focus <= traceFocusDynamicEq)
+        if (getTraceMode() == traceModeHosted && path == tracePathHost && focus <= traceFocusDynamicEq)
         {
             probeCycle.controlsSettling = false;
             probeCycle.pendingFingerprint = 0;
@@ -57,7 +57,7 @@ void BrivolanAudioProcessor::runOfflineTick()
             return;
         }
 
-        probes = traceMode == traceModeHosted && hosted.a.get() != nullptr && hosted.mirroredProbe != nullptr
+        probes = getTraceMode() == traceModeHosted && hosted.a.get() != nullptr && hosted.mirroredProbe != nullptr
                  && ! hosted.bypassA.load() && ! parameterCache.flag (ParameterIndex::freeze);
 
         if (! probes)
