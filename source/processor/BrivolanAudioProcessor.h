@@ -13,6 +13,7 @@
 #include "processor/LinkedPair.h"
 #include "processor/MeasurementPresets.h"
 #include "processor/ParameterMapping.h"
+#include "processor/ParameterProbeEngine.h"
 #include "processor/PluginParameters.h"
 #include "processor/ProbeGenerator.h"
 #include "processor/ProbeSequence.h"
@@ -27,6 +28,8 @@
 #include <memory>
 #include <utility>
 #include <vector>
+
+struct MeasuredComparisonInputs;
 
 /**
     The plug-in: owns every piece of measurement state and the hosted plug-ins, and
@@ -296,6 +299,14 @@ public:
     /** Empties the parameter probe mapping's state. */
     void clearParameterMapping();
 
+    /** The parameter probe mapping, measuring through the mirrored probe instance (message thread). */
+    ParameterProbeEngine& getParameterProbeEngine() noexcept { return probeEngine; }
+
+    bool hasMirroredProbeInstance() const noexcept { return hosted.mirroredProbe != nullptr; }
+
+    /** Seam for tests: installs an instance as the mirrored probe instance, prepared as the loader would. */
+    void installMirroredProbeForTesting (std::unique_ptr<juce::AudioPluginInstance> instance);
+
     //==============================================================================
     // Full trace
 
@@ -432,7 +443,9 @@ private:
         { return nowMs(); } };
 
     ClassificationScores classificationScores;
-    ParameterMappingState mapping;
+    ParameterProbeEngine probeEngine { processingLock, [this]
+        { return probeTarget(); } };
+    ParameterMappingState& mapping = probeEngine.getState(); // the engine's, where the snapshot builder reads it
 
     float delaySubtypeScore() const noexcept { return classificationScores.subtype (measurementSubtypeDelay); }
     float reverbSubtypeScore() const noexcept { return classificationScores.subtype (measurementSubtypeReverb); }
@@ -477,6 +490,10 @@ private:
     void updateComparePaths (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& outputA, int n);
     bool fullTraceProgramPlays() const noexcept;
     void runOfflineProbeCycle();
+    void settleHostedControls (juce::uint64 fingerprint, double now);
+    void renderMirroredProbeBlock();
+    ProbeTarget probeTarget() const;
+    MeasuredComparisonInputs gatherMeasuredComparisonInputs (const TraceReportSnapshot& snapshot) const;
 
     // The capture histories exist only while a capture needs them. They are made and dropped on
     // the message and host threads, outside the processing lock; only the swap happens under it.

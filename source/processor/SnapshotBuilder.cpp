@@ -3,6 +3,7 @@
 #include "processor/SnapshotPublisher.h"
 
 #include "processor/BrivolanAudioProcessor.h"
+#include "processor/DeclaredEqBands.h"
 
 #include "analysis/LevelCurveAnalysis.h"
 #include "analysis/SnapshotCurves.h"
@@ -56,18 +57,6 @@ const juce::String& sharedMarkerId (int focus)
 }
 
 float clamp01 (float x) noexcept { return juce::jlimit (0.0f, 1.0f, x); }
-
-void copyCharacterFlags (const MappedControlRead& read, EqBandModel& band) noexcept
-{
-    band.darker = read.darker;
-    band.brighter = read.brighter;
-    band.focused = read.focused;
-    band.broad = read.broad;
-    band.phaseMoves = read.phaseMoves;
-    band.asymmetric = read.asymmetric;
-    band.boostBroader = read.boostBroader;
-    band.boostTighter = read.boostTighter;
-}
 
 bool containsAnyWord (const juce::String& normalisedName, std::initializer_list<const char*> words)
 {
@@ -304,6 +293,9 @@ void SnapshotPublisher::fillDeclaredEqBands (TraceReportSnapshot& record)
             firstClaim = &read;
     }
 
+    if (firstClaim == nullptr)
+        addBandsDeclaredByTexts (p.mapping, p.sampleRate, record);
+
     // Word counts over the probed controls' names.
     for (const auto& candidate : p.mapping.mappingCandidates)
     {
@@ -355,7 +347,7 @@ void SnapshotPublisher::compareEqBandModel (TraceReportSnapshot& record) const n
     if (counted == 0)
         return;
 
-    record.eqModelFromMapping = hasDeclaredEqClaim || record.eqBandCount > 0;
+    record.eqModelFromMapping = hasDeclaredEqClaim;
     record.eqModelPresent = true;
     record.eqModelConfidence = clamp01 (confidenceSum / (float) counted);
 

@@ -158,8 +158,9 @@ TEST (LinkedPairInHost, CreationOrderDecidesRolesAndAThirdOrALostPartnerEndsTheP
     ASSERT_TRUE (paired);
 
     // The generator stops: the recorder stays silent for 1500 ms, then passes its input through.
-    renderChain (pair, blockIndex++);
+    // The generator's last heartbeat is stamped while its block renders, so the wait counts from before it.
     const auto generatorStoppedMs = nowMs();
+    renderChain (pair, blockIndex++);
     const std::vector<juce::AudioPluginInstance*> recorderOnly { target.get(), later.get() };
     auto passedAfterMs = -1.0;
 
