@@ -165,7 +165,8 @@ int ComparePathAnalysis::takeSamples (const juce::AudioBuffer<float>& reference,
 
     // Peak followers with a 30 ms fall, starting from silence on every block.
     const auto fall = std::exp (-1.0 / std::max (0.03 * rate, 1.0));
-    double referenceFollower = 0.0, measuredFollower = 0.0;
+    const auto fallDb = 20.0 * std::log10 (fall);
+    PeakFollowerDb<double> referenceFollower, measuredFollower;
     double referenceSquares = 0.0, measuredSquares = 0.0;
     float peak = 0.0f;
     int points = 0;
@@ -178,11 +179,8 @@ int ComparePathAnalysis::takeSamples (const juce::AudioBuffer<float>& reference,
         peak = std::max (peak, std::abs (m));
         referenceSquares += (double) r * r;
         measuredSquares += (double) m * m;
-        referenceFollower = std::max (referenceFollower * fall, (double) std::abs (r));
-        measuredFollower = std::max (measuredFollower * fall, (double) std::abs (m));
-
-        const auto referenceDb = toDb (referenceFollower);
-        const auto measuredDb = toDb (measuredFollower);
+        const auto referenceDb = referenceFollower.push (std::abs (r), fall, fallDb);
+        const auto measuredDb = measuredFollower.push (std::abs (m), fall, fallDb);
         addLevelCurveSample (result.levelCurveOutputDb, result.levelCurveCoverage, referenceDb, measuredDb, levelCurveSmoothing, levelCurveWeightStep);
 
         if (k % decimation == 0 && points < curveSizes::history)

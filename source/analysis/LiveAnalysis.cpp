@@ -79,7 +79,7 @@ LiveAnalysis::LiveAnalysis()
 
 void LiveAnalysis::reset() noexcept
 {
-    referencePeakFollower = measuredPeakFollower = 0.0f;
+    referenceFollower = measuredFollower = {};
 
     levelCurve.levelDb.fill (floorDb);
     levelCurve.weight.fill (0.0f);
@@ -138,6 +138,7 @@ bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce
     const auto capacity = histories.reference.size();
     const auto capturing = context.capturing && ! histories.isEmpty() && histories.measured.size() == capacity;
     const auto release = std::exp (-1.0 / juce::jmax (0.03 * context.sampleRate, 1.0));
+    const auto releaseDb = 20.0 * std::log10 (release);
 
     const MonoReader referenceReader (reference), measuredReader (measured);
     BlockSums sums;
@@ -153,10 +154,8 @@ bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce
 
         sums.add (r, m, left, right, mid, side);
 
-        referencePeakFollower = (float) juce::jmax ((double) referencePeakFollower * release, (double) std::abs (r));
-        measuredPeakFollower = (float) juce::jmax ((double) measuredPeakFollower * release, (double) std::abs (m));
-        const auto referenceDb = toDb (referencePeakFollower);
-        const auto measuredDb = toDb (measuredPeakFollower);
+        const auto referenceDb = referenceFollower.push (std::abs (r), release, releaseDb);
+        const auto measuredDb = measuredFollower.push (std::abs (m), release, releaseDb);
 
         updateLevelCurve (referenceDb, measuredDb);
         writeDisplayPoints (r, m, mid, side, referenceDb, measuredDb);
