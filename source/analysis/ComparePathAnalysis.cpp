@@ -132,12 +132,14 @@ void ComparePathAnalysis::analyseComparePath (int path,
 
     if (stereo)
     {
+        SpectrumBinLevels left (leftPower.data()), right (rightPower.data()), mid (midPower.data()), side (sidePower.data());
+
         for (size_t i = 0; i < (size_t) gridSize; ++i)
         {
-            result.leftSpectrumDb[i] = readBins[i].levelDb (leftPower.data());
-            result.rightSpectrumDb[i] = readBins[i].levelDb (rightPower.data());
-            result.midSpectrumDb[i] = readBins[i].levelDb (midPower.data());
-            result.sideSpectrumDb[i] = readBins[i].levelDb (sidePower.data());
+            result.leftSpectrumDb[i] = readBins[i].levelDb (left);
+            result.rightSpectrumDb[i] = readBins[i].levelDb (right);
+            result.midSpectrumDb[i] = readBins[i].levelDb (mid);
+            result.sideSpectrumDb[i] = readBins[i].levelDb (side);
         }
     }
 
