@@ -132,4 +132,50 @@ inline void addLevelCurveSample (float* levelDb, float* weight, float referenceD
 
     weight[bin] = std::min (weight[bin] + weightStep, 1.0f);
 }
+
+/**
+    addLevelCurveSample for `count` samples in order, with the same results. The bin being
+    filled is held in registers while the samples stay in it, as a slow follower keeps them,
+    rather than stored and loaded back on every sample.
+*/
+inline void addLevelCurveSamples (float* levelDb, float* weight, const float* referenceDb, const float* measuredDb, int count, float smoothing, float weightStep) noexcept
+{
+    auto bin = -1;
+    auto level = 0.0f, binWeight = 0.0f;
+
+    for (int i = 0; i < count; ++i)
+    {
+        if (referenceDb[i] <= -114.0f)
+            continue;
+
+        const auto nearest = nearestLevelCurveBin (referenceDb[i]);
+        const auto outputDb = levelCurveInputDb (nearest) + (measuredDb[i] - referenceDb[i]);
+
+        if (nearest != bin)
+        {
+            if (bin >= 0)
+            {
+                levelDb[bin] = level;
+                weight[bin] = binWeight;
+            }
+
+            bin = nearest;
+            level = levelDb[bin];
+            binWeight = weight[bin];
+        }
+
+        if (binWeight > 0.001f)
+            smoothToward (level, outputDb, smoothing);
+        else
+            level = outputDb;
+
+        binWeight = std::min (binWeight + weightStep, 1.0f);
+    }
+
+    if (bin >= 0)
+    {
+        levelDb[bin] = level;
+        weight[bin] = binWeight;
+    }
+}
 } // namespace levelMaths

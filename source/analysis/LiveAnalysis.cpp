@@ -143,6 +143,11 @@ bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce
     const MonoReader referenceReader (reference), measuredReader (measured);
     BlockSums sums;
 
+    // The followers' levels go to the level curve in runs of this many samples.
+    constexpr int levelRun = 64;
+    float referenceDbs[levelRun], measuredDbs[levelRun];
+    auto levelsHeld = 0;
+
     for (int i = 0; i < n; ++i)
     {
         const auto r = i >= partnerStart ? context.partnerSamples[i - partnerStart] : referenceReader.mono (i);
@@ -157,7 +162,15 @@ bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce
         const auto referenceDb = referenceFollower.push (std::abs (r), release, releaseDb);
         const auto measuredDb = measuredFollower.push (std::abs (m), release, releaseDb);
 
-        updateLevelCurve (referenceDb, measuredDb);
+        referenceDbs[levelsHeld] = referenceDb;
+        measuredDbs[levelsHeld] = measuredDb;
+
+        if (++levelsHeld == levelRun)
+        {
+            updateLevelCurve (referenceDbs, measuredDbs, levelsHeld);
+            levelsHeld = 0;
+        }
+
         writeDisplayPoints (r, m, mid, side, referenceDb, measuredDb);
         writeSpectrumRings (r, m, left, right);
 
@@ -170,6 +183,8 @@ bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce
         if (capturing)
             writeHistories (r, m, left, right);
     }
+
+    updateLevelCurve (referenceDbs, measuredDbs, levelsHeld);
 
     const auto measuredPeakDb = toDb (sums.measuredPeak);
     const auto measuredRmsDb = toDb (std::sqrt (sums.measuredSquares / n));
@@ -213,9 +228,9 @@ void LiveAnalysis::completeBlock (const juce::AudioBuffer<float>& measured, cons
 }
 
 //==============================================================================
-void LiveAnalysis::updateLevelCurve (float referenceDb, float measuredDb) noexcept
+void LiveAnalysis::updateLevelCurve (const float* referenceDb, const float* measuredDb, int count) noexcept
 {
-    addLevelCurveSample (levelCurve.levelDb.data(), levelCurve.weight.data(), referenceDb, measuredDb, 0.06f, 0.03f);
+    addLevelCurveSamples (levelCurve.levelDb.data(), levelCurve.weight.data(), referenceDb, measuredDb, count, 0.06f, 0.03f);
 }
 
 void LiveAnalysis::writeDisplayPoints (float r, float m, float mid, float side, float referenceDb, float measuredDb) noexcept

@@ -161,7 +161,7 @@ private:
     struct BlockSums;
 
     float referenceMonoSample (const juce::AudioBuffer<float>&, int index) const noexcept;
-    void updateLevelCurve (float referenceDb, float measuredDb) noexcept;
+    void updateLevelCurve (const float* referenceDb, const float* measuredDb, int count) noexcept;
     void writeDisplayPoints (float r, float m, float mid, float side, float referenceDb, float measuredDb) noexcept;
     void writeSpectrumRings (float r, float m, float left, float right) noexcept;
     void writeHistories (float r, float m, float left, float right) noexcept;
