@@ -15,19 +15,27 @@
 
 namespace bench
 {
-/** Times `runs` calls of `work` after `warmUp` untimed ones; the median, 99th percentile and worst as percentages of `budgetSeconds`. */
-template <typename Fn>
-std::vector<double> timeRuns (benchmark::State& state, int runs, int warmUp, double budgetSeconds, Fn&& work)
+/**
+    Times `runs` calls of `work` after `warmUp` untimed ones, with `untimed` run before each
+    call and left out of its time; the median, 99th percentile and worst as percentages of
+    `budgetSeconds`.
+*/
+template <typename Untimed, typename Fn>
+std::vector<double> timeRunsAfter (benchmark::State& state, int runs, int warmUp, double budgetSeconds, Untimed&& untimed, Fn&& work)
 {
     std::vector<double> seconds ((size_t) runs);
 
     for (int i = 0; i < warmUp; ++i)
+    {
+        untimed();
         work();
+    }
 
     for (auto _ : state)
     {
         for (auto& s : seconds)
         {
+            untimed();
             const auto start = std::chrono::steady_clock::now();
             work();
             s = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
@@ -39,6 +47,14 @@ std::vector<double> timeRuns (benchmark::State& state, int runs, int warmUp, dou
     state.counters["p99Pct"] = 100.0 * seconds[seconds.size() * 99 / 100] / budgetSeconds;
     state.counters["worstPct"] = 100.0 * seconds.back() / budgetSeconds;
     return seconds;
+}
+
+/** Times `runs` calls of `work` after `warmUp` untimed ones; the median, 99th percentile and worst as percentages of `budgetSeconds`. */
+template <typename Fn>
+std::vector<double> timeRuns (benchmark::State& state, int runs, int warmUp, double budgetSeconds, Fn&& work)
+{
+    return timeRunsAfter (
+        state, runs, warmUp, budgetSeconds, [] {}, std::forward<Fn> (work));
 }
 
 /** A prepared processor whose plug-in A is a unity in-process fake fed by the generator. */

@@ -10,7 +10,9 @@
     playing into a unity A with a half-gain plug-in B beside it (which adds the two compare
     paths), and a Comp trace playing into a unity A. Reported as "medianPct", "p99Pct" and
     "worstPct" of the budget over 10,000 blocks; the baseline is a plain copy of the block,
-    the least any pass-through processor does.
+    the least any pass-through processor does. The linked pair (two instances without a
+    target, the recorder hearing the generator) is timed one instance at a time, the other's
+    block rendered in between as a host renders the chain.
 */
 
 namespace
@@ -60,6 +62,37 @@ void processBlocks (benchmark::State& state, SetUp setUp)
         processor.processBlock (buffer, midi); });
 }
 
+void linkedPairBlocks (benchmark::State& state, bool timeRecorder)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    // The pair of the run before is still live for 1500 ms: start from an empty registry.
+    LinkRegistry::shared().reset();
+    LinkExchange::shared().reset();
+    BrivolanAudioProcessor generator, recorder; // created in this order: the roles
+    generator.prepareToPlay (sampleRate, blockSize);
+    recorder.prepareToPlay (sampleRate, blockSize);
+
+    const auto input = bench::makeNoise (2, blockSize, 0.1f);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    const auto generatorBlock = [&]
+    {
+        buffer.makeCopyOf (input, true);
+        generator.processBlock (buffer, midi);
+    };
+    const auto recorderBlock = [&]
+    { recorder.processBlock (buffer, midi); };
+
+    if (timeRecorder)
+        bench::timeRunsAfter (state, blocks, 100, budgetSeconds, generatorBlock, recorderBlock);
+    else
+        bench::timeRunsAfter (state, blocks, 100, budgetSeconds, recorderBlock, generatorBlock);
+
+    if (generator.getTraceMode() != traceModeLinkedGenerator || recorder.getTraceMode() != traceModeLinkedRecorder)
+        state.SkipWithError ("the instances did not pair");
+}
+
 void copyBlockBaseline (benchmark::State& state)
 {
     juce::AudioBuffer<float> source (2, blockSize), destination (2, blockSize);
@@ -78,5 +111,7 @@ BENCHMARK_CAPTURE (processBlocks, unityTarget, SetUp::unityTarget)->Iterations (
 BENCHMARK_CAPTURE (processBlocks, generatorIntoUnity, SetUp::generatorIntoUnity)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (processBlocks, generatorIntoUnityWithCompare, SetUp::generatorIntoUnityWithCompare)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (processBlocks, runningTrace, SetUp::runningTrace)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (linkedPairBlocks, generator, false)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (linkedPairBlocks, recorder, true)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (copyBlockBaseline)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -14,7 +14,6 @@ BrivolanAudioProcessor::BrivolanAudioProcessor()
     , parameters (*this, nullptr, "PARAMETERS", createParameterLayout())
     , parameterCache (parameters)
 {
-    instanceId = takeNextInstanceId();
     sequence.restart (nowMs());
 
     for (auto index : { ParameterIndex::traceFocus, ParameterIndex::realityCheckMode })
@@ -273,6 +272,7 @@ void BrivolanAudioProcessor::resetCaptureState()
     costB = {};
     lastBlockSamples = 0;
     comparePaths.clear();
+    linkedPair.resetPartnerWindow();
 }
 
 void BrivolanAudioProcessor::resetComparePaths()

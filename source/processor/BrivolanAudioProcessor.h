@@ -10,8 +10,10 @@
 #include "processor/ComparePaths.h"
 #include "processor/FullTraceRunner.h"
 #include "processor/HostedPlugins.h"
+#include "processor/LinkedPair.h"
 #include "processor/MeasurementPresets.h"
 #include "processor/ParameterMapping.h"
+#include "processor/ParameterProbeEngine.h"
 #include "processor/PluginParameters.h"
 #include "processor/ProbeGenerator.h"
 #include "processor/ProbeSequence.h"
@@ -27,10 +29,12 @@
 #include <utility>
 #include <vector>
 
+struct MeasuredComparisonInputs;
+
 /**
     The plug-in: owns every piece of measurement state and the hosted plug-ins, and
-    orchestrates the engines that do the work: the snapshot publisher and the full-trace
-    runner. Each engine states which threads call it and which lock guards it; the
+    orchestrates the engines that do the work: the snapshot publisher, the full-trace
+    runner and the linked pair. Each engine states which threads call it and which lock guards it; the
     processor owns them and calls them.
 */
 class BrivolanAudioProcessor : public juce::AudioProcessor
@@ -136,11 +140,17 @@ public:
     const ProbeSequence& getSequence() const noexcept { return sequence; }
     const juce::AudioBuffer<float>& getGeneratorBuffer() const noexcept { return generatorBuffer; }
 
-    int getTraceMode() const noexcept { return traceMode; }
+    int getTraceMode() const noexcept { return linkedPair.getMode(); }
     const MeasurementClassification& getMeasurementClassification() const noexcept { return classification; }
+
+    /** Registers or refreshes this instance in the process-wide link registry. */
+    void sendLinkHeartbeat();
 
     /** Recomputes the TraceMode; a change restarts the sequence and clears the capture state. */
     void updateTraceMode();
+
+    /** The linked partner's latest data as this instance last read it. */
+    const PartnerWindow& getPartnerWindow() const noexcept { return linkedPair.getPartnerWindow(); }
 
     /** The time every sequence and cost reading uses, in milliseconds. */
     double nowMs() const { return clock(); }
@@ -289,6 +299,14 @@ public:
     /** Empties the parameter probe mapping's state. */
     void clearParameterMapping();
 
+    /** The parameter probe mapping, measuring through the mirrored probe instance (message thread). */
+    ParameterProbeEngine& getParameterProbeEngine() noexcept { return probeEngine; }
+
+    bool hasMirroredProbeInstance() const noexcept { return hosted.mirroredProbe != nullptr; }
+
+    /** Seam for tests: installs an instance as the mirrored probe instance, prepared as the loader would. */
+    void installMirroredProbeForTesting (std::unique_ptr<juce::AudioPluginInstance> instance);
+
     //==============================================================================
     // Full trace
 
@@ -412,7 +430,7 @@ private:
     bool blockInProgress = false; // processBlock publishes at the end of its block
     int historyCapacityForTesting = 0; // 0: the capacity the rate gives
 
-    juce::int64 instanceId = 0;
+    const juce::int64 instanceId = takeNextInstanceId();
 
     OfflineProbeCycleState probeCycle;
 
@@ -421,11 +439,13 @@ private:
     MeasurementClassification classification;
     ProbeGenerator generator;
     ProbeSequence sequence;
-    int traceMode = traceModeNone;
-    int forcedTraceMode = -1;
+    LinkedPair linkedPair { instanceId, [this]
+        { return nowMs(); } };
 
     ClassificationScores classificationScores;
-    ParameterMappingState mapping;
+    ParameterProbeEngine probeEngine { processingLock, [this]
+        { return probeTarget(); } };
+    ParameterMappingState& mapping = probeEngine.getState(); // the engine's, where the snapshot builder reads it
 
     float delaySubtypeScore() const noexcept { return classificationScores.subtype (measurementSubtypeDelay); }
     float reverbSubtypeScore() const noexcept { return classificationScores.subtype (measurementSubtypeReverb); }
@@ -453,9 +473,10 @@ private:
     TraceControlListener traceControlListener { *this };
 
     // The linked pair's exchange around each analysed block; the partner window it fills.
-    void writeLinkExchange (const juce::AudioBuffer<float>& /*reference*/) noexcept {}
-    void readLinkExchange() noexcept {}
-    float partnerBlockRmsDb() const noexcept { return -120.0f; }
+    void writeLinkExchange (const juce::AudioBuffer<float>& reference);
+    void readLinkExchange();
+    /** Waits for the registry and exchange off the audio thread; the audio thread only tries them. */
+    static LinkLocking linkLocking() noexcept;
 
     LiveAnalysisContext makeLiveAnalysisContext() const noexcept;
     void analyseTransferFunction (TraceReportSnapshot& record) noexcept;
@@ -467,9 +488,12 @@ private:
     RoutingState currentRoutingState() const noexcept;
     void outputSafeBlock (juce::AudioBuffer<float>& buffer) noexcept;
     void updateComparePaths (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& outputA, int n);
-    int computeTraceMode() const noexcept;
     bool fullTraceProgramPlays() const noexcept;
     void runOfflineProbeCycle();
+    void settleHostedControls (juce::uint64 fingerprint, double now);
+    void renderMirroredProbeBlock();
+    ProbeTarget probeTarget() const;
+    MeasuredComparisonInputs gatherMeasuredComparisonInputs (const TraceReportSnapshot& snapshot) const;
 
     // The capture histories exist only while a capture needs them. They are made and dropped on
     // the message and host threads, outside the processing lock; only the swap happens under it.
@@ -477,9 +501,6 @@ private:
     void installHistories (CaptureHistories&& made);
     void updateHistoriesForCapture();
     bool startingTrace = false; // between the reset and the first program sample of a trace
-
-    // Filled in by the linked pair.
-    void sendLinkHeartbeat() {}
     int timeBasedSubtypeInForce() const noexcept;
     void setFloatParameter (ParameterIndex index, float value);
     void setBoolParameter (ParameterIndex index, bool value);

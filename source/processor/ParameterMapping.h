@@ -40,11 +40,26 @@ struct MappingProbeResult
     MappedControlRead read;
 };
 
+/**
+    What plug-in A's own texts say of a candidate's band, read on the message thread when the
+    mapping starts (A's settled values; a change of them starts the mapping afresh).
+*/
+struct DeclaredBandTexts
+{
+    bool hasGain = false; // the candidate's text at its current value reads a number
+    float gainDb = 0.0f;
+    float frequencyHz = 0.0f; // the band's frequency parameter; 0 when it has none or no number
+    float q = 0.0f; // the band's Q parameter; 0 when it has none or no number
+    bool hasEnable = false; // the band's switch exists on A
+    float enableValue = 0.0f;
+};
+
 /** The parameter probe mapping's state; default-constructed is the cleared state. */
 struct ParameterMappingState
 {
     std::vector<MappingCandidate> mappingCandidates; // ranked, at most 8
     std::vector<MappingProbeResult> mappingResults; // in probing order
+    std::vector<DeclaredBandTexts> declaredBandTexts; // one per candidate
     ProbeResponse baselineResponse;
     juce::MemoryBlock baselineState;
     int mappingCandidateIndex = 0;

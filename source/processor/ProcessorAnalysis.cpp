@@ -17,8 +17,11 @@ LiveAnalysisContext BrivolanAudioProcessor::makeLiveAnalysisContext() const noex
     LiveAnalysisContext context;
     context.sampleRate = sampleRate;
     context.capturing = isFullTraceRunning() || classification.measurementProfile == measurementProfileTimeBased;
-    context.traceMode = traceMode;
-    // The partner window stays invalid until instances pair up.
+    context.traceMode = getTraceMode();
+    const auto& partner = linkedPair.getPartnerWindow();
+    context.partnerValid = partner.valid;
+    context.partnerSampleCount = partner.sampleCount;
+    context.partnerSamples = partner.samples.data();
     context.generatorType = getEffectiveGeneratorType();
     context.generatorFrequencyHz = getEffectiveGeneratorFrequency();
     context.measurementProfile = getEffectiveMeasurementProfile();
@@ -33,18 +36,38 @@ LiveAnalysisContext BrivolanAudioProcessor::makeLiveAnalysisContext() const noex
 
 void BrivolanAudioProcessor::ingestAnalysisBlock (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured)
 {
+    if (juce::jmin (reference.getNumSamples(), measured.getNumSamples()) < 1)
+        return;
+
+    // The partner's slot is read before the block is taken in: in a chain the generator has
+    // already written this same block, so the recorder's reference lines up with what it hears.
+    readLinkExchange();
     const auto context = makeLiveAnalysisContext();
 
     if (! liveAnalysis.ingest (reference, measured, context))
         return;
 
     writeLinkExchange (reference);
-    readLinkExchange();
-    liveAnalysis.completeBlock (measured, context, partnerBlockRmsDb());
+    liveAnalysis.completeBlock (measured, context, linkedPair.getPartnerWindow().blockRmsDb);
 
     // The snapshot is built at display rate; inside the audio callback, at the end of its block.
     if (publisher.noteSamplesTakenIn (juce::jmin (reference.getNumSamples(), measured.getNumSamples())) && ! blockInProgress)
         publisher.publish (false);
+}
+
+void BrivolanAudioProcessor::writeLinkExchange (const juce::AudioBuffer<float>& reference)
+{
+    const auto& readings = liveAnalysis.getReadings();
+    const LinkReadings handed { readings.measuredRmsReadingDb,
+        readings.measuredPeakReadingDb,
+        readings.peakFrequencyReadingHz,
+        transferAnalysis.getReadings().latencyMs };
+    linkedPair.writeExchange (reference, handed, linkLocking());
+}
+
+void BrivolanAudioProcessor::readLinkExchange()
+{
+    linkedPair.readExchange (linkLocking());
 }
 
 void BrivolanAudioProcessor::analyseTransferFunction (TraceReportSnapshot& record) noexcept

@@ -105,7 +105,7 @@ const juce::AudioBuffer<float>& BrivolanAudioProcessor::bufferFor (RoutedSignal 
 RoutingState BrivolanAudioProcessor::currentRoutingState() const noexcept
 {
     RoutingState state;
-    state.traceMode = traceMode;
+    state.traceMode = getTraceMode();
     state.paused = sequence.isPaused();
     state.outputMode = juce::jlimit (0, 1, parameterCache.choice (ParameterIndex::outputMode));
     state.referenceSource = juce::jlimit (0, 2, parameterCache.choice (ParameterIndex::referenceSource));
@@ -168,9 +168,10 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     for (int channel = 0; channel < juce::jmin (referenceSource.getNumChannels(), referenceCopy.getNumChannels()); ++channel)
         referenceCopy.copyFrom (channel, 0, referenceSource, channel, 0, n);
 
+    sendLinkHeartbeat();
     updateTraceMode();
     updatePauseState (inputLevelDb (inputCopy, n));
-    if (traceMode != traceModeNone)
+    if (getTraceMode() != traceModeNone)
         updateSequenceCompletion();
 
     // A trace that can no longer be captured through A stops before it plays another sample.
@@ -234,7 +235,7 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     for (int channel = getTotalNumOutputChannels(); channel < buffer.getNumChannels(); ++channel)
         buffer.clear (channel, 0, n);
 
-    passesInputWhenBusy = traceMode == traceModeNone || (traceMode == traceModeHosted && routing.paused);
+    passesInputWhenBusy = getTraceMode() == traceModeNone || (getTraceMode() == traceModeHosted && routing.paused);
 
     if (frozen)
         return;

@@ -130,11 +130,6 @@ void BrivolanAudioProcessor::runRealityCheck (const TraceReportSnapshot& snapsho
         runMeasuredRealityComparison (snapshot);
 }
 
-void BrivolanAudioProcessor::runMeasuredRealityComparison (const TraceReportSnapshot&)
-{
-    // The measured comparison comes with the parameter probe mapping.
-}
-
 std::pair<int, int> BrivolanAudioProcessor::classifiedProfileAndSubtype() const
 {
     const juce::ScopedLock sl (processingLock);
@@ -144,6 +139,5 @@ std::pair<int, int> BrivolanAudioProcessor::classifiedProfileAndSubtype() const
 //==============================================================================
 void BrivolanAudioProcessor::clearParameterMapping()
 {
-    const juce::ScopedLock sl (processingLock);
-    mapping = {};
+    probeEngine.clearParameterMapping();
 }

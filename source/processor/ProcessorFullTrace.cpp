@@ -16,12 +16,6 @@ void BrivolanAudioProcessor::resetOfflineProbeCycle()
     probeCycle = {};
 }
 
-void BrivolanAudioProcessor::runOfflineProbeCycle()
-{
-    // The mirrored probe instance exists only for the parameter-probe focus, which trace_focus
-    // never selects; its cycle comes with the parameter probe mapping.
-}
-
 //==============================================================================
 void BrivolanAudioProcessor::runOfflineTick()
 {
@@ -50,11 +44,12 @@ void BrivolanAudioProcessor::runOfflineTick()
 
     const auto focus = toTraceFocus (parameterCache.choice (ParameterIndex::traceFocus));
     const auto path = juce::jlimit (0, 2, parameterCache.choice (ParameterIndex::tracePath));
+    auto probes = false;
 
     {
         const juce::ScopedLock sl (processingLock);
 
-        if (traceMode == traceModeHosted && path == tracePathHost && focus <= traceFocusDynamicEq)
+        if (getTraceMode() == traceModeHosted && path == tracePathHost && focus <= traceFocusDynamicEq)
         {
             probeCycle.controlsSettling = false;
             probeCycle.pendingFingerprint = 0;
@@ -62,19 +57,22 @@ void BrivolanAudioProcessor::runOfflineTick()
             return;
         }
 
-        if (traceMode == traceModeHosted && hosted.a.get() != nullptr && hosted.mirroredProbe != nullptr
-            && ! hosted.bypassA.load() && ! parameterCache.flag (ParameterIndex::freeze))
-        {
-            runOfflineProbeCycle();
-            return;
-        }
+        probes = getTraceMode() == traceModeHosted && hosted.a.get() != nullptr && hosted.mirroredProbe != nullptr
+                 && ! hosted.bypassA.load() && ! parameterCache.flag (ParameterIndex::freeze);
 
-        probeCycle.controlsSettling = false;
-        probeCycle.pendingFingerprint = 0;
-        probeCycle.mirroredStateFingerprint = 0;
-        probeCycle.settlingStartMs = 0.0;
-        clearParameterMapping();
+        if (! probes)
+        {
+            probeCycle.controlsSettling = false;
+            probeCycle.pendingFingerprint = 0;
+            probeCycle.mirroredStateFingerprint = 0;
+            probeCycle.settlingStartMs = 0.0;
+            clearParameterMapping();
+        }
     }
+
+    // Outside the lock: the cycle takes it for each step, so audio is never held off for a whole probe.
+    if (probes)
+        return runOfflineProbeCycle();
 
     refreshAndPublish (true);
 }

@@ -1,4 +1,4 @@
-// The processor's probe generator, measurement presets, automatic sequence and TraceMode.
+// The processor's probe generator, measurement presets, automatic sequence and its side of the linked pair.
 #include "processor/BrivolanAudioProcessor.h"
 
 namespace
@@ -7,36 +7,36 @@ constexpr int outputModeGenerator = 1;
 } // namespace
 
 //==============================================================================
-int BrivolanAudioProcessor::computeTraceMode() const noexcept
+void BrivolanAudioProcessor::sendLinkHeartbeat()
 {
-    if (forcedTraceMode >= 0)
-        return forcedTraceMode;
-
-    // Until instances pair up, an instance is hosted exactly when it holds plug-in A.
-    return hasHostedPlugin() ? traceModeHosted : traceModeNone;
+    linkedPair.sendHeartbeat (hasHostedPlugin(), linkLocking());
 }
 
 void BrivolanAudioProcessor::updateTraceMode()
 {
-    const auto mode = computeTraceMode();
-
-    if (mode == traceMode)
+    if (! linkedPair.updateMode (hasHostedPlugin(), linkLocking()))
         return;
 
-    traceMode = mode;
+    // A new set-up measures afresh: the sequence restarts and the capture is cleared by its counters.
     resetCaptureState();
 }
 
 void BrivolanAudioProcessor::forceTraceModeForTesting (int mode)
 {
-    forcedTraceMode = mode;
+    const juce::ScopedLock sl (processingLock);
+    linkedPair.forceModeForTesting (mode);
     updateTraceMode();
+}
+
+LinkLocking BrivolanAudioProcessor::linkLocking() noexcept
+{
+    return TraceFolderWriter::mayWriteNow() ? LinkLocking::wait : LinkLocking::tryOnly;
 }
 
 //==============================================================================
 GeneratorSettings BrivolanAudioProcessor::getEffectiveGeneratorSettings() const noexcept
 {
-    switch (traceMode)
+    switch (getTraceMode())
     {
         case traceModeHosted:
         {
@@ -62,10 +62,10 @@ GeneratorSettings BrivolanAudioProcessor::getEffectiveGeneratorSettings() const 
 
 int BrivolanAudioProcessor::getEffectiveGeneratorType() const noexcept
 {
-    if (traceMode == traceModeNone || traceMode == traceModeLinkedRecorder || sequence.isPaused())
+    if (getTraceMode() == traceModeNone || getTraceMode() == traceModeLinkedRecorder || sequence.isPaused())
         return generatorOff;
 
-    if (traceMode == traceModeHosted)
+    if (getTraceMode() == traceModeHosted)
         return juce::jlimit (0, generatorTypeCount - 1, parameterCache.choice (ParameterIndex::generatorType));
 
     return getEffectiveGeneratorSettings().generatorType;
@@ -73,7 +73,7 @@ int BrivolanAudioProcessor::getEffectiveGeneratorType() const noexcept
 
 float BrivolanAudioProcessor::getEffectiveGeneratorFrequency() const noexcept
 {
-    if (traceMode == traceModeHosted)
+    if (getTraceMode() == traceModeHosted)
         return parameterCache.raw (ParameterIndex::generatorFrequency);
 
     return getEffectiveGeneratorSettings().frequencyHz;
@@ -81,25 +81,7 @@ float BrivolanAudioProcessor::getEffectiveGeneratorFrequency() const noexcept
 
 int BrivolanAudioProcessor::getEffectiveMeasurementProfile() const noexcept
 {
-    if (traceMode == traceModeHosted)
-    {
-        switch (getRealityCheckMode())
-        {
-            case 1: return measurementProfileDynamics;
-            case 2: return measurementProfileTimeBased;
-            case 3: return measurementProfileHarmonic;
-            default: return measurementProfileEq;
-        }
-    }
-
-    const auto profile = classification.measurementProfile;
-
-    // Outside the profiles the measurement covers, clear name evidence decides.
-    if (profile == measurementProfileGeneric || (profile >= measurementProfileSpatial && profile <= measurementProfileUtility))
-        if (const auto guess = guessProfileFromScores (classificationScores); guess != measurementProfileGeneric)
-            return guess;
-
-    return profile;
+    return effectiveMeasurementProfile (getTraceMode(), getRealityCheckMode(), classification.measurementProfile, classificationScores);
 }
 
 int BrivolanAudioProcessor::timeBasedSubtypeInForce() const noexcept
@@ -135,7 +117,7 @@ GeneratorInputs BrivolanAudioProcessor::generatorInputsForSample() const noexcep
     in.type = getEffectiveGeneratorType();
     in.frequencyHz = getEffectiveGeneratorFrequency();
 
-    if (traceMode == traceModeHosted)
+    if (getTraceMode() == traceModeHosted)
     {
         in.periodSeconds = parameterCache.raw (ParameterIndex::generatorSweepSeconds);
         in.levelDb = parameterCache.raw (ParameterIndex::generatorLevelDb);
@@ -222,7 +204,7 @@ void BrivolanAudioProcessor::applyMeasurementPreset (int index)
 //==============================================================================
 double BrivolanAudioProcessor::getSequenceDuration() const noexcept
 {
-    return sequenceDurationSeconds (traceMode,
+    return sequenceDurationSeconds (getTraceMode(),
         parameterCache.raw (ParameterIndex::generatorSweepSeconds),
         getEffectiveMeasurementProfile(),
         timeBasedSubtypeInForce());
@@ -230,18 +212,18 @@ double BrivolanAudioProcessor::getSequenceDuration() const noexcept
 
 int BrivolanAudioProcessor::getSequenceStep() const noexcept
 {
-    return sequence.step (traceMode, getSequenceDuration(), nowMs());
+    return sequence.step (getTraceMode(), getSequenceDuration(), nowMs());
 }
 
 void BrivolanAudioProcessor::updateSequenceCompletion() noexcept
 {
-    sequence.updateCompletion (traceMode, getSequenceDuration(), nowMs());
+    sequence.updateCompletion (getTraceMode(), getSequenceDuration(), nowMs());
 }
 
 int BrivolanAudioProcessor::updatePauseState (float inputLevelDb) noexcept
 {
     PauseInputs in;
-    in.traceMode = traceMode;
+    in.traceMode = getTraceMode();
     in.pluginAActive = hasHostedPlugin() && ! isHostedPluginBypassed();
     in.outputMode = juce::jlimit (0, 1, parameterCache.choice (ParameterIndex::outputMode));
     in.inputLevelDb = inputLevelDb;

@@ -3,6 +3,7 @@
 #include "processor/SnapshotPublisher.h"
 
 #include "processor/BrivolanAudioProcessor.h"
+#include "processor/DeclaredEqBands.h"
 
 #include "analysis/LevelCurveAnalysis.h"
 #include "analysis/SnapshotCurves.h"
@@ -57,18 +58,6 @@ const juce::String& sharedMarkerId (int focus)
 
 float clamp01 (float x) noexcept { return juce::jlimit (0.0f, 1.0f, x); }
 
-void copyCharacterFlags (const MappedControlRead& read, EqBandModel& band) noexcept
-{
-    band.darker = read.darker;
-    band.brighter = read.brighter;
-    band.focused = read.focused;
-    band.broad = read.broad;
-    band.phaseMoves = read.phaseMoves;
-    band.asymmetric = read.asymmetric;
-    band.boostBroader = read.boostBroader;
-    band.boostTighter = read.boostTighter;
-}
-
 bool containsAnyWord (const juce::String& normalisedName, std::initializer_list<const char*> words)
 {
     for (auto* word : words)
@@ -91,8 +80,8 @@ void SnapshotPublisher::build (TraceReportSnapshot& record)
     const auto& scope = p.liveAnalysis.getScopeRings();
 
     // Analysis mode and the snapshot-side analysis.
-    record.analysisMode = p.traceMode == traceModeHosted ? juce::jlimit (0, 3, p.parameterCache.choice (ParameterIndex::analysisMode))
-                                                         : p.getEffectiveGeneratorSettings().analysisMode;
+    record.analysisMode = p.getTraceMode() == traceModeHosted ? juce::jlimit (0, 3, p.parameterCache.choice (ParameterIndex::analysisMode))
+                                                              : p.getEffectiveGeneratorSettings().analysisMode;
     p.timeBasedAnalysis.copyHeldFigures (record);
     p.analyseTransferFunction (record);
     analyseLevelCurve (p.liveAnalysis.getLevelCurve(), scope, p.sampleRate, staticCurveReadings, record, smoothingSteps);
@@ -104,9 +93,9 @@ void SnapshotPublisher::build (TraceReportSnapshot& record)
     copyBlockReadings (record);
     fillTraceState (record);
 
-    // Partner: the linked pair exchanges no data yet, so the partner fields keep their defaults.
-    record.linkedRole = p.traceMode == traceModeLinkedGenerator || p.traceMode == traceModeLinkedRecorder;
-    record.isRecorder = p.traceMode == traceModeLinkedRecorder ? 1 : 0;
+    copyPartnerWindow (p.getPartnerWindow(), record);
+    record.linkedRole = p.getTraceMode() == traceModeLinkedGenerator || p.getTraceMode() == traceModeLinkedRecorder;
+    record.isRecorder = p.getTraceMode() == traceModeLinkedRecorder ? 1 : 0;
 
     record.thresholdLikeDb = staticCurveReadings.thresholdLikeDb;
     record.kneeWidthDb = staticCurveReadings.kneeWidthDb;
@@ -115,7 +104,7 @@ void SnapshotPublisher::build (TraceReportSnapshot& record)
     record.pluginACategory = p.hosted.a.getCategoryToken();
     record.realityCheckMode = p.getRealityCheckMode();
     record.classification = p.classification;
-    record.traceMode = p.traceMode;
+    record.traceMode = p.getTraceMode();
     record.sequenceStep = p.getSequenceStep();
     fillSequenceProgress (record);
     record.controlsSettling = p.probeCycle.controlsSettling;
@@ -228,18 +217,18 @@ void SnapshotPublisher::fillTraceState (TraceReportSnapshot& record)
 void SnapshotPublisher::fillSequenceProgress (TraceReportSnapshot& record) const
 {
     const auto& p = processor;
-    const auto linked = p.traceMode == traceModeLinkedGenerator || p.traceMode == traceModeLinkedRecorder;
+    const auto linked = p.getTraceMode() == traceModeLinkedGenerator || p.getTraceMode() == traceModeLinkedRecorder;
 
-    if (p.traceMode == traceModeNone)
+    if (p.getTraceMode() == traceModeNone)
         record.sequenceProgress = 0.0f;
     else if (linked && p.sequence.isComplete())
         record.sequenceProgress = 1.0f;
     else
         record.sequenceProgress = clamp01 ((float) (p.sequence.elapsedSeconds (p.nowMs()) / juce::jmax (p.getSequenceDuration(), 0.25)));
 
-    if (p.traceMode == traceModeNone)
+    if (p.getTraceMode() == traceModeNone)
         record.sequenceStarted = false;
-    else if (p.traceMode == traceModeHosted)
+    else if (p.getTraceMode() == traceModeHosted)
         record.sequenceStarted = record.sequenceStep >= 1;
     else
         record.sequenceStarted = p.sequence.isComplete() || record.sequenceStep >= 1;
@@ -304,6 +293,9 @@ void SnapshotPublisher::fillDeclaredEqBands (TraceReportSnapshot& record)
             firstClaim = &read;
     }
 
+    if (firstClaim == nullptr)
+        addBandsDeclaredByTexts (p.mapping, p.sampleRate, record);
+
     // Word counts over the probed controls' names.
     for (const auto& candidate : p.mapping.mappingCandidates)
     {
@@ -355,7 +347,7 @@ void SnapshotPublisher::compareEqBandModel (TraceReportSnapshot& record) const n
     if (counted == 0)
         return;
 
-    record.eqModelFromMapping = hasDeclaredEqClaim || record.eqBandCount > 0;
+    record.eqModelFromMapping = hasDeclaredEqClaim;
     record.eqModelPresent = true;
     record.eqModelConfidence = clamp01 (confidenceSum / (float) counted);
 

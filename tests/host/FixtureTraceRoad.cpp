@@ -68,6 +68,17 @@ bool loadFixtureAsTarget (BrivolanAudioProcessor& processor, const std::vector<s
     return true;
 }
 
+void expectMagnitudeWithin (const TraceReportSnapshot& snapshot, float db, float tolerance, float lowHz, float highHz)
+{
+    for (int k = 0; k < curveSizes::frequencyGrid; ++k)
+    {
+        if (snapshot.frequencyHz[k] >= lowHz && snapshot.frequencyHz[k] <= highHz)
+        {
+            EXPECT_NEAR (snapshot.magnitudeDb[k], db, tolerance) << snapshot.frequencyHz[k] << " Hz";
+        }
+    }
+}
+
 TracedReport traceFixture (const std::vector<std::pair<juce::String, juce::String>>& settings, int traceFocus, test_utils::FixtureBuild build, bool sideChainOn)
 {
     TracedReport result;

@@ -44,3 +44,6 @@ TracedReport traceFixture (const std::vector<std::pair<juce::String, juce::Strin
     int traceFocus = traceFocusComp,
     test_utils::FixtureBuild build = test_utils::FixtureBuild::stereo,
     bool sideChainOn = false);
+
+/** Every point of the published magnitude curve from `lowHz` to `highHz` within `tolerance` of `db`. */
+void expectMagnitudeWithin (const TraceReportSnapshot& snapshot, float db, float tolerance, float lowHz, float highHz);

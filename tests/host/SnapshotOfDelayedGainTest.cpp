@@ -37,11 +37,5 @@ TEST (SnapshotOfTarget, DelayedGainReadsItsLatencyAndMagnitude)
     EXPECT_EQ (snapshot.latencySamples, 48.0f);
     EXPECT_NEAR (snapshot.latencyMs, 1.0f, 1.0e-3f);
 
-    for (int k = 0; k < curveSizes::frequencyGrid; ++k)
-    {
-        if (snapshot.frequencyHz[k] >= 100.0f && snapshot.frequencyHz[k] <= 10000.0f)
-        {
-            EXPECT_NEAR (snapshot.magnitudeDb[k], -6.0f, 0.5f) << snapshot.frequencyHz[k] << " Hz";
-        }
-    }
+    expectMagnitudeWithin (snapshot, -6.0f, 0.5f, 100.0f, 10000.0f);
 }

@@ -78,3 +78,33 @@ TEST (AudioThread, ProcessBlockAllocatesNothingOnceRunning)
         EXPECT_EQ (allocations, 0) << "trace mode " << traceMode << ", output mode " << outputMode << ", reality check " << realityCheckMode << (withB ? ", with B" : "");
     }
 }
+
+TEST (AudioThread, LinkedPairAllocatesNothingOnceRunning)
+{
+    BrivolanAudioProcessor generator, recorder;
+    generator.prepareToPlay (48000.0, 512);
+    recorder.prepareToPlay (48000.0, 512);
+
+    auto buffer = test_utils::makeNoise (2, 512, 3, 0.3f);
+    juce::MidiBuffer midi;
+    const auto renderPair = [&] (int blocks)
+    {
+        for (int block = 0; block < blocks; ++block)
+        {
+            generator.processBlock (buffer, midi);
+            recorder.processBlock (buffer, midi);
+        }
+    };
+
+    renderPair (40);
+    ASSERT_EQ (generator.getTraceMode(), traceModeLinkedGenerator);
+    ASSERT_EQ (recorder.getTraceMode(), traceModeLinkedRecorder);
+    ASSERT_TRUE (recorder.getPartnerWindow().valid);
+
+    allocations = 0;
+    counting = true;
+    renderPair (64);
+    counting = false;
+
+    EXPECT_EQ (allocations, 0);
+}

@@ -1,5 +1,8 @@
 // Starts JUCE for every test executable, with HOME in a fresh temporary folder so that
 // no test reads or writes the user's files.
+#include "processor/LinkExchange.h"
+#include "processor/LinkRegistry.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -18,6 +21,16 @@ std::string makeTemporaryHome()
 
     return pattern;
 }
+
+/** The linked pair's registry and exchange are process-wide: no test meets another's instances. */
+struct LinkStateReset : ::testing::EmptyTestEventListener
+{
+    void OnTestStart (const ::testing::TestInfo&) override
+    {
+        LinkRegistry::shared().reset();
+        LinkExchange::shared().reset();
+    }
+};
 } // namespace
 
 int main (int argc, char** argv)
@@ -26,6 +39,7 @@ int main (int argc, char** argv)
     setenv ("HOME", home.c_str(), 1);
 
     ::testing::InitGoogleTest (&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append (new LinkStateReset());
     int result = 0;
 
     {

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "analysis/CurveSizes.h"
+#include "processor/LinkRegistry.h"
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+
+/** The four live readings a linked instance hands its partner. */
+struct LinkReadings
+{
+    float measuredRmsDb = -120.0f;
+    float measuredPeakDb = -120.0f;
+    float dominantFrequencyHz = 0.0f;
+    float latencyMs = 0.0f;
+};
+
+/** One slot of the exchange: what its writer measured and its last mono reference samples. */
+struct LinkExchangeSlot
+{
+    bool valid = false;
+    std::int32_t reserved = 0; // written as 0; a reader takes only slots where it is 0
+    std::int32_t role = 0; // 0 generator, 1 recorder: the slot's index
+    LinkReadings readings;
+    float blockRmsDb = -120.0f;
+    double timeMs = 0.0;
+    std::array<float, curveSizes::partnerSamples> samples {};
+    std::int32_t sampleCount = 0;
+};
+
+/** An instance's own copy of its partner's latest slot; the reset values mean no partner. */
+struct PartnerWindow
+{
+    bool valid = false;
+    LinkReadings readings;
+    float blockRmsDb = -120.0f;
+    int sampleCount = 0;
+    std::array<float, curveSizes::partnerSamples> samples {};
+};
+
+/**
+    The two slots through which the linked generator (slot 0) and recorder (slot 1) of one
+    process hand each other their data once per analysed block.
+
+    Threads: any instance's audio and message threads. Slots are written and read only under
+    the exchange's own mutex (never together with the registry's), held for a copy of about
+    2 KB; the audio thread only tries it and skips the block's exchange when it is busy.
+*/
+class LinkExchange
+{
+public:
+    static constexpr int slotCount = 2;
+    static constexpr double freshForMs = 1500.0; // a slot this old is still read
+
+    /** The process-wide exchange every processor uses. */
+    static LinkExchange& shared();
+
+    /** Stores a slot's contents. False when the mutex was busy (nothing changed). */
+    bool write (int slotIndex, const LinkExchangeSlot& slot, LinkLocking locking);
+
+    enum class ReadResult
+    {
+        busy, // the mutex was busy: nothing read, nothing changed
+        fresh, // the window holds the slot
+        retired, // the slot's writer stopped more than 1500 ms ago; the slot is emptied
+        none // nothing usable; the slot stays as it is
+    };
+
+    /** Copies a fresh slot into `window`; only `fresh` touches the window. */
+    ReadResult read (int slotIndex, double nowMs, LinkLocking locking, PartnerWindow& window);
+
+    LinkExchangeSlot getSlot (int slotIndex) const;
+
+    /** Both slots invalid, as at load; the exchange outlives every test. */
+    void reset();
+
+    /** Holds the mutex as another instance would (tests of the audio thread's skipping). */
+    std::unique_lock<std::mutex> holdForTesting() { return std::unique_lock<std::mutex> (mutex); }
+
+    /** Seam for tests: writes a slot as it stands, whatever its fields say. */
+    void setSlotForTesting (int slotIndex, const LinkExchangeSlot& slot);
+
+private:
+    mutable std::mutex mutex;
+    std::array<LinkExchangeSlot, slotCount> slots {};
+};

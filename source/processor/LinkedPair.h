@@ -1,0 +1,80 @@
+#pragma once
+
+#include "analysis/TraceReportSnapshot.h"
+#include "classification/KeywordScoring.h"
+#include "processor/LinkExchange.h"
+#include "processor/LinkRegistry.h"
+#include "processor/TraceMode.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+#include <functional>
+
+/**
+    The instance's side of the linked pair: its TraceMode, its heartbeat in the process-wide
+    registry, its half of the exchange and the partner window it reads back. Two unhosted
+    instances pair by creation order (the smaller id generates, the larger records); a third
+    breaks the pair for everyone.
+
+    Threads: the owning processor calls every operation under its processing lock: from
+    processBlock on the audio thread (LinkLocking::tryOnly) and from the editor's tick, loads and
+    trace actions on the message thread (LinkLocking::wait). The registry and the exchange are
+    taken one at a time, never both. The mode is an atomic so that anyone may read it.
+*/
+class LinkedPair
+{
+public:
+    LinkedPair (juce::int64 instanceId,
+        std::function<double()> clock,
+        LinkRegistry& registry = LinkRegistry::shared(),
+        LinkExchange& exchange = LinkExchange::shared());
+
+    int getMode() const noexcept { return mode.load (std::memory_order_relaxed); }
+    static bool isLinkedMode (int traceMode) noexcept { return traceMode == traceModeLinkedGenerator || traceMode == traceModeLinkedRecorder; }
+
+    /** Registers or refreshes this instance; skipped when the registry is busy and `locking` is tryOnly. */
+    void sendHeartbeat (bool hostsPluginA, LinkLocking locking);
+
+    /**
+        Recomputes the mode: hosted with plug-in A, else linked when exactly one other live
+        unhosted instance exists, else none. True when it changed (the caller then restarts the
+        sequence and clears the capture). A busy registry under tryOnly keeps the mode.
+    */
+    bool updateMode (bool hostsPluginA, LinkLocking locking);
+
+    /** Hands the block's last (up to 512) mono reference samples and the readings to the partner. */
+    void writeExchange (const juce::AudioBuffer<float>& reference, const LinkReadings& readings, LinkLocking locking);
+
+    /** Takes the partner's latest slot into the partner window; a busy exchange keeps the window. */
+    void readExchange (LinkLocking locking);
+
+    const PartnerWindow& getPartnerWindow() const noexcept { return partner; }
+    void resetPartnerWindow() noexcept { partner = PartnerWindow {}; }
+
+    /** Seam for tests: a fixed mode for every update; a negative one computes it again. */
+    void forceModeForTesting (int forced) noexcept { forcedMode = forced; }
+
+private:
+    int computeMode (bool hostsPluginA, LinkLocking locking, bool& decided);
+
+    const juce::int64 instanceId;
+    std::function<double()> clock;
+    LinkRegistry& registry;
+    LinkExchange& exchange;
+
+    std::atomic<int> mode { traceModeNone };
+    int forcedMode = -1;
+    PartnerWindow partner;
+    LinkExchangeSlot outgoing; // filled outside the exchange's mutex, copied in under it
+};
+
+/**
+    The profile that picks the linked schedule, the sequence's pass length and the behaviour
+    cues: hosted, the one reality_check_mode names; otherwise the classified one, replaced by a
+    clear guess from the name evidence when it lies outside the measured profiles.
+*/
+int effectiveMeasurementProfile (int traceMode, int realityCheckMode, int classifiedProfile, const ClassificationScores& scores) noexcept;
+
+/** The partner fields of a snapshot from the window. */
+void copyPartnerWindow (const PartnerWindow& window, TraceReportSnapshot& record) noexcept;

@@ -1,0 +1,115 @@
+// Two linked instances as a host runs them: each on its own audio thread, and one message thread
+// ticking both editors' ticks, copying their snapshots and loading and unloading a plug-in A.
+// Run under ThreadSanitizer, it shows the registry, the exchange and the modes shared safely.
+#include "processor/BrivolanAudioProcessor.h"
+#include "test_utils/FakePluginInstance.h"
+#include "test_utils/TestUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
+
+/** Renders blocks of a quiet tone on its own thread until stopped. */
+class AudioThread
+{
+public:
+    explicit AudioThread (BrivolanAudioProcessor& p)
+        : processor (p), thread ([this]
+                             { run(); }) {}
+
+    ~AudioThread()
+    {
+        stop = true;
+        thread.join();
+    }
+
+    std::atomic<int> blocks { 0 };
+
+private:
+    void run()
+    {
+        const auto tone = test_utils::makeSine (2, blockSize, rate, 1000.0, 0.1f);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+
+        while (! stop)
+        {
+            buffer.makeCopyOf (tone, true);
+            processor.processBlock (buffer, midi);
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    }
+
+    BrivolanAudioProcessor& processor;
+    std::atomic<bool> stop { false };
+    std::thread thread;
+};
+} // namespace
+
+TEST (LinkedPairThreads, TwoAudioThreadsAndATickingMessageThreadFor10Seconds)
+{
+    BrivolanAudioProcessor generator;
+    BrivolanAudioProcessor recorder;
+    generator.prepareToPlay (rate, blockSize);
+    recorder.prepareToPlay (rate, blockSize);
+
+    // Modes each snapshot showed, by phase: paired, A loaded into the generator, A gone again.
+    std::set<int> generatorModes[3], recorderModes[3];
+    bool recorderSawPartner[3] {};
+
+    {
+        AudioThread generatorAudio (generator), recorderAudio (recorder);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        auto phase = 0;
+        TraceReportSnapshot copy;
+
+        for (auto elapsed = 0.0; elapsed < 10000.0; elapsed = juce::Time::getMillisecondCounterHiRes() - start)
+        {
+            if (phase == 0 && elapsed > 3000.0)
+            {
+                auto fake = std::make_unique<test_utils::FakePluginInstance> ("Target", "Tests");
+                fake->getLog()->spinWhileRendering = false;
+                const auto description = fake->getPluginDescription();
+                generator.installHostedInstance (std::move (fake), description);
+                phase = 1;
+            }
+            else if (phase == 1 && elapsed > 6000.0)
+            {
+                generator.unloadHostedPlugin();
+                phase = 2;
+            }
+
+            for (auto* processor : { &generator, &recorder })
+            {
+                processor->runOfflineTick();
+                processor->getTraceReportSnapshot (copy);
+                (processor == &generator ? generatorModes : recorderModes)[phase].insert (copy.traceMode);
+
+                if (processor == &recorder && copy.partnerValid)
+                    recorderSawPartner[phase] = true;
+            }
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (83));
+        }
+
+        EXPECT_GT (generatorAudio.blocks.load(), 200) << "each audio thread kept rendering";
+        EXPECT_GT (recorderAudio.blocks.load(), 200);
+    }
+
+    EXPECT_TRUE (generatorModes[0].count (traceModeLinkedGenerator));
+    EXPECT_TRUE (recorderModes[0].count (traceModeLinkedRecorder));
+    EXPECT_TRUE (recorderSawPartner[0]);
+    EXPECT_EQ (generatorModes[1], std::set<int> { traceModeHosted });
+    EXPECT_TRUE (recorderModes[1].count (traceModeNone)) << "A in the generator ends the pair";
+    EXPECT_TRUE (generatorModes[2].count (traceModeLinkedGenerator));
+    EXPECT_TRUE (recorderModes[2].count (traceModeLinkedRecorder)) << "and its unloading restores it";
+    EXPECT_TRUE (recorderSawPartner[2]);
+}
