@@ -32,6 +32,24 @@ int signedLag (juce::int64 lag) noexcept
     return wrapped <= frameSize / 2 ? wrapped : wrapped - frameSize;
 }
 
+/**
+    Below this fraction of the strongest bin's averaged reference power a bin holds too little of
+    the probe for its transfer to mean anything: the ratio there is of window-edge and rounding
+    residues, which a narrowband probe such as a sweep leaves in hundreds of bins, and together
+    they would outweigh the bins the probe has reached in the impulse.
+*/
+constexpr float impulseReferenceFloor = 1.0e-3f; // -30 dB
+
+/** The transfer where the averaged reference holds energy, 0 elsewhere. */
+void transferBackedByReference (const std::complex<float>* transfer, const float* referencePower, std::complex<float>* backed) noexcept
+{
+    const auto strongest = *std::max_element (referencePower, referencePower + hopSizes::bins);
+    const auto least = strongest * impulseReferenceFloor;
+
+    for (int k = 0; k < hopSizes::bins; ++k)
+        backed[k] = referencePower[k] >= least ? transfer[k] : std::complex<float> {};
+}
+
 /** Three peak or dip slots, strongest first; a slot with frequency 0 is empty. */
 struct ExtremeSlots
 {
@@ -238,6 +256,7 @@ void TransferImpulse::centreOn (int peak, float* response) const noexcept
 //==============================================================================
 TransferAnalysis::TransferAnalysis()
     : transfer ((size_t) hopSizes::bins)
+    , impulseTransfer ((size_t) hopSizes::bins)
 {
 }
 
@@ -397,7 +416,8 @@ void TransferAnalysis::fitMeasuredBand (TraceReportSnapshot& snapshot) noexcept
 
 int TransferAnalysis::computeImpulseAndLatency (const TransferAnalysisInputs& inputs, TraceReportSnapshot& snapshot) noexcept
 {
-    const auto peak = impulse.compute (transfer.data());
+    transferBackedByReference (transfer.data(), inputs.spectra->referencePowerDenominator.data(), impulseTransfer.data());
+    const auto peak = impulse.compute (impulseTransfer.data());
 
     // The averages were taken with the measured frames already started measuredShiftSamples late;
     // the peak shows only what delay is left, so the latency is the two together.

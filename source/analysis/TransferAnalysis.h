@@ -112,6 +112,10 @@ public:
     fitted EQ band, the impulse response and the latency, the strongest peaks and dips,
     and five smoothed readings.
 
+    The impulse, and the latency read from its peak, take the transfer only in the bins where
+    the averaged reference holds energy (within 30 dB of its strongest bin); the curves take
+    it everywhere.
+
     The detected latency closes a loop: the hop analysis starts its measured frames that
     much later when latency compensation is on, and the averages record the shift they were
     taken with, so the latency found here is the residual delay plus that shift.
@@ -144,6 +148,7 @@ private:
     TransferReadings readings;
 
     std::vector<std::complex<float>> transfer; // H (k), bins 0..1024
+    std::vector<std::complex<float>> impulseTransfer; // H (k) where the reference holds energy, 0 elsewhere
     TransferImpulse impulse;
     float rawPhase[curveSizes::frequencyGrid] {};
 

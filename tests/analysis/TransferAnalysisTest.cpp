@@ -270,6 +270,61 @@ TEST (TransferAnalysis, LatencyIsTheResidualPeakPlusTheShiftOfTheAverages)
     }
 }
 
+TEST (TransferAnalysis, LogSweepBehindAGainAndDelayReadsTheDelayThroughoutTheSweep)
+{
+    // A 3 s sweep from 20 Hz to 20 kHz at -18 dB into -6 dB and 48 samples, averaged as by
+    // default: a frame holds the sweep in a few bins, and the rest of the transfer is made of
+    // what the frames' edges leave, which pulled the latency to 0 once the sweep's start had
+    // faded from the averages.
+    constexpr int delay = 48;
+    constexpr double sweepSeconds = 3.0;
+    const auto level = std::pow (10.0, -18.0 / 20.0);
+
+    TransferLoop loop (true);
+    loop.context.analysisAveraging = 0.86f;
+    std::vector<double> line (4096, 0.0);
+    double phase = 0.0, position = 0.0;
+    juce::AudioBuffer<float> reference (1, hopSizes::hop), measured (1, hopSizes::hop);
+
+    const auto settleBlocks = (int) (0.32 * rate / hopSizes::hop); // below about 40 Hz a frame holds less than two cycles
+    const auto lastBlock = (int) (2.8 * rate / hopSizes::hop);
+
+    for (int block = 0, n = 0; block <= lastBlock; ++block)
+    {
+        for (int i = 0; i < hopSizes::hop; ++i, ++n)
+        {
+            const auto x = level * std::sin (phase);
+            phase = std::fmod (phase + twoPi * 20.0 * std::pow (1000.0, position) / rate, twoPi);
+            position += 1.0 / (sweepSeconds * rate);
+            line[(size_t) (n % 4096)] = x;
+            reference.setSample (0, i, (float) x);
+            measured.setSample (0, i, (float) (0.5 * line[(size_t) ((n - delay + 4096) % 4096)]));
+        }
+
+        const auto latency = loop.block (reference, measured);
+
+        if (block < settleBlocks)
+            continue;
+
+        ASSERT_EQ (latency, delay) << "block " << block;
+
+        // Over the band the sweep has passed, the magnitude is the gain's.
+        const auto sweepHz = 20.0 * std::pow (1000.0, position);
+
+        for (int i = 0; i < curveSizes::frequencyGrid; ++i)
+        {
+            const auto hz = loop.snapshot.frequencyHz[i];
+
+            if (hz >= 100.0f && hz <= std::min (10000.0, sweepHz))
+            {
+                ASSERT_NEAR (loop.snapshot.magnitudeDb[i], -6.02f, 0.5f) << hz << " Hz, block " << block;
+            }
+        }
+    }
+
+    EXPECT_NEAR (loop.transfer.getReadings().latencyMs, delay * 1000.0 / rate, 1.0e-3);
+}
+
 TEST (TransferAnalysis, MagnitudeSmoothingChoices)
 {
     // A ripple that alternates from point to point: only a window reaching the neighbours changes it.

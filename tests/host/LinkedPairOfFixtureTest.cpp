@@ -44,11 +44,6 @@ TEST (LinkedPairOfFixture, GeneratorPlaysTheProbeAndRecorderMeasuresTheTarget)
         processor->prepareToPlay (rate, blockSize);
     }
 
-    // The longest averaging keeps the whole sweep in the spectra; with a short one the frames
-    // hold a narrow band, where a 1 ms delay and none look alike (hosted just the same).
-    auto* averaging = recorder.getParameterTree().getParameter ("analysis_averaging");
-    averaging->setValueNotifyingHost (averaging->convertTo0to1 (0.995f));
-
     PluginHost host;
     juce::String error;
     auto target = host.load (test_utils::fixtureBundle(), rate, blockSize, error);
@@ -62,6 +57,9 @@ TEST (LinkedPairOfFixture, GeneratorPlaysTheProbeAndRecorderMeasuresTheTarget)
     juce::MidiBuffer midi;
     TraceReportSnapshot snapshot;
     const auto lastBlock = (int) (2.8 * rate / blockSize); // the schedule's log sweep lasts 3 s
+    // The sweep starts at 20 Hz: until it passes about 40 Hz a frame holds less than two cycles,
+    // too few to place a 1 ms delay, and the latency closes in on it.
+    const auto settledBlock = (int) (0.32 * rate / blockSize);
 
     for (int block = 0; block <= lastBlock; ++block)
     {
@@ -84,7 +82,7 @@ TEST (LinkedPairOfFixture, GeneratorPlaysTheProbeAndRecorderMeasuresTheTarget)
         ASSERT_TRUE (isSilent (buffer)) << "the recorder is silent, block " << block;
 
         recorder.getTraceReportSnapshot (snapshot);
-        if (block >= 10)
+        if (block >= settledBlock)
         {
             ASSERT_EQ (snapshot.latencySamples, 48.0f) << "block " << block;
         }
