@@ -132,12 +132,14 @@ void ComparePathAnalysis::analyseComparePath (int path,
 
     if (stereo)
     {
+        SpectrumBinLevels left (leftPower.data()), right (rightPower.data()), mid (midPower.data()), side (sidePower.data());
+
         for (size_t i = 0; i < (size_t) gridSize; ++i)
         {
-            result.leftSpectrumDb[i] = readBins[i].levelDb (leftPower.data());
-            result.rightSpectrumDb[i] = readBins[i].levelDb (rightPower.data());
-            result.midSpectrumDb[i] = readBins[i].levelDb (midPower.data());
-            result.sideSpectrumDb[i] = readBins[i].levelDb (sidePower.data());
+            result.leftSpectrumDb[i] = readBins[i].levelDb (left);
+            result.rightSpectrumDb[i] = readBins[i].levelDb (right);
+            result.midSpectrumDb[i] = readBins[i].levelDb (mid);
+            result.sideSpectrumDb[i] = readBins[i].levelDb (side);
         }
     }
 
@@ -165,7 +167,8 @@ int ComparePathAnalysis::takeSamples (const juce::AudioBuffer<float>& reference,
 
     // Peak followers with a 30 ms fall, starting from silence on every block.
     const auto fall = std::exp (-1.0 / std::max (0.03 * rate, 1.0));
-    double referenceFollower = 0.0, measuredFollower = 0.0;
+    const auto fallDb = 20.0 * std::log10 (fall);
+    PeakFollowerDb<double> referenceFollower, measuredFollower;
     double referenceSquares = 0.0, measuredSquares = 0.0;
     float peak = 0.0f;
     int points = 0;
@@ -178,11 +181,8 @@ int ComparePathAnalysis::takeSamples (const juce::AudioBuffer<float>& reference,
         peak = std::max (peak, std::abs (m));
         referenceSquares += (double) r * r;
         measuredSquares += (double) m * m;
-        referenceFollower = std::max (referenceFollower * fall, (double) std::abs (r));
-        measuredFollower = std::max (measuredFollower * fall, (double) std::abs (m));
-
-        const auto referenceDb = toDb (referenceFollower);
-        const auto measuredDb = toDb (measuredFollower);
+        const auto referenceDb = referenceFollower.push (std::abs (r), fall, fallDb);
+        const auto measuredDb = measuredFollower.push (std::abs (m), fall, fallDb);
         addLevelCurveSample (result.levelCurveOutputDb, result.levelCurveCoverage, referenceDb, measuredDb, levelCurveSmoothing, levelCurveWeightStep);
 
         if (k % decimation == 0 && points < curveSizes::history)

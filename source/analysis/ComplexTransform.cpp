@@ -19,11 +19,12 @@ const bool plannerIsThreadSafe = []
 struct ComplexTransform::Plans
 {
     explicit Plans (int n)
-        : buffer (fftwf_alloc_complex ((size_t) n))
+        : buffer (fftwf_alloc_complex ((size_t) n)), result (fftwf_alloc_complex ((size_t) n))
     {
         jassert (plannerIsThreadSafe);
-        forward = fftwf_plan_dft_1d (n, buffer, buffer, FFTW_FORWARD, FFTW_ESTIMATE);
-        inverse = fftwf_plan_dft_1d (n, buffer, buffer, FFTW_BACKWARD, FFTW_ESTIMATE);
+        // Out of place: FFTW's in-place plans for these sizes copy the data through a buffer of their own.
+        forward = fftwf_plan_dft_1d (n, buffer, result, FFTW_FORWARD, FFTW_ESTIMATE);
+        inverse = fftwf_plan_dft_1d (n, buffer, result, FFTW_BACKWARD, FFTW_ESTIMATE);
     }
 
     ~Plans()
@@ -31,9 +32,11 @@ struct ComplexTransform::Plans
         fftwf_destroy_plan (forward);
         fftwf_destroy_plan (inverse);
         fftwf_free (buffer);
+        fftwf_free (result);
     }
 
     fftwf_complex* buffer;
+    fftwf_complex* result;
     fftwf_plan forward, inverse;
 };
 
@@ -52,9 +55,9 @@ void ComplexTransform::perform (const std::complex<float>* input, std::complex<f
     fftwf_execute (inverse ? plans->inverse : plans->forward);
 
     if (inverse)
-        juce::FloatVectorOperations::multiply ((float*) plans->buffer, 1.0f / (float) size, 2 * size);
+        juce::FloatVectorOperations::multiply ((float*) plans->result, 1.0f / (float) size, 2 * size);
 
-    std::memcpy (output, plans->buffer, bytes);
+    std::memcpy ((void*) output, plans->result, bytes);
 }
 
 #else

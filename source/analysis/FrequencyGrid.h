@@ -42,6 +42,37 @@ inline int nearestGridPoint (double hz) noexcept
     return octaves (above) < octaves (below) ? above : below;
 }
 
+/**
+    10 log10 (max (1e-12, power[bin])) of a power spectrum's bins, each taken once while a curve
+    walks up the grid: the grid's low points share their bins, and each point's upper bin is the
+    next point's lower one. Remembers the last two bins read.
+*/
+class SpectrumBinLevels
+{
+public:
+    explicit SpectrumBinLevels (const float* powerToRead) noexcept
+        : power (powerToRead) {}
+
+    float at (int bin) noexcept
+    {
+        for (int slot = 0; slot < 2; ++slot)
+            if (bins[slot] == bin)
+                return levels[slot];
+
+        bins[older] = bin;
+        levels[older] = 10.0f * std::log10 (std::max (1.0e-12f, power[bin]));
+        const auto level = levels[older];
+        older ^= 1;
+        return level;
+    }
+
+private:
+    const float* power;
+    int bins[2] = { -1, -1 };
+    float levels[2] = {};
+    int older = 0;
+};
+
 /** Where a frequency falls between two bins of the 2048-point spectra. */
 struct SpectrumBinPosition
 {
@@ -74,8 +105,15 @@ struct SpectrumBinPosition
     /** The level of a power spectrum here: interpolated in dB (powers floored at 1e-12), limited to -120..+24 dB. */
     float levelDb (const float* power) const noexcept
     {
-        const auto below = 10.0f * std::log10 (std::max (1.0e-12f, power[lower]));
-        const auto above = 10.0f * std::log10 (std::max (1.0e-12f, power[upper]));
+        SpectrumBinLevels levels (power);
+        return levelDb (levels);
+    }
+
+    /** levelDb, with the bins' levels read through `levels`. */
+    float levelDb (SpectrumBinLevels& levels) const noexcept
+    {
+        const auto below = levels.at (lower);
+        const auto above = levels.at (upper);
         return std::clamp (below + (above - below) * fraction, -120.0f, 24.0f);
     }
 };
@@ -84,7 +122,8 @@ struct SpectrumBinPosition
 inline void gridSpectrumCurveDb (const float* power, double sampleRate, float* curve) noexcept
 {
     const auto topHz = 0.475 * sampleRate;
+    SpectrumBinLevels levels (power);
 
     for (int i = 0; i < curveSizes::frequencyGrid; ++i)
-        curve[i] = SpectrumBinPosition::of (std::min (gridFrequencyHz (i), topHz), sampleRate).levelDb (power);
+        curve[i] = SpectrumBinPosition::of (std::min (gridFrequencyHz (i), topHz), sampleRate).levelDb (levels);
 }

@@ -194,19 +194,30 @@ void ToneSpectra::removeExplainedPart (int lo, int hi, const std::complex<float>
 {
     // Least-squares gain of the measured bins on the reference bins: the complex gain at the
     // probe, since the probe's lobe holds nearly all of the reference's power.
-    std::complex<double> cross {};
+    // The products are written out in plain float arithmetic: the same roundings as the complex
+    // operators give for finite values, without their checks for infinities, which kept the
+    // loops from being vectorised.
+    double crossRe = 0.0, crossIm = 0.0;
     double referencePower = 0.0;
 
     for (int k = lo; k <= hi; ++k)
     {
-        cross += std::complex<double> (std::conj (reference[k]) * measured[k]);
-        referencePower += std::norm (reference[k]);
+        const auto r = reference[k], m = measured[k];
+        crossRe += (double) (r.real() * m.real() + r.imag() * m.imag());
+        crossIm += (double) (r.real() * m.imag() - r.imag() * m.real());
+        referencePower += std::norm (r);
     }
 
-    const auto gain = referencePower >= silentTonePower ? std::complex<float> (cross / referencePower) : std::complex<float> {};
+    const auto gain = referencePower >= silentTonePower ? std::complex<float> (std::complex<double> (crossRe, crossIm) / referencePower) : std::complex<float> {};
+    const auto gRe = gain.real(), gIm = gain.imag();
 
     for (int k = lo; k <= hi; ++k)
-        averageToward (unexplainedPower[(size_t) k], std::norm (measured[k] - gain * reference[k]), averaging);
+    {
+        const auto r = reference[k], m = measured[k];
+        const auto re = m.real() - (gRe * r.real() - gIm * r.imag());
+        const auto im = m.imag() - (gRe * r.imag() + gIm * r.real());
+        averageToward (unexplainedPower[(size_t) k], re * re + im * im, averaging);
+    }
 }
 
 //==============================================================================

@@ -5,6 +5,7 @@
 #include "analysis/LiveAnalysis.h"
 #include "classification/MeasurementClassification.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -205,6 +206,11 @@ int StereoLagSearch::find (const float* left, const float* right, int n, int max
 
     // A silent channel makes every product 0: all lags tie at 0, and the tie goes to lag 0.
     if (leftEnergy[(size_t) n] <= 0.0 || rightEnergy[(size_t) n] <= 0.0)
+        return 0;
+
+    // Identical channels (a mono probe through a mono path) correlate exactly 1 at lag 0, and no
+    // lag beyond rounding of that: the tie rule gives 0, which the search would only confirm.
+    if (std::isfinite (leftEnergy[(size_t) n]) && std::equal (left, left + n, right))
         return 0;
 
     auto order = minOrder;

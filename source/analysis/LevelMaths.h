@@ -16,6 +16,42 @@ inline float toDb (double linear) noexcept
     return (float) std::max ((double) floorDb, 20.0 * std::log10 (std::max (linear, 1.0e-9)));
 }
 
+/**
+    A peak follower that falls by the factor `fall` per sample, with its level in dB alongside.
+    A fall moves the level by a fixed step, so the logarithm is taken only on a new peak and
+    every anchorInterval samples; in between the level stays within a few 1e-5 dB of
+    toDb (linear). `Value` is the follower's own precision.
+*/
+template <typename Value>
+struct PeakFollowerDb
+{
+    static constexpr int anchorInterval = 64;
+
+    Value linear = 0;
+    double db = 20.0 * std::log10 (1.0e-9); // of max (linear, 1e-9); below the floor only while falling
+    int samplesSinceAnchor = 0;
+
+    /** Takes the next rectified sample; returns the level as toDb would give it. */
+    float push (double rectified, double fall, double fallDb) noexcept
+    {
+        const auto fallen = (double) linear * fall;
+        const auto peak = fallen < rectified; // max (fallen, rectified) is the new sample
+        linear = (Value) (peak ? rectified : fallen);
+
+        if (peak || ++samplesSinceAnchor >= anchorInterval)
+        {
+            db = 20.0 * std::log10 (std::max ((double) linear, 1.0e-9));
+            samplesSinceAnchor = 0;
+        }
+        else
+        {
+            db += fallDb;
+        }
+
+        return (float) std::max ((double) floorDb, db);
+    }
+};
+
 /** One pole: moves `value` toward `target` by the fraction k. */
 inline void smoothToward (float& value, float target, float k) noexcept { value += (target - value) * k; }
 
@@ -67,7 +103,9 @@ inline int nearestLevelCurveBin (float levelDb) noexcept
     if (position >= (float) lastBin)
         return lastBin;
 
-    return (int) std::lround (position);
+    // std::lround of a positive value, inline: this runs for every sample of the live intake.
+    const auto whole = (int) position;
+    return position - (float) whole >= 0.5f ? whole + 1 : whole;
 }
 
 /**
@@ -93,5 +131,51 @@ inline void addLevelCurveSample (float* levelDb, float* weight, float referenceD
         levelDb[bin] = outputDb;
 
     weight[bin] = std::min (weight[bin] + weightStep, 1.0f);
+}
+
+/**
+    addLevelCurveSample for `count` samples in order, with the same results. The bin being
+    filled is held in registers while the samples stay in it, as a slow follower keeps them,
+    rather than stored and loaded back on every sample.
+*/
+inline void addLevelCurveSamples (float* levelDb, float* weight, const float* referenceDb, const float* measuredDb, int count, float smoothing, float weightStep) noexcept
+{
+    auto bin = -1;
+    auto level = 0.0f, binWeight = 0.0f;
+
+    for (int i = 0; i < count; ++i)
+    {
+        if (referenceDb[i] <= -114.0f)
+            continue;
+
+        const auto nearest = nearestLevelCurveBin (referenceDb[i]);
+        const auto outputDb = levelCurveInputDb (nearest) + (measuredDb[i] - referenceDb[i]);
+
+        if (nearest != bin)
+        {
+            if (bin >= 0)
+            {
+                levelDb[bin] = level;
+                weight[bin] = binWeight;
+            }
+
+            bin = nearest;
+            level = levelDb[bin];
+            binWeight = weight[bin];
+        }
+
+        if (binWeight > 0.001f)
+            smoothToward (level, outputDb, smoothing);
+        else
+            level = outputDb;
+
+        binWeight = std::min (binWeight + weightStep, 1.0f);
+    }
+
+    if (bin >= 0)
+    {
+        levelDb[bin] = level;
+        weight[bin] = binWeight;
+    }
 }
 } // namespace levelMaths

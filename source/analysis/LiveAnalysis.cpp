@@ -79,7 +79,7 @@ LiveAnalysis::LiveAnalysis()
 
 void LiveAnalysis::reset() noexcept
 {
-    referencePeakFollower = measuredPeakFollower = 0.0f;
+    referenceFollower = measuredFollower = {};
 
     levelCurve.levelDb.fill (floorDb);
     levelCurve.weight.fill (0.0f);
@@ -138,9 +138,15 @@ bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce
     const auto capacity = histories.reference.size();
     const auto capturing = context.capturing && ! histories.isEmpty() && histories.measured.size() == capacity;
     const auto release = std::exp (-1.0 / juce::jmax (0.03 * context.sampleRate, 1.0));
+    const auto releaseDb = 20.0 * std::log10 (release);
 
     const MonoReader referenceReader (reference), measuredReader (measured);
     BlockSums sums;
+
+    // The followers' levels go to the level curve in runs of this many samples.
+    constexpr int levelRun = 64;
+    float referenceDbs[levelRun], measuredDbs[levelRun];
+    auto levelsHeld = 0;
 
     for (int i = 0; i < n; ++i)
     {
@@ -153,12 +159,18 @@ bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce
 
         sums.add (r, m, left, right, mid, side);
 
-        referencePeakFollower = (float) juce::jmax ((double) referencePeakFollower * release, (double) std::abs (r));
-        measuredPeakFollower = (float) juce::jmax ((double) measuredPeakFollower * release, (double) std::abs (m));
-        const auto referenceDb = toDb (referencePeakFollower);
-        const auto measuredDb = toDb (measuredPeakFollower);
+        const auto referenceDb = referenceFollower.push (std::abs (r), release, releaseDb);
+        const auto measuredDb = measuredFollower.push (std::abs (m), release, releaseDb);
 
-        updateLevelCurve (referenceDb, measuredDb);
+        referenceDbs[levelsHeld] = referenceDb;
+        measuredDbs[levelsHeld] = measuredDb;
+
+        if (++levelsHeld == levelRun)
+        {
+            updateLevelCurve (referenceDbs, measuredDbs, levelsHeld);
+            levelsHeld = 0;
+        }
+
         writeDisplayPoints (r, m, mid, side, referenceDb, measuredDb);
         writeSpectrumRings (r, m, left, right);
 
@@ -171,6 +183,8 @@ bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce
         if (capturing)
             writeHistories (r, m, left, right);
     }
+
+    updateLevelCurve (referenceDbs, measuredDbs, levelsHeld);
 
     const auto measuredPeakDb = toDb (sums.measuredPeak);
     const auto measuredRmsDb = toDb (std::sqrt (sums.measuredSquares / n));
@@ -214,9 +228,9 @@ void LiveAnalysis::completeBlock (const juce::AudioBuffer<float>& measured, cons
 }
 
 //==============================================================================
-void LiveAnalysis::updateLevelCurve (float referenceDb, float measuredDb) noexcept
+void LiveAnalysis::updateLevelCurve (const float* referenceDb, const float* measuredDb, int count) noexcept
 {
-    addLevelCurveSample (levelCurve.levelDb.data(), levelCurve.weight.data(), referenceDb, measuredDb, 0.06f, 0.03f);
+    addLevelCurveSamples (levelCurve.levelDb.data(), levelCurve.weight.data(), referenceDb, measuredDb, count, 0.06f, 0.03f);
 }
 
 void LiveAnalysis::writeDisplayPoints (float r, float m, float mid, float side, float referenceDb, float measuredDb) noexcept

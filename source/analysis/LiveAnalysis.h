@@ -5,6 +5,7 @@
 #include "analysis/CurveSizes.h"
 #include "analysis/HarmonicAnalysis.h"
 #include "analysis/HopAnalysis.h"
+#include "analysis/LevelMaths.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -149,8 +150,8 @@ public:
     const DynamicLevelCurve& getLevelCurve() const noexcept { return levelCurve; }
     const CaptureHistories& getHistories() const noexcept { return histories; }
 
-    float getReferencePeakFollower() const noexcept { return referencePeakFollower; }
-    float getMeasuredPeakFollower() const noexcept { return measuredPeakFollower; }
+    float getReferencePeakFollower() const noexcept { return referenceFollower.linear; }
+    float getMeasuredPeakFollower() const noexcept { return measuredFollower.linear; }
 
     /** Samples until the next hop, and hops run since the last reset. */
     int getHopCountdown() const noexcept { return hopCountdown; }
@@ -160,7 +161,7 @@ private:
     struct BlockSums;
 
     float referenceMonoSample (const juce::AudioBuffer<float>&, int index) const noexcept;
-    void updateLevelCurve (float referenceDb, float measuredDb) noexcept;
+    void updateLevelCurve (const float* referenceDb, const float* measuredDb, int count) noexcept;
     void writeDisplayPoints (float r, float m, float mid, float side, float referenceDb, float measuredDb) noexcept;
     void writeSpectrumRings (float r, float m, float left, float right) noexcept;
     void writeHistories (float r, float m, float left, float right) noexcept;
@@ -176,7 +177,7 @@ private:
     void analyseStereoSpectrum (const juce::AudioBuffer<float>& measured, const LiveAnalysisContext&) noexcept;
 
     //==============================================================================
-    float referencePeakFollower = 0.0f, measuredPeakFollower = 0.0f;
+    levelMaths::PeakFollowerDb<float> referenceFollower, measuredFollower;
     DynamicLevelCurve levelCurve;
     ScopeRings scope;
     int scopeCounter = 0, vectorscopeCounter = 0; // decimation; kept across resets

@@ -312,14 +312,16 @@ void TransferAnalysis::analyseSpectraAndTransfer (const TransferAnalysisInputs& 
     for (int k = 0; k < hopSizes::bins; ++k)
         transfer[(size_t) k] = spectra.crossSpectrum[(size_t) k] / std::max (1.0e-12f, spectra.referencePowerDenominator[(size_t) k]);
 
+    SpectrumBinLevels referenceLevels (spectra.referencePower.data()), measuredLevels (spectra.measuredPower.data());
+
     for (int i = 0; i < gridSize; ++i)
     {
         const auto hz = (float) std::min (gridFrequencyHz (i), 0.475 * rate);
         snapshot.frequencyHz[i] = hz;
 
         const auto bins = SpectrumBinPosition::of (hz, rate);
-        snapshot.referenceSpectrumDb[i] = bins.levelDb (spectra.referencePower.data());
-        snapshot.measuredSpectrumDb[i] = bins.levelDb (spectra.measuredPower.data());
+        snapshot.referenceSpectrumDb[i] = bins.levelDb (referenceLevels);
+        snapshot.measuredSpectrumDb[i] = bins.levelDb (measuredLevels);
     }
 
     TransferGrid grid;

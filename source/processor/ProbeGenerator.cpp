@@ -53,6 +53,7 @@ void ProbeGenerator::resetPhaseAndPositions() noexcept
 {
     phase = accumulatedPhase = 0.0;
     sweepPosition = levelSweepPosition = 0.0;
+    sweepPositionAfterStep = -1.0;
 }
 
 float ProbeGenerator::gainFor (float levelDb) noexcept
@@ -108,6 +109,37 @@ void ProbeGenerator::advancePosition (double& position, double periodSeconds, do
         position -= 1.0;
 }
 
+double ProbeGenerator::logSweepFrequency (double periodSeconds, double sampleRate) noexcept
+{
+    // 20 x 1000^position. A power on every sample was the generator's largest cost; between
+    // exact anchors each sample's frequency is the last one times the step's ratio instead,
+    // which stays within rounding of the power over an anchor interval.
+    constexpr int anchorInterval = 512;
+    const auto step = 1.0 / std::max (periodSeconds * sampleRate, 1.0);
+    const auto continues = sweepPosition == sweepPositionAfterStep && step == sweepStep && samplesSinceSweepAnchor < anchorInterval;
+
+    if (continues)
+    {
+        sweepFrequency *= sweepRatio;
+        ++samplesSinceSweepAnchor;
+    }
+    else
+    {
+        sweepStep = step;
+        sweepRatio = std::pow (1000.0, step);
+        sweepFrequency = 20.0 * std::pow (1000.0, sweepPosition);
+        samplesSinceSweepAnchor = 0;
+    }
+
+    const auto frequency = sweepFrequency;
+    const auto before = sweepPosition;
+    advancePosition (sweepPosition, periodSeconds, sampleRate);
+
+    // A wrap back to the start of the period takes a fresh anchor.
+    sweepPositionAfterStep = sweepPosition > before ? sweepPosition : -1.0;
+    return frequency;
+}
+
 float ProbeGenerator::stepLevelOffsetDb() const noexcept
 {
     if (sweepPosition < 0.25)
@@ -147,10 +179,9 @@ float ProbeGenerator::nextSample (const GeneratorInputs& in) noexcept
 
         case generatorLogSweep:
         {
-            const auto sweepFrequency = limitFrequency (20.0 * std::pow (1000.0, sweepPosition), rate);
+            const auto sweepFrequencyHz = limitFrequency (logSweepFrequency (period, rate), rate);
             const auto out = g * (float) std::sin (phase);
-            advancePhase (sweepFrequency, rate);
-            advancePosition (sweepPosition, period, rate);
+            advancePhase (sweepFrequencyHz, rate);
             return out;
         }
 

@@ -118,6 +118,7 @@ public:
 
 private:
     void advancePosition (double& position, double periodSeconds, double sampleRate) noexcept;
+    double logSweepFrequency (double periodSeconds, double sampleRate) noexcept;
     float gainFor (float levelDb) noexcept;
     float stepLevelOffsetDb() const noexcept;
 
@@ -130,4 +131,10 @@ private:
     PinkNoiseState pinkState;
     float cachedLevelDb = std::numeric_limits<float>::quiet_NaN(); // NaN never equals a level, so the first sample computes
     float cachedGain = 0.0f;
+
+    // The log sweep's frequency at sweepPosition, moved by a per-sample ratio between exact anchors.
+    double sweepFrequency = 20.0;
+    double sweepRatio = 1.0, sweepStep = 0.0;
+    double sweepPositionAfterStep = -1.0; // where the last sweep sample left the position; never a position
+    int samplesSinceSweepAnchor = 0;
 };

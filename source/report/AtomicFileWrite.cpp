@@ -1,11 +1,14 @@
 #include "report/AtomicFileWrite.h"
 
-bool replaceFileAtomically (const juce::File& target, const void* data, size_t numBytes)
+namespace
+{
+bool replaceThroughTemporaryFile (const juce::File& target, const void* data, size_t numBytes, bool syncToDisk)
 {
     const juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
 
     {
-        juce::FileOutputStream out (temporary.getFile());
+        // Unbuffered: the one write goes straight to the file, so its result is the write's own.
+        juce::FileOutputStream out (temporary.getFile(), 0);
 
         if (! out.openedOk())
             return false;
@@ -13,7 +16,8 @@ bool replaceFileAtomically (const juce::File& target, const void* data, size_t n
         if (! out.write (data, numBytes))
             return false;
 
-        out.flush();
+        if (syncToDisk)
+            out.flush();
 
         if (out.getStatus().failed())
             return false;
@@ -21,4 +25,15 @@ bool replaceFileAtomically (const juce::File& target, const void* data, size_t n
 
     // The temporary file is deleted with `temporary` when the rename fails.
     return temporary.overwriteTargetFileWithTemporary();
+}
+} // namespace
+
+bool replaceFileAtomically (const juce::File& target, const void* data, size_t numBytes)
+{
+    return replaceThroughTemporaryFile (target, data, numBytes, true);
+}
+
+bool replaceFileAtomicallyWithoutSync (const juce::File& target, const void* data, size_t numBytes)
+{
+    return replaceThroughTemporaryFile (target, data, numBytes, false);
 }

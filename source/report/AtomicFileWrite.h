@@ -9,3 +9,10 @@
     target is left as it was and the result is false.
 */
 bool replaceFileAtomically (const juce::File& target, const void* data, size_t numBytes);
+
+/**
+    As replaceFileAtomically, but the bytes are left for the system to flush: readers still see
+    the old file or the new one, and a crash of the machine may leave the old one. For files
+    rewritten many times a second, where waiting for the disk on every write costs the most.
+*/
+bool replaceFileAtomicallyWithoutSync (const juce::File& target, const void* data, size_t numBytes);

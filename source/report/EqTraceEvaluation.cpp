@@ -131,9 +131,11 @@ void measureImpulseTransfer (EqTraceMeasurement& m, const std::vector<float>& re
     std::vector<float> magnitude (points);
     m.phaseRad.assign (points, 0.0f);
 
+    const auto sums = singleFrequencySums (referenceStretch, measuredStretch, m.frequencies, rate);
+
     for (size_t i = 0; i < points; ++i)
     {
-        const auto [r, q] = singleFrequencySums (referenceStretch, measuredStretch, m.frequencies[i], rate);
+        const auto [r, q] = sums[i];
         const auto h = q / (r + 1.0e-12);
         magnitude[i] = (float) (20.0 * std::log10 (std::max (std::abs (h), 1.0e-12)));
         m.phaseRad[i] = (float) std::atan2 (h.imag(), h.real());

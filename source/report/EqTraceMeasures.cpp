@@ -2,6 +2,7 @@
 #include "report/TraceReportHelpers.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
@@ -119,6 +120,36 @@ double omegaOf (double frequencyHz, double sampleRate) noexcept
 {
     return twoPi * frequencyHz / sampleRate;
 }
+
+/** Recurrences of each signal run side by side: enough that none waits on its own last step. */
+constexpr size_t goertzelLanes = 4;
+
+using LaneValues = std::array<double, goertzelLanes>;
+using LaneStates = std::array<Goertzel, goertzelLanes>;
+
+/**
+    Steps the Goertzel recurrences of two signals in every lane over `count` inputs, each lane
+    with its own coefficient; `input (lane, k)` is the lane's k-th pair. Each lane ends exactly
+    where Goertzel::push would have taken it one input at a time.
+*/
+template <typename Input>
+void pushLanes (size_t count, const LaneValues& coefficients, Input&& input, LaneStates& first, LaneStates& second) noexcept
+{
+    LaneStates a {}, b {};
+
+    for (size_t k = 0; k < count; ++k)
+    {
+        for (size_t lane = 0; lane < goertzelLanes; ++lane)
+        {
+            const auto [x, y] = input (lane, k);
+            a[lane].push (x, coefficients[lane]);
+            b[lane].push (y, coefficients[lane]);
+        }
+    }
+
+    first = a;
+    second = b;
+}
 } // namespace
 
 double HannToneMeter::magnitudeAt (const std::vector<float>& samples, juce::int64 start, double frequencyHz, double sampleRate) const
@@ -172,6 +203,55 @@ std::pair<double, double> HannToneMeter::magnitudesAt (const std::vector<float>&
     return { std::abs (ga.rotatedSum (omega)) / norm, std::abs (gb.rotatedSum (omega)) / norm };
 }
 
+std::vector<std::pair<double, double>> HannToneMeter::magnitudesAt (const std::vector<float>& first, const std::vector<float>& second, const std::vector<Window>& windows, double sampleRate, juce::int64 secondLag) const
+{
+    std::vector<std::pair<double, double>> magnitudes (windows.size());
+    const auto count = (juce::int64) window.size();
+    const auto inside = [count] (const std::vector<float>& samples, juce::int64 from)
+    { return from >= 0 && from + count <= (juce::int64) samples.size(); };
+    const auto norm = std::sqrt (std::max (fullWindowEnergy, 1.0e-12));
+
+    for (size_t from = 0; from < windows.size(); from += goertzelLanes)
+    {
+        const auto lanes = std::min (goertzelLanes, windows.size() - from);
+        const auto allInside = std::all_of (windows.begin() + (std::ptrdiff_t) from, windows.begin() + (std::ptrdiff_t) (from + lanes), [&] (const Window& w)
+            { return inside (first, w.start) && inside (second, w.start + secondLag); });
+
+        if (! allInside)
+        {
+            for (auto i = from; i < from + lanes; ++i)
+                magnitudes[i] = magnitudesAt (first, second, windows[i].start, windows[i].frequencyHz, sampleRate, secondLag);
+
+            continue;
+        }
+
+        // Lanes past the last window repeat it and are not read.
+        std::array<const float*, goertzelLanes> a, b;
+        LaneValues omega, coefficient;
+
+        for (size_t lane = 0; lane < goertzelLanes; ++lane)
+        {
+            const auto& w = windows[from + std::min (lane, lanes - 1)];
+            a[lane] = first.data() + w.start;
+            b[lane] = second.data() + w.start + secondLag;
+            omega[lane] = omegaOf (w.frequencyHz, sampleRate);
+            coefficient[lane] = 2.0 * std::cos (omega[lane]);
+        }
+
+        LaneStates ga, gb;
+        pushLanes (
+            window.size(), coefficient, [&] (size_t lane, size_t k)
+            { return std::pair { (double) a[lane][k] * window[k], (double) b[lane][k] * window[k] }; },
+            ga,
+            gb);
+
+        for (size_t lane = 0; lane < lanes; ++lane)
+            magnitudes[from + lane] = { std::abs (ga[lane].rotatedSum (omega[lane])) / norm, std::abs (gb[lane].rotatedSum (omega[lane])) / norm };
+    }
+
+    return magnitudes;
+}
+
 double toneMagnitudeAt (const std::vector<float>& samples, juce::int64 start, int count, double frequencyHz, double sampleRate)
 {
     return HannToneMeter (count).magnitudeAt (samples, start, frequencyHz, sampleRate);
@@ -205,6 +285,36 @@ std::pair<std::complex<double>, std::complex<double>> singleFrequencySums (const
     return { ga.sum (omega, n), gb.sum (omega, n) };
 }
 
+std::vector<std::pair<std::complex<double>, std::complex<double>>> singleFrequencySums (const std::vector<double>& first, const std::vector<double>& second, const std::vector<float>& frequencies, double sampleRate)
+{
+    std::vector<std::pair<std::complex<double>, std::complex<double>>> sums (frequencies.size());
+    const auto n = std::min (first.size(), second.size());
+
+    for (size_t from = 0; from < frequencies.size(); from += goertzelLanes)
+    {
+        const auto lanes = std::min (goertzelLanes, frequencies.size() - from);
+        LaneValues omega, coefficient;
+
+        for (size_t lane = 0; lane < goertzelLanes; ++lane)
+        {
+            omega[lane] = omegaOf (frequencies[from + std::min (lane, lanes - 1)], sampleRate);
+            coefficient[lane] = 2.0 * std::cos (omega[lane]);
+        }
+
+        LaneStates ga, gb;
+        pushLanes (
+            n, coefficient, [&] (size_t, size_t k)
+            { return std::pair { first[k], second[k] }; },
+            ga,
+            gb);
+
+        for (size_t lane = 0; lane < lanes; ++lane)
+            sums[from + lane] = { ga[lane].sum (omega[lane], n), gb[lane].sum (omega[lane], n) };
+    }
+
+    return sums;
+}
+
 //==============================================================================
 LevelEnvelope measureSweepResponse (const std::vector<float>& reference, const std::vector<float>& measured, double sampleRate, double startSeconds, double durationSeconds, juce::int64 latencySamples)
 {
@@ -213,7 +323,7 @@ LevelEnvelope measureSweepResponse (const std::vector<float>& reference, const s
     const auto top = sweepTopFrequency (sampleRate);
     const HannToneMeter meter (sweepWindow);
 
-    LevelEnvelope response;
+    std::vector<HannToneMeter::Window> windows;
 
     for (juce::int64 offset = 0; offset + sweepWindow <= duration; offset += sweepHop)
     {
@@ -223,11 +333,17 @@ LevelEnvelope measureSweepResponse (const std::vector<float>& reference, const s
         if (t <= sweepEdgeSeconds || t >= durationSeconds - sweepEdgeSeconds)
             continue;
 
-        const auto frequency = 20.0 * std::pow (top / 20.0, t / std::max (durationSeconds, 1.0e-12));
-        const auto [referenceMagnitude, measuredMagnitude] = meter.magnitudesAt (reference, measured, start + offset, frequency, sampleRate, latencySamples);
-        const auto gain = levelDb (measuredMagnitude) - levelDb (referenceMagnitude);
-        response.axis.push_back ((float) frequency);
-        response.levelsDb.push_back ((float) gain);
+        windows.push_back ({ start + offset, 20.0 * std::pow (top / 20.0, t / std::max (durationSeconds, 1.0e-12)) });
+    }
+
+    const auto magnitudes = meter.magnitudesAt (reference, measured, windows, sampleRate, latencySamples);
+    LevelEnvelope response;
+
+    for (size_t i = 0; i < windows.size(); ++i)
+    {
+        const auto [referenceMagnitude, measuredMagnitude] = magnitudes[i];
+        response.axis.push_back ((float) windows[i].frequencyHz);
+        response.levelsDb.push_back ((float) (levelDb (measuredMagnitude) - levelDb (referenceMagnitude)));
     }
 
     return response;
@@ -246,12 +362,18 @@ std::vector<float> measureNoiseTransfer (const std::vector<float>& reference, co
     if (duration - margin >= noiseWindow + margin)
     {
         const HannToneMeter meter (noiseWindow);
+        std::vector<HannToneMeter::Window> windows (frequencies.size());
 
         for (auto offset = margin; offset + noiseWindow <= duration - margin; offset += hop)
         {
             for (size_t i = 0; i < frequencies.size(); ++i)
+                windows[i] = { start + offset, frequencies[i] };
+
+            const auto magnitudes = meter.magnitudesAt (reference, measured, windows, sampleRate, latencySamples);
+
+            for (size_t i = 0; i < frequencies.size(); ++i)
             {
-                const auto [referenceMagnitude, measuredMagnitude] = meter.magnitudesAt (reference, measured, start + offset, frequencies[i], sampleRate, latencySamples);
+                const auto [referenceMagnitude, measuredMagnitude] = magnitudes[i];
 
                 if (std::isfinite (referenceMagnitude) && std::isfinite (measuredMagnitude) && referenceMagnitude >= 1.0e-5)
                 {

@@ -41,6 +41,19 @@ public:
     /** magnitudeAt of two signals at one frequency, the second window `secondLag` samples after the first, taken in one pass. */
     std::pair<double, double> magnitudesAt (const std::vector<float>& first, const std::vector<float>& second, juce::int64 start, double frequencyHz, double sampleRate, juce::int64 secondLag = 0) const;
 
+    /** Where and at which frequency one pair of windows is measured. */
+    struct Window
+    {
+        juce::int64 start = 0;
+        double frequencyHz = 0.0;
+    };
+
+    /**
+        magnitudesAt for each of `windows` in turn, with the same results; the windows' recurrences
+        run side by side, which is several times faster than one pair after another.
+    */
+    std::vector<std::pair<double, double>> magnitudesAt (const std::vector<float>& first, const std::vector<float>& second, const std::vector<Window>& windows, double sampleRate, juce::int64 secondLag = 0) const;
+
     int size() const noexcept { return (int) window.size(); }
 
 private:
@@ -59,6 +72,9 @@ std::complex<double> singleFrequencySum (const std::vector<double>& values, doub
 
 /** singleFrequencySum of two equally long signals, taken in one pass. */
 std::pair<std::complex<double>, std::complex<double>> singleFrequencySums (const std::vector<double>& first, const std::vector<double>& second, double frequencyHz, double sampleRate) noexcept;
+
+/** singleFrequencySums at each of `frequencies`, with the same results, several frequencies per pass. */
+std::vector<std::pair<std::complex<double>, std::complex<double>>> singleFrequencySums (const std::vector<double>& first, const std::vector<double>& second, const std::vector<float>& frequencies, double sampleRate);
 
 /**
     The gain of measured over reference along a logarithmic sweep that starts `startSeconds`

@@ -74,7 +74,11 @@ juce::Result TraceFolderWriter::write (int file, const juce::File& target, const
     const auto wasPending = isPending (file);
     clearPending (file);
 
-    if (! replaceFileAtomically (target, text.toRawUTF8(), text.getNumBytesAsUTF8()))
+    // The debug state is rewritten on every tick of a trace; waiting for the disk each time was
+    // a large part of a trace's time. Reports and session files still reach the disk at once.
+    const auto replace = file == traceFileDebugState ? replaceFileAtomicallyWithoutSync : replaceFileAtomically;
+
+    if (! replace (target, text.toRawUTF8(), text.getNumBytesAsUTF8()))
     {
         if (wasPending)
             markPending (file);

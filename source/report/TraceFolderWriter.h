@@ -54,7 +54,8 @@ public:
     /**
         Replaces `target` with `text` as UTF-8 without a byte-order mark; the target's folder
         must exist. Success clears the file's pending mark. On the audio thread nothing is
-        written: the file is marked pending and the result fails.
+        written: the file is marked pending and the result fails. The debug state is left for
+        the system to flush; the other files are flushed to disk before the rename.
     */
     juce::Result write (int file, const juce::File& target, const juce::String& text);
 

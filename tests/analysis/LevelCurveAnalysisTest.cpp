@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -296,4 +299,45 @@ TEST (LevelCurveAnalysis, GainToDb)
     EXPECT_EQ (levelMaths::gainToDb (1.0e-7f), -120.0f);
     EXPECT_EQ (levelMaths::gainToDb (std::nanf ("")), -120.0f);
     EXPECT_EQ (levelMaths::gainToDb (-1.0f), -120.0f);
+}
+
+TEST (LevelCurveAnalysis, FollowersAndBatchedCurveMatchTheSampleBySampleForms)
+{
+    // A decaying tone with bursts, silence down past the floor and a gain step: new peaks, long
+    // falls, runs within one bin and jumps between bins, and references below -114 dB.
+    const auto fall = std::exp (-1.0 / (0.03 * rate));
+    const auto fallDb = 20.0 * std::log10 (fall);
+    std::vector<float> referenceDb, measuredDb;
+    levelMaths::PeakFollowerDb<float> reference, measured;
+    double exactReference = 0.0, exactMeasured = 0.0;
+
+    for (int i = 0; i < 4 * (int) rate; ++i)
+    {
+        const auto envelope = i < rate ? 0.9 : (i < 2 * rate ? 0.9 * std::exp (-(i - rate) / 4000.0) : (i % 20000 < 500 ? 0.5 : 0.0));
+        const auto r = (float) (envelope * std::sin (0.05 * i));
+        const auto m = r * (i < 3 * rate ? 0.5f : 1.0f);
+
+        referenceDb.push_back (reference.push (std::abs (r), fall, fallDb));
+        measuredDb.push_back (measured.push (std::abs (m), fall, fallDb));
+
+        // What the followers did before they kept their level in dB.
+        exactReference = (float) std::max (exactReference * fall, (double) std::abs (r));
+        exactMeasured = (float) std::max (exactMeasured * fall, (double) std::abs (m));
+        ASSERT_EQ (reference.linear, (float) exactReference) << i;
+        ASSERT_NEAR (referenceDb.back(), levelMaths::toDb (exactReference), 1.0e-4f) << i;
+        ASSERT_NEAR (measuredDb.back(), levelMaths::toDb (exactMeasured), 1.0e-4f) << i;
+    }
+
+    std::array<float, bins> oneByOne, batched, oneByOneWeight {}, batchedWeight {};
+    oneByOne.fill (levelMaths::floorDb);
+    batched = oneByOne;
+
+    for (size_t i = 0; i < referenceDb.size(); ++i)
+        levelMaths::addLevelCurveSample (oneByOne.data(), oneByOneWeight.data(), referenceDb[i], measuredDb[i], 0.06f, 0.03f);
+
+    for (size_t i = 0; i < referenceDb.size(); i += 64)
+        levelMaths::addLevelCurveSamples (batched.data(), batchedWeight.data(), referenceDb.data() + i, measuredDb.data() + i, (int) std::min<size_t> (64, referenceDb.size() - i), 0.06f, 0.03f);
+
+    EXPECT_EQ (batched, oneByOne);
+    EXPECT_EQ (batchedWeight, oneByOneWeight);
 }

@@ -86,6 +86,27 @@ TEST (EqTraceMeasures, ToneMagnitudeMatchesTheDirectWindowedSum)
     }
 }
 
+TEST (EqTraceMeasures, BatchedMeasurementsEqualOneAtATime)
+{
+    // Full batches of lanes, one holding a window off the end, and a part-filled last one.
+    const auto first = noiseVector (12000, 3), second = noiseVector (11000, 4);
+    const HannToneMeter meter (2048);
+    const std::vector<HannToneMeter::Window> windows { { 0, 20.0 }, { 512, 997.0 }, { 4000, 22800.0 }, { 100, 440.0 }, { 9500, 3000.0 }, { 7000, 12345.0 }, { 1, 50.0 }, { 2, 60.0 }, { 3000, 70.0 }, { 8000, 80.0 } };
+    const auto batched = meter.magnitudesAt (first, second, windows, sampleRate, 37);
+    ASSERT_EQ (batched.size(), windows.size());
+
+    for (size_t i = 0; i < windows.size(); ++i)
+        EXPECT_EQ (batched[i], meter.magnitudesAt (first, second, windows[i].start, windows[i].frequencyHz, sampleRate, 37)) << i;
+
+    const std::vector<double> a (first.begin(), first.begin() + 5000), b (second.begin(), second.begin() + 5000);
+    const std::vector<float> frequencies { 20.0f, 100.0f, 1000.0f, 5000.0f, 21000.0f };
+    const auto sums = singleFrequencySums (a, b, frequencies, sampleRate);
+    ASSERT_EQ (sums.size(), frequencies.size());
+
+    for (size_t i = 0; i < frequencies.size(); ++i)
+        EXPECT_EQ (sums[i], singleFrequencySums (a, b, frequencies[i], sampleRate)) << i;
+}
+
 TEST (EqTraceMeasures, LongSingleFrequencySumsStayExact)
 {
     // The impulse stretch at 48 kHz: 96000 terms, down to 20 Hz, where a resonator loses precision first.
