@@ -3,6 +3,7 @@
 #include "editor/BrivolanAudioProcessorEditor.h"
 #include "processor/BusLayoutRules.h"
 #include "processor/HostedBuses.h"
+#include "processor/SavedState.h"
 
 #include <atomic>
 
@@ -250,10 +251,9 @@ void BrivolanAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void BrivolanAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data != nullptr && sizeInBytes > 0)
-        if (auto xml = getXmlFromBinary (data, sizeInBytes))
-            if (xml->hasTagName (parameters.state.getType()))
-                parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    if (auto xml = readSavedStateXml (data, sizeInBytes))
+        if (auto restored = restoredParameterState (*xml, parameters); restored.isValid())
+            parameters.replaceState (restored);
 
     refreshAndPublish (true);
 }

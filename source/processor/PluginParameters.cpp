@@ -1,5 +1,6 @@
 #include "processor/PluginParameters.h"
 
+#include "processor/ProbeGenerator.h"
 #include "report/TraceCatalogue.h"
 
 const std::array<const char*, parameterCount> parameterIds {
@@ -83,9 +84,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     addChoice (layout, P::referenceSource, "Reference Source", sourceNames(), 0);
     addChoice (layout, P::measuredSource, "Measured Source", sourceNames(), 1);
     addChoice (layout, P::generatorType, "Generator Type", generatorTypeNames(), 3);
-    addFloat (layout, P::generatorFrequency, "Generator Frequency", 20.0f, 20000.0f, 0.0f, 0.22f, 1000.0f);
-    addFloat (layout, P::generatorLevelDb, "Generator Level", -72.0f, 0.0f, 0.1f, 1.0f, -18.0f);
-    addFloat (layout, P::generatorSweepSeconds, "Sweep Seconds", 0.25f, 20.0f, 0.01f, 0.4f, 4.0f);
+    addFloat (layout, P::generatorFrequency, "Generator Frequency", 20.0f, 20000.0f, 0.0f, 0.22f, defaultGeneratorFrequencyHz);
+    addFloat (layout, P::generatorLevelDb, "Generator Level", -72.0f, 0.0f, 0.1f, 1.0f, defaultGeneratorLevelDb);
+    addFloat (layout, P::generatorSweepSeconds, "Sweep Seconds", 0.25f, 20.0f, 0.01f, 0.4f, defaultGeneratorSweepSeconds);
     addFloat (layout, P::analysisAveraging, "Analysis Averaging", 0.2f, 0.995f, 0.001f, 0.55f, 0.86f);
     addBool (layout, P::freeze, "Freeze", false);
 

@@ -1,5 +1,7 @@
 #include "processor/ProbeGenerator.h"
 
+#include <random>
+
 namespace
 {
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
@@ -7,6 +9,11 @@ constexpr double twoPi = juce::MathConstants<double>::twoPi;
 float decibelsToGain (double db) noexcept
 {
     return db > -100.0 ? (float) std::pow (10.0, db * 0.05) : 0.0f;
+}
+
+float finiteOr (float value, float fallback) noexcept
+{
+    return std::isfinite (value) ? value : fallback;
 }
 } // namespace
 
@@ -21,6 +28,13 @@ float filterPinkNoise (PinkNoiseState& s, float w) noexcept
     const auto out = (s.b0 + s.b1 + s.b2 + s.b3 + s.b4 + s.b5 + s.b6 + 0.5362f * w) * 0.11f;
     s.b6 = 0.115926f * w;
     return out;
+}
+
+juce::int64 ProbeGenerator::randomSeed()
+{
+    // The framework's shared random source is not safe to draw from on two threads at once.
+    std::random_device device;
+    return (juce::int64) (((juce::uint64) device() << 32) ^ device());
 }
 
 ProbeGenerator::ProbeGenerator (juce::int64 seed)
@@ -63,7 +77,7 @@ double ProbeGenerator::limitFrequency (double frequencyHz, double sampleRate) no
 {
     const auto upper = 0.475 * sampleRate;
 
-    if (frequencyHz < 20.0)
+    if (! (frequencyHz >= 20.0))
         return 20.0;
 
     return frequencyHz > upper ? upper : frequencyHz;
@@ -139,10 +153,11 @@ float ProbeGenerator::stepLevelOffsetDb() const noexcept
 
 float ProbeGenerator::nextSample (const GeneratorInputs& in) noexcept
 {
+    // A damaged setting must never reach the target as NaN or infinity.
     const auto rate = in.sampleRate;
-    const auto f = limitFrequency (in.frequencyHz, rate);
-    const auto period = std::max ((double) in.periodSeconds, 0.25);
-    const auto g = gainFor (in.levelDb);
+    const auto f = limitFrequency (finiteOr (in.frequencyHz, defaultGeneratorFrequencyHz), rate);
+    const auto period = std::max ((double) finiteOr (in.periodSeconds, defaultGeneratorSweepSeconds), 0.25);
+    const auto g = gainFor (finiteOr (in.levelDb, defaultGeneratorLevelDb));
 
     switch (in.type)
     {

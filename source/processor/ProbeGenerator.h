@@ -35,6 +35,11 @@ enum AnalysisMode : int
     analysisStereo = 3
 };
 
+/** Defaults of generator_frequency, generator_level_db and generator_sweep_seconds. */
+constexpr float defaultGeneratorFrequencyHz = 1000.0f;
+constexpr float defaultGeneratorLevelDb = -18.0f;
+constexpr float defaultGeneratorSweepSeconds = 4.0f;
+
 /** The generator and analysis settings in force. */
 struct GeneratorSettings
 {
@@ -74,8 +79,12 @@ class ProbeGenerator
 {
 public:
     /** A generator whose noise source starts from `seed` (reproducible for tests). */
-    explicit ProbeGenerator (juce::int64 seed = juce::Random::getSystemRandom().nextInt64());
+    explicit ProbeGenerator (juce::int64 seed = randomSeed());
 
+    /** A seed of its own for each call; processors may be built on several threads at once. */
+    static juce::int64 randomSeed();
+
+    /** The next sample; a frequency, level or period that is not finite plays its parameter's default. */
     float nextSample (const GeneratorInputs& inputs) noexcept;
 
     /** Back to phase 0, both positions 0, impulse due at once and a cleared pink filter; the noise source runs on. */
@@ -104,7 +113,7 @@ public:
     /** Gain of a level in dB: 0 at -100 dB and below. */
     static float gainForLevel (float levelDb) noexcept;
 
-    /** Frequency limited to 20 Hz .. 0.475 x the rate. */
+    /** Frequency limited to 20 Hz .. 0.475 x the rate; NaN gives 20 Hz. */
     static double limitFrequency (double frequencyHz, double sampleRate) noexcept;
 
 private:

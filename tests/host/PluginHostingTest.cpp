@@ -1,33 +1,13 @@
 // Loads the built Brivolan.vst3 through JUCE's VST3 hosting, as a DAW would.
-#include "HostCheck.h"
-#include "test_utils/TestUtils.h"
-
-#include <gtest/gtest.h>
+#include "HostedBrivolan.h"
 
 namespace
 {
-std::unique_ptr<juce::AudioPluginInstance> loadBrivolan()
-{
-    PluginHost host;
-    juce::String error;
-    auto plugin = host.load (test_utils::brivolanBundle(), 48000.0, 512, error);
-    EXPECT_NE (plugin, nullptr) << error;
-    return plugin;
-}
-
 juce::MemoryBlock stateOf (juce::AudioPluginInstance& plugin)
 {
     juce::MemoryBlock block;
     plugin.getStateInformation (block);
     return block;
-}
-
-std::vector<float> valuesOf (juce::AudioPluginInstance& plugin)
-{
-    std::vector<float> values;
-    for (auto* parameter : plugin.getParameters())
-        values.push_back (parameter->getValue());
-    return values;
 }
 } // namespace
 
@@ -127,10 +107,10 @@ TEST (HostedBrivolan, StateMovesBetweenInstancesAndBadBlocksChangeNothing)
     const auto state = stateOf (*first);
 
     second->setStateInformation (state.getData(), (int) state.getSize());
-    EXPECT_EQ (valuesOf (*second), valuesOf (*first));
+    EXPECT_EQ (parameterValuesOf (*second), parameterValuesOf (*first));
     EXPECT_EQ (second->getParameters()[2]->getCurrentValueAsText(), "Saturation Trace");
 
-    const auto before = valuesOf (*second);
+    const auto before = parameterValuesOf (*second);
     juce::MemoryBlock garbage ("not a state at all, just bytes", 30);
     juce::MemoryBlock empty;
     juce::MemoryBlock foreign;
@@ -139,7 +119,7 @@ TEST (HostedBrivolan, StateMovesBetweenInstancesAndBadBlocksChangeNothing)
     for (const auto* block : { &garbage, &empty, &foreign })
     {
         second->setStateInformation (block->getData(), (int) block->getSize());
-        EXPECT_EQ (valuesOf (*second), before);
+        EXPECT_EQ (parameterValuesOf (*second), before);
     }
 }
 

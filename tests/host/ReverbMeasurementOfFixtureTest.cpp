@@ -35,6 +35,13 @@ TEST (ReverbMeasurementOfFixture, LiveDecayFiguresSettleOnTheCombsDecay)
         const std::lock_guard<std::mutex> lock (readersLock);
         readers.insert (std::this_thread::get_id()); });
 
+    // A block that finds the publisher holding the lock is skipped, and slow builds (sanitizers)
+    // skip most of them: the audio thread runs until the blocks taken in make up the whole time.
+    constexpr int audioBlocks = (int) (audioSeconds * rate / blockSize);
+    std::atomic<int> blocksTakenIn { 0 };
+    processor.setIntakeObserverForTesting ([&] (auto&, auto&)
+        { ++blocksTakenIn; });
+
     std::atomic<bool> audioDone { false };
     std::thread::id audioThreadId;
 
@@ -45,8 +52,9 @@ TEST (ReverbMeasurementOfFixture, LiveDecayFiguresSettleOnTheCombsDecay)
         juce::MidiBuffer midi;
         const auto blockTime = std::chrono::duration_cast<std::chrono::steady_clock::duration> (std::chrono::duration<double> (blockSize / rate / speedUp));
         auto next = std::chrono::steady_clock::now();
+        const auto giveUp = next + std::chrono::minutes (5);
 
-        for (int block = 0; block < (int) (audioSeconds * rate / blockSize); ++block)
+        while (blocksTakenIn < audioBlocks && std::chrono::steady_clock::now() < giveUp)
         {
             buffer.clear();
             processor.processBlock (buffer, midi);
@@ -66,6 +74,7 @@ TEST (ReverbMeasurementOfFixture, LiveDecayFiguresSettleOnTheCombsDecay)
     }
 
     audio.join();
+    ASSERT_EQ (blocksTakenIn.load(), audioBlocks);
 
     TraceReportSnapshot snapshot;
     processor.getTraceReportSnapshot (snapshot);

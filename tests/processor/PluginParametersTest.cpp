@@ -1,4 +1,5 @@
 #include "processor/BrivolanAudioProcessor.h"
+#include "test_utils/TestUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -212,7 +213,67 @@ TEST (SavedState, GarbageEmptyAndForeignBlocksChangeNothing)
         EXPECT_EQ (saveState (processor), before);
     }
 
+    // Nothing known, or not read at all: too deep.
+    const juce::StringArray withoutKnownParameters { "<PARAMETERS/>",
+        "<PARAMETERS>",
+        "<PARAMETERS><PARAM id=\"other\" value=\"1\"/></PARAMETERS>",
+        "<OTHER><PARAM id=\"generator_type\" value=\"2\"/></OTHER>",
+        "<PARAMETERS>" + juce::String::repeatedString ("<a>", 20) + juce::String::repeatedString ("</a>", 20) + "<PARAM id=\"generator_type\" value=\"2\"/></PARAMETERS>" };
+
+    for (const auto& text : withoutKnownParameters)
+    {
+        const auto block = test_utils::binaryXml (text);
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (saveState (processor), before) << text.substring (0, 80);
+    }
+
     processor.setStateInformation (nullptr, 0);
     processor.setStateInformation (garbage.getData(), -5);
     EXPECT_EQ (saveState (processor), before);
+}
+
+TEST (SavedState, KnownValuesAreClampedAndEverythingElseIsDropped)
+{
+    struct Case
+    {
+        const char* id;
+        const char* saved;
+        float expected; // raw value afterwards
+    };
+    const Case cases[] = {
+        { "freeze", "-0.5", 0.0f },
+        { "latency_compensation", "7", 1.0f },
+        { "analysis_mode", "7.6", 3.0f },
+        { "link_pair_slot", "5", 5.0f },
+        { "generator_frequency", "1e9", 20000.0f },
+        { "generator_level_db", "-1e9", -72.0f },
+        { "generator_sweep_seconds", "12.5", 12.5f },
+        { "analysis_averaging", "nan", 0.5f }, // kept as it was
+        { "trace_focus", "abc", 2.0f },
+        { "generator_type", "", 6.0f },
+        { "reality_check_mode", "inf", 1.0f },
+    };
+
+    BrivolanAudioProcessor processor;
+    for (const auto& [id, value] : { std::pair { "analysis_averaging", 0.5f }, { "trace_focus", 2.0f }, { "generator_type", 6.0f }, { "reality_check_mode", 1.0f } })
+        setRaw (processor, id, value);
+
+    juce::String children ("<JUNK><PARAM id=\"freeze\" value=\"1\"/></JUNK><PARAM id=\"mystery\" value=\"1\"/>");
+    for (const auto& c : cases)
+        children << "<PARAM id=\"" << c.id << "\" value=\"" << c.saved << "\" note=\"x\"/>";
+
+    const auto state = test_utils::binaryXml ("<PARAMETERS version=\"9\">" + children + "</PARAMETERS>");
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ (rawValue (processor, c.id), c.expected) << c.id << " = " << c.saved;
+
+    // Saved again, the state holds the 21 parameters with their id and value and nothing else.
+    const auto saved = saveState (processor);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumAttributes(), 0);
+    EXPECT_EQ (xml->getNumChildElements(), parameterCount);
+    for (auto* child : xml->getChildIterator())
+        EXPECT_TRUE (child->hasTagName ("PARAM") && child->getNumAttributes() == 2) << child->toString();
 }

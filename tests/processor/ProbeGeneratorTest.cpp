@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
+#include <limits>
+
 namespace
 {
 constexpr double rate = 48000.0;
@@ -174,6 +177,48 @@ TEST (ProbeGenerator, MinusHundredDecibelsIsSilentForEveryType)
         const auto samples = render (generator, inputs (type, 1000.0f, 0.25f, -100.0f), 4096);
         EXPECT_EQ (peakOf (samples, 0, samples.size()), 0.0f) << type;
     }
+}
+
+TEST (ProbeGenerator, NonFiniteSettingsPlayTheirParametersDefaults)
+{
+    constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr auto inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        float hz, periodSeconds, levelDb;
+    };
+    const Case cases[] = {
+        { "NaN frequency", nan, 4.0f, -18.0f },
+        { "+inf frequency", inf, 4.0f, -18.0f },
+        { "-inf frequency", -inf, 4.0f, -18.0f },
+        { "NaN level", 1000.0f, 4.0f, nan },
+        { "+inf level", 1000.0f, 4.0f, inf },
+        { "-inf level", 1000.0f, 4.0f, -inf },
+        { "NaN sweep time", 1000.0f, nan, -18.0f },
+        { "+inf sweep time", 1000.0f, inf, -18.0f },
+        { "-inf sweep time", 1000.0f, -inf, -18.0f },
+        { "all NaN", nan, nan, nan },
+    };
+    const auto defaults = inputs (generatorOff, defaultGeneratorFrequencyHz, defaultGeneratorSweepSeconds, defaultGeneratorLevelDb);
+
+    for (int type = 1; type < generatorTypeCount; ++type)
+    {
+        for (const auto& c : cases)
+        {
+            ProbeGenerator damaged (5), reference (5);
+            auto expected = defaults;
+            expected.type = type;
+            const auto samples = render (damaged, inputs (type, c.hz, c.periodSeconds, c.levelDb), 24000);
+            EXPECT_TRUE (std::all_of (samples.begin(), samples.end(), [] (float x)
+                { return std::isfinite (x); }))
+                << type << ", " << c.name;
+            EXPECT_EQ (samples, render (reference, expected, 24000)) << type << ", " << c.name;
+        }
+    }
+
+    EXPECT_EQ (ProbeGenerator::limitFrequency (nan, rate), 20.0);
+    EXPECT_EQ (ProbeGenerator::limitFrequency (inf, rate), 0.475 * rate);
 }
 
 TEST (ProbeGenerator, NoiseIsReproducibleFromItsSeedAndResetKeepsTheSourceRunning)

@@ -47,6 +47,17 @@ juce::AudioBuffer<float> makeNoise (int channels, int samples, juce::int64 seed,
 
     return buffer;
 }
+
+juce::MemoryBlock binaryXml (const juce::String& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.getNumBytesAsUTF8());
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
 juce::StringArray keysOf (const juce::var& object)
 {
     juce::StringArray keys;

@@ -26,6 +26,9 @@ juce::File fixtureBundle (FixtureBuild build = FixtureBuild::stereo);
 juce::AudioBuffer<float> makeSine (int channels, int samples, double sampleRate, double frequency, float amplitude);
 juce::AudioBuffer<float> makeNoise (int channels, int samples, juce::int64 seed, float amplitude);
 
+/** The framework's binary XML block (as copyXmlToBinary writes it) around any text, malformed text too. */
+juce::MemoryBlock binaryXml (const juce::String& text);
+
 /** The property names of a JSON object, in their order; empty for anything else. */
 juce::StringArray keysOf (const juce::var& object);
 

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "HostCheck.h"
+#include "test_utils/TestUtils.h"
+
+#include <gtest/gtest.h>
+
+/** The built Brivolan.vst3 loaded through VST3 hosting as a DAW would; null, and a failure, when it does not load. */
+inline std::unique_ptr<juce::AudioPluginInstance> loadBrivolan()
+{
+    PluginHost host;
+    juce::String error;
+    auto plugin = host.load (test_utils::brivolanBundle(), 48000.0, 512, error);
+    EXPECT_NE (plugin, nullptr) << error;
+    return plugin;
+}
+
+/** Every parameter's value as the host sees it (0..1), the wrapper's bypass last. */
+inline std::vector<float> parameterValuesOf (juce::AudioPluginInstance& plugin)
+{
+    std::vector<float> values;
+    for (auto* parameter : plugin.getParameters())
+        values.push_back (parameter->getValue());
+    return values;
+}
