@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 using test_utils::bandOneBell;
@@ -23,7 +24,7 @@ struct ProbeRig
     explicit ProbeRig (int focus)
     {
         processor.setClockForTesting ([this]
-            { return now; });
+            { return now.load(); });
         processor.prepareToPlay (48000.0, 512);
         setRaw ("trace_focus", (float) focus);
 
@@ -41,7 +42,7 @@ struct ProbeRig
 
     void tickAfter (double ms)
     {
-        now += ms;
+        now.store (now.load() + ms);
         processor.runOfflineTick();
     }
 
@@ -51,7 +52,7 @@ struct ProbeRig
         return processor.getTraceReportSnapshot (snapshot);
     }
 
-    double now = 1000.0;
+    std::atomic<double> now { 1000.0 }; // read by the host thread that prepares the processor
     BrivolanAudioProcessor processor;
     ProbeFakePlugin* pluginA = nullptr;
 };
