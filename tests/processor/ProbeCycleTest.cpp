@@ -166,9 +166,12 @@ TEST (ProbeCycle, TheHostPreparingAndReleasingNeverMeetsAMeasurement)
             rig.processor.releaseResources();
         } });
 
-    rig.tickAfter (30000.0);
-    for (int tick = 0; tick < 3; ++tick)
-        rig.tickAfter (100.0);
+    // Each prepare restarts the probe sequence at the clock's time, so the mapping starts only on a
+    // tick that finds it complete; how many ticks that takes depends on the threads' timing.
+    const auto startedMs = juce::Time::getMillisecondCounterHiRes();
+
+    while (mirrored->renderedBlocks <= 1000 && juce::Time::getMillisecondCounterHiRes() - startedMs < 120000.0)
+        rig.tickAfter (30000.0);
 
     done = true;
     host.join();
