@@ -2,6 +2,7 @@
 
 #include "processor/BrivolanAudioProcessor.h"
 #include "report/TraceFolder.h"
+#include "test_utils/ProcessorParameters.h"
 #include "test_utils/TestUtils.h"
 
 #include <gtest/gtest.h>
@@ -50,8 +51,7 @@ int indexOfParameter (const BrivolanAudioProcessor& processor, const juce::Strin
 
 void setRawParameter (BrivolanAudioProcessor& processor, const char* identifier, float raw)
 {
-    auto* parameter = processor.getParameterTree().getParameter (identifier);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (raw));
+    test_utils::setRawParameter (processor.getParameterTree(), identifier, raw);
 }
 
 bool loadFixtureAsTarget (BrivolanAudioProcessor& processor, const std::vector<std::pair<juce::String, juce::String>>& settings, test_utils::FixtureBuild build, bool sideChainOn)

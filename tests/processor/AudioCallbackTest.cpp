@@ -1,5 +1,6 @@
 #include "processor/BrivolanAudioProcessor.h"
 #include "test_utils/FakePluginInstance.h"
+#include "test_utils/ProcessorParameters.h"
 #include "test_utils/TestUtils.h"
 
 #include <gtest/gtest.h>
@@ -84,8 +85,7 @@ public:
 
     void setRaw (const char* id, float raw)
     {
-        auto* parameter = processor.getParameterTree().getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (raw));
+        test_utils::setRawParameter (processor.getParameterTree(), id, raw);
     }
 
     /** One block of `input` through the processor. */

@@ -5,6 +5,7 @@
 #include "processor/BrivolanAudioProcessor.h"
 #include "processor/SignalRouting.h"
 #include "test_utils/FakePluginInstance.h"
+#include "test_utils/ProcessorParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -55,8 +56,7 @@ struct ComparePair
 
     void setRaw (const char* id, float raw)
     {
-        auto* parameter = processor.getParameterTree().getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (raw));
+        test_utils::setRawParameter (processor.getParameterTree(), id, raw);
     }
 
     void play (int blocks)

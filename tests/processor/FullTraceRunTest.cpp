@@ -3,6 +3,7 @@
 #include "processor/BrivolanAudioProcessor.h"
 #include "processor/FullTraceProgram.h"
 #include "test_utils/FakePluginInstance.h"
+#include "test_utils/ProcessorParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -62,8 +63,7 @@ public:
 
     void setRaw (const char* id, float raw)
     {
-        auto* parameter = processor.getParameterTree().getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (raw));
+        test_utils::setRawParameter (processor.getParameterTree(), id, raw);
     }
 
     /** One audio block of silence through the processor. */

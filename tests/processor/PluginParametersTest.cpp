@@ -1,4 +1,5 @@
 #include "processor/BrivolanAudioProcessor.h"
+#include "test_utils/ProcessorParameters.h"
 #include "test_utils/TestUtils.h"
 
 #include <gtest/gtest.h>
@@ -44,8 +45,7 @@ float rawValue (BrivolanAudioProcessor& processor, const char* id)
 
 void setRaw (BrivolanAudioProcessor& processor, const char* id, float raw)
 {
-    auto* parameter = processor.getParameterTree().getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (raw));
+    test_utils::setRawParameter (processor.getParameterTree(), id, raw);
 }
 
 juce::MemoryBlock saveState (BrivolanAudioProcessor& processor)

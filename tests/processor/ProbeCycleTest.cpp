@@ -4,6 +4,7 @@
 #include "classification/MeasuredComparison.h"
 #include "processor/BrivolanAudioProcessor.h"
 #include "test_utils/ProbeFakePlugin.h"
+#include "test_utils/ProcessorParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +37,7 @@ struct ProbeRig
 
     void setRaw (const char* id, float raw)
     {
-        auto* parameter = processor.getParameterTree().getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (raw));
+        test_utils::setRawParameter (processor.getParameterTree(), id, raw);
     }
 
     void tickAfter (double ms)

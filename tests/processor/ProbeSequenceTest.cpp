@@ -1,6 +1,8 @@
 #include "processor/ProbeSequence.h"
 #include "processor/BrivolanAudioProcessor.h"
 
+#include "test_utils/ProcessorParameters.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -194,8 +196,7 @@ protected:
 
     void setRaw (const char* id, float raw)
     {
-        auto* parameter = processor.getParameterTree().getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (raw));
+        test_utils::setRawParameter (processor.getParameterTree(), id, raw);
     }
 
     double now = 100000.0;

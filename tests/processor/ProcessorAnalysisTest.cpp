@@ -1,4 +1,5 @@
 #include "processor/BrivolanAudioProcessor.h"
+#include "test_utils/ProcessorParameters.h"
 #include "test_utils/TestUtils.h"
 
 #include <gtest/gtest.h>
@@ -7,8 +8,7 @@ namespace
 {
 void setRaw (BrivolanAudioProcessor& processor, const char* id, float raw)
 {
-    auto* parameter = processor.getParameterTree().getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (raw));
+    test_utils::setRawParameter (processor.getParameterTree(), id, raw);
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "processor/BrivolanAudioProcessor.h"
 #include "report/TraceFolder.h"
 #include "test_utils/FakePluginInstance.h"
+#include "test_utils/ProcessorParameters.h"
 
 #include "test_utils/TestUtils.h"
 
@@ -41,8 +42,7 @@ public:
 
     void setRaw (const char* id, float raw)
     {
-        auto* parameter = processor.getParameterTree().getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (raw));
+        test_utils::setRawParameter (processor.getParameterTree(), id, raw);
     }
 
     TraceReportSnapshot snapshot() const
