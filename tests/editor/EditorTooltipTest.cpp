@@ -27,14 +27,15 @@ TEST (EditorTooltipFocus, HoveringAToolbarButtonShowsItsText)
     // Tips show only while the window is the active one, as a host's plug-in window is in use.
     ASSERT_NE (editor->getPeer(), nullptr);
 
-    for (int i = 0; i < 60 && ! tip.isVisible(); ++i)
+    // Up to 10 s: on a busy machine other tests' windows can take the focus for a while.
+    for (int i = 0; i < 200 && ! tip.isVisible(); ++i)
     {
         editor->getPeer()->grabFocus();
         juce::Desktop::setMousePosition (button->getScreenBounds().getCentre());
         pumpMessages (50);
     }
 
-    ASSERT_TRUE (tip.isVisible()) << "no tooltip after 3 s over the button";
+    ASSERT_TRUE (tip.isVisible()) << "no tooltip after 10 s over the button";
     EXPECT_EQ (tip.getParentComponent(), editor.get());
 
     // The window is sized for the button's own text.
