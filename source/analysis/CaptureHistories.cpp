@@ -1,9 +1,11 @@
 #include "analysis/CaptureHistories.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 
 int CaptureHistories::capacityFor (double sampleRate)
 {
@@ -12,22 +14,66 @@ int CaptureHistories::capacityFor (double sampleRate)
     return (int) std::clamp<long long> (samples, 4096, std::numeric_limits<int>::max());
 }
 
-bool CaptureHistories::allocate (int capacity) noexcept
+namespace
 {
-    resetCounters();
-
+bool fillWithZeros (std::vector<float>& history, size_t size) noexcept
+{
     try
     {
-        for (auto* history : { &reference, &measured, &measuredLeft, &measuredRight })
-            history->assign ((size_t) std::max (0, capacity), 0.0f);
+        history.assign (size, 0.0f);
         return true;
     }
     catch (const std::exception&)
     {
-        // Without histories no trace can capture; the host carries on.
-        release();
         return false;
     }
+}
+} // namespace
+
+bool CaptureHistories::allocate (int capacity) noexcept
+{
+    resetCounters();
+
+    const auto size = (size_t) std::max (0, capacity);
+    const std::array<std::vector<float>*, 4> histories { &reference, &measured, &measuredLeft, &measuredRight };
+    std::array<bool, 4> filled {};
+
+    // Most of the time goes to the kernel handing over fresh zeroed pages, one at a time; for
+    // minutes of samples the four histories are filled side by side, which takes about a third
+    // as long. A helper that cannot be started leaves its history to this thread.
+    constexpr size_t sideBySideFrom = 1 << 20;
+    std::array<std::thread, 3> helpers;
+
+    if (size >= sideBySideFrom)
+    {
+        for (size_t i = 1; i < histories.size(); ++i)
+        {
+            try
+            {
+                helpers[i - 1] = std::thread ([&, i]
+                    { filled[i] = fillWithZeros (*histories[i], size); });
+            }
+            catch (const std::exception&)
+            {
+            }
+        }
+    }
+
+    for (size_t i = 0; i < histories.size(); ++i)
+        if (i == 0 || ! helpers[i - 1].joinable())
+            filled[i] = fillWithZeros (*histories[i], size);
+
+    for (auto& helper : helpers)
+        if (helper.joinable())
+            helper.join();
+
+    if (std::all_of (filled.begin(), filled.end(), [] (bool made)
+            { return made; }))
+        return true;
+
+    // Without histories no trace can capture; the host carries on.
+    release();
+    return false;
 }
 
 void CaptureHistories::release() noexcept
