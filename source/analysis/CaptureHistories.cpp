@@ -30,6 +30,33 @@ bool fillWithZeros (std::vector<float>& history, size_t size) noexcept
 }
 } // namespace
 
+void CaptureHistories::forEachHistory (bool sideBySide, const std::function<void (size_t)>& work) noexcept
+{
+    std::array<std::thread, 3> helpers;
+
+    if (sideBySide)
+    {
+        for (size_t i = 1; i <= helpers.size(); ++i)
+        {
+            try
+            {
+                helpers[i - 1] = std::thread (work, i);
+            }
+            catch (const std::exception&)
+            {
+            }
+        }
+    }
+
+    for (size_t i = 0; i <= helpers.size(); ++i)
+        if (i == 0 || ! helpers[i - 1].joinable())
+            work (i);
+
+    for (auto& helper : helpers)
+        if (helper.joinable())
+            helper.join();
+}
+
 bool CaptureHistories::allocate (int capacity) noexcept
 {
     resetCounters();
@@ -38,34 +65,8 @@ bool CaptureHistories::allocate (int capacity) noexcept
     const std::array<std::vector<float>*, 4> histories { &reference, &measured, &measuredLeft, &measuredRight };
     std::array<bool, 4> filled {};
 
-    // Most of the time goes to the kernel handing over fresh zeroed pages, one at a time; for
-    // minutes of samples the four histories are filled side by side, which takes about a third
-    // as long. A helper that cannot be started leaves its history to this thread.
-    constexpr size_t sideBySideFrom = 1 << 20;
-    std::array<std::thread, 3> helpers;
-
-    if (size >= sideBySideFrom)
-    {
-        for (size_t i = 1; i < histories.size(); ++i)
-        {
-            try
-            {
-                helpers[i - 1] = std::thread ([&, i]
-                    { filled[i] = fillWithZeros (*histories[i], size); });
-            }
-            catch (const std::exception&)
-            {
-            }
-        }
-    }
-
-    for (size_t i = 0; i < histories.size(); ++i)
-        if (i == 0 || ! helpers[i - 1].joinable())
-            filled[i] = fillWithZeros (*histories[i], size);
-
-    for (auto& helper : helpers)
-        if (helper.joinable())
-            helper.join();
+    forEachHistory (size >= sideBySideFrom, [&] (size_t i)
+        { filled[i] = fillWithZeros (*histories[i], size); });
 
     if (std::all_of (filled.begin(), filled.end(), [] (bool made)
             { return made; }))
