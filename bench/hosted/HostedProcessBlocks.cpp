@@ -1,0 +1,91 @@
+#include "BenchSupport.h"
+#include "HostedBrivolan.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <thread>
+
+/*
+    The callback as a DAW pays for it, beside the in-process figures of the same run:
+    Brivolan.vst3 from the build loaded through VST3 hosting, its processBlock timed per
+    512-sample stereo block at 48 kHz over 10,000 blocks as "medianPct", "p99Pct" and
+    "worstPct" of the 10.67 ms budget. Set-ups: no target passing noise through; the fixture
+    target (unity by default) as plug-in A, passing noise through; the generator playing into
+    that A; a Comp trace playing into it. A is loaded and the trace started through the
+    plug-in's own editor, as a user does, so those set-ups need an X display (xvfb-run).
+*/
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int blocks = 10000;
+constexpr double budgetSeconds = blockSize / sampleRate;
+
+enum class HostedSetUp
+{
+    noTarget,
+    unityTarget,
+    generatorIntoUnity,
+    runningTrace
+};
+
+void hostedProcessBlocks (benchmark::State& state, HostedSetUp setUp)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+
+    // The instance of the set-up before stays a possible linked partner for 1500 ms after its last block.
+    std::this_thread::sleep_for (std::chrono::milliseconds (1600));
+
+    bench::HostedBrivolan brivolan (sampleRate, blockSize);
+    auto* plugin = brivolan.get();
+
+    if (plugin == nullptr)
+    {
+        state.SkipWithError (brivolan.loadError.toRawUTF8());
+        return;
+    }
+
+    const auto fail = [&state] (const juce::Result& result)
+    {
+        state.SkipWithError (result.getErrorMessage().toRawUTF8());
+    };
+
+    if (setUp != HostedSetUp::noTarget)
+        if (const auto loaded = brivolan.loadFixtureAsA(); loaded.failed())
+            return fail (loaded);
+
+    if (setUp == HostedSetUp::runningTrace)
+    {
+        brivolan.setParameter ("Trace Focus", "Comp Trace");
+
+        if (const auto started = brivolan.startTrace(); started.failed())
+            return fail (started);
+    }
+    else
+    {
+        brivolan.setParameter ("Output Mode", setUp == HostedSetUp::generatorIntoUnity ? "Generator" : "Pass Through");
+    }
+
+    const auto input = bench::makeNoise (2, blockSize, 0.1f);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    bench::timeRuns (state, blocks, 100, budgetSeconds, [&]
+        {
+        buffer.makeCopyOf (input, true);
+        plugin->processBlock (buffer, midi); });
+
+    // Only with a plug-in A does "Analyze" start a trace: A was there all along.
+    if (setUp == HostedSetUp::unityTarget || setUp == HostedSetUp::generatorIntoUnity)
+        if (const auto started = brivolan.startTrace(); started.failed())
+            fail (juce::Result::fail ("plug-in A was not loaded: " + started.getErrorMessage()));
+}
+} // namespace
+
+BENCHMARK_CAPTURE (hostedProcessBlocks, noTarget, HostedSetUp::noTarget)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (hostedProcessBlocks, unityTarget, HostedSetUp::unityTarget)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (hostedProcessBlocks, generatorIntoUnity, HostedSetUp::generatorIntoUnity)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (hostedProcessBlocks, runningTrace, HostedSetUp::runningTrace)->Iterations (1)->Unit (benchmark::kMillisecond);
