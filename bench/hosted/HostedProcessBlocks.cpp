@@ -1,4 +1,4 @@
-#include "BenchSupport.h"
+#include "CallbackTiming.h"
 #include "HostedBrivolan.h"
 
 #include <benchmark/benchmark.h>
@@ -14,25 +14,15 @@
     "worstPct" of the 10.67 ms budget. Set-ups: no target passing noise through; the fixture
     target (unity by default) as plug-in A, passing noise through; the generator playing into
     that A; a Comp trace playing into it. A is loaded and the trace started through the
-    plug-in's own editor, as a user does, so those set-ups need an X display (xvfb-run).
+    plug-in's own editor, as a user does, so those set-ups need an X display (xvfb-run). The
+    editor offers no plug-in B, so the compare paths are timed in-process only.
 */
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
-constexpr int blocks = 10000;
-constexpr double budgetSeconds = blockSize / sampleRate;
+using namespace bench::callback;
 
-enum class HostedSetUp
-{
-    noTarget,
-    unityTarget,
-    generatorIntoUnity,
-    runningTrace
-};
-
-void hostedProcessBlocks (benchmark::State& state, HostedSetUp setUp)
+void hostedProcessBlocks (benchmark::State& state, SetUp setUp)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
 
@@ -53,11 +43,11 @@ void hostedProcessBlocks (benchmark::State& state, HostedSetUp setUp)
         state.SkipWithError (result.getErrorMessage().toRawUTF8());
     };
 
-    if (setUp != HostedSetUp::noTarget)
+    if (setUp != SetUp::noTarget)
         if (const auto loaded = brivolan.loadFixtureAsA(); loaded.failed())
             return fail (loaded);
 
-    if (setUp == HostedSetUp::runningTrace)
+    if (setUp == SetUp::runningTrace)
     {
         brivolan.setParameter ("Trace Focus", "Comp Trace");
 
@@ -66,26 +56,19 @@ void hostedProcessBlocks (benchmark::State& state, HostedSetUp setUp)
     }
     else
     {
-        brivolan.setParameter ("Output Mode", setUp == HostedSetUp::generatorIntoUnity ? "Generator" : "Pass Through");
+        brivolan.setParameter ("Output Mode", setUp == SetUp::generatorIntoUnity ? "Generator" : "Pass Through");
     }
 
-    const auto input = bench::makeNoise (2, blockSize, 0.1f);
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-
-    bench::timeRuns (state, blocks, 100, budgetSeconds, [&]
-        {
-        buffer.makeCopyOf (input, true);
-        plugin->processBlock (buffer, midi); });
+    timeBlocks (state, *plugin);
 
     // Only with a plug-in A does "Analyze" start a trace: A was there all along.
-    if (setUp == HostedSetUp::unityTarget || setUp == HostedSetUp::generatorIntoUnity)
+    if (setUp == SetUp::unityTarget || setUp == SetUp::generatorIntoUnity)
         if (const auto started = brivolan.startTrace(); started.failed())
             fail (juce::Result::fail ("plug-in A was not loaded: " + started.getErrorMessage()));
 }
 } // namespace
 
-BENCHMARK_CAPTURE (hostedProcessBlocks, noTarget, HostedSetUp::noTarget)->Iterations (1)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (hostedProcessBlocks, unityTarget, HostedSetUp::unityTarget)->Iterations (1)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (hostedProcessBlocks, generatorIntoUnity, HostedSetUp::generatorIntoUnity)->Iterations (1)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (hostedProcessBlocks, runningTrace, HostedSetUp::runningTrace)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (hostedProcessBlocks, noTarget, SetUp::noTarget)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (hostedProcessBlocks, unityTarget, SetUp::unityTarget)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (hostedProcessBlocks, generatorIntoUnity, SetUp::generatorIntoUnity)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (hostedProcessBlocks, runningTrace, SetUp::runningTrace)->Iterations (1)->Unit (benchmark::kMillisecond);
