@@ -48,6 +48,12 @@ juce::File traceFilesFolder()
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Application Support/Brivolan");
 }
 
+bool isTraceRunning()
+{
+    const auto state = juce::JSON::parse (traceFilesFolder().getChildFile ("trace_debug_state.json"));
+    return (bool) state.getProperty ("trace_running", false);
+}
+
 /** A press and release of the first button at `screenPoint`, through the X server as a pointer would. */
 void clickOnScreen (juce::Point<int> screenPoint)
 {
@@ -134,16 +140,17 @@ juce::Result HostedBrivolan::loadFixtureAsA()
 
 juce::Result HostedBrivolan::startTrace()
 {
-    const auto running = []
-    {
-        const auto state = juce::JSON::parse (traceFilesFolder().getChildFile ("trace_debug_state.json"));
-        return (bool) state.getProperty ("trace_running", false);
-    };
-
-    return clickInEditor (analyzeButtonCentre, running, "a running trace in the trace's files");
+    return clickInEditor (analyzeButtonCentre, isTraceRunning, "a running trace in the trace's files");
 }
 
-juce::Result HostedBrivolan::clickInEditor (juce::Point<int> position, const std::function<bool()>& done, const juce::String& what)
+juce::Result HostedBrivolan::checkTraceRunning()
+{
+    // The trace's files are written on the editor's ticks: a fresh state needs the editor open.
+    traceFilesFolder().getChildFile ("trace_debug_state.json").deleteFile();
+    return clickInEditor ({}, isTraceRunning, "a running trace in the trace's files");
+}
+
+juce::Result HostedBrivolan::clickInEditor (std::optional<juce::Point<int>> position, const std::function<bool()>& done, const juce::String& what)
 {
     if (plugin == nullptr)
         return juce::Result::fail (loadError);
@@ -161,7 +168,9 @@ juce::Result HostedBrivolan::clickInEditor (juce::Point<int> position, const std
     editor->setVisible (true);
     runMessageLoop (1500);
 
-    clickOnScreen (editor->getScreenPosition() + position);
+    if (position.has_value())
+        clickOnScreen (editor->getScreenPosition() + *position);
+
     const auto happened = waitFor (done, 10000);
 
     // What the click set off finishes in the editor: the chooser's answer is read on its next timer tick.

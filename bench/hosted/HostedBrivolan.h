@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace bench
@@ -37,6 +38,9 @@ public:
     /** The editor's "Analyze" (once A is loaded): a trace of the chosen type starts, as its debug-state file says. */
     juce::Result startTrace();
 
+    /** Whether the trace still runs, as the editor, opened for it, writes in its debug-state file. */
+    juce::Result checkTraceRunning();
+
 private:
     struct Environment
     {
@@ -52,6 +56,7 @@ private:
     PluginHost host;
     std::unique_ptr<juce::AudioPluginInstance> plugin;
 
-    juce::Result clickInEditor (juce::Point<int> position, const std::function<bool()>& done, const juce::String& what);
+    /** Opens the editor, clicks at `position` in it if given, and waits for `done` with the editor open. */
+    juce::Result clickInEditor (std::optional<juce::Point<int>> position, const std::function<bool()>& done, const juce::String& what);
 };
 } // namespace bench

@@ -65,6 +65,10 @@ void hostedProcessBlocks (benchmark::State& state, SetUp setUp)
     if (setUp == SetUp::unityTarget || setUp == SetUp::generatorIntoUnity)
         if (const auto started = brivolan.startTrace(); started.failed())
             fail (juce::Result::fail ("plug-in A was not loaded: " + started.getErrorMessage()));
+
+    if (setUp == SetUp::runningTrace)
+        if (const auto running = brivolan.checkTraceRunning(); running.failed())
+            fail (juce::Result::fail ("the trace ended before the last block: " + running.getErrorMessage()));
 }
 } // namespace
 
