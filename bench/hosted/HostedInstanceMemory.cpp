@@ -12,7 +12,8 @@
     prepared and given a second of noise: "firstMB" with one instance (it brings in the
     plug-in's library and its framework), "secondMB" with a second one beside it, "unityAMB"
     once the second has the fixture target as plug-in A, loaded through its editor as a user
-    loads it (that needs an X display: xvfb-run). Linux only (VmRSS).
+    loads it (that needs an X display: xvfb-run), "traceMB" once a Comp trace runs in it,
+    started with the editor's "Analyze". Linux only (VmRSS).
 */
 
 namespace
@@ -64,6 +65,14 @@ void residentMemoryOfAHostedInstance (benchmark::State& state)
 
         playOneSecond (*second.get());
         state.counters["unityAMB"] = bench::residentMegabytes() - processMB;
+
+        second.setParameter ("Trace Focus", "Comp Trace");
+
+        if (const auto started = second.startTrace(); started.failed())
+            return state.SkipWithError (started.getErrorMessage().toRawUTF8());
+
+        playOneSecond (*second.get());
+        state.counters["traceMB"] = bench::residentMegabytes() - processMB;
     }
 
     state.counters["processMB"] = processMB;
