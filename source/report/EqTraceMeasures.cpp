@@ -173,6 +173,37 @@ void pushLanes (size_t count, const LaneValues& coefficients, Input&& input, Lan
     store (second, 0, b1_01, b2_01);
     store (second, 2, b1_23, b2_23);
 }
+
+/**
+    The Goertzel states of two signals over their first `n` values at each of `frequencies`,
+    several frequencies per pass: `finish (i, first, second, omega)` takes frequency i's.
+*/
+template <typename Finish>
+void frequencyLanes (const std::vector<double>& first, const std::vector<double>& second, size_t n, const std::vector<float>& frequencies, double sampleRate, Finish&& finish)
+{
+    for (size_t from = 0; from < frequencies.size(); from += goertzelLanes)
+    {
+        // Lanes past the last frequency repeat it and are not read.
+        const auto lanes = std::min (goertzelLanes, frequencies.size() - from);
+        LaneValues omega, coefficient;
+
+        for (size_t lane = 0; lane < goertzelLanes; ++lane)
+        {
+            omega[lane] = omegaOf (frequencies[from + std::min (lane, lanes - 1)], sampleRate);
+            coefficient[lane] = 2.0 * std::cos (omega[lane]);
+        }
+
+        LaneStates ga, gb;
+        pushLanes (
+            n, coefficient, [&] (size_t, size_t k)
+            { return std::pair { first[k], second[k] }; },
+            ga,
+            gb);
+
+        for (size_t lane = 0; lane < lanes; ++lane)
+            finish (from + lane, ga[lane], gb[lane], omega[lane]);
+    }
+}
 } // namespace
 
 double HannToneMeter::magnitudeAt (const std::vector<float>& samples, juce::int64 start, double frequencyHz, double sampleRate) const
@@ -299,30 +330,10 @@ std::vector<std::pair<double, double>> HannToneMeter::magnitudesAt (const std::v
     }
 
     const auto norm = std::sqrt (std::max (fullWindowEnergy, 1.0e-12));
+    const auto magnitudeOf = [&] (size_t i, const Goertzel& ga, const Goertzel& gb, double omega)
+    { magnitudes[i] = { std::abs (ga.rotatedSum (omega)) / norm, std::abs (gb.rotatedSum (omega)) / norm }; };
 
-    for (size_t from = 0; from < frequencies.size(); from += goertzelLanes)
-    {
-        // Lanes past the last frequency repeat it and are not read.
-        const auto lanes = std::min (goertzelLanes, frequencies.size() - from);
-        LaneValues omega, coefficient;
-
-        for (size_t lane = 0; lane < goertzelLanes; ++lane)
-        {
-            omega[lane] = omegaOf (frequencies[from + std::min (lane, lanes - 1)], sampleRate);
-            coefficient[lane] = 2.0 * std::cos (omega[lane]);
-        }
-
-        LaneStates ga, gb;
-        pushLanes (
-            window.size(), coefficient, [&] (size_t, size_t k)
-            { return std::pair { a[k], b[k] }; },
-            ga,
-            gb);
-
-        for (size_t lane = 0; lane < lanes; ++lane)
-            magnitudes[from + lane] = { std::abs (ga[lane].rotatedSum (omega[lane])) / norm, std::abs (gb[lane].rotatedSum (omega[lane])) / norm };
-    }
-
+    frequencyLanes (a, b, window.size(), frequencies, sampleRate, magnitudeOf);
     return magnitudes;
 }
 
@@ -364,27 +375,10 @@ std::vector<std::pair<std::complex<double>, std::complex<double>>> singleFrequen
     std::vector<std::pair<std::complex<double>, std::complex<double>>> sums (frequencies.size());
     const auto n = std::min (first.size(), second.size());
 
-    for (size_t from = 0; from < frequencies.size(); from += goertzelLanes)
-    {
-        const auto lanes = std::min (goertzelLanes, frequencies.size() - from);
-        LaneValues omega, coefficient;
+    const auto sumOf = [&] (size_t i, const Goertzel& ga, const Goertzel& gb, double omega)
+    { sums[i] = { ga.sum (omega, n), gb.sum (omega, n) }; };
 
-        for (size_t lane = 0; lane < goertzelLanes; ++lane)
-        {
-            omega[lane] = omegaOf (frequencies[from + std::min (lane, lanes - 1)], sampleRate);
-            coefficient[lane] = 2.0 * std::cos (omega[lane]);
-        }
-
-        LaneStates ga, gb;
-        pushLanes (
-            n, coefficient, [&] (size_t, size_t k)
-            { return std::pair { first[k], second[k] }; },
-            ga,
-            gb);
-
-        for (size_t lane = 0; lane < lanes; ++lane)
-            sums[from + lane] = { ga[lane].sum (omega[lane], n), gb[lane].sum (omega[lane], n) };
-    }
+    frequencyLanes (first, second, n, frequencies, sampleRate, sumOf);
 
     return sums;
 }
