@@ -13,6 +13,8 @@
 #include "report/TraceDebugState.h"
 
 #include <array>
+#include <memory>
+#include <new>
 
 namespace
 {
@@ -74,7 +76,9 @@ void SnapshotPublisher::build (TraceReportSnapshot& record)
     auto& p = processor;
     const juce::ScopedLock sl (p.processingLock); // re-entrant: the audio thread holds it already
 
-    record = TraceReportSnapshot {};
+    // Made afresh where it lies: a temporary and its copy would double the cost of clearing it.
+    std::destroy_at (&record);
+    ::new (&record) TraceReportSnapshot();
 
     const auto& readings = p.liveAnalysis.getReadings();
     const auto& scope = p.liveAnalysis.getScopeRings();

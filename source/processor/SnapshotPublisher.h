@@ -9,6 +9,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <memory>
 #include <utility>
 
 class BrivolanAudioProcessor;
@@ -122,7 +123,10 @@ private:
 
     BrivolanAudioProcessor& processor;
 
-    TraceReportSnapshot sharedSnapshot;
+    // Two records made once: a build fills the spare in place and the hand-over swaps the
+    // pointers, so no 60 KB record is made, cleared or copied on the way to the editor.
+    std::unique_ptr<TraceReportSnapshot> sharedSnapshot = std::make_unique<TraceReportSnapshot>();
+    std::unique_ptr<TraceReportSnapshot> spareSnapshot = std::make_unique<TraceReportSnapshot>();
     mutable juce::SpinLock snapshotLock;
     std::atomic<juce::int64> publishCount { 0 }, buildCount { 0 };
 
