@@ -109,6 +109,7 @@ private:
     void build (TraceReportSnapshot& record);
 
     CaptureCompleteness captureCompleteness (int focus) const noexcept;
+    void buildCurveStage (TraceReportSnapshot& record);
     void copyBlockReadings (TraceReportSnapshot& record) const noexcept;
     void fillTraceState (TraceReportSnapshot& record);
     void fillSequenceProgress (TraceReportSnapshot& record) const;
