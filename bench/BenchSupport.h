@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace bench
@@ -55,6 +57,18 @@ std::vector<double> timeRuns (benchmark::State& state, int runs, int warmUp, dou
 {
     return timeRunsAfter (
         state, runs, warmUp, budgetSeconds, [] {}, std::forward<Fn> (work));
+}
+
+/** The process's resident memory in MB (VmRSS; Linux only, 0 elsewhere). */
+inline double residentMegabytes()
+{
+    std::ifstream status ("/proc/self/status");
+
+    for (std::string line; std::getline (status, line);)
+        if (line.rfind ("VmRSS:", 0) == 0)
+            return std::stod (line.substr (6)) / 1024.0; // kB
+
+    return 0.0;
 }
 
 /** A prepared processor whose plug-in A is a unity in-process fake fed by the generator. */

@@ -3,9 +3,6 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
-#include <fstream>
-#include <string>
-
 /*
     Resident memory of one instance at 48 kHz with 512-sample blocks and a unity plug-in A, in
     MB above the process's own (JUCE initialised, no instance): "idleMB" once prepared and
@@ -15,28 +12,17 @@
 
 namespace
 {
-double residentMegabytes()
-{
-    std::ifstream status ("/proc/self/status");
-
-    for (std::string line; std::getline (status, line);)
-        if (line.rfind ("VmRSS:", 0) == 0)
-            return std::stod (line.substr (6)) / 1024.0; // kB
-
-    return 0.0;
-}
-
 void residentMemoryOfAnInstance (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
-    const auto processMB = residentMegabytes();
+    const auto processMB = bench::residentMegabytes();
 
     for (auto _ : state)
     {
         BrivolanAudioProcessor processor;
         bench::installUnityTarget (processor, 48000.0, 512);
         processor.runOfflineTick();
-        state.counters["idleMB"] = residentMegabytes() - processMB;
+        state.counters["idleMB"] = bench::residentMegabytes() - processMB;
 
         processor.startFullTrace();
         const auto halfway = processor.getFullTraceRequiredSamples() / 2;
@@ -44,13 +30,13 @@ void residentMemoryOfAnInstance (benchmark::State& state)
         while (processor.isFullTraceRunning() && processor.getFullTracePosition() < halfway)
             processor.runOfflineTick();
 
-        state.counters["traceMB"] = residentMegabytes() - processMB;
+        state.counters["traceMB"] = bench::residentMegabytes() - processMB;
 
         while (processor.isFullTraceRunning())
             processor.runOfflineTick();
 
         processor.runOfflineTick(); // evaluates the report
-        state.counters["completeMB"] = residentMegabytes() - processMB;
+        state.counters["completeMB"] = bench::residentMegabytes() - processMB;
     }
 
     state.counters["processMB"] = processMB;

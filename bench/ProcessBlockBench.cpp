@@ -1,4 +1,4 @@
-#include "BenchSupport.h"
+#include "CallbackTiming.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -12,24 +12,13 @@
     "worstPct" of the budget over 10,000 blocks; the baseline is a plain copy of the block,
     the least any pass-through processor does. The linked pair (two instances without a
     target, the recorder hearing the generator) is timed one instance at a time, the other's
-    block rendered in between as a host renders the chain.
+    block rendered in between as a host renders the chain. The same run times the built
+    plug-in in a VST3 host too (hosted/HostedProcessBlocks.cpp).
 */
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
-constexpr int blocks = 10000;
-constexpr double budgetSeconds = blockSize / sampleRate;
-
-enum class SetUp
-{
-    noTarget,
-    unityTarget,
-    generatorIntoUnity,
-    generatorIntoUnityWithCompare,
-    runningTrace
-};
+using namespace bench::callback;
 
 void processBlocks (benchmark::State& state, SetUp setUp)
 {
@@ -50,16 +39,7 @@ void processBlocks (benchmark::State& state, SetUp setUp)
     if (setUp == SetUp::runningTrace)
         processor.startFullTrace();
 
-    // Noise at -20 dBFS: live input that keeps a pass-through set-up listening.
-    const auto input = bench::makeNoise (2, blockSize, 0.1f);
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-
-    // Warm caches and first-touch pages before timing, as a host's first blocks would.
-    bench::timeRuns (state, blocks, 100, budgetSeconds, [&]
-        {
-        buffer.makeCopyOf (input, true);
-        processor.processBlock (buffer, midi); });
+    timeBlocks (state, processor);
 }
 
 void linkedPairBlocks (benchmark::State& state, bool timeRecorder)

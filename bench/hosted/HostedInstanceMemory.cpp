@@ -1,0 +1,82 @@
+#include "BenchSupport.h"
+#include "HostedBrivolan.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include <malloc.h>
+
+/*
+    Resident memory of Brivolan.vst3 from the build in a VST3 host at 48 kHz with 512-sample
+    blocks, in MB above the process's own (JUCE initialised, nothing hosted), each instance
+    prepared and given a second of noise: "firstMB" with one instance (it brings in the
+    plug-in's library and its framework), "secondMB" with a second one beside it, "unityAMB"
+    once the second has the fixture target as plug-in A, loaded through its editor as a user
+    loads it (that needs an X display: xvfb-run), "traceMB" once a Comp trace runs in it,
+    started with the editor's "Analyze". Linux only (VmRSS).
+*/
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+void playOneSecond (juce::AudioPluginInstance& plugin)
+{
+    const auto input = bench::makeNoise (2, blockSize, 0.1f);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    for (int i = 0; i < (int) sampleRate / blockSize; ++i)
+    {
+        buffer.makeCopyOf (input, true);
+        plugin.processBlock (buffer, midi);
+    }
+}
+
+void residentMemoryOfAHostedInstance (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+
+    // What a benchmark before freed would otherwise be reused here without counting.
+    malloc_trim (0);
+    const auto processMB = bench::residentMegabytes();
+
+    for (auto _ : state)
+    {
+        bench::HostedBrivolan first (sampleRate, blockSize);
+
+        if (first.get() == nullptr)
+            return state.SkipWithError (first.loadError.toRawUTF8());
+
+        playOneSecond (*first.get());
+        state.counters["firstMB"] = bench::residentMegabytes() - processMB;
+
+        bench::HostedBrivolan second (sampleRate, blockSize);
+
+        if (second.get() == nullptr)
+            return state.SkipWithError (second.loadError.toRawUTF8());
+
+        playOneSecond (*second.get());
+        state.counters["secondMB"] = bench::residentMegabytes() - processMB;
+
+        if (const auto loaded = second.loadFixtureAsA(); loaded.failed())
+            return state.SkipWithError (loaded.getErrorMessage().toRawUTF8());
+
+        playOneSecond (*second.get());
+        state.counters["unityAMB"] = bench::residentMegabytes() - processMB;
+
+        second.setParameter ("Trace Focus", "Comp Trace");
+
+        if (const auto started = second.startTrace(); started.failed())
+            return state.SkipWithError (started.getErrorMessage().toRawUTF8());
+
+        playOneSecond (*second.get());
+        state.counters["traceMB"] = bench::residentMegabytes() - processMB;
+    }
+
+    state.counters["processMB"] = processMB;
+}
+} // namespace
+
+BENCHMARK (residentMemoryOfAHostedInstance)->Iterations (1)->Unit (benchmark::kMillisecond);
