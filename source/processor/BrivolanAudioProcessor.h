@@ -32,8 +32,8 @@ struct MeasuredComparisonInputs;
 
 /**
     The plug-in: owns every piece of measurement state and the hosted plug-ins, and
-    orchestrates the engines that do the work: the snapshot publisher, the full-trace
-    runner and the linked pair. Each engine states which threads call it and which lock guards it; the
+    orchestrates the engines that do the work: the snapshot publisher and its curve stage, the
+    full-trace runner and the linked pair. Each engine states which threads call it and which lock guards it; the
     processor owns them and calls them.
 */
 class BrivolanAudioProcessor : public juce::AudioProcessor

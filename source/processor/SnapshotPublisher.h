@@ -28,7 +28,8 @@ class BrivolanAudioProcessor;
     move a record in or copy it out.
 
     A build reads what the live analysis holds; it runs at display rate (every
-    displayIntervalSamples() taken in), not on every block. Files are written only by a forced
+    displayIntervalSamples() taken in), not on every block. Its heavy part is the curve stage
+    (CurveStage), which on the audio thread is left to the stage's worker once that runs. Files are written only by a forced
     publish off the audio thread, once per publish; every other build leaves them pending.
 */
 class SnapshotPublisher
