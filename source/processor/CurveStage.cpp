@@ -8,7 +8,9 @@
 
 namespace
 {
-constexpr int workerPollMs = 4; // well inside a display interval of 33 ms
+// Well inside a display interval of 33 ms while builds come; an instance whose host has stopped
+// sleeps longer, so that a session of many instances does not keep waking.
+constexpr int busyPollMs = 4, idlePollMs = 50;
 
 void sizeLikeTheLiveSpectra (AveragedSpectra& spectra)
 {
@@ -56,10 +58,12 @@ public:
 
     void run() override
     {
+        int idlePolls = 0;
+
         while (! threadShouldExit())
         {
-            stage.runWorkerOnce();
-            wait (workerPollMs);
+            idlePolls = stage.runWorkerOnce() ? 0 : idlePolls + 1;
+            wait (juce::jmin (idlePollMs, busyPollMs * (1 + idlePolls)));
         }
     }
 
@@ -221,16 +225,16 @@ void CurveStage::exchange (const AveragedSpectra& spectra, const Settings& setti
         record = output.record;
 }
 
-void CurveStage::runWorkerOnce() noexcept
+bool CurveStage::runWorkerOnce() noexcept
 {
     if (! inputExchange.takeFresh())
-        return;
+        return false;
 
     const auto& input = inputs[(size_t) inputExchange.readSlot()];
 
     // Handed over before a reset: the capture it came from is gone.
     if (input.generation != generation.load())
-        return;
+        return true;
 
     auto& output = outputs[(size_t) outputExchange.writeSlot()];
     makeFresh (output.record);
@@ -240,7 +244,7 @@ void CurveStage::runWorkerOnce() noexcept
         applyPendingReset();
 
         if (input.generation != appliedGeneration)
-            return;
+            return true;
 
         computeLocked (input.spectra, input.settings, output.record);
     }
@@ -249,4 +253,5 @@ void CurveStage::runWorkerOnce() noexcept
     output.valid = true;
     outputExchange.publish();
     ++workerComputations;
+    return true;
 }

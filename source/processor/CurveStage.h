@@ -116,7 +116,8 @@ private:
 
     void computeLocked (const AveragedSpectra& spectra, const Settings& settings, TraceReportSnapshot& record) noexcept;
     void applyPendingReset() noexcept;
-    void runWorkerOnce() noexcept;
+    /** Computes the newest input, if one came; false when none did. */
+    bool runWorkerOnce() noexcept;
 
     juce::CriticalSection stageLock; // guards transfer, timeBased and appliedGeneration
     TransferAnalysis transfer;
