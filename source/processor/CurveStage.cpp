@@ -84,7 +84,7 @@ bool CurveStage::SlotExchange::takeFresh() noexcept
 //==============================================================================
 CurveStage::CurveStage()
 {
-    for (auto& input : inputs)
+    for (auto& input : inputSlots)
         sizeLikeTheLiveSpectra (input.spectra);
 }
 
@@ -210,7 +210,7 @@ void CurveStage::exchange (const AveragedSpectra& spectra, const Settings& setti
 {
     const auto current = generation.load();
 
-    auto& input = inputs[(size_t) inputExchange.writeSlot()];
+    auto& input = inputSlots[(size_t) inputExchange.writeSlot()];
     input.generation = current;
     copySpectra (spectra, input.spectra);
     input.settings = settings;
@@ -219,7 +219,7 @@ void CurveStage::exchange (const AveragedSpectra& spectra, const Settings& setti
     inputExchange.publish();
 
     outputExchange.takeFresh();
-    const auto& output = outputs[(size_t) outputExchange.readSlot()];
+    const auto& output = outputSlots[(size_t) outputExchange.readSlot()];
 
     if (output.valid && output.generation == current)
         record = output.record;
@@ -230,13 +230,13 @@ bool CurveStage::runWorkerOnce() noexcept
     if (! inputExchange.takeFresh())
         return false;
 
-    const auto& input = inputs[(size_t) inputExchange.readSlot()];
+    const auto& input = inputSlots[(size_t) inputExchange.readSlot()];
 
     // Handed over before a reset: the capture it came from is gone.
     if (input.generation != generation.load())
         return true;
 
-    auto& output = outputs[(size_t) outputExchange.writeSlot()];
+    auto& output = outputSlots[(size_t) outputExchange.writeSlot()];
     makeFresh (output.record);
 
     {

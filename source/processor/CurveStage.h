@@ -129,9 +129,9 @@ private:
     std::atomic<float> smoothedLatencyMs { 0.0f };
     std::atomic<juce::int64> workerComputations { 0 }, computationsOffWorker { 0 };
 
-    std::array<Input, 3> inputs;
+    std::array<Input, 3> inputSlots;
     SlotExchange inputExchange;
-    std::array<Output, 3> outputs;
+    std::array<Output, 3> outputSlots;
     SlotExchange outputExchange;
 
     std::unique_ptr<Worker> worker;
