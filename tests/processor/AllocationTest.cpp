@@ -120,7 +120,9 @@ TEST (AudioThread, ProcessBlockAllocatesNothingOnceRunning)
 
         EXPECT_EQ (allocations, 0) << "trace mode " << traceMode << ", output mode " << outputMode << ", reality check " << realityCheckMode << (withB ? ", with B" : "") << (withWorker ? ", with the worker" : "");
         if (withWorker)
+        {
             EXPECT_GT (processor.getCurveStage().getWorkerComputations(), 0);
+        }
     }
 }
 
