@@ -24,6 +24,7 @@ void processBlocks (benchmark::State& state, SetUp setUp)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     BrivolanAudioProcessor processor;
+    processor.startCurveStageWorker(); // as the plug-in runs
 
     if (setUp == SetUp::noTarget)
         processor.prepareToPlay (sampleRate, blockSize);
@@ -49,6 +50,8 @@ void linkedPairBlocks (benchmark::State& state, bool timeRecorder)
     LinkRegistry::shared().reset();
     LinkExchange::shared().reset();
     BrivolanAudioProcessor generator, recorder; // created in this order: the roles
+    generator.startCurveStageWorker();
+    recorder.startCurveStageWorker();
     generator.prepareToPlay (sampleRate, blockSize);
     recorder.prepareToPlay (sampleRate, blockSize);
 

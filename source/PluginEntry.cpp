@@ -2,5 +2,7 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new BrivolanAudioProcessor();
+    auto* processor = new BrivolanAudioProcessor();
+    processor->startCurveStageWorker();
+    return processor;
 }

@@ -92,6 +92,13 @@ void copyHarmonicLevels (const float* harmonicLevelDb, TraceReportSnapshot& snap
 
 void copyStereoAnalysis (const ScopeRings& scope, float stereoDelayMs, const AveragedSpectra& spectra, double sampleRate, TraceReportSnapshot& snapshot) noexcept
 {
+    copyVectorscope (scope, stereoDelayMs, snapshot);
+    midSideSpectrumCurves (spectra, sampleRate, snapshot);
+    stereoSpectrumCurves (spectra, sampleRate, snapshot);
+}
+
+void copyVectorscope (const ScopeRings& scope, float stereoDelayMs, TraceReportSnapshot& snapshot) noexcept
+{
     constexpr int size = ScopeRings::vectorscopeSize;
 
     for (int k = 0; k < size; ++k)
@@ -102,8 +109,6 @@ void copyStereoAnalysis (const ScopeRings& scope, float stereoDelayMs, const Ave
     }
 
     snapshot.interChannelDelayMs = stereoDelayMs;
-    midSideSpectrumCurves (spectra, sampleRate, snapshot);
-    stereoSpectrumCurves (spectra, sampleRate, snapshot);
 }
 
 void midSideSpectrumCurves (const AveragedSpectra& spectra, double sampleRate, TraceReportSnapshot& snapshot) noexcept

@@ -19,6 +19,9 @@ void copyHarmonicLevels (const float* harmonicLevelDb, TraceReportSnapshot& snap
 /** The vectorscope points oldest first, the inter-channel delay (ms) and the four stereo spectra as curves. */
 void copyStereoAnalysis (const ScopeRings& scope, float stereoDelayMs, const AveragedSpectra& spectra, double sampleRate, TraceReportSnapshot& snapshot) noexcept;
 
+/** The vectorscope points oldest first and the inter-channel delay (ms). */
+void copyVectorscope (const ScopeRings& scope, float stereoDelayMs, TraceReportSnapshot& snapshot) noexcept;
+
 /** The averaged mid and side power spectra as 160-point curves in dB. */
 void midSideSpectrumCurves (const AveragedSpectra& spectra, double sampleRate, TraceReportSnapshot& snapshot) noexcept;
 

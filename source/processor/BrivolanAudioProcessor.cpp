@@ -262,8 +262,7 @@ void BrivolanAudioProcessor::setStateInformation (const void* data, int sizeInBy
 void BrivolanAudioProcessor::resetCaptureState()
 {
     liveAnalysis.reset();
-    transferAnalysis.reset();
-    timeBasedAnalysis.reset();
+    curveStage.requestReset();
     generator.reset();
     sequence.restart (nowMs());
     publisher.makeDue(); // the next block taken in publishes at once

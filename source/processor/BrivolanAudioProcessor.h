@@ -3,11 +3,10 @@
 #include "analysis/CaptureHistories.h"
 #include "analysis/LevelCurveAnalysis.h"
 #include "analysis/LiveAnalysis.h"
-#include "analysis/TimeBasedAnalysis.h"
-#include "analysis/TransferAnalysis.h"
 #include "classification/KeywordScoring.h"
 #include "classification/MeasurementClassification.h"
 #include "processor/ComparePaths.h"
+#include "processor/CurveStage.h"
 #include "processor/FullTraceRunner.h"
 #include "processor/HostedPlugins.h"
 #include "processor/LinkedPair.h"
@@ -33,8 +32,8 @@ struct MeasuredComparisonInputs;
 
 /**
     The plug-in: owns every piece of measurement state and the hosted plug-ins, and
-    orchestrates the engines that do the work: the snapshot publisher, the full-trace
-    runner and the linked pair. Each engine states which threads call it and which lock guards it; the
+    orchestrates the engines that do the work: the snapshot publisher and its curve stage, the
+    full-trace runner and the linked pair. Each engine states which threads call it and which lock guards it; the
     processor owns them and calls them.
 */
 class BrivolanAudioProcessor : public juce::AudioProcessor
@@ -42,6 +41,13 @@ class BrivolanAudioProcessor : public juce::AudioProcessor
 public:
     BrivolanAudioProcessor();
     ~BrivolanAudioProcessor() override;
+
+    /**
+        Moves the heavy part of the display-rate builds off the audio thread onto a worker of
+        this instance's own (the plug-in does this; a processor made without it computes that
+        part inside its callback, one build at a time, as tests rely on).
+    */
+    void startCurveStageWorker() { curveStage.startWorker(); }
 
     //==============================================================================
     const juce::String getName() const override;
@@ -191,6 +197,7 @@ public:
 
     /** Readings, spectra, rings and histories of the live analysis. */
     const LiveAnalysis& getLiveAnalysis() const noexcept { return liveAnalysis; }
+    const CurveStage& getCurveStage() const noexcept { return curveStage; }
 
     /** Seam for tests: capture histories of `samples` each instead of 240 s, empty, until the next prepareToPlay. */
     void setCaptureCapacityForTesting (int samples);
@@ -199,7 +206,7 @@ public:
     bool captureNeedsHistories() const noexcept;
 
     /** Seam for tests: called on the reading thread just before a snapshot build reads the capture histories. */
-    void setHistoryReadObserverForTesting (std::function<void()> observer) { timeBasedAnalysis.setHistoryReadObserver (std::move (observer)); }
+    void setHistoryReadObserverForTesting (std::function<void()> observer) { curveStage.setHistoryReadObserver (std::move (observer)); }
 
     //==============================================================================
     // Hosted plug-ins A and B
@@ -418,8 +425,7 @@ private:
     ComparePaths comparePaths; // B's path and the A/B difference: taken in per block, measured per build
 
     LiveAnalysis liveAnalysis;
-    TransferAnalysis transferAnalysis;
-    TimeBasedAnalysis timeBasedAnalysis; // delay and reverb figures, with the reverb hold
+    CurveStage curveStage; // transfer, delay and reverb figures and stereo curves of each build
 
     // Guards everything the audio thread shares with the message and host threads;
     // the audio thread only ever tries it.
@@ -453,7 +459,7 @@ private:
     // Filled in by the transfer analysis.
     float pitchProfileScore() const noexcept { return classificationScores.profile (measurementProfilePitch); }
     float modulationProfileScore() const noexcept { return classificationScores.profile (measurementProfileModulation); }
-    int detectedLatencySamples() const noexcept { return transferAnalysis.getReadings().detectedLatencySamples; }
+    int detectedLatencySamples() const noexcept { return curveStage.detectedLatencySamples(); }
 
     std::pair<int, int> classifiedProfileAndSubtype() const;
     void runMeasuredRealityComparison (const TraceReportSnapshot& snapshot);
@@ -479,7 +485,8 @@ private:
     static LinkLocking linkLocking() noexcept;
 
     LiveAnalysisContext makeLiveAnalysisContext() const noexcept;
-    void analyseTransferFunction (TraceReportSnapshot& record) noexcept;
+    /** What the curve stage of the build under way reads besides the spectra. */
+    CurveStage::Settings curveStageSettings() const noexcept;
     GeneratorInputs generatorInputsForSample() const noexcept;
 
     void reserveRoutingBuffers (int samples);

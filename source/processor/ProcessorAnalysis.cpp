@@ -61,7 +61,7 @@ void BrivolanAudioProcessor::writeLinkExchange (const juce::AudioBuffer<float>& 
     const LinkReadings handed { readings.measuredRmsReadingDb,
         readings.measuredPeakReadingDb,
         readings.peakFrequencyReadingHz,
-        transferAnalysis.getReadings().latencyMs };
+        curveStage.latencyMs() };
     linkedPair.writeExchange (reference, handed, linkLocking());
 }
 
@@ -70,39 +70,22 @@ void BrivolanAudioProcessor::readLinkExchange()
     linkedPair.readExchange (linkLocking());
 }
 
-void BrivolanAudioProcessor::analyseTransferFunction (TraceReportSnapshot& record) noexcept
+CurveStage::Settings BrivolanAudioProcessor::curveStageSettings() const noexcept
 {
-    TransferAnalysisInputs inputs;
-    inputs.sampleRate = sampleRate;
-    inputs.spectra = &liveAnalysis.getSpectra();
-    inputs.phaseUnwrap = parameterCache.flag (ParameterIndex::phaseUnwrap);
-    inputs.phaseNormalize = parameterCache.flag (ParameterIndex::phaseNormalize);
-    inputs.magnitudeSmoothing = parameterCache.choice (ParameterIndex::magnitudeSmoothing);
-    inputs.timeBased = classification.measurementProfile == measurementProfileTimeBased;
-    inputs.smoothingSteps = publisher.getSmoothingSteps();
-    inputs.latencyHidden = ! isFullTraceRunning() && isSteadyToneGenerator (getEffectiveGeneratorType());
-
-    TimeBasedAnalysis::Build build;
-    build.sampleRate = sampleRate;
-    build.profile = classification.measurementProfile;
-    build.subtype = classification.measurementSubtype;
-    build.histories = &liveAnalysis.getHistories();
+    CurveStage::Settings settings;
+    settings.sampleRate = sampleRate;
+    settings.phaseUnwrap = parameterCache.flag (ParameterIndex::phaseUnwrap);
+    settings.phaseNormalize = parameterCache.flag (ParameterIndex::phaseNormalize);
+    settings.magnitudeSmoothing = parameterCache.choice (ParameterIndex::magnitudeSmoothing);
+    settings.latencyHidden = ! isFullTraceRunning() && isSteadyToneGenerator (getEffectiveGeneratorType());
+    settings.referencePresent = liveAnalysis.getReadings().referenceRmsReadingDb > -90.0f;
+    settings.profile = classification.measurementProfile;
+    settings.subtype = classification.measurementSubtype;
+    settings.timeBased = classification.measurementProfile == measurementProfileTimeBased;
+    settings.smoothingSteps = publisher.getSmoothingSteps();
+    settings.histories = &liveAnalysis.getHistories();
     // Never inside the audio callback, and not for the display-rate builds of blocks taken in
     // (an offline tick renders 48 blocks, then publishes by force).
-    build.mayReadHistories = publisher.isBuildingForcedPublish() && TraceFolderWriter::mayWriteNow();
-    build.smoothingSteps = publisher.getSmoothingSteps();
-    timeBasedAnalysis.beginBuild (build);
-
-    const auto referencePresent = liveAnalysis.getReadings().referenceRmsReadingDb > -90.0f;
-    transferAnalysis.analyse (inputs, record, referencePresent, &timeBasedAnalysis);
-
-    // The readings the record carries from this analysis.
-    const auto& readings = transferAnalysis.getReadings();
-    record.hasReference = referencePresent;
-    record.latencySamples = (float) readings.detectedLatencySamples;
-    record.latencyMs = readings.latencyMs;
-    record.measuredFloorDb = readings.measuredFloorDb;
-    record.curvePeakFrequencyHz = readings.curvePeakFrequencyHz;
-    record.curvePeakDb = readings.curvePeakDb;
-    record.curveMinimumDb = readings.curveMinimumDb;
+    settings.mayReadHistories = publisher.isBuildingForcedPublish() && TraceFolderWriter::mayWriteNow();
+    return settings;
 }

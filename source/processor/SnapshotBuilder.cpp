@@ -13,6 +13,8 @@
 #include "report/TraceDebugState.h"
 
 #include <array>
+#include <memory>
+#include <new>
 
 namespace
 {
@@ -74,19 +76,20 @@ void SnapshotPublisher::build (TraceReportSnapshot& record)
     auto& p = processor;
     const juce::ScopedLock sl (p.processingLock); // re-entrant: the audio thread holds it already
 
-    record = TraceReportSnapshot {};
+    // Made afresh where it lies: a temporary and its copy would double the cost of clearing it.
+    std::destroy_at (&record);
+    ::new (&record) TraceReportSnapshot();
 
     const auto& readings = p.liveAnalysis.getReadings();
     const auto& scope = p.liveAnalysis.getScopeRings();
 
-    // Analysis mode and the snapshot-side analysis.
+    // The snapshot-side analysis, then the analysis mode.
+    buildCurveStage (record);
     record.analysisMode = p.getTraceMode() == traceModeHosted ? juce::jlimit (0, 3, p.parameterCache.choice (ParameterIndex::analysisMode))
                                                               : p.getEffectiveGeneratorSettings().analysisMode;
-    p.timeBasedAnalysis.copyHeldFigures (record);
-    p.analyseTransferFunction (record);
     analyseLevelCurve (p.liveAnalysis.getLevelCurve(), scope, p.sampleRate, staticCurveReadings, record, smoothingSteps);
     copyHarmonicReadings (p.liveAnalysis.getHarmonicReadings(), record);
-    copyStereoAnalysis (scope, readings.stereoDelayReadingMs, p.liveAnalysis.getSpectra(), p.sampleRate, record);
+    copyVectorscope (scope, readings.stereoDelayReadingMs, record);
     copyScopeHistories (scope, p.sampleRate, record);
     copyHarmonicLevels (p.liveAnalysis.getHarmonicReadings().harmonicLevelsDb.data(), record);
 
@@ -136,6 +139,20 @@ void SnapshotPublisher::build (TraceReportSnapshot& record)
 
     takeReport (record);
     ++buildCount;
+}
+
+void SnapshotPublisher::buildCurveStage (TraceReportSnapshot& record)
+{
+    auto& p = processor;
+    const auto& spectra = p.liveAnalysis.getSpectra();
+    const auto settings = p.curveStageSettings();
+    const auto onAudioThread = ! TraceFolderWriter::mayWriteNow();
+
+    // With its worker, the audio thread leaves the stage to it and shows its last result.
+    if (onAudioThread && p.curveStage.isWorkerRunning())
+        p.curveStage.exchange (spectra, settings, record);
+    else
+        p.curveStage.compute (spectra, settings, record, ! onAudioThread);
 }
 
 void SnapshotPublisher::copyBlockReadings (TraceReportSnapshot& record) const noexcept

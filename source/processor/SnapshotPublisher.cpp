@@ -51,7 +51,7 @@ void SnapshotPublisher::publish (bool force)
     const juce::ScopedValueSetter<bool> forced (buildingForcedPublish, force);
 
     p.selectProfileFromTraceFocus();
-    TraceReportSnapshot record;
+    auto& record = *spareSnapshot;
     smoothingSteps = juce::jmax (1, blocksSinceBuild);
     build (record);
     smoothingSteps = 1; // a rebuild in the same publish moves them once more, as every build did
@@ -94,12 +94,12 @@ void SnapshotPublisher::publish (bool force)
     if (force)
     {
         const juce::SpinLock::ScopedLockType handOver (snapshotLock);
-        sharedSnapshot = std::move (record);
+        std::swap (sharedSnapshot, spareSnapshot);
         ++publishCount;
     }
     else if (snapshotLock.tryEnter())
     {
-        sharedSnapshot = std::move (record);
+        std::swap (sharedSnapshot, spareSnapshot);
         ++publishCount;
         snapshotLock.exit();
     }
@@ -112,7 +112,7 @@ void SnapshotPublisher::publish (bool force)
 TraceReportSnapshot& SnapshotPublisher::copyOut (TraceReportSnapshot& destination) const
 {
     const juce::SpinLock::ScopedLockType sl (snapshotLock);
-    destination = sharedSnapshot;
+    destination = *sharedSnapshot;
     return destination;
 }
 

@@ -9,6 +9,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <memory>
 #include <utility>
 
 class BrivolanAudioProcessor;
@@ -27,7 +28,8 @@ class BrivolanAudioProcessor;
     move a record in or copy it out.
 
     A build reads what the live analysis holds; it runs at display rate (every
-    displayIntervalSamples() taken in), not on every block. Files are written only by a forced
+    displayIntervalSamples() taken in), not on every block. Its heavy part is the curve stage
+    (CurveStage), which on the audio thread is left to the stage's worker once that runs. Files are written only by a forced
     publish off the audio thread, once per publish; every other build leaves them pending.
 */
 class SnapshotPublisher
@@ -108,6 +110,7 @@ private:
     void build (TraceReportSnapshot& record);
 
     CaptureCompleteness captureCompleteness (int focus) const noexcept;
+    void buildCurveStage (TraceReportSnapshot& record);
     void copyBlockReadings (TraceReportSnapshot& record) const noexcept;
     void fillTraceState (TraceReportSnapshot& record);
     void fillSequenceProgress (TraceReportSnapshot& record) const;
@@ -122,7 +125,10 @@ private:
 
     BrivolanAudioProcessor& processor;
 
-    TraceReportSnapshot sharedSnapshot;
+    // Two records made once: a build fills the spare in place and the hand-over swaps the
+    // pointers, so no 60 KB record is made, cleared or copied on the way to the editor.
+    std::unique_ptr<TraceReportSnapshot> sharedSnapshot = std::make_unique<TraceReportSnapshot>();
+    std::unique_ptr<TraceReportSnapshot> spareSnapshot = std::make_unique<TraceReportSnapshot>();
     mutable juce::SpinLock snapshotLock;
     std::atomic<juce::int64> publishCount { 0 }, buildCount { 0 };
 

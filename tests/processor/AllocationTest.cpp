@@ -66,9 +66,14 @@ TEST (AudioThread, ProcessBlockAllocatesNothingOnceRunning)
     // and reverb from the impulse, and shows the history figures of the last forced publish.
     // With plug-in B, both compare paths take every block in and the builds measure them; the
     // generator's default log sweep moves their sweep curves on every block.
-    for (auto [traceMode, outputMode, realityCheckMode, withB] : { std::tuple { 1, 1, 0, false }, std::tuple { 1, 0, 0, false }, std::tuple { 0, 0, 0, false }, std::tuple { 1, 1, 2, false }, std::tuple { 1, 1, 0, true }, std::tuple { 0, 0, 0, true } })
+    // With the curve stage's worker, as the plug-in runs, each build takes the worker's last result.
+    for (auto [traceMode, outputMode, realityCheckMode, withB, withWorker] : { std::tuple { 1, 1, 0, false, false }, std::tuple { 1, 0, 0, false, false }, std::tuple { 0, 0, 0, false, false }, std::tuple { 1, 1, 2, false, false }, std::tuple { 1, 1, 0, true, false }, std::tuple { 0, 0, 0, true, false }, std::tuple { 1, 1, 0, false, true }, std::tuple { 1, 1, 2, true, true } })
     {
         BrivolanAudioProcessor processor;
+
+        if (withWorker)
+            processor.startCurveStageWorker();
+
         processor.prepareToPlay (48000.0, 512);
 
         auto fake = std::make_unique<test_utils::FakePluginInstance> ("Half", "Tests");
@@ -93,17 +98,31 @@ TEST (AudioThread, ProcessBlockAllocatesNothingOnceRunning)
         juce::MidiBuffer midi;
 
         for (int block = 0; block < 40; ++block) // the first block may settle the trace mode
+        {
             processor.processBlock (buffer, midi);
+
+            if (withWorker)
+                juce::Thread::sleep (1); // the worker's results are there to be taken
+        }
 
         processor.refreshAndPublish (true);
 
         allocations = 0;
         counting = true;
         for (int block = 0; block < 64; ++block)
+        {
             processor.processBlock (buffer, midi);
+
+            if (withWorker)
+                juce::Thread::sleep (1);
+        }
         counting = false;
 
-        EXPECT_EQ (allocations, 0) << "trace mode " << traceMode << ", output mode " << outputMode << ", reality check " << realityCheckMode << (withB ? ", with B" : "");
+        EXPECT_EQ (allocations, 0) << "trace mode " << traceMode << ", output mode " << outputMode << ", reality check " << realityCheckMode << (withB ? ", with B" : "") << (withWorker ? ", with the worker" : "");
+        if (withWorker)
+        {
+            EXPECT_GT (processor.getCurveStage().getWorkerComputations(), 0);
+        }
     }
 }
 
