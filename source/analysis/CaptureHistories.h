@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,18 @@ struct CaptureHistories
 
     /** Resizes all four to `capacity` zeros. Returns false, leaving them empty, when memory runs out. */
     bool allocate (int capacity) noexcept;
+
+    /**
+        Calls `work (i)` for i = 0..3, one call for each history (reference, measured, measuredLeft,
+        measuredRight). With `sideBySide` three of them run on helper threads of their own: for
+        minutes of samples most of the time goes to the kernel handing over fresh pages, and four
+        at once take about a third as long. A helper that cannot be started leaves its call to this
+        thread. `work` must not throw; all four calls have returned when this does.
+    */
+    static void forEachHistory (bool sideBySide, const std::function<void (size_t)>& work) noexcept;
+
+    /** Histories at least this long are filled or copied side by side. */
+    static constexpr size_t sideBySideFrom = 1 << 20;
 
     /** Gives the samples back (the vectors become empty). */
     void release() noexcept;

@@ -715,26 +715,37 @@ std::vector<FullTraceSegment> fullTraceSegments (int traceFocus, double sampleRa
     return segments;
 }
 
-float fullTraceProgramSample (int traceFocus, juce::int64 position, double sampleRate, ProbeGenerator& generator) noexcept
+FullTraceProgram::FullTraceProgram (int traceFocus, double sampleRate) noexcept
+    : focus (traceFocus), rate (sampleRate)
+{
+    ProbeGenerator unused (0);
+    const Voice v (sampleRate, unused);
+    const auto program = programFor (traceFocus);
+    const auto table = fullTraceTimetable (traceFocus);
+    count = juce::jmin (program.count, table.count, maxSegments);
+    jassert (program.count <= maxSegments);
+
+    for (int i = 0; i < count; ++i)
+        lengths[(size_t) i] = lengthOf (program.segments[i], table.segments[i], v);
+
+    if (program.repeat == Repeat::afterSegments)
+        cycle = std::max<int64> (sumOfSegments (program, table, v), 1);
+    else if (program.repeat == Repeat::afterTotal)
+        cycle = std::max<int64> (v.n (fullTraceDurationSeconds (traceFocus)), 1);
+}
+
+float FullTraceProgram::sample (juce::int64 position, ProbeGenerator& generator) const noexcept
 {
     if (position < 0)
         return 0.0f;
 
-    Voice v (sampleRate, generator);
-    const auto program = programFor (traceFocus);
-    const auto table = fullTraceTimetable (traceFocus);
-    const auto count = juce::jmin (program.count, table.count);
-
-    auto j = position;
-
-    if (program.repeat == Repeat::afterSegments)
-        j %= std::max<int64> (sumOfSegments (program, table, v), 1);
-    else if (program.repeat == Repeat::afterTotal)
-        j %= std::max<int64> (v.n (fullTraceDurationSeconds (traceFocus)), 1);
+    Voice v (rate, generator);
+    const auto program = programFor (focus);
+    auto j = cycle > 0 ? position % cycle : position;
 
     for (int i = 0; i < count; ++i)
     {
-        const auto length = lengthOf (program.segments[i], table.segments[i], v);
+        const auto length = lengths[(size_t) i];
 
         if (j < length)
             return (float) program.segments[i].render (j, length, v);
@@ -743,4 +754,9 @@ float fullTraceProgramSample (int traceFocus, juce::int64 position, double sampl
     }
 
     return 0.0f;
+}
+
+float fullTraceProgramSample (int traceFocus, juce::int64 position, double sampleRate, ProbeGenerator& generator) noexcept
+{
+    return FullTraceProgram (traceFocus, sampleRate).sample (position, generator);
 }

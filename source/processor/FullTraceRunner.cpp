@@ -17,7 +17,11 @@ float FullTraceRunner::nextSample() noexcept
     auto& p = processor;
     const auto position = getPosition();
     const auto focus = p.parameterCache.choice (ParameterIndex::traceFocus);
-    const auto sample = fullTraceProgramSample (focus, position, p.sampleRate, p.generator);
+
+    if (! program.plays (focus, p.sampleRate))
+        program = FullTraceProgram (focus, p.sampleRate);
+
+    const auto sample = program.sample (position, p.generator);
     state.position.store (position + 1, std::memory_order_relaxed);
     return sample;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/FullTraceProgram.h"
 #include "processor/FullTraceState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -70,6 +71,7 @@ private:
     BrivolanAudioProcessor& processor;
     FullTraceState state;
     juce::AudioBuffer<float> rendered; // what plug-in A gives for an offline block
+    FullTraceProgram program; // remade when the trace type or the rate changes
 
     JUCE_DECLARE_NON_COPYABLE (FullTraceRunner)
 };

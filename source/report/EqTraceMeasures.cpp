@@ -135,20 +135,74 @@ using LaneStates = std::array<Goertzel, goertzelLanes>;
 template <typename Input>
 void pushLanes (size_t count, const LaneValues& coefficients, Input&& input, LaneStates& first, LaneStates& second) noexcept
 {
-    LaneStates a {}, b {};
+    // Two lanes to a vector register: the same multiply, add and subtract in each lane as
+    // Goertzel::push, so every lane ends bit for bit where the scalar steps would.
+    using Two = double __attribute__ ((vector_size (16)));
+    static_assert (goertzelLanes == 4);
+
+    const Two c01 { coefficients[0], coefficients[1] }, c23 { coefficients[2], coefficients[3] };
+    Two a1_01 {}, a2_01 {}, a1_23 {}, a2_23 {}, b1_01 {}, b2_01 {}, b1_23 {}, b2_23 {};
+
+    const auto push = [] (Two x, Two c, Two& s1, Two& s2) noexcept
+    {
+        const Two s0 = x + c * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    };
 
     for (size_t k = 0; k < count; ++k)
     {
-        for (size_t lane = 0; lane < goertzelLanes; ++lane)
-        {
-            const auto [x, y] = input (lane, k);
-            a[lane].push (x, coefficients[lane]);
-            b[lane].push (y, coefficients[lane]);
-        }
+        const auto [x0, y0] = input (0, k);
+        const auto [x1, y1] = input (1, k);
+        const auto [x2, y2] = input (2, k);
+        const auto [x3, y3] = input (3, k);
+        push (Two { x0, x1 }, c01, a1_01, a2_01);
+        push (Two { x2, x3 }, c23, a1_23, a2_23);
+        push (Two { y0, y1 }, c01, b1_01, b2_01);
+        push (Two { y2, y3 }, c23, b1_23, b2_23);
     }
 
-    first = a;
-    second = b;
+    const auto store = [] (LaneStates& lanes, size_t lane, Two s1, Two s2) noexcept
+    {
+        lanes[lane] = { s1[0], s2[0] };
+        lanes[lane + 1] = { s1[1], s2[1] };
+    };
+
+    store (first, 0, a1_01, a2_01);
+    store (first, 2, a1_23, a2_23);
+    store (second, 0, b1_01, b2_01);
+    store (second, 2, b1_23, b2_23);
+}
+
+/**
+    The Goertzel states of two signals over their first `n` values at each of `frequencies`,
+    several frequencies per pass: `finish (i, first, second, omega)` takes frequency i's.
+*/
+template <typename Finish>
+void frequencyLanes (const std::vector<double>& first, const std::vector<double>& second, size_t n, const std::vector<float>& frequencies, double sampleRate, Finish&& finish)
+{
+    for (size_t from = 0; from < frequencies.size(); from += goertzelLanes)
+    {
+        // Lanes past the last frequency repeat it and are not read.
+        const auto lanes = std::min (goertzelLanes, frequencies.size() - from);
+        LaneValues omega, coefficient;
+
+        for (size_t lane = 0; lane < goertzelLanes; ++lane)
+        {
+            omega[lane] = omegaOf (frequencies[from + std::min (lane, lanes - 1)], sampleRate);
+            coefficient[lane] = 2.0 * std::cos (omega[lane]);
+        }
+
+        LaneStates ga, gb;
+        pushLanes (
+            n, coefficient, [&] (size_t, size_t k)
+            { return std::pair { first[k], second[k] }; },
+            ga,
+            gb);
+
+        for (size_t lane = 0; lane < lanes; ++lane)
+            finish (from + lane, ga[lane], gb[lane], omega[lane]);
+    }
 }
 } // namespace
 
@@ -252,6 +306,37 @@ std::vector<std::pair<double, double>> HannToneMeter::magnitudesAt (const std::v
     return magnitudes;
 }
 
+std::vector<std::pair<double, double>> HannToneMeter::magnitudesAt (const std::vector<float>& first, const std::vector<float>& second, juce::int64 start, const std::vector<float>& frequencies, double sampleRate, juce::int64 secondLag) const
+{
+    std::vector<std::pair<double, double>> magnitudes (frequencies.size());
+    const auto count = (juce::int64) window.size();
+    const auto inside = [count] (const std::vector<float>& samples, juce::int64 from)
+    { return from >= 0 && from + count <= (juce::int64) samples.size(); };
+
+    if (! inside (first, start) || ! inside (second, start + secondLag))
+    {
+        for (size_t i = 0; i < frequencies.size(); ++i)
+            magnitudes[i] = magnitudesAt (first, second, start, frequencies[i], sampleRate, secondLag);
+
+        return magnitudes;
+    }
+
+    std::vector<double> a (window.size()), b (window.size());
+
+    for (size_t k = 0; k < window.size(); ++k)
+    {
+        a[k] = (double) first[(size_t) start + k] * window[k];
+        b[k] = (double) second[(size_t) (start + secondLag) + k] * window[k];
+    }
+
+    const auto norm = std::sqrt (std::max (fullWindowEnergy, 1.0e-12));
+    const auto magnitudeOf = [&] (size_t i, const Goertzel& ga, const Goertzel& gb, double omega)
+    { magnitudes[i] = { std::abs (ga.rotatedSum (omega)) / norm, std::abs (gb.rotatedSum (omega)) / norm }; };
+
+    frequencyLanes (a, b, window.size(), frequencies, sampleRate, magnitudeOf);
+    return magnitudes;
+}
+
 double toneMagnitudeAt (const std::vector<float>& samples, juce::int64 start, int count, double frequencyHz, double sampleRate)
 {
     return HannToneMeter (count).magnitudeAt (samples, start, frequencyHz, sampleRate);
@@ -290,27 +375,10 @@ std::vector<std::pair<std::complex<double>, std::complex<double>>> singleFrequen
     std::vector<std::pair<std::complex<double>, std::complex<double>>> sums (frequencies.size());
     const auto n = std::min (first.size(), second.size());
 
-    for (size_t from = 0; from < frequencies.size(); from += goertzelLanes)
-    {
-        const auto lanes = std::min (goertzelLanes, frequencies.size() - from);
-        LaneValues omega, coefficient;
+    const auto sumOf = [&] (size_t i, const Goertzel& ga, const Goertzel& gb, double omega)
+    { sums[i] = { ga.sum (omega, n), gb.sum (omega, n) }; };
 
-        for (size_t lane = 0; lane < goertzelLanes; ++lane)
-        {
-            omega[lane] = omegaOf (frequencies[from + std::min (lane, lanes - 1)], sampleRate);
-            coefficient[lane] = 2.0 * std::cos (omega[lane]);
-        }
-
-        LaneStates ga, gb;
-        pushLanes (
-            n, coefficient, [&] (size_t, size_t k)
-            { return std::pair { first[k], second[k] }; },
-            ga,
-            gb);
-
-        for (size_t lane = 0; lane < lanes; ++lane)
-            sums[from + lane] = { ga[lane].sum (omega[lane], n), gb[lane].sum (omega[lane], n) };
-    }
+    frequencyLanes (first, second, n, frequencies, sampleRate, sumOf);
 
     return sums;
 }
@@ -362,14 +430,10 @@ std::vector<float> measureNoiseTransfer (const std::vector<float>& reference, co
     if (duration - margin >= noiseWindow + margin)
     {
         const HannToneMeter meter (noiseWindow);
-        std::vector<HannToneMeter::Window> windows (frequencies.size());
 
         for (auto offset = margin; offset + noiseWindow <= duration - margin; offset += hop)
         {
-            for (size_t i = 0; i < frequencies.size(); ++i)
-                windows[i] = { start + offset, frequencies[i] };
-
-            const auto magnitudes = meter.magnitudesAt (reference, measured, windows, sampleRate, latencySamples);
+            const auto magnitudes = meter.magnitudesAt (reference, measured, start + offset, frequencies, sampleRate, latencySamples);
 
             for (size_t i = 0; i < frequencies.size(); ++i)
             {

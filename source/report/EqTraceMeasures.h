@@ -54,6 +54,12 @@ public:
     */
     std::vector<std::pair<double, double>> magnitudesAt (const std::vector<float>& first, const std::vector<float>& second, const std::vector<Window>& windows, double sampleRate, juce::int64 secondLag = 0) const;
 
+    /**
+        magnitudesAt of one pair of windows at each of `frequencies`, with the same results; the
+        windowed samples are made once for all of them.
+    */
+    std::vector<std::pair<double, double>> magnitudesAt (const std::vector<float>& first, const std::vector<float>& second, juce::int64 start, const std::vector<float>& frequencies, double sampleRate, juce::int64 secondLag = 0) const;
+
     int size() const noexcept { return (int) window.size(); }
 
 private:

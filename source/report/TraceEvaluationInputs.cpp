@@ -2,6 +2,7 @@
 #include "report/TraceReportHelpers.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 
 TraceCapture copyTraceCapture (const CaptureHistories& histories, juce::int64 maxSamples)
@@ -10,14 +11,27 @@ TraceCapture copyTraceCapture (const CaptureHistories& histories, juce::int64 ma
     capture.historyCapacitySamples = (juce::int64) histories.reference.size();
     capture.historyValidSamples = std::max<juce::int64> (0, std::min ((juce::int64) histories.count, maxSamples));
 
-    try
+    const std::array<std::vector<float>*, 4> copies { &capture.reference, &capture.measured, &capture.measuredLeft, &capture.measuredRight };
+    const std::array<const std::vector<float>*, 4> rings { &histories.reference, &histories.measured, &histories.measuredLeft, &histories.measuredRight };
+    std::array<bool, 4> copied {};
+
+    const auto copyOne = [&] (size_t i)
     {
-        capture.reference = copyHistoryChronological (histories, histories.reference, maxSamples);
-        capture.measured = copyHistoryChronological (histories, histories.measured, maxSamples);
-        capture.measuredLeft = copyHistoryChronological (histories, histories.measuredLeft, maxSamples);
-        capture.measuredRight = copyHistoryChronological (histories, histories.measuredRight, maxSamples);
-    }
-    catch (const std::bad_alloc&)
+        try
+        {
+            *copies[i] = copyHistoryChronological (histories, *rings[i], maxSamples);
+            copied[i] = true;
+        }
+        catch (const std::exception&)
+        {
+        }
+    };
+
+    CaptureHistories::forEachHistory ((size_t) capture.historyValidSamples >= CaptureHistories::sideBySideFrom, copyOne);
+    const auto allCopied = std::all_of (copied.begin(), copied.end(), [] (bool done)
+        { return done; });
+
+    if (! allCopied)
     {
         // The host carries on; the report shows a capture of 0 samples.
         TraceCapture empty;

@@ -357,6 +357,32 @@ TEST (FullTraceRun, ClearTraceRestartsTheProgram)
     EXPECT_EQ (rig.processor.getFullTracePosition(), 0);
 }
 
+TEST (FullTraceRun, EachTracePlaysTheProgramOfItsOwnTypeAndRate)
+{
+    TraceRig rig (8000.0, 1024, traceFocusComp);
+    rig.processor.startFullTrace();
+    rig.tickUntilStopped();
+    rig.expectState (false, true, false, "the first trace");
+
+    const struct
+    {
+        int focus;
+        double rate;
+    } traces[] { { traceFocusEq, 8000.0 }, { traceFocusEq, 16000.0 }, { traceFocusComp, 16000.0 } };
+
+    for (const auto& trace : traces)
+    {
+        rig.processor.prepareToPlay (trace.rate, 1024);
+        rig.setRaw ("trace_focus", (float) trace.focus);
+        rig.processor.startFullTrace();
+        rig.processor.runOfflineTick();
+
+        // Both programs open with noise-free tones or sweeps, so their starts are known sample for sample.
+        EXPECT_TRUE (capturedStart (rig.histories().reference, rig.histories(), 4096) == programSamples (trace.focus, trace.rate, 4096, 1))
+            << "trace type " << trace.focus << " at " << trace.rate << " Hz";
+    }
+}
+
 TEST (FullTraceRun, IdleTicksPublishByTraceFocus)
 {
     const struct
