@@ -44,6 +44,17 @@ void SnapshotPublisher::publishIfDue()
 //==============================================================================
 void SnapshotPublisher::publish (bool force)
 {
+    FilesToWrite files;
+    publishUnderProcessingLock (force, files);
+
+    // Written once the processing lock is let go: a disk that keeps a write waiting for
+    // milliseconds must not hold the audio callback off meanwhile.
+    if (force)
+        writeFiles (files);
+}
+
+void SnapshotPublisher::publishUnderProcessingLock (bool force, FilesToWrite& files)
+{
     auto& p = processor;
 
     // Two publishes never run at once; the audio thread already holds this lock when it gets here.
@@ -75,14 +86,13 @@ void SnapshotPublisher::publish (bool force)
     // Files once per publish, from its last build; a display-rate build leaves them to the next forced publish.
     if (force)
     {
-        writeDebugStateAndReport (record);
-        writeSessionState();
+        files = prepareFiles (record);
     }
     else
     {
         traceFiles.markPending (TraceFolderWriter::traceFileDebugState);
 
-        if (record.traceComplete && keptReportJson.isObject() && ! lastReportWritten)
+        if (record.traceComplete && keptReportJson.isObject() && writtenReportSerial.load() != keptReportSerial)
             traceFiles.markPending (TraceFolderWriter::traceFileLastReport);
 
         if (p.parameterCache.choice (ParameterIndex::tracePath) > tracePathHost)

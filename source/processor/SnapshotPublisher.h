@@ -121,7 +121,21 @@ private:
     void compareDecayModel (TraceReportSnapshot& record) const noexcept;
     void takeReport (TraceReportSnapshot& record);
     void evaluateTraceReport (const TraceReportSnapshot& record);
-    void writeDebugStateAndReport (const TraceReportSnapshot& record);
+
+    /** What a forced publish writes: made from its last build under the processing lock, written after. */
+    struct FilesToWrite
+    {
+        std::unique_ptr<TraceReportSnapshot> record; // null: nothing to write (on the audio thread they are left pending)
+        TraceCaptureFacts facts;
+        int reportSource = traceReportSourceNone;
+        juce::var report; // void: the last report is on disk already
+        juce::uint32 reportSerial = 0;
+        bool session = false;
+    };
+
+    void publishUnderProcessingLock (bool force, FilesToWrite& files);
+    FilesToWrite prepareFiles (const TraceReportSnapshot& record);
+    void writeFiles (const FilesToWrite& files);
 
     BrivolanAudioProcessor& processor;
 
@@ -140,7 +154,8 @@ private:
 
     TraceFolderWriter traceFiles;
     juce::var keptReportJson, keptReportCards; // the last evaluated report, until a trace is started or cleared
-    bool lastReportWritten = false;
+    juce::uint32 keptReportSerial = 0; // counts the reports evaluated
+    std::atomic<juce::uint32> writtenReportSerial { 0 }; // of the last report written to disk
 
     // What the last build knew, for the debug-state file the publish writes once.
     TraceCaptureFacts lastFacts;
