@@ -600,4 +600,5 @@ void SnapshotPublisher::evaluateTraceReport (const TraceReportSnapshot& record)
     keptReportJson = buildTraceReportJson (report);
     keptReportCards = report.summaryCards;
     ++keptReportSerial; // a new report, not yet on disk
+    reportKept = keptReportJson.isObject();
 }
