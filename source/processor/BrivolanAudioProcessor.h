@@ -179,7 +179,10 @@ public:
     const CostMeter& getPluginACost() const noexcept { return costA; }
     const CostMeter& getPluginBCost() const noexcept { return costB; }
     int getLastBlockSamples() const noexcept { return lastBlockSamples; }
-    double getLastAudioCallbackMs() const noexcept { return lastAudioCallbackMs; }
+    double getLastAudioCallbackMs() const noexcept { return lastAudioCallbackMs.load(); }
+
+    /** True while the host's audio callback runs: it ran within the last 180 ms. */
+    bool isAudioCallbackRunning() const noexcept;
     /** The compare paths as the last snapshot build measured them. */
     const CompareTraceResult& getCompareResultB() const noexcept { return comparePaths.getResultB(); }
     const CompareTraceResult& getCompareResultDifference() const noexcept { return comparePaths.getResultDifference(); }
@@ -420,7 +423,7 @@ private:
     CostMeter costA, costB;
     IntakeObserver intakeObserver;
     int lastBlockSamples = 0;
-    double lastAudioCallbackMs = 0.0;
+    std::atomic<double> lastAudioCallbackMs { 0.0 };
 
     ComparePaths comparePaths; // B's path and the A/B difference: taken in per block, measured per build
 
@@ -485,6 +488,9 @@ private:
     static LinkLocking linkLocking() noexcept;
 
     LiveAnalysisContext makeLiveAnalysisContext() const noexcept;
+    /** The tick's publish: while the audio callback builds, only the files it left pending. */
+    void publishOrWriteLeftFiles (bool audioRunning);
+
     /** What the curve stage of the build under way reads besides the spectra. */
     CurveStage::Settings curveStageSettings() const noexcept;
     GeneratorInputs generatorInputsForSample() const noexcept;

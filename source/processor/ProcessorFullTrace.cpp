@@ -19,6 +19,12 @@ void BrivolanAudioProcessor::resetOfflineProbeCycle()
 //==============================================================================
 void BrivolanAudioProcessor::runOfflineTick()
 {
+    // While the audio callback runs, it sends the heartbeat, follows the trace mode and builds at
+    // display rate. The tick then keeps off the processing lock wherever it can: each time it
+    // holds it while a block is due, the host hears the safe block instead of the target.
+    const auto audioRunning = isAudioCallbackRunning();
+
+    if (! audioRunning)
     {
         const juce::ScopedLock sl (processingLock);
         sendLinkHeartbeat();
@@ -28,14 +34,14 @@ void BrivolanAudioProcessor::runOfflineTick()
     if (isFullTraceRunning())
     {
         traceRunner.renderOffline();
-        refreshAndPublish (true);
+        publishOrWriteLeftFiles (audioRunning);
         return;
     }
 
     // A publish on the audio thread may have left files or the report to this thread.
     if (publisher.hasDeferredWork())
     {
-        refreshAndPublish (true);
+        publishOrWriteLeftFiles (audioRunning);
         return;
     }
 
@@ -74,5 +80,15 @@ void BrivolanAudioProcessor::runOfflineTick()
     if (probes)
         return runOfflineProbeCycle();
 
-    refreshAndPublish (true);
+    if (! audioRunning)
+        refreshAndPublish (true);
+}
+
+void BrivolanAudioProcessor::publishOrWriteLeftFiles (bool audioRunning)
+{
+    // A report still to evaluate needs a build off the audio thread, under the lock.
+    if (audioRunning && ! publisher.hasReportToEvaluate())
+        publisher.writeFilesLeftPending();
+    else
+        refreshAndPublish (true);
 }

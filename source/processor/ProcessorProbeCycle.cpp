@@ -11,9 +11,14 @@
 
 namespace
 {
-constexpr double audioIdleMs = 180.0;
+constexpr double audioIdleMs = 180.0; // the audio callback counts as stopped after this
 constexpr double controlsSettleMs = 650.0;
 } // namespace
+
+bool BrivolanAudioProcessor::isAudioCallbackRunning() const noexcept
+{
+    return nowMs() - lastAudioCallbackMs.load() < audioIdleMs;
+}
 
 ProbeTarget BrivolanAudioProcessor::probeTarget() const
 {
@@ -49,7 +54,7 @@ void BrivolanAudioProcessor::runOfflineProbeCycle()
         auto* mirror = hosted.mirroredProbe.get();
         const auto now = nowMs();
 
-        if (pluginA == nullptr || mirror == nullptr || now - lastAudioCallbackMs < audioIdleMs)
+        if (pluginA == nullptr || mirror == nullptr || now - lastAudioCallbackMs.load() < audioIdleMs)
             return;
 
         settleHostedControls (fingerprintHostedParameters (*pluginA), now);

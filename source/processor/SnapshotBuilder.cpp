@@ -529,27 +529,54 @@ void SnapshotPublisher::takeReport (TraceReportSnapshot& record)
     lastFacts.programPosition = p.traceRunner.getPosition();
 }
 
-void SnapshotPublisher::writeDebugStateAndReport (const TraceReportSnapshot& record)
+SnapshotPublisher::FilesToWrite SnapshotPublisher::prepareFiles (const TraceReportSnapshot& record)
 {
+    FilesToWrite files;
+
     if (traceFiles.deferredOnAudioThread (TraceFolderWriter::traceFileDebugState))
     {
         if (record.traceComplete && keptReportJson.isObject())
             traceFiles.deferredOnAudioThread (TraceFolderWriter::traceFileLastReport);
-        return;
+
+        writeSessionState(); // leaves it pending where it is due
+        return files;
     }
 
-    auto debugState = makeTraceDebugState (record, lastFacts, juce::Time::getCurrentTime());
+    // The debug state is made from copies once the lock is let go: making it reads the clock's
+    // time zone from the disk.
+    files.record = std::make_unique<TraceReportSnapshot> (record);
+    files.facts = lastFacts;
+    files.reportSource = lastReportSource;
+
+    if (record.traceComplete && record.reportJson.isObject()
+        && (traceFiles.isPending (TraceFolderWriter::traceFileLastReport) || writtenReportSerial.load() != keptReportSerial))
+    {
+        files.report = record.reportJson;
+        files.reportSerial = keptReportSerial;
+    }
+
+    files.session = true;
+    return files;
+}
+
+void SnapshotPublisher::writeFiles (const FilesToWrite& files)
+{
+    if (files.record == nullptr)
+        return;
+
+    const auto& record = *files.record;
+    auto debugState = makeTraceDebugState (record, files.facts, juce::Time::getCurrentTime());
 
     if (record.traceComplete)
-        addTraceReportDebugState (debugState, record, lastFacts, lastReportSource);
+        addTraceReportDebugState (debugState, record, files.facts, files.reportSource);
 
     writeTraceDebugState (traceFiles, debugState);
 
-    if (record.traceComplete && record.reportJson.isObject()
-        && (traceFiles.isPending (TraceFolderWriter::traceFileLastReport) || ! lastReportWritten))
-    {
-        lastReportWritten = writeLastTraceReport (traceFiles, record.reportJson).wasOk();
-    }
+    if (files.report.isObject() && writeLastTraceReport (traceFiles, files.report).wasOk())
+        writtenReportSerial = files.reportSerial;
+
+    if (files.session)
+        writeSessionState();
 }
 
 void SnapshotPublisher::evaluateTraceReport (const TraceReportSnapshot& record)
@@ -572,5 +599,6 @@ void SnapshotPublisher::evaluateTraceReport (const TraceReportSnapshot& record)
 
     keptReportJson = buildTraceReportJson (report);
     keptReportCards = report.summaryCards;
-    lastReportWritten = false;
+    ++keptReportSerial; // a new report, not yet on disk
+    reportKept = keptReportJson.isObject();
 }

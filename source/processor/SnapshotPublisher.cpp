@@ -44,6 +44,17 @@ void SnapshotPublisher::publishIfDue()
 //==============================================================================
 void SnapshotPublisher::publish (bool force)
 {
+    FilesToWrite files;
+    publishUnderProcessingLock (force, files);
+
+    // Written once the processing lock is let go: a disk that keeps a write waiting for
+    // milliseconds must not hold the audio callback off meanwhile.
+    if (force)
+        writeFiles (files);
+}
+
+void SnapshotPublisher::publishUnderProcessingLock (bool force, FilesToWrite& files)
+{
     auto& p = processor;
 
     // Two publishes never run at once; the audio thread already holds this lock when it gets here.
@@ -75,14 +86,13 @@ void SnapshotPublisher::publish (bool force)
     // Files once per publish, from its last build; a display-rate build leaves them to the next forced publish.
     if (force)
     {
-        writeDebugStateAndReport (record);
-        writeSessionState();
+        files = prepareFiles (record);
     }
     else
     {
         traceFiles.markPending (TraceFolderWriter::traceFileDebugState);
 
-        if (record.traceComplete && keptReportJson.isObject() && ! lastReportWritten)
+        if (record.traceComplete && keptReportJson.isObject() && writtenReportSerial.load() != keptReportSerial)
             traceFiles.markPending (TraceFolderWriter::traceFileLastReport);
 
         if (p.parameterCache.choice (ParameterIndex::tracePath) > tracePathHost)
@@ -94,19 +104,26 @@ void SnapshotPublisher::publish (bool force)
     if (force)
     {
         const juce::SpinLock::ScopedLockType handOver (snapshotLock);
-        std::swap (sharedSnapshot, spareSnapshot);
-        ++publishCount;
+        handOverLocked();
     }
     else if (snapshotLock.tryEnter())
     {
-        std::swap (sharedSnapshot, spareSnapshot);
-        ++publishCount;
+        handOverLocked();
         snapshotLock.exit();
     }
 
     // The interval runs from this build; a display-rate build keeps what it overran by, so
     // builds keep to the rate whatever the block size.
     samplesSinceBuild = force ? 0 : juce::jlimit (0, interval - 1, samplesSinceBuild - interval);
+}
+
+void SnapshotPublisher::handOverLocked() noexcept
+{
+    std::swap (sharedSnapshot, spareSnapshot);
+    sharedFiles.facts = lastFacts;
+    sharedFiles.reportSource = lastReportSource;
+    sharedFiles.reportSerial = keptReportSerial;
+    ++publishCount;
 }
 
 TraceReportSnapshot& SnapshotPublisher::copyOut (TraceReportSnapshot& destination) const
@@ -121,18 +138,51 @@ void SnapshotPublisher::clearKeptReport()
 {
     keptReportJson = juce::var();
     keptReportCards = juce::var (juce::Array<juce::var>());
+    reportKept = false;
 }
 
 bool SnapshotPublisher::hasDeferredWork() const
 {
+    return traceFiles.hasPendingWrites() || hasReportToEvaluate();
+}
+
+bool SnapshotPublisher::hasReportToEvaluate() const
+{
     const auto& p = processor;
+
+    if (! p.isFullTraceComplete() || reportKept.load())
+        return false;
+
     const juce::ScopedLock sl (p.processingLock);
-
-    if (traceFiles.hasPendingWrites())
-        return true;
-
     const auto focus = BrivolanAudioProcessor::toTraceFocus (p.parameterCache.choice (ParameterIndex::traceFocus));
-    return p.isFullTraceComplete() && ! keptReportJson.isObject() && captureCompleteness (focus).captureReady;
+    return ! keptReportJson.isObject() && captureCompleteness (focus).captureReady;
+}
+
+void SnapshotPublisher::writeFilesLeftPending()
+{
+    if (! TraceFolderWriter::mayWriteNow())
+        return;
+
+    // From the last record handed over; the processing lock is not taken.
+    FilesToWrite files;
+    files.record = std::make_unique<TraceReportSnapshot>();
+
+    {
+        const juce::SpinLock::ScopedLockType sl (snapshotLock);
+        *files.record = *sharedSnapshot;
+        files.facts = sharedFiles.facts;
+        files.reportSource = sharedFiles.reportSource;
+        files.reportSerial = sharedFiles.reportSerial;
+    }
+
+    const auto& record = *files.record;
+
+    if (record.traceComplete && record.reportJson.isObject()
+        && (traceFiles.isPending (TraceFolderWriter::traceFileLastReport) || writtenReportSerial.load() != files.reportSerial))
+        files.report = record.reportJson;
+
+    files.session = true;
+    writeFiles (files);
 }
 
 void SnapshotPublisher::writeSessionState()

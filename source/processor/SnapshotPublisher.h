@@ -88,6 +88,15 @@ public:
     /** Work a publish on the audio thread left for another thread: files to write, a report to evaluate. */
     bool hasDeferredWork() const;
 
+    /** A completed trace whose report is still to be evaluated (takes the processing lock only then). */
+    bool hasReportToEvaluate() const;
+
+    /**
+        Off the audio thread: writes the files the audio thread's builds left pending, from the
+        last record handed over, without the processing lock (while the audio callback builds).
+    */
+    void writeFilesLeftPending();
+
     /** Drops the kept report, as starting or clearing a trace does. */
     void clearKeptReport();
 
@@ -121,7 +130,22 @@ private:
     void compareDecayModel (TraceReportSnapshot& record) const noexcept;
     void takeReport (TraceReportSnapshot& record);
     void evaluateTraceReport (const TraceReportSnapshot& record);
-    void writeDebugStateAndReport (const TraceReportSnapshot& record);
+
+    /** What a forced publish writes: made from its last build under the processing lock, written after. */
+    struct FilesToWrite
+    {
+        std::unique_ptr<TraceReportSnapshot> record; // null: nothing to write (on the audio thread they are left pending)
+        TraceCaptureFacts facts;
+        int reportSource = traceReportSourceNone;
+        juce::var report; // void: the last report is on disk already
+        juce::uint32 reportSerial = 0;
+        bool session = false;
+    };
+
+    void publishUnderProcessingLock (bool force, FilesToWrite& files);
+    void handOverLocked() noexcept;
+    FilesToWrite prepareFiles (const TraceReportSnapshot& record);
+    void writeFiles (const FilesToWrite& files);
 
     BrivolanAudioProcessor& processor;
 
@@ -140,7 +164,18 @@ private:
 
     TraceFolderWriter traceFiles;
     juce::var keptReportJson, keptReportCards; // the last evaluated report, until a trace is started or cleared
-    bool lastReportWritten = false;
+    juce::uint32 keptReportSerial = 0; // counts the reports evaluated
+    std::atomic<bool> reportKept { false };
+
+    // What the files of the shared record are written with, handed over with it.
+    struct SharedFileFacts
+    {
+        TraceCaptureFacts facts;
+        int reportSource = traceReportSourceNone;
+        juce::uint32 reportSerial = 0;
+    };
+    SharedFileFacts sharedFiles;
+    std::atomic<juce::uint32> writtenReportSerial { 0 }; // of the last report written to disk
 
     // What the last build knew, for the debug-state file the publish writes once.
     TraceCaptureFacts lastFacts;

@@ -139,3 +139,32 @@ TEST_F (TraceFilesTest, APendingSessionIsDroppedWhenThePathLeavesAax)
     EXPECT_TRUE (traceDebugStateFile().existsAsFile());
     EXPECT_FALSE (sessionFileFor ("A").exists());
 }
+
+TEST_F (TraceFilesTest, WhileTheCallbackRunsTheTickOnlyWritesWhatItLeftAndBuildsNothing)
+{
+    // Each build the tick made under the processing lock while blocks came cost the host a block
+    // of the safe output whenever the two met.
+    std::atomic<double> now { 10000.0 };
+    processor.setClockForTesting ([&]
+        { return now.load(); });
+    setPath (1);
+    runBlocksOnAudioThread (20);
+
+    auto& writer = processor.getTraceFolderWriter();
+    ASSERT_TRUE (writer.isPending (TraceFolderWriter::traceFileDebugState));
+    const auto buildsBefore = processor.getSnapshotBuildCount();
+
+    now = now + 100.0;
+    processor.runOfflineTick();
+
+    EXPECT_EQ (processor.getSnapshotBuildCount(), buildsBefore) << "the callback builds at display rate itself";
+    EXPECT_FALSE (writer.hasPendingWrites());
+    const auto debugState = juce::JSON::parse (traceDebugStateFile());
+    ASSERT_TRUE (debugState.isObject()) << "written from the record the callback published last";
+    EXPECT_TRUE (sessionFileFor ("A").existsAsFile());
+
+    // Once the host has stopped calling back, the tick builds as before.
+    now = now + 200.0;
+    processor.runOfflineTick();
+    EXPECT_GT (processor.getSnapshotBuildCount(), buildsBefore);
+}
