@@ -87,6 +87,37 @@ void copyBlockBaseline (benchmark::State& state)
             destination.copyFrom (channel, 0, source, channel, 0, blockSize);
         benchmark::DoNotOptimize (destination.getReadPointer (0)); });
 }
+
+/**
+    What the machine adds: arithmetic of a fixed length, about that of a no-target block
+    (0.36 % of the budget), timed the same way. Its p99 and worst above its median come from
+    the machine (interrupts, a virtual CPU taken away), not from the code timed.
+*/
+void fixedWorkBaseline (benchmark::State& state)
+{
+    const auto spin = [] (int steps)
+    {
+        auto x = 1.0f;
+        for (int i = 0; i < steps; ++i)
+            x = x * 1.0000001f + 1.0e-7f;
+        benchmark::DoNotOptimize (x);
+    };
+
+    // Steps for the target length, from the median of a trial.
+    constexpr int trialSteps = 10000;
+    std::vector<double> trial (200);
+    for (auto& t : trial)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        spin (trialSteps);
+        t = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    }
+    std::sort (trial.begin(), trial.end());
+    const auto steps = (int) (trialSteps * 0.0036 * budgetSeconds / trial[trial.size() / 2]);
+
+    bench::timeRuns (state, blocks, 100, budgetSeconds, [&]
+        { spin (steps); });
+}
 } // namespace
 
 BENCHMARK_CAPTURE (processBlocks, noTarget, SetUp::noTarget)->Iterations (1)->Unit (benchmark::kMillisecond);
@@ -97,4 +128,5 @@ BENCHMARK_CAPTURE (processBlocks, runningTrace, SetUp::runningTrace)->Iterations
 BENCHMARK_CAPTURE (linkedPairBlocks, generator, false)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (linkedPairBlocks, recorder, true)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (copyBlockBaseline)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (fixedWorkBaseline)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK_MAIN();
