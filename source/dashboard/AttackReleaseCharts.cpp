@@ -6,8 +6,8 @@
 #include "dashboard/DashboardLayout.h"
 #include "dashboard/PageTrendText.h"
 #include "dashboard/ReportReaders.h"
-#include "editor/InterfacePalette.h"
-#include "editor/StyledFont.h"
+#include "drawing/InterfacePalette.h"
+#include "drawing/StyledFont.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 #include "dashboard/DashboardLayout.h"
 #include "dashboard/PageTrendText.h"
 #include "dashboard/ReportReaders.h"
-#include "editor/InterfacePalette.h"
+#include "drawing/InterfacePalette.h"
 #include "report/TraceCatalogue.h"
 
 namespace

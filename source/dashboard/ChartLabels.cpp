@@ -3,9 +3,9 @@
 #include "dashboard/ChartStrokes.h"
 #include "dashboard/ChartValueFormat.h"
 #include "dashboard/DashboardLayout.h"
-#include "editor/ChartDrawingRules.h"
-#include "editor/InterfacePalette.h"
-#include "editor/StyledFont.h"
+#include "drawing/ChartDrawingRules.h"
+#include "drawing/InterfacePalette.h"
+#include "drawing/StyledFont.h"
 
 #include <cmath>
 

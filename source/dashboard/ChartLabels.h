@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/ChartDrawing.h"
+#include "drawing/ChartDrawing.h"
 
 #include <array>
 #include <vector>

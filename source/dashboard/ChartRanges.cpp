@@ -1,7 +1,7 @@
 #include "dashboard/ChartRanges.h"
 
 #include "dashboard/ReportReaders.h"
-#include "editor/InterfacePalette.h"
+#include "drawing/InterfacePalette.h"
 
 #include <algorithm>
 #include <cmath>

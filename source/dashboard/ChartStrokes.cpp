@@ -1,6 +1,6 @@
 #include "dashboard/ChartStrokes.h"
 
-#include "editor/ChartDrawingRules.h"
+#include "drawing/ChartDrawingRules.h"
 
 void strokeCurve (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float thickness)
 {

@@ -1,6 +1,6 @@
 #include "dashboard/ChartValueFormat.h"
 
-#include "editor/ChartDrawingRules.h"
+#include "drawing/ChartDrawingRules.h"
 
 #include <cmath>
 

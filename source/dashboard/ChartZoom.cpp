@@ -1,7 +1,7 @@
 #include "dashboard/ChartZoom.h"
 
 #include "dashboard/ChartValueFormat.h"
-#include "editor/ChartDrawingRules.h"
+#include "drawing/ChartDrawingRules.h"
 
 #include <cmath>
 

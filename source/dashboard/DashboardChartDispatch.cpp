@@ -5,9 +5,9 @@
 #include "dashboard/ChartDispatchTable.h"
 #include "dashboard/ChartLabels.h"
 #include "dashboard/ReportSections.h"
-#include "editor/ChartDrawingRules.h"
-#include "editor/InterfacePalette.h"
-#include "editor/StyledFont.h"
+#include "drawing/ChartDrawingRules.h"
+#include "drawing/InterfacePalette.h"
+#include "drawing/StyledFont.h"
 
 void TraceReportDashboard::paintReportPageChart (juce::Graphics& g, juce::Rectangle<float> area, const ReportPage& page)
 {

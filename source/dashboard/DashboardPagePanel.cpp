@@ -4,10 +4,10 @@
 
 #include "dashboard/DashboardLayout.h"
 #include "dashboard/DashboardTexts.h"
-#include "editor/ChartDrawing.h"
-#include "editor/ChartDrawingRules.h"
-#include "editor/InterfacePalette.h"
-#include "editor/StyledFont.h"
+#include "drawing/ChartDrawing.h"
+#include "drawing/ChartDrawingRules.h"
+#include "drawing/InterfacePalette.h"
+#include "drawing/StyledFont.h"
 #include "report/TraceCatalogue.h"
 
 namespace

@@ -7,8 +7,8 @@
 #include "dashboard/DashboardLayout.h"
 #include "dashboard/ReportSections.h"
 #include "dashboard/SavedChartSeries.h"
-#include "editor/InterfacePalette.h"
-#include "editor/StyledFont.h"
+#include "drawing/InterfacePalette.h"
+#include "drawing/StyledFont.h"
 
 bool TraceReportDashboard::paintSavedReportChart (juce::Graphics& g, juce::Rectangle<float> area, const ReportPage& page, const juce::var& report)
 {

@@ -2,7 +2,7 @@
 
 #include "dashboard/ChartValueFormat.h"
 #include "dashboard/ReportSections.h"
-#include "editor/ChartDrawingRules.h"
+#include "drawing/ChartDrawingRules.h"
 #include "report/TraceCatalogue.h"
 
 namespace

@@ -1,10 +1,10 @@
 // The dashboard's mouse: summary tiles open pages, drags and the wheel zoom and pan the chart.
 #include "dashboard/TraceReportDashboard.h"
 
-#include "editor/ChartDrawing.h"
-#include "editor/ChartDrawingRules.h"
-#include "editor/InterfacePalette.h"
-#include "editor/StyledFont.h"
+#include "drawing/ChartDrawing.h"
+#include "drawing/ChartDrawingRules.h"
+#include "drawing/InterfacePalette.h"
+#include "drawing/StyledFont.h"
 
 void TraceReportDashboard::mouseDown (const juce::MouseEvent& e)
 {

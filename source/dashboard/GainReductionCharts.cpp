@@ -8,9 +8,9 @@
 #include "dashboard/PageTrendText.h"
 #include "dashboard/ReportReaders.h"
 #include "dashboard/ReportSections.h"
-#include "editor/ChartDrawingRules.h"
-#include "editor/InterfacePalette.h"
-#include "editor/StyledFont.h"
+#include "drawing/ChartDrawingRules.h"
+#include "drawing/InterfacePalette.h"
+#include "drawing/StyledFont.h"
 
 #include <cmath>
 #include <limits>

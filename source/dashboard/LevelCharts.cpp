@@ -5,8 +5,8 @@
 #include "dashboard/ChartStrokes.h"
 #include "dashboard/DashboardLayout.h"
 #include "dashboard/ReportReaders.h"
-#include "editor/InterfacePalette.h"
-#include "editor/StyledFont.h"
+#include "drawing/InterfacePalette.h"
+#include "drawing/StyledFont.h"
 
 #include <cmath>
 

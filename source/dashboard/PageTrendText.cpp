@@ -3,8 +3,8 @@
 #include "dashboard/ChartValueFormat.h"
 #include "dashboard/ReportReaders.h"
 #include "dashboard/ReportSections.h"
-#include "editor/ChartDrawingRules.h"
-#include "editor/InterfacePalette.h"
+#include "drawing/ChartDrawingRules.h"
+#include "drawing/InterfacePalette.h"
 #include "report/TraceCatalogue.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "dashboard/ReportPageCatalogue.h"
 
-#include "editor/InterfacePalette.h"
+#include "drawing/InterfacePalette.h"
 #include "report/TraceCatalogue.h"
 
 #include <iterator>

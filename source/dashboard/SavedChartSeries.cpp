@@ -2,7 +2,7 @@
 
 #include "dashboard/ChartRanges.h"
 #include "dashboard/ReportSections.h"
-#include "editor/InterfacePalette.h"
+#include "drawing/InterfacePalette.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "dashboard/SavedTraces.h"
 
 #include "dashboard/ReportSections.h"
-#include "editor/InterfacePalette.h"
+#include "drawing/InterfacePalette.h"
 #include "library/LibraryLabels.h"
 #include "report/JsonWriter.h"
 #include "report/TraceCatalogue.h"

@@ -5,9 +5,9 @@
 #include "dashboard/DashboardNavigation.h"
 #include "dashboard/DashboardTexts.h"
 #include "dashboard/PageTrendText.h"
-#include "editor/ChartDrawing.h"
-#include "editor/InterfacePalette.h"
-#include "editor/ToolbarButtonLookAndFeel.h"
+#include "drawing/ChartDrawing.h"
+#include "drawing/InterfacePalette.h"
+#include "drawing/ToolbarButtonLookAndFeel.h"
 
 namespace
 {

@@ -3,9 +3,9 @@
 #include "dashboard/TraceReportDashboard.h"
 #include "editor/EditorWorkflow.h"
 #include "editor/HostedParameterPanel.h"
-#include "editor/InterfacePalette.h"
-#include "editor/StyledFont.h"
-#include "editor/ToolbarButtonLookAndFeel.h"
+#include "drawing/InterfacePalette.h"
+#include "drawing/StyledFont.h"
+#include "drawing/ToolbarButtonLookAndFeel.h"
 #include "library/view/DiagnosticLibraryComponent.h"
 
 using APVTS = juce::AudioProcessorValueTreeState;

@@ -3,7 +3,7 @@
 
 #include "dashboard/TraceReportDashboard.h"
 #include "editor/EditorWorkflow.h"
-#include "editor/InterfacePalette.h"
+#include "drawing/InterfacePalette.h"
 #include "library/view/DiagnosticLibraryComponent.h"
 
 namespace

@@ -5,8 +5,8 @@
 #include "editor/EditorLayout.h"
 #include "editor/EditorWorkflow.h"
 #include "editor/HostedParameterPanel.h"
-#include "editor/InterfacePalette.h"
-#include "editor/StyledFont.h"
+#include "drawing/InterfacePalette.h"
+#include "drawing/StyledFont.h"
 #include "library/view/DiagnosticLibraryComponent.h"
 
 namespace

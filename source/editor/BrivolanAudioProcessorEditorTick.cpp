@@ -7,7 +7,7 @@
 #include "editor/EditorStatusTexts.h"
 #include "editor/EditorWorkflow.h"
 #include "editor/HostedParameterPanel.h"
-#include "editor/InterfacePalette.h"
+#include "drawing/InterfacePalette.h"
 #include "library/view/DiagnosticLibraryComponent.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include "editor/EditorWorkflow.h"
 
-#include "editor/InterfacePalette.h"
+#include "drawing/InterfacePalette.h"
 #include "processor/TraceMode.h"
 #include "report/TraceCatalogue.h"
 

@@ -1,9 +1,9 @@
 #include "editor/HostedParameterPanel.h"
 
-#include "editor/ChartDrawing.h"
+#include "drawing/ChartDrawing.h"
 #include "editor/HostedParameterLayout.h"
-#include "editor/InterfacePalette.h"
-#include "editor/StyledFont.h"
+#include "drawing/InterfacePalette.h"
+#include "drawing/StyledFont.h"
 
 #include <utility>
 

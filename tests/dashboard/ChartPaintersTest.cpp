@@ -6,7 +6,7 @@
 #include "dashboard/ChartLabels.h"
 #include "dashboard/ChartRanges.h"
 #include "dashboard/DashboardLayout.h"
-#include "editor/StyledFont.h"
+#include "drawing/StyledFont.h"
 #include "report/TraceCatalogue.h"
 
 #include <gtest/gtest.h>

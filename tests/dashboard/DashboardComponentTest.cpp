@@ -4,7 +4,7 @@
 
 #include "dashboard/TraceReportDashboard.h"
 #include "editor/EditorTestSupport.h"
-#include "editor/InterfacePalette.h"
+#include "drawing/InterfacePalette.h"
 #include "processor/BrivolanAudioProcessor.h"
 
 #include <gtest/gtest.h>

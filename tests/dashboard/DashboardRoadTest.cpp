@@ -6,7 +6,7 @@
 #include "dashboard/DashboardLayout.h"
 #include "dashboard/TraceReportDashboard.h"
 #include "editor/EditorTestSupport.h"
-#include "editor/InterfacePalette.h"
+#include "drawing/InterfacePalette.h"
 #include "test_utils/TestUtils.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "dashboard/DashboardTexts.h"
 #include "dashboard/PageTrendText.h"
 #include "dashboard/ReportSections.h"
-#include "editor/InterfacePalette.h"
+#include "drawing/InterfacePalette.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The pages of each trace kind, their captions and the legends of the multi-series charts.
 #include "dashboard/ReportPageCatalogue.h"
-#include "editor/InterfacePalette.h"
+#include "drawing/InterfacePalette.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "dashboard/DashboardLayout.h"
 #include "dashboard/ReportSections.h"
 #include "dashboard/SavedChartSeries.h"
-#include "editor/InterfacePalette.h"
+#include "drawing/InterfacePalette.h"
 #include "report/FixtureTraceRender.h"
 #include "report/TraceCatalogue.h"
 

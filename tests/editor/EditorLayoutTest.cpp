@@ -4,8 +4,8 @@
 #include "dashboard/TraceReportDashboard.h"
 #include "editor/EditorLayout.h"
 #include "editor/HostedParameterPanel.h"
-#include "editor/InterfacePalette.h"
-#include "editor/StyledFont.h"
+#include "drawing/InterfacePalette.h"
+#include "drawing/StyledFont.h"
 #include "test_utils/FakePluginInstance.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "LoopbackFeedServer.h"
 
 #include "editor/HostedParameterPanel.h"
-#include "editor/InterfacePalette.h"
+#include "drawing/InterfacePalette.h"
 #include "editor/UpdateCheck.h"
 #include "editor/UpdateFeed.h"
 

@@ -1,5 +1,5 @@
 #include "library/LibraryLabels.h"
-#include "editor/InterfacePalette.h"
+#include "drawing/InterfacePalette.h"
 #include "library/LibraryStateEntry.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "library/view/DiagnosticLibraryComponent.h"
 
-#include "editor/ChartDrawing.h"
-#include "editor/InterfacePalette.h"
-#include "editor/StyledFont.h"
+#include "drawing/ChartDrawing.h"
+#include "drawing/InterfacePalette.h"
+#include "drawing/StyledFont.h"
 #include "library/DiagnosticLibrary.h"
 #include "library/LibraryLabels.h"
 #include "library/LibrarySetups.h"

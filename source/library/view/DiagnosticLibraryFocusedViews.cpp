@@ -1,10 +1,10 @@
 // The panels that stand in for the wheel and the map when the focused state reads as dynamics or reverb.
 #include "library/view/DiagnosticLibraryComponent.h"
 
-#include "editor/ChartDrawing.h"
-#include "editor/ChartDrawingRules.h"
-#include "editor/InterfacePalette.h"
-#include "editor/StyledFont.h"
+#include "drawing/ChartDrawing.h"
+#include "drawing/ChartDrawingRules.h"
+#include "drawing/InterfacePalette.h"
+#include "drawing/StyledFont.h"
 #include "library/DiagnosisNumbers.h"
 #include "library/DiagnosticLibrary.h"
 #include "library/LibraryChartGeometry.h"

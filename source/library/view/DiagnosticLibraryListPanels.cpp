@@ -1,9 +1,9 @@
 // The library view's measured-plugins list and the panel of the focused state.
 #include "library/view/DiagnosticLibraryComponent.h"
 
-#include "editor/ChartDrawingRules.h"
-#include "editor/InterfacePalette.h"
-#include "editor/StyledFont.h"
+#include "drawing/ChartDrawingRules.h"
+#include "drawing/InterfacePalette.h"
+#include "drawing/StyledFont.h"
 #include "library/DiagnosticLibrary.h"
 #include "library/LibrarySetups.h"
 #include "library/LibraryViewGeometry.h"

@@ -1,9 +1,9 @@
 // The library view's profile wheel and comparison map on the Shared profile's axes.
 #include "library/view/DiagnosticLibraryComponent.h"
 
-#include "editor/ChartDrawingRules.h"
-#include "editor/InterfacePalette.h"
-#include "editor/StyledFont.h"
+#include "drawing/ChartDrawingRules.h"
+#include "drawing/InterfacePalette.h"
+#include "drawing/StyledFont.h"
 #include "library/DiagnosticLibrary.h"
 #include "library/LibraryChartGeometry.h"
 #include "library/LibraryLabels.h"

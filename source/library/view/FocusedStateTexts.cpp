@@ -1,7 +1,7 @@
 #include "library/view/FocusedStateTexts.h"
 
-#include "editor/ChartDrawingRules.h"
-#include "editor/InterfacePalette.h"
+#include "drawing/ChartDrawingRules.h"
+#include "drawing/InterfacePalette.h"
 #include "library/DiagnosisNumbers.h"
 
 namespace

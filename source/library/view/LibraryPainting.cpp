@@ -1,8 +1,8 @@
 #include "library/view/LibraryPainting.h"
 
-#include "editor/ChartDrawingRules.h"
-#include "editor/InterfacePalette.h"
-#include "editor/StyledFont.h"
+#include "drawing/ChartDrawingRules.h"
+#include "drawing/InterfacePalette.h"
+#include "drawing/StyledFont.h"
 #include "library/LibraryChartGeometry.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "editor/ChartDrawingRules.h"
+#include "drawing/ChartDrawingRules.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
-#include "editor/ToolbarButtonLookAndFeel.h"
+#include "drawing/ToolbarButtonLookAndFeel.h"
 
-#include "editor/InterfacePalette.h"
-#include "editor/StyledFont.h"
+#include "drawing/InterfacePalette.h"
+#include "drawing/StyledFont.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // The toolbar buttons' look, the palette and the styled fonts.
-#include "editor/InterfacePalette.h"
-#include "editor/StyledFont.h"
-#include "editor/ToolbarButtonLookAndFeel.h"
+#include "drawing/InterfacePalette.h"
+#include "drawing/StyledFont.h"
+#include "drawing/ToolbarButtonLookAndFeel.h"
 
 #include <gtest/gtest.h>
 

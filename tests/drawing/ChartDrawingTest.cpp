@@ -1,8 +1,8 @@
 // The chart and card drawing kit: number texts, label boxes, legend layout, dash patterns and pixels.
-#include "editor/ChartDrawing.h"
-#include "editor/ChartDrawingRules.h"
-#include "editor/InterfacePalette.h"
-#include "editor/StyledFont.h"
+#include "drawing/ChartDrawing.h"
+#include "drawing/ChartDrawingRules.h"
+#include "drawing/InterfacePalette.h"
+#include "drawing/StyledFont.h"
 
 #include <gtest/gtest.h>
 

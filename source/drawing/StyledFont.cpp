@@ -1,4 +1,4 @@
-#include "editor/StyledFont.h"
+#include "drawing/StyledFont.h"
 
 #include <map>
 #include <mutex>

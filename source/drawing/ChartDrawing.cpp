@@ -1,8 +1,8 @@
-#include "editor/ChartDrawing.h"
+#include "drawing/ChartDrawing.h"
 
-#include "editor/ChartDrawingRules.h"
-#include "editor/InterfacePalette.h"
-#include "editor/StyledFont.h"
+#include "drawing/ChartDrawingRules.h"
+#include "drawing/InterfacePalette.h"
+#include "drawing/StyledFont.h"
 
 namespace
 {
