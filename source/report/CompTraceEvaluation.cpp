@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -68,7 +69,7 @@ StaticCurveSection buildStaticCurveSection (const TraceReportSnapshot& snapshot,
     setFloatArrayProperty (section, "input_levels_db", { staticStepLevelsDb.begin(), staticStepLevelsDb.end() });
 
     auto makeup = snapshot.gainOffsetDb;
-    auto threshold = snapshot.thresholdLikeDb;
+    std::optional<float> threshold = snapshot.thresholdLikeDb;
     auto ratio = snapshot.ratioLike;
     auto slope = ratio > 0.0f ? 1.0f / ratio : 1.0f;
 
@@ -97,6 +98,12 @@ StaticCurveSection buildStaticCurveSection (const TraceReportSnapshot& snapshot,
 
         makeup = medianOf ({ gains.begin(), gains.begin() + (std::ptrdiff_t) makeupStepCount });
 
+        // A curve on which no step compresses is close to unity: the live readings, taken
+        // as the program ends, describe its last stage and not the curve.
+        threshold.reset();
+        ratio = 1.0f;
+        slope = 1.0f;
+
         for (size_t onset = 0; onset < inputs.size(); ++onset)
         {
             if (inputs[onset] + makeup - outputs[onset] < onsetGrLikeDb)
@@ -118,7 +125,7 @@ StaticCurveSection buildStaticCurveSection (const TraceReportSnapshot& snapshot,
     }
 
     section.setProperty ("makeup_gain_like_db", makeup);
-    section.setProperty ("threshold_like_db", threshold);
+    section.setProperty ("threshold_like_db", threshold.has_value() ? juce::var (*threshold) : juce::var());
     section.setProperty ("ratio_like", ratio);
     section.setProperty ("slope_above_threshold", slope);
     result.makeupDb = makeup;

@@ -1,5 +1,6 @@
 #include "report/CompTraceSections.h"
 #include "report/FullTraceSchedule.h"
+#include "report/TraceLatency.h"
 #include "report/TraceReportHelpers.h"
 #include "report/TraceTypeEvaluations.h"
 
@@ -22,13 +23,14 @@ constexpr int transientsPerLevel = 5;
     Levels of the two copies over windows given in seconds from the trace start. Window times
     come from step counters, never from sums that would drift. Reads stop at the end of the
     program: the last DC row's window ends 0.03 s after it (the program repeats 12.2 s into
-    that segment), and a capture that ran on into the repeat holds nothing of this trace there.
+    that segment), and a capture that ran on into the repeat holds nothing of this trace there;
+    nor do the last samples of a latent target's capture, which it plays after the capture ends.
 */
 class ProgramWindows
 {
 public:
     ProgramWindows (const TraceCapture& captureToRead, double sampleRate)
-        : capture (captureToRead), rate (sampleRate), programEnd (secondsToSamples (sampleRate, fullTraceDurationSeconds (traceFocusSaturation)))
+        : capture (captureToRead), rate (sampleRate), programEnd (std::min (secondsToSamples (sampleRate, fullTraceDurationSeconds (traceFocusSaturation)), respondedEndOf (captureToRead)))
     {
     }
 
@@ -281,6 +283,6 @@ void buildSaturationTraceSections (TraceReport& report, const TraceReportSnapsho
 
     // The step at +6 dB, the hottest of the sweep.
     const auto hottestGain = sineGains.empty() ? 0.0f : sineGains.back();
-    report.summaryCards.add (makeLiteralFinding ("harmonics_measured", "Harmonic / drive curve", "1 kHz level sweep captured; hottest gain change was " + juce::String ((double) hottestGain, 2) + " dB.", "info"));
+    report.summaryCards.add (makeLiteralFinding ("harmonics_measured", "Harmonic / drive curve", "1 kHz level sweep captured; hottest gain change was " + fixedDecimalsText (hottestGain, 2) + " dB.", "info"));
     report.summaryCards.add (makeLiteralFinding ("saturation_signal_set", "Saturation signal set", "Saturation Trace used level, frequency, IMD, aliasing, transient, pink-noise, and DC-asymmetry segments.", "info"));
 }
