@@ -112,19 +112,26 @@ juce::var buildSineLevelSweep (const ProgramWindows& windows, std::vector<float>
 
 juce::var buildFrequencyTransfer (const ProgramWindows& windows)
 {
-    // The 8000 Hz block's last two rows fall past the segment, which cuts the block short: the
-    // +3 dB row reads the cut tone and the lead of the next segment, the +6 dB row the start
-    // of the two-tone test. They keep their places so that every block has eight rows.
+    // The segment ends before the 8000 Hz block does: its +3 dB tone is cut short, so that
+    // row reads the part that plays, and its +6 dB tone never plays, so it has no row and no
+    // point (it would read the next segment's two-tone test).
+    constexpr double segmentEnd = 31.65, shortestWindow = 0.1;
     juce::Array<juce::var> rows;
-    std::array<std::vector<float>, driveFrequenciesHz.size()> gains;
+    std::array<std::vector<float>, driveFrequenciesHz.size()> drives, gains;
 
     for (size_t band = 0; band < driveFrequenciesHz.size(); ++band)
     {
         for (size_t step = 0; step < driveLevelsDb.size(); ++step)
         {
             const auto start = 13.65 + 6.5 * (double) band + 0.75 * (double) step;
-            const auto in = windows.rms (windows.reference(), start + 0.1, start + 0.55);
-            const auto out = windows.rms (windows.measured(), start + 0.1, start + 0.55);
+            const auto end = std::min (start + 0.55, segmentEnd);
+
+            if (end - (start + 0.1) < shortestWindow)
+                continue;
+
+            const auto in = windows.rms (windows.reference(), start + 0.1, end);
+            const auto out = windows.rms (windows.measured(), start + 0.1, end);
+            drives[band].push_back (driveLevelsDb[step]);
             gains[band].push_back (out - in);
             rows.add (makeGainRow ({ { "freq_hz", driveFrequenciesHz[band] }, { "declared_input_level_db", driveLevelsDb[step] } }, in, out));
         }
@@ -136,7 +143,7 @@ juce::var buildFrequencyTransfer (const ProgramWindows& windows)
     for (size_t band = 0; band < driveFrequenciesHz.size(); ++band)
     {
         const auto suffix = juce::String (driveFrequenciesHz[band]) + "hz";
-        setFloatArrayProperty (object, "drive_db_" + suffix, { driveLevelsDb.begin(), driveLevelsDb.end() });
+        setFloatArrayProperty (object, "drive_db_" + suffix, drives[band]);
         setFloatArrayProperty (object, "gain_change_db_" + suffix, gains[band]);
     }
 
