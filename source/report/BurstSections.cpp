@@ -90,6 +90,26 @@ std::vector<float> innerOnGrLike (const TraceCapture& capture, double sampleRate
     return grLike;
 }
 
+/**
+    The GR-like the target holds as the short burst begins. While the input sounds before it
+    the curve shows it; in the program's silence it is what the burst before reached, released
+    over the gap with `releaseMs` as the time constant (none released: 0).
+*/
+float gainReductionAtOnset (const TraceCapture& capture, double sampleRate, const LevelCurve& curve, float makeupDb, float releaseMs)
+{
+    constexpr double previousBurstOff = shortBurstOn - 0.7;
+
+    if (rmsDbOverSeconds (capture.reference, sampleRate, 25.13, 25.26) > innerFloorDb)
+        return medianInTimeRange (curve.times, curve.grLikeDb, 25.13, 25.26, 0.0f);
+
+    if (! (releaseMs > 0.0f))
+        return 0.0f;
+
+    const auto previousSteady = grLikeOver (capture, sampleRate, makeupDb, previousBurstOff - 0.08, previousBurstOff - 0.02);
+    const auto released = std::exp (-(shortBurstOn - previousBurstOff) * 1000.0 / (double) releaseMs);
+    return std::isfinite (previousSteady) ? std::max (0.0f, (float) (previousSteady * released)) : 0.0f;
+}
+
 juce::var depthOrVoid (const std::vector<float>& values)
 {
     if (values.empty())
@@ -100,7 +120,7 @@ juce::var depthOrVoid (const std::vector<float>& values)
 }
 } // namespace
 
-juce::DynamicObject::Ptr buildShortBurstSection (const TraceCapture& capture, double sampleRate, float makeupDb, float liveGainDb)
+juce::DynamicObject::Ptr buildShortBurstSection (const TraceCapture& capture, double sampleRate, float makeupDb, float liveGainDb, float releaseMs)
 {
     juce::DynamicObject::Ptr section (new juce::DynamicObject());
 
@@ -127,7 +147,7 @@ juce::DynamicObject::Ptr buildShortBurstSection (const TraceCapture& capture, do
         writeLevelCurve (*section, curve, shortBurstOn, 25.08, shortNextBurst, 12.0);
         boundarySpike = buildGainReductionWindows (curve.times, curve.grLikeDb, shortBurstOn, shortBurstOff, 10.0);
 
-        const auto baseline = medianInTimeRange (curve.times, curve.grLikeDb, 25.13, 25.26, 0.0f);
+        const auto baseline = gainReductionAtOnset (capture, sampleRate, curve, makeupDb, releaseMs);
         const auto steadyDb = medianInTimeRange (curve.times, curve.grLikeDb, 25.5, 25.56, provisionalSteady);
         const auto delta = steadyDb - baseline;
         steady = finiteOrVoid (steadyDb);
@@ -375,7 +395,7 @@ juce::DynamicObject::Ptr buildPinkNoiseBurstSection (const TraceCapture& capture
     return section;
 }
 
-juce::DynamicObject::Ptr buildReleaseFloorBurstSection (const TraceCapture& capture, double sampleRate, const CompTraceSchedule& schedule, float makeupDb)
+juce::DynamicObject::Ptr buildReleaseFloorBurstSection (const TraceCapture& capture, double sampleRate, const CompTraceSchedule& schedule, float makeupDb, float floorSteadyGrLikeDb)
 {
     // 2 s of a -36 dBFS tone, the burst at -12 dBFS for 2 s, then the -36 dBFS floor for 4 s.
     const auto f = schedule.releaseFloorStart;
@@ -412,9 +432,10 @@ juce::DynamicObject::Ptr buildReleaseFloorBurstSection (const TraceCapture& capt
         const auto curve = makeLevelCurve (capture.reference, capture.measured, f, 8.0, 20.0, 2.0, sampleRate, makeupDb);
         writeLevelCurve (*section, curve, burstStart, burstStart - 0.5, burstEnd + 2.0, 20.0);
         boundarySpike = buildGainReductionWindows (curve.times, curve.grLikeDb, burstStart, burstEnd, 10.0);
-        releaseCurve = buildResponseCurveSection (curve.times, curve.grLikeDb, burstEnd, burstEnd, burstEnd + 3.0, steady, floorGrLike, true, ignoreMs, "Release-floor burst did not create enough gain-reduction recovery for a release curve.");
+        const auto releaseTarget = std::isfinite (floorSteadyGrLikeDb) ? floorSteadyGrLikeDb : floorGrLike;
+        releaseCurve = buildResponseCurveSection (curve.times, curve.grLikeDb, burstEnd, burstEnd, burstEnd + 3.0, steady, releaseTarget, true, ignoreMs, "Release-floor burst did not create enough gain-reduction recovery for a release curve.");
 
-        const auto delta = steady - floorGrLike;
+        const auto delta = steady - releaseTarget;
 
         if (! std::isfinite (steady))
             release.note = "After-burst floor is too low or steady GR could not be measured. Use a low-level sustained tone after the burst.";

@@ -13,6 +13,7 @@ namespace
 {
 constexpr std::array<float, 12> staticStepLevelsDb { -60.0f, -54.0f, -48.0f, -42.0f, -36.0f, -30.0f, -24.0f, -18.0f, -12.0f, -9.0f, -6.0f, -3.0f };
 constexpr size_t makeupStepCount = 4; // the steps at or below -42 dB, below any usual threshold
+constexpr size_t floorLevelStep = 4; // -36 dB, the level of the release floor
 constexpr double staticStepSpacingSeconds = 0.98; // 1 s steps overlapping by their 20 ms crossfade
 constexpr float onsetGrLikeDb = 1.0f;
 
@@ -97,6 +98,7 @@ StaticCurveSection buildStaticCurveSection (const TraceReportSnapshot& snapshot,
         setFloatArrayProperty (section, "gain_change_db", gains);
 
         makeup = medianOf ({ gains.begin(), gains.begin() + (std::ptrdiff_t) makeupStepCount });
+        result.floorLevelGrLikeDb = grLikeDb (makeup, inputs[floorLevelStep], outputs[floorLevelStep]);
 
         // A curve on which no step compresses is close to unity: the live readings, taken
         // as the program ends, describe its last stage and not the curve.
@@ -174,12 +176,18 @@ juce::DynamicObject::Ptr buildLevelRampSection (const TraceCapture& capture, dou
     const auto ascending = measureWindows (0.5, 19.5);
     const auto descending = measureWindows (22.5, 41.5);
 
-    // Rising windows in time order against falling ones in reverse: each pair sees the same input levels.
+    // Rising windows in time order against falling ones in reverse: each pair sees the same input
+    // levels. Only where either direction compresses: below threshold both read the makeup alone.
     const auto pairs = std::min (ascending.grLike.size(), descending.grLike.size());
     std::vector<float> differences;
 
     for (size_t j = 0; j < pairs; ++j)
-        differences.push_back (std::abs (ascending.grLike[j] - descending.grLike[pairs - 1 - j]));
+    {
+        const auto rising = ascending.grLike[j], falling = descending.grLike[pairs - 1 - j];
+
+        if (std::max (rising, falling) >= onsetGrLikeDb)
+            differences.push_back (std::abs (rising - falling));
+    }
 
     setFloatArrayProperty (*section, "ascending_input_rms_dbfs", ascending.inputs);
     setFloatArrayProperty (*section, "ascending_output_rms_dbfs", ascending.outputs);
@@ -210,13 +218,15 @@ void buildCompTraceSections (TraceReport& report, const TraceReportSnapshot& sna
     const auto schedule = getCompTraceSchedule (multiband);
     const auto makeup = staticCurve.makeupDb;
 
-    const auto shortBurst = buildShortBurstSection (capture, sampleRate, makeup, snapshot.gainDb);
+    // The release floor first: the short burst's attack starts from what its release leaves.
+    const auto releaseFloorBurst = buildReleaseFloorBurstSection (capture, sampleRate, schedule, makeup, staticCurve.floorLevelGrLikeDb);
+    const auto floorRelease = releaseFloorBurst->getProperty ("release_63_percent_ms");
+    const auto shortBurst = buildShortBurstSection (capture, sampleRate, makeup, snapshot.gainDb, floorRelease.isVoid() ? 0.0f : (float) (double) floorRelease);
     const auto clickTrain = makeClickSection (capture, sampleRate, schedule.enabled[CompTraceSchedule::hardClicks], schedule.hardClickStart, "05_click_train.wav");
     const auto softClickTrain = makeClickSection (capture, sampleRate, schedule.enabled[CompTraceSchedule::roundedClicks], schedule.roundedClickStart, "06_soft_click_train.wav");
     const auto longBurst = buildLongBurstSection (capture, sampleRate, schedule, makeup);
     const auto levelRamp = buildLevelRampSection (capture, sampleRate, schedule, makeup);
     const auto pinkNoiseBurst = buildPinkNoiseBurstSection (capture, sampleRate, schedule, makeup, snapshot.releaseMs, multiband);
-    const auto releaseFloorBurst = buildReleaseFloorBurstSection (capture, sampleRate, schedule, makeup);
 
     // The dashboard reads the sections by name in this order.
     auto& measured = *report.measuredBehavior;

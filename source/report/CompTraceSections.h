@@ -6,6 +6,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <limits>
+
 /*
     The sections of the Comp and Multiband Comp evaluation, each read from the capture at
     the times the Comp program plays its stages. `sampleRate` is the evaluation's rate (at
@@ -21,6 +23,7 @@ struct StaticCurveSection
     juce::DynamicObject::Ptr section;
     float makeupDb = 0.0f;
     float ratioLike = 1.0f; // "ratio_like": measured from the steps; the live reading without a capture
+    float floorLevelGrLikeDb = std::numeric_limits<float>::quiet_NaN(); // GR-like of the -36 dB step, the release floor's level; NaN without a capture
 };
 
 /**

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 #include <map>
 
 namespace
@@ -203,5 +204,38 @@ TEST (LatentTargetTrace, ReverbPreDelayAndDecayReadTheirSettings)
             for (const auto* band : { "low_rt60_like_ms", "mid_rt60_like_ms", "high_rt60_like_ms" })
                 EXPECT_NEAR ((double) bands[band], rt60Ms, 0.05 * rt60Ms) << label << " " << band;
         }
+    }
+}
+
+TEST (LatentTargetTrace, CompressorReleaseReadsItsTimeConstant)
+{
+    // The gain reduction falls by one pole: 63 % of the way after one time constant. The release
+    // floor's reading runs towards the floor level's settled gain reduction, whatever the stage
+    // before still leaves on the floor ahead of the burst.
+    struct Case
+    {
+        float releaseMs, attackMs, ratio, makeupDb;
+    };
+
+    const Case cases[] {
+        { 50.0f, 10.0f, 4.0f, 0.0f },
+        { 200.0f, 10.0f, 4.0f, 0.0f },
+        { 1000.0f, 10.0f, 4.0f, 0.0f },
+        { 2000.0f, 10.0f, 4.0f, 0.0f },
+        { 500.0f, 50.0f, 2.0f, 6.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        FixtureSettings settings;
+        settings.model = FixtureModel::compressor;
+        settings.compressor = { -30.0f, c.ratio, 0.0f, c.attackMs, c.releaseMs, c.makeupDb, FixtureCompressorDetector::cycleRms };
+        const auto report = reportOf (traceFocusComp, settings, 0);
+        const auto floor = report["measured_behavior"]["release_floor_burst"];
+        const auto label = "release " + juce::String (c.releaseMs) + " ms, attack " + juce::String (c.attackMs) + " ms";
+
+        EXPECT_NEAR ((double) floor["release_63_percent_ms"], c.releaseMs, 0.05 * c.releaseMs) << label;
+        // The floor plays 3 s of the release: a 90 % time (2.303 time constants) beyond it is not found.
+        EXPECT_EQ ((bool) floor["is_release_measurement_reliable"], 2.303f * c.releaseMs < 3000.0f) << label;
     }
 }
