@@ -18,6 +18,7 @@ constexpr float share63 = 0.632f, share90 = 0.9f;
 constexpr double selectedBurstLevelDb = -12.0;
 constexpr float innerFloorDb = -70.0f; // inner-on windows at or below this input level are skipped
 constexpr int innerWindowMs = 25;
+constexpr double attackWindowMs = 1.0, attackHopMs = 0.05; // one cycle of the short bursts' 1 kHz tone
 
 const juce::Identifier curveTimeKey ("curve_time_sec");
 const juce::Identifier curveValueKey ("curve_level_reduction_db");
@@ -54,11 +55,11 @@ struct EdgeTiming
     juce::String note;
 };
 
-EdgeTiming measureEdge (const LevelCurve& curve, double eventSeconds, double toSeconds, float startDb, float deltaDb)
+EdgeTiming measureEdge (const LevelCurve& curve, double eventSeconds, double toSeconds, float startDb, float deltaDb, double ignoredMs = ignoreMs)
 {
     const auto rising = deltaDb > 0.0f;
-    const auto first = buildCrossingNote (curve.times, curve.grLikeDb, eventSeconds, toSeconds, startDb + share63 * deltaDb, rising, ignoreMs);
-    const auto second = buildCrossingNote (curve.times, curve.grLikeDb, eventSeconds, toSeconds, startDb + share90 * deltaDb, rising, ignoreMs);
+    const auto first = buildCrossingNote (curve.times, curve.grLikeDb, eventSeconds, toSeconds, startDb + share63 * deltaDb, rising, ignoredMs);
+    const auto second = buildCrossingNote (curve.times, curve.grLikeDb, eventSeconds, toSeconds, startDb + share90 * deltaDb, rising, ignoredMs);
 
     EdgeTiming timing;
     timing.ms63 = first->getProperty ("ms");
@@ -170,7 +171,10 @@ juce::DynamicObject::Ptr buildShortBurstSection (const TraceCapture& capture, do
                 crossedInIgnoredWindow = largest >= baseline + share63 * delta;
             }
 
-            const auto attack = measureEdge (curve, shortBurstOn, shortBurstOff, baseline, delta);
+            // Timed on windows of one cycle of the 1 kHz burst, which the edge moves for 1 ms only:
+            // the displayed curve's 8 ms windows would smear a 10 ms attack by a third.
+            const auto attackCurve1k = makeLevelCurve (capture.reference, capture.measured, shortBurstOn - attackWindowMs / 1000.0, shortBurstOff - shortBurstOn, attackWindowMs, attackHopMs, sampleRate, makeupDb);
+            const auto attack = measureEdge (attackCurve1k, shortBurstOn, shortBurstOff, baseline, delta, attackWindowMs);
             attack63 = attack.ms63;
             attack90 = attack.ms90;
             attackReliable = attack.reliable;

@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <iostream>
-#include <map>
 
 namespace
 {
@@ -237,5 +235,50 @@ TEST (LatentTargetTrace, CompressorReleaseReadsItsTimeConstant)
         EXPECT_NEAR ((double) floor["release_63_percent_ms"], c.releaseMs, 0.05 * c.releaseMs) << label;
         // The floor plays 3 s of the release: a 90 % time (2.303 time constants) beyond it is not found.
         EXPECT_EQ ((bool) floor["is_release_measurement_reliable"], 2.303f * c.releaseMs < 3000.0f) << label;
+    }
+}
+
+/**
+    When the fixture's own gain reduction first covers 63 % of its step: the output over the
+    input sample by sample (the compressor's gain is the same for every sample it scales),
+    wherever the tone is clear of its zero crossings.
+*/
+double trueAttack63Ms (const TraceCapture& capture, double onsetSeconds, double steadySeconds, float makeupDb)
+{
+    const auto onset = (size_t) std::llround (onsetSeconds * rate);
+    const auto grAt = [&] (size_t i)
+    { return makeupDb - 20.0 * std::log10 (std::abs ((double) capture.measured[i] / (double) capture.reference[i])); };
+
+    std::vector<std::pair<double, double>> points; // ms from the onset, GR-like dB
+    for (auto i = onset; i < (size_t) std::llround (steadySeconds * rate); ++i)
+        if (std::abs (capture.reference[i]) > 0.01f)
+            points.emplace_back ((double) (i - onset) * 1000.0 / rate, grAt (i));
+
+    const auto start = points.front().second, steady = points.back().second;
+    const auto level = start + 0.632 * (steady - start);
+
+    for (size_t k = 1; k < points.size(); ++k)
+        if (points[k].second >= level)
+            return points[k - 1].first + (points[k].first - points[k - 1].first) * (level - points[k - 1].second) / (points[k].second - points[k - 1].second);
+
+    return -1.0;
+}
+
+TEST (LatentTargetTrace, CompressorAttackReadsItsTimeConstant)
+{
+    // Ratio 2, 6 dB makeup, release 500 ms: the burst before still holds a quarter of its gain
+    // reduction as the timed burst starts. The truth is the fixture's own gain, sample by sample;
+    // it lies about 3.5 ms beyond the time constant, as the burst fades in over 5 ms.
+    for (const auto attackMs : { 1.0f, 10.0f, 50.0f })
+    {
+        FixtureSettings settings;
+        settings.model = FixtureModel::compressor;
+        settings.compressor = { -30.0f, 2.0f, 0.0f, attackMs, 500.0f, 6.0f, FixtureCompressorDetector::cycleRms };
+        const auto capture = renderTraceThroughFixture (traceFocusComp, settings, rate);
+        const auto burst = evaluateCompletedTrace (traceFocusComp, capture, rate)["measured_behavior"]["short_burst"];
+        const auto truth = trueAttack63Ms (capture, 25.28, 25.55, 6.0f);
+
+        EXPECT_NEAR ((double) burst["attack_63_percent_ms"], truth, 0.05 * truth) << attackMs << " ms";
+        EXPECT_TRUE ((bool) burst["attack_measurement_is_reliable"]) << attackMs << " ms";
     }
 }
