@@ -371,13 +371,15 @@ TEST (EqTraceEvaluation, UnfinishedTraceKeepsEveryKeyWithNullsAndTheReportedLate
     }
 }
 
-TEST (EqTraceEvaluation, TargetThatOutputsNaNStillGivesAWholeReport)
+TEST (EqTraceEvaluation, TargetThatOutputsNonFiniteSamplesIsFlaggedInAWholeReport)
 {
     auto capture = captureThrough ({});
 
     // Not-a-number through the -12 dB sweep, the impulse and the start of the noise.
     for (size_t i = 200000; i < 700000; ++i)
         capture.measured[i] = std::numeric_limits<float>::quiet_NaN();
+
+    capture.measured[800000] = std::numeric_limits<float>::infinity();
 
     const auto json = evaluate (capture, *completedEqTrace());
     const auto tests = json["measured_behavior"];
@@ -389,7 +391,7 @@ TEST (EqTraceEvaluation, TargetThatOutputsNaNStillGivesAWholeReport)
 
     // The report says the output was not finite rather than reading it as silence alone.
     EXPECT_TRUE ((bool) json["raw_analysis"]["non_finite_output"]);
-    EXPECT_EQ ((int) json["raw_analysis"]["non_finite_output_samples"], 500000);
+    EXPECT_EQ ((int) json["raw_analysis"]["non_finite_output_samples"], 500001);
     EXPECT_EQ (json["summary_cards"].getArray()->size(), 4);
     EXPECT_EQ (json["summary_cards"][3]["tag"].toString(), "output_non_finite");
     EXPECT_FALSE (toJsonText (json).contains ("inf dB")) << "no infinity reaches a text";
