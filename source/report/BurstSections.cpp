@@ -51,7 +51,8 @@ float grLikeOver (const TraceCapture& capture, double sampleRate, float makeupDb
 struct EdgeTiming
 {
     juce::var ms63, ms90;
-    bool reliable = false;
+    bool reliable = false; // both crossings
+    bool reliable63 = false;
     juce::String note;
 };
 
@@ -64,7 +65,8 @@ EdgeTiming measureEdge (const LevelCurve& curve, double eventSeconds, double toS
     EdgeTiming timing;
     timing.ms63 = first->getProperty ("ms");
     timing.ms90 = second->getProperty ("ms");
-    timing.reliable = (bool) first->getProperty ("reliable") && (bool) second->getProperty ("reliable");
+    timing.reliable63 = (bool) first->getProperty ("reliable");
+    timing.reliable = timing.reliable63 && (bool) second->getProperty ("reliable");
     timing.note = "63%: " + first->getProperty ("note").toString() + " 90%: " + second->getProperty ("note").toString();
     return timing;
 }
@@ -399,7 +401,7 @@ juce::DynamicObject::Ptr buildPinkNoiseBurstSection (const TraceCapture& capture
     return section;
 }
 
-juce::DynamicObject::Ptr buildReleaseFloorBurstSection (const TraceCapture& capture, double sampleRate, const CompTraceSchedule& schedule, float makeupDb, float floorSteadyGrLikeDb)
+juce::DynamicObject::Ptr buildReleaseFloorBurstSection (const TraceCapture& capture, double sampleRate, const CompTraceSchedule& schedule, float makeupDb, float floorSteadyGrLikeDb, bool* release63Reliable)
 {
     // 2 s of a -36 dBFS tone, the burst at -12 dBFS for 2 s, then the -36 dBFS floor for 4 s.
     const auto f = schedule.releaseFloorStart;
@@ -451,6 +453,9 @@ juce::DynamicObject::Ptr buildReleaseFloorBurstSection (const TraceCapture& capt
 
     if (releaseCurve == nullptr)
         releaseCurve = buildResponseCurveSection ({}, {}, burstEnd, burstEnd, burstEnd + 3.0, 0.0f, 0.0f, true, ignoreMs, "Release-floor response was not measured.");
+
+    if (release63Reliable != nullptr)
+        *release63Reliable = release.reliable63;
 
     section->setProperty ("release_63_percent_ms", release.ms63);
     section->setProperty ("release_90_percent_ms", release.ms90);

@@ -48,5 +48,12 @@ juce::DynamicObject::Ptr buildPinkNoiseBurstSection (const TraceCapture& capture
     towards `floorSteadyGrLikeDb`, the gain reduction the floor's level holds once settled
     (the static curve's at -36 dB), since the floor before the burst may still be releasing
     the stage before; where that is not a number, towards the floor before the burst.
+    `release63Reliable`, when given, is set to whether the 63 % crossing alone was measured
+    reliably: the floor's 3 s hold a 63 % time that its 90 % time (2.3 times longer) outruns.
 */
-juce::DynamicObject::Ptr buildReleaseFloorBurstSection (const TraceCapture& capture, double sampleRate, const CompTraceSchedule& schedule, float makeupDb, float floorSteadyGrLikeDb = std::numeric_limits<float>::quiet_NaN());
+juce::DynamicObject::Ptr buildReleaseFloorBurstSection (const TraceCapture& capture,
+    double sampleRate,
+    const CompTraceSchedule& schedule,
+    float makeupDb,
+    float floorSteadyGrLikeDb = std::numeric_limits<float>::quiet_NaN(),
+    bool* release63Reliable = nullptr);

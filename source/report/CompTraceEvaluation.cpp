@@ -219,7 +219,8 @@ void buildCompTraceSections (TraceReport& report, const TraceReportSnapshot& sna
     const auto makeup = staticCurve.makeupDb;
 
     // The release floor first: the short burst's attack starts from what its release leaves.
-    const auto releaseFloorBurst = buildReleaseFloorBurstSection (capture, sampleRate, schedule, makeup, staticCurve.floorLevelGrLikeDb);
+    auto release63Reliable = false;
+    const auto releaseFloorBurst = buildReleaseFloorBurstSection (capture, sampleRate, schedule, makeup, staticCurve.floorLevelGrLikeDb, &release63Reliable);
     const auto floorRelease = releaseFloorBurst->getProperty ("release_63_percent_ms");
     const auto shortBurst = buildShortBurstSection (capture, sampleRate, makeup, snapshot.gainDb, floorRelease.isVoid() ? 0.0f : (float) (double) floorRelease);
     const auto clickTrain = makeClickSection (capture, sampleRate, schedule.enabled[CompTraceSchedule::hardClicks], schedule.hardClickStart, "05_click_train.wav");
@@ -244,6 +245,8 @@ void buildCompTraceSections (TraceReport& report, const TraceReportSnapshot& sna
     // measured unity, or its timing unreliable where the bursts timed it. Where the capture
     // measured nothing reliable the live readings are all there is.
     const auto attackMs = measuredTimingOr (*shortBurst, "attack_measurement_is_reliable", "attack_63_percent_ms", snapshot.attackMs);
-    const auto releaseMs = measuredTimingOr (*releaseFloorBurst, "is_release_measurement_reliable", "release_63_percent_ms", snapshot.releaseMs);
+    // The card names the 63 % time, which a slow release shows on the floor before its 90 % time does.
+    const auto release63 = releaseFloorBurst->getProperty ("release_63_percent_ms");
+    const auto releaseMs = release63Reliable && ! release63.isVoid() ? (float) (double) release63 : snapshot.releaseMs;
     report.summaryCards = buildDynamicsFindings (staticCurve.ratioLike, attackMs, releaseMs, snapshot.gainDb);
 }

@@ -235,6 +235,10 @@ TEST (LatentTargetTrace, CompressorReleaseReadsItsTimeConstant)
         EXPECT_NEAR ((double) floor["release_63_percent_ms"], c.releaseMs, 0.05 * c.releaseMs) << label;
         // The floor plays 3 s of the release: a 90 % time (2.303 time constants) beyond it is not found.
         EXPECT_EQ ((bool) floor["is_release_measurement_reliable"], 2.303f * c.releaseMs < 3000.0f) << label;
+        // The card names the 63 % time all the same.
+        EXPECT_EQ (report["summary_cards"][2]["tag"].toString(), c.releaseMs < 120.0f ? "release_fast" : c.releaseMs < 600.0f ? "release_medium_slow"
+                                                                                                                              : "release_slow")
+            << label;
     }
 }
 
