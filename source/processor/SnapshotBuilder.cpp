@@ -15,6 +15,7 @@
 #include <array>
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace
 {
@@ -595,7 +596,7 @@ void SnapshotPublisher::evaluateTraceReport (const TraceReportSnapshot& record)
     }
 
     TraceReport report;
-    buildTimeBasedReportSections (inputs, report, record);
+    buildTimeBasedReportSections (std::move (inputs), report, record);
 
     keptReportJson = buildTraceReportJson (report);
     keptReportCards = report.summaryCards;

@@ -18,6 +18,7 @@ constexpr float share63 = 0.632f, share90 = 0.9f;
 constexpr double selectedBurstLevelDb = -12.0;
 constexpr float innerFloorDb = -70.0f; // inner-on windows at or below this input level are skipped
 constexpr int innerWindowMs = 25;
+constexpr double attackWindowMs = 1.0, attackHopMs = 0.05; // one cycle of the short bursts' 1 kHz tone
 
 const juce::Identifier curveTimeKey ("curve_time_sec");
 const juce::Identifier curveValueKey ("curve_level_reduction_db");
@@ -50,20 +51,22 @@ float grLikeOver (const TraceCapture& capture, double sampleRate, float makeupDb
 struct EdgeTiming
 {
     juce::var ms63, ms90;
-    bool reliable = false;
+    bool reliable = false; // both crossings
+    bool reliable63 = false;
     juce::String note;
 };
 
-EdgeTiming measureEdge (const LevelCurve& curve, double eventSeconds, double toSeconds, float startDb, float deltaDb)
+EdgeTiming measureEdge (const LevelCurve& curve, double eventSeconds, double toSeconds, float startDb, float deltaDb, double ignoredMs = ignoreMs)
 {
     const auto rising = deltaDb > 0.0f;
-    const auto first = buildCrossingNote (curve.times, curve.grLikeDb, eventSeconds, toSeconds, startDb + share63 * deltaDb, rising, ignoreMs);
-    const auto second = buildCrossingNote (curve.times, curve.grLikeDb, eventSeconds, toSeconds, startDb + share90 * deltaDb, rising, ignoreMs);
+    const auto first = buildCrossingNote (curve.times, curve.grLikeDb, eventSeconds, toSeconds, startDb + share63 * deltaDb, rising, ignoredMs);
+    const auto second = buildCrossingNote (curve.times, curve.grLikeDb, eventSeconds, toSeconds, startDb + share90 * deltaDb, rising, ignoredMs);
 
     EdgeTiming timing;
     timing.ms63 = first->getProperty ("ms");
     timing.ms90 = second->getProperty ("ms");
-    timing.reliable = (bool) first->getProperty ("reliable") && (bool) second->getProperty ("reliable");
+    timing.reliable63 = (bool) first->getProperty ("reliable");
+    timing.reliable = timing.reliable63 && (bool) second->getProperty ("reliable");
     timing.note = "63%: " + first->getProperty ("note").toString() + " 90%: " + second->getProperty ("note").toString();
     return timing;
 }
@@ -90,6 +93,26 @@ std::vector<float> innerOnGrLike (const TraceCapture& capture, double sampleRate
     return grLike;
 }
 
+/**
+    The GR-like the target holds as the short burst begins. While the input sounds before it
+    the curve shows it; in the program's silence it is what the burst before reached, released
+    over the gap with `releaseMs` as the time constant (none released: 0).
+*/
+float gainReductionAtOnset (const TraceCapture& capture, double sampleRate, const LevelCurve& curve, float makeupDb, float releaseMs)
+{
+    constexpr double previousBurstOff = shortBurstOn - 0.7;
+
+    if (rmsDbOverSeconds (capture.reference, sampleRate, 25.13, 25.26) > innerFloorDb)
+        return medianInTimeRange (curve.times, curve.grLikeDb, 25.13, 25.26, 0.0f);
+
+    if (! (releaseMs > 0.0f))
+        return 0.0f;
+
+    const auto previousSteady = grLikeOver (capture, sampleRate, makeupDb, previousBurstOff - 0.08, previousBurstOff - 0.02);
+    const auto released = std::exp (-(shortBurstOn - previousBurstOff) * 1000.0 / (double) releaseMs);
+    return std::isfinite (previousSteady) ? std::max (0.0f, (float) (previousSteady * released)) : 0.0f;
+}
+
 juce::var depthOrVoid (const std::vector<float>& values)
 {
     if (values.empty())
@@ -100,7 +123,7 @@ juce::var depthOrVoid (const std::vector<float>& values)
 }
 } // namespace
 
-juce::DynamicObject::Ptr buildShortBurstSection (const TraceCapture& capture, double sampleRate, float makeupDb, float liveGainDb)
+juce::DynamicObject::Ptr buildShortBurstSection (const TraceCapture& capture, double sampleRate, float makeupDb, float liveGainDb, float releaseMs)
 {
     juce::DynamicObject::Ptr section (new juce::DynamicObject());
 
@@ -127,7 +150,7 @@ juce::DynamicObject::Ptr buildShortBurstSection (const TraceCapture& capture, do
         writeLevelCurve (*section, curve, shortBurstOn, 25.08, shortNextBurst, 12.0);
         boundarySpike = buildGainReductionWindows (curve.times, curve.grLikeDb, shortBurstOn, shortBurstOff, 10.0);
 
-        const auto baseline = medianInTimeRange (curve.times, curve.grLikeDb, 25.13, 25.26, 0.0f);
+        const auto baseline = gainReductionAtOnset (capture, sampleRate, curve, makeupDb, releaseMs);
         const auto steadyDb = medianInTimeRange (curve.times, curve.grLikeDb, 25.5, 25.56, provisionalSteady);
         const auto delta = steadyDb - baseline;
         steady = finiteOrVoid (steadyDb);
@@ -150,7 +173,10 @@ juce::DynamicObject::Ptr buildShortBurstSection (const TraceCapture& capture, do
                 crossedInIgnoredWindow = largest >= baseline + share63 * delta;
             }
 
-            const auto attack = measureEdge (curve, shortBurstOn, shortBurstOff, baseline, delta);
+            // Timed on windows of one cycle of the 1 kHz burst, which the edge moves for 1 ms only:
+            // the displayed curve's 8 ms windows would smear a 10 ms attack by a third.
+            const auto attackCurve1k = makeLevelCurve (capture.reference, capture.measured, shortBurstOn - attackWindowMs / 1000.0, shortBurstOff - shortBurstOn, attackWindowMs, attackHopMs, sampleRate, makeupDb);
+            const auto attack = measureEdge (attackCurve1k, shortBurstOn, shortBurstOff, baseline, delta, attackWindowMs);
             attack63 = attack.ms63;
             attack90 = attack.ms90;
             attackReliable = attack.reliable;
@@ -375,7 +401,7 @@ juce::DynamicObject::Ptr buildPinkNoiseBurstSection (const TraceCapture& capture
     return section;
 }
 
-juce::DynamicObject::Ptr buildReleaseFloorBurstSection (const TraceCapture& capture, double sampleRate, const CompTraceSchedule& schedule, float makeupDb)
+juce::DynamicObject::Ptr buildReleaseFloorBurstSection (const TraceCapture& capture, double sampleRate, const CompTraceSchedule& schedule, float makeupDb, float floorSteadyGrLikeDb, bool* release63Reliable)
 {
     // 2 s of a -36 dBFS tone, the burst at -12 dBFS for 2 s, then the -36 dBFS floor for 4 s.
     const auto f = schedule.releaseFloorStart;
@@ -412,9 +438,10 @@ juce::DynamicObject::Ptr buildReleaseFloorBurstSection (const TraceCapture& capt
         const auto curve = makeLevelCurve (capture.reference, capture.measured, f, 8.0, 20.0, 2.0, sampleRate, makeupDb);
         writeLevelCurve (*section, curve, burstStart, burstStart - 0.5, burstEnd + 2.0, 20.0);
         boundarySpike = buildGainReductionWindows (curve.times, curve.grLikeDb, burstStart, burstEnd, 10.0);
-        releaseCurve = buildResponseCurveSection (curve.times, curve.grLikeDb, burstEnd, burstEnd, burstEnd + 3.0, steady, floorGrLike, true, ignoreMs, "Release-floor burst did not create enough gain-reduction recovery for a release curve.");
+        const auto releaseTarget = std::isfinite (floorSteadyGrLikeDb) ? floorSteadyGrLikeDb : floorGrLike;
+        releaseCurve = buildResponseCurveSection (curve.times, curve.grLikeDb, burstEnd, burstEnd, burstEnd + 3.0, steady, releaseTarget, true, ignoreMs, "Release-floor burst did not create enough gain-reduction recovery for a release curve.");
 
-        const auto delta = steady - floorGrLike;
+        const auto delta = steady - releaseTarget;
 
         if (! std::isfinite (steady))
             release.note = "After-burst floor is too low or steady GR could not be measured. Use a low-level sustained tone after the burst.";
@@ -426,6 +453,9 @@ juce::DynamicObject::Ptr buildReleaseFloorBurstSection (const TraceCapture& capt
 
     if (releaseCurve == nullptr)
         releaseCurve = buildResponseCurveSection ({}, {}, burstEnd, burstEnd, burstEnd + 3.0, 0.0f, 0.0f, true, ignoreMs, "Release-floor response was not measured.");
+
+    if (release63Reliable != nullptr)
+        *release63Reliable = release.reliable63;
 
     section->setProperty ("release_63_percent_ms", release.ms63);
     section->setProperty ("release_90_percent_ms", release.ms90);

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace
 {
 constexpr std::array<float, 12> staticStepLevelsDb { -60.0f, -54.0f, -48.0f, -42.0f, -36.0f, -30.0f, -24.0f, -18.0f, -12.0f, -9.0f, -6.0f, -3.0f };
 constexpr size_t makeupStepCount = 4; // the steps at or below -42 dB, below any usual threshold
+constexpr size_t floorLevelStep = 4; // -36 dB, the level of the release floor
 constexpr double staticStepSpacingSeconds = 0.98; // 1 s steps overlapping by their 20 ms crossfade
 constexpr float onsetGrLikeDb = 1.0f;
 
@@ -68,7 +70,7 @@ StaticCurveSection buildStaticCurveSection (const TraceReportSnapshot& snapshot,
     setFloatArrayProperty (section, "input_levels_db", { staticStepLevelsDb.begin(), staticStepLevelsDb.end() });
 
     auto makeup = snapshot.gainOffsetDb;
-    auto threshold = snapshot.thresholdLikeDb;
+    std::optional<float> threshold = snapshot.thresholdLikeDb;
     auto ratio = snapshot.ratioLike;
     auto slope = ratio > 0.0f ? 1.0f / ratio : 1.0f;
 
@@ -96,6 +98,13 @@ StaticCurveSection buildStaticCurveSection (const TraceReportSnapshot& snapshot,
         setFloatArrayProperty (section, "gain_change_db", gains);
 
         makeup = medianOf ({ gains.begin(), gains.begin() + (std::ptrdiff_t) makeupStepCount });
+        result.floorLevelGrLikeDb = grLikeDb (makeup, inputs[floorLevelStep], outputs[floorLevelStep]);
+
+        // A curve on which no step compresses is close to unity: the live readings, taken
+        // as the program ends, describe its last stage and not the curve.
+        threshold.reset();
+        ratio = 1.0f;
+        slope = 1.0f;
 
         for (size_t onset = 0; onset < inputs.size(); ++onset)
         {
@@ -118,7 +127,7 @@ StaticCurveSection buildStaticCurveSection (const TraceReportSnapshot& snapshot,
     }
 
     section.setProperty ("makeup_gain_like_db", makeup);
-    section.setProperty ("threshold_like_db", threshold);
+    section.setProperty ("threshold_like_db", threshold.has_value() ? juce::var (*threshold) : juce::var());
     section.setProperty ("ratio_like", ratio);
     section.setProperty ("slope_above_threshold", slope);
     result.makeupDb = makeup;
@@ -167,12 +176,18 @@ juce::DynamicObject::Ptr buildLevelRampSection (const TraceCapture& capture, dou
     const auto ascending = measureWindows (0.5, 19.5);
     const auto descending = measureWindows (22.5, 41.5);
 
-    // Rising windows in time order against falling ones in reverse: each pair sees the same input levels.
+    // Rising windows in time order against falling ones in reverse: each pair sees the same input
+    // levels. Only where either direction compresses: below threshold both read the makeup alone.
     const auto pairs = std::min (ascending.grLike.size(), descending.grLike.size());
     std::vector<float> differences;
 
     for (size_t j = 0; j < pairs; ++j)
-        differences.push_back (std::abs (ascending.grLike[j] - descending.grLike[pairs - 1 - j]));
+    {
+        const auto rising = ascending.grLike[j], falling = descending.grLike[pairs - 1 - j];
+
+        if (std::max (rising, falling) >= onsetGrLikeDb)
+            differences.push_back (std::abs (rising - falling));
+    }
 
     setFloatArrayProperty (*section, "ascending_input_rms_dbfs", ascending.inputs);
     setFloatArrayProperty (*section, "ascending_output_rms_dbfs", ascending.outputs);
@@ -203,13 +218,16 @@ void buildCompTraceSections (TraceReport& report, const TraceReportSnapshot& sna
     const auto schedule = getCompTraceSchedule (multiband);
     const auto makeup = staticCurve.makeupDb;
 
-    const auto shortBurst = buildShortBurstSection (capture, sampleRate, makeup, snapshot.gainDb);
+    // The release floor first: the short burst's attack starts from what its release leaves.
+    auto release63Reliable = false;
+    const auto releaseFloorBurst = buildReleaseFloorBurstSection (capture, sampleRate, schedule, makeup, staticCurve.floorLevelGrLikeDb, &release63Reliable);
+    const auto floorRelease = releaseFloorBurst->getProperty ("release_63_percent_ms");
+    const auto shortBurst = buildShortBurstSection (capture, sampleRate, makeup, snapshot.gainDb, floorRelease.isVoid() ? 0.0f : (float) (double) floorRelease);
     const auto clickTrain = makeClickSection (capture, sampleRate, schedule.enabled[CompTraceSchedule::hardClicks], schedule.hardClickStart, "05_click_train.wav");
     const auto softClickTrain = makeClickSection (capture, sampleRate, schedule.enabled[CompTraceSchedule::roundedClicks], schedule.roundedClickStart, "06_soft_click_train.wav");
     const auto longBurst = buildLongBurstSection (capture, sampleRate, schedule, makeup);
     const auto levelRamp = buildLevelRampSection (capture, sampleRate, schedule, makeup);
     const auto pinkNoiseBurst = buildPinkNoiseBurstSection (capture, sampleRate, schedule, makeup, snapshot.releaseMs, multiband);
-    const auto releaseFloorBurst = buildReleaseFloorBurstSection (capture, sampleRate, schedule, makeup);
 
     // The dashboard reads the sections by name in this order.
     auto& measured = *report.measuredBehavior;
@@ -227,6 +245,8 @@ void buildCompTraceSections (TraceReport& report, const TraceReportSnapshot& sna
     // measured unity, or its timing unreliable where the bursts timed it. Where the capture
     // measured nothing reliable the live readings are all there is.
     const auto attackMs = measuredTimingOr (*shortBurst, "attack_measurement_is_reliable", "attack_63_percent_ms", snapshot.attackMs);
-    const auto releaseMs = measuredTimingOr (*releaseFloorBurst, "is_release_measurement_reliable", "release_63_percent_ms", snapshot.releaseMs);
+    // The card names the 63 % time, which a slow release shows on the floor before its 90 % time does.
+    const auto release63 = releaseFloorBurst->getProperty ("release_63_percent_ms");
+    const auto releaseMs = release63Reliable && ! release63.isVoid() ? (float) (double) release63 : snapshot.releaseMs;
     report.summaryCards = buildDynamicsFindings (staticCurve.ratioLike, attackMs, releaseMs, snapshot.gainDb);
 }

@@ -6,6 +6,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <limits>
+
 /*
     The sections of the Comp and Multiband Comp evaluation, each read from the capture at
     the times the Comp program plays its stages. `sampleRate` is the evaluation's rate (at
@@ -20,14 +22,16 @@ struct StaticCurveSection
 {
     juce::DynamicObject::Ptr section;
     float makeupDb = 0.0f;
-    float ratioLike = 1.0f; // "ratio_like": measured from the steps, else the live reading
+    float ratioLike = 1.0f; // "ratio_like": measured from the steps; the live reading without a capture
+    float floorLevelGrLikeDb = std::numeric_limits<float>::quiet_NaN(); // GR-like of the -36 dB step, the release floor's level; NaN without a capture
 };
 
 /**
     "static_curve": levels of the twelve 1 kHz steps, makeup (median gain of the four
     lowest steps), threshold (input of the first step with 1 dB of GR-like) and the slope of
-    output over input from there on. Without a capture, or where a figure cannot be
-    measured, the snapshot's live readings stand in.
+    output over input from there on. A curve on which no step reaches 1 dB is close to unity:
+    ratio and slope 1, no threshold. Without a capture the snapshot's live readings stand in,
+    and where the fit fails its ratio and slope stay at 1.
 */
 StaticCurveSection buildStaticCurveSection (const TraceReportSnapshot& snapshot, const TraceCapture& capture, double sampleRate);
 

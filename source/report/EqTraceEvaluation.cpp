@@ -60,7 +60,7 @@ std::vector<float> residualAfterLag (const std::vector<float>& reference, const 
 
 void measureResidual (EqTraceMeasurement& m, const std::vector<float>& reference, const std::vector<float>& measured, juce::int64 start, juce::int64 length)
 {
-    const auto residual = residualAfterLag (reference, measured, start, length, m.latencySamples);
+    const auto residual = residualAfterLag (reference, measured, start, length, m.lagSamples);
 
     if (residual.empty())
         return;
@@ -121,7 +121,7 @@ void measureImpulseTransfer (EqTraceMeasurement& m, const std::vector<float>& re
             continue;
 
         referenceStretch[(size_t) k] = reference[(size_t) r];
-        const auto q = r + m.latencySamples;
+        const auto q = r + m.lagSamples;
 
         if (q >= 0 && q < (juce::int64) measured.size())
             measuredStretch[(size_t) k] = measured[(size_t) q];
@@ -177,8 +177,8 @@ std::vector<float> sweepCurve (const TraceCapture& capture, double rate, double 
 
 void measureLevelDependency (EqTraceMeasurement& m, const TraceCapture& capture, double rate)
 {
-    m.lowCurveDb = sweepCurve (capture, rate, eqProgram::lowSweepStart, eqProgram::levelSweepSeconds, m.frequencies, m.latencySamples);
-    m.highCurveDb = sweepCurve (capture, rate, eqProgram::highSweepStart, eqProgram::levelSweepSeconds, m.frequencies, m.latencySamples);
+    m.lowCurveDb = sweepCurve (capture, rate, eqProgram::lowSweepStart, eqProgram::levelSweepSeconds, m.frequencies, m.lagSamples);
+    m.highCurveDb = sweepCurve (capture, rate, eqProgram::highSweepStart, eqProgram::levelSweepSeconds, m.frequencies, m.lagSamples);
 
     const auto n = std::min (m.lowCurveDb.size(), m.highCurveDb.size());
     m.differenceDb.resize (n);
@@ -223,7 +223,8 @@ std::optional<EqTraceMeasurement> measureEqTrace (const TraceCapture& capture, d
     const auto impulseLength = impulseEnd - impulseStart;
 
     const auto peaks = findImpulsePeaks (reference, measured, impulseStart, impulseEnd);
-    m.latencySamples = peaks.measured - peaks.reference;
+    m.lagSamples = peaks.measured - peaks.reference;
+    m.latencySamples = m.lagSamples + capture.alignedLatencySamples;
     m.latencyMs = (float) ((double) m.latencySamples * 1000.0 / rate);
     m.impulsePeakInputDb = rangePeakDb (reference, impulseStart, impulseEnd);
     m.impulsePeakOutputDb = rangePeakDb (measured, impulseStart, impulseEnd);
@@ -232,11 +233,11 @@ std::optional<EqTraceMeasurement> measureEqTrace (const TraceCapture& capture, d
     measureImpulseTransfer (m, reference, measured, impulseStart, impulseLength, rate);
     measureRinging (m, measured, peaks.measured, rate);
 
-    m.noiseCurveDb = measureNoiseTransfer (reference, measured, rate, eqProgram::pinkStart, eqProgram::pinkSeconds, m.frequencies, m.latencySamples);
+    m.noiseCurveDb = measureNoiseTransfer (reference, measured, rate, eqProgram::pinkStart, eqProgram::pinkSeconds, m.frequencies, m.lagSamples);
     m.noiseExtremes = findResponseExtremes (m.frequencies, m.noiseCurveDb);
     m.noiseMeanAbsDb = meanAbs (m.noiseCurveDb);
 
-    m.sweepCurveDb = sweepCurve (capture, rate, eqProgram::sweepStart, eqProgram::sweepSeconds, m.frequencies, m.latencySamples);
+    m.sweepCurveDb = sweepCurve (capture, rate, eqProgram::sweepStart, eqProgram::sweepSeconds, m.frequencies, m.lagSamples);
     m.sweepExtremes = findResponseExtremes (m.frequencies, m.sweepCurveDb);
     m.sweepMeanAbsDb = meanAbs (m.sweepCurveDb);
 
@@ -254,7 +255,7 @@ std::vector<TraceFinding> buildEqFindings (float peakFrequencyHz, float peakGain
         findings.push_back ({ "eq_change_detected", "Magnitude response", "Measured response shows a clear EQ-like change around " + juce::String ((double) peakFrequencyHz, 0) + " Hz.", "notice" });
 
     if (declaredModelPresent)
-        findings.push_back ({ "declared_vs_measured_delta", "Declared vs measured", "Declared curve comparison is available; mean absolute delta is " + juce::String ((double) declaredMeanAbsDeltaDb, 2) + " dB.", "info" });
+        findings.push_back ({ "declared_vs_measured_delta", "Declared vs measured", "Declared curve comparison is available; mean absolute delta is " + fixedDecimalsText (declaredMeanAbsDeltaDb, 2) + " dB.", "info" });
     else
         findings.push_back ({ "declared_curve_missing", "Declared setting", "No fixed band form is assumed; add declared EQ bands or controls before judging target-vs-measured fit.", "info" });
 

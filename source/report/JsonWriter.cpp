@@ -49,6 +49,9 @@ std::string tidyFloatText (const char* begin, const char* end)
 
 std::string formatDouble (double value)
 {
+    if (value == 0.0)
+        return "0.0"; // a negative zero too
+
     char buffer[64];
     const auto magnitude = std::abs (value);
 

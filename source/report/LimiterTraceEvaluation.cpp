@@ -219,6 +219,6 @@ void buildLimiterTraceSections (TraceReport& report, const TraceReportSnapshot&,
     measured.setProperty ("loudness_steps", juce::var (loudness.get()));
 
     const auto samplePeakDb = (double) staticSection->getProperty ("max_output_sample_peak_dbfs");
-    report.summaryCards.add (makeLiteralFinding ("ceiling_measured", "Ceiling / peak control", "Sample peak measured around " + juce::String (samplePeakDb, 2) + " dBFS.", "info"));
+    report.summaryCards.add (makeLiteralFinding ("ceiling_measured", "Ceiling / peak control", "Sample peak measured around " + fixedDecimalsText (samplePeakDb, 2) + " dBFS.", "info"));
     report.summaryCards.add (makeLiteralFinding ("limiter_signal_set", "Limiter signal set", "Limiter Trace used hot sine, click/transient, recovery, pumping, and loudness-step segments.", "info"));
 }

@@ -36,6 +36,7 @@ constexpr juce::int64 minimumSpectrumSamples = 16;
 constexpr juce::int64 spectrumSummedSamples = 8192;
 constexpr std::array<double, 5> spectrumSmoothing { 0.1, 0.23, 0.34, 0.23, 0.1 };
 
+constexpr float onsetWithinDb = 20.0f; // the wet response has begun once it comes this close to its peak
 constexpr float decayShortBelowMs = 700.0f, decayLongFromMs = 1800.0f;
 constexpr float clearDampingBelow = 0.65f, someDampingBelow = 0.9f;
 
@@ -61,6 +62,13 @@ std::optional<float> positive (float value)
     return std::isfinite (value) && value > 0.0f ? std::optional<float> (value) : std::nullopt;
 }
 
+/** The RT-like slope fit of the envelope from its peak on: the rising edge is not part of the decay. */
+std::optional<float> decayAfterPeak (const LevelEnvelope& envelope, float highDb, float lowDb)
+{
+    const auto decay = envelopeFromPeak (envelope);
+    return decayTimeFromSlope (decay.axis, decay.levelsDb, highDb, lowDb);
+}
+
 //==============================================================================
 juce::DynamicObject::Ptr buildImpulseSection (const std::vector<float>& meas, double rate)
 {
@@ -77,9 +85,9 @@ juce::DynamicObject::Ptr buildImpulseSection (const std::vector<float>& meas, do
     writeRelativeSpectrum (*section, "mid", meas, rate, at (0.62), at (1.1));
     writeRelativeSpectrum (*section, "late", meas, rate, at (1.1), at (2.5));
 
-    section->setProperty ("rt60_estimated_from_rt20_ms", numberOrNull (decayTimeFromSlope (envelope.axis, envelope.levelsDb, -5.0f, -25.0f)));
-    section->setProperty ("rt60_estimated_from_rt30_ms", numberOrNull (decayTimeFromSlope (envelope.axis, envelope.levelsDb, -5.0f, -35.0f)));
-    section->setProperty ("pre_delay_like_ms", numberOrNull (timeToDropMs (envelope.axis, envelope.levelsDb, 3.0f)));
+    section->setProperty ("rt60_estimated_from_rt20_ms", numberOrNull (decayAfterPeak (envelope, -5.0f, -25.0f)));
+    section->setProperty ("rt60_estimated_from_rt30_ms", numberOrNull (decayAfterPeak (envelope, -5.0f, -35.0f)));
+    section->setProperty ("pre_delay_like_ms", numberOrNull (responseOnsetMs (meas, rate, at (impulseAt), at (impulseTailEnd), onsetWithinDb)));
     section->setProperty ("tail_rms_dbfs_0_5_to_3s", (double) rmsDbOverSeconds (meas, rate, 1.0, 3.5));
     section->setProperty ("measurement_available", envelope.axis.size() >= 2);
     return section;
@@ -99,7 +107,11 @@ juce::DynamicObject::Ptr buildNoiseBurstSection (const std::vector<float>& meas,
     return section;
 }
 
-juce::DynamicObject::Ptr buildBandDecaySection (const std::vector<float>& meas, double rate)
+/**
+    The band stretches' windows open where each band's decay starts: the burst's end, plus
+    the pre-delay that holds the wet response back behind it.
+*/
+juce::DynamicObject::Ptr buildBandDecaySection (const std::vector<float>& meas, double rate, std::optional<float> preDelayMs)
 {
     juce::DynamicObject::Ptr section (new juce::DynamicObject());
     std::vector<float> decays;
@@ -107,11 +119,12 @@ juce::DynamicObject::Ptr buildBandDecaySection (const std::vector<float>& meas, 
 
     for (size_t b = 0; b < decayBands.size(); ++b)
     {
-        const auto envelope = relativeLevelEnvelope (meas, rate, reverbProgram::bandDecayStart + decayBands[b].tailOffsetSeconds, reverbProgram::bandTailSeconds, 20.0, 5.0);
+        const auto decayStart = reverbProgram::bandDecayStart + decayBands[b].tailOffsetSeconds + preDelayMs.value_or (0.0f) / 1000.0;
+        const auto envelope = relativeLevelEnvelope (meas, rate, decayStart, reverbProgram::bandTailSeconds, 20.0, 5.0);
         const auto prefix = "band_" + juce::String ((int) b);
         setEnvelope (*section, prefix + "_time_sec", prefix + "_envelope_db", envelope);
 
-        const auto decay = decayTimeFromSlope (envelope.axis, envelope.levelsDb, -5.0f, -30.0f);
+        const auto decay = decayAfterPeak (envelope, -5.0f, -30.0f);
         decays.push_back (positive (decay.value_or (0.0f)).value_or (0.0f));
         labels.add (decayBands[b].label);
     }
@@ -272,6 +285,48 @@ std::optional<float> timeToDropMs (const std::vector<float>& times, const std::v
     for (auto c = peak; c < n; ++c)
         if (levels[c] <= threshold)
             return times[c] * 1000.0f;
+
+    return std::nullopt;
+}
+
+LevelEnvelope envelopeFromPeak (const LevelEnvelope& envelope)
+{
+    const auto n = std::min (envelope.axis.size(), envelope.levelsDb.size());
+    auto peak = n;
+
+    for (size_t i = 0; i < n; ++i)
+        if (std::isfinite (envelope.levelsDb[i]) && (peak == n || envelope.levelsDb[i] > envelope.levelsDb[peak]))
+            peak = i;
+
+    LevelEnvelope decay;
+
+    if (peak < n)
+    {
+        decay.axis.assign (envelope.axis.begin() + (std::ptrdiff_t) peak, envelope.axis.begin() + (std::ptrdiff_t) n);
+        decay.levelsDb.assign (envelope.levelsDb.begin() + (std::ptrdiff_t) peak, envelope.levelsDb.begin() + (std::ptrdiff_t) n);
+    }
+
+    return decay;
+}
+
+std::optional<float> responseOnsetMs (const std::vector<float>& measured, double sampleRate, juce::int64 impulseSample, juce::int64 endSample, float withinDb)
+{
+    const auto start = std::max<juce::int64> (0, impulseSample);
+    const auto end = std::min (endSample, (juce::int64) measured.size());
+    auto peak = 0.0f;
+
+    for (auto i = start; i < end; ++i)
+        peak = std::max (peak, std::abs (measured[(size_t) i]));
+
+    if (! (peak > 0.0f))
+        return std::nullopt;
+
+    // Sample by sample, so the reading never looks ahead of the response.
+    const auto threshold = peak * std::pow (10.0f, -withinDb / 20.0f);
+
+    for (auto i = start; i < end; ++i)
+        if (std::abs (measured[(size_t) i]) >= threshold)
+            return (float) ((double) (i - impulseSample) * 1000.0 / sampleRate);
 
     return std::nullopt;
 }
@@ -453,7 +508,8 @@ void buildReverbTraceSections (TraceReport& report, const TraceReportSnapshot& s
 {
     const auto& meas = capture.measured;
     const juce::var impulse (buildImpulseSection (meas, sampleRate).get());
-    const juce::var bandDecay (buildBandDecaySection (meas, sampleRate).get());
+    const auto preDelayMs = readNumberOrNaN (impulse, "pre_delay_like_ms");
+    const juce::var bandDecay (buildBandDecaySection (meas, sampleRate, std::isfinite (preDelayMs) ? std::optional<float> (preDelayMs) : std::nullopt).get());
 
     auto& measured = *report.measuredBehavior;
     measured.setProperty ("impulse", impulse);
@@ -463,7 +519,7 @@ void buildReverbTraceSections (TraceReport& report, const TraceReportSnapshot& s
     measured.setProperty ("impulse_train", juce::var (buildImpulseTrainSection (meas, sampleRate).get()));
 
     report.summaryCards = buildReverbFindings (reportedDecayMs (impulse),
-        readNumberOrNaN (impulse, "pre_delay_like_ms"),
+        preDelayMs,
         readNumberOrNaN (bandDecay, "high_to_mid_decay_ratio"),
         readNumberOrNaN (impulse, "tail_rms_dbfs_0_5_to_3s"));
 }

@@ -30,6 +30,16 @@ float maxFiniteValue (const std::vector<float>& values) noexcept;
 */
 std::optional<float> timeToDropMs (const std::vector<float>& times, const std::vector<float>& levels, float dropDb);
 
+/** The envelope's points from its first largest finite level on; empty when no level is finite. */
+LevelEnvelope envelopeFromPeak (const LevelEnvelope& envelope);
+
+/**
+    Milliseconds from `impulseSample` to the first sample of measured[impulseSample, end)
+    whose magnitude comes within `withinDb` of the largest there: where the response begins,
+    read sample by sample so that nothing ahead of it counts. None for a silent stretch.
+*/
+std::optional<float> responseOnsetMs (const std::vector<float>& measured, double sampleRate, juce::int64 impulseSample, juce::int64 endSample, float withinDb);
+
 /**
     -60 dB over the least-squares slope (dB per second) of the finite points whose level lies
     in [lowDb, highDb], in ms; none below 8 points, without spread in time, or unless the

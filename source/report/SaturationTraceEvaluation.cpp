@@ -1,5 +1,6 @@
 #include "report/CompTraceSections.h"
 #include "report/FullTraceSchedule.h"
+#include "report/TraceLatency.h"
 #include "report/TraceReportHelpers.h"
 #include "report/TraceTypeEvaluations.h"
 
@@ -22,13 +23,14 @@ constexpr int transientsPerLevel = 5;
     Levels of the two copies over windows given in seconds from the trace start. Window times
     come from step counters, never from sums that would drift. Reads stop at the end of the
     program: the last DC row's window ends 0.03 s after it (the program repeats 12.2 s into
-    that segment), and a capture that ran on into the repeat holds nothing of this trace there.
+    that segment), and a capture that ran on into the repeat holds nothing of this trace there;
+    nor do the last samples of a latent target's capture, which it plays after the capture ends.
 */
 class ProgramWindows
 {
 public:
     ProgramWindows (const TraceCapture& captureToRead, double sampleRate)
-        : capture (captureToRead), rate (sampleRate), programEnd (secondsToSamples (sampleRate, fullTraceDurationSeconds (traceFocusSaturation)))
+        : capture (captureToRead), rate (sampleRate), programEnd (std::min (secondsToSamples (sampleRate, fullTraceDurationSeconds (traceFocusSaturation)), respondedEndOf (captureToRead)))
     {
     }
 
@@ -110,19 +112,26 @@ juce::var buildSineLevelSweep (const ProgramWindows& windows, std::vector<float>
 
 juce::var buildFrequencyTransfer (const ProgramWindows& windows)
 {
-    // The 8000 Hz block's last two rows fall past the segment, which cuts the block short: the
-    // +3 dB row reads the cut tone and the lead of the next segment, the +6 dB row the start
-    // of the two-tone test. They keep their places so that every block has eight rows.
+    // The segment ends before the 8000 Hz block does: its +3 dB tone is cut short, so that
+    // row reads the part that plays, and its +6 dB tone never plays, so it has no row and no
+    // point (it would read the next segment's two-tone test).
+    constexpr double segmentEnd = 31.65, shortestWindow = 0.1;
     juce::Array<juce::var> rows;
-    std::array<std::vector<float>, driveFrequenciesHz.size()> gains;
+    std::array<std::vector<float>, driveFrequenciesHz.size()> drives, gains;
 
     for (size_t band = 0; band < driveFrequenciesHz.size(); ++band)
     {
         for (size_t step = 0; step < driveLevelsDb.size(); ++step)
         {
             const auto start = 13.65 + 6.5 * (double) band + 0.75 * (double) step;
-            const auto in = windows.rms (windows.reference(), start + 0.1, start + 0.55);
-            const auto out = windows.rms (windows.measured(), start + 0.1, start + 0.55);
+            const auto end = std::min (start + 0.55, segmentEnd);
+
+            if (end - (start + 0.1) < shortestWindow)
+                continue;
+
+            const auto in = windows.rms (windows.reference(), start + 0.1, end);
+            const auto out = windows.rms (windows.measured(), start + 0.1, end);
+            drives[band].push_back (driveLevelsDb[step]);
             gains[band].push_back (out - in);
             rows.add (makeGainRow ({ { "freq_hz", driveFrequenciesHz[band] }, { "declared_input_level_db", driveLevelsDb[step] } }, in, out));
         }
@@ -134,7 +143,7 @@ juce::var buildFrequencyTransfer (const ProgramWindows& windows)
     for (size_t band = 0; band < driveFrequenciesHz.size(); ++band)
     {
         const auto suffix = juce::String (driveFrequenciesHz[band]) + "hz";
-        setFloatArrayProperty (object, "drive_db_" + suffix, { driveLevelsDb.begin(), driveLevelsDb.end() });
+        setFloatArrayProperty (object, "drive_db_" + suffix, drives[band]);
         setFloatArrayProperty (object, "gain_change_db_" + suffix, gains[band]);
     }
 
@@ -281,6 +290,6 @@ void buildSaturationTraceSections (TraceReport& report, const TraceReportSnapsho
 
     // The step at +6 dB, the hottest of the sweep.
     const auto hottestGain = sineGains.empty() ? 0.0f : sineGains.back();
-    report.summaryCards.add (makeLiteralFinding ("harmonics_measured", "Harmonic / drive curve", "1 kHz level sweep captured; hottest gain change was " + juce::String ((double) hottestGain, 2) + " dB.", "info"));
+    report.summaryCards.add (makeLiteralFinding ("harmonics_measured", "Harmonic / drive curve", "1 kHz level sweep captured; hottest gain change was " + fixedDecimalsText (hottestGain, 2) + " dB.", "info"));
     report.summaryCards.add (makeLiteralFinding ("saturation_signal_set", "Saturation signal set", "Saturation Trace used level, frequency, IMD, aliasing, transient, pink-noise, and DC-asymmetry segments.", "info"));
 }

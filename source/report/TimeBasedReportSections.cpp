@@ -138,7 +138,7 @@ void evaluateMeasuredTests (TraceReport& report, const TraceReportSnapshot& snap
 }
 } // namespace
 
-TraceReport& buildTimeBasedReportSections (const TraceEvaluationInputs& inputs, TraceReport& report, const TraceReportSnapshot& snapshot)
+TraceReport& buildTimeBasedReportSections (TraceEvaluationInputs inputs, TraceReport& report, const TraceReportSnapshot& snapshot)
 {
     report = TraceReport();
     report.focus = snapshot.traceFocus;
@@ -148,21 +148,34 @@ TraceReport& buildTimeBasedReportSections (const TraceEvaluationInputs& inputs, 
 
     // Written as "rate > 1" so that a rate that is not a number also becomes 1 Hz.
     const auto rate = inputs.sampleRate > 1.0 ? inputs.sampleRate : 1.0;
-    const auto& capture = inputs.capture;
+    auto& capture = inputs.capture;
 
     report.rawAnalysis->setProperty ("time_based_capture", makeTimeBasedCapture (capture, rate, snapshot));
     fillSuggestedSetting (*report.suggestedSetting, report.focus, snapshot.testSetKey);
     fillDeclaredSetting (*report.declaredSetting, report.focus, snapshot.tracePath, inputs.pluginName);
     report.capturedParameters = makeCapturedParameters (inputs.capturedParameters);
 
+    // The capture's latency, or the one the target reports; never the live reading, which by
+    // now describes whatever the program played last. Every evaluation reads the capture with
+    // the measured copies moved back by it, so a latent target reads as the same target without.
+    const auto nonFiniteSamples = silenceNonFiniteSamples (capture);
+    const auto latency = traceLatencyOf (report.focus, capture, rate, snapshot.traceProgress);
+    alignCaptureToLatency (capture, latency.samples);
     evaluateMeasuredTests (report, snapshot, capture, rate);
 
-    // The capture's latency, or the one the target reports; never the live reading, which by
-    // now describes whatever the program played last.
-    report.rawAnalysis->setProperty ("latency_ms", traceLatencyOf (report.focus, capture, rate, snapshot.traceProgress).ms);
+    report.rawAnalysis->setProperty ("latency_ms", latency.ms);
     report.rawAnalysis->setProperty ("sample_rate_hz", snapshot.sampleRateHz);
     report.rawAnalysis->setProperty ("has_reference", snapshot.hasReference);
     report.rawAnalysis->setProperty ("parameter_probe_summary", snapshot.parameterProbeSummary);
+    report.rawAnalysis->setProperty ("non_finite_output", nonFiniteSamples > 0);
+    report.rawAnalysis->setProperty ("non_finite_output_samples", nonFiniteSamples);
+
+    if (nonFiniteSamples > 0)
+        report.summaryCards.add (makeFinding ({ "output_non_finite",
+            "Output not finite",
+            "The target put out " + juce::String (nonFiniteSamples) + " samples that were not finite numbers (NaN or infinity); the figures read them as silence, so they do not describe the target.",
+            "notice" }));
+
     report.classification = tagsOfSummaryCards (report.summaryCards);
     return report;
 }

@@ -12,6 +12,7 @@
     A pure computation over `inputs` and the snapshot being built (its trace identity and
     progress, latencyMs, sampleRateHz, hasReference, parameterProbeSummary and whatever the
     trace type's tests read). It allocates and reads minutes of samples, so it never runs
-    on the audio thread, and it writes no file.
+    on the audio thread, and it writes no file. `inputs` is taken by value because its
+    capture is aligned to the target's latency in place: move it in to save the copy.
 */
-TraceReport& buildTimeBasedReportSections (const TraceEvaluationInputs& inputs, TraceReport& report, const TraceReportSnapshot& snapshot);
+TraceReport& buildTimeBasedReportSections (TraceEvaluationInputs inputs, TraceReport& report, const TraceReportSnapshot& snapshot);

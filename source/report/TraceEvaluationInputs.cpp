@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <new>
 
 TraceCapture copyTraceCapture (const CaptureHistories& histories, juce::int64 maxSamples)
@@ -41,4 +42,23 @@ TraceCapture copyTraceCapture (const CaptureHistories& histories, juce::int64 ma
     }
 
     return capture;
+}
+
+juce::int64 silenceNonFiniteSamples (TraceCapture& capture) noexcept
+{
+    juce::int64 count = 0;
+
+    for (auto* copy : { &capture.measured, &capture.measuredLeft, &capture.measuredRight })
+    {
+        for (auto& sample : *copy)
+        {
+            if (! std::isfinite (sample))
+            {
+                sample = 0.0f;
+                ++count;
+            }
+        }
+    }
+
+    return count;
 }

@@ -22,6 +22,7 @@ struct TraceCapture
     juce::int64 historyCapacitySamples = 0; // length of the reference-mono ring
     juce::int64 historyValidSamples = 0; // the histories' count of valid samples
     juce::int64 reportedLatencySamples = 0; // plug-in A's latency as it reports it to its host; stands in where the capture cannot tell
+    juce::int64 alignedLatencySamples = 0; // how far the measured copies have been moved earlier (alignCaptureToLatency)
 };
 
 /**
@@ -31,6 +32,13 @@ struct TraceCapture
     copies are empty and the evaluation reports no capture.
 */
 TraceCapture copyTraceCapture (const CaptureHistories& histories, juce::int64 maxSamples = std::numeric_limits<juce::int64>::max());
+
+/**
+    Sets every sample of the measured copies that is not a finite number (NaN, infinity) to 0
+    and returns how many there were, so that no level reads as a number that is not one;
+    the report then says the target put them out.
+*/
+juce::int64 silenceNonFiniteSamples (TraceCapture& capture) noexcept;
 
 /**
     What the evaluation of a trace reads of the processor, taken while the processor is

@@ -24,16 +24,21 @@ struct LatencyStretch
     bool impulsePeaks; // the EQ impulse's own rule; cross-correlation otherwise
 };
 
-LatencyStretch latencyStretchOf (int focus) noexcept
+/**
+    Nothing for the Reverb program: every stretch of it plays through the reverb, whose first
+    response lies its pre-delay behind the impulse, so the capture cannot tell a latency from
+    a pre-delay and only the target's own report can.
+*/
+std::optional<LatencyStretch> latencyStretchOf (int focus) noexcept
 {
     switch (focus)
     {
         case traceFocusEq:
-        case traceFocusDynamicEq: return { "Impulse / ringing", 0.0, 2.0, true };
-        case traceFocusReverb: return { "Impulse tail", 0.25, 0.5, false }; // the impulse 0.5 s in
-        case traceFocusLimiter: return { "Hot pink pumping", 0.5, 0.7, false }; // the first burst
-        case traceFocusSaturation: return { "Pink-noise tone shift", 0.5, 1.5, false };
-        default: return { "Pink-noise pumping", 0.5, 0.5, false }; // the Comp programs
+        case traceFocusDynamicEq: return LatencyStretch { "Impulse / ringing", 0.0, 2.0, true };
+        case traceFocusReverb: return std::nullopt;
+        case traceFocusLimiter: return LatencyStretch { "Hot pink pumping", 0.5, 0.7, false }; // the first burst
+        case traceFocusSaturation: return LatencyStretch { "Pink-noise tone shift", 0.5, 1.5, false };
+        default: return LatencyStretch { "Pink-noise pumping", 0.5, 0.5, false }; // the Comp programs
     }
 }
 
@@ -55,7 +60,12 @@ std::optional<double> segmentStartSeconds (int focus, const char* name)
 
 std::optional<juce::int64> measureLatency (int focus, const TraceCapture& capture, double rate)
 {
-    const auto stretch = latencyStretchOf (focus);
+    const auto stretchOfFocus = latencyStretchOf (focus);
+
+    if (! stretchOfFocus.has_value())
+        return std::nullopt;
+
+    const auto& stretch = *stretchOfFocus;
     const auto segmentStart = segmentStartSeconds (focus, stretch.segment);
 
     if (! segmentStart.has_value())
@@ -182,4 +192,31 @@ TraceLatency traceLatencyOf (int focus, const TraceCapture& capture, double samp
 
     latency.ms = (double) latency.samples * 1000.0 / rate;
     return latency;
+}
+
+void alignCaptureToLatency (TraceCapture& capture, juce::int64 latencySamples) noexcept
+{
+    for (auto* copy : { &capture.measured, &capture.measuredLeft, &capture.measuredRight })
+    {
+        const auto size = (juce::int64) copy->size();
+        const auto shift = std::clamp<juce::int64> (latencySamples, -size, size);
+
+        if (shift > 0)
+        {
+            std::move (copy->begin() + shift, copy->end(), copy->begin());
+            std::fill (copy->end() - shift, copy->end(), 0.0f);
+        }
+        else if (shift < 0)
+        {
+            std::move_backward (copy->begin(), copy->end() + shift, copy->end());
+            std::fill (copy->begin(), copy->begin() - shift, 0.0f);
+        }
+    }
+
+    capture.alignedLatencySamples += latencySamples;
+}
+
+juce::int64 respondedEndOf (const TraceCapture& capture) noexcept
+{
+    return (juce::int64) capture.measured.size() - std::max<juce::int64> (0, capture.alignedLatencySamples);
 }

@@ -10,11 +10,11 @@
 /*
     The latency a trace report states. Every trace program plays an impulse or a broadband
     (pink-noise) stretch, and the latency is read from the capture there: the EQ programs
-    by the impulse peaks, the others by cross-correlating the first pink-noise burst (the
-    Reverb program's impulse). A capture that cannot give it (not the whole program, a
-    silent stretch, nothing of the probe in the output) leaves the latency the target
-    reports to its host, which is what a host compensates. Sample positions index the
-    capture copies from 0 = the oldest sample.
+    by the impulse peaks, the others by cross-correlating the first pink-noise burst. A
+    capture that cannot give it (not the whole program, a silent stretch, nothing of the
+    probe in the output) and the Reverb program, where a latency and a pre-delay look alike,
+    leave the latency the target reports to its host, which is what a host compensates.
+    Sample positions index the capture copies from 0 = the oldest sample.
 */
 
 /** A latency in samples and in milliseconds at the evaluation's rate. */
@@ -52,3 +52,14 @@ std::optional<juce::int64> findCrossCorrelationLag (const std::vector<float>& re
     the capture's `reportedLatencySamples`. `sampleRate` is the evaluation's rate (at least 1 Hz).
 */
 TraceLatency traceLatencyOf (int focus, const TraceCapture& capture, double sampleRate, float traceProgress);
+
+/**
+    Moves the measured copies `latencySamples` earlier (later for a negative latency), so that
+    every window the evaluations place on the program's timetable reads the target's response
+    to the probe played there; the samples moved in at the far end are silence. Adds the
+    latency to the capture's `alignedLatencySamples`.
+*/
+void alignCaptureToLatency (TraceCapture& capture, juce::int64 latencySamples) noexcept;
+
+/** The end of the measured copies' response to the program: their length, less the latency they were moved back by. */
+juce::int64 respondedEndOf (const TraceCapture& capture) noexcept;

@@ -123,7 +123,8 @@ juce::String fixedDecimalsText (double value, int places)
 {
     // The stream behind juce::String rounds an exact tie to even; report texts round it up in magnitude.
     const auto scale = std::pow (10.0, places);
-    return juce::String (std::round (value * scale) / scale, places);
+    const auto rounded = std::round (value * scale) / scale;
+    return juce::String (rounded == 0.0 ? 0.0 : rounded, places); // never "-0.0"
 }
 
 juce::int64 secondsToSamples (double sampleRate, double seconds)

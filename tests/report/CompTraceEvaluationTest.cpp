@@ -62,7 +62,7 @@ TEST (CompStaticCurve, ReadsMakeupThresholdAndRatioFromTheSteps)
     {
         const char* name;
         std::function<float (float)> outputFor;
-        float makeup, threshold, ratio, slope; // NaN: the snapshot's reading stands
+        float makeup, threshold, ratio, slope; // threshold NaN: null, close to unity
     };
 
     const Case cases[] = {
@@ -70,17 +70,17 @@ TEST (CompStaticCurve, ReadsMakeupThresholdAndRatioFromTheSteps)
             { return in; },
             0.0f,
             notSet,
-            notSet,
-            notSet },
+            1.0f,
+            1.0f },
         { "6 dB lower everywhere: the makeup, not compression", [] (float in)
             { return in - 6.0f; },
             -6.0f,
             notSet,
-            notSet,
-            notSet },
+            1.0f,
+            1.0f },
         { "4:1 above -40 dB: onset at -36 dB", hardKnee (-40.0f, 4.0f, 0.0f), 0.0f, -36.0f, 4.0f, 0.25f },
         { "2:1 above -21 dB with 6 dB makeup: onset at -18 dB", hardKnee (-21.0f, 2.0f, 6.0f), 6.0f, -18.0f, 2.0f, 0.5f },
-        { "4:1 above -10 dB: onset at the 11th step leaves two fit points", hardKnee (-10.0f, 4.0f, 0.0f), 0.0f, -6.0f, notSet, notSet },
+        { "4:1 above -10 dB: onset at the 11th step leaves two fit points", hardKnee (-10.0f, 4.0f, 0.0f), 0.0f, -6.0f, 1.0f, 1.0f },
         { "the output falls as the input rises: a negative ratio", [] (float in)
             { return in <= -30.0f ? in : -30.0f - (in + 30.0f); },
             0.0f,
@@ -110,14 +110,16 @@ TEST (CompStaticCurve, ReadsMakeupThresholdAndRatioFromTheSteps)
             EXPECT_NEAR (gains[i], c.outputFor (stepLevels[i]) - stepLevels[i], 1.0e-3f) << c.name << " step " << i;
         }
 
-        const auto expectOr = [&] (const char* key, float expected, float live)
-        { EXPECT_NEAR ((double) section[key], std::isnan (expected) ? live : expected, 1.0e-3) << c.name << ": " << key; };
-
         EXPECT_NEAR (result.makeupDb, c.makeup, 1.0e-3f) << c.name;
-        expectOr ("makeup_gain_like_db", c.makeup, notSet);
-        expectOr ("threshold_like_db", c.threshold, snapshot->thresholdLikeDb);
-        expectOr ("ratio_like", c.ratio, snapshot->ratioLike);
-        expectOr ("slope_above_threshold", c.slope, 1.0f / snapshot->ratioLike);
+        EXPECT_NEAR (result.ratioLike, c.ratio, 1.0e-3f) << c.name;
+        EXPECT_NEAR ((double) section["makeup_gain_like_db"], c.makeup, 1.0e-3) << c.name;
+        EXPECT_NEAR ((double) section["ratio_like"], c.ratio, 1.0e-3) << c.name;
+        EXPECT_NEAR ((double) section["slope_above_threshold"], c.slope, 1.0e-3) << c.name;
+
+        if (std::isnan (c.threshold))
+            EXPECT_TRUE (section["threshold_like_db"].isVoid()) << c.name;
+        else
+            EXPECT_NEAR ((double) section["threshold_like_db"], c.threshold, 1.0e-3) << c.name;
     }
 }
 
@@ -410,7 +412,8 @@ TEST (CompTraceSections, SectionsInOrderAndFindingsAsSummary)
         // Silence in and out reads as the makeup's -6 dB of GR-like throughout.
         EXPECT_NEAR ((double) measured["level_ramp"]["mean_ascending_gr_like_db"], -6.0, 1.0e-3);
 
-        const juce::StringArray tags { "static_gentle_ratio", "attack_medium", "release_medium_slow", "gain_change_strong", "short_burst_silent_off_guard" };
+        // No step compresses: close to unity whatever the live ratio reads.
+        const juce::StringArray tags { "static_no_compression", "attack_medium", "release_medium_slow", "gain_change_strong", "short_burst_silent_off_guard" };
         juce::StringArray classification;
         for (const auto& tag : *json["classification"].getArray())
             classification.add (tag.toString());
@@ -442,15 +445,15 @@ TEST (CompTraceSections, RatioCardFollowsTheMeasuredStaticCurve)
         const char* ratioTag;
     };
 
-    // A live reading that says "unity" must not contradict a static curve that measured 4:1;
-    // where the steps show no onset, the live reading is all there is.
+    // A live reading must not contradict the static curve: 4:1 measured is 4:1, and steps
+    // that show no onset are close to unity whatever the live reading says.
     const Case cases[] = {
         { "4:1 measured, live reading 1", hardKnee (-40.0f, 4.0f, 0.0f), 1.0f, "static_moderate_ratio" },
         { "2:1 measured, live reading 12", hardKnee (-21.0f, 2.0f, 0.0f), 12.0f, "static_gentle_ratio" },
         { "no onset, live reading 12", [] (float in)
             { return in; },
             12.0f,
-            "static_limiter_like" },
+            "static_no_compression" },
         { "no onset, live reading 1", [] (float in)
             { return in; },
             1.0f,

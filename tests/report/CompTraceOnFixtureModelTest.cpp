@@ -148,7 +148,9 @@ TEST (CompTraceOnFixtureModel, DelayedGainReadsAsMakeupNotCompression)
     const auto measured = json["measured_behavior"];
 
     EXPECT_NEAR ((double) measured["static_curve"]["makeup_gain_like_db"], -6.0, 0.01);
-    EXPECT_NEAR ((double) measured["static_curve"]["ratio_like"], 1.0, 0.05); // no onset: the live reading
+    EXPECT_NEAR ((double) measured["static_curve"]["ratio_like"], 1.0, 1.0e-6); // no onset: close to unity
+    EXPECT_TRUE (measured["static_curve"]["threshold_like_db"].isVoid());
+    EXPECT_NEAR ((double) json["raw_analysis"]["latency_ms"], 10.0, 1.0e-9);
 
     const auto clicks = measured["click_train"];
     EXPECT_NEAR ((double) clicks["max_peak_attenuation_db"], 6.0, 0.01);
@@ -156,8 +158,8 @@ TEST (CompTraceOnFixtureModel, DelayedGainReadsAsMakeupNotCompression)
     EXPECT_TRUE (clicks["note"].toString().startsWith ("All click levels were attenuated by almost the same amount"));
 
     EXPECT_NEAR ((double) measured["level_ramp"]["mean_ascending_gr_like_db"], 0.0, 0.05);
-    // The output lags the 2.85 dB/s ramp by 10 ms: 0.0285 dB low on the rise, as much high on the fall.
-    EXPECT_NEAR ((double) measured["level_ramp"]["hysteresis_width_db"], 2.0 * 57.0 / 20.0 * 0.01, 0.005);
+    // The ramp's windows move with the latency, so the 10 ms lag shows no hysteresis.
+    EXPECT_NEAR ((double) measured["level_ramp"]["hysteresis_width_db"], 0.0, 0.005);
 
     for (const auto& tag : tagsOf (json))
         EXPECT_FALSE (compressionTags.contains (tag)) << tag;

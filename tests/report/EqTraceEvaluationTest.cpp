@@ -169,7 +169,7 @@ TEST (EqTraceEvaluation, UnityTargetReadsFlatWithoutLatencyOrResidual)
     levelWithSummary.addArray ({ "band_summary", "note" });
     EXPECT_EQ (keysOf (tests["level_dependency"]), levelWithSummary);
     EXPECT_EQ (keysOf (json["raw_analysis"]),
-        juce::StringArray ({ "time_based_capture", "dynamic_band_summary", "latency_ms", "sample_rate_hz", "has_reference", "parameter_probe_summary" }));
+        juce::StringArray ({ "time_based_capture", "dynamic_band_summary", "latency_ms", "sample_rate_hz", "has_reference", "parameter_probe_summary", "non_finite_output", "non_finite_output_samples" }));
     EXPECT_EQ (keysOf (json["raw_analysis"]["dynamic_band_summary"]), bandKeys);
 
     const auto impulse = tests["impulse"];
@@ -371,13 +371,15 @@ TEST (EqTraceEvaluation, UnfinishedTraceKeepsEveryKeyWithNullsAndTheReportedLate
     }
 }
 
-TEST (EqTraceEvaluation, TargetThatOutputsNaNStillGivesAWholeReport)
+TEST (EqTraceEvaluation, TargetThatOutputsNonFiniteSamplesIsFlaggedInAWholeReport)
 {
     auto capture = captureThrough ({});
 
     // Not-a-number through the -12 dB sweep, the impulse and the start of the noise.
     for (size_t i = 200000; i < 700000; ++i)
         capture.measured[i] = std::numeric_limits<float>::quiet_NaN();
+
+    capture.measured[800000] = std::numeric_limits<float>::infinity();
 
     const auto json = evaluate (capture, *completedEqTrace());
     const auto tests = json["measured_behavior"];
@@ -386,7 +388,13 @@ TEST (EqTraceEvaluation, TargetThatOutputsNaNStillGivesAWholeReport)
     EXPECT_EQ (numbersOf (tests["impulse"]["magnitude_curve_db"]).size(), 160u);
     EXPECT_EQ (numbersOf (tests["pink_noise_average_spectral_change"]["curve_db"]).size(), 160u);
     EXPECT_TRUE (json["raw_analysis"]["dynamic_band_summary"].isObject());
-    EXPECT_EQ (json["summary_cards"].getArray()->size(), 3);
+
+    // The report says the output was not finite rather than reading it as silence alone.
+    EXPECT_TRUE ((bool) json["raw_analysis"]["non_finite_output"]);
+    EXPECT_EQ ((int) json["raw_analysis"]["non_finite_output_samples"], 500001);
+    EXPECT_EQ (json["summary_cards"].getArray()->size(), 4);
+    EXPECT_EQ (json["summary_cards"][3]["tag"].toString(), "output_non_finite");
+    EXPECT_FALSE (toJsonText (json).contains ("inf dB")) << "no infinity reaches a text";
 }
 
 TEST (EqTraceEvaluation, NarrowDynamicBandIsLevelDependentThoughTheMeanIsSmall)

@@ -3,7 +3,7 @@
 #include "processor/FullTraceProgram.h"
 #include "report/TimeBasedReportSections.h"
 
-TraceCapture renderTraceThroughFixture (int traceFocus, const FixtureSettings& settings, double sampleRate)
+TraceCapture renderTraceThroughFixture (int traceFocus, const FixtureSettings& settings, double sampleRate, int latencySamples)
 {
     constexpr int blockSize = 512;
     const auto length = fullTraceRequiredSamples (traceFocus, sampleRate);
@@ -18,16 +18,24 @@ TraceCapture renderTraceThroughFixture (int traceFocus, const FixtureSettings& s
     capture.measured = capture.reference;
     capture.historyCapacitySamples = capture.historyValidSamples = length;
 
-    FixtureEngine engine;
+    FixtureEngine engine, latency;
     engine.prepare (sampleRate, 1);
+    latency.prepare (sampleRate, 1);
+    FixtureSettings latencySettings;
+    latencySettings.model = FixtureModel::gainDelay;
+    latencySettings.delaySamples = latencySamples;
 
     for (juce::int64 start = 0; start < length; start += blockSize)
     {
         float* channels[] = { capture.measured.data() + start };
         juce::AudioBuffer<float> block (channels, 1, (int) std::min<juce::int64> (blockSize, length - start));
         engine.process (block, settings);
+
+        if (latencySamples > 0)
+            latency.process (block, latencySettings);
     }
 
+    capture.reportedLatencySamples = FixtureEngine::latencyFor (settings) + FixtureEngine::latencyFor (latencySettings);
     return capture;
 }
 

@@ -197,8 +197,8 @@ TEST (LimiterAndSaturationEvaluations, EmptyCopiesGiveTheirFailureShapes)
         { traceFocusSaturation, "measured_behavior/sine_1k/rows", "[]" },
         { traceFocusSaturation, "measured_behavior/sine_1k/measurement_available", "false" },
         { traceFocusSaturation, "measured_behavior/frequency_dependent_transfer/measurement_available", "true" },
-        { traceFocusSaturation, "measured_behavior/frequency_dependent_transfer/rows/23/freq_hz", "8000.0" },
-        { traceFocusSaturation, "measured_behavior/frequency_dependent_transfer/rows/23/output_rms_dbfs", "-120.0" },
+        { traceFocusSaturation, "measured_behavior/frequency_dependent_transfer/rows/22/freq_hz", "8000.0" },
+        { traceFocusSaturation, "measured_behavior/frequency_dependent_transfer/rows/22/output_rms_dbfs", "-120.0" },
         { traceFocusSaturation, "measured_behavior/frequency_dependent_transfer/gain_change_db_100hz", repeatedJson ("0.0", 8) },
         { traceFocusSaturation, "measured_behavior/two_tone_imd/input_rms_dbfs", "-120.0" },
         { traceFocusSaturation, "measured_behavior/two_tone_imd/output_rms_dbfs", "[]" },
@@ -222,7 +222,7 @@ TEST (LimiterAndSaturationEvaluations, EmptyCopiesGiveTheirFailureShapes)
         EXPECT_EQ (toJsonText (valueAt (c.focus == traceFocusLimiter ? limiter : saturation, c.path)), c.json) << c.path;
 
     EXPECT_EQ (valueAt (limiter, "measured_behavior/click_train/event_results").size(), 21);
-    EXPECT_EQ (valueAt (saturation, "measured_behavior/frequency_dependent_transfer/rows").size(), 24);
+    EXPECT_EQ (valueAt (saturation, "measured_behavior/frequency_dependent_transfer/rows").size(), 23);
     EXPECT_EQ (valueAt (saturation, "measured_behavior/dc_offset_asymmetry/rows").size(), 12);
 }
 
@@ -235,9 +235,14 @@ TEST (SaturationTraceEvaluation, SectionsHoldTheirKeysAndRowsInOrder)
 
     const auto transfer = measured["frequency_dependent_transfer"];
     EXPECT_EQ (keysOf (transfer), juce::StringArray ({ "rows", "measurement_available", "drive_db_100hz", "gain_change_db_100hz", "drive_db_1000hz", "gain_change_db_1000hz", "drive_db_8000hz", "gain_change_db_8000hz" }));
-    ASSERT_EQ (transfer["rows"].size(), 24);
+    ASSERT_EQ (transfer["rows"].size(), 23);
     EXPECT_EQ (keysOf (transfer["rows"][0]), juce::StringArray ({ "freq_hz", "declared_input_level_db", "input_rms_dbfs", "output_rms_dbfs", "gain_change_db" }));
     EXPECT_EQ (toJsonText (transfer["drive_db_1000hz"]), "[-30.0, -18.0, -12.0, -6.0, -3.0, 0.0, 3.0, 6.0]");
+
+    // The segment ends before the 8 kHz block's +6 dB tone: no point reads the next segment.
+    EXPECT_EQ (toJsonText (transfer["drive_db_8000hz"]), "[-30.0, -18.0, -12.0, -6.0, -3.0, 0.0, 3.0]");
+    ASSERT_EQ (transfer["gain_change_db_8000hz"].size(), 7);
+    EXPECT_LT ((double) transfer["gain_change_db_8000hz"][6], -2.0) << "the cut +3 dB tone still reads the shaper";
 
     const auto imd = measured["two_tone_imd"];
     EXPECT_EQ (keysOf (imd), juce::StringArray ({ "measurement_available", "input_rms_dbfs", "output_rms_dbfs", "drive_db", "gain_change_db" }));

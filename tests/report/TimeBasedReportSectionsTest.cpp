@@ -113,11 +113,13 @@ TEST (TimeBasedReportSections, UnityCaptureGivesTheWholeReport)
     EXPECT_EQ (metadata["marker_id"].toString(), "BRIVOLAN|A|comp|comp");
 
     const auto raw = json["raw_analysis"];
-    EXPECT_EQ (keysOf (raw), juce::StringArray ({ "time_based_capture", "latency_ms", "sample_rate_hz", "has_reference", "parameter_probe_summary" }));
+    EXPECT_EQ (keysOf (raw), juce::StringArray ({ "time_based_capture", "latency_ms", "sample_rate_hz", "has_reference", "parameter_probe_summary", "non_finite_output", "non_finite_output_samples" }));
     EXPECT_EQ ((double) raw["latency_ms"], 0.0) << "a capture without the program's noise stretch states the reported latency, not the live reading";
     EXPECT_EQ ((double) raw["sample_rate_hz"], sampleRate);
     EXPECT_TRUE (raw["has_reference"].isBool());
     EXPECT_EQ (raw["parameter_probe_summary"].toString(), "probe summary");
+    EXPECT_FALSE ((bool) raw["non_finite_output"]);
+    EXPECT_EQ ((int) raw["non_finite_output_samples"], 0);
 
     const auto capture = raw["time_based_capture"];
     EXPECT_EQ (keysOf (capture),

@@ -59,6 +59,9 @@ TEST (TraceLatency, EveryProgramReadsTheCapturesLatency)
 {
     for (int focus = traceFocusComp; focus <= traceFocusReverb; ++focus)
     {
+        if (focus == traceFocusReverb)
+            continue; // a latency and a pre-delay look alike there: ReverbStatesTheReportedLatency
+
         for (const auto delay : { 0, 80, 1500 })
         {
             const auto latency = traceLatencyOf (focus, captureOf (focus, Output::delayedCopy, delay), rate, 1.0f);
@@ -66,6 +69,41 @@ TEST (TraceLatency, EveryProgramReadsTheCapturesLatency)
             EXPECT_EQ (latency.samples, delay) << traceFocusKey (focus);
             EXPECT_DOUBLE_EQ (latency.ms, delay * 1000.0 / rate) << traceFocusKey (focus);
         }
+    }
+}
+
+TEST (TraceLatency, ReverbStatesTheReportedLatency)
+{
+    const auto latency = traceLatencyOf (traceFocusReverb, captureOf (traceFocusReverb, Output::delayedCopy, 80), rate, 1.0f);
+    EXPECT_FALSE (latency.measured);
+    EXPECT_EQ (latency.samples, reportedLatency);
+}
+
+TEST (TraceLatency, AlignmentMovesEveryMeasuredCopy)
+{
+    struct Case
+    {
+        juce::int64 latency;
+        std::vector<float> expected;
+    };
+
+    const Case cases[] {
+        { 0, { 1, 2, 3, 4, 5 } },
+        { 2, { 3, 4, 5, 0, 0 } },
+        { -1, { 0, 1, 2, 3, 4 } },
+        { 9, { 0, 0, 0, 0, 0 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        TraceCapture capture;
+        capture.reference = capture.measured = capture.measuredLeft = capture.measuredRight = { 1, 2, 3, 4, 5 };
+        alignCaptureToLatency (capture, c.latency);
+        EXPECT_EQ (capture.reference, std::vector<float> ({ 1, 2, 3, 4, 5 })) << c.latency;
+        EXPECT_EQ (capture.measured, c.expected) << c.latency;
+        EXPECT_EQ (capture.measuredLeft, c.expected) << c.latency;
+        EXPECT_EQ (capture.measuredRight, c.expected) << c.latency;
+        EXPECT_EQ (capture.alignedLatencySamples, c.latency);
     }
 }
 
@@ -88,7 +126,7 @@ TEST (TraceLatency, WithoutAMeasureTheReportedLatencyStands)
         { "a silent output", traceFocusSaturation, Output::silence, 1.0f, 0, false, reportedLatency },
         { "an unfinished trace", traceFocusLimiter, Output::delayedCopy, 0.97f, 0, false, reportedLatency },
         { "a capture that ends before the noise", traceFocusComp, Output::delayedCopy, 1.0f, (size_t) (100 * rate), false, reportedLatency },
-        { "an empty capture", traceFocusReverb, Output::delayedCopy, 1.0f, 1, false, reportedLatency },
+        { "an empty capture", traceFocusLimiter, Output::delayedCopy, 1.0f, 1, false, reportedLatency },
     };
 
     for (const auto& c : cases)
