@@ -3,6 +3,7 @@
 #include "dashboard/ReportSections.h"
 #include "drawing/InterfacePalette.h"
 #include "library/LibraryLabels.h"
+#include "library/MeasuredFigures.h"
 #include "report/JsonWriter.h"
 #include "report/TraceCatalogue.h"
 
@@ -101,6 +102,7 @@ std::optional<LibraryStateEntry> makeSavedTraceEntry (const std::vector<LibraryS
     entry.traceTestSet = request.testSetKey;
     entry.colour = savedTracePalette()[library.size() % savedTracePalette().size()].getARGB();
     entry.savedAtMs = request.nowMs;
+    fillFiguresFromReport (entry, request.report);
     return entry;
 }
 

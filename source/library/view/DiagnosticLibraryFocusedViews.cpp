@@ -9,6 +9,7 @@
 #include "library/DiagnosticLibrary.h"
 #include "library/LibraryChartGeometry.h"
 #include "library/LibrarySetups.h"
+#include "library/LibraryTextNumbers.h"
 #include "library/view/FocusedStateTexts.h"
 #include "library/view/LibraryPainting.h"
 
@@ -277,7 +278,7 @@ void DiagnosticLibraryComponent::paintStateHistoryView (juce::Graphics& g, juce:
     stateMarkerAreas.clear();
 
     const auto name = profileShortName (displayProfile);
-    const auto frame = paintViewFrame (g, panel, name + " States | " + juce::String ((int) list.size()) + " saved states");
+    const auto frame = paintViewFrame (g, panel, name + " States | " + countText ((int) list.size(), "saved state"));
     const juce::Rectangle<float> body { frame.left, frame.bodyTop, frame.width, frame.bodyHeight };
 
     if (! hasUsableMetrics (focused, displayProfile))

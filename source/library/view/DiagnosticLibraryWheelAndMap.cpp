@@ -8,6 +8,7 @@
 #include "library/LibraryChartGeometry.h"
 #include "library/LibraryLabels.h"
 #include "library/LibrarySetups.h"
+#include "library/LibraryTextNumbers.h"
 #include "library/view/LibraryPainting.h"
 
 #include <cmath>
@@ -240,7 +241,7 @@ void DiagnosticLibraryComponent::paintComparisonMap (juce::Graphics& g, juce::Re
     const auto& map = getProfileLayout (displayProfileShared).maps[juce::jmin (activeAxisGroup, (size_t) profileMapCount - 1)];
     const auto plotted = filterEntriesByProfile (entries, displayProfileShared);
 
-    auto title = "Comparison Map | Shared | " + juce::String (map.title) + " | " + juce::String ((int) plotted.size()) + " saved states";
+    auto title = "Comparison Map | Shared | " + juce::String (map.title) + " | " + countText ((int) plotted.size(), "saved state");
 
     if (profile != displayProfileNone)
         title << " | specialized read: " << profileShortName (profile);

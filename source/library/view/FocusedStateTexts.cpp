@@ -3,6 +3,7 @@
 #include "drawing/ChartDrawingRules.h"
 #include "drawing/InterfacePalette.h"
 #include "library/DiagnosisNumbers.h"
+#include "library/LibraryTextNumbers.h"
 
 namespace
 {
@@ -10,7 +11,7 @@ using diagnosisNumbers::finiteReading;
 
 const juce::String bullet = juce::String::fromUTF8 ("  \xe2\x80\xa2  ");
 
-juce::String fixed (float value, int decimals) { return formatChartNumber (finiteReading (value), decimals); }
+juce::String fixed (float value, int decimals) { return formatLibraryNumber (value, decimals); }
 
 /** A signed dB figure: 1 decimal, 0 under 0.05 in magnitude, "+" above 0. */
 juce::String signedDb (float value) { return formatGainChange (finiteReading (value), 1); }
