@@ -10,6 +10,20 @@ const ParameterReading* findReading (const std::vector<ParameterReading>& curren
 
     return nullptr;
 }
+
+/** The same setting: equal texts, or the same number with the same words ("4.00" and "4", "-6 dB" and "-6.0 dB"). */
+bool sameSetting (const juce::String& saved, const juce::String& current)
+{
+    const auto a = saved.trim(), b = current.trim();
+
+    if (a == b)
+        return true;
+
+    const auto words = [] (const juce::String& text)
+    { return text.retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ%"); };
+
+    return a.containsAnyOf ("0123456789") && b.containsAnyOf ("0123456789") && a.getDoubleValue() == b.getDoubleValue() && words (a) == words (b);
+}
 } // namespace
 
 juce::String describeSavedDataAgainstCurrent (const juce::var& report, const std::vector<ParameterReading>& current, int maximumCount)
@@ -28,7 +42,7 @@ juce::String describeSavedDataAgainstCurrent (const juce::var& report, const std
 
             const auto* reading = findReading (current, name);
 
-            if (reading != nullptr && value.isNotEmpty() && reading->valueText.trim() != value)
+            if (reading != nullptr && value.isNotEmpty() && ! sameSetting (value, reading->valueText))
                 differing.add (name + ": " + value + " (now " + reading->valueText.trim() + ")");
             else
                 same.add (value.isNotEmpty() ? name + ": " + value : name);
