@@ -279,6 +279,12 @@ TEST (SavedTraceFigures, LibraryViewShowsEverySaveWholeAndDifferingSettingsApart
         const auto& first = savedEntry (apart.first);
         const auto& second = savedEntry (apart.second);
         EXPECT_GT (markerOf (focusedView, first.key).getDistanceFrom (markerOf (focusedView, second.key)), 10.0f) << apart.first << " against " << apart.second;
+
+        // Only saves that measured the map's figures are placed on it.
+        for (const auto& area : focusedView.getStateMarkerAreas())
+            for (const auto& entry : savedLibrary())
+                if (entry.key == area.key && juce::String (apart.traceLabel) == "Comp Trace")
+                    EXPECT_TRUE (holdsAnyFigure (entry, { "thresholdEstimateDb", "estimatedRatio" })) << entry.label;
         expectWholeText (focusedView, apart.traceLabel);
         test_utils::writeScreenshot (focusedView.createComponentSnapshot (focusedView.getLocalBounds()), apart.fileName);
     }

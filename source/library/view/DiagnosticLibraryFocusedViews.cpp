@@ -10,10 +10,12 @@
 #include "library/LibraryChartGeometry.h"
 #include "library/LibrarySetups.h"
 #include "library/LibraryTextNumbers.h"
+#include "library/MeasuredFigures.h"
 #include "library/StateColours.h"
 #include "library/view/FocusedStateTexts.h"
 #include "library/view/LibraryPainting.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -275,7 +277,17 @@ void DiagnosticLibraryComponent::paintFocusedStateView (juce::Graphics& g, juce:
 
 void DiagnosticLibraryComponent::paintStateHistoryView (juce::Graphics& g, juce::Rectangle<float> panel, const LibraryEntryList& entries, const LibraryStateEntry& focused, int displayProfile)
 {
-    const auto list = filterEntriesByProfile (entries, displayProfile);
+    // A saved trace that measured neither of the map's figures has no place on it (a limiter holds no ratio):
+    // its default values would put it in a corner as if measured.
+    auto list = filterEntriesByProfile (entries, displayProfile);
+    list.erase (std::remove_if (list.begin(), list.end(), [displayProfile] (const LibraryStateEntry* e)
+                    {
+                        if (e->measuredFigures.isEmpty())
+                            return false;
+
+                        return displayProfile == displayProfileReverb ? ! holdsAnyFigure (*e, { "reverbPreDelayMs", "reverbDecay20Ms", "reverbDecay60Ms" })
+                                                                      : ! holdsAnyFigure (*e, { "thresholdEstimateDb", "estimatedRatio" }); }),
+        list.end());
     stateMarkerAreas.clear();
 
     const auto name = profileShortName (displayProfile);
