@@ -10,7 +10,7 @@
 
 #include <cmath>
 #include <sstream>
-#include <tuple>
+#include <utility>
 
 namespace
 {
@@ -231,44 +231,31 @@ juce::String driveLine (const LibraryStateEntry& e)
     return holds (e, "driveGainChangeDb") ? "Drive hottest 1 kHz step " + signedValue (e.driveGainChangeDb) + " dB" : juce::String();
 }
 
+/** `label` and the parts of the figures the entry holds; empty when it holds none. */
+juce::String heldFiguresLine (const LibraryStateEntry& e, const juce::String& label, std::initializer_list<std::pair<const char*, juce::String>> parts)
+{
+    juce::StringArray held;
+
+    for (const auto& [attribute, text] : parts)
+        if (holds (e, attribute))
+            held.add (text);
+
+    return numbersLine (label, held);
+}
+
 juce::String colourLine (const LibraryStateEntry& e)
 {
-    juce::StringArray parts;
-
-    for (const auto& [attribute, caption, value] : { std::tuple { "thdPercent", "THD ", e.thdPercent }, { "imdPercent", "IMD ", e.imdPercent }, { "aliasRatioPercent", "alias ", e.aliasRatioPercent } })
-        if (holds (e, attribute))
-            parts.add (caption + percent (value) + "%");
-
-    return numbersLine ("Color ", parts);
+    return heldFiguresLine (e, "Color ", { { "thdPercent", "THD " + percent (e.thdPercent) + "%" }, { "imdPercent", "IMD " + percent (e.imdPercent) + "%" }, { "aliasRatioPercent", "alias " + percent (e.aliasRatioPercent) + "%" } });
 }
 
 juce::String spaceLine (const LibraryStateEntry& e)
 {
-    juce::StringArray parts;
-
-    if (holds (e, "stereoCorrelation"))
-        parts.add ("corr " + fixed (e.stereoCorrelation, 2));
-
-    if (holds (e, "stereoWidth"))
-        parts.add ("width " + fixed (e.stereoWidth, 2));
-
-    if (holds (e, "interChannelDelayMs"))
-        parts.add ("delay " + fixed (e.interChannelDelayMs, 2) + " ms");
-
-    return numbersLine ("Space ", parts);
+    return heldFiguresLine (e, "Space ", { { "stereoCorrelation", "corr " + fixed (e.stereoCorrelation, 2) }, { "stereoWidth", "width " + fixed (e.stereoWidth, 2) }, { "interChannelDelayMs", "delay " + fixed (e.interChannelDelayMs, 2) + " ms" } });
 }
 
 juce::String costLine (const LibraryStateEntry& e)
 {
-    juce::StringArray parts;
-
-    if (holds (e, "latencyMs"))
-        parts.add ("latency " + fixed (e.latencyMs, 2) + " ms");
-
-    if (holds (e, "realtimeLoadPercent"))
-        parts.add ("CPU " + fixed (e.realtimeLoadPercent, 1) + "%");
-
-    return numbersLine ("Cost  ", parts);
+    return heldFiguresLine (e, "Cost  ", { { "latencyMs", "latency " + fixed (e.latencyMs, 2) + " ms" }, { "realtimeLoadPercent", "CPU " + fixed (e.realtimeLoadPercent, 1) + "%" } });
 }
 
 //==============================================================================
