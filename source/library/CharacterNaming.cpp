@@ -5,6 +5,7 @@
 #include "library/MeasuredFigures.h"
 #include "library/SentenceJoining.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -241,6 +242,11 @@ juce::String reverbCharacter (const CharacterInputs& in)
 
 juce::String areaCharacter (const CharacterInputs& in)
 {
+    // Scores of 0 without a single measured figure are no reading: "balanced" would be a claim.
+    if (! in.hasMetricSnapshot || std::none_of (in.areaMeasured.begin(), in.areaMeasured.end(), [] (bool measured)
+            { return measured; }))
+        return "No measured figures are held for this state, so its character is not named";
+
     const auto scores = areaScores (in);
     const auto dominant = dominantArea (scores);
 

@@ -124,9 +124,17 @@ TEST (CharacterNaming, WithoutMetricsEveryScoreIsZero)
     // scored as they are, that would read as a strong stereo effect.
     CharacterInputs unmeasured;
     unmeasured.stereoWidth = 1.5f;
-    EXPECT_EQ (describeCharacter (unmeasured), quietShared);
+    EXPECT_EQ (describeCharacter (unmeasured), "No measured figures are held for this state, so its character is not named.") << "no title or trait claims a reading";
 
     unmeasured.hasMetricSnapshot = true;
+    unmeasured.areaMeasured = { false, false, false, false, false };
+    EXPECT_EQ (describeCharacter (unmeasured), "No measured figures are held for this state, so its character is not named.");
+
+    // A saved trace that measured only its space and cost figures names no colour trait.
+    unmeasured.areaMeasured = { false, false, false, true, true };
+    EXPECT_EQ (describeCharacter (unmeasured), "Space-led processor with stable width; light footprint.");
+
+    unmeasured.areaMeasured = { true, true, true, true, true };
     EXPECT_EQ (describeCharacter (unmeasured), "Space-led processor with stable width; mostly clean and light footprint.");
 }
 

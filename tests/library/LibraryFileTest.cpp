@@ -93,8 +93,8 @@ TEST_F (LibraryFolderTest, EveryFieldSurvivesARoundTripAndASecondSaveWritesTheSa
     expectedPlain.measurementKey = plain.key;
     expectedPlain.stateLabel = "Saved State";
     expectedPlain.contextLabel = "Legacy Capture";
-    // Without measured figures its character names no trait: "mostly clean" would be a reading it never took.
-    expectedPlain.behaviorSignature = "Shared read stays fairly even.";
+    // Without measured figures its character is not named: "balanced" or "mostly clean" would be readings it never took.
+    expectedPlain.behaviorSignature = "No measured figures are held for this state, so its character is not named.";
 
     DiagnosticLibraryStore fresh (file);
     const auto loaded = fresh.entries();

@@ -178,7 +178,7 @@ TEST_F (LibraryFolderTest, EveryEntrySavedWithoutASignatureGetsItsCharacter)
         + entryElement ("key=\"kept\" target=\"T\" behaviorSignature=\"Kept.\""));
 
     const juce::String expected[] {
-        "Shared read stays fairly even.", // no measured figure, no trait
+        "No measured figures are held for this state, so its character is not named.", // no measured figure, no trait
         "Delay-led repeat processor with clear spacing.",
         "Level-led processor with softer control; mostly clean and little stereo motion. Some controls change level handling as much as tone.",
         "Kept.",

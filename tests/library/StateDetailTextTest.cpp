@@ -133,7 +133,7 @@ TEST (StateDetailText, UntargetedStateWithoutMetrics)
         "Stimuli: None\n"
         "\n"
         "Behavior Signature\n"
-        "Shared read stays fairly even.\n"
+        "No measured figures are held for this state, so its character is not named.\n"
         "\n"
         "Profile Focus\n"
         "This looks like a reverb candidate, but Brivolan only has the shared fallback read for this state. Tail shape, predelay, density, and late-field character are not being plotted as if they were measured yet.\n"
