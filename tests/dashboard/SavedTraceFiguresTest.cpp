@@ -127,7 +127,8 @@ void expectWholeText (juce::Component& view, const juce::String& where)
 }
 } // namespace
 
-TEST (SavedTraceFigures, EachSaveHoldsItsReportsFiguresAndItsTextsStateThem)
+// One test: the nine traces are rendered once per process.
+static void expectEachSaveHoldsItsReportsFiguresAndItsTextsStateThem()
 {
     const auto& comp = savedEntry ("comp");
     ASSERT_TRUE (comp.hasMetricSnapshot);
@@ -224,7 +225,7 @@ TEST (SavedTraceFigures, EachSaveHoldsItsReportsFiguresAndItsTextsStateThem)
     }
 }
 
-TEST (SavedTraceFigures, LibraryViewShowsEverySaveWholeAndDifferingSettingsApart)
+static void expectTheLibraryViewShowsEverySaveWholeAndDifferingSettingsApart()
 {
     test_utils::useLibrary (savedLibrary());
 
@@ -290,4 +291,10 @@ TEST (SavedTraceFigures, LibraryViewShowsEverySaveWholeAndDifferingSettingsApart
     }
 
     test_utils::useLibrary ({});
+}
+
+TEST (SavedTraceFigures, SavesHoldTheirReportsFiguresAndTheLibraryViewShowsThemWholeAndApart)
+{
+    expectEachSaveHoldsItsReportsFiguresAndItsTextsStateThem();
+    expectTheLibraryViewShowsEverySaveWholeAndDifferingSettingsApart();
 }
