@@ -3,6 +3,8 @@
 #include "dashboard/ReportSections.h"
 #include "drawing/InterfacePalette.h"
 #include "library/LibraryLabels.h"
+#include "library/MeasuredFigures.h"
+#include "library/StateColours.h"
 #include "report/JsonWriter.h"
 #include "report/TraceCatalogue.h"
 
@@ -26,7 +28,13 @@ juce::String uniqueTraceKey (const std::vector<LibraryStateEntry>& library, cons
 
 const std::array<juce::Colour, 6>& savedTracePalette()
 {
-    static const std::array<juce::Colour, 6> palette { accentAmber, accentCyan, accentViolet, accentGreen, accentRed, textPrimary };
+    static const auto palette = []
+    {
+        std::array<juce::Colour, 6> colours;
+        std::transform (savedStatePalette().begin(), savedStatePalette().end(), colours.begin(), [] (juce::uint32 argb)
+            { return juce::Colour (argb); });
+        return colours;
+    }();
     return palette;
 }
 
@@ -99,8 +107,9 @@ std::optional<LibraryStateEntry> makeSavedTraceEntry (const std::vector<LibraryS
     entry.traceReport = text;
     entry.traceFocusLabel = traceName;
     entry.traceTestSet = request.testSetKey;
-    entry.colour = savedTracePalette()[library.size() % savedTracePalette().size()].getARGB();
+    entry.colour = nextSavedStateColour (library);
     entry.savedAtMs = request.nowMs;
+    fillFiguresFromReport (entry, request.report);
     return entry;
 }
 

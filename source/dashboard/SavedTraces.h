@@ -15,7 +15,7 @@
     Message thread only, as the library is.
 */
 
-/** The six colours of saved traces, chosen by how many entries the library already holds. */
+/** The six colours saved traces cycle through, none of them a comparison colour of the library view. */
 const std::array<juce::Colour, 6>& savedTracePalette();
 
 /** The classification a saved trace of `traceFocus` is stored with. */

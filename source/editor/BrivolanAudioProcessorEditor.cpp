@@ -1,11 +1,11 @@
 #include "editor/BrivolanAudioProcessorEditor.h"
 
 #include "dashboard/TraceReportDashboard.h"
-#include "editor/EditorWorkflow.h"
-#include "editor/HostedParameterPanel.h"
 #include "drawing/InterfacePalette.h"
 #include "drawing/StyledFont.h"
 #include "drawing/ToolbarButtonLookAndFeel.h"
+#include "editor/EditorWorkflow.h"
+#include "editor/HostedParameterPanel.h"
 #include "library/view/DiagnosticLibraryComponent.h"
 
 using APVTS = juce::AudioProcessorValueTreeState;
@@ -105,11 +105,18 @@ BrivolanAudioProcessorEditor::~BrivolanAudioProcessorEditor() = default;
 void BrivolanAudioProcessorEditor::buildControls()
 {
     titleLabel.setText ("Brivolan", juce::dontSendNotification);
-    titleLabel.setTooltip ("Open Brivolan release notes.");
     titleLabel.setColour (juce::Label::textColourId, textPrimary);
     titleLabel.setFont (makeStyledFont (34.0f, "Bold"));
     titleLabel.setJustificationType (juce::Justification::centredLeft);
-    titleLabel.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+
+    // Only a build that names the maker's site has release notes to open: elsewhere the
+    // title promises no link.
+    if (! releaseNotesUrl (updateCheckSettings).isEmpty())
+    {
+        titleLabel.setTooltip ("Open Brivolan release notes.");
+        titleLabel.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    }
+
     titleLabel.addMouseListener (this, false);
     addAndMakeVisible (titleLabel);
 

@@ -2,8 +2,9 @@
 #include "editor/BrivolanAudioProcessorEditor.h"
 
 #include "dashboard/TraceReportDashboard.h"
-#include "editor/EditorWorkflow.h"
 #include "drawing/InterfacePalette.h"
+#include "editor/EditorWorkflow.h"
+#include "library/LibraryViewGeometry.h"
 #include "library/view/DiagnosticLibraryComponent.h"
 
 namespace
@@ -394,6 +395,8 @@ void BrivolanAudioProcessorEditor::showStateLibraryWindow()
 
     auto window = createFloatingToolWindow ("Brivolan State Library", panelFill);
     window->setContentOwned (makeLibraryView().release(), false);
+    // Below this size panels would vanish: the window keeps every one of them in view.
+    window->setResizeLimits (libraryViewMinimumWidth, libraryViewMinimumHeight, 8192, 8192);
     window->centreAroundComponent (this, libraryWindowWidth, libraryWindowHeight);
     window->setVisible (true);
     window->toFront (true);

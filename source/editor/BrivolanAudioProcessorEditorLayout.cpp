@@ -2,11 +2,11 @@
 #include "editor/BrivolanAudioProcessorEditor.h"
 
 #include "dashboard/TraceReportDashboard.h"
+#include "drawing/InterfacePalette.h"
+#include "drawing/StyledFont.h"
 #include "editor/EditorLayout.h"
 #include "editor/EditorWorkflow.h"
 #include "editor/HostedParameterPanel.h"
-#include "drawing/InterfacePalette.h"
-#include "drawing/StyledFont.h"
 #include "library/view/DiagnosticLibraryComponent.h"
 
 namespace
@@ -222,7 +222,7 @@ void BrivolanAudioProcessorEditor::paintNextStepGuide (juce::Graphics& g)
     if (step == nextStepLoadTarget)
         return;
 
-    const juce::Rectangle<float> badge (highlight.getX() - 6.0f, highlight.getY() - 8.0f, 20.0f, 20.0f);
+    const auto badge = nextStepBadge (highlight, getLocalBounds().toFloat());
     g.setColour (panelFill.withAlpha (0.92f));
     g.fillEllipse (badge);
     g.setColour (accent.withAlpha (0.92f));

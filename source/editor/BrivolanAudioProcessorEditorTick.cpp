@@ -3,11 +3,12 @@
 
 #include "dashboard/SavedTraces.h"
 #include "dashboard/TraceReportDashboard.h"
+#include "drawing/InterfacePalette.h"
 #include "editor/DiagnosisSummary.h"
 #include "editor/EditorStatusTexts.h"
 #include "editor/EditorWorkflow.h"
 #include "editor/HostedParameterPanel.h"
-#include "drawing/InterfacePalette.h"
+#include "editor/SavedDataCaption.h"
 #include "library/view/DiagnosticLibraryComponent.h"
 
 namespace
@@ -221,7 +222,12 @@ void BrivolanAudioProcessorEditor::refreshSavedDataCaption()
     {
         const auto label = entry->label.isNotEmpty() ? entry->label : entry->stateLabel;
         caption = label.isNotEmpty() ? "Saved Data: " + label : juce::String();
-        captured = describeCapturedParameters (dashboard->getSavedReport (*entry), 8);
+        std::vector<ParameterReading> current;
+
+        for (const auto& snapshot : processor.getHostedParameterSnapshots (HostedParameterPanel::maxRows))
+            current.push_back ({ snapshot.name, snapshot.valueText });
+
+        captured = describeSavedDataAgainstCurrent (dashboard->getSavedReport (*entry), current, 8);
     }
 
     if (caption != parameterPanel->savedDataTitle || captured != parameterPanel->savedDataText)

@@ -148,6 +148,16 @@ float nextStepPulse (double milliseconds) noexcept
     return (float) (std::sin (milliseconds * 0.001 * juce::MathConstants<double>::twoPi * 1.35) * 0.5 + 0.5);
 }
 
+juce::Rectangle<float> nextStepBadge (juce::Rectangle<float> highlight, juce::Rectangle<float> window) noexcept
+{
+    // The toolbar's buttons sit 11 px from the top: the badge's place above them lies partly outside the window.
+    constexpr float size = 20.0f, ring = 1.0f;
+    const auto inside = window.reduced (ring);
+    const auto x = juce::jmax (inside.getX(), juce::jmin (highlight.getX() - 6.0f, inside.getRight() - size));
+    const auto y = juce::jmax (inside.getY(), juce::jmin (highlight.getY() - 8.0f, inside.getBottom() - size));
+    return { x, y, size, size };
+}
+
 juce::Rectangle<float> nextStepHighlight (juce::Rectangle<float> target, int step, float pulse) noexcept
 {
     if (step == nextStepLoadTarget)

@@ -83,3 +83,6 @@ float nextStepPulse (double milliseconds) noexcept;
 
 /** The highlight around the step's controls: step 1 inset by 1 px, later steps grown with the pulse. */
 juce::Rectangle<float> nextStepHighlight (juce::Rectangle<float> target, int step, float pulse) noexcept;
+
+/** The step badge, 20 px across, 6 px left of and 8 px above the highlight, moved inside `window` with its ring. */
+juce::Rectangle<float> nextStepBadge (juce::Rectangle<float> highlight, juce::Rectangle<float> window) noexcept;

@@ -1,5 +1,7 @@
 #include "editor/HostedParameterLayout.h"
 
+#include <utility>
+
 namespace
 {
 constexpr int rowHeight = 30;
@@ -69,6 +71,100 @@ HostedParameterRowFrame hostedParameterRowFrame (juce::Rectangle<int> rowBounds)
     frame.name = { x + 8, y + 7, juce::jmax (available - 78, 0), juce::jmax (h - 14, 0) };
     frame.card = { x, y + 3, w, juce::jmax (h - 6, 0) };
     return frame;
+}
+
+namespace
+{
+const juce::String ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
+
+/** `text` cut at a word or character so that it and an ellipsis fit `width`. */
+juce::String withEllipsis (const juce::String& text, const juce::Font& font, float width)
+{
+    for (auto length = text.length(); length > 0; --length)
+    {
+        const auto candidate = text.substring (0, length).trimEnd() + ellipsis;
+
+        if (font.getStringWidthFloat (candidate) <= width)
+            return candidate;
+    }
+
+    return font.getStringWidthFloat (ellipsis) <= width ? ellipsis : juce::String();
+}
+} // namespace
+
+juce::StringArray wrapSavedDataItems (const juce::StringArray& items, const juce::Font& font, float width, int maxLines)
+{
+    static const juce::String separator ("  |  ");
+    juce::StringArray lines;
+    juce::String line;
+
+    if (maxLines <= 0 || width <= 0.0f)
+        return lines;
+
+    const auto fits = [&] (const juce::String& text)
+    { return font.getStringWidthFloat (text) <= width; };
+
+    for (int i = 0; i < items.size(); ++i)
+    {
+        const auto& item = items[i];
+
+        if (line.isNotEmpty() && fits (line + separator + item))
+        {
+            line << separator << item;
+            continue;
+        }
+
+        if (line.isNotEmpty())
+            lines.add (line);
+
+        if (lines.size() >= maxLines)
+        {
+            // Items are left out: the last line says so.
+            lines.set (maxLines - 1, withEllipsis (lines[maxLines - 1] + separator + item, font, width));
+            return lines;
+        }
+
+        line = fits (item) ? item : withEllipsis (item, font, width);
+    }
+
+    if (line.isNotEmpty())
+        lines.add (line);
+
+    return lines;
+}
+
+juce::StringArray splitSavedDataItems (const juce::String& text)
+{
+    juce::StringArray items;
+    auto rest = text;
+
+    while (rest.isNotEmpty())
+    {
+        const auto at = rest.indexOf ("  |  ");
+        items.add ((at < 0 ? rest : rest.substring (0, at)).trim());
+        rest = at < 0 ? juce::String() : rest.substring (at + 5);
+    }
+
+    items.removeEmptyStrings();
+    return items;
+}
+
+HostedParameterControl hostedParameterControl (bool isTwoStep, const juce::String& offText, const juce::String& onText)
+{
+    if (! isTwoStep)
+        return HostedParameterControl::valueField;
+
+    static const std::pair<const char*, const char*> switchWords[] {
+        { "", "" }, { "off", "on" }, { "false", "true" }, { "no", "yes" }, { "0", "1" }, { "disabled", "enabled" }
+    };
+
+    const auto off = offText.trim().toLowerCase(), on = onText.trim().toLowerCase();
+
+    for (const auto& [offWord, onWord] : switchWords)
+        if (off == offWord && on == onWord)
+            return HostedParameterControl::tickBox;
+
+    return HostedParameterControl::stepChoice;
 }
 
 bool isValueDrag (juce::Point<float> offset) noexcept

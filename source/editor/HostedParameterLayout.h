@@ -31,6 +31,31 @@ struct HostedParameterRowFrame
 
 HostedParameterRowFrame hostedParameterRowFrame (juce::Rectangle<int> rowBounds);
 
+/**
+    The saved-data box's items, "name: value" each, laid into at most `maxLines` lines no
+    wider than `width` in `font`: items are joined with "  |  " while they fit, an item
+    wider than a line and a last line that leaves items out end in an ellipsis.
+*/
+juce::StringArray wrapSavedDataItems (const juce::StringArray& items, const juce::Font& font, float width, int maxLines);
+
+/** The items of a saved-data text joined with "  |  ". */
+juce::StringArray splitSavedDataItems (const juce::String& text);
+
+/** How a parameter's row shows its value. */
+enum class HostedParameterControl
+{
+    valueField, // type or drag
+    tickBox, // a switch: off and on
+    stepChoice // two steps with texts of their own, chosen by name
+};
+
+/**
+    A two-step parameter whose step texts are no plain off/on pair (or a boolean, which
+    gives no texts) shows its two texts in a choice box; an empty tick box would not say
+    which step is set.
+*/
+HostedParameterControl hostedParameterControl (bool isTwoStep, const juce::String& offText, const juce::String& onText);
+
 /** A drag shorter than this (px) still selects text. */
 constexpr float dragValueThreshold = 4.0f;
 

@@ -1,9 +1,9 @@
 #include "editor/HostedParameterPanel.h"
 
 #include "drawing/ChartDrawing.h"
-#include "editor/HostedParameterLayout.h"
 #include "drawing/InterfacePalette.h"
 #include "drawing/StyledFont.h"
+#include "editor/HostedParameterLayout.h"
 
 #include <utility>
 
@@ -12,16 +12,60 @@ namespace
 const char* const helpText = "AU/VST3: load a target and its parameters appear here.\n"
                              "AAX: set the target AAX plugin directly in the host, then run Analyze and wait for the trace to finish.";
 
+HostedParameterControl controlOf (const BrivolanAudioProcessor::HostedParameterSnapshot& snapshot)
+{
+    return hostedParameterControl (snapshot.isToggle, snapshot.offText, snapshot.onText);
+}
+
 bool shapeDiffers (const std::vector<BrivolanAudioProcessor::HostedParameterSnapshot>& snapshots, const std::vector<std::unique_ptr<HostedParameterPanel::Row>>& rows)
 {
     if (snapshots.size() != rows.size())
         return true;
 
     for (size_t i = 0; i < rows.size(); ++i)
-        if (snapshots[i].index != rows[i]->parameterIndex || snapshots[i].isToggle != rows[i]->isToggle)
+        if (snapshots[i].index != rows[i]->parameterIndex || snapshots[i].isToggle != rows[i]->isToggle || controlOf (snapshots[i]) != rows[i]->control)
             return true;
 
     return false;
+}
+
+/** The step choice box in the value field's size: the field's font, a small arrow, the text given the rest. */
+class StepChoiceLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    juce::Font getComboBoxFont (juce::ComboBox&) override { return makeStyledFont (11.0f, "Medium"); }
+    juce::Font getPopupMenuFont() override { return makeStyledFont (12.0f, "Medium"); }
+
+    void positionComboBoxText (juce::ComboBox& box, juce::Label& text) override
+    {
+        text.setBounds (1, 1, juce::jmax (box.getWidth() - arrowWidth, 0), juce::jmax (box.getHeight() - 2, 0));
+        text.setFont (getComboBoxFont (box));
+        text.setMinimumHorizontalScale (1.0f); // cut with an ellipsis rather than squeezed
+    }
+
+    void drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int, juce::ComboBox& box) override
+    {
+        const auto bounds = juce::Rectangle<int> (width, height).toFloat().reduced (0.5f);
+        g.setColour (box.findColour (juce::ComboBox::backgroundColourId));
+        g.fillRoundedRectangle (bounds, 3.0f);
+        g.setColour (box.findColour (box.hasKeyboardFocus (true) ? juce::ComboBox::focusedOutlineColourId : juce::ComboBox::outlineColourId));
+        g.drawRoundedRectangle (bounds, 3.0f, 1.0f);
+
+        const auto cx = (float) width - arrowWidth * 0.5f, cy = (float) height * 0.5f;
+        juce::Path arrow;
+        arrow.addTriangle (cx - 3.5f, cy - 2.0f, cx + 3.5f, cy - 2.0f, cx, cy + 2.5f);
+        g.setColour (box.findColour (juce::ComboBox::arrowColourId));
+        g.fillPath (arrow);
+    }
+
+private:
+    static constexpr int arrowWidth = 14;
+};
+
+StepChoiceLookAndFeel& stepChoiceLookAndFeel()
+{
+    static StepChoiceLookAndFeel look;
+    return look;
 }
 } // namespace
 
@@ -139,9 +183,16 @@ void HostedParameterPanel::paint (juce::Graphics& g)
         g.setFont (makeStyledFont (10.8f, "Bold"));
         g.drawText (savedDataTitle.isNotEmpty() ? savedDataTitle : juce::String ("Saved Data Parameters"), heading, juce::Justification::centredLeft, true);
 
+        // The body wraps at its items within the box, as many lines as its height holds.
+        const auto font = makeStyledFont (9.8f, "Medium");
+        const auto lineHeight = (int) std::ceil (font.getHeight());
+        const auto lines = wrapSavedDataItems (splitSavedDataItems (savedDataText), font, (float) inner.getWidth(), inner.getHeight() / juce::jmax (lineHeight, 1));
+
         g.setColour (textSecondary);
-        g.setFont (makeStyledFont (9.8f, "Medium"));
-        g.drawFittedText (savedDataText, inner, juce::Justification::topLeft, 2);
+        g.setFont (font);
+
+        for (const auto& line : lines)
+            g.drawText (line, inner.removeFromTop (lineHeight), juce::Justification::centredLeft, false);
     }
 
     if (! hasPlugin)
@@ -170,6 +221,7 @@ void HostedParameterPanel::resized()
 HostedParameterPanel::Row::Row (BrivolanAudioProcessor& processorToUse, const Snapshot& snapshot)
     : parameterIndex (snapshot.index)
     , isToggle (snapshot.isToggle)
+    , control (controlOf (snapshot))
     , processor (processorToUse)
 {
     valueEditor.onDragValue = [this] (float newValue)
@@ -201,12 +253,29 @@ HostedParameterPanel::Row::Row (BrivolanAudioProcessor& processorToUse, const Sn
     toggle.onClick = [this]
     { processor.setHostedParameterValue (parameterIndex, toggle.getToggleState() ? 1.0f : 0.0f); };
 
+    stepChoice.setLookAndFeel (&stepChoiceLookAndFeel());
+    stepChoice.setColour (juce::ComboBox::backgroundColourId, juce::Colour (7, 18, 25));
+    stepChoice.setColour (juce::ComboBox::textColourId, textPrimary);
+    stepChoice.setColour (juce::ComboBox::outlineColourId, panelOutline.withAlpha (0.65f));
+    stepChoice.setColour (juce::ComboBox::focusedOutlineColourId, accentCyan);
+    stepChoice.setColour (juce::ComboBox::arrowColourId, accentAmber);
+    stepChoice.setTooltip ("Chooses between the target parameter's two settings.");
+    stepChoice.onChange = [this]
+    {
+        if (const auto id = stepChoice.getSelectedId(); id > 0)
+            processor.setHostedParameterValue (parameterIndex, id == 2 ? 1.0f : 0.0f);
+    };
+
     addChildComponent (valueEditor);
     addChildComponent (toggle);
+    addChildComponent (stepChoice);
     updateRow (snapshot);
 }
 
-HostedParameterPanel::Row::~Row() = default;
+HostedParameterPanel::Row::~Row()
+{
+    stepChoice.setLookAndFeel (nullptr);
+}
 
 bool HostedParameterPanel::Row::updateRow (const Snapshot& snapshot)
 {
@@ -218,7 +287,24 @@ bool HostedParameterPanel::Row::updateRow (const Snapshot& snapshot)
     value = snapshot.value;
     valueEditor.currentValue = juce::jlimit (0.0f, 1.0f, snapshot.value);
 
-    if (isToggle)
+    if (control == HostedParameterControl::stepChoice)
+    {
+        if (stepChoice.getItemText (0) != snapshot.offText || stepChoice.getItemText (1) != snapshot.onText)
+        {
+            stepChoice.clear (juce::dontSendNotification);
+            stepChoice.addItem (snapshot.offText, 1);
+            stepChoice.addItem (snapshot.onText, 2);
+            changed = true;
+        }
+
+        const auto id = snapshot.value >= 0.5f ? 2 : 1;
+        changed |= stepChoice.getSelectedId() != id;
+        stepChoice.setSelectedId (id, juce::dontSendNotification);
+        stepChoice.setVisible (true);
+        toggle.setVisible (false);
+        valueEditor.setVisible (false);
+    }
+    else if (isToggle)
     {
         const auto on = snapshot.value >= 0.5f;
         changed |= toggle.getToggleState() != on;
@@ -269,6 +355,7 @@ void HostedParameterPanel::Row::resized()
 {
     const auto frame = hostedParameterRowFrame (getLocalBounds());
     valueEditor.setBounds (frame.valueEditor);
+    stepChoice.setBounds (frame.valueEditor);
     toggle.setBounds (frame.toggle);
 }
 
@@ -278,6 +365,8 @@ HostedParameterPanel::Row::DragValueEditor::DragValueEditor()
     setMultiLine (false);
     setSelectAllWhenFocused (true);
     setJustification (juce::Justification::centredLeft);
+    // No top indent: the text centres on the row's name line rather than sitting below it.
+    setIndents (4, 0);
     setFont (makeStyledFont (11.0f, "Medium"));
     setColour (juce::TextEditor::backgroundColourId, juce::Colour (7, 18, 25));
     setColour (juce::TextEditor::outlineColourId, panelOutline.withAlpha (0.65f));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/HostedParameterLayout.h"
 #include "processor/BrivolanAudioProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -92,11 +93,13 @@ public:
 
     const int parameterIndex;
     const bool isToggle;
+    const HostedParameterControl control;
     float value = 0.0f;
     juce::String name, label, valueText;
 
     DragValueEditor valueEditor;
     juce::ToggleButton toggle;
+    juce::ComboBox stepChoice; // item 1 the step at 0, item 2 the step at 1
 
 private:
     void applyTypedText();

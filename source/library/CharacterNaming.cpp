@@ -2,8 +2,10 @@
 
 #include "classification/MeasurementClassification.h"
 #include "library/DiagnosisNumbers.h"
+#include "library/MeasuredFigures.h"
 #include "library/SentenceJoining.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -95,7 +97,13 @@ AreaScores areaScores (const CharacterInputs& in)
     const auto space = 54.0f * clamp01 ((1.0f - in.stereoCorrelation - 0.03f) / 1.07f) + 28.0f * clamp01 ((in.stereoWidth - 0.08f) / 1.42f) + 18.0f * clamp01 ((std::abs (in.interChannelDelayMs) - 0.02f) / 1.98f);
     const auto cost = 58.0f * clamp01 ((in.latencyMs - 0.3f) / 23.7f) + 42.0f * clamp01 ((in.realtimeLoadPercent - 5.0f) / 80.0f);
 
-    return { clampScore (tone), clampScore (level), clampScore (colour), clampScore (space), clampScore (cost) };
+    AreaScores scores { clampScore (tone), clampScore (level), clampScore (colour), clampScore (space), clampScore (cost) };
+
+    for (size_t area = 0; area < scores.size(); ++area)
+        if (! in.areaMeasured[area])
+            scores[area] = 0.0f;
+
+    return scores;
 }
 
 /** The area with the highest score; a later area wins only when strictly higher. */
@@ -234,6 +242,11 @@ juce::String reverbCharacter (const CharacterInputs& in)
 
 juce::String areaCharacter (const CharacterInputs& in)
 {
+    // Scores of 0 without a single measured figure are no reading: "balanced" would be a claim.
+    if (! in.hasMetricSnapshot || std::none_of (in.areaMeasured.begin(), in.areaMeasured.end(), [] (bool measured)
+            { return measured; }))
+        return "No measured figures are held for this state, so its character is not named";
+
     const auto scores = areaScores (in);
     const auto dominant = dominantArea (scores);
 
@@ -247,7 +260,7 @@ juce::String areaCharacter (const CharacterInputs& in)
     juce::StringArray traits;
 
     for (int area = areaTone; area < areaCount && traits.size() < 2; ++area)
-        if (area != dominant)
+        if (area != dominant && in.areaMeasured[(size_t) area])
             if (const auto trait = areaTrait (area, in, scores[(size_t) area]); trait.isNotEmpty())
                 traits.add (trait);
 
@@ -264,6 +277,11 @@ CharacterInputs characterInputsFromEntry (const LibraryStateEntry& entry)
     in.targeted = entry.measurementSupport == measurementSupportTargeted;
     in.hasReference = entry.responseSpanDb > 0.0f || std::abs (finiteReading (entry.resonanceGainDb)) != 0.0f;
     in.hasMetricSnapshot = entry.hasMetricSnapshot;
+    in.areaMeasured = { holdsAnyFigure (entry, { "responseSpanDb", "resonanceGainDb" }),
+        holdsAnyFigure (entry, { "estimatedRatio", "kneeWidthEstimateDb", "makeupGainEstimateDb" }),
+        holdsAnyFigure (entry, { "thdPercent", "imdPercent", "aliasRatioPercent" }),
+        holdsAnyFigure (entry, { "stereoCorrelation", "stereoWidth", "interChannelDelayMs" }),
+        holdsAnyFigure (entry, { "latencyMs", "realtimeLoadPercent" }) };
     in.responseSpanDb = entry.responseSpanDb;
     in.resonanceGainDb = entry.resonanceGainDb;
     in.estimatedRatio = entry.estimatedRatio;
@@ -292,6 +310,11 @@ CharacterInputs characterInputsFromEntry (const LibraryStateEntry& entry)
     in.probeSummary = entry.parameterProbeSummary.isNotEmpty() ? entry.parameterProbeSummary : keepKnownTraitLines (entry.findingSummary);
     in.probeFlags = probePhraseFlagsFromText (in.probeSummary);
     return in;
+}
+
+std::array<float, 5> characterAreaScores (const CharacterInputs& inputs)
+{
+    return areaScores (withFiniteReadings (inputs));
 }
 
 juce::String describeCharacter (const CharacterInputs& inputs)

@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
+
 /*
     Names the character of a measured state: an archetype title with up to two trait words,
     then, when the state carries a parameter-probe summary, how its mapped controls behave.
@@ -38,6 +40,8 @@ struct CharacterInputs
     bool targeted = false;
     bool hasReference = false;
     bool hasMetricSnapshot = false; // without it the five area scores are 0
+    /** Tone, level, colour, space and cost: whether any figure of the area was measured; an area without one scores 0 and names no trait. */
+    std::array<bool, 5> areaMeasured { true, true, true, true, true };
     float responseSpanDb = 0.0f;
     float resonanceGainDb = 0.0f;
     float estimatedRatio = 1.0f;
@@ -69,6 +73,9 @@ struct CharacterInputs
 
 /** The inputs of a saved state; its probe summary falls back to the known trait lines of its findings. */
 CharacterInputs characterInputsFromEntry (const LibraryStateEntry& entry);
+
+/** The five area scores (tone, level, colour, space, cost), 0..100, that the character is named from. */
+std::array<float, 5> characterAreaScores (const CharacterInputs& inputs);
 
 /** The title with its trait words, then the mapped-controls sentence when there is one. */
 juce::String describeCharacter (const CharacterInputs& inputs);

@@ -1,6 +1,7 @@
 #include "library/FingerprintTexts.h"
 
 #include "library/DiagnosisNumbers.h"
+#include "library/MeasuredFigures.h"
 #include "library/ProfileInference.h"
 #include "library/SentenceJoining.h"
 
@@ -81,6 +82,17 @@ juce::String describeFingerprintTraits (const LibraryStateEntry& entry)
     { return axisValue (entry, axis); };
     const auto order = axesByDescending (rankedTraitAxes, value);
 
+    // All axes at 0 without a measured figure are no reading: nothing is told as if measured.
+    if (! entry.hasMetricSnapshot && entry.measuredFigures.isEmpty() && value (order[0]) <= 0.0f)
+        return "This state holds no measured figures, so its traits are not read.";
+
+    // A state that lists its figures speaks of an area only where it measured one.
+    const auto measured = [&entry] (std::initializer_list<const char*> attributes)
+    { return entry.measuredFigures.isEmpty() || holdsAnyFigure (entry, attributes); };
+    const auto spaceMeasured = measured ({ "stereoCorrelation", "stereoWidth", "interChannelDelayMs" });
+    const auto costMeasured = measured ({ "realtimeLoadPercent" }); // the sentence speaks of CPU
+    const auto colourMeasured = measured ({ "thdPercent", "imdPercent", "aliasRatioPercent" });
+
     juce::StringArray phrases;
 
     if (value (order[0]) < 42.0f)
@@ -102,9 +114,9 @@ juce::String describeFingerprintTraits (const LibraryStateEntry& entry)
 
     constexpr int harmonicColour = 6, stereoWidth = 8, monoFragility = 9, cpuWeight = 11;
 
-    if (value (monoFragility) < 34.0f && value (cpuWeight) < 34.0f)
+    if (spaceMeasured && costMeasured && value (monoFragility) < 34.0f && value (cpuWeight) < 34.0f)
         phrases.add ("mono fragility and CPU cost stay relatively restrained");
-    else if (value (stereoWidth) < 30.0f && value (harmonicColour) < 30.0f)
+    else if (spaceMeasured && colourMeasured && value (stereoWidth) < 30.0f && value (harmonicColour) < 30.0f)
         phrases.add ("space and nonlinear color stay secondary to the core processing");
 
     return joinSentences (phrases);

@@ -18,7 +18,12 @@ juce::String makeStateLabel (const juce::String& name, const juce::String& state
     if (stateLabel.isEmpty())
         return label;
 
-    label << " " << juce::String::fromUTF8 ("\xe2\x80\xa2") << " " << stateLabel; // U+2022
+    auto state = stateLabel;
+
+    if (name.isNotEmpty() && state.startsWithIgnoreCase (name + " ") && state.substring (name.length()).trim().isNotEmpty())
+        state = state.substring (name.length()).trim();
+
+    label << " " << juce::String::fromUTF8 ("\xe2\x80\xa2") << " " << state; // U+2022
 
     if (stateLabel != "Fresh Load" && count > 0)
         label << " " << (count + 1);

@@ -12,5 +12,7 @@ juce::String makeIdentityKey (const juce::String& target, const juce::String& ma
 /**
     The display label of a new entry: the name ("State" when empty), then " • " and the state
     label when there is one, then a blank and count + 1 when count > 0, except for "Fresh Load".
+    A state label that starts with the name (as the proposed names of saved traces do) is
+    given without it, so the label names the plug-in once.
 */
 juce::String makeStateLabel (const juce::String& name, const juce::String& stateLabel, int count);

@@ -75,6 +75,13 @@ struct LibraryStateEntry
     float interChannelDelayMs = 0.0f;
     float latencyMs = 0.0f;
     float realtimeLoadPercent = 0.0f;
+    float driveGainChangeDb = 0.0f; // a saturation trace's gain change at its hottest 1 kHz step
+
+    /**
+        The attributes of the figures above that were measured (see holdsFigure); empty in
+        entries written before the list, whose metric snapshot then holds them all.
+    */
+    juce::StringArray measuredFigures;
 
     ProfileScores scores {};
     StateFingerprint axisValues;

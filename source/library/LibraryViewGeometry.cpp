@@ -44,7 +44,8 @@ LibraryViewLayout layoutLibraryView (juce::Rectangle<int> bounds)
     const auto top = (float) bounds.getY() + 16.0f;
 
     LibraryViewLayout layout;
-    const auto listWidth = juce::jmin (width, juce::jlimit (164.0f, 240.0f, 0.19f * width));
+    // The list widens with the window, so that plug-in names and their counts have room.
+    const auto listWidth = juce::jmin (width, juce::jlimit (164.0f, 420.0f, 0.24f * width));
     layout.listPanel = { left, top, listWidth, height };
     layout.list = pluginListGeometry (layout.listPanel);
 
@@ -116,6 +117,7 @@ StatePanelHeader statePanelHeader (juce::Rectangle<float> panel)
     header.title = { left, top, titleWidth, rowHeight };
     header.deleteSetup = { left + titleWidth + besideTitle - setupWidth, top, setupWidth, rowHeight };
     header.deleteState = { left + titleWidth + remaining - stateWidth, top, stateWidth, rowHeight };
-    header.stateName = { left + titleWidth, top, remaining - stateWidth, rowHeight };
+    // A gap keeps a long name clear of "Delete State".
+    header.stateName = { left + titleWidth, top, juce::jmax (0.0f, remaining - stateWidth - 8.0f), rowHeight };
     return header;
 }

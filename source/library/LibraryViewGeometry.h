@@ -9,6 +9,10 @@
     Sizes never go below 0, however small the view.
 */
 
+/** The smallest view at which the list, the wheel, the map and the state panel all show whole. */
+constexpr int libraryViewMinimumWidth = 920;
+constexpr int libraryViewMinimumHeight = 600;
+
 constexpr float pluginRowHeight = 54.0f;
 constexpr float pluginRowPitch = 59.0f; // row height and the 5 px gap below it
 

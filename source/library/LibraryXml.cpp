@@ -84,6 +84,7 @@ const Field<Entry> entryFields[] {
     { "interChannelDelayMs", &Entry::interChannelDelayMs },
     { "latencyMs", &Entry::latencyMs },
     { "realtimeLoadPercent", &Entry::realtimeLoadPercent },
+    { "driveGainChangeDb", &Entry::driveGainChangeDb },
     { "colour", &Entry::colour, (double) libraryDefaultColourArgb },
     { "savedAtMs", &Entry::savedAtMs },
 };
@@ -97,6 +98,7 @@ const Field<ProfileScore> scoreFields[] {
 };
 
 constexpr const char* axisAttribute = "axisValue";
+constexpr const char* figuresAttribute = "measuredFigures"; // attribute names, space-separated
 constexpr const char* recipeAttribute = "stimulusRecipe";
 constexpr const char* reportTag = "TRACE_REPORT";
 constexpr const char* entryTag = "ENTRY";
@@ -238,6 +240,9 @@ LibraryStateEntry readEntry (const juce::XmlElement& xml)
     for (const auto& field : entryFields)
         readField (xml, field.attribute, field, entry);
 
+    entry.measuredFigures = juce::StringArray::fromTokens (xml.getStringAttribute (figuresAttribute), " ", {});
+    entry.measuredFigures.removeEmptyStrings();
+
     if (entry.measurementKey.isEmpty())
         entry.measurementKey = entry.key;
 
@@ -280,6 +285,9 @@ void writeEntry (juce::XmlElement& xml, const LibraryStateEntry& entry)
 {
     for (const auto& field : entryFields)
         writeField (xml, field.attribute, field, entry);
+
+    if (! entry.measuredFigures.isEmpty())
+        xml.setAttribute (figuresAttribute, entry.measuredFigures.joinIntoString (" "));
 
     for (size_t slot = 0; slot < entry.scores.size(); ++slot)
         for (const auto& field : scoreFields)

@@ -1,6 +1,7 @@
 #include "library/PluginRows.h"
 
 #include "library/LibraryLabels.h"
+#include "library/LibraryTextNumbers.h"
 #include "library/ProfileInference.h"
 
 #include <algorithm>
@@ -163,5 +164,5 @@ juce::String pluginRowMetaText (const PluginRow& row)
 {
     const auto family = row.familyText.isNotEmpty() ? row.familyText : measurementProfileName (row.measurementProfile);
     const auto support = row.supportText.isNotEmpty() ? row.supportText : measurementSupportName (row.measurementSupport);
-    return juce::String (row.stateCount) + " states" + bullet + juce::String (row.setupCount) + " setups" + bullet + family + " / " + support;
+    return countText (row.stateCount, "state") + bullet + countText (row.setupCount, "setup") + bullet + family + " / " + support;
 }

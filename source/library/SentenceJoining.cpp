@@ -11,6 +11,12 @@ juce::String withoutClosingMarks (juce::String text)
 
     return text;
 }
+
+/** Phrases written to follow another ("mapped moves ...") start a sentence of their own here. */
+juce::String withCapital (const juce::String& text)
+{
+    return text.isEmpty() ? text : juce::String::charToString (juce::CharacterFunctions::toUpperCase (text[0])) + text.substring (1);
+}
 } // namespace
 
 juce::String joinSentences (const juce::StringArray& items)
@@ -19,7 +25,7 @@ juce::String joinSentences (const juce::StringArray& items)
 
     for (const auto& item : items)
         if (const auto sentence = withoutClosingMarks (item); sentence.isNotEmpty())
-            sentences.add (sentence);
+            sentences.add (withCapital (sentence));
 
     if (sentences.isEmpty())
         return {};

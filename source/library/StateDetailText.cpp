@@ -4,10 +4,13 @@
 #include "library/CharacterNaming.h"
 #include "library/DiagnosisNumbers.h"
 #include "library/FingerprintTexts.h"
+#include "library/LibraryTextNumbers.h"
+#include "library/MeasuredFigures.h"
 #include "library/ProfileInference.h"
 
 #include <cmath>
 #include <sstream>
+#include <utility>
 
 namespace
 {
@@ -15,21 +18,20 @@ using diagnosisNumbers::finiteReading;
 
 juce::String fixed (float value, int decimals)
 {
-    return juce::String ((double) finiteReading (value), decimals);
+    return formatLibraryNumber (value, decimals);
 }
 
-/** The stream's default form: up to six significant digits, no trailing zeros. */
+/** The stream's default form: up to six significant digits, no trailing zeros (and no "-0"). */
 juce::String plain (float value)
 {
     std::ostringstream stream;
-    stream << (double) finiteReading (value);
+    stream << (double) finiteReading (value) + 0.0;
     return stream.str();
 }
 
 juce::String signedValue (float value)
 {
-    const auto v = finiteReading (value);
-    return (v >= 0.0f ? "+" : "") + fixed (v, 1);
+    return formatSignedLibraryNumber (value);
 }
 
 juce::String percent (float value)
@@ -119,40 +121,59 @@ juce::String findingsSection (const LibraryStateEntry& entry)
 }
 
 //==============================================================================
+/** A figure the entry holds; a line or sentence leaves out every figure it does not. */
+bool holds (const LibraryStateEntry& e, const char* attribute)
+{
+    return holdsFigure (e, attribute);
+}
+
+/** `label` and the parts joined with " | "; empty without parts. */
+juce::String numbersLine (const juce::String& label, const juce::StringArray& parts)
+{
+    return parts.isEmpty() ? juce::String() : label + parts.joinIntoString (" | ");
+}
+
 juce::String toneLine (const LibraryStateEntry& e)
 {
-    const auto hasResonance = finiteReading (e.resonanceFrequencyHz) > 20.0f;
+    const auto hasSpan = holds (e, "responseSpanDb") && finiteReading (e.responseSpanDb) > 0.0f;
+    const auto hasResonance = holds (e, "resonanceFrequencyHz") && finiteReading (e.resonanceFrequencyHz) > 20.0f;
 
-    if (! (finiteReading (e.responseSpanDb) > 0.0f || hasResonance))
+    if (! (hasSpan || hasResonance))
         return {};
 
-    auto line = "Tone  span " + fixed (e.responseSpanDb, 1) + " dB";
+    juce::StringArray parts;
 
-    if (hasResonance)
-        line << " | resonance " << signedValue (e.resonanceGainDb) << " dB @ " << plain (e.resonanceFrequencyHz) << " Hz";
+    if (holds (e, "responseSpanDb"))
+        parts.add ("span " + fixed (e.responseSpanDb, 1) + " dB");
 
-    return line;
+    if (hasResonance && holds (e, "resonanceGainDb"))
+        parts.add ("resonance " + signedValue (e.resonanceGainDb) + " dB @ " + plain (e.resonanceFrequencyHz) + " Hz");
+
+    return numbersLine ("Tone  ", parts);
 }
 
 juce::String dynamicsLine (const LibraryStateEntry& e)
 {
-    auto line = "Dyn   ratio " + fixed (e.estimatedRatio, 2) + ":1";
+    juce::StringArray parts;
 
-    if (finiteReading (e.thresholdEstimateDb) > -114.0f)
-        line << " | threshold " << fixed (e.thresholdEstimateDb, 1) << " dB";
+    if (holds (e, "estimatedRatio"))
+        parts.add ("ratio " + fixed (e.estimatedRatio, 2) + ":1");
 
-    if (finiteReading (e.kneeWidthEstimateDb) > 0.0f)
-        line << " | knee " << fixed (e.kneeWidthEstimateDb, 1) << " dB";
+    if (holds (e, "thresholdEstimateDb") && finiteReading (e.thresholdEstimateDb) > -114.0f)
+        parts.add ("threshold " + fixed (e.thresholdEstimateDb, 1) + " dB");
 
-    if (std::abs (finiteReading (e.makeupGainEstimateDb)) >= 0.1f)
-        line << " | makeup " << signedValue (e.makeupGainEstimateDb) << " dB";
+    if (holds (e, "kneeWidthEstimateDb") && finiteReading (e.kneeWidthEstimateDb) > 0.0f)
+        parts.add ("knee " + fixed (e.kneeWidthEstimateDb, 1) + " dB");
 
-    return line;
+    if (holds (e, "makeupGainEstimateDb") && std::abs (finiteReading (e.makeupGainEstimateDb)) >= 0.1f)
+        parts.add ("makeup " + signedValue (e.makeupGainEstimateDb) + " dB");
+
+    return numbersLine ("Dyn   ", parts);
 }
 
 juce::String delayLine (const LibraryStateEntry& e)
 {
-    if (e.measurementSubtype != measurementSubtypeDelay || ! (finiteReading (e.delayTimeMs) > 0.0f))
+    if (e.measurementSubtype != measurementSubtypeDelay || ! holds (e, "delayTimeMs") || ! (finiteReading (e.delayTimeMs) > 0.0f))
         return {};
 
     auto line = "Delay time " + fixed (e.delayTimeMs, 2) + " ms | feedback " + plain (e.delayFeedbackPercent) + "% | taps " + juce::String (e.delayTapCount)
@@ -175,56 +196,160 @@ juce::String reverbLine (const LibraryStateEntry& e)
     if (e.measurementSubtype != measurementSubtypeReverb)
         return {};
 
-    if (! (finiteReading (e.reverbPreDelayMs) > 0.0f || finiteReading (e.reverbDecay20Ms) > 0.0f || finiteReading (e.reverbDensity) > 0.0f))
+    const auto positive = [&e] (const char* attribute, float value)
+    { return holds (e, attribute) && finiteReading (value) > 0.0f; };
+
+    if (! (positive ("reverbPreDelayMs", e.reverbPreDelayMs) || positive ("reverbDecay20Ms", e.reverbDecay20Ms) || positive ("reverbDensity", e.reverbDensity)
+            || positive ("reverbDecay60Ms", e.reverbDecay60Ms)))
         return {};
 
-    auto line = "Rvb   pre " + fixed (e.reverbPreDelayMs, 2) + " ms | decay20 " + fixed (e.reverbDecay20Ms, 2) + " ms";
+    juce::StringArray parts;
 
-    if (finiteReading (e.reverbDecay60Ms) > 0.0f)
-        line << " | RT60 " << fixed (e.reverbDecay60Ms, 2) << " ms";
+    if (holds (e, "reverbPreDelayMs"))
+        parts.add ("pre " + fixed (e.reverbPreDelayMs, 2) + " ms");
 
-    line << " | density " << fixed (e.reverbDensity, 1) << " | damping " << signedValue (e.reverbDampingDb) << " dB";
+    if (holds (e, "reverbDecay20Ms"))
+        parts.add ("decay20 " + fixed (e.reverbDecay20Ms, 2) + " ms");
 
-    if (finiteReading (e.reverbLateEnergyPercent) > 0.0f)
-        line << " | late " << plain (e.reverbLateEnergyPercent) << "%";
+    if (positive ("reverbDecay60Ms", e.reverbDecay60Ms))
+        parts.add ("RT60 " + fixed (e.reverbDecay60Ms, 2) + " ms");
 
-    return line;
+    if (holds (e, "reverbDensity"))
+        parts.add ("density " + fixed (e.reverbDensity, 1));
+
+    if (holds (e, "reverbDampingDb"))
+        parts.add ("damping " + signedValue (e.reverbDampingDb) + " dB");
+
+    if (positive ("reverbLateEnergyPercent", e.reverbLateEnergyPercent))
+        parts.add ("late " + plain (e.reverbLateEnergyPercent) + "%");
+
+    return numbersLine ("Rvb   ", parts);
+}
+
+juce::String driveLine (const LibraryStateEntry& e)
+{
+    return holds (e, "driveGainChangeDb") ? "Drive hottest 1 kHz step " + signedValue (e.driveGainChangeDb) + " dB" : juce::String();
+}
+
+/** `label` and the parts of the figures the entry holds; empty when it holds none. */
+juce::String heldFiguresLine (const LibraryStateEntry& e, const juce::String& label, std::initializer_list<std::pair<const char*, juce::String>> parts)
+{
+    juce::StringArray held;
+
+    for (const auto& [attribute, text] : parts)
+        if (holds (e, attribute))
+            held.add (text);
+
+    return numbersLine (label, held);
+}
+
+juce::String colourLine (const LibraryStateEntry& e)
+{
+    return heldFiguresLine (e, "Color ", { { "thdPercent", "THD " + percent (e.thdPercent) + "%" }, { "imdPercent", "IMD " + percent (e.imdPercent) + "%" }, { "aliasRatioPercent", "alias " + percent (e.aliasRatioPercent) + "%" } });
+}
+
+juce::String spaceLine (const LibraryStateEntry& e)
+{
+    return heldFiguresLine (e, "Space ", { { "stereoCorrelation", "corr " + fixed (e.stereoCorrelation, 2) }, { "stereoWidth", "width " + fixed (e.stereoWidth, 2) }, { "interChannelDelayMs", "delay " + fixed (e.interChannelDelayMs, 2) + " ms" } });
+}
+
+juce::String costLine (const LibraryStateEntry& e)
+{
+    return heldFiguresLine (e, "Cost  ", { { "latencyMs", "latency " + fixed (e.latencyMs, 2) + " ms" }, { "realtimeLoadPercent", "CPU " + fixed (e.realtimeLoadPercent, 1) + "%" } });
 }
 
 //==============================================================================
+/** The latency sentence and the CPU sentence, each where the entry holds its figure. */
+juce::String timingSentences (const LibraryStateEntry& e)
+{
+    juce::StringArray sentences;
+
+    if (holds (e, "latencyMs"))
+        sentences.add ("Latency is " + fixed (e.latencyMs, 2) + " ms"
+                       + (finiteReading (e.latencyMs) >= 4.0f ? ", so the control likely feels buffered or lookahead-led." : ", so the control should stay relatively direct."));
+
+    if (holds (e, "realtimeLoadPercent"))
+        sentences.add ("CPU load reads " + fixed (e.realtimeLoadPercent, 1) + "%.");
+
+    return sentences.joinIntoString (" ");
+}
+
 juce::String dynamicsRead (const LibraryStateEntry& e)
 {
-    auto curve = "Threshold sits near " + fixed (e.thresholdEstimateDb, 1) + " dB, ratio reads about " + fixed (e.estimatedRatio, 2) + ":1";
+    juce::StringArray curve;
 
-    if (finiteReading (e.kneeWidthEstimateDb) > 0.1f)
-        curve << ", and knee width is " << fixed (e.kneeWidthEstimateDb, 1) << " dB";
+    if (holds (e, "thresholdEstimateDb") && finiteReading (e.thresholdEstimateDb) > -114.0f)
+        curve.add ("Threshold sits near " + fixed (e.thresholdEstimateDb, 1) + " dB");
 
-    if (const auto makeup = finiteReading (e.makeupGainEstimateDb); std::abs (makeup) >= 0.1f)
-        curve << ". Makeup lands at " << (makeup > 0.0f ? "+" : "") << fixed (makeup, 1) << " dB";
+    if (holds (e, "estimatedRatio"))
+        curve.add ((curve.isEmpty() ? "Ratio reads about " : "ratio reads about ") + fixed (e.estimatedRatio, 2) + ":1");
 
-    const auto timing = "Latency is " + fixed (e.latencyMs, 2) + " ms"
-                        + (finiteReading (e.latencyMs) >= 4.0f ? ", so the control likely feels buffered or lookahead-led" : ", so the control should stay relatively direct")
-                        + ". CPU load reads " + fixed (e.realtimeLoadPercent, 1) + "%.";
+    auto curveText = curve.joinIntoString (", ");
 
-    return juce::StringArray { "Control curve is the primary read here, not the spider chart.", curve + ".", timing }.joinIntoString ("\n");
+    if (holds (e, "kneeWidthEstimateDb") && finiteReading (e.kneeWidthEstimateDb) > 0.1f && curveText.isNotEmpty())
+        curveText << ", and knee width is " << fixed (e.kneeWidthEstimateDb, 1) << " dB";
+
+    if (curveText.isEmpty())
+        curveText = "The control curve's threshold and ratio were not measured for this state";
+
+    if (const auto makeup = finiteReading (e.makeupGainEstimateDb); holds (e, "makeupGainEstimateDb") && std::abs (makeup) >= 0.1f)
+        curveText << ". Makeup lands at " << signedValue (makeup) << " dB";
+
+    juce::StringArray lines { "Control curve is the primary read here, not the spider chart.", curveText + "." };
+
+    if (const auto timing = timingSentences (e); timing.isNotEmpty())
+        lines.add (timing);
+
+    return lines.joinIntoString ("\n");
 }
 
 juce::String reverbRead (const LibraryStateEntry& e)
 {
-    auto onset = "Predelay lands around " + fixed (e.reverbPreDelayMs, 2) + " ms, decay20 reaches about " + fixed (e.reverbDecay20Ms, 1) + " ms";
+    juce::StringArray onset;
 
-    if (finiteReading (e.reverbDecay60Ms) > 0.0f)
-        onset << ", and RT60 is about " << fixed (e.reverbDecay60Ms, 1) << " ms";
+    if (holds (e, "reverbPreDelayMs"))
+        onset.add ("Predelay lands around " + fixed (e.reverbPreDelayMs, 2) + " ms");
 
-    auto field = "Density reads " + fixed (e.reverbDensity, 1) + ", damping tilts " + gainChangeText (e.reverbDampingDb, 1);
+    if (holds (e, "reverbDecay20Ms"))
+        onset.add ((onset.isEmpty() ? "Decay20 reaches about " : "decay20 reaches about ") + fixed (e.reverbDecay20Ms, 1) + " ms");
 
-    if (finiteReading (e.reverbLateEnergyPercent) > 0.0f)
-        field << ", and late energy sits around " << plain (e.reverbLateEnergyPercent) << "%";
+    if (holds (e, "reverbDecay60Ms") && finiteReading (e.reverbDecay60Ms) > 0.0f)
+        onset.add ((onset.isEmpty() ? "RT60 is about " : "and RT60 is about ") + fixed (e.reverbDecay60Ms, 1) + " ms");
 
-    if (finiteReading (e.stereoWidth) > 0.0f)
-        field << ". Width reads " << fixed (e.stereoWidth, 2);
+    juce::StringArray field;
 
-    return juce::StringArray { "Tail shape is the primary read here, not the spider chart.", onset + ".", field + "." }.joinIntoString ("\n");
+    if (holds (e, "reverbDensity"))
+        field.add ("Density reads " + fixed (e.reverbDensity, 1));
+
+    if (holds (e, "reverbDampingDb"))
+        field.add ((field.isEmpty() ? "Damping tilts " : "damping tilts ") + gainChangeText (e.reverbDampingDb, 1));
+
+    if (holds (e, "reverbLateEnergyPercent") && finiteReading (e.reverbLateEnergyPercent) > 0.0f)
+        field.add ((field.isEmpty() ? "Late energy sits around " : "and late energy sits around ") + plain (e.reverbLateEnergyPercent) + "%");
+
+    juce::StringArray lines { "Tail shape is the primary read here, not the spider chart." };
+    lines.add (onset.isEmpty() ? juce::String ("Predelay and decay were not measured for this state.") : onset.joinIntoString (", ") + ".");
+
+    auto fieldText = field.joinIntoString (", ");
+
+    if (holds (e, "stereoWidth") && finiteReading (e.stereoWidth) > 0.0f)
+        fieldText << (fieldText.isEmpty() ? "Width reads " : ". Width reads ") << fixed (e.stereoWidth, 2);
+
+    if (fieldText.isNotEmpty())
+        lines.add (fieldText + ".");
+
+    return lines.joinIntoString ("\n");
+}
+
+juce::String saturationRead (const LibraryStateEntry& e)
+{
+    if (! holds (e, "driveGainChangeDb"))
+        return {};
+
+    const auto change = finiteReading (e.driveGainChangeDb);
+    const auto behaviour = change <= -0.5f ? ", so the drive compresses as it saturates" : change >= 0.5f ? ", so the drive lifts the level"
+                                                                                                          : ", so the drive leaves the level about where it was";
+    return "Drive curve is the primary read here, not the spider chart.\nAt the hottest 1 kHz drive step the level changes by " + signedValue (change) + " dB" + behaviour + ".";
 }
 } // namespace
 
@@ -268,10 +393,7 @@ juce::String formatMeasuredNumbers (const LibraryStateEntry& entry)
         return {};
 
     const auto& e = entry;
-    juce::StringArray lines { toneLine (e), dynamicsLine (e), delayLine (e), reverbLine (e) };
-    lines.add ("Color THD " + percent (e.thdPercent) + "% | IMD " + percent (e.imdPercent) + "% | alias " + percent (e.aliasRatioPercent) + "%");
-    lines.add ("Space corr " + fixed (e.stereoCorrelation, 2) + " | width " + fixed (e.stereoWidth, 2) + " | delay " + fixed (e.interChannelDelayMs, 2) + " ms");
-    lines.add ("Cost  latency " + fixed (e.latencyMs, 2) + " ms | CPU " + fixed (e.realtimeLoadPercent, 1) + "%");
+    juce::StringArray lines { toneLine (e), dynamicsLine (e), delayLine (e), reverbLine (e), driveLine (e), colourLine (e), spaceLine (e), costLine (e) };
     lines.removeEmptyStrings();
     return lines.joinIntoString ("\n");
 }
@@ -293,6 +415,9 @@ juce::String describeSpecialisedRead (const LibraryStateEntry& entry)
 
         if (subtype == measurementSubtypeReverb)
             return reverbRead (entry);
+
+        if (subtype == measurementSubtypeSaturator)
+            return saturationRead (entry);
 
         return {};
     }

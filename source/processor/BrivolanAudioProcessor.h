@@ -223,6 +223,7 @@ public:
         juce::String valueText; // tidied display text at the current value
         float value = 0.0f; // normalised, 0..1
         bool isToggle = false; // boolean, or exactly 2 steps
+        juce::String offText, onText; // a two-step parameter's texts at 0 and 1
         bool isAutomatable = false;
     };
 

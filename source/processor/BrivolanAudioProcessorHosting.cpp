@@ -281,6 +281,12 @@ std::vector<BrivolanAudioProcessor::HostedParameterSnapshot> BrivolanAudioProces
         snapshot.value = limitToUnit (parameter->getValue());
         snapshot.valueText = tidyDisplayNumbers (parameter->getText (snapshot.value, 80));
         snapshot.isToggle = parameter->isBoolean() || parameter->getNumSteps() == 2;
+
+        if (snapshot.isToggle && ! parameter->isBoolean())
+        {
+            snapshot.offText = tidyDisplayNumbers (parameter->getText (0.0f, 80));
+            snapshot.onText = tidyDisplayNumbers (parameter->getText (1.0f, 80));
+        }
         snapshot.isAutomatable = parameter->isAutomatable();
         snapshots.push_back (std::move (snapshot));
     }

@@ -40,6 +40,20 @@ juce::StringArray generatorTypeNames()
     return { "Off", "Sine", "Level Sweep", "Log Sweep", "White Noise", "Pink Noise", "Impulse", "Step", "Two-Tone" };
 }
 
+juce::String parameterValueText (float value, float step)
+{
+    // A continuous parameter reads in whole units from 100 up and one decimal below: the
+    // round trip through the normalised value leaves digits (1000.0001831) no one set.
+    auto decimals = std::abs (value) >= 100.0f ? 0 : 1;
+
+    if (step > 0.0f)
+        decimals = juce::jlimit (0, 6, (int) std::ceil (-std::log10 (step) - 1.0e-4f));
+
+    const auto text = juce::String (value, decimals);
+    // A value that rounds to zero reads without a sign.
+    return text.containsAnyOf ("123456789") ? text : juce::String (0.0, decimals);
+}
+
 namespace
 {
 using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
@@ -57,9 +71,14 @@ void addBool (Layout& layout, ParameterIndex index, const char* name, bool defau
     layout.add (std::make_unique<juce::AudioParameterBool> (idOf (index), name, defaultValue));
 }
 
-void addFloat (Layout& layout, ParameterIndex index, const char* name, float start, float end, float step, float skew, float defaultValue)
+void addFloat (Layout& layout, ParameterIndex index, const char* name, float start, float end, float step, float skew, float defaultValue, const char* unit)
 {
-    layout.add (std::make_unique<juce::AudioParameterFloat> (idOf (index), name, juce::NormalisableRange<float> (start, end, step, skew), defaultValue));
+    const auto attributes = juce::AudioParameterFloatAttributes().withLabel (unit).withStringFromValueFunction ([step] (float value, int maximumLength)
+        {
+            const auto text = parameterValueText (value, step);
+            return maximumLength > 0 ? text.substring (0, maximumLength) : text; });
+
+    layout.add (std::make_unique<juce::AudioParameterFloat> (idOf (index), name, juce::NormalisableRange<float> (start, end, step, skew), defaultValue, attributes));
 }
 } // namespace
 
@@ -84,10 +103,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     addChoice (layout, P::referenceSource, "Reference Source", sourceNames(), 0);
     addChoice (layout, P::measuredSource, "Measured Source", sourceNames(), 1);
     addChoice (layout, P::generatorType, "Generator Type", generatorTypeNames(), 3);
-    addFloat (layout, P::generatorFrequency, "Generator Frequency", 20.0f, 20000.0f, 0.0f, 0.22f, defaultGeneratorFrequencyHz);
-    addFloat (layout, P::generatorLevelDb, "Generator Level", -72.0f, 0.0f, 0.1f, 1.0f, defaultGeneratorLevelDb);
-    addFloat (layout, P::generatorSweepSeconds, "Sweep Seconds", 0.25f, 20.0f, 0.01f, 0.4f, defaultGeneratorSweepSeconds);
-    addFloat (layout, P::analysisAveraging, "Analysis Averaging", 0.2f, 0.995f, 0.001f, 0.55f, 0.86f);
+    addFloat (layout, P::generatorFrequency, "Generator Frequency", 20.0f, 20000.0f, 0.0f, 0.22f, defaultGeneratorFrequencyHz, "Hz");
+    addFloat (layout, P::generatorLevelDb, "Generator Level", -72.0f, 0.0f, 0.1f, 1.0f, defaultGeneratorLevelDb, "dB");
+    addFloat (layout, P::generatorSweepSeconds, "Sweep Seconds", 0.25f, 20.0f, 0.01f, 0.4f, defaultGeneratorSweepSeconds, "s");
+    addFloat (layout, P::analysisAveraging, "Analysis Averaging", 0.2f, 0.995f, 0.001f, 0.55f, 0.86f, "");
     addBool (layout, P::freeze, "Freeze", false);
 
     return layout;

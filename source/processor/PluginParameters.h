@@ -53,6 +53,9 @@ juce::StringArray generatorTypeNames();
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
+/** A float parameter's value text: the decimals its step carries; without a step whole units from 100 up, else one decimal. */
+juce::String parameterValueText (float value, float step);
+
 /** A choice parameter's raw value as an index: rounded half away from zero, not limited. */
 inline int roundedChoice (float rawValue) noexcept { return (int) std::lround (rawValue); }
 

@@ -79,13 +79,14 @@ TEST (SavedTraces, RepeatedNamesNumberTheirLabelsAndColoursCycle)
         const char* label; // after the target and the bullet
         juce::Colour colour;
     } saves[] {
-        { "name", "name", juce::Colour (248, 180, 76) },
-        { "name", "name 2", juce::Colour (94, 223, 232) },
-        { " name ", "name 3", juce::Colour (165, 148, 255) },
-        { "other", "other", juce::Colour (108, 230, 166) },
-        { "  ", "Saved Trace", juce::Colour (255, 115, 115) },
+        // The library view's comparison colours (green, cyan, amber) are none of them.
+        { "name", "name", juce::Colour (165, 148, 255) },
+        { "name", "name 2", juce::Colour (255, 115, 115) },
+        { " name ", "name 3", juce::Colour (110, 160, 255) },
+        { "other", "other", juce::Colour (255, 138, 200) },
+        { "  ", "Saved Trace", juce::Colour (196, 222, 96) },
         { "name", "name 4", juce::Colour (233, 241, 243) },
-        { "other", "other 2", juce::Colour (248, 180, 76) },
+        { "other", "other 2", juce::Colour (165, 148, 255) },
     };
 
     std::set<juce::String> keys;
@@ -192,7 +193,8 @@ TEST (SavedTraces, TheCapDropsTheOldestEntryOfAnyKind)
     ASSERT_EQ (library.size(), 96u);
     EXPECT_EQ (library.front().stateLabel, "eq 1");
     EXPECT_EQ (library.back().stateLabel, "comp");
-    EXPECT_EQ (juce::Colour (library.back().colour), juce::Colour (248, 180, 76)) << "96 entries before it: index 0";
+    // The colour follows on from the newest save's (eq 95, the fifth colour), not from the library's size.
+    EXPECT_EQ (juce::Colour (library.back().colour), juce::Colour (233, 241, 243));
     EXPECT_EQ (keysInFile (bench.store.getFile()), keysOf (library));
 }
 

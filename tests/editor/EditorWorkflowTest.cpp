@@ -314,6 +314,14 @@ TEST (EditorWorkflow, NextStepGuideTable)
     EXPECT_EQ (nextStepHighlight (target, 1, 1.0f), juce::Rectangle<float> (101.0f, 11.0f, 58.0f, 28.0f));
     EXPECT_EQ (nextStepHighlight (target, 3, 1.0f), juce::Rectangle<float> (93.0f, 4.0f, 74.0f, 42.0f));
     EXPECT_EQ (nextStepHighlight (target, 4, 0.0f), juce::Rectangle<float> (96.0f, 6.0f, 68.0f, 38.0f));
+
+    // The badge keeps its place beside the highlight unless that lies outside the window, ring included.
+    const juce::Rectangle<float> window (0.0f, 0.0f, 900.0f, 580.0f);
+    EXPECT_EQ (nextStepBadge ({ 100.0f, 40.0f, 60.0f, 30.0f }, window), juce::Rectangle<float> (94.0f, 32.0f, 20.0f, 20.0f));
+    EXPECT_EQ (nextStepBadge ({ 189.0f, 5.0f, 60.0f, 42.0f }, window), juce::Rectangle<float> (183.0f, 1.0f, 20.0f, 20.0f)) << "the trace buttons' badge at the top edge";
+    EXPECT_EQ (nextStepBadge ({ 2.0f, 2.0f, 60.0f, 30.0f }, window), juce::Rectangle<float> (1.0f, 1.0f, 20.0f, 20.0f));
+    EXPECT_EQ (nextStepBadge ({ 895.0f, 575.0f, 4.0f, 4.0f }, window), juce::Rectangle<float> (879.0f, 559.0f, 20.0f, 20.0f));
+
     EXPECT_NEAR (nextStepPulse (0.0), 0.5f, 1.0e-6f);
     EXPECT_NEAR (nextStepPulse (1000.0 / 1.35 / 4.0), 1.0f, 1.0e-5f);
 }

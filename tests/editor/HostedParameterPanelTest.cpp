@@ -1,9 +1,14 @@
 // The hosted-parameter panel on a fake target and on the fixture target: rows, refresh, drags and typing.
 #include "EditorTestSupport.h"
 
+#include "dashboard/TraceReportDashboard.h"
+#include "drawing/StyledFont.h"
 #include "editor/HostedParameterLayout.h"
 #include "editor/HostedParameterPanel.h"
+#include "editor/SavedDataCaption.h"
+#include "test_utils/DrawnTextCheck.h"
 #include "test_utils/FakePluginInstance.h"
+#include "test_utils/LibraryFixture.h"
 #include "test_utils/TestUtils.h"
 
 #include <gtest/gtest.h>
@@ -285,6 +290,79 @@ TEST (HostedParameterPanelFocus, TypedTextIsAppliedOnceAndAFocusedFieldKeepsItsT
     }
 }
 
+TEST (HostedParameterLayout, TwoStepParametersWithTextsOfTheirOwnAreChosenByName)
+{
+    using C = HostedParameterControl;
+    const std::tuple<bool, const char*, const char*, C> cases[] {
+        { false, "", "", C::valueField },
+        { false, "Bell", "Shelf", C::valueField }, // only two steps count
+        { true, "", "", C::tickBox }, // a boolean gives no texts
+        { true, "Off", "On", C::tickBox },
+        { true, " OFF ", "on", C::tickBox },
+        { true, "false", "true", C::tickBox },
+        { true, "No", "Yes", C::tickBox },
+        { true, "0", "1", C::tickBox },
+        { true, "Disabled", "Enabled", C::tickBox },
+        { true, "RMS 5 ms", "Cycle RMS", C::stepChoice },
+        { true, "On", "Off", C::stepChoice }, // reversed: a tick would say the opposite
+        { true, "Stereo", "Mono", C::stepChoice },
+    };
+
+    for (const auto& [twoStep, off, on, expected] : cases)
+        EXPECT_EQ (hostedParameterControl (twoStep, off, on), expected) << off << " / " << on;
+}
+
+TEST (HostedParameterLayout, SavedDataItemsWrapWithinTheBoxAndSayWhenItemsAreLeftOut)
+{
+    const auto font = makeStyledFont (9.8f, "Medium");
+    const auto ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
+    const juce::StringArray items { "Comp Threshold: -30.0 (now -20.0)", "Comp Ratio: 4.00", "Comp Knee: 6.00", "Comp Attack: 10.0", "Comp Release: 100", "Comp Makeup: 0.00", "Model: Compressor" };
+
+    EXPECT_EQ (splitSavedDataItems ("A: 1  |  B: 2  |  "), juce::StringArray ("A: 1", "B: 2"));
+    EXPECT_TRUE (splitSavedDataItems ({}).isEmpty());
+
+    for (const auto width : { 206.0f, 150.0f, 90.0f })
+    {
+        // Enough lines: every item once, in order, no line wider than the box.
+        const auto all = wrapSavedDataItems (items, font, width, 20);
+        EXPECT_EQ (splitSavedDataItems (all.joinIntoString ("  |  ")).size(), items.size()) << width;
+
+        for (const auto& line : all)
+            EXPECT_LE (font.getStringWidthFloat (line), width) << line;
+
+        // Three lines: the last says that items were left out.
+        const auto three = wrapSavedDataItems (items, font, width, 3);
+        ASSERT_EQ (three.size(), 3) << width;
+        EXPECT_TRUE (three[2].endsWith (ellipsis)) << three[2];
+
+        for (const auto& line : three)
+            EXPECT_LE (font.getStringWidthFloat (line), width) << line;
+    }
+
+    // At the panel's width every item fits whole and each line starts with an item.
+    const auto lines = wrapSavedDataItems (items, font, 206.0f, 20);
+    EXPECT_EQ (splitSavedDataItems (lines.joinIntoString ("  |  ")), items);
+    EXPECT_TRUE (wrapSavedDataItems (items, font, 206.0f, 0).isEmpty());
+}
+
+TEST (SavedDataCaption, ParametersThatDifferFromTheTargetComeFirst)
+{
+    const auto report = juce::JSON::parse (R"({ "captured_parameters": [
+        { "name": "Model", "display_value": "Compressor" },
+        { "name": "Comp Threshold", "display_value": "-30.0" },
+        { "name": "Comp Ratio", "display_value": "4.00" },
+        { "name": "Comp Detector", "display_value": "Cycle RMS" },
+        { "name": "Gone", "display_value": "1" } ] })");
+
+    const std::vector<ParameterReading> current { { "Model", "Compressor" }, { "Comp Threshold", "-20.0" }, { "Comp Ratio", " 4 " }, { "Comp Detector", "RMS 5 ms" } };
+
+    EXPECT_EQ (describeSavedDataAgainstCurrent (report, current, 8),
+        "Comp Threshold: -30.0 (now -20.0)  |  Comp Detector: Cycle RMS (now RMS 5 ms)  |  Model: Compressor  |  Comp Ratio: 4.00  |  Gone: 1");
+    EXPECT_EQ (describeSavedDataAgainstCurrent (report, current, 2), "Comp Threshold: -30.0 (now -20.0)  |  Comp Detector: Cycle RMS (now RMS 5 ms)");
+    EXPECT_EQ (describeSavedDataAgainstCurrent (report, {}, 3), "Model: Compressor  |  Comp Threshold: -30.0  |  Comp Ratio: 4.00") << "no target: the report's order";
+    EXPECT_EQ (describeSavedDataAgainstCurrent (juce::JSON::parse ("{}"), current, 8), "No captured target parameters.");
+}
+
 TEST (HostedParameterPanel, FixtureParametersAppearAndATypedValueReadsBack)
 {
     BrivolanAudioProcessor processor;
@@ -307,4 +385,91 @@ TEST (HostedParameterPanel, FixtureParametersAppearAndATypedValueReadsBack)
     EXPECT_NEAR (gain->valueText.getFloatValue(), -6.0f, 0.01f) << gain->valueText;
     EXPECT_EQ (gain->valueEditor.getText(), gain->valueText);
     EXPECT_NEAR (gain->value, 42.0f / 72.0f, 1.0e-4f); // -6 dB on -48..24
+
+    // The field's text sits on the name's line.
+    const auto frame = hostedParameterRowFrame (gain->getLocalBounds());
+    const auto text = gain->valueEditor.getTextBounds ({ 0, gain->valueEditor.getTotalNumChars() }).getBounds();
+    EXPECT_NEAR ((float) (gain->valueEditor.getY() + text.getCentreY()), (float) frame.name.getCentreY(), 1.5f) << text.toString();
+
+    // A two-step choice shows its two texts and is set by choosing one; a many-step choice keeps its field.
+    auto* detector = findRow (panel, "Comp Detector");
+    ASSERT_NE (detector, nullptr);
+    EXPECT_EQ (detector->control, HostedParameterControl::stepChoice);
+    EXPECT_TRUE (detector->stepChoice.isVisible());
+    EXPECT_FALSE (detector->toggle.isVisible());
+    EXPECT_EQ (detector->stepChoice.getItemText (0), "RMS 5 ms");
+    EXPECT_EQ (detector->stepChoice.getItemText (1), "Cycle RMS");
+    EXPECT_EQ (detector->stepChoice.getText(), "RMS 5 ms");
+
+    detector->stepChoice.setSelectedId (2, juce::sendNotificationSync);
+    panel.refreshRows();
+    EXPECT_FLOAT_EQ (detector->value, 1.0f);
+    EXPECT_EQ (detector->valueText, "Cycle RMS");
+    EXPECT_EQ (findRow (panel, "Comp Detector"), detector) << "no rebuild";
+
+    EXPECT_EQ (findRow (panel, "Model")->control, HostedParameterControl::valueField);
+}
+
+TEST (HostedParameterPanel, EditorWithTheFixtureShowsEveryChoiceAndTheSavedDataBoxWhole)
+{
+    test_utils::useLibrary ({});
+    BrivolanAudioProcessor processor;
+    juce::String error;
+    ASSERT_TRUE (processor.loadHostedPluginFromFile (test_utils::fixtureBundle(), error)) << error;
+
+    auto editor = openEditor (processor);
+    editor->stopTimer();
+    auto& panel = *editor->getParameterPanel();
+    panel.refreshRows();
+
+    // A saved Comp reference whose threshold differs from the target's current one.
+    click (editor->getTraceTypeButton (0));
+    editor->timerCallback();
+    auto snapshot = std::make_unique<TraceReportSnapshot>();
+    snapshot->traceFocus = 0;
+    snapshot->testSetKey = "comp";
+    snapshot->traceComplete = true;
+    snapshot->traceProgress = 1.0f;
+    snapshot->reportJson = juce::JSON::parse (R"({ "trace_metadata": { "focus": "comp", "test_set": "comp" }, "captured_parameters": [
+        { "name": "Model", "display_value": "Unity" }, { "name": "Gain", "display_value": "0.00" }, { "name": "Delay", "display_value": "0" },
+        { "name": "Comp Threshold", "display_value": "-30" }, { "name": "Comp Ratio", "display_value": "4.00" }, { "name": "Comp Knee", "display_value": "6" },
+        { "name": "Comp Attack", "display_value": "10" }, { "name": "Comp Release", "display_value": "100" }, { "name": "Comp Detector", "display_value": "Cycle RMS" } ] })");
+    editor->getDashboard()->updateFromSnapshot (std::move (*snapshot));
+    editor->bookmarkCurrentState();
+    ASSERT_EQ (getLibraryEntries().size(), 1u);
+    editor->timerCallback();
+
+    EXPECT_TRUE (panel.savedDataText.startsWith ("Comp Knee: 6 (now 0)  |  Comp Detector: Cycle RMS (now RMS 5 ms)  |  Model: Unity")) << panel.savedDataText;
+
+    // Each two-step row in view in turn: photographed, and no text of the panel cut or on other text.
+    int shots = 0;
+
+    for (int i = 0; i < panel.getNumRows(); ++i)
+    {
+        auto& row = panel.getRow (i);
+
+        if (row.control == HostedParameterControl::valueField && i != 0)
+            continue;
+
+        auto* viewport = row.findParentComponentOfClass<juce::Viewport>();
+        ASSERT_NE (viewport, nullptr);
+        viewport->setViewPosition (0, juce::jmax (0, row.getY() - 30));
+
+        const auto glyphs = test_utils::recordGlyphs (panel);
+        EXPECT_GT (glyphs.size(), 100u);
+
+        for (const auto& glyph : test_utils::cutGlyphs (glyphs))
+            ADD_FAILURE() << row.name << ": cut " << test_utils::describeGlyph (glyph);
+
+        for (const auto& [a, b] : test_utils::overlappingGlyphs (glyphs))
+            ADD_FAILURE() << row.name << ": " << test_utils::describeGlyph (a) << " lies on " << test_utils::describeGlyph (b);
+
+        const auto shot = editor->createComponentSnapshot (editor->getLocalBounds());
+        test_utils::writeScreenshot (shot, "brivolan-editor-fixture-" + row.name.replaceCharacter (' ', '-').toLowerCase() + ".png");
+        ++shots;
+    }
+
+    EXPECT_GE (shots, 2) << "Model and Comp Detector at least";
+    editor.reset();
+    test_utils::useLibrary ({});
 }

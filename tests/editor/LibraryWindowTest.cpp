@@ -42,6 +42,11 @@ TEST (LibraryWindowFocus, LibraryButtonOpensTheWindowWithListWheelMapAndStatePan
     auto* view = dynamic_cast<DiagnosticLibraryComponent*> (window->getContentComponent());
     ASSERT_NE (view, nullptr);
     EXPECT_TRUE (window->isOnDesktop() && window->isShowing());
+
+    // It cannot be made so small that a panel vanishes.
+    ASSERT_NE (window->getConstrainer(), nullptr);
+    EXPECT_EQ (window->getConstrainer()->getMinimumWidth(), libraryViewMinimumWidth);
+    EXPECT_EQ (window->getConstrainer()->getMinimumHeight(), libraryViewMinimumHeight);
     pumpMessages (1000);
 
     // A second click brings the same window forward.

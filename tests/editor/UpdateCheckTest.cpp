@@ -2,8 +2,8 @@
 #include "EditorTestSupport.h"
 #include "LoopbackFeedServer.h"
 
-#include "editor/HostedParameterPanel.h"
 #include "drawing/InterfacePalette.h"
+#include "editor/HostedParameterPanel.h"
 #include "editor/UpdateCheck.h"
 #include "editor/UpdateFeed.h"
 
@@ -246,6 +246,13 @@ TEST (UpdateCheckEditor, TitleClickOpensTheReleaseNotesOfTheSite)
 
         auto* title = findChildShowing (*editor, "Brivolan");
         ASSERT_NE (title, nullptr);
+
+        // The title looks like a link only where a click opens something.
+        auto* label = dynamic_cast<juce::Label*> (title);
+        ASSERT_NE (label, nullptr);
+        EXPECT_EQ (label->getTooltip(), siteUrl.isEmpty() ? juce::String() : juce::String ("Open Brivolan release notes.")) << siteUrl;
+        EXPECT_EQ (label->getMouseCursor() == juce::MouseCursor (juce::MouseCursor::PointingHandCursor), siteUrl.isNotEmpty()) << siteUrl;
+
         editor->mouseUp (mouseEventOn (*title));
         editor->mouseUp (mouseEventOn (*editor->getParameterPanel()));
 

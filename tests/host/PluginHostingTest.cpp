@@ -76,7 +76,7 @@ TEST (HostedBrivolan, ParametersInOrderWithDefaults)
         { "Reference Source", "Internal" },
         { "Measured Source", "Main Input" },
         { "Generator Type", "Log Sweep" },
-        { "Generator Frequency", nullptr },
+        { "Generator Frequency", "1000" },
         { "Generator Level", "-18.0" },
         { "Sweep Seconds", "4.00" },
         { "Analysis Averaging", "0.860" },

@@ -124,9 +124,17 @@ TEST (CharacterNaming, WithoutMetricsEveryScoreIsZero)
     // scored as they are, that would read as a strong stereo effect.
     CharacterInputs unmeasured;
     unmeasured.stereoWidth = 1.5f;
-    EXPECT_EQ (describeCharacter (unmeasured), quietShared);
+    EXPECT_EQ (describeCharacter (unmeasured), "No measured figures are held for this state, so its character is not named.") << "no title or trait claims a reading";
 
     unmeasured.hasMetricSnapshot = true;
+    unmeasured.areaMeasured = { false, false, false, false, false };
+    EXPECT_EQ (describeCharacter (unmeasured), "No measured figures are held for this state, so its character is not named.");
+
+    // A saved trace that measured only its space and cost figures names no colour trait.
+    unmeasured.areaMeasured = { false, false, false, true, true };
+    EXPECT_EQ (describeCharacter (unmeasured), "Space-led processor with stable width; light footprint.");
+
+    unmeasured.areaMeasured = { true, true, true, true, true };
     EXPECT_EQ (describeCharacter (unmeasured), "Space-led processor with stable width; mostly clean and light footprint.");
 }
 
@@ -194,10 +202,10 @@ TEST (CharacterNaming, MappedControlsSentence)
         { "- Cutoff stays subtle\n- Gain stays subtle", "Mapped controls stay subtle within the probed range." },
         { "- Cutoff stays subtle", "" }, // one subtle line is not enough
         { "Cutoff stays subtle\nGain is bottom-weighted", "Mapped moves bias low-end first." },
-        { "Gain shifts overall level  \xe2\x80\xa2  Freq is top-weighted", "Mapped moves bias top-end first. mapped moves mostly shift overall level. some controls change level handling as much as tone." },
-        { "Band is fairly focused \xe2\x80\xa2 Width stays broad rather than narrow \xe2\x80\xa2 Drive adds harmonic residue", "the strongest move feels focused rather than broad. some controls shift color too." },
-        { "Unrelated words about phase swing\n-- Q rotates phase", "phase character shifts with the move." }, // lines without a known phrase are ignored
-        { "Mix: boost stays broader than cut\r\nAttack: one direction is noticeably stronger\rRelease raises operational cost\nRatio tightens level control", "boost and cut do not keep the same shape. some controls change level handling as much as tone. a few moves raise processing cost. control feel is asymmetric across the probed range." },
+        { "Gain shifts overall level  \xe2\x80\xa2  Freq is top-weighted", "Mapped moves bias top-end first. Mapped moves mostly shift overall level. Some controls change level handling as much as tone." },
+        { "Band is fairly focused \xe2\x80\xa2 Width stays broad rather than narrow \xe2\x80\xa2 Drive adds harmonic residue", "The strongest move feels focused rather than broad. Some controls shift color too." },
+        { "Unrelated words about phase swing\n-- Q rotates phase", "Phase character shifts with the move." }, // lines without a known phrase are ignored
+        { "Mix: boost stays broader than cut\r\nAttack: one direction is noticeably stronger\rRelease raises operational cost\nRatio tightens level control", "Boost and cut do not keep the same shape. Some controls change level handling as much as tone. A few moves raise processing cost. Control feel is asymmetric across the probed range." },
     };
 
     for (const auto& [text, expected] : cases)
@@ -232,7 +240,7 @@ TEST (CharacterNaming, InputsOfASavedEntry)
     delay.delayTimeMs = 250.0f;
     delay.delayDampingDb = -4.0f;
     delay.parameterProbeSummary = juce::String::fromUTF8 ("Time is top-weighted  \xe2\x80\xa2  Feedback rotates phase");
-    EXPECT_EQ (describeCharacter (characterInputsFromEntry (delay)), "Delay-led repeat processor with clear spacing; dark repeats. Mapped moves bias top-end first. phase character shifts with the move.");
+    EXPECT_EQ (describeCharacter (characterInputsFromEntry (delay)), "Delay-led repeat processor with clear spacing; dark repeats. Mapped moves bias top-end first. Phase character shifts with the move.");
 }
 
 TEST (CharacterNaming, PhraseLists)

@@ -20,7 +20,7 @@ LibraryStateEntry targetedEntry (const juce::String& key, std::initializer_list<
     return entry;
 }
 
-const juce::String restrained = " mono fragility and CPU cost stay relatively restrained.";
+const juce::String restrained = " Mono fragility and CPU cost stay relatively restrained.";
 } // namespace
 
 TEST (FingerprintTexts, AxisNamesAndWords)
@@ -103,7 +103,7 @@ TEST (FingerprintTexts, ClearestTraits)
         { "three traits", targetedEntry ("a", { { 0, 50.0f }, { 1, 36.0f }, { 2, 34.0f } }), "The clearest traits are tone contour, band focus, and phase movement." + restrained },
         { "equal values keep the lower axis first", targetedEntry ("a", { { 7, 60.0f }, { 3, 60.0f } }), "The clearest traits are level reactivity, artifact edge." + restrained },
         { "nothing above 42", targetedEntry ("a", { { 0, 41.9f }, { 3, 41.0f } }), "No single axis dominates, so this state reads as fairly even rather than strongly stylized." + restrained },
-        { "buffered timing and CPU weight never rank", targetedEntry ("a", { { 3, 50.0f }, { 10, 90.0f }, { 11, 90.0f } }), "The clearest traits are level reactivity. space and nonlinear color stay secondary to the core processing." },
+        { "buffered timing and CPU weight never rank", targetedEntry ("a", { { 3, 50.0f }, { 10, 90.0f }, { 11, 90.0f } }), "The clearest traits are level reactivity. Space and nonlinear color stay secondary to the core processing." },
         { "no secondary sentence", targetedEntry ("a", { { 8, 60.0f }, { 9, 40.0f } }), "The clearest traits are stereo width, mono fragility." },
     };
 

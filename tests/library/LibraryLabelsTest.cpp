@@ -50,6 +50,11 @@ TEST (LibraryLabels, StateLabels)
         { "Comp", "", 5, "Comp" },
         { "", "", 0, "State" },
         { "", "Saved Trace", 1, "State" + bullet + "Saved Trace 2" },
+        // A proposed trace name starts with the plug-in's: the label names it once.
+        { "Fixture Target", "Fixture Target Comp Trace 10:01", 0, "Fixture Target" + bullet + "Comp Trace 10:01" },
+        { "Fixture Target", "fixture target comp trace", 1, "Fixture Target" + bullet + "comp trace 2" },
+        { "Comp", "Compressed", 0, "Comp" + bullet + "Compressed" },
+        { "Comp", "Comp", 0, "Comp" + bullet + "Comp" },
     };
 
     for (const auto& c : cases)

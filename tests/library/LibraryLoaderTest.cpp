@@ -178,9 +178,9 @@ TEST_F (LibraryFolderTest, EveryEntrySavedWithoutASignatureGetsItsCharacter)
         + entryElement ("key=\"kept\" target=\"T\" behaviorSignature=\"Kept.\""));
 
     const juce::String expected[] {
-        "Shared read stays fairly even; mostly clean and little stereo motion.",
+        "No measured figures are held for this state, so its character is not named.", // no measured figure, no trait
         "Delay-led repeat processor with clear spacing.",
-        "Level-led processor with softer control; mostly clean and little stereo motion. some controls change level handling as much as tone.",
+        "Level-led processor with softer control; mostly clean and little stereo motion. Some controls change level handling as much as tone.",
         "Kept.",
     };
 

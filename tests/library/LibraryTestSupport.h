@@ -174,6 +174,8 @@ inline std::string describe (const LibraryStateEntry& e)
     LIBRARY_FIELD (interChannelDelayMs)
     LIBRARY_FIELD (latencyMs)
     LIBRARY_FIELD (realtimeLoadPercent)
+    LIBRARY_FIELD (driveGainChangeDb)
+    LIBRARY_FIELD (measuredFigures.joinIntoString (" "))
     LIBRARY_FIELD (colour)
     LIBRARY_FIELD (savedAtMs)
 #undef LIBRARY_FIELD

@@ -32,7 +32,7 @@ bool isFinite (juce::Point<float> p) { return std::isfinite (p.x) && std::isfini
 LibraryStateEntry compressor (float threshold, float ratio, float knee, float makeup)
 {
     return entryWith ([=] (LibraryStateEntry& e)
-        { e.thresholdEstimateDb = threshold; e.estimatedRatio = ratio; e.kneeWidthEstimateDb = knee; e.makeupGainEstimateDb = makeup; });
+        { e.hasMetricSnapshot = true; e.thresholdEstimateDb = threshold; e.estimatedRatio = ratio; e.kneeWidthEstimateDb = knee; e.makeupGainEstimateDb = makeup; });
 }
 
 /** The output level (dBFS) of a curve point on a 780 px chart: 10 px per dB from -72 at the bottom. */
@@ -43,7 +43,7 @@ float inputDbAt (juce::Point<float> p) { return p.x / 10.0f - 72.0f; }
 TEST (LibraryViewLayout, PanelsOfTheWindowSizedView)
 {
     const auto layout = layoutLibraryView ({ 0, 0, 1080, 760 });
-    const auto listWidth = 0.19f * 1048.0f;
+    const auto listWidth = 0.24f * 1048.0f;
 
     expectRect (layout.listPanel, 16, 16, listWidth, 728, "list");
     expectRect (layout.list.sortButton, 30 + (listWidth - 28) - 92, 47, 92, 22, "sort");
@@ -64,6 +64,10 @@ TEST (LibraryViewLayout, PanelsOfTheWindowSizedView)
         for (const auto& r : { small.listPanel, small.list.title, small.list.sortButton, small.list.scrollBar, small.list.rows, small.wheel, small.map, small.statePanel })
             EXPECT_TRUE (r.getWidth() >= 0.0f && r.getHeight() >= 0.0f) << size.x << " x " << size.y << ": " << r.toString();
     }
+
+    // The list widens with the window up to 420 px.
+    EXPECT_FLOAT_EQ (layoutLibraryView ({ 0, 0, 1600, 1000 }).listPanel.getWidth(), 0.24f * 1568.0f);
+    EXPECT_FLOAT_EQ (layoutLibraryView ({ 0, 0, 2400, 1000 }).listPanel.getWidth(), 420.0f);
 }
 
 TEST (LibraryViewLayout, ListScrollMath)
@@ -106,7 +110,7 @@ TEST (LibraryViewLayout, StatePanelButtonsShrinkBesideTheTitle)
     expectRect (wide.title, 22, 30, 100, 24, "title");
     expectRect (wide.deleteSetup, 22 + 100 + 376 - 96, 30, 96, 24, "Delete Setup");
     expectRect (wide.deleteState, 22 + 100 + 274 - 96, 30, 96, 24, "Delete State");
-    expectRect (wide.stateName, 122, 30, 178, 24, "name");
+    expectRect (wide.stateName, 122, 30, 170, 24, "name"); // 8 px clear of "Delete State"
 
     const auto narrow = statePanelHeader ({ 0, 0, 124 + 150, 30 });
     EXPECT_FLOAT_EQ (narrow.deleteSetup.getWidth(), 96.0f);
@@ -293,6 +297,7 @@ TEST (FocusedStateTexts, NumberLines)
 
     const auto reverb = entryWith ([] (LibraryStateEntry& e)
         {
+            e.hasMetricSnapshot = true;
             e.reverbPreDelayMs = 12.5f;
             e.reverbDecay20Ms = 250.0f;
             e.reverbDecay60Ms = 1234.56f;
@@ -305,6 +310,7 @@ TEST (FocusedStateTexts, NumberLines)
 
     const char* expected[][2] { { "Pre", "12.50 ms" }, { "RT20", "250.0 ms" }, { "RT60", "1234.6 ms" }, { "Dense", "1.3" }, { "Late", "45.5 %" } };
     const auto rows = reverbValueRows (reverb);
+    ASSERT_EQ (rows.size(), std::size (expected));
 
     for (size_t i = 0; i < rows.size(); ++i)
     {
@@ -315,4 +321,20 @@ TEST (FocusedStateTexts, NumberLines)
     auto whole = reverb;
     whole.reverbLateEnergyPercent = 40.0f;
     EXPECT_EQ (reverbValueRows (whole)[4].value, "40 %");
+
+    // A saved trace shows only what its report measured: no density, late energy or damping read as 0.
+    auto saved = reverb;
+    saved.measuredFigures = { "reverbPreDelayMs", "reverbDecay60Ms", "stereoWidth" };
+    const auto savedRows = reverbValueRows (saved);
+    ASSERT_EQ (savedRows.size(), 2u);
+    EXPECT_EQ (savedRows[0].key, "Pre");
+    EXPECT_EQ (savedRows[1].key, "RT60");
+    EXPECT_EQ (reverbMetricLine (saved), "Width 0.42");
+
+    auto savedCompressor = compressor (-80.0f, 4.0f, 30.0f, 0.5f);
+    savedCompressor.measuredFigures = { "estimatedRatio" };
+    EXPECT_EQ (dynamicsMetricLine (savedCompressor), "Ratio 4.00:1");
+    savedCompressor.measuredFigures = { "thresholdEstimateDb" };
+    savedCompressor.thresholdEstimateDb = -120.0f;
+    EXPECT_EQ (dynamicsMetricLine (savedCompressor), "") << "the default threshold is no reading";
 }

@@ -71,7 +71,7 @@ TEST (PluginRows, OneRowPerIdentityWithItsCountsAndNewestTexts)
     EXPECT_EQ (rows[1].stateCount, 1);
     EXPECT_EQ (rows[2].maker, " acme "); // shown as saved; the key is trimmed
     EXPECT_EQ (rows[2].identityKey, makeIdentityKey ("Gate", "acme"));
-    EXPECT_EQ (pluginRowMetaText (rows[2]), "1 states" + bullet + "1 setups" + bullet + "Dynamics / Targeted");
+    EXPECT_EQ (pluginRowMetaText (rows[2]), "1 state" + bullet + "1 setup" + bullet + "Dynamics / Targeted");
 }
 
 TEST (PluginRows, TheCurrentTargetIsMarkedOrGetsAPlaceholder)

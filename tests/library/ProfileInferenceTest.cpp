@@ -21,8 +21,9 @@ TEST (SentenceJoining, SentencesAndWordLists)
         { { "Flat!", "", "Wide." }, "Flat. Wide." },
         { {}, "" },
         { { "  ", ".", "?!" }, "" },
-        { { " Ends?!. ", "lower start" }, "Ends. lower start." }, // the second phrase keeps its lower case
-        { { "a . .", "b" }, "a. b." },
+        { { " Ends?!. ", "lower start" }, "Ends. Lower start." }, // every sentence starts with a capital
+        { { "a . .", "b" }, "A. B." },
+        { { "The clearest traits are tone contour", "mono fragility and CPU cost stay relatively restrained" }, "The clearest traits are tone contour. Mono fragility and CPU cost stay relatively restrained." },
     };
 
     for (const auto& [items, expected] : sentences)

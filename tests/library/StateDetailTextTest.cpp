@@ -83,7 +83,7 @@ TEST (StateDetailText, TargetedCompressorAgainstFreshLoadAndPreviousState)
         "Cost  latency 5.50 ms | CPU 12.3%\n"
         "\n"
         "Behavior Signature\n"
-        "Level-led processor with buffered control; mostly clean and little stereo motion. some controls change level handling as much as tone.\n"
+        "Level-led processor with buffered control; mostly clean and little stereo motion. Some controls change level handling as much as tone.\n"
         "\n"
         "Profile Focus\n"
         "Control curve is the primary read here, not the spider chart.\n"
@@ -97,7 +97,7 @@ TEST (StateDetailText, TargetedCompressorAgainstFreshLoadAndPreviousState)
         "Tames peaks.\n"
         "\n"
         "Character\n"
-        "The clearest traits are level reactivity, peak grip, and timing smoothness. mono fragility and CPU cost stay relatively restrained.\n"
+        "The clearest traits are level reactivity, peak grip, and timing smoothness. Mono fragility and CPU cost stay relatively restrained.\n"
         "\n"
         "Change From Fresh Load\n"
         "Compared with fresh load, this state reacts more to level and grips peaks harder.\n"
@@ -133,7 +133,7 @@ TEST (StateDetailText, UntargetedStateWithoutMetrics)
         "Stimuli: None\n"
         "\n"
         "Behavior Signature\n"
-        "Shared read stays fairly even; mostly clean and little stereo motion.\n"
+        "No measured figures are held for this state, so its character is not named.\n"
         "\n"
         "Profile Focus\n"
         "This looks like a reverb candidate, but Brivolan only has the shared fallback read for this state. Tail shape, predelay, density, and late-field character are not being plotted as if they were measured yet.\n"
@@ -272,6 +272,13 @@ TEST (StateDetailText, ProfileFocus)
     {
         e.measurementSupport = measurementSupportTargeted;
         e.measurementSubtype = subtype;
+        e.hasMetricSnapshot = true;
+    };
+    // A saved trace lists what its report measured; nothing else is told as a reading.
+    const auto savedTrace = [&targeted] (LibraryStateEntry& e, int subtype, juce::StringArray figures)
+    {
+        targeted (e, subtype);
+        e.measuredFigures = std::move (figures);
     };
 
     const Case cases[] {
@@ -293,8 +300,30 @@ TEST (StateDetailText, ProfileFocus)
         { "dynamics profile, negative makeup", [&] (auto& e)
             { targeted (e, measurementSubtypeNone); e.measurementProfile = measurementProfileDynamics; e.makeupGainEstimateDb = -1.5f; e.latencyMs = 4.0f; },
             "Control curve is the primary read here, not the spider chart.\n"
-            "Threshold sits near -120.0 dB, ratio reads about 1.00:1. Makeup lands at -1.5 dB.\n"
+            "Ratio reads about 1.00:1. Makeup lands at -1.5 dB.\n"
             "Latency is 4.00 ms, so the control likely feels buffered or lookahead-led. CPU load reads 0.0%." },
+        { "saved compressor trace: no CPU reading", [&] (auto& e)
+            { savedTrace (e, measurementSubtypeCompressor, { "thresholdEstimateDb", "estimatedRatio", "latencyMs" }); e.thresholdEstimateDb = -30.2f; e.estimatedRatio = 3.96f; e.latencyMs = 0.0f; },
+            "Control curve is the primary read here, not the spider chart.\n"
+            "Threshold sits near -30.2 dB, ratio reads about 3.96:1.\n"
+            "Latency is 0.00 ms, so the control should stay relatively direct." },
+        { "saved limiter trace without a curve", [&] (auto& e)
+            { savedTrace (e, measurementSubtypeLimiter, { "latencyMs" }); e.latencyMs = 1.5f; },
+            "Control curve is the primary read here, not the spider chart.\n"
+            "The control curve's threshold and ratio were not measured for this state.\n"
+            "Latency is 1.50 ms, so the control should stay relatively direct." },
+        { "saved reverb trace", [&] (auto& e)
+            { savedTrace (e, measurementSubtypeReverb, { "reverbPreDelayMs", "reverbDecay60Ms", "stereoWidth" }); e.reverbPreDelayMs = 20.0f; e.reverbDecay60Ms = 1210.0f; e.stereoWidth = 0.4f; },
+            "Tail shape is the primary read here, not the spider chart.\n"
+            "Predelay lands around 20.00 ms, and RT60 is about 1210.0 ms.\n"
+            "Width reads 0.40." },
+        { "saved saturation trace", [&] (auto& e)
+            { savedTrace (e, measurementSubtypeSaturator, { "driveGainChangeDb" }); e.driveGainChangeDb = -4.26f; },
+            "Drive curve is the primary read here, not the spider chart.\n"
+            "At the hottest 1 kHz drive step the level changes by -4.3 dB, so the drive compresses as it saturates." },
+        { "saturation without a drive figure", [&] (auto& e)
+            { savedTrace (e, measurementSubtypeSaturator, { "latencyMs" }); },
+            "" },
         { "targeted EQ", [&] (auto& e)
             { targeted (e, measurementSubtypeEqualizer); e.measurementProfile = measurementProfileEq; },
             "" },

@@ -111,6 +111,42 @@ TEST (Parameters, FloatRangesAndChoiceTexts)
     EXPECT_EQ (BrivolanAudioProcessor::getTraceFocusNames()[6], "Reverb Trace");
 }
 
+TEST (Parameters, FloatTextsCarryTheirStepsPrecision)
+{
+    BrivolanAudioProcessor processor;
+    auto& tree = processor.getParameterTree();
+
+    struct TextCase
+    {
+        const char* id;
+        float raw;
+        const char* text;
+        const char* unit;
+    };
+    // The frequency's round trip through its skewed range lands beside 1000; it still reads 1000.
+    const TextCase cases[] = {
+        { "generator_frequency", 1000.0f, "1000", "Hz" },
+        { "generator_frequency", 20000.0f, "20000", "Hz" },
+        { "generator_frequency", 47.0f, "47.0", "Hz" },
+        { "generator_level_db", -18.0f, "-18.0", "dB" },
+        { "generator_level_db", 0.0f, "0.0", "dB" },
+        { "generator_sweep_seconds", 4.0f, "4.00", "s" },
+        { "analysis_averaging", 0.86f, "0.860", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto* parameter = tree.getParameter (c.id);
+        ASSERT_NE (parameter, nullptr) << c.id;
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (c.raw));
+        EXPECT_EQ (parameter->getCurrentValueAsText(), c.text) << c.id << " " << c.raw;
+        EXPECT_EQ (parameter->getLabel(), c.unit) << c.id;
+    }
+
+    EXPECT_EQ (parameterValueText (-0.04f, 0.1f), "0.0") << "no sign on a value that rounds to zero";
+    EXPECT_EQ (parameterValueText (1000.0001831f, 0.0f), "1000");
+}
+
 TEST (Parameters, AccessorsReadRawValuesAndToleranceUnknownIds)
 {
     BrivolanAudioProcessor processor;

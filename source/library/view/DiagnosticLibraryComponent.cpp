@@ -55,6 +55,20 @@ DiagnosticLibraryComponent::DiagnosticLibraryComponent (TextProvider nameProvide
     detailTextBox.setColour (juce::TextEditor::textColourId, textPrimary);
     detailTextBox.setColour (juce::TextEditor::highlightColourId, accentViolet.withAlpha (0.28f));
     detailTextBox.setColour (juce::ScrollBar::thumbColourId, panelOutline.withAlpha (0.86f));
+
+    // The text box's own scroll bars look up no colour of the box: they are given the view's.
+    for (auto* child : detailTextBox.getChildren())
+    {
+        if (auto* viewport = dynamic_cast<juce::Viewport*> (child))
+        {
+            for (auto* bar : { &viewport->getVerticalScrollBar(), &viewport->getHorizontalScrollBar() })
+            {
+                bar->setColour (juce::ScrollBar::backgroundColourId, juce::Colours::transparentBlack);
+                bar->setColour (juce::ScrollBar::trackColourId, panelFill.brighter (0.1f).withAlpha (0.95f));
+                bar->setColour (juce::ScrollBar::thumbColourId, panelOutline.withAlpha (0.86f));
+            }
+        }
+    }
     detailTextBox.setFont (makeStyledFont (10.0f, "Medium"));
     detailTextBox.setBorder (juce::BorderSize<int> (0));
     detailTextBox.setIndents (0, 0);

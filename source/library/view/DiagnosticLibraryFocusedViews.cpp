@@ -9,9 +9,13 @@
 #include "library/DiagnosticLibrary.h"
 #include "library/LibraryChartGeometry.h"
 #include "library/LibrarySetups.h"
+#include "library/LibraryTextNumbers.h"
+#include "library/MeasuredFigures.h"
+#include "library/StateColours.h"
 #include "library/view/FocusedStateTexts.h"
 #include "library/view/LibraryPainting.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -37,7 +41,7 @@ ViewFrame paintViewFrame (juce::Graphics& g, juce::Rectangle<float> panel, const
 
     g.setColour (textSecondary);
     g.setFont (makeStyledFont (11.0f, "SemiBold"));
-    g.drawText (title, textBoxFor ({ left, top, width, titleHeight }), juce::Justification::centredLeft, false);
+    g.drawText (title, textBoxFor ({ left, top, width, titleHeight }), juce::Justification::centredLeft, true);
     return { left, width, top + titleHeight, height - titleHeight };
 }
 
@@ -102,7 +106,7 @@ void strokeComparisonCurves (juce::Graphics& g, const LibraryStateEntry& focused
         if (c.entry != nullptr && c.entry->key != focused.key)
             strokeCurve (g, build (*c.entry), c.colour, c.thickness, false, fillAlpha);
 
-    strokeCurve (g, build (focused), juce::Colour (focused.colour), 1.8f, true, fillAlpha);
+    strokeCurve (g, build (focused), juce::Colour (stateDisplayColour (focused.colour)), 1.8f, true, fillAlpha);
 }
 
 void paintDynamicsChart (juce::Graphics& g, juce::Rectangle<float> chart, const LibraryStateEntry& focused, const SetupComparisons& setup)
@@ -128,7 +132,7 @@ void paintDynamicsChart (juce::Graphics& g, juce::Rectangle<float> chart, const 
         const auto half = juce::jlimit (0.0f, 24.0f, 0.5f * knee);
         const auto x0 = compressorChartX (threshold - half, chart);
         const auto x1 = compressorChartX (threshold + half, chart);
-        g.setColour (juce::Colour (focused.colour).withAlpha (0.1f));
+        g.setColour (juce::Colour (stateDisplayColour (focused.colour)).withAlpha (0.1f));
         g.fillRoundedRectangle ({ x0, chart.getY(), x1 - x0, chart.getHeight() }, 6.0f);
     }
 
@@ -147,7 +151,7 @@ void paintTailMarker (juce::Graphics& g, juce::Rectangle<float> chart, float spa
 
     g.setColour (colour);
     g.setFont (makeStyledFont (10.0f, "SemiBold"));
-    g.drawText (label, truncatedBox (x - 24.0f, chart.getY() + 4.0f, 48.0f, 12.0f), juce::Justification::centred, false);
+    g.drawText (label, truncatedBox (x - 24.0f, chart.getY() + 4.0f, 48.0f, 12.0f), juce::Justification::centred, true);
 }
 
 void paintKeyValueRow (juce::Graphics& g, juce::Rectangle<float> bounds, const juce::String& key, const juce::String& value, juce::Colour colour)
@@ -208,14 +212,14 @@ void DiagnosticLibraryComponent::paintFocusedStateView (juce::Graphics& g, juce:
 
     g.setColour (textSecondary);
     g.setFont (makeStyledFont (10.5f, "SemiBold"));
-    g.drawText (focused.label + bullet + name + " primary read" + bullet + focused.contextLabel, textBoxFor ({ frame.left, frame.bodyTop, frame.width, headerHeight - secondLine }), juce::Justification::centredLeft, false);
+    g.drawText (focused.label + bullet + name + " primary read" + bullet + focused.contextLabel, textBoxFor ({ frame.left, frame.bodyTop, frame.width, headerHeight - secondLine }), juce::Justification::centredLeft, true);
 
     const auto usable = hasUsableMetrics (focused, displayProfile);
     const auto secondText = ! usable ? "Dedicated " + name.toLowerCase() + " read pending"
                                      : (isReverb ? "Use onset, tail slope, and late-field shape to compare reverbs. The spider chart is intentionally suppressed here."
                                                  : "Use the curve and knee zone to compare control feel. The spider chart is intentionally suppressed here.");
     g.setFont (makeStyledFont (9.5f, "Medium"));
-    g.drawText (secondText, textBoxFor ({ frame.left, middleTop - secondLine, frame.width, secondLine }), juce::Justification::centredLeft, false);
+    g.drawText (secondText, textBoxFor ({ frame.left, middleTop - secondLine, frame.width, secondLine }), juce::Justification::centredLeft, true);
 
     const juce::Rectangle<float> middle { frame.left, middleTop, frame.width, middleHeight };
 
@@ -266,18 +270,28 @@ void DiagnosticLibraryComponent::paintFocusedStateView (juce::Graphics& g, juce:
 
     g.setColour (textSecondary);
     g.setFont (makeStyledFont (11.0f, "SemiBold"));
-    g.drawText (isReverb ? reverbMetricLine (focused) : dynamicsMetricLine (focused), textBoxFor (metricLine), juce::Justification::topLeft, false);
+    g.drawText (isReverb ? reverbMetricLine (focused) : dynamicsMetricLine (focused), textBoxFor (metricLine), juce::Justification::topLeft, true);
 
-    paintComparisonLegend (g, { frame.left, frame.bodyTop + frame.bodyHeight - legendHeight, frame.width, legendHeight }, juce::Colour (focused.colour));
+    paintComparisonLegend (g, { frame.left, frame.bodyTop + frame.bodyHeight - legendHeight, frame.width, legendHeight }, juce::Colour (stateDisplayColour (focused.colour)));
 }
 
 void DiagnosticLibraryComponent::paintStateHistoryView (juce::Graphics& g, juce::Rectangle<float> panel, const LibraryEntryList& entries, const LibraryStateEntry& focused, int displayProfile)
 {
-    const auto list = filterEntriesByProfile (entries, displayProfile);
+    // A saved trace that measured neither of the map's figures has no place on it (a limiter holds no ratio):
+    // its default values would put it in a corner as if measured.
+    auto list = filterEntriesByProfile (entries, displayProfile);
+    list.erase (std::remove_if (list.begin(), list.end(), [displayProfile] (const LibraryStateEntry* e)
+                    {
+                        if (e->measuredFigures.isEmpty())
+                            return false;
+
+                        return displayProfile == displayProfileReverb ? ! holdsAnyFigure (*e, { "reverbPreDelayMs", "reverbDecay20Ms", "reverbDecay60Ms" })
+                                                                      : ! holdsAnyFigure (*e, { "thresholdEstimateDb", "estimatedRatio" }); }),
+        list.end());
     stateMarkerAreas.clear();
 
     const auto name = profileShortName (displayProfile);
-    const auto frame = paintViewFrame (g, panel, name + " States | " + juce::String ((int) list.size()) + " saved states");
+    const auto frame = paintViewFrame (g, panel, name + " States | " + countText ((int) list.size(), "saved state"));
     const juce::Rectangle<float> body { frame.left, frame.bodyTop, frame.width, frame.bodyHeight };
 
     if (! hasUsableMetrics (focused, displayProfile))
@@ -295,10 +309,10 @@ void DiagnosticLibraryComponent::paintStateHistoryView (juce::Graphics& g, juce:
     const auto centre = plot.getCentre();
     g.setColour (textSecondary.withAlpha (0.85f));
     g.setFont (makeStyledFont (10.5f, "SemiBold"));
-    g.drawText (ends.yHigh, truncatedBox (centre.x - 54.0f, plot.getY() - 18.0f, 108.0f, 12.0f), juce::Justification::centred, false);
-    g.drawText (ends.yLow, truncatedBox (centre.x - 54.0f, plot.getBottom() + 4.0f, 108.0f, 12.0f), juce::Justification::centred, false);
-    g.drawText (ends.xLow, truncatedBox (plot.getX() + 8.0f, centre.y + 4.0f, 84.0f, 12.0f), juce::Justification::centredLeft, false);
-    g.drawText (ends.xHigh, truncatedBox (plot.getRight() - 92.0f, centre.y + 4.0f, 84.0f, 12.0f), juce::Justification::centredRight, false);
+    g.drawText (ends.yHigh, truncatedBox (centre.x - 54.0f, plot.getY() - 18.0f, 108.0f, 12.0f), juce::Justification::centred, true);
+    g.drawText (ends.yLow, truncatedBox (centre.x - 54.0f, plot.getBottom() + 4.0f, 108.0f, 12.0f), juce::Justification::centred, true);
+    g.drawText (ends.xLow, truncatedBox (plot.getX() + 8.0f, centre.y + 4.0f, 84.0f, 12.0f), juce::Justification::centredLeft, true);
+    g.drawText (ends.xHigh, truncatedBox (plot.getRight() - 92.0f, centre.y + 4.0f, 84.0f, 12.0f), juce::Justification::centredRight, true);
 
     if (plot.isEmpty())
         return; // no markers outside the panel
@@ -325,7 +339,7 @@ void DiagnosticLibraryComponent::paintStateHistoryView (juce::Graphics& g, juce:
         const auto isFocused = entry->key == focused.key;
         stateMarkerAreas.push_back ({ entry->key, juce::Rectangle<float> (12.0f, 12.0f).withCentre (point) });
 
-        g.setColour (juce::Colour (entry->colour).withAlpha (isFocused ? 0.96f : 0.68f));
+        g.setColour (juce::Colour (stateDisplayColour (entry->colour)).withAlpha (isFocused ? 0.96f : 0.68f));
         fillCircle (g, point, 12.0f);
 
         if (isFocused)

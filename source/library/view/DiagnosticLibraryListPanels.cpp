@@ -8,6 +8,7 @@
 #include "library/LibrarySetups.h"
 #include "library/LibraryViewGeometry.h"
 #include "library/ProfileInference.h"
+#include "library/StateColours.h"
 #include "library/StateDetailText.h"
 #include "library/view/LibraryPainting.h"
 
@@ -98,22 +99,25 @@ void DiagnosticLibraryComponent::paintPluginCard (juce::Graphics& g, juce::Recta
     g.drawRoundedRectangle (card, 12.0f, selected ? 1.3f : 1.0f);
 
     const auto lines = cardLines (card);
-    const auto secondary = selected ? textPrimary.withAlpha (0.8f) : textSecondary.withAlpha (0.9f);
+    // On the selected card's solid accent the text takes the colour that keeps it legible (dark on green and violet).
+    const auto onSelected = textColourOn (accent);
+    const auto secondary = selected ? onSelected.withAlpha (0.85f) : textSecondary.withAlpha (0.9f);
 
+    // Texts wider than the card end in an ellipsis.
     if (row.maker.isNotEmpty())
     {
         g.setColour (secondary);
         g.setFont (makeStyledFont (10.5f, "Medium"));
-        g.drawText (row.maker, textBoxFor (lines.maker), juce::Justification::centredLeft, false);
+        g.drawText (row.maker, textBoxFor (lines.maker), juce::Justification::centredLeft, true);
     }
 
-    g.setColour (selected ? textPrimary : textPrimary.withAlpha (0.96f));
+    g.setColour (selected ? onSelected : textPrimary.withAlpha (0.96f));
     g.setFont (makeStyledFont (12.5f, selected ? "SemiBold" : "Medium"));
-    g.drawText (row.target, textBoxFor (lines.title), juce::Justification::centredLeft, false);
+    g.drawText (row.target, textBoxFor (lines.title), juce::Justification::centredLeft, true);
 
     g.setColour (secondary);
     g.setFont (makeStyledFont (10.5f, "Medium"));
-    g.drawText (pluginRowMetaText (row), textBoxFor (lines.meta), juce::Justification::centredLeft, false);
+    g.drawText (pluginRowMetaText (row), textBoxFor (lines.meta), juce::Justification::centredLeft, true);
 
     // A card scrolled partly out of the list answers clicks only where it shows.
     pluginRowAreas.push_back ({ row.identityKey, card.getIntersection (rowsArea) });
@@ -154,13 +158,13 @@ void DiagnosticLibraryComponent::paintStateList (juce::Graphics& g, juce::Rectan
 
     g.setColour (textPrimary);
     g.setFont (makeStyledFont (16.5f, "Bold"));
-    g.drawText (focused->label, textBoxFor (header.stateName), juce::Justification::centredLeft, false);
+    g.drawText (focused->label, textBoxFor (header.stateName), juce::Justification::centredLeft, true);
 
     const auto metaGap = juce::jmin (rest, 2.0f);
     const auto metaHeight = juce::jmin (rest - metaGap, 13.0f);
     g.setColour (textSecondary);
     g.setFont (makeStyledFont (10.0f, "Medium"));
-    g.drawText (stateMetaLine (*focused), textBoxFor ({ left, top + metaGap, width, metaHeight }), juce::Justification::centredLeft, false);
+    g.drawText (stateMetaLine (*focused), textBoxFor ({ left, top + metaGap, width, metaHeight }), juce::Justification::centredLeft, true);
 
     top += metaGap + metaHeight;
     rest -= metaGap + metaHeight;
@@ -169,7 +173,7 @@ void DiagnosticLibraryComponent::paintStateList (juce::Graphics& g, juce::Rectan
 
     g.setColour (panelFill.brighter (0.04f));
     g.fillRoundedRectangle (box, 14.0f);
-    g.setColour (juce::Colour (focused->colour).withAlpha (0.48f));
+    g.setColour (juce::Colour (stateDisplayColour (focused->colour)).withAlpha (0.48f));
     g.drawRoundedRectangle (box, 14.0f, 1.0f);
 
     showDetailText (box, *focused);

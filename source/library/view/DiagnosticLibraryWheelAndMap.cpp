@@ -8,6 +8,8 @@
 #include "library/LibraryChartGeometry.h"
 #include "library/LibraryLabels.h"
 #include "library/LibrarySetups.h"
+#include "library/LibraryTextNumbers.h"
+#include "library/StateColours.h"
 #include "library/view/LibraryPainting.h"
 
 #include <cmath>
@@ -37,7 +39,7 @@ void paintPanelTitle (juce::Graphics& g, const PanelContent& c, const juce::Stri
 {
     g.setColour (textSecondary);
     g.setFont (makeStyledFont (11.0f, "SemiBold"));
-    g.drawText (title, textBoxFor ({ c.left, c.top, c.width, c.titleHeight }), juce::Justification::centredLeft, false);
+    g.drawText (title, textBoxFor ({ c.left, c.top, c.width, c.titleHeight }), juce::Justification::centredLeft, true);
 }
 
 /** The display profile the wheel and map hand over to: Dynamics or Reverb, else none (Shared counts as none). */
@@ -85,7 +87,7 @@ void paintHoverBox (juce::Graphics& g, juce::Rectangle<float> area, juce::Point<
 
     g.setColour (textPrimary);
     g.setFont (makeStyledFont (11.0f, "SemiBold"));
-    g.drawText (title, textBoxFor ({ box.getX() + 10.0f, box.getY() + 9.0f, 228.0f, 16.0f }), juce::Justification::centredLeft, false);
+    g.drawText (title, textBoxFor ({ box.getX() + 10.0f, box.getY() + 9.0f, 228.0f, 16.0f }), juce::Justification::centredLeft, true);
     paintLibraryTextBlock (g, { box.getX() + 10.0f, box.getY() + 29.0f, 228.0f, 54.0f }, detail, textSecondary, 11.0f, "Medium", juce::Justification::topLeft);
 }
 
@@ -97,7 +99,7 @@ void paintMapCloud (juce::Graphics& g, const SetupGroup& group, const LibraryEnt
         return;
 
     const auto* colourSource = group.latestBookmark != nullptr ? group.latestBookmark : (group.latestState != nullptr ? group.latestState : group.latestFreshLoad);
-    const auto colour = colourSource != nullptr ? juce::Colour (colourSource->colour) : accentCyan;
+    const auto colour = colourSource != nullptr ? juce::Colour (stateDisplayColour (colourSource->colour)) : accentCyan;
     const auto fill = colour.withAlpha (isCurrentTarget ? 0.1f : 0.035f);
     const auto line = colour.withAlpha (isCurrentTarget ? 0.3f : 0.12f);
 
@@ -170,9 +172,9 @@ void DiagnosticLibraryComponent::paintProfileWheel (juce::Graphics& g, juce::Rec
     g.drawText (focused->label + bullet + "Shared primary view" + bullet + focused->contextLabel + bullet + read,
         textBoxFor ({ c.left, c.restTop, c.width, headerHeight - captionHeight }),
         juce::Justification::centredLeft,
-        false);
+        true);
     g.setFont (makeStyledFont (9.5f, "Medium"));
-    g.drawText ("Fixed shared axes across plugins   |   Character only here: CPU and latency are scored separately below", textBoxFor ({ c.left, c.restTop + headerHeight - captionHeight, c.width, captionHeight }), juce::Justification::centredLeft, false);
+    g.drawText ("Fixed shared axes across plugins   |   Character only here: CPU and latency are scored separately below", textBoxFor ({ c.left, c.restTop + headerHeight - captionHeight, c.width, captionHeight }), juce::Justification::centredLeft, true);
 
     const auto wheelWidth = juce::jmax (c.width - 20.0f, 0.0f);
     const auto space = juce::jmin (wheelHeight, 6.0f);
@@ -200,7 +202,7 @@ void DiagnosticLibraryComponent::paintProfileWheel (juce::Graphics& g, juce::Rec
 
         const juce::Rectangle<float> label { (radius + 22.0f) * direction.x + centre.x - 30.0f, (radius + 22.0f) * direction.y + centre.y - 8.0f, 60.0f, 16.0f };
         g.setColour (axisGroupColour (axis.group).withAlpha (0.92f));
-        g.drawText (axis.label, textBoxFor (label), juce::Justification::centred, false);
+        g.drawText (axis.label, textBoxFor (label), juce::Justification::centred, true);
         hoverRegions.push_back ({ label, axis.label, axis.description, axis.group });
     }
 
@@ -211,7 +213,7 @@ void DiagnosticLibraryComponent::paintProfileWheel (juce::Graphics& g, juce::Rec
     paintWheelSeries (g, f, centre, radius, findLatestBookmark (library, f.target, f.manufacturer, f.contextLabel), accentAmber, 1.45f);
 
     const auto polygon = buildWheelPolygon (f, centre, radius, displayProfileShared);
-    const juce::Colour colour (f.colour);
+    const juce::Colour colour (stateDisplayColour (f.colour));
     g.setColour (colour.withAlpha (0.14f));
     g.fillPath (polygon);
     strokeLibraryPath (g, polygon, colour.withAlpha (0.95f), 1.7f);
@@ -240,7 +242,7 @@ void DiagnosticLibraryComponent::paintComparisonMap (juce::Graphics& g, juce::Re
     const auto& map = getProfileLayout (displayProfileShared).maps[juce::jmin (activeAxisGroup, (size_t) profileMapCount - 1)];
     const auto plotted = filterEntriesByProfile (entries, displayProfileShared);
 
-    auto title = "Comparison Map | Shared | " + juce::String (map.title) + " | " + juce::String ((int) plotted.size()) + " saved states";
+    auto title = "Comparison Map | Shared | " + juce::String (map.title) + " | " + countText ((int) plotted.size(), "saved state");
 
     if (profile != displayProfileNone)
         title << " | specialized read: " << profileShortName (profile);
@@ -270,10 +272,10 @@ void DiagnosticLibraryComponent::paintComparisonMap (juce::Graphics& g, juce::Re
     g.drawLine (plot.getRight(), crossY, plot.getRight() + 5.0f, crossY, 1.0f);
 
     g.setFont (makeStyledFont (10.5f, "SemiBold"));
-    g.drawText (map.yHighLabel, truncatedBox (crossX - 54.0f, plot.getY() - 18.0f, 108.0f, 12.0f), juce::Justification::centred, false);
-    g.drawText (map.yLowLabel, truncatedBox (crossX - 54.0f, plot.getBottom() + 4.0f, 108.0f, 12.0f), juce::Justification::centred, false);
-    g.drawText (map.xLowLabel, truncatedBox (plot.getX() + 8.0f, crossY + 4.0f, 84.0f, 12.0f), juce::Justification::centredLeft, false);
-    g.drawText (map.xHighLabel, truncatedBox (plot.getRight() - 92.0f, crossY + 4.0f, 84.0f, 12.0f), juce::Justification::centredRight, false);
+    g.drawText (map.yHighLabel, truncatedBox (crossX - 54.0f, plot.getY() - 18.0f, 108.0f, 12.0f), juce::Justification::centred, true);
+    g.drawText (map.yLowLabel, truncatedBox (crossX - 54.0f, plot.getBottom() + 4.0f, 108.0f, 12.0f), juce::Justification::centred, true);
+    g.drawText (map.xLowLabel, truncatedBox (plot.getX() + 8.0f, crossY + 4.0f, 84.0f, 12.0f), juce::Justification::centredLeft, true);
+    g.drawText (map.xHighLabel, truncatedBox (plot.getRight() - 92.0f, crossY + 4.0f, 84.0f, 12.0f), juce::Justification::centredRight, true);
 
     // A plot squeezed to nothing draws no states, so no marker answers clicks outside its panel.
     if (plot.isEmpty())
@@ -323,7 +325,7 @@ void DiagnosticLibraryComponent::paintSharedMapMarkers (juce::Graphics& g, juce:
         const auto isFocused = entry->key == focused.key;
         const auto isCurrent = currentIdentity.isNotEmpty() && currentIdentity == makeIdentityKey (entry->target, entry->manufacturer);
 
-        g.setColour (juce::Colour (entry->colour).withAlpha (isFocused ? 0.96f : (isCurrent ? 0.82f : 0.62f)));
+        g.setColour (juce::Colour (stateDisplayColour (entry->colour)).withAlpha (isFocused ? 0.96f : (isCurrent ? 0.82f : 0.62f)));
         fillCircle (g, point, 12.0f);
 
         if (isFocused || isCurrent)

@@ -3,6 +3,10 @@
 #include "drawing/ChartDrawingRules.h"
 #include "drawing/InterfacePalette.h"
 #include "library/DiagnosisNumbers.h"
+#include "library/LibraryTextNumbers.h"
+#include "library/MeasuredFigures.h"
+
+#include <tuple>
 
 namespace
 {
@@ -10,7 +14,7 @@ using diagnosisNumbers::finiteReading;
 
 const juce::String bullet = juce::String::fromUTF8 ("  \xe2\x80\xa2  ");
 
-juce::String fixed (float value, int decimals) { return formatChartNumber (finiteReading (value), decimals); }
+juce::String fixed (float value, int decimals) { return formatLibraryNumber (value, decimals); }
 
 /** A signed dB figure: 1 decimal, 0 under 0.05 in magnitude, "+" above 0. */
 juce::String signedDb (float value) { return formatGainChange (finiteReading (value), 1); }
@@ -18,20 +22,51 @@ juce::String signedDb (float value) { return formatGainChange (finiteReading (va
 
 juce::String dynamicsMetricLine (const LibraryStateEntry& entry)
 {
-    return "Thresh " + fixed (entry.thresholdEstimateDb, 1) + " dB" + bullet + "Ratio " + fixed (entry.estimatedRatio, 2) + ":1" + bullet
-           + "Knee " + fixed (entry.kneeWidthEstimateDb, 1) + " dB" + bullet + "Makeup " + signedDb (entry.makeupGainEstimateDb);
+    juce::StringArray parts;
+
+    if (holdsFigure (entry, "thresholdEstimateDb") && finiteReading (entry.thresholdEstimateDb) > -114.0f)
+        parts.add ("Thresh " + fixed (entry.thresholdEstimateDb, 1) + " dB");
+
+    if (holdsFigure (entry, "estimatedRatio"))
+        parts.add ("Ratio " + fixed (entry.estimatedRatio, 2) + ":1");
+
+    if (holdsFigure (entry, "kneeWidthEstimateDb"))
+        parts.add ("Knee " + fixed (entry.kneeWidthEstimateDb, 1) + " dB");
+
+    if (holdsFigure (entry, "makeupGainEstimateDb"))
+        parts.add ("Makeup " + signedDb (entry.makeupGainEstimateDb));
+
+    return parts.joinIntoString (bullet);
 }
 
 juce::String reverbMetricLine (const LibraryStateEntry& entry)
 {
-    return "Damp " + signedDb (entry.reverbDampingDb) + bullet + "Width " + fixed (entry.stereoWidth, 2);
+    juce::StringArray parts;
+
+    if (holdsFigure (entry, "reverbDampingDb"))
+        parts.add ("Damp " + signedDb (entry.reverbDampingDb));
+
+    if (holdsFigure (entry, "stereoWidth"))
+        parts.add ("Width " + fixed (entry.stereoWidth, 2));
+
+    return parts.joinIntoString (bullet);
 }
 
-std::array<KeyValueText, 5> reverbValueRows (const LibraryStateEntry& entry)
+std::vector<KeyValueText> reverbValueRows (const LibraryStateEntry& entry)
 {
-    return { { { "Pre", fixed (entry.reverbPreDelayMs, 2) + " ms", accentCyan },
-        { "RT20", fixed (entry.reverbDecay20Ms, 1) + " ms", accentAmber },
-        { "RT60", fixed (entry.reverbDecay60Ms, 1) + " ms", accentRed },
-        { "Dense", fixed (entry.reverbDensity, 1), textPrimary },
-        { "Late", fixed (entry.reverbLateEnergyPercent, 0) + " %", accentViolet } } };
+    const std::tuple<const char*, KeyValueText> rows[] {
+        { "reverbPreDelayMs", { "Pre", fixed (entry.reverbPreDelayMs, 2) + " ms", accentCyan } },
+        { "reverbDecay20Ms", { "RT20", fixed (entry.reverbDecay20Ms, 1) + " ms", accentAmber } },
+        { "reverbDecay60Ms", { "RT60", fixed (entry.reverbDecay60Ms, 1) + " ms", accentRed } },
+        { "reverbDensity", { "Dense", fixed (entry.reverbDensity, 1), textPrimary } },
+        { "reverbLateEnergyPercent", { "Late", fixed (entry.reverbLateEnergyPercent, 0) + " %", accentViolet } },
+    };
+
+    std::vector<KeyValueText> held;
+
+    for (const auto& [attribute, row] : rows)
+        if (holdsFigure (entry, attribute))
+            held.push_back (row);
+
+    return held;
 }

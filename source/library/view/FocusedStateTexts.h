@@ -4,11 +4,11 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include <array>
+#include <vector>
 
 /*
     The number lines of the focused dynamics and reverb views. Readings that are not finite
-    print as 0, as in every diagnosis text.
+    print as 0, as in every diagnosis text; a figure the entry does not hold is left out.
 */
 
 /** "Thresh -20.0 dB  •  Ratio 4.00:1  •  Knee 6.0 dB  •  Makeup +1.5 dB"; threshold and knee as stored, not limited. */
@@ -25,5 +25,5 @@ struct KeyValueText
     juce::Colour colour;
 };
 
-/** Pre, RT20, RT60, Dense and Late with their values. */
-std::array<KeyValueText, 5> reverbValueRows (const LibraryStateEntry& entry);
+/** Pre, RT20, RT60, Dense and Late with their values, those the entry holds. */
+std::vector<KeyValueText> reverbValueRows (const LibraryStateEntry& entry);

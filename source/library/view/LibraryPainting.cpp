@@ -24,7 +24,7 @@ void paintLibraryButton (juce::Graphics& g, juce::Rectangle<float> bounds, const
 
     g.setColour (active ? textPrimary : textSecondary.withAlpha (0.78f));
     g.setFont (makeStyledFont (11.5f, "SemiBold"));
-    g.drawText (text, textBoxFor (bounds), juce::Justification::centred, false);
+    g.drawText (text, textBoxFor (bounds), juce::Justification::centred, true);
 }
 
 void paintLibraryPill (juce::Graphics& g, juce::Rectangle<float> bounds, const juce::String& text, juce::Colour colour, bool filled)
@@ -45,7 +45,7 @@ void paintLibraryPill (juce::Graphics& g, juce::Rectangle<float> bounds, const j
     const auto gap = juce::jmin (rest, 6.0f);
     g.setColour (textSecondary);
     g.setFont (makeStyledFont (10.5f, "SemiBold"));
-    g.drawText (text, textBoxFor ({ bounds.getX() + dotColumn + gap, bounds.getY(), rest - gap, bounds.getHeight() }), juce::Justification::centredLeft, false);
+    g.drawText (text, textBoxFor ({ bounds.getX() + dotColumn + gap, bounds.getY(), rest - gap, bounds.getHeight() }), juce::Justification::centredLeft, true);
 }
 
 void paintComparisonLegend (juce::Graphics& g, juce::Rectangle<float> row, juce::Colour focusedColour)
@@ -112,4 +112,25 @@ void fillCircle (juce::Graphics& g, juce::Point<float> centre, float diameter)
 juce::Rectangle<int> truncatedBox (float x, float y, float width, float height)
 {
     return { (int) x, (int) y, (int) width, (int) height };
+}
+
+float contrastRatio (juce::Colour a, juce::Colour b)
+{
+    const auto luminance = [] (juce::Colour c)
+    {
+        const auto channel = [] (juce::uint8 value)
+        {
+            const auto v = (double) value / 255.0;
+            return v <= 0.03928 ? v / 12.92 : std::pow ((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
+    };
+
+    const auto la = luminance (a), lb = luminance (b);
+    return (float) ((juce::jmax (la, lb) + 0.05) / (juce::jmin (la, lb) + 0.05));
+}
+
+juce::Colour textColourOn (juce::Colour fill)
+{
+    return contrastRatio (textPrimary, fill) >= contrastRatio (backgroundDeep, fill) ? textPrimary : backgroundDeep;
 }

@@ -37,5 +37,11 @@ void drawCircle (juce::Graphics& g, juce::Point<float> centre, float diameter, f
 /** A filled circle of `diameter` around `centre`. */
 void fillCircle (juce::Graphics& g, juce::Point<float> centre, float diameter);
 
+/** The contrast ratio of two opaque colours (1 to 21), as text legibility rules count it. */
+float contrastRatio (juce::Colour a, juce::Colour b);
+
+/** The text colour for a filled shape: the light text colour, or the deep background's where the fill is light. */
+juce::Colour textColourOn (juce::Colour fill);
+
 /** A text box whose position and size are cut to whole pixels. */
 juce::Rectangle<int> truncatedBox (float x, float y, float width, float height);

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+/*
+    The body of the parameter panel's saved-data box: what a saved trace's target was set to,
+    told against what the target is set to now. Message thread only.
+*/
+
+/** One parameter of the current target as the panel reads it. */
+struct ParameterReading
+{
+    juce::String name, valueText;
+};
+
+/**
+    The report's captured parameters as "name: value" items joined with "  |  ", at most
+    `maximumCount`: those whose saved value differs from the current target's reading of the
+    same name come first, as "name: saved (now current)"; the others follow in report order.
+    "No captured target parameters." when the report holds none.
+*/
+juce::String describeSavedDataAgainstCurrent (const juce::var& report, const std::vector<ParameterReading>& current, int maximumCount);
