@@ -135,7 +135,7 @@ std::vector<ChartDispatchEntry> makeChartDispatchTable()
 
     return {
         frequencyCurve (1, paintFrequencyCurveChart, "impulse", "magnitude_curve_db", -24.0f, 24.0f, "dB", accentCyan),
-        frequencyCurve (2, paintFrequencyCurveChart, "impulse", "phase_curve_rad", -12.0f, 12.0f, "rad", accentViolet),
+        frequencyCurve (2, paintFrequencyCurveChart, "impulse", "phase_curve_rad", -12.0f, 12.0f, "rad", accentAmber),
         frequencyCurve (3, paintFrequencyCurveChart, "impulse", "group_delay_curve_ms", -10.0f, 10.0f, "ms", accentGreen),
         impulseWaveform,
         frequencyCurve (5, paintFrequencyCurveChart, "pink_noise_average_spectral_change", "curve_db", -12.0f, 12.0f, "Level change (dB)", accentCyan),
@@ -149,9 +149,9 @@ std::vector<ChartDispatchEntry> makeChartDispatchTable()
         sectionByName (13, paintClickPeakChart, "soft_transient_train"),
         gainReduction (14, paintGainReductionTimeChart, "low_transient_recovery", 0.0f, 7.5f, 8.0f, "Time after hot transient sequence (s)", "", 0.0f, 0.0f),
         sectionCurve (15, "loudness_steps", "drive_db", "output_crest_db", { -6.0f, 12.0f, 0.0f, 30.0f }, "Drive (dB)", "Output crest factor (dB)", accentAmber, 0, 1),
-        sectionCurve (16, "sine_1k", "input_rms_dbfs", "gain_change_db", { -42.0f, 6.0f, -18.0f, 12.0f }, "Input RMS (dBFS)", "Gain change (dB)", accentViolet, 0, 1),
+        sectionCurve (16, "sine_1k", "input_rms_dbfs", "gain_change_db", { -42.0f, 6.0f, -18.0f, 12.0f }, "Input RMS (dBFS)", "Gain change (dB)", accentCyan, 0, 1),
         multiSeries (17, "frequency_dependent_transfer", { { "100 Hz", "drive_db_100hz", "gain_change_db_100hz", accentCyan }, { "1 kHz", "drive_db_1000hz", "gain_change_db_1000hz", accentViolet }, { "8 kHz", "drive_db_8000hz", "gain_change_db_8000hz", accentAmber } }, { -30.0f, 6.0f, -18.0f, 12.0f }, "Drive (dB)", "Gain change (dB)"),
-        sectionCurve (18, "two_tone_imd", "drive_db", "gain_change_db", { -24.0f, 6.0f, -18.0f, 12.0f }, "Drive (dB)", "Gain change (dB)", accentViolet, 0, 1),
+        sectionCurve (18, "two_tone_imd", "drive_db", "gain_change_db", { -24.0f, 6.0f, -18.0f, 12.0f }, "Drive (dB)", "Gain change (dB)", accentGreen, 0, 1),
         sectionCurve (19, "hf_aliasing", "event_index", "peak_gain_change_db", { 1.0f, 20.0f, -18.0f, 12.0f }, "HF event index", "Peak gain change (dB)", accentAmber, 0, 1),
         sectionCurve (20, "transient_shape", "level_dbfs_peak", "peak_gain_change_db", { -18.0f, 6.0f, -18.0f, 12.0f }, "Transient peak level (dBFS)", "Peak gain change (dB)", accentAmber, 0, 1),
         sectionCurve (21, "pink_noise_tone_shift", "drive_db", "gain_change_db", { -24.0f, 6.0f, -18.0f, 12.0f }, "Pink-noise drive (dB)", "Gain change (dB)", accentGreen, 0, 1),

@@ -74,6 +74,9 @@ ChartRange ChartInteraction::registerPlot (ChartRange fullRange, juce::Rectangle
     view.visible = fullRange;
     view.logX = logX;
     view.categoryBars = false;
+    view.frameBounds = plot;
+    view.xTitle = view.yTitle = {};
+    view.xTicks = true;
     return fullRange;
 }
 

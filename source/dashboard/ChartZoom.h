@@ -32,6 +32,9 @@ struct ChartView
     ChartRange visible;
     bool logX = false;
     bool categoryBars = false; // bars by category rather than curves: no saved curve belongs on them
+    juce::Rectangle<float> frameBounds; // the grid around the plot, where tick labels and titles lie
+    juce::String xTitle, yTitle;
+    bool xTicks = true; // false where the x axis names categories rather than values
 };
 
 /** A zoom drag in the dashboard's coordinates. */

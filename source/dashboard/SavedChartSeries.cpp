@@ -153,10 +153,9 @@ juce::Range<float> savedChartYRange (const std::vector<float>& ys, const SavedCh
     if (finite.empty())
         return { series.defaultYMin, series.defaultYMax };
 
-    std::sort (finite.begin(), finite.end());
-    const auto last = (int) finite.size() - 1;
-    const auto a = finite[(size_t) juce::jlimit (0, last, (int) std::floor (0.04 * last))];
-    const auto b = finite[(size_t) juce::jlimit (0, last, (int) std::ceil (0.96 * last))];
+    // The whole saved curve: a quantile range would cut off the events it holds.
+    const auto a = *std::min_element (finite.begin(), finite.end());
+    const auto b = *std::max_element (finite.begin(), finite.end());
     const auto pad = juce::jmax (juce::jmax (b - a, 0.2f) * 0.18f, 0.1f);
 
     if (a - pad >= b + pad)
@@ -210,6 +209,14 @@ PairedArrays readSavedSeriesPoints (const juce::var& section, const SavedOverlay
 {
     const auto attackRelease = chartNumber == 10 || chartNumber == 26;
 
+    if (chartNumber == 29)
+    {
+        // The tail spectra are drawn smoothed, the saved ones as the current ones.
+        auto spectrum = readPairedArrays (section, series.xKey, series.yKey);
+        spectrum.y = smoothSpectrumCurve (spectrum.y);
+        return spectrum;
+    }
+
     if (! overLiveChart || ! attackRelease)
         return readPairedArrays (section, series.xKey, series.yKey);
 
@@ -223,7 +230,7 @@ PairedArrays readSavedSeriesPoints (const juce::var& section, const SavedOverlay
 
 std::vector<juce::Point<float>> mapSavedSeriesPoints (const ChartView& view, const PairedArrays& curve)
 {
-    const PlotMapping mapping { view.plotBounds, view.visible, view.logX, true };
+    const PlotMapping mapping { view.plotBounds, view.visible, view.logX, false }; // unclamped: the plot clip cuts what lies outside
     std::vector<juce::Point<float>> points;
 
     for (size_t i = 0; i < curve.size(); ++i)
