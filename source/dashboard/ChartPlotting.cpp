@@ -1,8 +1,10 @@
 #include "dashboard/ChartPlotting.h"
 
+#include "dashboard/DashboardLayout.h"
 #include "dashboard/ReportReaders.h"
 #include "drawing/ChartScales.h"
 
+#include <algorithm>
 #include <cmath>
 
 juce::Rectangle<float> narrowedPlot (juce::Rectangle<float> plot)
@@ -127,6 +129,18 @@ std::vector<juce::Point<float>> pointsInside (const std::vector<juce::Point<floa
             inside.push_back (p);
 
     return inside;
+}
+
+bool valueBoxFitsBetterAtBottom (const std::vector<juce::Point<float>>& points, juce::Rectangle<float> plot, int rowCount)
+{
+    const auto covered = [&] (bool atBottom)
+    {
+        const auto box = legendBoxBounds (plot, rowCount, atBottom);
+        return std::count_if (points.begin(), points.end(), [&box] (juce::Point<float> p)
+            { return box.contains (p); });
+    };
+
+    return covered (true) < covered (false);
 }
 
 juce::Path catmullRomPath (const std::vector<juce::Point<float>>& points)

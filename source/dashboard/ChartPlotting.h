@@ -56,6 +56,9 @@ juce::Path clippedStraightPath (const std::vector<juce::Point<float>>& points, j
 /** The points that lie inside `bounds` (edges included). */
 std::vector<juce::Point<float>> pointsInside (const std::vector<juce::Point<float>>& points, juce::Rectangle<float> bounds);
 
+/** Whether a value box of `rowCount` rows covers fewer of `points` at the plot's bottom than at its top. */
+bool valueBoxFitsBetterAtBottom (const std::vector<juce::Point<float>>& points, juce::Rectangle<float> plot, int rowCount);
+
 /** A Catmull-Rom curve through every point: straight lines for fewer than 3 points, none for none. */
 juce::Path catmullRomPath (const std::vector<juce::Point<float>>& points);
 

@@ -64,13 +64,10 @@ void paintLevelLine (juce::Graphics& g, const SectionPlot& plot, float level, co
     const auto y = plot.mapping.y (level);
     drawRule (g, { grid.getX(), y, grid.getRight(), y }, colour, thickness);
 
-    const auto text = word + " " + formatFixed (level, 1) + " dB";
+    // Both labels at the left, where no value box or chip sits: one above its line, one below.
+    const auto text = word + " " + formatDbAdaptive (level);
     const auto font = makeStyledFont (9.5f, "Medium");
-
-    if (labelAbove)
-        drawChartText (g, text, { grid.getRight() - 102.0f, y - 15.0f, 98.0f, 13.0f }, font, colour, juce::Justification::centredRight);
-    else
-        drawChartText (g, text, { grid.getX() + 4.0f, y + 3.0f, 84.0f, 13.0f }, font, colour, juce::Justification::centredLeft);
+    drawChartText (g, text, { grid.getX() + 4.0f, labelAbove ? y - 15.0f : y + 3.0f, 98.0f, 13.0f }, font, colour, juce::Justification::centredLeft);
 }
 
 void paintReliabilityChip (juce::Graphics& g, juce::Rectangle<float> grid, bool reliable)
@@ -251,7 +248,11 @@ void paintSectionCurve (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<
         paintEdgeMarkers (g, plot, section, window);
 
     if (holdsKey (section, "pumping_depth_db"))
-        paintLegendBox (g, grid, pumpingRows (section), false);
+    {
+        // Where the curve leaves it more room: a box over the curve's events would hide them.
+        const auto rows = pumpingRows (section);
+        paintLegendBox (g, grid, rows, valueBoxFitsBetterAtBottom (points, grid, (int) rows.size()));
+    }
 
     canvas.legend = { { "Measured curve", chart.colour } };
     canvas.paintAxisLabels (g, chart.xTitle, chart.yTitle);

@@ -125,7 +125,8 @@ void paintClickPeakChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangl
     if (visible.y0 <= 0.0f && visible.y1 >= 0.0f)
     {
         drawRule (g, { grid.getX(), zeroY, grid.getRight(), zeroY }, referenceColour, 1.1f);
-        drawChartText (g, "0 dB reference", { grid.getRight() - 112.0f, zeroY + 3.0f, 108.0f, 13.0f }, makeStyledFont (9.5f, "Medium"), referenceColour, juce::Justification::centredRight);
+        // At the left: the added series' end label takes the right end.
+        drawChartText (g, "0 dB reference", { grid.getX() + 4.0f, zeroY + 3.0f, 108.0f, 13.0f }, makeStyledFont (9.5f, "Medium"), referenceColour, juce::Justification::centredLeft);
     }
 
     const auto firstN = [n] (PairedArrays pairs)

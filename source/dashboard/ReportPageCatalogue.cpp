@@ -84,7 +84,7 @@ constexpr const char* chartReadTexts[] {
     "Read: this compares quiet and loud sweeps. Movement away from 0 dB means the EQ changes its tone with input level.", // 7
     "Read: residual is what remains after subtracting the aligned reference. Use it as a color warning, not a standalone audio score.", // 8
     "Read: horizontal is input level, vertical is output level. The grey diagonal is no compression; flattening below it is compression.", // 9
-    "Read: cyan is the gain reduction after the tone starts (attack), green after it stops (release); the marks show where each reaches 63% and 90%.", // 10
+    "Read: cyan is the gain reduction after the tone starts (attack), green after it stops (release), where each was measured; the marks show where each reaches 63% and 90%.", // 10
     "Read: hard clicks are near-instant transients. Horizontal is click level; vertical is peak level change. More negative amber means extra transient reduction.", // 11
     "Read: rounded clicks have a 1 ms fade, closer to softened drum or consonant attacks. Compare with hard clicks to see if edge sharpness matters.", // 12
     "Read: softened limiter transients avoid the needle-click edge. Compare with hard clicks to see whether the limiter reacts to shape or only peak height.", // 13

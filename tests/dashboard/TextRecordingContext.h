@@ -143,7 +143,7 @@ public:
             const auto& previous = last != nullptr ? glyphs[last->glyphs.back()] : glyph;
             const auto gap = glyph.box.getX() - previous.box.getRight();
             const auto continues = last != nullptr && std::abs (glyph.baseline - last->baseline) < 0.5f && std::abs (glyph.height - previous.height) < 0.01f
-                                   && gap > -1.0f && gap < 0.7f * glyph.height;
+                                   && gap > -0.3f * glyph.height && gap < 0.7f * glyph.height; // kerning may pull a glyph back a little
 
             if (! continues)
             {
