@@ -7,11 +7,17 @@
 namespace
 {
 const juce::String missing ("--");
+
+/** dB with 1 decimal, or whole from 100 dB up, so that no level carries more than three digits. */
+juce::String decibelNumber (float value)
+{
+    return formatFixed (value, std::abs (value) >= 99.95f ? 0 : 1);
+}
 } // namespace
 
 juce::String formatDb (float value)
 {
-    return std::isfinite (value) ? formatFixed (std::abs (value), 1) + " dB" : missing;
+    return std::isfinite (value) ? decibelNumber (std::abs (value)) + " dB" : missing;
 }
 
 juce::String formatSignedDb (float value)
@@ -19,7 +25,7 @@ juce::String formatSignedDb (float value)
     if (! std::isfinite (value))
         return missing;
 
-    const auto text = formatFixed (value, 1);
+    const auto text = decibelNumber (value);
     return (value > 0.0f && text != "0.0" ? "+" : "") + text + " dB";
 }
 

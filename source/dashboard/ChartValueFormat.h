@@ -7,10 +7,10 @@
     shown reads "--".
 */
 
-/** The magnitude in dB with 1 decimal, without a sign: "6.0 dB". */
+/** The magnitude in dB with 1 decimal (whole from 100 dB up), without a sign: "6.0 dB", "120 dB". */
 juce::String formatDb (float value);
 
-/** The value in dB with 1 decimal and a "+" above 0: "+4.1 dB", "0.0 dB", "-6.0 dB". */
+/** The value in dB with 1 decimal (whole from 100 dB up) and a "+" above 0: "+4.1 dB", "0.0 dB", "-120 dB"; never "-0.0". */
 juce::String formatSignedDb (float value);
 
 /** The value in dB with 4 decimals below 0.01 in magnitude, 3 below 0.1, else 1. */

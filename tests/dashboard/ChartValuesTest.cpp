@@ -37,6 +37,7 @@ TEST (ChartValueFormat, EachFormatterByTable)
         { formatSignedDb, "signed", -0.04f, "0.0 dB" }, // never "-0.0"
         { formatSignedDb, "signed", 0.04f, "0.0 dB" },
         { formatSignedDb, "signed", 4.1f, "+4.1 dB" },
+        { formatSignedDb, "signed", -120.0f, "-120 dB" }, // three digits, no decimal
         { formatSignedDb, "signed", infinity, "--" },
         { formatDbAdaptive, "adaptive", 0.005f, "0.0050 dB" },
         { formatDbAdaptive, "adaptive", 0.05f, "0.050 dB" },

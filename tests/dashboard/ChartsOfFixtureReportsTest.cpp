@@ -216,8 +216,11 @@ TEST (ChartsOfFixtureReports, TheLimiterRecoveryShowsEveryEventAndTheReleaseFloo
     };
 
     // The limiter's recovery: a flat curve with a few events; every event lies inside the range.
-    const auto& limiter = tracedKinds[3];
-    ASSERT_EQ (limiter.focus, traceFocusLimiter);
+    const auto kindOf = [] (int focus)
+    { return *std::find_if (std::begin (tracedKinds), std::end (tracedKinds), [focus] (const TracedKind& kind)
+                  { return kind.focus == focus; }); };
+
+    const auto& limiter = kindOf (traceFocusLimiter);
     const auto recovery = reportOf (limiter)["measured_behavior"]["low_transient_recovery"];
     const auto gains = readFloatArrayByPosition (recovery["curve_level_reduction_db"]);
     const auto view = paintedView (limiter, 14);
@@ -237,7 +240,7 @@ TEST (ChartsOfFixtureReports, TheLimiterRecoveryShowsEveryEventAndTheReleaseFloo
     EXPECT_GT (view.visible.y1 - view.visible.y0, 0.5f) << "the range does not collapse onto the flat part";
 
     // The compressor's release into a low-level floor: its first point is inside the range.
-    const auto& comp = tracedKinds[1];
+    const auto& comp = kindOf (traceFocusComp);
     const auto release = readResponseSeries (reportOf (comp)["measured_behavior"]["release_floor_burst"], false, true);
     ASSERT_FALSE (release.empty());
     ASSERT_TRUE (release.front().drawable());

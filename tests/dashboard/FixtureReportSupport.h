@@ -21,6 +21,7 @@ struct TracedKind
 
 inline const TracedKind tracedKinds[] {
     { "eq", traceFocusEq, FixtureModel::eq, 6 },
+    { "dynamic-eq", traceFocusDynamicEq, FixtureModel::dynamicEq, 7 },
     { "comp", traceFocusComp, FixtureModel::compressor, 10 },
     { "multiband", traceFocusMultibandComp, FixtureModel::compressor, 25 },
     { "limiter", traceFocusLimiter, FixtureModel::limiter, 15 },
