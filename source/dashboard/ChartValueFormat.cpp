@@ -8,7 +8,7 @@ namespace
 {
 const juce::String missing ("--");
 
-/** dB with 1 decimal, or whole from 100 dB up, so that no level carries more than three digits. */
+/** 1 decimal, or whole from 100 up, so that no level or share carries more than three digits. */
 juce::String decibelNumber (float value)
 {
     return formatFixed (value, std::abs (value) >= 99.95f ? 0 : 1);
@@ -72,5 +72,5 @@ juce::String formatDuration (float seconds)
 
 juce::String formatPercent (float fraction)
 {
-    return formatFixed (fraction * 100.0f, 1);
+    return decibelNumber (fraction * 100.0f); // 1 decimal, whole at 100
 }

@@ -25,5 +25,5 @@ juce::String formatMilliseconds (float ms);
 /** A duration from 0 up, about three significant digits: "0 s", "42.7 s", "3.39 min". */
 juce::String formatDuration (float seconds);
 
-/** A fraction 0..1 as a percentage with 1 decimal, without the sign: "42.3". */
+/** A fraction 0..1 as a percentage with 1 decimal (whole at 100), without the sign: "42.3", "100". */
 juce::String formatPercent (float fraction);

@@ -43,7 +43,8 @@ void TraceReportDashboard::paintReportPageChart (juce::Graphics& g, juce::Rectan
 
         if (report.isObject() && paintSavedReportChart (g, area, page, report))
         {
-            const auto key = paintSavedOverlay (g, area, page, false);
+            auto key = paintSavedOverlay (g, area, page, false);
+            key.currentShown = false;
             const auto series = getSavedOverlaySeries (page.chartNumber).size() > 1 ? getPageLegendEntries (page.chartNumber) : std::vector<LegendEntry>();
             paintLegendArea (g, frame, series, key);
             return;
@@ -68,7 +69,8 @@ void TraceReportDashboard::paintReportPageChart (juce::Graphics& g, juce::Rectan
     if (page.chartNumber == 0)
         return;
 
-    const auto key = paintSavedOverlay (g, area, page, true);
+    auto key = paintSavedOverlay (g, area, page, true);
+    key.currentShown = live && showCurrent;
     paintLegendArea (g, frame, series, key);
 }
 

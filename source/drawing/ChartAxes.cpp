@@ -265,7 +265,9 @@ void paintLegendArea (juce::Graphics& g, juce::Rectangle<float> frame, const std
 
     auto keyRow = rows.key;
 
-    if (paintLegendRowItem (g, keyRow, "Current", textSecondary, 0, false) && paintLegendRowItem (g, keyRow, "Saved", key.savedColour, 1, true) && key.caption.isNotEmpty())
+    const auto currentFits = ! key.currentShown || paintLegendRowItem (g, keyRow, "Current", textSecondary, 0, false);
+
+    if (currentFits && paintLegendRowItem (g, keyRow, "Saved", key.savedColour, 1, true) && key.caption.isNotEmpty())
     {
         g.setColour (textSecondary.withAlpha (0.88f));
         g.drawText (key.caption, textBoxFor (keyRow), juce::Justification::centredLeft, true);

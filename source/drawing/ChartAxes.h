@@ -56,6 +56,7 @@ void paintAxesLabels (juce::Graphics& g, const ChartAxes& axes, const juce::Stri
 struct SavedTraceKey
 {
     bool shown = false;
+    bool currentShown = true; // a current curve is drawn beside it
     juce::Colour savedColour; // the saved curve's colour when it has one, else a neutral grey
     juce::String caption; // which saved trace
 };

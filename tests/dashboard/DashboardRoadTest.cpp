@@ -13,6 +13,7 @@
 #include "drawing/InterfacePalette.h"
 #include "editor/EditorTestSupport.h"
 #include "report/AtomicFileWrite.h"
+#include "report/FullTraceSchedule.h"
 #include "test_utils/TestUtils.h"
 
 #include <gtest/gtest.h>
@@ -349,17 +350,8 @@ TEST (DashboardRoad, EveryPageOfEveryTraceTypeReadsCleanlyAtTwoSizesAndThreeStat
 
             const auto pageCount = (int) dashboard.buildReportPages().size();
 
-            for (const auto& view : views)
+            const auto checkEveryPage = [&] (const char* state)
             {
-                if (dashboard.isShowingSaved() != (view.view != View::currentOnly))
-                    pressButton (dashboard, "Saved");
-
-                if (dashboard.isShowingCurrent() != (view.view != View::currentHidden))
-                    pressButton (dashboard, "Current");
-
-                ASSERT_EQ (dashboard.isShowingSaved(), view.view != View::currentOnly);
-                ASSERT_EQ (dashboard.isShowingCurrent(), view.view != View::currentHidden);
-
                 while (dashboard.getPageIndex() > 0)
                     pressButton (dashboard, "<");
 
@@ -378,7 +370,7 @@ TEST (DashboardRoad, EveryPageOfEveryTraceTypeReadsCleanlyAtTwoSizesAndThreeStat
                     }
 
                     const auto chart = dashboard.getCurrentPage().chartNumber;
-                    const auto name = juce::String (kind.name) + "-" + juce::String (width) + "x" + juce::String (height) + "-" + view.name + "-p" + juce::String (page) + "-c" + juce::String (chart);
+                    const auto name = juce::String (kind.name) + "-" + juce::String (width) + "x" + juce::String (height) + "-" + state + "-p" + juce::String (page) + "-c" + juce::String (chart);
 
                     for (const auto& problem : textProblems (context))
                         ADD_FAILURE() << name << ": " << problem;
@@ -389,7 +381,39 @@ TEST (DashboardRoad, EveryPageOfEveryTraceTypeReadsCleanlyAtTwoSizesAndThreeStat
                     ASSERT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out)) << name;
                     ++pagesChecked;
                 }
+            };
+
+            for (const auto& view : views)
+            {
+                if (dashboard.isShowingSaved() != (view.view != View::currentOnly))
+                    pressButton (dashboard, "Saved");
+
+                if (dashboard.isShowingCurrent() != (view.view != View::currentHidden))
+                    pressButton (dashboard, "Current");
+
+                ASSERT_EQ (dashboard.isShowingSaved(), view.view != View::currentOnly);
+                ASSERT_EQ (dashboard.isShowingCurrent(), view.view != View::currentHidden);
+                checkEveryPage (view.name);
             }
+
+            // The next trace running: its pages wait for their chapters, or show the saved trace alone.
+            if (! dashboard.isShowingCurrent())
+                pressButton (dashboard, "Current");
+
+            auto running = makeSnapshot (kind.focus, {}, false, 0.3f);
+            running->traceRunning = true;
+            running->traceDurationSeconds = (float) fullTraceDurationSeconds (kind.focus);
+            running->traceElapsedSeconds = 0.3f * running->traceDurationSeconds;
+            running->testSetKey = testSetKey (kind.focus);
+            dashboard.updateFromSnapshot (std::move (*running));
+
+            if (dashboard.isShowingSaved())
+                checkEveryPage ("running-saved");
+
+            if (dashboard.isShowingSaved())
+                pressButton (dashboard, "Saved");
+
+            checkEveryPage ("running");
         }
     }
 
