@@ -71,6 +71,11 @@ void TraceReportDashboard::paintReportPageChart (juce::Graphics& g, juce::Rectan
 
     auto key = paintSavedOverlay (g, area, page, true);
     key.currentShown = live && showCurrent;
+
+    // Over the saved curves, so that none runs through its text.
+    if (! key.currentShown && interaction.view.valid)
+        paintCurrentHiddenBadge (g);
+
     paintLegendArea (g, frame, series, key);
 }
 
@@ -110,7 +115,11 @@ void TraceReportDashboard::paintChartFrame (juce::Graphics& g, const ReportPage&
     // A chart drawn unseen left its labels unseen too; a visible chart's labels stay as drawn.
     if (withLabels)
         paintAxesLabels (g, axes, view.xTitle, view.yTitle);
+}
 
+void TraceReportDashboard::paintCurrentHiddenBadge (juce::Graphics& g)
+{
+    const auto grid = interaction.view.frameBounds;
     const juce::Rectangle<float> badge { grid.getX() + 8.0f, grid.getY() + 8.0f, 116.0f, 20.0f };
     g.setColour (panelFill.withAlpha (0.86f));
     g.fillRoundedRectangle (badge, 5.0f);

@@ -126,6 +126,7 @@ private:
     void paintReportPageChart (juce::Graphics&, juce::Rectangle<float> area, const ReportPage& page);
     std::vector<LegendEntry> paintDispatchedChart (juce::Graphics&, juce::Rectangle<float> area, const ReportPage& page);
     void paintChartFrame (juce::Graphics&, const ReportPage& page, bool withLabels);
+    void paintCurrentHiddenBadge (juce::Graphics&);
     void paintZoomChip (juce::Graphics&);
 
     // Saved traces: the menu, the naming dialog and the curves on the charts
