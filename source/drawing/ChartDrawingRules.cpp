@@ -28,28 +28,6 @@ juce::String formatGainChange (float value, int decimals)
     return juce::String (shown > 0.0f ? "+" : "") + formatChartNumber (shown, decimals) + " dB";
 }
 
-int axisLabelDecimals (float minValue, float maxValue, int minimumDecimals)
-{
-    const auto span = std::abs (maxValue - minValue);
-
-    if (! std::isfinite (span) || span <= 0.0f)
-        return minimumDecimals;
-
-    const auto step = span / 5.0f;
-    auto decimals = minimumDecimals;
-
-    if (step < 0.01f)
-        decimals = juce::jmax (decimals, 4);
-    else if (step < 0.1f)
-        decimals = juce::jmax (decimals, 3);
-    else if (step < 1.0f)
-        decimals = juce::jmax (decimals, 2);
-    else if (step < 10.0f)
-        decimals = juce::jmax (decimals, 1);
-
-    return juce::jlimit (0, 4, decimals);
-}
-
 juce::Rectangle<int> textBoxFor (juce::Rectangle<float> area)
 {
     return area.toNearestInt();

@@ -21,9 +21,6 @@ juce::String formatChartNumber (double value, int decimals);
 /** A gain change in dB with its sign: "+2.5 dB", "0.0 dB" for magnitudes under 0.05, "-3.0 dB". */
 juce::String formatGainChange (float value, int decimals);
 
-/** The decimals of an axis's tick labels: at least `minimumDecimals`, more for a finer step (span / 5), at most 4. */
-int axisLabelDecimals (float minValue, float maxValue, int minimumDecimals);
-
 /** A float area as the integer box text is drawn in (each value rounded halves to even). */
 juce::Rectangle<int> textBoxFor (juce::Rectangle<float> area);
 

@@ -60,31 +60,6 @@ TEST (ChartNumbers, GainChangeCarriesItsSignAndHidesTinyValues)
         EXPECT_EQ (formatGainChange (c.value, c.decimals), c.text) << c.value << " with " << c.decimals;
 }
 
-TEST (ChartNumbers, AxisDecimalsFollowTheTickStepWithinTheMinimumAndFour)
-{
-    const struct
-    {
-        float minValue, maxValue;
-        int minimum, expected;
-    } cases[] {
-        { 0.0f, 0.2f, 0, 3 }, // step 0.04
-        { 0.0f, 20000.0f, 0, 0 }, // general notation
-        { 0.0f, 1.0f, 0, 2 }, // step 0.2, although the y labels are 0.25 apart
-        { 0.0f, 0.01f, 0, 4 },
-        { 0.0f, 5.0f, 0, 1 }, // step exactly 1
-        { 0.0f, 50.0f, 0, 0 }, // step exactly 10
-        { 1.0f, 0.0f, 0, 2 }, // a reversed axis has the same span
-        { 0.0f, 10.0f, 6, 4 }, // limited on a positive span
-        { 3.0f, 3.0f, 6, 6 }, // kept on a zero span
-        { 0.0f, std::numeric_limits<float>::infinity(), 1, 1 },
-        { 0.0f, std::numeric_limits<float>::quiet_NaN(), 2, 2 },
-        { -48.0f, 48.0f, -1, 0 },
-    };
-
-    for (const auto& c : cases)
-        EXPECT_EQ (axisLabelDecimals (c.minValue, c.maxValue, c.minimum), c.expected) << c.minValue << ".." << c.maxValue << " minimum " << c.minimum;
-}
-
 TEST (ChartNumbers, ChartNumbersNeverReadMinusZero)
 {
     EXPECT_EQ (formatChartNumber (-12.0, 1), "-12.0");
