@@ -30,20 +30,10 @@ void paintEmptyChartMessage (juce::Graphics& g, juce::Rectangle<float> plot)
     drawLabel (g, emptyChartMessage(), insetNotBelowZero (plot, 18.0f), juce::Justification::centred, true);
 }
 
-void paintEmptyChart (juce::Graphics& g,
-    juce::Rectangle<float> area,
-    float xMin,
-    float xMax,
-    float yMin,
-    float yMax,
-    const juce::String& xTitle,
-    const juce::String& yTitle,
-    int xMinDecimals,
-    int yMinDecimals)
+void paintEmptyChart (juce::Graphics& g, juce::Rectangle<float> area, ChartRange range, const juce::String& xTitle, const juce::String& yTitle, bool logX)
 {
-    juce::ignoreUnused (xMinDecimals, yMinDecimals);
     const auto plot = reportPlotArea (area);
-    const ChartAxes axes { plot, plot, xMin, xMax, yMin, yMax, xMin > 0.0f && xMax / juce::jmax (xMin, 1.0e-3f) >= 100.0f };
+    const ChartAxes axes { plot, plot, range.x0, range.x1, range.y0, range.y1, logX };
     paintAxesGrid (g, axes);
     paintAxesLabels (g, axes, xTitle, yTitle);
     paintEmptyChartMessage (g, plot);

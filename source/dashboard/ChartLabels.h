@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dashboard/ChartZoom.h"
 #include "drawing/ChartDrawing.h"
 
 #include <array>
@@ -25,17 +26,8 @@ juce::String emptyChartMessage();
 /** The empty-chart message centred in `plot` (18 px in). */
 void paintEmptyChartMessage (juce::Graphics& g, juce::Rectangle<float> plot);
 
-/** Grid, labels and "Run Analyze again to generate this report curve." in the plot of `area`. */
-void paintEmptyChart (juce::Graphics& g,
-    juce::Rectangle<float> area,
-    float xMin,
-    float xMax,
-    float yMin,
-    float yMax,
-    const juce::String& xTitle,
-    const juce::String& yTitle,
-    int xMinDecimals,
-    int yMinDecimals);
+/** Grid, labels and "Run Analyze again to generate this report curve." in the plot of `area`, over `range`. */
+void paintEmptyChart (juce::Graphics& g, juce::Rectangle<float> area, ChartRange range, const juce::String& xTitle, const juce::String& yTitle, bool logX);
 
 /** The value box of up to 5 rows at the top (or bottom) right of the plot. */
 void paintLegendBox (juce::Graphics& g, juce::Rectangle<float> plot, const std::vector<LegendValueRow>& rows, bool placeAtBottom);

@@ -49,8 +49,8 @@ ChartAxes axesOfView (const ChartView& view)
     return { view.frameBounds, view.plotBounds, v.x0, v.x1, v.y0, v.y1, view.logX, view.xTicks };
 }
 
-void paintPlaceholder (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<float> area, ChartRange range, const juce::String& xTitle, const juce::String& yTitle, int xMinDecimals, int yMinDecimals)
+void paintPlaceholder (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<float> area, ChartRange range, const juce::String& xTitle, const juce::String& yTitle, bool logX)
 {
-    paintEmptyChart (g, area, range.x0, range.x1, range.y0, range.y1, xTitle, yTitle, xMinDecimals, yMinDecimals);
+    paintEmptyChart (g, area, range, xTitle, yTitle, logX);
     canvas.message = emptyChartMessage();
 }

@@ -94,4 +94,4 @@ void paintMultiSeries (ChartCanvas&, juce::Graphics&, juce::Rectangle<float> are
 ChartAxes axesOfView (const ChartView& view);
 
 /** The empty chart ("Run Analyze again ...") over `range`, with no plot registered. */
-void paintPlaceholder (ChartCanvas&, juce::Graphics&, juce::Rectangle<float> area, ChartRange range, const juce::String& xTitle, const juce::String& yTitle, int xMinDecimals, int yMinDecimals);
+void paintPlaceholder (ChartCanvas&, juce::Graphics&, juce::Rectangle<float> area, ChartRange range, const juce::String& xTitle, const juce::String& yTitle, bool logX = false);

@@ -282,11 +282,6 @@ GainReductionRange computeGainReductionRange (const std::vector<float>& times, c
     const auto pad = span < 0.01f ? juce::jmax (0.35f * span, 0.0005f) : juce::jmax (0.18f * span, 0.12f);
     range.bottom = lo - pad;
     range.top = hi + pad;
-
-    const auto shown = range.top - range.bottom;
-    range.yDecimals = shown < 0.01f ? 4 : shown < 0.1f ? 3
-                                      : shown < 1.0f   ? 2
-                                                       : 1;
     return range;
 }
 

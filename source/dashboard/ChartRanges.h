@@ -92,11 +92,10 @@ struct EventWindow
     bool onBoundary (float x) const;
 };
 
-/** The gain-reduction chart's y range and its tick decimals. */
+/** The gain-reduction chart's y range. */
 struct GainReductionRange
 {
     float bottom = -0.2f, top = 8.0f;
-    int yDecimals = 1;
 };
 
 /** Every value that counts (plausible, off the window's boundaries), widened to the steady and floor levels, padded. */

@@ -140,7 +140,7 @@ void paintMultiSeries (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<f
 
     if (data.series.empty())
     {
-        paintPlaceholder (canvas, g, area, chart.range, chart.xTitle, chart.yTitle, chart.xMinDecimals, chart.yMinDecimals);
+        paintPlaceholder (canvas, g, area, chart.range, chart.xTitle, chart.yTitle);
         return;
     }
 

@@ -204,7 +204,7 @@ void paintSectionCurve (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<
 
     if (curve.size() < 2)
     {
-        paintPlaceholder (canvas, g, area, chart.range, chart.xTitle, chart.yTitle, chart.xMinDecimals, chart.yMinDecimals);
+        paintPlaceholder (canvas, g, area, chart.range, chart.xTitle, chart.yTitle);
         return;
     }
 
@@ -292,8 +292,6 @@ void paintGainReductionTimeChart (ChartCanvas& canvas, juce::Graphics& g, juce::
     curve.range.y1 = range.top;
     curve.yTitle = "Measured gain reduction (dB)";
     curve.colour = accentAmber;
-    curve.xMinDecimals = 1;
-    curve.yMinDecimals = range.yDecimals;
     paintSectionCurve (canvas, g, area, section, curve);
 }
 

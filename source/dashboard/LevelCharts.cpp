@@ -41,7 +41,7 @@ void paintStaticCurveChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectan
 
     if (curve.size() < 2)
     {
-        paintPlaceholder (canvas, g, area, { -60.0f, 0.0f, -60.0f, 0.0f }, inputLevelTitle, outputLevelTitle, 0, 0);
+        paintPlaceholder (canvas, g, area, { -60.0f, 0.0f, -60.0f, 0.0f }, inputLevelTitle, outputLevelTitle);
         return;
     }
 
@@ -82,7 +82,7 @@ void paintLevelRampChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangl
 
     if (ascending.size() < 2)
     {
-        paintPlaceholder (canvas, g, area, rampRange, inputLevelTitle, outputLevelTitle, 0, 0);
+        paintPlaceholder (canvas, g, area, rampRange, inputLevelTitle, outputLevelTitle);
         return;
     }
 
@@ -109,7 +109,7 @@ void paintClickPeakChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangl
 
     if (n < 2)
     {
-        paintPlaceholder (canvas, g, area, { -30.0f, -3.0f, -0.3f, 0.1f }, "Nominal input click level (dBFS peak)", "Peak-level delta (dB)", 0, 2);
+        paintPlaceholder (canvas, g, area, { -30.0f, -3.0f, -0.3f, 0.1f }, "Nominal input click level (dBFS peak)", "Peak-level delta (dB)");
         return;
     }
 

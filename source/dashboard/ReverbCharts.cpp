@@ -23,8 +23,6 @@ ChartDispatchEntry makeDecayCurve()
     decay.xTitle = "Time after impulse (s)";
     decay.yTitle = "Integrated decay (dB)";
     decay.colour = accentAmber;
-    decay.xMinDecimals = 1;
-    decay.yMinDecimals = 0;
     return decay;
 }
 
@@ -163,7 +161,7 @@ void paintTailSpectrumChart (ChartCanvas& canvas, juce::Graphics& g, juce::Recta
 
     if (series.empty())
     {
-        paintPlaceholder (canvas, g, area, { 20.0f, 20000.0f, -48.0f, 3.0f }, "Frequency (Hz)", "Relative spectrum (dB)", 1, 0);
+        paintPlaceholder (canvas, g, area, { 20.0f, 20000.0f, -48.0f, 3.0f }, "Frequency (Hz)", "Relative spectrum (dB)", true);
         return;
     }
 

@@ -288,20 +288,19 @@ TEST (ChartRanges, GainReductionRangeFromTheValuesThatCount)
         EventWindow window;
         float steady, floor;
         float bottom, top;
-        int decimals;
     } cases[] {
-        { "no curve", {}, {}, noWindow, notANumber, notANumber, -0.2f, 8.0f, 1 },
-        { "flat 3 dB", { 0.0f, 1.0f, 2.0f }, { 3.0f, 3.0f, 3.0f }, noWindow, notANumber, notANumber, 2.9995f, 3.0005f, 4 },
+        { "no curve", {}, {}, noWindow, notANumber, notANumber, -0.2f, 8.0f },
+        { "flat 3 dB", { 0.0f, 1.0f, 2.0f }, { 3.0f, 3.0f, 3.0f }, noWindow, notANumber, notANumber, 2.9995f, 3.0005f },
         // 30 dB lies beyond 23.5 and is left out while other values count.
-        { "outlier", { 0.0f, 1.0f, 2.0f, 3.0f }, { 1.0f, 2.0f, 3.0f, 30.0f }, noWindow, notANumber, notANumber, 0.64f, 3.36f, 1 },
+        { "outlier", { 0.0f, 1.0f, 2.0f, 3.0f }, { 1.0f, 2.0f, 3.0f, 30.0f }, noWindow, notANumber, notANumber, 0.64f, 3.36f },
         // Nothing in range: every finite value counts.
-        { "all beyond", { 0.0f, 1.0f }, { 30.0f, 30.0f }, noWindow, notANumber, notANumber, 29.9995f, 30.0005f, 4 },
-        { "steady above", { 0.0f, 1.0f, 2.0f }, { 1.0f, 2.0f, 3.0f }, noWindow, 6.0f, notANumber, 0.1f, 6.9f, 1 },
-        { "floor below", { 0.0f, 1.0f, 2.0f }, { 1.0f, 2.0f, 3.0f }, noWindow, notANumber, -1.0f, -1.72f, 3.72f, 1 },
+        { "all beyond", { 0.0f, 1.0f }, { 30.0f, 30.0f }, noWindow, notANumber, notANumber, 29.9995f, 30.0005f },
+        { "steady above", { 0.0f, 1.0f, 2.0f }, { 1.0f, 2.0f, 3.0f }, noWindow, 6.0f, notANumber, 0.1f, 6.9f },
+        { "floor below", { 0.0f, 1.0f, 2.0f }, { 1.0f, 2.0f, 3.0f }, noWindow, notANumber, -1.0f, -1.72f, 3.72f },
         // A few events on a flat curve: a 5..95 % range would collapse onto the flat part and cut them off.
-        { "few events", { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19 }, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 4.8f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, noWindow, notANumber, notANumber, -0.864f, 5.664f, 1 },
+        { "few events", { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19 }, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 4.8f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, noWindow, notANumber, notANumber, -0.864f, 5.664f },
         // The points within 20 ms of the window's edges do not count.
-        { "boundaries", { 0.0f, 0.01f, 0.25f, 0.49f, 0.5f, 0.8f }, { 20.0f, 20.0f, 2.0f, 20.0f, 20.0f, 2.2f }, noiseOn, notANumber, notANumber, 1.88f, 2.32f, 2 },
+        { "boundaries", { 0.0f, 0.01f, 0.25f, 0.49f, 0.5f, 0.8f }, { 20.0f, 20.0f, 2.0f, 20.0f, 20.0f, 2.2f }, noiseOn, notANumber, notANumber, 1.88f, 2.32f },
     };
 
     for (const auto& c : cases)
@@ -309,7 +308,6 @@ TEST (ChartRanges, GainReductionRangeFromTheValuesThatCount)
         const auto range = computeGainReductionRange (c.times, c.gains, c.window, c.steady, c.floor, 8.0f);
         EXPECT_NEAR (range.bottom, c.bottom, 1.0e-4f) << c.name;
         EXPECT_NEAR (range.top, c.top, 1.0e-4f) << c.name;
-        EXPECT_EQ (range.yDecimals, c.decimals) << c.name;
     }
 }
 
