@@ -3,9 +3,11 @@
 #include "dashboard/ChartLabels.h"
 #include "dashboard/ChartRanges.h"
 #include "dashboard/ChartStrokes.h"
+#include "dashboard/ChartValueFormat.h"
 #include "dashboard/DashboardLayout.h"
 #include "dashboard/PageTrendText.h"
 #include "dashboard/ReportReaders.h"
+#include "drawing/ChartScales.h"
 #include "drawing/InterfacePalette.h"
 #include "drawing/StyledFont.h"
 
@@ -23,7 +25,7 @@ juce::String seriesWord (const ResponseSeries& series, const char* rest)
 
 juce::String decibelText (float value)
 {
-    return juce::String (value, decimalsByMagnitude (value)) + " dB";
+    return formatFixed (value, decimalsByMagnitude (value)) + " dB";
 }
 
 /** The series' gains at their own times within the visible x range, and its 90 % and 63 % crossings. */
@@ -40,17 +42,15 @@ bool paintResponseSeries (juce::Graphics& g, const PlotMapping& mapping, juce::R
 
     // Each gain at its own instant: the times, responses and gains were trimmed together.
     for (size_t i = 0; i < n; ++i)
-    {
-        const auto t = curve.times[i];
+        if (std::isfinite (curve.times[i]) && std::isfinite (curve.gains[i]))
+            points.push_back (mapping.point (curve.times[i], curve.gains[i]));
 
-        if (std::isfinite (t) && std::isfinite (curve.gains[i]) && t >= visible.x0 && t <= visible.x1)
-            points.push_back (mapping.point (t, curve.gains[i]));
-    }
+    const auto path = clippedStraightPath (points, mapping.plot);
 
-    if (points.empty())
+    if (path.isEmpty())
         return false;
 
-    strokeCurve (g, straightPath (points), series.colour.brighter (0.25f), 1.8f);
+    strokeCurve (g, path, series.colour.brighter (0.25f), 1.8f);
 
     for (const auto& [level, percent] : { std::pair<float, const char*> { 0.9f, "90%" }, { 0.632f, "63%" } })
     {
@@ -59,9 +59,13 @@ bool paintResponseSeries (juce::Graphics& g, const PlotMapping& mapping, juce::R
         if (! t)
             continue;
 
-        const auto x = mapping.x (*t);
-        drawRule (g, { x, grid.getY(), x, grid.getBottom() }, series.colour.withAlpha (0.48f), 1.2f);
-        rows.push_back ({ seriesWord (series, percent), juce::String (*t, 1) + " ms", series.colour });
+        if (*t >= visible.x0 && *t <= visible.x1)
+        {
+            const auto x = mapping.x (*t);
+            drawRule (g, { x, grid.getY(), x, grid.getBottom() }, series.colour.withAlpha (0.48f), 1.2f);
+        }
+
+        rows.push_back ({ seriesWord (series, percent), formatMilliseconds (*t), series.colour });
     }
 
     if (const auto delta = readFloat (series.object, "delta_db"); std::isfinite (delta))
@@ -71,15 +75,12 @@ bool paintResponseSeries (juce::Graphics& g, const PlotMapping& mapping, juce::R
 }
 
 /** The measured gain reduction around the burst when no response curve can be drawn; true when it drew a curve. */
-bool paintBurstGainReductionCurve (ChartCanvas& canvas, juce::Graphics& g, const juce::var& section, bool releaseOnly, juce::Rectangle<float> grid)
+bool paintBurstGainReductionCurve (ChartCanvas& canvas, juce::Graphics& g, const BurstFallback& fallbackCurve, const juce::var& section, juce::Rectangle<float> grid)
 {
-    const auto fallback = burstFallbackCurve (section, releaseOnly);
-
-    if (! fallback)
-        return false;
-
-    const auto visible = canvas.registerPlot (fallback->range, narrowedPlot (grid), false);
-    const PlotMapping mapping { narrowedPlot (grid), visible, false, true };
+    const auto* fallback = &fallbackCurve;
+    const auto plot = narrowedPlot (grid);
+    const auto visible = canvas.registerAxes (fallback->range, grid, plot, false, g);
+    const PlotMapping mapping { plot, visible, false, false };
     std::vector<juce::Point<float>> points;
     std::vector<float> shownGains;
 
@@ -87,17 +88,17 @@ bool paintBurstGainReductionCurve (ChartCanvas& canvas, juce::Graphics& g, const
     {
         const auto t = fallback->timesMs[i];
         const auto gain = fallback->gains[i];
+        points.push_back (mapping.point (t, gain));
 
         if (t >= visible.x0 && t <= visible.x1 && gain >= visible.y0 && gain <= visible.y1)
-        {
-            points.push_back (mapping.point (t, gain));
             shownGains.push_back (gain);
-        }
     }
+
+    const auto path = clippedStraightPath (points, plot);
 
     {
         const ScopedPlotClip clip (g, grid);
-        strokeCurve (g, straightPath (points), accentAmber.brighter (0.2f), 1.6f);
+        strokeCurve (g, path, accentAmber.brighter (0.2f), 1.6f);
     }
 
     std::vector<LegendValueRow> rows;
@@ -113,9 +114,9 @@ bool paintBurstGainReductionCurve (ChartCanvas& canvas, juce::Graphics& g, const
     }
 
     paintLegendBox (g, grid, rows, false);
-    paintChartLegendCopy (g, grid, { { "Measured gain reduction", accentAmber } });
-    paintAxisLabelsWithPrecision (g, grid, visible.x0, visible.x1, visible.y0, visible.y1, "Time around event (ms)", gainReductionTitle, 0, 1);
-    return ! points.empty();
+    canvas.legend = { { "Measured gain reduction", accentAmber } };
+    canvas.paintAxisLabels (g, "Time around event (ms)", gainReductionTitle);
+    return ! path.isEmpty();
 }
 
 /** Neither a response nor the burst curve: the reason, and the figures the section still has. */
@@ -139,9 +140,6 @@ void paintNoResponseMessage (ChartCanvas& canvas, juce::Graphics& g, const juce:
     canvas.message = reason.isNotEmpty() ? reason : juce::String ("No reliable response curve for this trace.");
     drawFittedChartText (g, canvas.message, insetNotBelowZero (grid, 26.0f), makeStyledFont (12.0f, "SemiBold"), textSecondary.withAlpha (0.9f), juce::Justification::centred, 3);
     paintLegendBox (g, grid, rows, false);
-
-    const auto& visible = canvas.interaction.view.visible;
-    paintAxisLabelsWithPrecision (g, grid, visible.x0, visible.x1, visible.y0, visible.y1, "Time after event (ms)", gainReductionTitle, 0, 1);
 }
 } // namespace
 
@@ -150,26 +148,34 @@ void paintAttackReleaseChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rect
 {
     const auto section = canvas.findMeasuredBehavior (chart.section);
     const auto series = readResponseSeries (section, chart.attackOption, chart.releaseOption);
-    const auto edgeRule = holdsKey (section, "is_release_measurement_reliable");
 
     const auto grid = reportPlotArea (area);
-    paintChartGrid (g, grid);
-
-    const auto xMax = attackReleaseXMax (series);
-    const auto yRange = attackReleaseYRange (series, xMax, edgeRule);
-    const auto visible = canvas.registerPlot ({ 0.0f, xMax, yRange.getStart(), yRange.getEnd() }, narrowedPlot (grid), false);
-    const PlotMapping mapping { narrowedPlot (grid), visible, false, true };
-
     const auto anyDrawable = std::any_of (series.begin(), series.end(), [] (const ResponseSeries& s)
         { return s.drawable(); });
 
     if (! anyDrawable)
     {
-        if (! paintBurstGainReductionCurve (canvas, g, section, ! chart.attackOption && chart.releaseOption, grid))
-            paintNoResponseMessage (canvas, g, section, series, grid);
+        const auto releaseOnly = ! chart.attackOption && chart.releaseOption;
 
+        if (const auto fallback = burstFallbackCurve (section, releaseOnly))
+        {
+            if (! paintBurstGainReductionCurve (canvas, g, *fallback, section, grid))
+                paintNoResponseMessage (canvas, g, section, series, grid);
+
+            return;
+        }
+
+        // Neither: an empty grid over a neutral range with the reason.
+        canvas.registerAxes ({ 0.0f, 20.0f, -0.2f, 1.0f }, grid, narrowedPlot (grid), false, g);
+        paintNoResponseMessage (canvas, g, section, series, grid);
+        canvas.paintAxisLabels (g, "Time after event (ms)", gainReductionTitle);
         return;
     }
+
+    const auto xMax = attackReleaseXMax (series);
+    const auto yRange = attackReleaseYRange (series, xMax);
+    const auto visible = canvas.registerAxes ({ 0.0f, xMax, yRange.getStart(), yRange.getEnd() }, grid, narrowedPlot (grid), false, g);
+    const PlotMapping mapping { narrowedPlot (grid), visible, false, false };
 
     std::vector<LegendValueRow> rows;
     std::vector<LegendEntry> keys;
@@ -183,6 +189,6 @@ void paintAttackReleaseChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rect
     }
 
     paintLegendBox (g, grid, rows, true);
-    paintChartLegendCopy (g, grid, keys);
-    paintAxisLabelsWithPrecision (g, grid, visible.x0, visible.x1, visible.y0, visible.y1, "Time after event (ms)", gainReductionTitle, 0, 1);
+    canvas.legend = keys;
+    canvas.paintAxisLabels (g, "Time after event (ms)", gainReductionTitle);
 }

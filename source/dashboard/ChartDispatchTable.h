@@ -18,7 +18,6 @@ struct ChartDispatchEntry
     ChartRange range;
     juce::String xTitle, yTitle;
     juce::Colour colour;
-    int xMinDecimals = 1, yMinDecimals = 0;
     std::vector<ChartSeriesSpec> series;
     juce::String windowLabel; // the gain-reduction charts' shaded event window
     float windowStart = 0.0f, windowEnd = 0.0f;

@@ -2,6 +2,7 @@
 
 #include "analysis/TraceReportSnapshot.h"
 #include "dashboard/ChartZoom.h"
+#include "drawing/ChartAxes.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -36,6 +37,21 @@ struct ChartCanvas
 
     /** Registers the plot of a chart whose full range is `fullRange`; returns the range to draw with. */
     ChartRange registerPlot (ChartRange fullRange, juce::Rectangle<float> plot, bool logX);
+
+    /** Registers as registerPlot does, with the grid `frame` around the data plot, and draws the grid at the ticks. */
+    ChartRange registerAxes (ChartRange fullRange, juce::Rectangle<float> frame, juce::Rectangle<float> plot, bool logX, juce::Graphics& g);
+
+    /** Registers bars by category over `frame` (no saved curve belongs on them, no x ticks) and draws the grid. */
+    ChartRange registerCategoryAxes (ChartRange fullRange, juce::Rectangle<float> frame, juce::Graphics& g);
+
+    /** The axes of the registered plot. */
+    ChartAxes axes() const;
+
+    /** The registered axes' tick labels and titles, each drawn once; the titles are kept for the frame. */
+    void paintAxisLabels (juce::Graphics& g, const juce::String& xTitle, const juce::String& yTitle);
+
+    /** The chart's series, drawn by the dispatch in the chart's one legend area. */
+    std::vector<LegendEntry> legend;
 };
 
 /** One series of a multi-series chart; also its legend entry. */
@@ -74,5 +90,8 @@ void paintSectionCurve (ChartCanvas&, juce::Graphics&, juce::Rectangle<float> ar
 /** The multi-series chart of a row's series, ranges and titles, drawn from `section` (the stereo chart hands its own). */
 void paintMultiSeries (ChartCanvas&, juce::Graphics&, juce::Rectangle<float> area, const juce::var& section, const ChartDispatchEntry&);
 
+/** The axes a registered chart view draws with. */
+ChartAxes axesOfView (const ChartView& view);
+
 /** The empty chart ("Run Analyze again ...") over `range`, with no plot registered. */
-void paintPlaceholder (ChartCanvas&, juce::Graphics&, juce::Rectangle<float> area, ChartRange range, const juce::String& xTitle, const juce::String& yTitle, int xMinDecimals, int yMinDecimals);
+void paintPlaceholder (ChartCanvas&, juce::Graphics&, juce::Rectangle<float> area, ChartRange range, const juce::String& xTitle, const juce::String& yTitle, bool logX = false);

@@ -1,7 +1,10 @@
 #include "dashboard/ChartPlotting.h"
 
+#include "dashboard/DashboardLayout.h"
 #include "dashboard/ReportReaders.h"
+#include "drawing/ChartScales.h"
 
+#include <algorithm>
 #include <cmath>
 
 juce::Rectangle<float> narrowedPlot (juce::Rectangle<float> plot)
@@ -99,6 +102,45 @@ juce::Path straightPath (const std::vector<juce::Point<float>>& points)
     }
 
     return path;
+}
+
+juce::Path clippedStraightPath (const std::vector<juce::Point<float>>& points, juce::Rectangle<float> bounds)
+{
+    juce::Path path;
+
+    for (const auto& part : clipPolyline (points, bounds.expanded (0.5f)))
+    {
+        path.startNewSubPath (part.front());
+
+        for (size_t i = 1; i < part.size(); ++i)
+            path.lineTo (part[i]);
+    }
+
+    return path;
+}
+
+std::vector<juce::Point<float>> pointsInside (const std::vector<juce::Point<float>>& points, juce::Rectangle<float> bounds)
+{
+    std::vector<juce::Point<float>> inside;
+    const auto edges = bounds.expanded (0.5f);
+
+    for (const auto& p : points)
+        if (edges.contains (p))
+            inside.push_back (p);
+
+    return inside;
+}
+
+bool valueBoxFitsBetterAtBottom (const std::vector<juce::Point<float>>& points, juce::Rectangle<float> plot, int rowCount)
+{
+    const auto covered = [&] (bool atBottom)
+    {
+        const auto box = legendBoxBounds (plot, rowCount, atBottom);
+        return std::count_if (points.begin(), points.end(), [&box] (juce::Point<float> p)
+            { return box.contains (p); });
+    };
+
+    return covered (true) < covered (false);
 }
 
 juce::Path catmullRomPath (const std::vector<juce::Point<float>>& points)

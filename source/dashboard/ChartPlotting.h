@@ -21,7 +21,7 @@ struct PlotMapping
     juce::Rectangle<float> plot;
     ChartRange range;
     bool logX = false;
-    bool clamped = true; // points outside the ranges sit on the plot's edge rather than beyond it
+    bool clamped = false; // points outside the ranges sit on the plot's edge rather than beyond it
 
     /** The fraction 0..1 (unclamped: any) of the plot's width at data x. */
     float xFraction (float value) const;
@@ -49,6 +49,15 @@ std::vector<juce::Point<float>> mapPoints (const PlotMapping& mapping, const Pai
 
 /** Straight segments through the points in order. */
 juce::Path straightPath (const std::vector<juce::Point<float>>& points);
+
+/** Straight segments through the points, cut where they leave `bounds` (never pressed onto its edge). */
+juce::Path clippedStraightPath (const std::vector<juce::Point<float>>& points, juce::Rectangle<float> bounds);
+
+/** The points that lie inside `bounds` (edges included). */
+std::vector<juce::Point<float>> pointsInside (const std::vector<juce::Point<float>>& points, juce::Rectangle<float> bounds);
+
+/** Whether a value box of `rowCount` rows covers fewer of `points` at the plot's bottom than at its top. */
+bool valueBoxFitsBetterAtBottom (const std::vector<juce::Point<float>>& points, juce::Rectangle<float> plot, int rowCount);
 
 /** A Catmull-Rom curve through every point: straight lines for fewer than 3 points, none for none. */
 juce::Path catmullRomPath (const std::vector<juce::Point<float>>& points);

@@ -1,6 +1,7 @@
 #include "dashboard/ChartRanges.h"
 
 #include "dashboard/ReportReaders.h"
+#include "drawing/ChartScales.h"
 #include "drawing/InterfacePalette.h"
 
 #include <algorithm>
@@ -30,13 +31,6 @@ std::optional<juce::Range<float>> finiteExtent (const std::vector<float>& values
 std::vector<float> firstValues (const std::vector<float>& values, size_t n)
 {
     return { values.begin(), values.begin() + (std::ptrdiff_t) juce::jmin (n, values.size()) };
-}
-
-/** The sorted values' element at `index` limited to the list. */
-float sortedAt (const std::vector<float>& sorted, double index)
-{
-    const auto last = (double) sorted.size() - 1.0;
-    return sorted[(size_t) juce::jlimit (0.0, last, index)];
 }
 
 float fiveBelow (float value)
@@ -101,11 +95,6 @@ MultiSeriesData collectMultiSeries (const juce::var& section, const std::vector<
 }
 
 //==============================================================================
-float decayReferenceY (juce::Rectangle<float> plot, float levelDb)
-{
-    return plot.getBottom() - plot.getHeight() * juce::jlimit (0.0f, 1.0f, (levelDb + 80.0f) / 82.0f);
-}
-
 std::vector<float> smoothSpectrumCurve (const std::vector<float>& values)
 {
     const auto n = (int) values.size();
@@ -179,6 +168,29 @@ ChartRange staticCurveRange (const PairedArrays& finiteCurve)
     return range;
 }
 
+std::optional<juce::Range<float>> noCompressionLine (ChartRange visible)
+{
+    const auto low = juce::jmax (visible.x0, visible.y0);
+    const auto high = juce::jmin (visible.x1, visible.y1);
+
+    if (! (low < high))
+        return std::nullopt;
+
+    return juce::Range<float> (low, high);
+}
+
+ChartRange levelRampRange (const PairedArrays& ascending, const PairedArrays& descending)
+{
+    auto both = ascending;
+    both.x.insert (both.x.end(), descending.x.begin(), descending.x.end());
+    both.y.insert (both.y.end(), descending.y.begin(), descending.y.end());
+
+    if (both.size() == 0)
+        return { -64.0f, -4.0f, -64.0f, -4.0f };
+
+    return staticCurveRange (both);
+}
+
 std::optional<ThresholdMarker> thresholdMarker (float thresholdDb, const PlotMapping& mapping, juce::Rectangle<float> grid)
 {
     if (! std::isfinite (thresholdDb) || thresholdDb < mapping.range.x0 || thresholdDb > mapping.range.x1)
@@ -187,18 +199,21 @@ std::optional<ThresholdMarker> thresholdMarker (float thresholdDb, const PlotMap
     const auto x = mapping.x (thresholdDb);
     return ThresholdMarker { (float) std::lround (x),
         { placeLabelBox (x + 4.0f, grid.getX(), grid.getRight(), 112.0f), grid.getY() + 4.0f, 112.0f, 13.0f },
-        "threshold " + juce::String (thresholdDb, 1) + " dBFS" };
+        "threshold " + formatFixed (thresholdDb, 1) + " dBFS" };
 }
 
 ChartRange clickPeakRange (const std::vector<float>& levels, const std::vector<float>& change, const std::vector<float>& added, size_t n)
 {
     const auto addedExtent = finiteExtent (firstValues (added, n)).value_or (juce::Range<float>());
     auto lo = juce::jmin (0.0f, addedExtent.getStart());
-    const auto hi = juce::jmax (0.0f, addedExtent.getEnd());
+    auto hi = juce::jmax (0.0f, addedExtent.getEnd());
 
-    // The change curve widens the range down to its lowest point unless that lies far below.
-    if (const auto changeExtent = finiteExtent (change); changeExtent && changeExtent->getStart() >= lo - 24.0f)
+    // Both curves are drawn: the range holds the change curve as well, however far below it lies.
+    if (const auto changeExtent = finiteExtent (change))
+    {
         lo = juce::jmin (lo, changeExtent->getStart());
+        hi = juce::jmax (hi, changeExtent->getEnd());
+    }
 
     const auto yPad = juce::jmax (0.18f * (hi - lo), 0.12f);
     ChartRange range;
@@ -250,10 +265,9 @@ GainReductionRange computeGainReductionRange (const std::vector<float>& times, c
     if (values.empty())
         return range;
 
-    std::sort (values.begin(), values.end());
-    const auto n = (double) values.size();
-    auto lo = sortedAt (values, std::floor (0.05 * n));
-    auto hi = sortedAt (values, std::ceil (0.95 * n));
+    // Every counted value: a quantile range would cut off the few events a mostly flat curve holds.
+    auto lo = *std::min_element (values.begin(), values.end());
+    auto hi = *std::max_element (values.begin(), values.end());
 
     for (auto level : { steadyDb, floorDb })
     {
@@ -268,11 +282,6 @@ GainReductionRange computeGainReductionRange (const std::vector<float>& times, c
     const auto pad = span < 0.01f ? juce::jmax (0.35f * span, 0.0005f) : juce::jmax (0.18f * span, 0.12f);
     range.bottom = lo - pad;
     range.top = hi + pad;
-
-    const auto shown = range.top - range.bottom;
-    range.yDecimals = shown < 0.01f ? 4 : shown < 0.1f ? 3
-                                      : shown < 1.0f   ? 2
-                                                       : 1;
     return range;
 }
 
@@ -332,17 +341,13 @@ std::vector<BandPumpingEntry> readBandPumpingEntries (const juce::var& section)
 
 ChartRange bandPumpingRange (const std::vector<BandPumpingEntry>& entries)
 {
-    auto deepest = 0.0f, steadiest = 0.0f;
+    auto deepest = 0.0f;
 
     for (const auto& entry : entries)
-    {
         deepest = juce::jmax (deepest, entry.depthDb);
 
-        if (entry.hasSteadyGr)
-            steadiest = juce::jmax (steadiest, entry.steadyGrDb);
-    }
-
-    return { 0.5f, (float) entries.size() + 0.5f, 0.0f, juce::jmax (1.22f * juce::jmax (deepest, steadiest), 0.5f) };
+    // Scaled to the depths the bars show: a steady gain reduction of many dB would flatten them.
+    return { 0.5f, (float) entries.size() + 0.5f, 0.0f, juce::jmax (1.3f * deepest, 0.01f) };
 }
 
 float bandBarWidth (float gridWidth, size_t count)
@@ -447,8 +452,9 @@ float attackReleaseXMax (const std::vector<ResponseSeries>& series)
     return 10.0f * std::ceil (span / 10.0f);
 }
 
-juce::Range<float> attackReleaseYRange (const std::vector<ResponseSeries>& series, float xMax, bool edgeRule)
+juce::Range<float> attackReleaseYRange (const std::vector<ResponseSeries>& series, float xMax)
 {
+    // Every point the chart draws: a release that starts high must show from its first point.
     std::vector<float> values;
 
     for (const auto& s : series)
@@ -460,26 +466,17 @@ juce::Range<float> attackReleaseYRange (const std::vector<ResponseSeries>& serie
         const auto n = juce::jmin (c.times.size(), c.responses.size(), c.gains.size());
 
         for (size_t i = 0; i < n; ++i)
-        {
-            if (edgeRule && (i < 2 || i + 2 >= n || c.responses[i] < 0.03f))
-                continue;
-
             if (std::isfinite (c.times[i]) && c.times[i] >= 0.0f && c.times[i] <= xMax && std::isfinite (c.gains[i]))
                 values.push_back (c.gains[i]);
-        }
     }
 
     if (values.empty())
         return { -0.2f, 1.0f };
 
-    std::sort (values.begin(), values.end());
-    const auto m = (double) values.size();
-    const auto lo = sortedAt (values, std::floor (m * (edgeRule ? 0.1 : 0.03)));
-    const auto hi = sortedAt (values, std::ceil (m * (edgeRule ? 0.9 : 0.97)));
-    const auto pad = juce::jmax (0.16f * juce::jmax (hi - lo, 0.25f), 0.15f);
-    const auto yMin = lo - pad;
-    const auto yMax = hi + pad;
-    return { yMin, yMin >= yMax ? yMin + 1.0f : yMax };
+    const auto lo = *std::min_element (values.begin(), values.end());
+    const auto hi = *std::max_element (values.begin(), values.end());
+    const auto pad = juce::jmax (0.08f * juce::jmax (hi - lo, 0.25f), 0.1f);
+    return { lo - pad, hi + pad };
 }
 
 std::optional<BurstFallback> burstFallbackCurve (const juce::var& section, bool releaseOnly)
@@ -532,9 +529,9 @@ std::optional<BurstFallback> burstFallbackCurve (const juce::var& section, bool 
         if (fallback.timesMs[i] >= range.x0 && fallback.timesMs[i] <= range.x1)
             shown.push_back (fallback.gains[i]);
 
-    const auto lo = finiteQuantile (shown, 0.04f, gains.getStart());
-    const auto hi = finiteQuantile (shown, 0.96f, gains.getEnd());
-    const auto pad = juce::jmax (0.16f * juce::jmax (hi - lo, 0.25f), 0.12f);
+    const auto lo = shown.empty() ? gains.getStart() : findMinFinite (shown);
+    const auto hi = shown.empty() ? gains.getEnd() : findMaxFinite (shown);
+    const auto pad = juce::jmax (0.08f * juce::jmax (hi - lo, 0.25f), 0.1f);
     range.y0 = lo - pad;
     range.y1 = range.y0 >= hi + pad ? range.y0 + 1.0f : hi + pad;
     return fallback;

@@ -43,9 +43,6 @@ MultiSeriesData collectMultiSeries (const juce::var& section, const std::vector<
 //==============================================================================
 // Reverb charts
 
-/** The y position of a decay reference level, on the fixed -80..2 dB scale whatever the zoom. */
-float decayReferenceY (juce::Rectangle<float> plot, float levelDb);
-
 /** A weighted moving average over +-4 (under 120 values) or +-7 neighbours; under 5 values unchanged. */
 std::vector<float> smoothSpectrumCurve (const std::vector<float>& values);
 
@@ -61,6 +58,12 @@ juce::Rectangle<float> stereoBarRect (juce::Rectangle<float> plot, ChartRange vi
 /** Both axes widened 3 dB beyond the data and out to multiples of 5; 12 dB wide when flat. */
 ChartRange staticCurveRange (const PairedArrays& finiteCurve);
 
+/** Where output = input runs inside the visible ranges (from max(x0, y0) to min(x1, y1)); none when it misses them. */
+std::optional<juce::Range<float>> noCompressionLine (ChartRange visible);
+
+/** The level ramps' range: like the static curve's, over both ramps' finite points; -64..-4 without any. */
+ChartRange levelRampRange (const PairedArrays& ascending, const PairedArrays& descending);
+
 /** The threshold marker of the static curve: its line's x and its label. */
 struct ThresholdMarker
 {
@@ -72,7 +75,7 @@ struct ThresholdMarker
 /** The marker at `thresholdDb`, or none when it is not finite or lies outside the visible x range. */
 std::optional<ThresholdMarker> thresholdMarker (float thresholdDb, const PlotMapping& mapping, juce::Rectangle<float> grid);
 
-/** The click chart's range from its first `n` levels and added values and the smallest finite change of all. */
+/** The click chart's range from its first `n` levels and added values and every finite change value, padded. */
 ChartRange clickPeakRange (const std::vector<float>& levels, const std::vector<float>& change, const std::vector<float>& added, size_t n);
 
 //==============================================================================
@@ -89,14 +92,13 @@ struct EventWindow
     bool onBoundary (float x) const;
 };
 
-/** The gain-reduction chart's y range and its tick decimals. */
+/** The gain-reduction chart's y range. */
 struct GainReductionRange
 {
     float bottom = -0.2f, top = 8.0f;
-    int yDecimals = 1;
 };
 
-/** The 5 % to 95 % of the values that count, widened to the steady and floor levels, padded. */
+/** Every value that counts (plausible, off the window's boundaries), widened to the steady and floor levels, padded. */
 GainReductionRange computeGainReductionRange (const std::vector<float>& times, const std::vector<float>& gains, const EventWindow& window, float steadyDb, float floorDb, float defaultTop);
 
 /** The points the section chart draws, by index: finite, off the window's boundaries and, with the edge rule, off the curve's and the window's edges; all finite points when fewer than 2 survive. */
@@ -114,7 +116,7 @@ struct BandPumpingEntry
 /** The bands of "band_limited_pumping" with a finite depth. */
 std::vector<BandPumpingEntry> readBandPumpingEntries (const juce::var& section);
 
-/** x 0.5 .. count + 0.5; y 0 .. 1.22 x the largest depth or steady level, at least 0.5. */
+/** x 0.5 .. count + 0.5; y 0 .. 1.3 x the largest depth (at least 0.01), whatever the steady levels. */
 ChartRange bandPumpingRange (const std::vector<BandPumpingEntry>& entries);
 
 /** The band bars' width: G.width / (3.2 count) within 26..74 px. */
@@ -156,8 +158,8 @@ std::vector<ResponseSeries> readResponseSeries (const juce::var& section, bool s
 /** 0 .. the x extent of the drawable series in ms, in tens, at least 20. */
 float attackReleaseXMax (const std::vector<ResponseSeries>& series);
 
-/** The y range of the series' gains within 0..xMax (quantiles 3..97 %, or 10..90 % with the edge rule). */
-juce::Range<float> attackReleaseYRange (const std::vector<ResponseSeries>& series, float xMax, bool edgeRule);
+/** The y range of every gain the chart draws within 0..xMax, padded. */
+juce::Range<float> attackReleaseYRange (const std::vector<ResponseSeries>& series, float xMax);
 
 /** The measured gain reduction around the burst, in ms, that the chart falls back to. */
 struct BurstFallback

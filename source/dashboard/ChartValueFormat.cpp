@@ -1,6 +1,6 @@
 #include "dashboard/ChartValueFormat.h"
 
-#include "drawing/ChartDrawingRules.h"
+#include "drawing/ChartScales.h"
 
 #include <cmath>
 
@@ -8,16 +8,16 @@ namespace
 {
 const juce::String missing ("--");
 
-/** 1 decimal below `limit`, else the general notation. */
-juce::String oneDecimalBelow (float value, float limit)
+/** 1 decimal, or whole from 100 up, so that no level or share carries more than three digits. */
+juce::String decibelNumber (float value)
 {
-    return formatChartNumber (value, value < limit ? 1 : 0);
+    return formatFixed (value, std::abs (value) >= 99.95f ? 0 : 1);
 }
 } // namespace
 
 juce::String formatDb (float value)
 {
-    return std::isfinite (value) ? formatChartNumber (std::abs (value), 1) + " dB" : missing;
+    return std::isfinite (value) ? decibelNumber (std::abs (value)) + " dB" : missing;
 }
 
 juce::String formatSignedDb (float value)
@@ -25,7 +25,8 @@ juce::String formatSignedDb (float value)
     if (! std::isfinite (value))
         return missing;
 
-    return juce::String (value > 0.0f ? "+" : "") + formatChartNumber (value, 1) + " dB";
+    const auto text = decibelNumber (value);
+    return (value > 0.0f && text != "0.0" ? "+" : "") + text + " dB";
 }
 
 juce::String formatDbAdaptive (float value)
@@ -36,7 +37,7 @@ juce::String formatDbAdaptive (float value)
 
     const auto magnitude = std::abs (value);
     const auto decimals = magnitude < 0.01f ? 4 : (magnitude < 0.1f ? 3 : 1);
-    return formatChartNumber (value, decimals) + " dB";
+    return formatFixed (value, decimals) + " dB";
 }
 
 juce::String formatFrequency (float hz)
@@ -44,13 +45,10 @@ juce::String formatFrequency (float hz)
     if (! std::isfinite (hz))
         return missing;
 
-    if (hz >= 1000.0f)
-    {
-        const auto khz = hz / 1000.0f;
-        return formatChartNumber (khz, hz < 10000.0f ? 2 : 1) + " kHz";
-    }
+    if (std::abs (hz) >= 999.5f)
+        return formatSignificant (hz / 1000.0f) + " kHz";
 
-    return oneDecimalBelow (hz, 100.0f) + " Hz";
+    return formatSignificant (hz) + " Hz";
 }
 
 juce::String formatMilliseconds (float ms)
@@ -58,7 +56,7 @@ juce::String formatMilliseconds (float ms)
     if (! std::isfinite (ms) || ms <= 0.0f)
         return missing;
 
-    return oneDecimalBelow (ms, 10.0f) + " ms";
+    return formatSignificant (ms) + " ms";
 }
 
 juce::String formatDuration (float seconds)
@@ -66,13 +64,13 @@ juce::String formatDuration (float seconds)
     if (! std::isfinite (seconds) || seconds < 0.0f)
         return missing;
 
-    if (seconds < 60.0f)
-        return oneDecimalBelow (seconds, 10.0f) + " s";
+    if (seconds < 59.95f)
+        return formatSignificant (seconds) + " s";
 
-    return formatChartNumber (seconds / 60.0f, 1) + " min";
+    return formatSignificant (seconds / 60.0f) + " min";
 }
 
 juce::String formatPercent (float fraction)
 {
-    return formatChartNumber (fraction * 100.0f, 1);
+    return decibelNumber (fraction * 100.0f); // 1 decimal, whole at 100
 }

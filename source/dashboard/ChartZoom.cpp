@@ -1,7 +1,7 @@
 #include "dashboard/ChartZoom.h"
 
 #include "dashboard/ChartValueFormat.h"
-#include "drawing/ChartDrawingRules.h"
+#include "drawing/ChartScales.h"
 
 #include <cmath>
 
@@ -74,6 +74,9 @@ ChartRange ChartInteraction::registerPlot (ChartRange fullRange, juce::Rectangle
     view.visible = fullRange;
     view.logX = logX;
     view.categoryBars = false;
+    view.frameBounds = plot;
+    view.xTitle = view.yTitle = {};
+    view.xTicks = true;
     return fullRange;
 }
 
@@ -255,21 +258,16 @@ juce::String zoomLabelText (const ChartView& view)
     if (! view.valid)
         return "Zoomed";
 
+    // Each range with the decimals its ticks would carry; "to" keeps a minus sign from reading as a dash.
+    const auto rangeText = [] (float from, float to)
+    {
+        const auto decimals = niceLinearTicks (from, to, 6).decimals;
+        return formatFixed (from, decimals) + " to " + formatFixed (to, decimals);
+    };
+
     const auto& v = view.visible;
-    juce::String x;
-
-    if (view.logX)
-    {
-        x = formatFrequency (v.x0) + "-" + formatFrequency (v.x1);
-    }
-    else
-    {
-        const auto decimals = axisLabelDecimals (v.x0, v.x1, 0);
-        x = formatChartNumber (v.x0, decimals) + "-" + formatChartNumber (v.x1, decimals);
-    }
-
-    const auto yDecimals = axisLabelDecimals (v.y0, v.y1, 1);
-    return "Zoom " + x + " / " + formatChartNumber (v.y0, yDecimals) + "-" + formatChartNumber (v.y1, yDecimals);
+    const auto x = view.logX ? formatFrequency (v.x0) + " to " + formatFrequency (v.x1) : rangeText (v.x0, v.x1);
+    return "Zoom " + x + " / " + rangeText (v.y0, v.y1);
 }
 
 juce::Rectangle<float> zoomChipBounds (juce::Rectangle<float> plot, float textWidth)

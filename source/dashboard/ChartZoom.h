@@ -32,6 +32,9 @@ struct ChartView
     ChartRange visible;
     bool logX = false;
     bool categoryBars = false; // bars by category rather than curves: no saved curve belongs on them
+    juce::Rectangle<float> frameBounds; // the grid around the plot, where tick labels and titles lie
+    juce::String xTitle, yTitle;
+    bool xTicks = true; // false where the x axis names categories rather than values
 };
 
 /** A zoom drag in the dashboard's coordinates. */
@@ -105,7 +108,7 @@ std::optional<ChartRange> dragZoomWindow (const ChartView& view, juce::Point<flo
 */
 ChartRange wheelZoomWindow (const ChartView& view, ChartRange reference, juce::Point<float> p, float amount, bool smooth);
 
-/** "Zoom 0.00-4.00 / -80.0-5.0"; "Zoomed" without a registered plot. */
+/** "Zoom 0 to 4 / -80 to 5"; "Zoomed" without a registered plot. */
 juce::String zoomLabelText (const ChartView& view);
 
 /** The zoom chip at the plot's top right for a label `textWidth` px wide. */

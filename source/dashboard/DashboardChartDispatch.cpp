@@ -4,7 +4,11 @@
 
 #include "dashboard/ChartDispatchTable.h"
 #include "dashboard/ChartLabels.h"
+#include "dashboard/ChartPainters.h"
+#include "dashboard/DashboardLayout.h"
 #include "dashboard/ReportSections.h"
+#include "dashboard/SavedChartSeries.h"
+#include "drawing/ChartAxes.h"
 #include "drawing/ChartDrawingRules.h"
 #include "drawing/InterfacePalette.h"
 #include "drawing/StyledFont.h"
@@ -23,6 +27,7 @@ void TraceReportDashboard::paintReportPageChart (juce::Graphics& g, juce::Rectan
     interaction.view.valid = false;
 
     const auto live = isPageLive (snapshot, page.chartNumber);
+    const auto frame = reportPlotArea (area);
 
     if (! live)
     {
@@ -38,8 +43,10 @@ void TraceReportDashboard::paintReportPageChart (juce::Graphics& g, juce::Rectan
 
         if (report.isObject() && paintSavedReportChart (g, area, page, report))
         {
-            paintSavedOverlay (g, area, page, false);
-            paintOverlayLegend (g, area, page);
+            auto key = paintSavedOverlay (g, area, page, false);
+            key.currentShown = false;
+            const auto series = getSavedOverlaySeries (page.chartNumber).size() > 1 ? getPageLegendEntries (page.chartNumber) : std::vector<LegendEntry>();
+            paintLegendArea (g, frame, series, key);
             return;
         }
 
@@ -47,62 +54,78 @@ void TraceReportDashboard::paintReportPageChart (juce::Graphics& g, juce::Rectan
         g.beginTransparencyLayer (0.0f);
     }
 
-    paintDispatchedChart (g, area, page);
+    const auto series = paintDispatchedChart (g, area, page);
 
     if (! live)
     {
         g.endTransparencyLayer();
-        paintChartFrame (g, page);
+        paintChartFrame (g, page, true);
     }
     else if (! showCurrent)
     {
-        paintChartFrame (g, page);
+        paintChartFrame (g, page, false);
     }
 
-    paintSavedOverlay (g, area, page, true);
-    paintOverlayLegend (g, area, page);
+    if (page.chartNumber == 0)
+        return;
+
+    auto key = paintSavedOverlay (g, area, page, true);
+    key.currentShown = live && showCurrent;
+
+    // Over the saved curves, so that none runs through its text.
+    if (! key.currentShown && interaction.view.valid)
+        paintCurrentHiddenBadge (g);
+
+    paintLegendArea (g, frame, series, key);
 }
 
-void TraceReportDashboard::paintDispatchedChart (juce::Graphics& g, juce::Rectangle<float> area, const ReportPage& page)
+std::vector<LegendEntry> TraceReportDashboard::paintDispatchedChart (juce::Graphics& g, juce::Rectangle<float> area, const ReportPage& page)
 {
     if (page.chartNumber == 0)
     {
         paintChapterSummaryChart (g, area);
-        return;
+        return {};
     }
 
-    if (const auto* chart = findChartDispatchEntry (page.chartNumber))
-    {
-        ChartCanvas canvas { snapshot, interaction };
-        chart->painter (canvas, g, area, *chart);
-    }
+    const auto* chart = findChartDispatchEntry (page.chartNumber);
+
+    if (chart == nullptr)
+        return {};
+
+    ChartCanvas canvas { snapshot, interaction };
+    chart->painter (canvas, g, area, *chart);
+    return canvas.legend;
 }
 
-void TraceReportDashboard::paintChartFrame (juce::Graphics& g, const ReportPage& page)
+void TraceReportDashboard::paintChartFrame (juce::Graphics& g, const ReportPage& page, bool withLabels)
 {
     const auto& view = interaction.view;
 
     if (page.chartNumber == 0 || ! view.valid)
         return;
 
-    const auto plot = view.plotBounds;
-    const auto& visible = view.visible;
+    // Covers what the chart drew inside its grid, wholly: no trace of the hidden curve stays.
+    const auto grid = view.frameBounds;
+    g.setColour (panelFill.darker (0.18f));
+    g.fillRoundedRectangle ({ grid.getX() - 1.0f, grid.getY() - 1.0f, juce::jmax (grid.getWidth() + 2.0f, 0.0f), juce::jmax (grid.getHeight() + 2.0f, 0.0f) }, 4.0f);
 
-    g.setColour (panelFill.darker (0.18f).withAlpha (0.96f));
-    g.fillRoundedRectangle ({ plot.getX() - 1.0f, plot.getY() - 1.0f, juce::jmax (plot.getWidth() + 2.0f, 0.0f), juce::jmax (plot.getHeight() + 2.0f, 0.0f) }, 4.0f);
-    paintChartGrid (g, plot);
+    const auto axes = axesOfView (view);
+    paintAxesGrid (g, axes);
 
-    if (view.logX)
-        paintFrequencyAxisLabels (g, plot, visible.y0, visible.y1, {}, visible.x0, visible.x1);
-    else
-        paintAxisLabelsWithPrecision (g, plot, visible.x0, visible.x1, visible.y0, visible.y1, {}, {}, 1, 1);
+    // A chart drawn unseen left its labels unseen too; a visible chart's labels stay as drawn.
+    if (withLabels)
+        paintAxesLabels (g, axes, view.xTitle, view.yTitle);
+}
 
-    const juce::Rectangle<float> badge { plot.getX() + 8.0f, plot.getY() + 8.0f, 116.0f, 20.0f };
+void TraceReportDashboard::paintCurrentHiddenBadge (juce::Graphics& g)
+{
+    const auto grid = interaction.view.frameBounds;
+    const juce::Rectangle<float> badge { grid.getX() + 8.0f, grid.getY() + 8.0f, 116.0f, 20.0f };
     g.setColour (panelFill.withAlpha (0.86f));
     g.fillRoundedRectangle (badge, 5.0f);
     g.setColour (textSecondary.withAlpha (0.72f));
     g.drawRoundedRectangle (badge, 5.0f, 1.0f);
     g.setColour (textSecondary);
     g.setFont (makeStyledFont (9.8f, "SemiBold"));
-    g.drawText ("Current hidden", textBoxFor ({ plot.getX() + 15.0f, plot.getY() + 10.0f, 102.0f, 16.0f }), juce::Justification::centredLeft, true);
+    g.drawText ("Current hidden", textBoxFor ({ grid.getX() + 15.0f, grid.getY() + 10.0f, 102.0f, 16.0f }), juce::Justification::centredLeft, true);
 }

@@ -3,10 +3,12 @@
 #include "dashboard/TraceReportDashboard.h"
 
 #include "dashboard/ChartLabels.h"
+#include "dashboard/ChartPainters.h"
 #include "dashboard/ChartStrokes.h"
 #include "dashboard/DashboardLayout.h"
 #include "dashboard/ReportSections.h"
 #include "dashboard/SavedChartSeries.h"
+#include "drawing/ChartAxes.h"
 #include "drawing/InterfacePalette.h"
 #include "drawing/StyledFont.h"
 
@@ -35,16 +37,16 @@ bool TraceReportDashboard::paintSavedReportChart (juce::Graphics& g, juce::Recta
     }
 
     const auto plot = reportPlotArea (area);
-    paintChartGrid (g, plot);
 
-    // The chart holds no curve of its own: paintSavedOverlay draws the saved series into it.
-    const auto visible = interaction.registerPlot (savedChartRange (*series, curve), narrowedPlot (plot), series->logX);
-
-    if (series->logX)
-        paintFrequencyAxisLabels (g, plot, visible.y0, visible.y1, series->yLabel, visible.x0, visible.x1);
-    else
-        paintAxisLabelsWithPrecision (g, plot, visible.x0, visible.x1, visible.y0, visible.y1, series->xLabel, series->yLabel, series->xDecimals, series->yDecimals);
-
+    // The chart holds no curve of its own: paintSavedOverlay draws the saved series into it, mapped
+    // as the live chart of the page maps its own (the log-frequency charts over the whole plot).
+    interaction.registerPlot (savedChartRange (*series, curve), series->logX ? plot : narrowedPlot (plot), series->logX);
+    auto& view = interaction.view;
+    view.frameBounds = plot;
+    view.xTitle = series->logX ? juce::String ("Frequency (Hz)") : series->xLabel;
+    view.yTitle = series->yLabel;
+    paintAxesGrid (g, axesOfView (view));
+    paintAxesLabels (g, axesOfView (view), view.xTitle, view.yTitle);
     return true;
 }
 
@@ -65,21 +67,29 @@ void TraceReportDashboard::paintSavedChartMessage (juce::Graphics& g, juce::Rect
     interaction.view.valid = false;
 }
 
-void TraceReportDashboard::paintSavedOverlay (juce::Graphics& g, juce::Rectangle<float>, const ReportPage& page, bool overLiveChart)
+SavedTraceKey TraceReportDashboard::paintSavedOverlay (juce::Graphics& g, juce::Rectangle<float>, const ReportPage& page, bool overLiveChart)
 {
+    SavedTraceKey key;
     const auto* entry = findSelectedLibraryEntry();
 
     if (entry == nullptr)
-        return;
+        return key;
 
     const auto& report = getSavedReport (*entry);
 
     // A curve has no meaning on bars by category.
     if (! report.isObject() || (overLiveChart && interaction.view.categoryBars))
-        return;
+        return key;
 
-    for (const auto& series : getSavedOverlaySeries (page.chartNumber))
-        paintSavedSeries (g, readSavedSeriesPoints (getMeasuredSection (report, series.section), series, page.chartNumber, overLiveChart), series.colour, series.width, series.seriesIndex);
+    const auto overlay = getSavedOverlaySeries (page.chartNumber);
+
+    for (const auto& series : overlay)
+        key.shown = paintSavedSeries (g, readSavedSeriesPoints (getMeasuredSection (report, series.section), series, page.chartNumber, overLiveChart), series.colour, series.width, series.seriesIndex) || key.shown;
+
+    // One saved colour is named by the key; several follow the series' own colours.
+    key.savedColour = overlay.size() == 1 ? overlay.front().colour : textSecondary;
+    key.caption = "Saved: " + entry->label;
+    return key;
 }
 
 bool TraceReportDashboard::paintSavedSeries (juce::Graphics& g, const PairedArrays& curve, juce::Colour colour, float width, int seriesIndex)
@@ -121,51 +131,4 @@ bool TraceReportDashboard::paintSavedSeries (juce::Graphics& g, const PairedArra
 
     g.drawEllipse (circle (points.size() - 1, 3.4f), 0.75f);
     return true;
-}
-
-void TraceReportDashboard::paintOverlayLegend (juce::Graphics& g, juce::Rectangle<float> area, const ReportPage& page)
-{
-    const auto plot = reportPlotArea (area);
-
-    if (page.chartNumber == 0 || plot.getWidth() <= 80.0f)
-        return;
-
-    const auto top = area.getY() + 6.0f;
-    const juce::Rectangle<float> band { plot.getX() - 4.0f, top - 1.0f, plot.getWidth() + 8.0f, 41.0f };
-    g.setColour (panelFill.withAlpha (0.84f));
-    g.fillRoundedRectangle (band, 4.0f);
-    g.setColour (panelOutline.withAlpha (0.44f));
-    g.drawRoundedRectangle (band, 4.0f, 0.8f);
-
-    // First row: the page's own series.
-    const auto entries = getPageLegendEntries (page.chartNumber);
-    auto x = plot.getX();
-    auto rest = plot.getWidth();
-
-    for (size_t i = 0; i < entries.size(); ++i)
-    {
-        const auto width = juce::jmin (rest, plot.getWidth() / (float) entries.size());
-        paintLegendEntry (g, { x + 1.0f, top, juce::jmax (width - 2.0f, 0.0f), 19.0f }, entries[i].name, entries[i].colour, (int) i, false);
-        x += width;
-        rest -= width;
-    }
-
-    if (entries.empty())
-        drawChartText (g, "Series", { plot.getX(), top, plot.getWidth(), 19.0f }, makeStyledFont (10.0f, "Medium"), textSecondary, juce::Justification::centredLeft);
-
-    // Second row: how current and saved curves are drawn, and which saved trace is shown.
-    const auto rowTop = top + 19.0f;
-    x = plot.getX();
-    rest = plot.getWidth();
-
-    for (const auto& [label, colour, width, dashed] : { std::tuple { "Current: solid", accentGreen, 112.0f, false }, std::tuple { "Saved: dashed", accentViolet, 104.0f, true } })
-    {
-        const auto itemWidth = juce::jmin (rest, width);
-        paintLegendEntry (g, { x, rowTop, itemWidth, 18.0f }, label, colour, dashed ? 1 : 0, dashed);
-        x += itemWidth;
-        rest -= itemWidth;
-    }
-
-    if (const auto* entry = findSelectedLibraryEntry())
-        drawFittedChartText (g, "Saved data: " + entry->label, { x + 8.0f, rowTop, juce::jmax (rest - 16.0f, 0.0f), 18.0f }, makeStyledFont (9.4f, "Medium"), textSecondary.withAlpha (0.88f), juce::Justification::centredRight, 1);
 }

@@ -3,67 +3,46 @@
 #include "dashboard/ChartValueFormat.h"
 #include "dashboard/ReportSections.h"
 #include "drawing/ChartDrawingRules.h"
+#include "report/FullTraceSchedule.h"
 #include "report/TraceCatalogue.h"
 
 namespace
 {
-struct ChapterSeconds
+/** The program segment a chart is drawn from, by the segment's name in the trace type's timetable. */
+struct ChartChapter
 {
     int chartNumber;
-    float seconds;
+    const char* segment;
 };
 
-// The compressor-like programs' chapters in the order they are rendered.
-constexpr ChapterSeconds compChapters[] { { 9, 11.78f }, { 10, 24.5f }, { 24, 42.0f }, { 11, 12.0f }, { 12, 12.0f }, { 25, 42.5f }, { 26, 8.0f } };
+constexpr ChartChapter eqChapters[] { { 1, "Impulse / ringing" }, { 2, "Impulse / ringing" }, { 3, "Impulse / ringing" }, { 4, "Impulse / ringing" }, { 8, "Impulse / ringing" }, { 5, "Pink-noise spectrum" }, { 6, "Sweep -12 dB" }, { 7, "High-level sweep" } };
+constexpr ChartChapter reverbChapters[] { { 27, "Impulse tail" }, { 28, "Impulse tail" }, { 29, "Impulse tail" }, { 30, "Noise-burst decay" }, { 31, "Low / mid / high decay" }, { 32, "Low / mid / high decay" }, { 33, "Impulse train consistency" } };
+constexpr ChartChapter limiterChapters[] { { 9, "Hot stepped sine / ceiling" }, { 11, "Click peak control" }, { 13, "Soft transient control" }, { 14, "Low transient recovery" }, { 25, "Hot pink pumping" }, { 15, "Music-like loudness steps" } };
+constexpr ChartChapter saturationChapters[] { { 16, "1 kHz THD level sweep" }, { 17, "Low / mid / high drive" }, { 18, "Two-tone IMD" }, { 19, "HF aliasing clue" }, { 20, "Transient asymmetry" }, { 21, "Pink-noise tone shift" }, { 22, "DC offset asymmetry" } };
+constexpr ChartChapter compChapters[] { { 9, "Static transfer curve" }, { 10, "Short attack/release bursts" }, { 23, "Long attack/release bursts" }, { 24, "Level ramp / hysteresis" }, { 11, "Hard click leakage" }, { 12, "Rounded click leakage" }, { 25, "Pink-noise pumping" }, { 26, "Release floor" } };
+constexpr ChartChapter multibandChapters[] { { 9, "Static transfer curve" }, { 10, "Short attack/release bursts" }, { 23, "Long attack/release bursts" }, { 24, "Level ramp / hysteresis" }, { 11, "Hard click leakage" }, { 12, "Rounded click leakage" }, { 25, "Band-limited pumping" }, { 26, "Release floor" } };
 
-float compChapterFraction (int chartNumber)
+template <size_t n>
+const char* segmentOfChart (const ChartChapter (&chapters)[n], int chartNumber)
 {
-    auto total = 0.0f;
-
-    for (const auto& chapter : compChapters)
-        total += chapter.seconds;
-
-    auto sum = 0.0f;
-
-    for (const auto& chapter : compChapters)
-    {
-        sum += chapter.seconds;
-
+    for (const auto& chapter : chapters)
         if (chapter.chartNumber == chartNumber)
-            return juce::jlimit (0.0f, 1.0f, sum / juce::jmax (total, 0.001f));
-    }
+            return chapter.segment;
 
-    return 0.0f;
+    return nullptr;
 }
 
-float eqChapterFraction (int chartNumber)
+const char* chapterSegment (int traceKind, int chartNumber)
 {
-    switch (chartNumber)
+    switch (traceKind)
     {
-        case 1:
-        case 2:
-        case 3:
-        case 4:
-        case 8: return 6.0f / 31.0f;
-        case 5: return 21.0f / 31.0f;
-        case 6: return 5.0f / 31.0f;
-        case 7: return 1.0f;
-        default: return 0.0f;
-    }
-}
-
-float reverbChapterFraction (int chartNumber)
-{
-    switch (chartNumber)
-    {
-        case 27:
-        case 28:
-        case 29: return 4.0f / 19.0f;
-        case 30: return 8.0f / 19.0f;
-        case 31:
-        case 32: return 13.0f / 19.0f;
-        case 33: return 1.0f;
-        default: return 0.0f;
+        case traceFocusEq:
+        case traceFocusDynamicEq: return segmentOfChart (eqChapters, chartNumber);
+        case traceFocusReverb: return segmentOfChart (reverbChapters, chartNumber);
+        case traceFocusLimiter: return segmentOfChart (limiterChapters, chartNumber);
+        case traceFocusSaturation: return segmentOfChart (saturationChapters, chartNumber);
+        case traceFocusMultibandComp: return segmentOfChart (multibandChapters, chartNumber);
+        default: return segmentOfChart (compChapters, chartNumber);
     }
 }
 
@@ -98,26 +77,46 @@ juce::String pageStatusLine (int pageIndex, int pageCount, const juce::String& s
 
 float pendingPageFraction (int traceKind, int chartNumber)
 {
-    switch (traceKind)
+    const auto* segment = chapterSegment (traceKind, chartNumber);
+    const auto total = fullTraceDurationSeconds (traceKind);
+
+    // A chart without a chapter of its own needs the whole program.
+    if (segment == nullptr || total <= 0.0)
+        return 1.0f;
+
+    auto end = 0.0;
+
+    for (const auto& part : fullTraceTimetable (traceKind))
     {
-        case traceFocusEq:
-        case traceFocusDynamicEq: return eqChapterFraction (chartNumber);
-        case traceFocusReverb: return reverbChapterFraction (chartNumber);
-        default: return compChapterFraction (chartNumber);
+        end += part.seconds;
+
+        if (juce::String (part.name) == segment)
+            return (float) juce::jlimit (0.0, 1.0, end / total);
     }
+
+    return 1.0f;
 }
 
 juce::String pendingPageText (const ReportPage& page, const TraceReportSnapshot& snapshot)
 {
     const auto required = pendingPageFraction (snapshot.traceFocus, page.chartNumber);
-    const auto remaining = juce::jmax ((required - snapshot.traceProgress) * snapshot.traceDurationSeconds, 0.0f);
+    const auto duration = snapshot.traceDurationSeconds;
+    const auto progress = snapshot.traceProgress;
+    auto text = page.title + "\n";
 
-    return page.title + "\n"
-           + "This page needs the trace chapter to finish before the chart is meaningful.\n"
-           + "Current: " + formatPercent (snapshot.traceProgress) + "%"
-           + "   Required: " + formatPercent (required) + "%"
-           + "   Remaining: " + formatDuration (remaining) + "\n"
-           + "Brivolan is rendering the trace internally. The page will open when this chapter is complete.";
+    if (progress < required)
+    {
+        text << "This page needs its trace chapter to finish before the chart is meaningful.\n"
+             << "Current: " << formatPercent (progress) << "%   Required: " << formatPercent (required) << "%   Remaining: " << formatDuration ((required - progress) * duration) << "\n"
+             << "Brivolan is rendering the trace internally.";
+        return text;
+    }
+
+    // The chapter is rendered, but the report is evaluated once, from the whole capture.
+    text << "This page's chapter is rendered; its chart opens when the report is evaluated at the end of the trace.\n"
+         << "Current: " << formatPercent (progress) << "%   Remaining: " << formatDuration (juce::jmax ((1.0f - progress) * duration, 0.0f)) << "\n"
+         << "Brivolan is rendering the trace internally.";
+    return text;
 }
 
 juce::String summaryTileStimulusLine (const ReportPage& page, const juce::String& trendText)

@@ -3,6 +3,7 @@
 #include "dashboard/ChartLabels.h"
 #include "dashboard/ChartRanges.h"
 #include "dashboard/ChartStrokes.h"
+#include "dashboard/ChartValueFormat.h"
 #include "dashboard/DashboardLayout.h"
 #include "dashboard/ReportReaders.h"
 #include "drawing/InterfacePalette.h"
@@ -30,14 +31,12 @@ void paintTimeValue (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<flo
     curve = finitePairs (curve);
 
     const auto plot = reportPlotArea (area);
-    paintChartGrid (g, plot);
-
-    const auto visible = canvas.registerPlot (timeValueRange (curve, chart.range.y0, chart.range.y1), plot, false);
+    const auto visible = canvas.registerAxes (timeValueRange (curve, chart.range.y0, chart.range.y1), plot, plot, false, g);
     const PlotMapping mapping { plot, visible, false, false };
     strokeClippedCurve (g, plot, straightPath (mapPoints (mapping, curve)), chart.colour, 1.25f);
 
-    paintChartLegendCopy (g, plot, { { chart.yTitle, chart.colour } });
-    paintAxisLabels (g, plot, visible.x0, visible.x1, visible.y0, visible.y1, "Time / value", chart.yTitle);
+    canvas.legend = { { chart.yTitle, chart.colour } };
+    canvas.paintAxisLabels (g, "Time (ms)", chart.yTitle);
 }
 
 /** One bar of the residual chart. */
@@ -56,22 +55,23 @@ void paintFrequencyCurveChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rec
     const auto section = canvas.findMeasuredBehavior (chart.section);
     const auto curve = finitePairs (readPairedArrays (section, chart.xKey, chart.yKey));
     const auto plot = reportPlotArea (area);
-    paintChartGrid (g, plot);
 
     if (curve.size() < 2)
     {
-        paintFrequencyAxisLabels (g, plot, chart.range.y0, chart.range.y1, chart.yTitle, 20.0f, 20000.0f);
+        const ChartAxes empty { plot, plot, 20.0f, 20000.0f, chart.range.y0, chart.range.y1, true };
+        paintAxesGrid (g, empty);
+        paintAxesLabels (g, empty, "Frequency (Hz)", chart.yTitle);
         paintEmptyChartMessage (g, plot);
         canvas.message = emptyChartMessage();
         return;
     }
 
-    const auto visible = canvas.registerPlot (frequencyCurveRange (curve, chart.range.y0, chart.range.y1), plot, true);
+    const auto visible = canvas.registerAxes (frequencyCurveRange (curve, chart.range.y0, chart.range.y1), plot, plot, true, g);
     const PlotMapping mapping { plot, visible, true, false };
     strokeClippedCurve (g, plot, straightPath (mapPoints (mapping, curve)), chart.colour, 1.35f);
 
-    paintChartLegendCopy (g, plot, { { chart.yTitle, chart.colour } });
-    paintFrequencyAxisLabels (g, plot, visible.y0, visible.y1, chart.yTitle, visible.x0, visible.x1);
+    canvas.legend = { { chart.yTitle, chart.colour } };
+    canvas.paintAxisLabels (g, "Frequency (Hz)", chart.yTitle);
 }
 
 void paintTimeValueChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<float> area, const ChartDispatchEntry& chart)
@@ -95,12 +95,9 @@ void paintResidualChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle
     const juce::Rectangle<float> plot { area.getX() + 50.0f, area.getY() + 50.0f, juce::jmax (area.getWidth() - 72.0f, 0.0f), juce::jmax (remaining - gap - 83.0f, 0.0f) };
     const auto bottom = plot.getBottom();
 
-    paintChartGrid (g, plot);
-
-    for (int j = 0; j <= 4; ++j)
-        drawChartText (g, juce::String (-96 + 24 * j), { plot.getX() - 50.0f, bottom - (float) j * plot.getHeight() * 0.25f - 7.0f, 44.0f, 14.0f }, makeStyledFont (10.0f, "Medium"), textSecondary, juce::Justification::topRight);
-
-    drawChartText (g, "Level (dB)", { plot.getX() + 4.0f, plot.getY(), 120.0f, 16.0f }, makeStyledFont (10.5f, "Medium"), textSecondary, juce::Justification::topLeft);
+    // Bars by category: registered so that hiding the current trace covers them as it covers curves.
+    canvas.registerCategoryAxes ({ 0.0f, 1.0f, -96.0f, 0.0f }, plot, g);
+    canvas.paintAxisLabels (g, {}, "Level (dB)");
 
     const auto barWidth = plot.getWidth() / 5.0f;
 
@@ -117,7 +114,7 @@ void paintResidualChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle
         g.setColour ((i == 2 ? accentAmber : accentCyan).withAlpha (0.86f));
         g.fillRoundedRectangle ({ left, top, barWidth, bottom - top }, 4.0f);
 
-        const auto text = (value > 0.0f ? "+" : "") + juce::String (value, 1) + " dB";
+        const auto text = formatSignedDb (value);
         drawChartText (g, text, { left - 18.0f, top - 18.0f, barWidth + 36.0f, 14.0f }, makeStyledFont (10.5f, "SemiBold"), textPrimary, juce::Justification::centred);
         drawChartText (g, residualBars[i].label, { left - 18.0f, bottom + 2.0f, barWidth + 36.0f, 14.0f }, makeStyledFont (10.5f, "Medium"), textSecondary, juce::Justification::centred);
     }
@@ -143,16 +140,14 @@ void paintMultiSeries (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<f
 
     if (data.series.empty())
     {
-        paintPlaceholder (canvas, g, area, chart.range, chart.xTitle, chart.yTitle, chart.xMinDecimals, chart.yMinDecimals);
+        paintPlaceholder (canvas, g, area, chart.range, chart.xTitle, chart.yTitle);
         return;
     }
 
     const auto plot = reportPlotArea (area);
     const auto narrowed = narrowedPlot (plot);
-    paintChartGrid (g, plot);
-
-    const auto visible = canvas.registerPlot (data.range, narrowed, false);
-    const PlotMapping mapping { narrowed, visible, false, true };
+    const auto visible = canvas.registerAxes (data.range, plot, narrowed, false, g);
+    const PlotMapping mapping { narrowed, visible, false, false };
     std::vector<LegendEntry> entries;
 
     {
@@ -172,13 +167,12 @@ void paintMultiSeries (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<f
 
             // A flat series would vanish into the grid: dots keep it visible.
             if (findMaxFinite (series.points.y) - findMinFinite (series.points.y) < 0.12f)
-                fillDots (g, points, decimationStep (points.size(), 48), 2.6f, series.colour.brighter (0.16f));
+                fillDots (g, pointsInside (points, plot), decimationStep (points.size(), 48), 2.6f, series.colour.brighter (0.16f));
 
             entries.push_back ({ series.label, series.colour });
         }
     }
 
-    paintChartLegend (g, plot, entries);
-    paintSeriesLegend (g, plot);
-    paintAxisLabelsWithPrecision (g, plot, visible.x0, visible.x1, visible.y0, visible.y1, chart.xTitle, chart.yTitle, chart.xMinDecimals, chart.yMinDecimals);
+    canvas.legend = entries;
+    canvas.paintAxisLabels (g, chart.xTitle, chart.yTitle);
 }

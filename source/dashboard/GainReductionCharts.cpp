@@ -9,6 +9,7 @@
 #include "dashboard/ReportReaders.h"
 #include "dashboard/ReportSections.h"
 #include "drawing/ChartDrawingRules.h"
+#include "drawing/ChartScales.h"
 #include "drawing/InterfacePalette.h"
 #include "drawing/StyledFont.h"
 
@@ -63,13 +64,10 @@ void paintLevelLine (juce::Graphics& g, const SectionPlot& plot, float level, co
     const auto y = plot.mapping.y (level);
     drawRule (g, { grid.getX(), y, grid.getRight(), y }, colour, thickness);
 
-    const auto text = word + " " + juce::String (level, 1) + " dB";
+    // Both labels at the left, where no value box or chip sits: one above its line, one below.
+    const auto text = word + " " + formatDbAdaptive (level);
     const auto font = makeStyledFont (9.5f, "Medium");
-
-    if (labelAbove)
-        drawChartText (g, text, { grid.getRight() - 102.0f, y - 15.0f, 98.0f, 13.0f }, font, colour, juce::Justification::centredRight);
-    else
-        drawChartText (g, text, { grid.getX() + 4.0f, y + 3.0f, 84.0f, 13.0f }, font, colour, juce::Justification::centredLeft);
+    drawChartText (g, text, { grid.getX() + 4.0f, labelAbove ? y - 15.0f : y + 3.0f, 98.0f, 13.0f }, font, colour, juce::Justification::centredLeft);
 }
 
 void paintReliabilityChip (juce::Graphics& g, juce::Rectangle<float> grid, bool reliable)
@@ -151,7 +149,7 @@ void paintEdgeMarkers (juce::Graphics& g, const SectionPlot& plot, const juce::v
     {
         const auto ms = readFloat (section, marker.key);
         const auto x = (marker.fromEnd ? window.end : window.start) + ms * 0.001f;
-        paintSectionMarker (g, plot, x, marker.words + juce::String (ms, 1) + " ms", marker.colour, marker.labelY);
+        paintSectionMarker (g, plot, x, marker.words + formatMilliseconds (ms), marker.colour, marker.labelY);
     }
 }
 
@@ -206,30 +204,19 @@ void paintSectionCurve (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<
 
     if (curve.size() < 2)
     {
-        paintPlaceholder (canvas, g, area, chart.range, chart.xTitle, chart.yTitle, chart.xMinDecimals, chart.yMinDecimals);
+        paintPlaceholder (canvas, g, area, chart.range, chart.xTitle, chart.yTitle);
         return;
     }
 
     const auto grid = reportPlotArea (area);
-    paintChartGrid (g, grid);
-
-    const auto visible = canvas.registerPlot (sectionCurveRange (curve, chart), narrowedPlot (grid), false);
-    const SectionPlot plot { { narrowedPlot (grid), visible, false, true }, grid };
+    const auto visible = canvas.registerAxes (sectionCurveRange (curve, chart), grid, narrowedPlot (grid), false, g);
+    const SectionPlot plot { { narrowedPlot (grid), visible, false, false }, grid };
     const EventWindow window { chart.windowLabel.isNotEmpty(), chart.windowStart, chart.windowEnd, getBoundarySpikeWindowSeconds (section) };
     const auto edgeRule = holdsKey (section, "is_release_measurement_reliable");
 
     paintEventWindow (g, plot, chart.windowLabel, window);
     paintLevelLine (g, plot, readFloat (section, "floor_gr_like_db"), "floor", accentCyan.withAlpha (0.55f), 0.8f, false);
     paintLevelLine (g, plot, readFloat (section, "steady_gr_like_db"), "steady", textSecondary.withAlpha (0.58f), 0.85f, true);
-
-    if (edgeRule)
-        paintReliabilityChip (g, grid, readBool (section, "is_release_measurement_reliable"));
-
-    if (holdsKey (section, "pumping_depth_db"))
-        paintLegendBox (g, grid, pumpingRows (section), false);
-
-    if (chart.windowLabel.isNotEmpty() && chart.windowEnd > chart.windowStart)
-        paintEdgeMarkers (g, plot, section, window);
 
     std::vector<juce::Point<float>> points;
     auto lowest = 0.0f, highest = 0.0f;
@@ -245,7 +232,7 @@ void paintSectionCurve (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<
     if (points.size() >= 2)
     {
         const ScopedPlotClip clip (g, grid);
-        paintSectionSeries (g, points, straightPath (points), chart.colour, highest - lowest);
+        paintSectionSeries (g, points, clippedStraightPath (points, plot.mapping.plot), chart.colour, highest - lowest);
     }
     else
     {
@@ -253,13 +240,43 @@ void paintSectionCurve (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<
         drawFittedChartText (g, canvas.message, insetNotBelowZero (grid, 24.0f), makeStyledFont (12.0f, "SemiBold"), textSecondary.withAlpha (0.88f), juce::Justification::centred, 2);
     }
 
-    paintChartLegendCopy (g, grid, { { "Measured curve", chart.colour } });
-    paintAxisLabelsWithPrecision (g, grid, visible.x0, visible.x1, visible.y0, visible.y1, chart.xTitle, chart.yTitle, chart.xMinDecimals, chart.yMinDecimals);
+    // Marks and boxes over the curve, so that it never crosses their text.
+    if (edgeRule)
+        paintReliabilityChip (g, grid, readBool (section, "is_release_measurement_reliable"));
+
+    if (chart.windowLabel.isNotEmpty() && chart.windowEnd > chart.windowStart)
+        paintEdgeMarkers (g, plot, section, window);
+
+    if (holdsKey (section, "pumping_depth_db"))
+    {
+        // Where the curve leaves it more room: a box over the curve's events would hide them.
+        const auto rows = pumpingRows (section);
+        paintLegendBox (g, grid, rows, valueBoxFitsBetterAtBottom (points, grid, (int) rows.size()));
+    }
+
+    canvas.legend = { { "Measured curve", chart.colour } };
+    canvas.paintAxisLabels (g, chart.xTitle, chart.yTitle);
 }
 
-void paintGainReductionTimeChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<float> area, const ChartDispatchEntry& chart)
+void paintGainReductionTimeChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<float> area, const ChartDispatchEntry& row)
 {
-    const auto section = canvas.findMeasuredBehavior (chart.section);
+    const auto section = canvas.findMeasuredBehavior (row.section);
+    auto chart = row;
+
+    // The curve's times count from the selected burst's start: the window is that burst, as long
+    // as the section names it. A section that does not (the Limiter's pink-noise segment) gets none
+    // rather than a window where its event is not.
+    if (chart.windowLabel.isNotEmpty())
+    {
+        const auto start = readFloat (section, "selected_burst_start_sec");
+        const auto end = readFloat (section, "selected_burst_end_sec");
+
+        if (std::isfinite (start) && std::isfinite (end) && end > start)
+            chart.windowEnd = chart.windowStart + (end - start);
+        else
+            chart.windowLabel = {};
+    }
+
     const EventWindow window { chart.windowLabel.isNotEmpty(), chart.windowStart, chart.windowEnd, getBoundarySpikeWindowSeconds (section) };
     const auto range = computeGainReductionRange (readFloatArrayByPosition (section["curve_time_sec"]),
         readFloatArrayByPosition (section["curve_level_reduction_db"]),
@@ -275,8 +292,6 @@ void paintGainReductionTimeChart (ChartCanvas& canvas, juce::Graphics& g, juce::
     curve.range.y1 = range.top;
     curve.yTitle = "Measured gain reduction (dB)";
     curve.colour = accentAmber;
-    curve.xMinDecimals = 1;
-    curve.yMinDecimals = range.yDecimals;
     paintSectionCurve (canvas, g, area, section, curve);
 }
 
@@ -289,22 +304,12 @@ bool paintBandPumpingChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectan
         return false;
 
     const auto grid = reportPlotArea (area);
-    const auto visible = canvas.registerPlot (bandPumpingRange (entries), grid, false);
-    canvas.interaction.view.categoryBars = true;
-    const PlotMapping mapping { grid, visible, false, true };
-    paintChartGrid (g, grid);
-
-    const auto tickFont = makeStyledFont (10.0f, "Medium");
-    const auto tickDecimals = axisLabelDecimals (visible.y0, visible.y1, 1);
-
-    for (int i = 0; i <= 4; ++i)
-        drawChartText (g, juce::String (visible.y0 + (visible.y1 - visible.y0) * (float) i * 0.25f, tickDecimals), { grid.getX() - 48.0f, grid.getBottom() - (float) i * grid.getHeight() * 0.25f - 7.0f, 42.0f, 14.0f }, tickFont, textSecondary, juce::Justification::centredRight);
-
-    drawChartText (g, "Pumping depth by band (dB)", { grid.getX(), grid.getY() - 18.0f, juce::jmin (grid.getWidth(), 230.0f), 14.0f }, makeStyledFont (10.5f, "Medium"), textSecondary, juce::Justification::centredLeft);
+    const auto visible = canvas.registerCategoryAxes (bandPumpingRange (entries), grid, g);
+    const PlotMapping mapping { grid, visible, false, false };
+    canvas.paintAxisLabels (g, {}, "Pumping depth by band (dB)");
 
     const auto barWidth = bandBarWidth (grid.getWidth(), entries.size());
     const auto barFont = makeStyledFont (10.0f, "SemiBold");
-    std::vector<LegendValueRow> rows;
     auto deepest = 0.0f;
 
     for (size_t k = 0; k < entries.size(); ++k)
@@ -312,7 +317,7 @@ bool paintBandPumpingChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectan
         const auto& entry = entries[k];
         const auto colour = getBandMovementColour (std::abs (entry.depthDb));
         const auto centreX = mapping.x ((float) k + 1.0f);
-        const auto top = mapping.y (entry.depthDb);
+        const auto top = juce::jlimit (grid.getY(), grid.getBottom(), mapping.y (entry.depthDb));
         const juce::Rectangle<float> bar { centreX - barWidth / 2.0f, top, barWidth, grid.getBottom() - top };
 
         g.setColour (colour.withAlpha (0.34f));
@@ -320,21 +325,21 @@ bool paintBandPumpingChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectan
         g.setColour (colour.withAlpha (0.86f));
         g.drawRoundedRectangle (bar, 3.0f, 1.2f);
 
-        const auto depthText = juce::String (entry.depthDb, decimalsByMagnitude (entry.depthDb)) + " dB";
-        drawChartText (g, depthText, { centreX - 38.0f, top - 17.0f, 76.0f, 14.0f }, barFont, textPrimary, juce::Justification::centred);
+        const auto depthText = formatDbAdaptive (entry.depthDb);
+        drawChartText (g, depthText, { centreX - 38.0f, juce::jmax (top - 17.0f, grid.getY() + 2.0f), 76.0f, 14.0f }, barFont, textPrimary, juce::Justification::centred);
         drawChartText (g, entry.name, { centreX - 42.0f, grid.getBottom() + 3.0f, 84.0f, 15.0f }, barFont, textSecondary, juce::Justification::centred);
 
-        if (entry.hasSteadyGr)
+        // The steady level only where it falls inside the depth scale.
+        if (entry.hasSteadyGr && entry.steadyGrDb >= visible.y0 && entry.steadyGrDb <= visible.y1)
         {
             const auto y = mapping.y (entry.steadyGrDb);
             drawRule (g, { centreX - 0.68f * barWidth, y, centreX + 0.68f * barWidth, y }, textSecondary.withAlpha (0.72f), 1.4f);
         }
 
-        rows.push_back ({ entry.name, depthText, colour });
         deepest = juce::jmax (deepest, entry.depthDb);
     }
 
-    rows.push_back ({ "Result", describeBandMovement (deepest), getBandMovementColour (deepest) });
-    paintLegendBox (g, grid, rows, false);
+    // The bars read their own values; the verdict goes to the legend area, where no bar reaches.
+    canvas.legend = { { "Band pumping: " + describeBandMovement (deepest), getBandMovementColour (deepest) } };
     return true;
 }

@@ -5,6 +5,7 @@
 #include "dashboard/ChartStrokes.h"
 #include "dashboard/DashboardLayout.h"
 #include "dashboard/ReportReaders.h"
+#include "drawing/ChartScales.h"
 #include "drawing/InterfacePalette.h"
 #include "drawing/StyledFont.h"
 
@@ -28,7 +29,7 @@ void paintAddedEndLabel (juce::Graphics& g, juce::Point<float> end, float addedD
     const auto x = placeLabelBox (end.x - 104.0f, grid.getX(), grid.getRight(), 104.0f);
     const auto y = placeLabelBox (end.y - 7.0f, grid.getY(), grid.getBottom(), 14.0f);
     paintChip (g, { x - 2.0f, y - 1.0f, 108.0f, 16.0f }, 3.0f, panelFill.withAlpha (0.78f));
-    drawChartText (g, "added " + juce::String (addedDb, 2) + " dB", { x, y, 104.0f, 14.0f }, makeStyledFont (9.5f, "Medium"), textSecondary, juce::Justification::centredRight);
+    drawChartText (g, "added " + formatFixed (addedDb, 2) + " dB", { x, y, 104.0f, 14.0f }, makeStyledFont (9.5f, "Medium"), textSecondary, juce::Justification::centredRight);
 }
 } // namespace
 
@@ -40,30 +41,36 @@ void paintStaticCurveChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectan
 
     if (curve.size() < 2)
     {
-        paintPlaceholder (canvas, g, area, { -60.0f, 0.0f, -60.0f, 0.0f }, inputLevelTitle, outputLevelTitle, 0, 0);
+        paintPlaceholder (canvas, g, area, { -60.0f, 0.0f, -60.0f, 0.0f }, inputLevelTitle, outputLevelTitle);
         return;
     }
 
     const auto grid = reportPlotArea (area);
-    paintChartGrid (g, grid);
+    const auto plot = narrowedPlot (grid);
+    const auto visible = canvas.registerAxes (staticCurveRange (curve), grid, plot, false, g);
+    const PlotMapping mapping { plot, visible, false, false };
 
-    const auto visible = canvas.registerPlot (staticCurveRange (curve), narrowedPlot (grid), false);
-    const PlotMapping mapping { narrowedPlot (grid), visible, false, true };
+    {
+        // Output = input in data space, wherever it crosses the visible ranges.
+        const ScopedPlotClip clip (g, grid);
 
-    juce::Path diagonal;
-    diagonal.startNewSubPath (mapping.point (visible.x0, visible.x0));
-    diagonal.lineTo (mapping.point (visible.x1, visible.x1));
-    strokeCurve (g, diagonal, textSecondary.withAlpha (0.45f), 1.2f);
+        if (const auto line = noCompressionLine (visible))
+            strokeCurve (g, clippedStraightPath ({ mapping.point (line->getStart(), line->getStart()), mapping.point (line->getEnd(), line->getEnd()) }, plot), textSecondary.withAlpha (0.45f), 1.2f);
+    }
 
     if (const auto marker = thresholdMarker (readFloat (section, "threshold_like_db"), mapping, grid))
         paintThresholdMarker (g, *marker, grid);
 
     const auto points = mapPoints (mapping, curve);
-    strokeCurve (g, straightPath (points), accentAmber, 1.35f);
-    fillDots (g, points, 1, 3.4f, accentAmber);
 
-    paintChartLegendCopy (g, grid, { { "No-compression reference", textSecondary.withAlpha (0.65f) }, { "Measured output", accentAmber } });
-    paintAxisLabelsWithPrecision (g, grid, visible.x0, visible.x1, visible.y0, visible.y1, inputLevelTitle, outputLevelTitle, 0, 0);
+    {
+        const ScopedPlotClip clip (g, grid);
+        strokeCurve (g, clippedStraightPath (points, plot), accentAmber, 1.35f);
+        fillDots (g, pointsInside (points, plot), 1, 3.4f, accentAmber);
+    }
+
+    canvas.legend = { { "No-compression reference", textSecondary.withAlpha (0.65f) }, { "Measured output", accentAmber } };
+    canvas.paintAxisLabels (g, inputLevelTitle, outputLevelTitle);
 }
 
 void paintLevelRampChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<float> area, const ChartDispatchEntry&)
@@ -75,20 +82,22 @@ void paintLevelRampChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangl
 
     if (ascending.size() < 2)
     {
-        paintPlaceholder (canvas, g, area, rampRange, inputLevelTitle, outputLevelTitle, 0, 0);
+        paintPlaceholder (canvas, g, area, rampRange, inputLevelTitle, outputLevelTitle);
         return;
     }
 
     const auto grid = reportPlotArea (area);
-    paintChartGrid (g, grid);
+    const auto visible = canvas.registerAxes (levelRampRange (finitePairs (ascending), finitePairs (descending)), grid, grid, false, g);
+    const PlotMapping mapping { grid, visible, false, false };
 
-    const auto visible = canvas.registerPlot (rampRange, grid, false);
-    const PlotMapping mapping { grid, visible, false, true };
-    strokeCurve (g, straightPath (mapPoints (mapping, finitePairs (ascending))), accentCyan, 1.25f);
-    strokeCurve (g, straightPath (mapPoints (mapping, finitePairs (descending))), accentAmber, 1.25f);
+    {
+        const ScopedPlotClip clip (g, grid);
+        strokeCurve (g, clippedStraightPath (mapPoints (mapping, finitePairs (ascending)), grid), accentCyan, 1.25f);
+        strokeCurve (g, clippedStraightPath (mapPoints (mapping, finitePairs (descending)), grid), accentAmber, 1.25f);
+    }
 
-    paintChartLegendCopy (g, grid, { { "Ascending ramp", accentCyan }, { "Descending ramp", accentAmber } });
-    paintAxisLabelsWithPrecision (g, grid, visible.x0, visible.x1, visible.y0, visible.y1, inputLevelTitle, outputLevelTitle, 0, 0);
+    canvas.legend = { { "Ascending ramp", accentCyan }, { "Descending ramp", accentAmber } };
+    canvas.paintAxisLabels (g, inputLevelTitle, outputLevelTitle);
 }
 
 void paintClickPeakChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<float> area, const ChartDispatchEntry& chart)
@@ -100,22 +109,25 @@ void paintClickPeakChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangl
 
     if (n < 2)
     {
-        paintPlaceholder (canvas, g, area, { -30.0f, -3.0f, -0.3f, 0.1f }, "Nominal input click level (dBFS peak)", "Peak-level delta (dB)", 0, 2);
+        paintPlaceholder (canvas, g, area, { -30.0f, -3.0f, -0.3f, 0.1f }, "Nominal input click level (dBFS peak)", "Peak-level delta (dB)");
         return;
     }
 
     // The whole change array, beyond the shared length too, may widen the range.
     const auto allChange = readFloatArrayByPosition (section["median_peak_gain_change_curve_db"]);
     const auto grid = reportPlotArea (area);
-    paintChartGrid (g, grid);
-
-    const auto visible = canvas.registerPlot (clickPeakRange (added.x, allChange, added.y, n), grid, false);
-    const PlotMapping mapping { grid, visible, false, true };
+    const auto visible = canvas.registerAxes (clickPeakRange (added.x, allChange, added.y, n), grid, grid, false, g);
+    const PlotMapping mapping { grid, visible, false, false };
 
     const auto zeroY = mapping.y (0.0f);
     const auto referenceColour = textSecondary.withAlpha (0.48f);
-    drawRule (g, { grid.getX(), zeroY, grid.getRight(), zeroY }, referenceColour, 1.1f);
-    drawChartText (g, "0 dB reference", { grid.getRight() - 112.0f, zeroY + 3.0f, 108.0f, 13.0f }, makeStyledFont (9.5f, "Medium"), referenceColour, juce::Justification::centredRight);
+
+    if (visible.y0 <= 0.0f && visible.y1 >= 0.0f)
+    {
+        drawRule (g, { grid.getX(), zeroY, grid.getRight(), zeroY }, referenceColour, 1.1f);
+        // At the left: the added series' end label takes the right end.
+        drawChartText (g, "0 dB reference", { grid.getX() + 4.0f, zeroY + 3.0f, 108.0f, 13.0f }, makeStyledFont (9.5f, "Medium"), referenceColour, juce::Justification::centredLeft);
+    }
 
     const auto firstN = [n] (PairedArrays pairs)
     {
@@ -132,9 +144,9 @@ void paintClickPeakChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangl
         strokeCurve (g, catmullRomPath (addedPoints), accentAmber, 1.35f);
     }
 
-    if (! addedPoints.empty())
+    if (! addedPoints.empty() && grid.expanded (0.5f).contains (addedPoints.back()))
         paintAddedEndLabel (g, addedPoints.back(), firstN (added).y.back(), grid);
 
-    paintChartLegendCopy (g, grid, { { "Peak change vs dry", accentCyan }, { "Added transient reduction", accentAmber } });
-    paintAxisLabelsWithPrecision (g, grid, visible.x0, visible.x1, visible.y0, visible.y1, "Input click peak level (dBFS)", "Peak level change (dB)", 0, 2);
+    canvas.legend = { { "Peak change vs dry", accentCyan }, { "Added transient reduction", accentAmber } };
+    canvas.paintAxisLabels (g, "Input click peak level (dBFS)", "Peak level change (dB)");
 }

@@ -77,6 +77,12 @@ juce::String summarySentence (const Context& context)
     if (context.traceKind == traceFocusEq || context.traceKind == traceFocusDynamicEq)
         return "Trend: use the pages below to separate tone shape, phase timing, ringing, level sensitivity, and residual color.";
 
+    if (context.traceKind == traceFocusLimiter)
+        return "Trend: use the pages below to separate ceiling control, transient reduction, low-level recovery, pumping, and loudness-step headroom.";
+
+    if (context.traceKind == traceFocusSaturation)
+        return "Trend: use the pages below to separate drive curve, band-dependent color, intermodulation, aliasing, and asymmetry.";
+
     return "Trend: use the pages below to separate static compression, timing, transient handling, pumping, and release behavior.";
 }
 
@@ -299,8 +305,28 @@ juce::String hysteresisSentence (const Context& context)
     return "Trend: rising and falling ramps are close, so hysteresis is not a dominant behavior.";
 }
 
+/** "Low 0.20 dB, Mid 0.03 dB, High 0.1 dB": the band depths the multiband chart's bars show; empty without bands. */
+juce::String bandPumpingText (const juce::var& section)
+{
+    const auto pumping = section["band_limited_pumping"];
+    const auto* bands = pumping.isObject() ? pumping["bands"].getArray() : nullptr;
+    juce::StringArray parts;
+
+    if (bands != nullptr)
+        for (const auto& band : *bands)
+            if (const auto depth = readFloat (band, "pumping_depth_db"); band.isObject() && std::isfinite (depth))
+                parts.add ((band["band"].toString().isNotEmpty() ? band["band"].toString() : juce::String ("Band")) + " " + formatDbAdaptive (depth));
+
+    return parts.joinIntoString (", ");
+}
+
 juce::String pumpingSentence (const Context& context)
 {
+    // A Multiband Comp trace draws its bands' depths: the sentence quotes those.
+    if (context.traceKind == traceFocusMultibandComp)
+        if (const auto bands = bandPumpingText (sectionOf (context, "pink_noise_burst")); bands.isNotEmpty())
+            return "Measured: pumping depth by band " + bands + ".";
+
     return whenAvailable (context, "pink_noise_burst", "Measured: broadband pumping data is not available in this report.", [] (const juce::var& section)
         {
             const auto depth = readFloatOrDefault (section, "pumping_depth_db", 0.0f);

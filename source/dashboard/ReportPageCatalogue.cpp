@@ -84,8 +84,8 @@ constexpr const char* chartReadTexts[] {
     "Read: this compares quiet and loud sweeps. Movement away from 0 dB means the EQ changes its tone with input level.", // 7
     "Read: residual is what remains after subtracting the aligned reference. Use it as a color warning, not a standalone audio score.", // 8
     "Read: horizontal is input level, vertical is output level. The grey diagonal is no compression; flattening below it is compression.", // 9
-    "Read: shaded area is the short test tone. Rising gain reduction after tone-on is attack; falling after tone-off is release.", // 10
-    "Read: hard clicks are near-instant transients. Horizontal is click level; vertical is peak level change. More negative orange means extra transient reduction.", // 11
+    "Read: cyan is the gain reduction after the tone starts (attack), green after it stops (release), where each was measured; the marks show where each reaches 63% and 90%.", // 10
+    "Read: hard clicks are near-instant transients. Horizontal is click level; vertical is peak level change. More negative amber means extra transient reduction.", // 11
     "Read: rounded clicks have a 1 ms fade, closer to softened drum or consonant attacks. Compare with hard clicks to see if edge sharpness matters.", // 12
     "Read: softened limiter transients avoid the needle-click edge. Compare with hard clicks to see whether the limiter reacts to shape or only peak height.", // 13
     "Read: a hot transient is followed by quieter transient material. Slow return means low-level detail stays held down after the limiter fires.", // 14
@@ -98,9 +98,9 @@ constexpr const char* chartReadTexts[] {
     "Read: pink noise checks broadband color shift under saturation, separate from single-tone behavior.", // 21
     "Read: DC offset rows check whether positive and negative input bias produce different output means.", // 22
     "Read: each loud section holds compression longer than the short burst. A slow return after each section means sustained material stays clamped.", // 23
-    "Read: green/orange show falling versus rising level sweeps. If they separate, the compressor remembers where the level came from.", // 24
-    "Read: shaded area is steady broadband noise. Small zigzags are measurement texture; larger movement means audible pumping is more likely.", // 25
-    "Read: shaded area is a loud burst, followed by quiet material. Recovery after the burst shows whether the compressor lets low-level sound back up.", // 26
+    "Read: cyan is the rising level ramp, amber the falling one. If they separate, the compressor remembers where the level came from.", // 24
+    "Read: the shaded band marks the steady broadband noise. Small zigzags are measurement texture; larger movement means audible pumping is more likely.", // 25
+    "Read: green is the gain reduction after a loud burst gives way to quiet material. Its return shows whether the compressor lets low-level sound back up.", // 26
     "Read: RMS envelope shows local tail level; integrated decay shows the RT-like energy slope.", // 27
     "Read: this isolates the integrated decay curve. The -5 to -25/-35 dB zones are where RT-like estimates are derived.", // 28
     "Read: early, mid, and late windows show how the tail color changes over time.", // 29
@@ -163,11 +163,24 @@ juce::String getPageReadText (const ReportPage& page, int traceKind)
         if (isEqKind (traceKind))
             return "Read: each page isolates one EQ behavior; use the summary as a map, not a final verdict.";
 
+        if (traceKind == traceFocusLimiter)
+            return "Read: each page isolates one limiter behavior; ceiling, transient control, recovery, and loudness steps are separate clues.";
+
+        if (traceKind == traceFocusSaturation)
+            return "Read: each page isolates one saturation behavior; drive curve, band color, intermodulation, and asymmetry are separate clues.";
+
         return "Read: each page isolates one compressor behavior; timing, transients, pumping, and level memory are separate clues.";
     }
 
     if (chart < 1 || chart > (int) std::size (chartReadTexts))
         return page.description;
+
+    // The same pages read differently where another trace type draws them another way.
+    if (chart == 25 && traceKind == traceFocusMultibandComp)
+        return "Read: each bar is one band's gain movement while the noise holds steady; a tall bar means that band pumps audibly.";
+
+    if (chart == 25 && traceKind == traceFocusLimiter)
+        return "Read: gain reduction through the hot pink-noise segment. Movement while the noise holds steady means the limiter pumps on dense material.";
 
     return chartReadTexts[chart - 1];
 }

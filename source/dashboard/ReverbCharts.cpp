@@ -5,6 +5,7 @@
 #include "dashboard/ChartStrokes.h"
 #include "dashboard/DashboardLayout.h"
 #include "dashboard/ReportReaders.h"
+#include "drawing/ChartScales.h"
 #include "drawing/InterfacePalette.h"
 #include "drawing/StyledFont.h"
 
@@ -22,8 +23,6 @@ ChartDispatchEntry makeDecayCurve()
     decay.xTitle = "Time after impulse (s)";
     decay.yTitle = "Integrated decay (dB)";
     decay.colour = accentAmber;
-    decay.xMinDecimals = 1;
-    decay.yMinDecimals = 0;
     return decay;
 }
 
@@ -95,9 +94,7 @@ void paintTailSpectrum (juce::Graphics& g, const PlotMapping& mapping, const Tai
 void paintStereoMetricBars (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<float> area, const juce::var& section)
 {
     const auto plot = reportPlotArea (area);
-    paintChartGrid (g, plot);
-    const auto visible = canvas.registerPlot ({ 0.0f, 2.0f, -1.0f, 1.2f }, plot, false);
-    canvas.interaction.view.categoryBars = true;
+    const auto visible = canvas.registerCategoryAxes ({ 0.0f, 2.0f, -1.0f, 1.2f }, plot, g);
 
     const struct
     {
@@ -122,10 +119,10 @@ void paintStereoMetricBars (ChartCanvas& canvas, juce::Graphics& g, juce::Rectan
 
         const auto font = makeStyledFont (10.5f, "SemiBold");
         drawChartText (g, bars[i].label, { centreX - 45.0f, plot.getBottom() + 5.0f, 90.0f, 14.0f }, font, textPrimary, juce::Justification::centred);
-        drawChartText (g, juce::String (value, 2), { centreX - 45.0f, valueY - 18.0f, 90.0f, 14.0f }, font, textPrimary, juce::Justification::centred);
+        drawChartText (g, formatFixed (value, 2), { centreX - 45.0f, value >= 0.0f ? valueY - 18.0f : valueY + 4.0f, 90.0f, 14.0f }, font, textPrimary, juce::Justification::centred);
     }
 
-    paintAxisLabelsWithPrecision (g, plot, visible.x0, visible.x1, visible.y0, visible.y1, "Stereo metric", "Value", 0, 1);
+    canvas.paintAxisLabels (g, {}, "Value");
 }
 } // namespace
 
@@ -135,13 +132,19 @@ void paintDecayCurveChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectang
     static const auto decay = makeDecayCurve();
     paintSectionCurve (canvas, g, area, canvas.findMeasuredBehavior ("impulse"), decay);
 
-    // The reference levels stay on the fixed decay scale, zoomed or not: they mark where a
-    // full-range decay crosses them.
+    // The reference levels in data space: they follow the zoom with the curve they measure.
     const auto plot = reportPlotArea (area);
+    const auto& view = canvas.interaction.view;
+
+    if (! view.valid)
+        return;
 
     for (const auto& reference : decayReferences)
     {
-        const auto y = decayReferenceY (plot, reference.levelDb);
+        if (reference.levelDb < view.visible.y0 || reference.levelDb > view.visible.y1)
+            continue;
+
+        const auto y = canvas.axes().yOf (reference.levelDb);
         const auto colour = textSecondary.withAlpha (reference.alpha);
         drawRule (g, { plot.getX(), y, plot.getRight(), y }, colour, 1.1f);
         drawChartText (g, reference.label, { plot.getRight() - 54.0f, y - 13.0f, 48.0f, 12.0f }, makeStyledFont (9.5f, "SemiBold"), colour, juce::Justification::centredRight);
@@ -158,7 +161,7 @@ void paintTailSpectrumChart (ChartCanvas& canvas, juce::Graphics& g, juce::Recta
 
     if (series.empty())
     {
-        paintPlaceholder (canvas, g, area, { 20.0f, 20000.0f, -48.0f, 3.0f }, "Frequency (Hz)", "Relative spectrum (dB)", 1, 0);
+        paintPlaceholder (canvas, g, area, { 20.0f, 20000.0f, -48.0f, 3.0f }, "Frequency (Hz)", "Relative spectrum (dB)", true);
         return;
     }
 
@@ -175,10 +178,8 @@ void paintTailSpectrumChart (ChartCanvas& canvas, juce::Graphics& g, juce::Recta
 
     const auto levels = tailSpectrumYRange (std::move (pooled));
     const auto plot = reportPlotArea (area);
-    paintChartGrid (g, plot);
-
-    const auto visible = canvas.registerPlot ({ 20.0f, 20000.0f, levels.getStart(), levels.getEnd() }, plot, true);
-    const PlotMapping mapping { plot, visible, true, true };
+    const auto visible = canvas.registerAxes ({ 20.0f, 20000.0f, levels.getStart(), levels.getEnd() }, plot, plot, true, g);
+    const PlotMapping mapping { plot, visible, true, false };
 
     {
         const ScopedPlotClip clip (g, plot);
@@ -191,8 +192,8 @@ void paintTailSpectrumChart (ChartCanvas& canvas, juce::Graphics& g, juce::Recta
     paintFrequencyBandChip (g, mapping, 250.0f, 4000.0f, "Mid");
     paintFrequencyBandChip (g, mapping, 4000.0f, 20000.0f, "High");
 
-    paintChartLegendCopy (g, plot, { { "Early", accentCyan }, { "Mid", accentGreen }, { "Late", accentViolet } });
-    paintFrequencyAxisLabels (g, plot, visible.y0, visible.y1, "Relative spectrum (dB)", visible.x0, visible.x1);
+    canvas.legend = { { "Early", accentCyan }, { "Mid", accentGreen }, { "Late", accentViolet } };
+    canvas.paintAxisLabels (g, "Frequency (Hz)", "Relative spectrum (dB)");
 }
 
 void paintStereoChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<float> area, const ChartDispatchEntry&)

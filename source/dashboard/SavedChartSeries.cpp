@@ -19,7 +19,6 @@ struct SavedChartRow
     const char* xLabel;
     const char* yLabel;
     bool logX, fitY;
-    int xDecimals, yDecimals;
 };
 
 constexpr auto frequency = "curve_frequency_hz";
@@ -33,38 +32,38 @@ constexpr auto gainChange = "Gain change (dB)";
 
 // clang-format off
 constexpr SavedChartRow savedChartRows[] {
-    { 1, "impulse", frequency, "magnitude_curve_db", -24.0f, 24.0f, frequencyLabel, "dB", true, false, 0, 0 },
-    { 2, "impulse", frequency, "phase_curve_rad", -12.0f, 12.0f, frequencyLabel, "rad", true, false, 0, 0 },
-    { 3, "impulse", frequency, "group_delay_curve_ms", -10.0f, 10.0f, frequencyLabel, "ms", true, false, 0, 0 },
-    { 4, "impulse", "impulse_time_ms", "impulse_response", -1.0f, 1.0f, "Time after impulse (ms)", "Normalized amplitude", false, false, 1, 1 },
-    { 5, "pink_noise_average_spectral_change", frequency, "curve_db", -12.0f, 12.0f, frequencyLabel, "Level change (dB)", true, false, 0, 0 },
-    { 6, "sweep_magnitude_response", frequency, "curve_db", -24.0f, 24.0f, frequencyLabel, "dB", true, false, 0, 0 },
-    { 7, "level_dependency", frequency, "difference_curve_db", -12.0f, 12.0f, frequencyLabel, "High-low dB", true, false, 0, 0 },
-    { 9, "static_curve", "measured_input_rms_db", "measured_output_rms_db", -60.0f, 0.0f, "Input RMS level (dBFS)", "Output RMS level (dBFS)", false, true, 0, 0 },
-    { 10, "short_burst", "curve_time_sec", levelReduction, -1.0f, 1.0f, "Time around burst (s)", gainReduction, false, true, 1, 1 },
-    { 11, "click_train", clickLevels, clickChange, -1.0f, 1.0f, "Input click peak level (dBFS)", peakChange, false, true, 0, 2 },
-    { 12, "soft_click_train", clickLevels, clickChange, -1.0f, 1.0f, "Input click peak level (dBFS)", peakChange, false, true, 0, 2 },
-    { 13, "soft_transient_train", clickLevels, clickChange, -1.0f, 1.0f, "Input transient peak level (dBFS)", peakChange, false, true, 0, 2 },
-    { 14, "low_transient_recovery", "curve_time_sec", levelReduction, -1.0f, 1.0f, "Time after hot transient sequence (s)", gainReduction, false, true, 1, 1 },
-    { 15, "loudness_steps", "drive_db", "output_crest_db", -6.0f, 12.0f, "Drive (dB)", "Output crest factor (dB)", false, true, 0, 1 },
-    { 16, "sine_1k", "input_rms_dbfs", "gain_change_db", -18.0f, 12.0f, "Input RMS (dBFS)", gainChange, false, true, 0, 1 },
-    { 17, "frequency_dependent_transfer", "drive_db_1000hz", "gain_change_db_1000hz", -18.0f, 12.0f, "Drive (dB)", gainChange, false, true, 0, 1 },
-    { 18, "two_tone_imd", "drive_db", "gain_change_db", -18.0f, 12.0f, "Drive (dB)", gainChange, false, true, 0, 1 },
-    { 19, "hf_aliasing", "event_index", "peak_gain_change_db", -18.0f, 12.0f, "HF event index", "Peak gain change (dB)", false, true, 0, 1 },
-    { 20, "transient_shape", "level_dbfs_peak", "peak_gain_change_db", -18.0f, 12.0f, "Transient peak level (dBFS)", "Peak gain change (dB)", false, true, 0, 1 },
-    { 21, "pink_noise_tone_shift", "drive_db", "gain_change_db", -18.0f, 12.0f, "Pink-noise drive (dB)", gainChange, false, true, 0, 1 },
-    { 22, "dc_offset_asymmetry", "row_index", "output_mean", -0.15f, 0.15f, "Offset / level row", "Mean sample value", false, true, 0, 2 },
-    { 23, "long_burst", "curve_time_sec", levelReduction, -1.0f, 1.0f, "Recovery time after sustained tones (s)", gainReduction, false, true, 1, 1 },
-    { 24, "level_ramp", "ascending_input_rms_dbfs", "ascending_output_rms_dbfs", -64.0f, -4.0f, "Input RMS level (dBFS)", "Output RMS level (dBFS)", false, true, 0, 0 },
-    { 25, "pink_noise_burst", "curve_time_sec", levelReduction, -1.0f, 1.0f, "Time around broadband burst (s)", gainReduction, false, true, 1, 1 },
-    { 26, "release_floor_burst", "curve_time_sec", levelReduction, -1.0f, 1.0f, "Time around event (s)", gainReduction, false, true, 1, 1 },
-    { 27, "impulse", "decay_time_sec", "decay_curve_db", -80.0f, 5.0f, "Time after impulse (s)", "Relative level / decay (dB)", false, false, 1, 0 },
-    { 28, "impulse", "decay_time_sec", "decay_curve_db", -80.0f, 5.0f, "Time after impulse (s)", "Integrated decay (dB)", false, false, 1, 0 },
-    { 29, "impulse", "late_frequency_hz", "late_relative_db", -36.0f, 12.0f, frequencyLabel, "Relative level (dB)", true, false, 0, 0 },
-    { 30, "short_noise_burst", "curve_time_sec", "tail_envelope_db", -80.0f, 5.0f, "Time after burst (s)", "Relative tail level (dB)", false, false, 1, 0 },
-    { 31, "band_decay", "band_1_time_sec", "band_1_envelope_db", -80.0f, 5.0f, "Time after burst end (s)", "Relative band envelope (dB)", false, false, 1, 0 },
-    { 32, "stereo", "time_sec", "left_waveform", -1.0f, 1.0f, "Time in stereo tail window (s)", "Tail waveform", false, false, 1, 1 },
-    { 33, "impulse_train", "event_0_time_sec", "event_0_envelope_db", -80.0f, 5.0f, "Time after each impulse (s)", "Tail envelope (dB)", false, false, 1, 0 },
+    { 1, "impulse", frequency, "magnitude_curve_db", -24.0f, 24.0f, frequencyLabel, "dB", true, false },
+    { 2, "impulse", frequency, "phase_curve_rad", -12.0f, 12.0f, frequencyLabel, "rad", true, false },
+    { 3, "impulse", frequency, "group_delay_curve_ms", -10.0f, 10.0f, frequencyLabel, "ms", true, false },
+    { 4, "impulse", "impulse_time_ms", "impulse_response", -1.0f, 1.0f, "Time after impulse (ms)", "Normalized amplitude", false, false },
+    { 5, "pink_noise_average_spectral_change", frequency, "curve_db", -12.0f, 12.0f, frequencyLabel, "Level change (dB)", true, false },
+    { 6, "sweep_magnitude_response", frequency, "curve_db", -24.0f, 24.0f, frequencyLabel, "dB", true, false },
+    { 7, "level_dependency", frequency, "difference_curve_db", -12.0f, 12.0f, frequencyLabel, "High-low dB", true, false },
+    { 9, "static_curve", "measured_input_rms_db", "measured_output_rms_db", -60.0f, 0.0f, "Input RMS level (dBFS)", "Output RMS level (dBFS)", false, true },
+    { 10, "short_burst", "curve_time_sec", levelReduction, -1.0f, 1.0f, "Time around burst (s)", gainReduction, false, true },
+    { 11, "click_train", clickLevels, clickChange, -1.0f, 1.0f, "Input click peak level (dBFS)", peakChange, false, true },
+    { 12, "soft_click_train", clickLevels, clickChange, -1.0f, 1.0f, "Input click peak level (dBFS)", peakChange, false, true },
+    { 13, "soft_transient_train", clickLevels, clickChange, -1.0f, 1.0f, "Input transient peak level (dBFS)", peakChange, false, true },
+    { 14, "low_transient_recovery", "curve_time_sec", levelReduction, -1.0f, 1.0f, "Time after hot transient sequence (s)", gainReduction, false, true },
+    { 15, "loudness_steps", "drive_db", "output_crest_db", -6.0f, 12.0f, "Drive (dB)", "Output crest factor (dB)", false, true },
+    { 16, "sine_1k", "input_rms_dbfs", "gain_change_db", -18.0f, 12.0f, "Input RMS (dBFS)", gainChange, false, true },
+    { 17, "frequency_dependent_transfer", "drive_db_1000hz", "gain_change_db_1000hz", -18.0f, 12.0f, "Drive (dB)", gainChange, false, true },
+    { 18, "two_tone_imd", "drive_db", "gain_change_db", -18.0f, 12.0f, "Drive (dB)", gainChange, false, true },
+    { 19, "hf_aliasing", "event_index", "peak_gain_change_db", -18.0f, 12.0f, "HF event index", "Peak gain change (dB)", false, true },
+    { 20, "transient_shape", "level_dbfs_peak", "peak_gain_change_db", -18.0f, 12.0f, "Transient peak level (dBFS)", "Peak gain change (dB)", false, true },
+    { 21, "pink_noise_tone_shift", "drive_db", "gain_change_db", -18.0f, 12.0f, "Pink-noise drive (dB)", gainChange, false, true },
+    { 22, "dc_offset_asymmetry", "row_index", "output_mean", -0.15f, 0.15f, "Offset / level row", "Mean sample value", false, true },
+    { 23, "long_burst", "curve_time_sec", levelReduction, -1.0f, 1.0f, "Recovery time after sustained tones (s)", gainReduction, false, true },
+    { 24, "level_ramp", "ascending_input_rms_dbfs", "ascending_output_rms_dbfs", -64.0f, -4.0f, "Input RMS level (dBFS)", "Output RMS level (dBFS)", false, true },
+    { 25, "pink_noise_burst", "curve_time_sec", levelReduction, -1.0f, 1.0f, "Time around broadband burst (s)", gainReduction, false, true },
+    { 26, "release_floor_burst", "curve_time_sec", levelReduction, -1.0f, 1.0f, "Time around event (s)", gainReduction, false, true },
+    { 27, "impulse", "decay_time_sec", "decay_curve_db", -80.0f, 5.0f, "Time after impulse (s)", "Relative level / decay (dB)", false, false },
+    { 28, "impulse", "decay_time_sec", "decay_curve_db", -80.0f, 5.0f, "Time after impulse (s)", "Integrated decay (dB)", false, false },
+    { 29, "impulse", "late_frequency_hz", "late_relative_db", -36.0f, 12.0f, frequencyLabel, "Relative level (dB)", true, false },
+    { 30, "short_noise_burst", "curve_time_sec", "tail_envelope_db", -80.0f, 5.0f, "Time after burst (s)", "Relative tail level (dB)", false, false },
+    { 31, "band_decay", "band_1_time_sec", "band_1_envelope_db", -80.0f, 5.0f, "Time after burst end (s)", "Relative band envelope (dB)", false, false },
+    { 32, "stereo", "time_sec", "left_waveform", -1.0f, 1.0f, "Time in stereo tail window (s)", "Tail waveform", false, false },
+    { 33, "impulse_train", "event_0_time_sec", "event_0_envelope_db", -80.0f, 5.0f, "Time after each impulse (s)", "Tail envelope (dB)", false, false },
 };
 // clang-format on
 
@@ -153,10 +152,9 @@ juce::Range<float> savedChartYRange (const std::vector<float>& ys, const SavedCh
     if (finite.empty())
         return { series.defaultYMin, series.defaultYMax };
 
-    std::sort (finite.begin(), finite.end());
-    const auto last = (int) finite.size() - 1;
-    const auto a = finite[(size_t) juce::jlimit (0, last, (int) std::floor (0.04 * last))];
-    const auto b = finite[(size_t) juce::jlimit (0, last, (int) std::ceil (0.96 * last))];
+    // The whole saved curve: a quantile range would cut off the events it holds.
+    const auto a = *std::min_element (finite.begin(), finite.end());
+    const auto b = *std::max_element (finite.begin(), finite.end());
     const auto pad = juce::jmax (juce::jmax (b - a, 0.2f) * 0.18f, 0.1f);
 
     if (a - pad >= b + pad)
@@ -183,8 +181,6 @@ std::optional<SavedChartSeries> getSavedChartSeries (const juce::var& report, in
     series.yLabel = row->yLabel;
     series.logX = row->logX;
     series.fitYToData = row->fitY;
-    series.xDecimals = row->xDecimals;
-    series.yDecimals = row->yDecimals;
     return series;
 }
 
@@ -210,6 +206,14 @@ PairedArrays readSavedSeriesPoints (const juce::var& section, const SavedOverlay
 {
     const auto attackRelease = chartNumber == 10 || chartNumber == 26;
 
+    if (chartNumber == 29)
+    {
+        // The tail spectra are drawn smoothed, the saved ones as the current ones.
+        auto spectrum = readPairedArrays (section, series.xKey, series.yKey);
+        spectrum.y = smoothSpectrumCurve (spectrum.y);
+        return spectrum;
+    }
+
     if (! overLiveChart || ! attackRelease)
         return readPairedArrays (section, series.xKey, series.yKey);
 
@@ -223,7 +227,7 @@ PairedArrays readSavedSeriesPoints (const juce::var& section, const SavedOverlay
 
 std::vector<juce::Point<float>> mapSavedSeriesPoints (const ChartView& view, const PairedArrays& curve)
 {
-    const PlotMapping mapping { view.plotBounds, view.visible, view.logX, true };
+    const PlotMapping mapping { view.plotBounds, view.visible, view.logX, false }; // unclamped: the plot clip cuts what lies outside
     std::vector<juce::Point<float>> points;
 
     for (size_t i = 0; i < curve.size(); ++i)

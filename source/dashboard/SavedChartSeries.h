@@ -20,7 +20,6 @@ struct SavedChartSeries
     juce::String xLabel, yLabel;
     bool logX = false;
     bool fitYToData = false;
-    int xDecimals = 0, yDecimals = 0; // linear x axis only
 };
 
 /** The saved chart of chart `chartNumber`; none for 0, 8 and numbers outside the table. */

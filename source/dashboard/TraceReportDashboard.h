@@ -5,6 +5,7 @@
 #include "dashboard/ChartZoom.h"
 #include "dashboard/DashboardLayout.h"
 #include "dashboard/ReportPageCatalogue.h"
+#include "drawing/ChartAxes.h"
 #include "library/DiagnosticLibrary.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -123,8 +124,9 @@ private:
 
     // Chart dispatch and frame
     void paintReportPageChart (juce::Graphics&, juce::Rectangle<float> area, const ReportPage& page);
-    void paintDispatchedChart (juce::Graphics&, juce::Rectangle<float> area, const ReportPage& page);
-    void paintChartFrame (juce::Graphics&, const ReportPage& page);
+    std::vector<LegendEntry> paintDispatchedChart (juce::Graphics&, juce::Rectangle<float> area, const ReportPage& page);
+    void paintChartFrame (juce::Graphics&, const ReportPage& page, bool withLabels);
+    void paintCurrentHiddenBadge (juce::Graphics&);
     void paintZoomChip (juce::Graphics&);
 
     // Saved traces: the menu, the naming dialog and the curves on the charts
@@ -136,9 +138,9 @@ private:
 
     bool paintSavedReportChart (juce::Graphics&, juce::Rectangle<float> area, const ReportPage& page, const juce::var& report);
     void paintSavedChartMessage (juce::Graphics&, juce::Rectangle<float> area, const ReportPage& page, const juce::String& detail);
-    void paintSavedOverlay (juce::Graphics&, juce::Rectangle<float> area, const ReportPage& page, bool overLiveChart);
+    /** Draws the saved series of the page; the key of what it drew (not shown when it drew nothing). */
+    SavedTraceKey paintSavedOverlay (juce::Graphics&, juce::Rectangle<float> area, const ReportPage& page, bool overLiveChart);
     bool paintSavedSeries (juce::Graphics&, const PairedArrays& curve, juce::Colour colour, float width, int seriesIndex);
-    void paintOverlayLegend (juce::Graphics&, juce::Rectangle<float> area, const ReportPage& page);
 
     BrivolanAudioProcessor& processor;
     DiagnosticLibraryStore& library;

@@ -61,64 +61,6 @@ void paintChartGrid (juce::Graphics& g, juce::Rectangle<float> plot)
             g.drawHorizontalLine (y, plot.getX(), plot.getRight());
 }
 
-void paintChartLegend (juce::Graphics& g, juce::Rectangle<float> plot, const std::vector<LegendEntry>& entries)
-{
-    if (entries.empty())
-        return;
-
-    const auto font = makeStyledFont (10.5f, "Medium");
-    std::vector<float> nameWidths;
-    nameWidths.reserve (entries.size());
-
-    for (const auto& entry : entries)
-        nameWidths.push_back (measureTextWidth (font, entry.name));
-
-    const auto legend = placeChartLegend (plot, nameWidths);
-    g.setColour (panelFill.withAlpha (0.76f));
-    g.fillRoundedRectangle (legend.background, 3.0f);
-    g.setFont (font);
-
-    for (size_t i = 0; i < legend.items.size(); ++i)
-    {
-        const auto& item = legend.items[i];
-        g.setColour (entries[i].colour);
-        g.drawLine (item.lineStart.x, item.lineStart.y, item.lineStart.x + item.lineLength, item.lineStart.y, 2.0f);
-        g.fillRect (item.dot);
-
-        g.setColour (textSecondary);
-        g.drawText (entries[i].name, item.nameBox, juce::Justification::centredLeft, true);
-    }
-}
-
-void paintAxisLabelsWithPrecision (juce::Graphics& g,
-    juce::Rectangle<float> plot,
-    float xMin,
-    float xMax,
-    float yMin,
-    float yMax,
-    const juce::String& xTitle,
-    const juce::String& yTitle,
-    int xMinDecimals,
-    int yMinDecimals)
-{
-    const auto boxes = axisLabelBoxes (plot);
-    const auto xDecimals = axisLabelDecimals (xMin, xMax, xMinDecimals);
-    const auto yDecimals = axisLabelDecimals (yMin, yMax, yMinDecimals);
-
-    g.setColour (textSecondary);
-    g.setFont (makeStyledFont (10.0f, "Medium"));
-
-    for (int i = 0; i < (int) boxes.x.size(); ++i)
-        g.drawText (formatChartNumber (axisTickValueX (xMin, xMax, i), xDecimals), boxes.x[(size_t) i], juce::Justification::centred, true);
-
-    for (int j = 0; j < (int) boxes.y.size(); ++j)
-        g.drawText (formatChartNumber (axisTickValueY (yMin, yMax, j), yDecimals), boxes.y[(size_t) j], juce::Justification::topRight, true);
-
-    g.setFont (makeStyledFont (10.5f, "Medium"));
-    g.drawText (xTitle, boxes.xTitle, juce::Justification::centred, true);
-    g.drawText (yTitle, boxes.yTitle, juce::Justification::centredLeft, true);
-}
-
 void strokeSeriesPath (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int seriesIndex, float thickness, bool dashed)
 {
     if (path.isEmpty())

@@ -6,8 +6,8 @@
 
 /*
     The drawing kit that gives the editor, the dashboard and the library view one look: the
-    titled card, the chart grid, the legend strip, the tick labels of a linear chart, the
-    dashed series and the measuring of text. Message thread, inside paint calls; each painter
+    titled card, the chart grid, the dashed series and the measuring of text. Chart axes and
+    the legend area are in ChartAxes.h. Message thread, inside paint calls; each painter
     leaves the context's colour and font changed.
 */
 
@@ -26,21 +26,6 @@ void paintPanelCard (juce::Graphics& g, juce::Rectangle<float> area, const juce:
 
 /** Seven vertical and five horizontal one-pixel lines across `plot`. */
 void paintChartGrid (juce::Graphics& g, juce::Rectangle<float> plot);
-
-/** The legend strip above `plot`: as many entries as fit, names cut with an ellipsis. */
-void paintChartLegend (juce::Graphics& g, juce::Rectangle<float> plot, const std::vector<LegendEntry>& entries);
-
-/** Six x and five y tick labels with at least the given decimals per axis, and the two axis titles. */
-void paintAxisLabelsWithPrecision (juce::Graphics& g,
-    juce::Rectangle<float> plot,
-    float xMin,
-    float xMax,
-    float yMin,
-    float yMax,
-    const juce::String& xTitle,
-    const juce::String& yTitle,
-    int xMinDecimals,
-    int yMinDecimals);
 
 /** Strokes `path` in the dash pattern of its series index (or the dashed pattern when `dashed`). */
 void strokeSeriesPath (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int seriesIndex, float thickness, bool dashed);

@@ -14,15 +14,12 @@
 
 /**
     A number as the charts print it: with `decimals` > 0 fixed notation with exactly that many
-    decimals, otherwise the general notation with at most six significant digits.
+    decimals, otherwise at most six significant digits; never "-0" (ChartScales.h).
 */
 juce::String formatChartNumber (double value, int decimals);
 
 /** A gain change in dB with its sign: "+2.5 dB", "0.0 dB" for magnitudes under 0.05, "-3.0 dB". */
 juce::String formatGainChange (float value, int decimals);
-
-/** The decimals of an axis's tick labels: at least `minimumDecimals`, more for a finer step (span / 5), at most 4. */
-int axisLabelDecimals (float minValue, float maxValue, int minimumDecimals);
 
 /** A float area as the integer box text is drawn in (each value rounded halves to even). */
 juce::Rectangle<int> textBoxFor (juce::Rectangle<float> area);
@@ -38,21 +35,6 @@ struct ChartGridLines
 ChartGridLines chartGridLines (juce::Rectangle<float> plot);
 
 //==============================================================================
-/** The six x and five y tick-label boxes of a linear chart, and the two axis-title boxes. */
-struct AxisLabelBoxes
-{
-    std::array<juce::Rectangle<int>, 6> x;
-    std::array<juce::Rectangle<int>, 5> y; // from the bottom (yMin) up
-    juce::Rectangle<int> xTitle, yTitle;
-};
-
-AxisLabelBoxes axisLabelBoxes (juce::Rectangle<float> plot);
-
-/** The value of x tick `index` (0..5) and y tick `index` (0..4). */
-float axisTickValueX (float minValue, float maxValue, int index);
-float axisTickValueY (float minValue, float maxValue, int index);
-
-//==============================================================================
 /** A titled card's title box and accent mark; both empty when the card has no title. */
 struct PanelCardTitle
 {
@@ -61,26 +43,6 @@ struct PanelCardTitle
 };
 
 PanelCardTitle panelCardTitle (juce::Rectangle<float> area, bool hasTitle);
-
-//==============================================================================
-/** One item of a legend strip: the swatch line, its dot and the name's box. */
-struct LegendItemPlacement
-{
-    juce::Point<float> lineStart;
-    float lineLength = 0.0f;
-    juce::Rectangle<float> dot;
-    juce::Rectangle<int> nameBox;
-};
-
-/** The legend strip above a plot: its background and the items that fit, in entry order. */
-struct LegendPlacement
-{
-    juce::Rectangle<float> background;
-    std::vector<LegendItemPlacement> items;
-};
-
-/** Places a legend whose entry names are `nameWidths` px wide; nothing at all for no entries. */
-LegendPlacement placeChartLegend (juce::Rectangle<float> plot, const std::vector<float>& nameWidths);
 
 //==============================================================================
 /** How a data series is stroked: its dash lengths (on, off, ...; empty for a solid line) and alpha. */

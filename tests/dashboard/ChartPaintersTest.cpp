@@ -139,18 +139,18 @@ TEST (ChartPainters, RegistrationOfEveryKindOfChart)
         { "static curve with a null input", traceFocusComp, 9, R"({ "static_curve": { "measured_input_rms_db": [ -40, null, -10 ], "measured_output_rms_db": [ -40, -30, -12 ] } })", Plotted::narrow, { -45.0f, -5.0f, -45.0f, -5.0f }, false },
         { "one static step", traceFocusComp, 9, R"({ "static_curve": { "measured_input_rms_db": [ -30 ], "measured_output_rms_db": [ -30 ] } })", Plotted::nothing, {}, false },
         { "clicks", traceFocusComp, 11, R"({ "click_train": { "level_values_dbfs_peak": [ -30, -18, -3 ], "median_peak_gain_change_curve_db": [ -2, -1, -3 ], "median_leakage_vs_low_level_gain_db": [ 0.1, 0.2, 0.3 ] } })", Plotted::whole, { -31.62f, -1.38f, -3.594f, 0.894f }, false },
-        { "level ramp", traceFocusComp, 24, R"({ "level_ramp": { "ascending_input_rms_dbfs": [ -60, -30 ], "ascending_output_rms_dbfs": [ -60, -33 ] } })", Plotted::whole, { -64.0f, -4.0f, -64.0f, -4.0f }, false },
+        { "level ramp", traceFocusComp, 24, R"({ "level_ramp": { "ascending_input_rms_dbfs": [ -60, -30 ], "ascending_output_rms_dbfs": [ -60, -33 ] } })", Plotted::whole, { -65.0f, -25.0f, -65.0f, -30.0f }, false },
         { "broadband burst", traceFocusComp, 25, R"({ "pink_noise_burst": { "curve_time_sec": [ -0.5, 0, 0.5, 1, 2 ], "curve_level_reduction_db": [ 0, 2, 2, 1, 0 ], "band_limited_pumping": { "bands": [ )" + band ("Low", "0.4") + " ] } } }", Plotted::narrow, { -0.5f, 2.0f, -0.36f, 2.36f }, false },
-        { "band pumping", traceFocusMultibandComp, 25, R"({ "pink_noise_burst": { "band_limited_pumping": { "bands": [ )" + band ("Low", "0.4") + ", " + band ("Mid", "2") + ", " + band ("High", "0.05") + " ] } } }", Plotted::whole, { 0.5f, 3.5f, 0.0f, 2.44f }, false },
+        { "band pumping", traceFocusMultibandComp, 25, R"({ "pink_noise_burst": { "band_limited_pumping": { "bands": [ )" + band ("Low", "0.4") + ", " + band ("Mid", "2") + ", " + band ("High", "0.05") + " ] } } }", Plotted::whole, { 0.5f, 3.5f, 0.0f, 2.6f }, false },
         { "bands without depth", traceFocusMultibandComp, 25, R"({ "pink_noise_burst": { "curve_time_sec": [ -0.5, 0, 0.5, 1, 2 ], "curve_level_reduction_db": [ 0, 2, 2, 1, 0 ], "band_limited_pumping": { "bands": [ )" + band ("Low", "null") + " ] } } }", Plotted::narrow, { -0.5f, 2.0f, -0.36f, 2.36f }, false },
         { "flat hot-transient recovery", traceFocusLimiter, 14, R"({ "low_transient_recovery": { "curve_time_sec": [ 0, 1, 2 ], "curve_level_reduction_db": [ 3, 3, 3 ] } })", Plotted::narrow, { 0.0f, 2.0f, 2.9995f, 3.0005f }, false },
         { "no recovery curve", traceFocusLimiter, 14, R"({ "low_transient_recovery": { "steady_gr_like_db": 2 } })", Plotted::nothing, {}, false },
         { "crest steps", traceFocusLimiter, 15, R"({ "loudness_steps": { "drive_db": [ -6, 0, 6 ], "output_crest_db": [ 12, 10, 6 ] } })", Plotted::narrow, { -6.0f, 6.0f, 0.0f, 30.0f }, false },
 
-        { "attack response", traceFocusComp, 10, R"({ "short_burst": { "attack_response_curve": { "available": true, "view_max_ms": 150, "time_ms": [ 0, 100, 200, 400 ], "normalized_response": [ 0, 0.5, 1, 1 ], "gain_reduction_db": [ 0, 5, 10, 10 ] } } })", Plotted::narrow, { 0.0f, 150.0f, -0.8f, 5.8f }, false },
+        { "attack response", traceFocusComp, 10, R"({ "short_burst": { "attack_response_curve": { "available": true, "view_max_ms": 150, "time_ms": [ 0, 100, 200, 400 ], "normalized_response": [ 0, 0.5, 1, 1 ], "gain_reduction_db": [ 0, 5, 10, 10 ] } } })", Plotted::narrow, { 0.0f, 150.0f, -0.4f, 5.4f }, false },
         // The leading spike goes with its gain: 50 dB would otherwise be drawn at 10 ms.
-        { "attack response after a spike", traceFocusComp, 10, R"({ "short_burst": { "attack_response_curve": { "available": true, "view_max_ms": 30, "time_ms": [ 0, 10, 20, 30 ], "normalized_response": [ 0.9, 0.1, 0.5, 1 ], "gain_reduction_db": [ 50, 1, 5, 10 ] } } })", Plotted::narrow, { 0.0f, 30.0f, 1.0f - 1.44f, 10.0f + 1.44f }, false },
-        { "release floor, burst curve only", traceFocusComp, 26, R"({ "release_floor_burst": { "selected_burst_start_sec": 10, "selected_burst_end_sec": 12, "curve_time_sec": [ 1.9, 2.0, 2.5 ], "curve_level_reduction_db": [ 4, 4, 4 ], "release_response_curve": { "available": false } } })", Plotted::narrow, { 0.0f, 500.0f, 3.88f, 4.12f }, false },
+        { "attack response after a spike", traceFocusComp, 10, R"({ "short_burst": { "attack_response_curve": { "available": true, "view_max_ms": 30, "time_ms": [ 0, 10, 20, 30 ], "normalized_response": [ 0.9, 0.1, 0.5, 1 ], "gain_reduction_db": [ 50, 1, 5, 10 ] } } })", Plotted::narrow, { 0.0f, 30.0f, 1.0f - 0.72f, 10.0f + 0.72f }, false },
+        { "release floor, burst curve only", traceFocusComp, 26, R"({ "release_floor_burst": { "selected_burst_start_sec": 10, "selected_burst_end_sec": 12, "curve_time_sec": [ 1.9, 2.0, 2.5 ], "curve_level_reduction_db": [ 4, 4, 4 ], "release_response_curve": { "available": false } } })", Plotted::narrow, { 0.0f, 500.0f, 3.9f, 4.1f }, false },
         { "release floor, nothing", traceFocusComp, 26, R"({ "release_floor_burst": { "release_response_curve": { "available": false, "reason": "No recovery." } } })", Plotted::narrow, { 0.0f, 20.0f, -0.2f, 1.0f }, false },
 
         { "integrated decay", traceFocusReverb, 28, R"({ "impulse": { "decay_time_sec": [ 0, 1, 2 ], "decay_curve_db": [ 0, -30, -60 ] } })", Plotted::narrow, { 0.0f, 2.0f, -80.0f, 2.0f }, false },
@@ -186,7 +186,7 @@ TEST (ChartPainters, RegistrationOfEveryKindOfChart)
     EXPECT_EQ (paintChart (traceFocusComp, 26, R"({ "release_floor_burst": {} })").message, "No reliable response curve for this trace.");
 }
 
-TEST (ChartPainters, AZoomWindowReplacesTheRangeButTheDecayReferencesStay)
+TEST (ChartPainters, AZoomWindowReplacesTheRangeAndTheDecayReferencesFollowIt)
 {
     const auto decay = R"({ "impulse": { "decay_time_sec": [ 0, 1, 2 ], "decay_curve_db": [ 0, -30, -60 ] } })";
     const ChartRange window { 0.5f, 1.5f, -40.0f, -10.0f };
@@ -199,12 +199,18 @@ TEST (ChartPainters, AZoomWindowReplacesTheRangeButTheDecayReferencesStay)
     EXPECT_EQ (whole.view.dataBounds.y0, -80.0f);
     EXPECT_NE (zoomed.view.dataBounds.y0, -80.0f); // the full range is recorded only while unzoomed
 
-    // The -5 dB, RT20 and RT30 lines lie on the fixed -80..2 dB scale in both.
+    // The -5 dB, RT20 and RT30 lines lie at their levels in data space: zoomed, -5 dB is off the plot.
     for (const auto& painted : { whole, zoomed })
     {
+        const auto& visible = painted.view.visible;
+
         for (auto level : { -5.0f, -25.0f, -35.0f })
         {
-            const auto y = (int) std::lround (decayReferenceY (fullPlot, level));
+            const auto y = (int) std::lround (fullPlot.getBottom() - (level - visible.y0) / (visible.y1 - visible.y0) * fullPlot.getHeight());
+
+            if (level > visible.y1)
+                continue;
+
             int marked = 0;
 
             for (int x = (int) fullPlot.getX(); x < (int) fullPlot.getRight() - 60; ++x)
@@ -267,26 +273,6 @@ TEST (ChartPainters, TheBandChartDrawsOnlyWithAFiniteBand)
             EXPECT_EQ (brightPixels (image, image.getBounds()), 0) << c.bands;
         }
     }
-}
-
-TEST (ChartPainters, LegendItemsTakeTheirPlaceOnlyWhenTheyFit)
-{
-    juce::Image image (juce::Image::ARGB, 400, 40, true);
-    juce::Graphics g (image);
-    g.setFont (makeStyledFont (10.0f, "Medium"));
-
-    juce::Rectangle<float> strip { 10.0f, 10.0f, 300.0f, 17.0f };
-    const auto current = juce::jmin (measureTextWidth (g.getCurrentFont(), "Current") + 42.0f, 300.0f);
-    paintLegendItem (g, strip, "Current", juce::Colours::green, false);
-    EXPECT_FLOAT_EQ (strip.getX(), 10.0f + current + 8.0f);
-
-    const auto before = strip;
-    paintLegendItem (g, strip, "", juce::Colours::green, false); // 42 px is under 58
-    EXPECT_EQ (strip, before);
-
-    juce::Rectangle<float> narrow { 10.0f, 10.0f, 50.0f, 17.0f };
-    paintLegendItem (g, narrow, "Saved", juce::Colours::violet, true); // cut to 50 px: under 58
-    EXPECT_EQ (narrow.getWidth(), 50.0f);
 }
 
 TEST (ChartPainters, AReliabilityFlagHeldAsNullStillRejectsTheCurvesEdges)

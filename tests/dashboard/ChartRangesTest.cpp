@@ -170,14 +170,8 @@ TEST (ChartRanges, TailSpectrumYRangeAndSmoothing)
     EXPECT_EQ (smoothSpectrumCurve ({ 1.0f, 5.0f, -3.0f, 2.0f }), (std::vector<float> { 1.0f, 5.0f, -3.0f, 2.0f })); // under 5 values
 }
 
-TEST (ChartRanges, DecayReferencesAndStereoBarsOnTheirScales)
+TEST (ChartRanges, StereoBarsOnTheirScale)
 {
-    const juce::Rectangle<float> plot { 50.0f, 50.0f, 500.0f, 820.0f };
-    EXPECT_FLOAT_EQ (decayReferenceY (plot, -5.0f), plot.getBottom() - 750.0f); // 75/82 up
-    EXPECT_FLOAT_EQ (decayReferenceY (plot, -25.0f), plot.getBottom() - 550.0f);
-    EXPECT_FLOAT_EQ (decayReferenceY (plot, -35.0f), plot.getBottom() - 450.0f);
-    EXPECT_FLOAT_EQ (decayReferenceY (plot, 10.0f), plot.getY()); // clamped
-
     // Width 0.42 grows up from the zero line at x 0.55, correlation -0.3 down at x 1.55.
     const juce::Rectangle<float> bars { 0.0f, 0.0f, 200.0f, 220.0f };
     const ChartRange visible { 0.0f, 2.0f, -1.0f, 1.2f };
@@ -245,7 +239,7 @@ TEST (ChartRanges, StaticCurveRangeAndThresholdMarker)
     EXPECT_EQ (thresholdMarker (-20.0f, mapping, grid)->label, "threshold -20.0 dBFS");
 }
 
-TEST (ChartRanges, ClickChartYRangeHoldsZeroAndTheNearChangeCurve)
+TEST (ChartRanges, ClickChartYRangeHoldsZeroAndTheWholeChangeCurve)
 {
     const struct
     {
@@ -255,8 +249,8 @@ TEST (ChartRanges, ClickChartYRangeHoldsZeroAndTheNearChangeCurve)
     } cases[] {
         // lo starts at 0; the change curve's -3 widens it; pad 0.18 x 3.3.
         { "change widens", { -2.0f, -1.0f, -3.0f }, { 0.1f, 0.2f, 0.3f }, -3.594f, 0.894f },
-        // A change minimum more than 24 dB below is left out.
-        { "change far below", { -2.0f, -1.0f, -40.0f }, { -1.0f, -0.5f, -0.2f }, -1.18f, 0.18f },
+        // The change curve is drawn, so the range holds it however far below it lies.
+        { "change far below", { -2.0f, -1.0f, -40.0f }, { -1.0f, -0.5f, -0.2f }, -47.2f, 7.2f },
         // All added values positive: 0 stays inside the range.
         { "added positive", { notANumber, notANumber, notANumber }, { 0.5f, 1.0f, 2.0f }, -0.36f, 2.36f },
         // Flat at 0: the minimum pad 0.12.
@@ -294,18 +288,19 @@ TEST (ChartRanges, GainReductionRangeFromTheValuesThatCount)
         EventWindow window;
         float steady, floor;
         float bottom, top;
-        int decimals;
     } cases[] {
-        { "no curve", {}, {}, noWindow, notANumber, notANumber, -0.2f, 8.0f, 1 },
-        { "flat 3 dB", { 0.0f, 1.0f, 2.0f }, { 3.0f, 3.0f, 3.0f }, noWindow, notANumber, notANumber, 2.9995f, 3.0005f, 4 },
+        { "no curve", {}, {}, noWindow, notANumber, notANumber, -0.2f, 8.0f },
+        { "flat 3 dB", { 0.0f, 1.0f, 2.0f }, { 3.0f, 3.0f, 3.0f }, noWindow, notANumber, notANumber, 2.9995f, 3.0005f },
         // 30 dB lies beyond 23.5 and is left out while other values count.
-        { "outlier", { 0.0f, 1.0f, 2.0f, 3.0f }, { 1.0f, 2.0f, 3.0f, 30.0f }, noWindow, notANumber, notANumber, 0.64f, 3.36f, 1 },
+        { "outlier", { 0.0f, 1.0f, 2.0f, 3.0f }, { 1.0f, 2.0f, 3.0f, 30.0f }, noWindow, notANumber, notANumber, 0.64f, 3.36f },
         // Nothing in range: every finite value counts.
-        { "all beyond", { 0.0f, 1.0f }, { 30.0f, 30.0f }, noWindow, notANumber, notANumber, 29.9995f, 30.0005f, 4 },
-        { "steady above", { 0.0f, 1.0f, 2.0f }, { 1.0f, 2.0f, 3.0f }, noWindow, 6.0f, notANumber, 0.1f, 6.9f, 1 },
-        { "floor below", { 0.0f, 1.0f, 2.0f }, { 1.0f, 2.0f, 3.0f }, noWindow, notANumber, -1.0f, -1.72f, 3.72f, 1 },
+        { "all beyond", { 0.0f, 1.0f }, { 30.0f, 30.0f }, noWindow, notANumber, notANumber, 29.9995f, 30.0005f },
+        { "steady above", { 0.0f, 1.0f, 2.0f }, { 1.0f, 2.0f, 3.0f }, noWindow, 6.0f, notANumber, 0.1f, 6.9f },
+        { "floor below", { 0.0f, 1.0f, 2.0f }, { 1.0f, 2.0f, 3.0f }, noWindow, notANumber, -1.0f, -1.72f, 3.72f },
+        // A few events on a flat curve: a 5..95 % range would collapse onto the flat part and cut them off.
+        { "few events", { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19 }, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 4.8f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, noWindow, notANumber, notANumber, -0.864f, 5.664f },
         // The points within 20 ms of the window's edges do not count.
-        { "boundaries", { 0.0f, 0.01f, 0.25f, 0.49f, 0.5f, 0.8f }, { 20.0f, 20.0f, 2.0f, 20.0f, 20.0f, 2.2f }, noiseOn, notANumber, notANumber, 1.88f, 2.32f, 2 },
+        { "boundaries", { 0.0f, 0.01f, 0.25f, 0.49f, 0.5f, 0.8f }, { 20.0f, 20.0f, 2.0f, 20.0f, 20.0f, 2.2f }, noiseOn, notANumber, notANumber, 1.88f, 2.32f },
     };
 
     for (const auto& c : cases)
@@ -313,7 +308,6 @@ TEST (ChartRanges, GainReductionRangeFromTheValuesThatCount)
         const auto range = computeGainReductionRange (c.times, c.gains, c.window, c.steady, c.floor, 8.0f);
         EXPECT_NEAR (range.bottom, c.bottom, 1.0e-4f) << c.name;
         EXPECT_NEAR (range.top, c.top, 1.0e-4f) << c.name;
-        EXPECT_EQ (range.yDecimals, c.decimals) << c.name;
     }
 }
 
@@ -372,8 +366,8 @@ TEST (ChartRanges, BandPumpingEntriesRangeAndBarWidth)
     const auto range = bandPumpingRange (entries);
     EXPECT_FLOAT_EQ (range.x0, 0.5f);
     EXPECT_FLOAT_EQ (range.x1, 2.5f);
-    EXPECT_FLOAT_EQ (range.y1, 1.22f * 6.0f); // the steady level reaches higher than any depth
-    EXPECT_FLOAT_EQ (bandPumpingRange ({ { "Low", -1.0f, 0.0f, false } }).y1, 0.5f);
+    EXPECT_FLOAT_EQ (range.y1, 1.3f * 2.0f); // the depths set the scale, not the steady 6 dB
+    EXPECT_FLOAT_EQ (bandPumpingRange ({ { "Low", -1.0f, 0.0f, false } }).y1, 0.01f);
 
     EXPECT_TRUE (readBandPumpingEntries (parse (R"({ "band_limited_pumping": { "bands": [] } })")).empty());
     EXPECT_TRUE (readBandPumpingEntries (parse (R"({ "band_limited_pumping": { "bands": {} } })")).empty());
@@ -495,18 +489,13 @@ TEST (ChartRanges, AttackReleaseAxes)
     for (const auto& a : axes)
         EXPECT_FLOAT_EQ (attackReleaseXMax (seriesOf (a.object)), a.xMax) << a.name;
 
-    // Gains 0..20 over 0..400 ms, the response reaching 1 at 200 ms. Without the edge rule the
-    // 3 % and 97 % points of all 21; with it the 10 % and 90 % points of the 17 left after the first
-    // two (the first also under a response of 0.03) and the last two: 3 and 18, pad 0.16 x 15.
+    // Gains 0..20 over 0..400 ms: the range holds every point drawn, the first and the last too.
     const auto series = seriesOf (rising (200.0f, 400.0f, ""));
-    const auto plain = attackReleaseYRange (series, 400.0f, false);
-    EXPECT_NEAR (plain.getStart(), 0.0f - 3.2f, 1.0e-4f); // pad 0.16 x 20
-    EXPECT_NEAR (plain.getEnd(), 20.0f + 3.2f, 1.0e-4f);
-    const auto edged = attackReleaseYRange (series, 400.0f, true);
-    EXPECT_NEAR (edged.getStart(), 3.0f - 2.4f, 1.0e-4f);
-    EXPECT_NEAR (edged.getEnd(), 18.0f + 2.4f, 1.0e-4f);
-    EXPECT_NEAR (attackReleaseYRange (series, 100.0f, false).getEnd(), 5.0f + 0.8f, 1.0e-4f); // only the points within 0..100 ms
-    const auto none = attackReleaseYRange ({}, 20.0f, false);
+    const auto all = attackReleaseYRange (series, 400.0f);
+    EXPECT_NEAR (all.getStart(), 0.0f - 1.6f, 1.0e-4f); // pad 0.08 x 20
+    EXPECT_NEAR (all.getEnd(), 20.0f + 1.6f, 1.0e-4f);
+    EXPECT_NEAR (attackReleaseYRange (series, 100.0f).getEnd(), 5.0f + 0.4f, 1.0e-4f); // only the points within 0..100 ms
+    const auto none = attackReleaseYRange ({}, 20.0f);
     EXPECT_FLOAT_EQ (none.getStart(), -0.2f);
     EXPECT_FLOAT_EQ (none.getEnd(), 1.0f);
 }
@@ -521,8 +510,8 @@ TEST (ChartRanges, BurstFallbackPutsTheReleaseChartsZeroAtTheBurstEnd)
     EXPECT_EQ (release->timesMs.size(), 4u); // -100 ms lies before -80 ms; the null time drops its pair
     EXPECT_NEAR (release->range.x0, -50.0f, 1.0e-3f);
     EXPECT_NEAR (release->range.x1, 500.0f, 1.0e-3f);
-    EXPECT_NEAR (release->range.y0, 3.88f, 1.0e-5f); // constant 4 dB: pad 0.12
-    EXPECT_NEAR (release->range.y1, 4.12f, 1.0e-5f);
+    EXPECT_NEAR (release->range.y0, 3.9f, 1.0e-5f); // constant 4 dB: pad 0.1
+    EXPECT_NEAR (release->range.y1, 4.1f, 1.0e-5f);
 
     const auto around = burstFallbackCurve (section, false);
     ASSERT_TRUE (around.has_value());

@@ -223,11 +223,11 @@ TEST (ChartZoom, ChipTextFollowsTheVisibleRanges)
         bool logX;
         const char* text;
     } cases[] {
-        { { 0.0f, 4.0f, -80.0f, 5.0f }, false, "Zoom 0.00-4.00 / -80.0-5.0" },
-        { { 0.0f, 0.02f, 0.0f, 0.2f }, false, "Zoom 0.0000-0.0200 / 0.000-0.200" },
-        { { 0.0f, 100.0f, -50.0f, 50.0f }, false, "Zoom 0-100 / -50.0-50.0" },
-        { { 3.0f, 3.0f, 1.0f, 1.0f }, false, "Zoom 3-3 / 1.0-1.0" }, // zero spans: general notation and 1 decimal
-        { { 20.0f, 20000.0f, -24.0f, 24.0f }, true, "Zoom 20.0 Hz-20.0 kHz / -24.0-24.0" },
+        { { 0.0f, 4.0f, -80.0f, 5.0f }, false, "Zoom 0 to 4 / -80 to 5" },
+        { { 0.0f, 0.02f, 0.0f, 0.2f }, false, "Zoom 0.000 to 0.020 / 0.00 to 0.20" },
+        { { 0.0f, 100.0f, -50.0f, 50.0f }, false, "Zoom 0 to 100 / -50 to 50" },
+        { { 3.0f, 3.0f, 1.0f, 1.0f }, false, "Zoom 3.00 to 3.00 / 1.00 to 1.00" }, // zero spans: three digits
+        { { 20.0f, 20000.0f, -24.0f, 24.0f }, true, "Zoom 20.0 Hz to 20.0 kHz / -24 to 24" },
     };
 
     for (const auto& c : cases)

@@ -1,14 +1,16 @@
 // Every chart page of real reports: each trace type's program played through one of the
 // fixture's models in-process, evaluated, and drawn by the dispatched painters.
-#include "DashboardTestSupport.h"
+#include "FixtureReportSupport.h"
 
 #include "dashboard/ChartDispatchTable.h"
+#include "dashboard/ChartRanges.h"
 #include "dashboard/DashboardLayout.h"
 #include "dashboard/ReportPageCatalogue.h"
+#include "dashboard/ReportReaders.h"
 #include "dashboard/TraceReportDashboard.h"
+#include "drawing/InterfacePalette.h"
 #include "editor/EditorTestSupport.h"
 #include "processor/BrivolanAudioProcessor.h"
-#include "report/FixtureTraceRender.h"
 
 #include <gtest/gtest.h>
 
@@ -18,58 +20,6 @@ using namespace dashboard_test;
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-
-struct TracedKind
-{
-    const char* name;
-    int focus;
-    FixtureModel model;
-    int picturedChart; // the page written as a picture
-};
-
-const TracedKind tracedKinds[] {
-    { "eq", traceFocusEq, FixtureModel::eq, 6 },
-    { "comp", traceFocusComp, FixtureModel::compressor, 10 },
-    { "multiband", traceFocusMultibandComp, FixtureModel::compressor, 25 },
-    { "limiter", traceFocusLimiter, FixtureModel::limiter, 15 },
-    { "saturation", traceFocusSaturation, FixtureModel::tanhSaturator, 17 },
-    { "reverb", traceFocusReverb, FixtureModel::reverb, 29 },
-};
-
-/** The report of one kind, rendered once per test run. */
-const juce::var& reportOf (const TracedKind& kind)
-{
-    static std::map<int, juce::var> reports;
-    auto& report = reports[kind.focus];
-
-    if (report.isVoid())
-    {
-        FixtureSettings settings;
-        settings.model = kind.model;
-        settings.eq = { FixtureEqShape::bell, 1000.0f, 6.0f, 1.0f, -24.0f };
-        auto capture = renderTraceThroughFixture (kind.focus, settings, sampleRate);
-        capture.measuredLeft = capture.measuredRight = capture.measured; // the mono model feeds both channels
-        report = evaluateCompletedTrace (kind.focus, capture, sampleRate);
-    }
-
-    return report;
-}
-
-/** A completed trace of the kind; chart 4 reads the live impulse, here that of a clean path at 48 kHz. */
-std::unique_ptr<TraceReportSnapshot> completedTrace (const TracedKind& kind)
-{
-    auto snapshot = makeSnapshot (kind.focus, reportOf (kind), true, 1.0f);
-
-    for (int i = 0; i < curveSizes::impulse; ++i)
-    {
-        snapshot->impulseTimeMs[i] = (float) (i - 256) / 48.0f;
-        snapshot->impulseResponse[i] = i == 256 ? 1.0f : 0.0f;
-    }
-
-    return snapshot;
-}
-
 /** The section a chart draws; the snapshot's impulse for chart 4. */
 juce::String sectionOfChart (const ChartDispatchEntry& chart)
 {
@@ -140,8 +90,7 @@ TEST (ChartsOfFixtureReports, EveryMeasuredPageDrawsARegisteredChart)
 
             EXPECT_TRUE (canvas.message.isEmpty()) << kind.name << " chart " << page.chartNumber << ": " << canvas.message;
 
-            // The residual bars are the one chart without a zoomable plot.
-            EXPECT_EQ (interaction.view.valid, page.chartNumber != 8) << kind.name << " chart " << page.chartNumber;
+            EXPECT_TRUE (interaction.view.valid) << kind.name << " chart " << page.chartNumber;
             EXPECT_GT (colouredPixels (image, reportPlotArea (area).toNearestInt()), 200) << kind.name << " chart " << page.chartNumber;
             ++drawnPages;
         }
@@ -180,5 +129,130 @@ TEST (ChartsOfFixtureReports, APictureOfOnePagePerTraceType)
         juce::FileOutputStream out (file);
         ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
         ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (picture, out));
+    }
+}
+
+TEST (ChartsOfFixtureReports, TheNoCompressionLineRunsThroughAUnityTargetsPointsAndAbove4To1Ones)
+{
+    const auto* chart = findChartDispatchEntry (9);
+    ASSERT_NE (chart, nullptr);
+
+    for (const auto& [model, ratio] : { std::pair { FixtureModel::unity, 1.0f }, { FixtureModel::compressor, 4.0f } })
+    {
+        FixtureSettings settings;
+        settings.model = model;
+        settings.compressor.thresholdDb = -30.0f;
+        settings.compressor.ratio = ratio;
+        settings.compressor.kneeDb = 0.0f;
+        auto capture = renderTraceThroughFixture (traceFocusComp, settings, 48000.0);
+        capture.measuredLeft = capture.measuredRight = capture.measured;
+        const auto snapshot = makeSnapshot (traceFocusComp, evaluateCompletedTrace (traceFocusComp, capture, 48000.0), true, 1.0f);
+
+        const juce::Rectangle<float> area { 14.0f, 10.0f, 872.0f, 485.0f };
+        juce::Image image (juce::Image::ARGB, 900, 520, true);
+        ChartInteraction interaction;
+        ChartCanvas canvas (*snapshot, interaction);
+
+        {
+            juce::Graphics g (image);
+            g.fillAll (panelFill);
+            chart->painter (canvas, g, area, *chart);
+        }
+
+        const auto& view = interaction.view;
+        ASSERT_TRUE (view.valid);
+        const PlotMapping mapping { view.plotBounds, view.visible, false, false };
+        const auto curve = finitePairs (readPairedArrays (snapshot->reportJson["measured_behavior"]["static_curve"], "measured_input_rms_db", "measured_output_rms_db"));
+        int checked = 0;
+
+        for (size_t i = 0; i < curve.size(); ++i)
+        {
+            const auto input = curve.x[i];
+            const auto point = mapping.point (input, curve.y[i]);
+            const auto onLine = mapping.y (input); // output = input at this input
+
+            if (input < view.visible.y0 || input > view.visible.y1)
+                continue;
+
+            if (ratio == 1.0f)
+            {
+                EXPECT_NEAR (point.y, onLine, 1.5f) << "unity, input " << input;
+            }
+            else if (input > -27.0f)
+            {
+                EXPECT_GT (point.y - onLine, 3.0f) << "4:1, input " << input << " dB lies below the line";
+
+                // The grey line itself is drawn there, whatever the two axes' ranges.
+                const auto x = (int) std::lround (point.x);
+                auto lineSeen = false;
+
+                for (int y = (int) onLine - 1; y <= (int) onLine + 1; ++y)
+                {
+                    const auto c = image.getPixelAt (x, y);
+                    lineSeen = lineSeen || (c.getBrightness() > 0.25f && c.getSaturation() < 0.35f);
+                }
+
+                EXPECT_TRUE (lineSeen) << "4:1, input " << input;
+            }
+
+            ++checked;
+        }
+
+        EXPECT_GE (checked, 4) << "ratio " << ratio;
+    }
+}
+
+TEST (ChartsOfFixtureReports, TheLimiterRecoveryShowsEveryEventAndTheReleaseFloorItsFirstPoint)
+{
+    const auto paintedView = [] (const TracedKind& kind, int chartNumber)
+    {
+        const auto snapshot = completedTrace (kind);
+        juce::Image image (juce::Image::ARGB, 900, 520, true);
+        ChartInteraction interaction;
+        ChartCanvas canvas (*snapshot, interaction);
+        juce::Graphics g (image);
+        findChartDispatchEntry (chartNumber)->painter (canvas, g, { 14.0f, 10.0f, 872.0f, 485.0f }, *findChartDispatchEntry (chartNumber));
+        return interaction.view;
+    };
+
+    // The limiter's recovery: a flat curve with a few events; every event lies inside the range.
+    const auto kindOf = [] (int focus)
+    { return *std::find_if (std::begin (tracedKinds), std::end (tracedKinds), [focus] (const TracedKind& kind)
+                  { return kind.focus == focus; }); };
+
+    const auto& limiter = kindOf (traceFocusLimiter);
+    const auto recovery = reportOf (limiter)["measured_behavior"]["low_transient_recovery"];
+    const auto gains = readFloatArrayByPosition (recovery["curve_level_reduction_db"]);
+    const auto view = paintedView (limiter, 14);
+    ASSERT_TRUE (view.valid);
+    int events = 0;
+
+    for (const auto gain : gains)
+    {
+        if (! std::isfinite (gain) || gain <= 0.05f || gain >= 23.5f)
+            continue;
+
+        EXPECT_LE (gain, view.visible.y1) << "an event runs off the top";
+        ++events;
+    }
+
+    EXPECT_GT (events, 0);
+    EXPECT_GT (view.visible.y1 - view.visible.y0, 0.5f) << "the range does not collapse onto the flat part";
+
+    // The compressor's release into a low-level floor: its first point is inside the range.
+    const auto& comp = kindOf (traceFocusComp);
+    const auto release = readResponseSeries (reportOf (comp)["measured_behavior"]["release_floor_burst"], false, true);
+    ASSERT_FALSE (release.empty());
+    ASSERT_TRUE (release.front().drawable());
+    const auto releaseView = paintedView (comp, 26);
+    const auto& curve = release.front().curve;
+
+    for (size_t i = 0; i < juce::jmin (curve.times.size(), curve.gains.size()); ++i)
+    {
+        if (curve.times[i] < releaseView.visible.x0 || curve.times[i] > releaseView.visible.x1)
+            continue;
+
+        EXPECT_GE (curve.gains[i], releaseView.visible.y0) << curve.times[i] << " ms";
+        EXPECT_LE (curve.gains[i], releaseView.visible.y1) << curve.times[i] << " ms";
     }
 }

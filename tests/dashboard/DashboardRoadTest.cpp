@@ -1,19 +1,29 @@
-// A Comp trace of the fixture's compressor driven by the editor's ticks, seen on the dashboard:
-// the header while it runs, the pages once complete, and a zoom that outlives later ticks.
+// The dashboard as a user meets it. A Comp trace of the fixture's compressor driven by the
+// editor's ticks: the header while it runs, the pages once complete, and a zoom that outlives
+// later ticks. Then every page of every trace type at two sizes, with and without a saved trace
+// and with the current one hidden, its drawn text read back and checked.
 #include "DashboardTestSupport.h"
+#include "FixtureReportSupport.h"
+#include "TextRecordingContext.h"
 
 #include "dashboard/ChartValueFormat.h"
 #include "dashboard/DashboardLayout.h"
 #include "dashboard/TraceReportDashboard.h"
-#include "editor/EditorTestSupport.h"
+#include "drawing/ChartScales.h"
 #include "drawing/InterfacePalette.h"
+#include "editor/EditorTestSupport.h"
+#include "report/AtomicFileWrite.h"
+#include "report/FullTraceSchedule.h"
 #include "test_utils/TestUtils.h"
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 using namespace editor_test;
 using dashboard_test::brightPixels;
 using dashboard_test::isAmberish;
+using dashboard_test::TextRecordingContext;
 
 namespace
 {
@@ -24,6 +34,143 @@ int indexOfParameter (const BrivolanAudioProcessor& processor, const juce::Strin
             return parameter.index;
 
     return -1;
+}
+
+/** What is wrong with the text a page drew: overlapping texts, numbers with too many digits, "-0". */
+std::vector<std::string> textProblems (const TextRecordingContext& context)
+{
+    std::vector<std::string> problems;
+    const auto texts = context.texts();
+    const auto& glyphs = context.glyphs;
+
+    // Two texts overlap where a glyph of one covers a glyph of the other.
+    for (size_t a = 0; a < texts.size(); ++a)
+    {
+        for (size_t b = a + 1; b < texts.size(); ++b)
+        {
+            if (! texts[a].box.intersects (texts[b].box))
+                continue;
+
+            const auto overlap = [&]
+            {
+                for (auto i : texts[a].glyphs)
+                    for (auto j : texts[b].glyphs)
+                        if (glyphs[i].box.reduced (0.75f, 1.0f).intersects (glyphs[j].box.reduced (0.75f, 1.0f)))
+                            return true;
+
+                return false;
+            }();
+
+            if (overlap)
+                problems.push_back ("\"" + texts[a].text.toStdString() + "\" overlaps \"" + texts[b].text.toStdString() + "\"");
+        }
+    }
+
+    static const std::regex number ("(^|[^0-9A-Za-z.])(-?)([0-9]+)(\\.([0-9]+))?(?![0-9.])");
+    static const std::regex onlyNumber ("^-?[0-9]+(\\.[0-9]+)?$");
+    static const std::regex notANumber ("(^|[^A-Za-z])(nan|inf)([^A-Za-z]|$)", std::regex::icase);
+
+    struct Tick
+    {
+        double value;
+        int decimals;
+        float baseline, right;
+    };
+
+    std::vector<Tick> ticks;
+
+    for (const auto& drawn : texts)
+    {
+        const auto text = drawn.text.toStdString();
+
+        if (std::regex_search (text, notANumber))
+            problems.push_back ("\"" + text + "\" reads nan or inf");
+
+        for (std::sregex_iterator it (text.begin(), text.end(), number), end; it != end; ++it)
+        {
+            const auto& m = *it;
+            const auto whole = m[3].str();
+            const auto fraction = m[5].str();
+            const auto isZero = whole.find_first_not_of ('0') == std::string::npos && fraction.find_first_not_of ('0') == std::string::npos;
+
+            if (m[2].length() > 0 && isZero)
+                problems.push_back ("\"" + text + "\" reads minus zero");
+
+            // Decimals only where they carry one of about three significant digits.
+            if (! fraction.empty())
+            {
+                const auto digits = (whole + fraction).substr (juce::jmin ((whole + fraction).find_first_not_of ('0'), (whole + fraction).size()));
+
+                if (digits.size() > 3)
+                    problems.push_back ("\"" + text + "\" carries " + std::to_string (digits.size()) + " significant digits");
+            }
+        }
+
+        if (std::regex_match (text, onlyNumber))
+            ticks.push_back ({ std::stod (text), drawn.text.fromFirstOccurrenceOf (".", false, false).length(), drawn.baseline, drawn.box.getRight() });
+    }
+
+    // Tick labels: numbers alone in a row (x axis) or a column (y axis) carry the decimals of their step.
+    const auto checkGroup = [&problems] (std::vector<Tick> group, const char* axis)
+    {
+        if (group.size() < 3)
+            return;
+
+        std::sort (group.begin(), group.end(), [] (const Tick& a, const Tick& b)
+            { return a.value < b.value; });
+        auto step = std::numeric_limits<double>::infinity();
+
+        for (size_t i = 1; i < group.size(); ++i)
+            if (group[i].value > group[i - 1].value)
+                step = juce::jmin (step, group[i].value - group[i - 1].value);
+
+        const auto needed = decimalsForStep (step * (1.0 - 1.0e-6));
+
+        for (const auto& tick : group)
+            if (tick.decimals > needed)
+                problems.push_back (std::string (axis) + " tick " + formatFixed (tick.value, tick.decimals).toStdString() + " carries " + std::to_string (tick.decimals) + " decimals for a step of " + formatSignificant (step).toStdString());
+    };
+
+    std::vector<bool> grouped (ticks.size(), false);
+
+    for (size_t i = 0; i < ticks.size(); ++i)
+    {
+        std::vector<Tick> row, column;
+
+        for (size_t j = 0; j < ticks.size(); ++j)
+        {
+            if (std::abs (ticks[j].baseline - ticks[i].baseline) < 0.5f)
+                row.push_back (ticks[j]);
+
+            if (std::abs (ticks[j].right - ticks[i].right) < 1.5f)
+                column.push_back (ticks[j]);
+        }
+
+        if (! grouped[i])
+        {
+            checkGroup (row, "x");
+            checkGroup (column, "y");
+
+            for (size_t j = 0; j < ticks.size(); ++j)
+                grouped[j] = grouped[j] || std::abs (ticks[j].baseline - ticks[i].baseline) < 0.5f || std::abs (ticks[j].right - ticks[i].right) < 1.5f;
+        }
+    }
+
+    return problems;
+}
+
+/** Where the road test's pictures go: build output beside the test program, never in git. */
+juce::File roadPictureFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("dashboard-road-pictures");
+}
+
+void pressButton (juce::Component& parent, const juce::String& name)
+{
+    auto* button = findChild (parent, name);
+    ASSERT_NE (button, nullptr) << name;
+    button->triggerClick();
+    pumpMessages (1);
 }
 
 juce::File pagePicture()
@@ -63,7 +210,7 @@ TEST (DashboardRoad, CompTraceOfTheFixtureCompressorThroughEditorTicks)
     ASSERT_TRUE (snapshot.traceRunning);
     ASSERT_LT (snapshot.traceProgress, 0.999f);
     EXPECT_EQ (dashboard.getPageStatusLine(),
-        "1 / 8  |  Chapter-level interpretation  |  " + formatDuration (snapshot.traceElapsedSeconds) + " / 3.4 min  " + formatPercent (snapshot.traceProgress) + "%");
+        "1 / 8  |  Chapter-level interpretation  |  " + formatDuration (snapshot.traceElapsedSeconds) + " / 3.39 min  " + formatPercent (snapshot.traceProgress) + "%");
 
     {
         const auto image = dashboard.createComponentSnapshot (dashboard.getLocalBounds(), false);
@@ -157,4 +304,119 @@ TEST (DashboardRoad, CompTraceOfTheFixtureCompressorThroughEditorTicks)
     // Blocks publish at display rate: at least once per display interval of the audio they carried.
     EXPECT_GE (processor.getPublishCount() - publishesBefore, 24 * 4 * 1024 / SnapshotPublisher::displayIntervalSamples (processor.getPreparedSampleRate()));
     EXPECT_TRUE (snapshot.reportJson.equals (report)) << "the completed trace republishes its one report object";
+}
+
+TEST (DashboardRoad, EveryPageOfEveryTraceTypeReadsCleanlyAtTwoSizesAndThreeStates)
+{
+    using namespace dashboard_test;
+
+    const auto startedAt = juce::Time::getMillisecondCounterHiRes();
+    const auto folder = roadPictureFolder();
+    folder.deleteRecursively();
+    folder.createDirectory();
+
+    const auto libraryFolder = test_utils::testHome().getChildFile ("road-test-library");
+    libraryFolder.deleteRecursively();
+    libraryFolder.createDirectory();
+
+    enum class View
+    {
+        currentOnly,
+        withSaved,
+        currentHidden
+    };
+
+    const struct
+    {
+        View view;
+        const char* name;
+    } views[] { { View::currentOnly, "current" }, { View::withSaved, "saved" }, { View::currentHidden, "hidden" } };
+
+    int pagesChecked = 0;
+
+    for (const auto& kind : tracedKinds)
+    {
+        for (const auto& [width, height] : { std::pair { 631, 519 }, { 1083, 839 } })
+        {
+            DiagnosticLibraryStore store (libraryFolder.getChildFile (juce::String (kind.name) + juce::String (width) + ".xml"));
+            BrivolanAudioProcessor processor;
+            TraceReportDashboard dashboard (processor, store);
+            dashboard.targetName = "Fixture Target";
+            dashboard.setSize (width, height);
+            auto snapshot = completedTrace (kind);
+            snapshot->testSetKey = testSetKey (kind.focus);
+            dashboard.updateFromSnapshot (std::move (*snapshot));
+            ASSERT_TRUE (dashboard.saveCurrentTrace ("Reference")) << kind.name;
+
+            const auto pageCount = (int) dashboard.buildReportPages().size();
+
+            const auto checkEveryPage = [&] (const char* state)
+            {
+                while (dashboard.getPageIndex() > 0)
+                    pressButton (dashboard, "<");
+
+                for (int page = 0; page < pageCount; ++page)
+                {
+                    if (page > 0)
+                        pressButton (dashboard, ">");
+
+                    ASSERT_EQ (dashboard.getPageIndex(), page);
+                    juce::Image image (juce::Image::ARGB, width, height, true);
+                    TextRecordingContext context (image);
+
+                    {
+                        juce::Graphics g (context);
+                        dashboard.paintEntireComponent (g, false);
+                    }
+
+                    const auto chart = dashboard.getCurrentPage().chartNumber;
+                    const auto name = juce::String (kind.name) + "-" + juce::String (width) + "x" + juce::String (height) + "-" + state + "-p" + juce::String (page) + "-c" + juce::String (chart);
+
+                    for (const auto& problem : textProblems (context))
+                        ADD_FAILURE() << name << ": " << problem;
+
+                    EXPECT_FALSE (context.glyphs.empty()) << name;
+
+                    juce::FileOutputStream out (folder.getChildFile (name + ".png"));
+                    ASSERT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out)) << name;
+                    ++pagesChecked;
+                }
+            };
+
+            for (const auto& view : views)
+            {
+                if (dashboard.isShowingSaved() != (view.view != View::currentOnly))
+                    pressButton (dashboard, "Saved");
+
+                if (dashboard.isShowingCurrent() != (view.view != View::currentHidden))
+                    pressButton (dashboard, "Current");
+
+                ASSERT_EQ (dashboard.isShowingSaved(), view.view != View::currentOnly);
+                ASSERT_EQ (dashboard.isShowingCurrent(), view.view != View::currentHidden);
+                checkEveryPage (view.name);
+            }
+
+            // The next trace running: its pages wait for their chapters, or show the saved trace alone.
+            if (! dashboard.isShowingCurrent())
+                pressButton (dashboard, "Current");
+
+            auto running = makeSnapshot (kind.focus, {}, false, 0.3f);
+            running->traceRunning = true;
+            running->traceDurationSeconds = (float) fullTraceDurationSeconds (kind.focus);
+            running->traceElapsedSeconds = 0.3f * running->traceDurationSeconds;
+            running->testSetKey = testSetKey (kind.focus);
+            dashboard.updateFromSnapshot (std::move (*running));
+
+            if (dashboard.isShowingSaved())
+                checkEveryPage ("running-saved");
+
+            if (dashboard.isShowingSaved())
+                pressButton (dashboard, "Saved");
+
+            checkEveryPage ("running");
+        }
+    }
+
+    EXPECT_GT (pagesChecked, 200);
+    std::cout << pagesChecked << " pages checked in " << juce::roundToInt ((juce::Time::getMillisecondCounterHiRes() - startedAt) / 1000.0) << " s" << std::endl;
 }

@@ -274,7 +274,7 @@ TEST (DashboardTexts, HeaderAndPageStatusLine)
     snapshot->traceProgress = 0.423f;
     snapshot->traceElapsedSeconds = 86.0f;
     snapshot->traceDurationSeconds = 203.28f;
-    EXPECT_EQ (pageStatusLine (0, 8, "Chapter-level interpretation", *snapshot), "1 / 8  |  Chapter-level interpretation  |  1.4 min / 3.4 min  42.3%");
+    EXPECT_EQ (pageStatusLine (0, 8, "Chapter-level interpretation", *snapshot), "1 / 8  |  Chapter-level interpretation  |  1.43 min / 3.39 min  42.3%");
 
     snapshot->traceProgress = 0.999f;
     EXPECT_EQ (pageStatusLine (2, 8, "Sharp clicks", *snapshot), "3 / 8  |  Sharp clicks  |  Complete");
@@ -286,42 +286,49 @@ TEST (DashboardTexts, HeaderAndPageStatusLine)
     EXPECT_EQ (pageStatusLine (2, 8, "Sharp clicks", *snapshot), "3 / 8  |  Sharp clicks  |  Complete");
 }
 
-TEST (DashboardTexts, PendingPagesNameTheShareTheirChapterNeeds)
+TEST (DashboardTexts, PendingPagesNameTheEndOfTheirChapterInTheProgram)
 {
     const struct
     {
         int kind, chart;
         float fraction;
     } cases[] {
-        { 0, 9, 11.78f / 152.78f },
-        { 0, 24, 78.28f / 152.78f }, // 51.2 %
-        { 2, 26, 1.0f },
-        { 4, 13, 0.0f }, // not a compressor chapter
-        { 5, 16, 0.0f },
-        { 1, 5, 21.0f / 31.0f },
+        { 0, 9, 11.78f / 203.28f },
+        { 0, 24, (11.78f + 24.5f + 40.5f + 42.0f) / 203.28f }, // the long bursts play before the ramp
+        { 0, 25, (203.28f - 8.0f) / 203.28f }, // after the HF sweep
+        { 0, 26, 1.0f },
+        { 2, 25, (218.28f - 8.0f) / 218.28f }, // the band stage
+        { 4, 13, (8.5f + 11.0f + 13.1f) / 98.15f },
+        { 4, 15, 1.0f },
+        { 5, 16, 13.15f / 92.15f },
+        { 5, 22, 1.0f },
+        { 1, 5, 42.0f / 62.0f },
         { 3, 7, 1.0f },
-        { 1, 2, 6.0f / 31.0f },
-        { 1, 9, 0.0f },
-        { 6, 30, 8.0f / 19.0f },
-        { 6, 32, 13.0f / 19.0f },
+        { 1, 2, 12.0f / 62.0f },
+        { 1, 9, 1.0f }, // no chapter of its own: the whole program
+        { 6, 30, 16.0f / 38.0f },
+        { 6, 32, 26.0f / 38.0f },
         { 6, 33, 1.0f },
     };
 
     for (const auto& c : cases)
-        EXPECT_NEAR (pendingPageFraction (c.kind, c.chart), c.fraction, 1.0e-6f) << "kind " << c.kind << " chart " << c.chart;
+        EXPECT_NEAR (pendingPageFraction (c.kind, c.chart), c.fraction, 1.0e-5f) << "kind " << c.kind << " chart " << c.chart;
 
     auto snapshot = makeSnapshot (0, {}, false, 0.1f);
     snapshot->traceDurationSeconds = 203.28f;
     EXPECT_EQ (pendingPageText (pageOfChart (24, "Level Ramp and Hysteresis"), *snapshot),
-        "Level Ramp and Hysteresis\nThis page needs the trace chapter to finish before the chart is meaningful.\n"
-        "Current: 10.0%   Required: 51.2%   Remaining: 1.4 min\n"
-        "Brivolan is rendering the trace internally. The page will open when this chapter is complete.");
+        "Level Ramp and Hysteresis\nThis page needs its trace chapter to finish before the chart is meaningful.\n"
+        "Current: 10.0%   Required: 58.4%   Remaining: 1.64 min\n"
+        "Brivolan is rendering the trace internally.");
 
-    snapshot->traceFocus = 1;
-    EXPECT_TRUE (pendingPageText (pageOfChart (5), *snapshot).contains ("Required: 67.7%"));
-
-    snapshot->traceFocus = 4;
-    EXPECT_TRUE (pendingPageText (pageOfChart (13), *snapshot).contains ("Required: 0.0%   Remaining: 0.0 s"));
+    // A chapter already rendered never reads "Remaining: 0 s" while the page stays closed.
+    snapshot->traceFocus = 6;
+    snapshot->traceProgress = 0.31f;
+    snapshot->traceDurationSeconds = 38.0f;
+    const auto reverb = pendingPageText (pageOfChart (27), *snapshot);
+    EXPECT_TRUE (reverb.contains ("chapter is rendered")) << reverb;
+    EXPECT_TRUE (reverb.contains ("Remaining: 26.2 s")) << reverb;
+    EXPECT_FALSE (reverb.contains ("Required")) << reverb;
 }
 
 TEST (DashboardTexts, SummaryTileStimulusLines)
@@ -344,9 +351,9 @@ TEST (DashboardTexts, ProvenanceOfTheLiveFigures)
     eq->eqModelMeanAbsDiffDb = notANumber;
     EXPECT_EQ (metricProvenanceText (*eq),
         "impulse.latency_samples: 48\n"
-        "impulse.magnitude_peak_frequency_hz: 998.03 Hz\n"
+        "impulse.magnitude_peak_frequency_hz: 998 Hz\n"
         "impulse.magnitude_peak_db: +5.6 dB\n"
-        "phase/group_delay.latency_ms: 1.0 ms\n"
+        "phase/group_delay.latency_ms: 1.00 ms\n"
         "declared_vs_measured.mae_db: --\n"
         "level_dependency: high/low sweep STFT ratio after trace completes\n"
         "Captured parameters: 3\n");

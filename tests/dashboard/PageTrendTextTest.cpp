@@ -47,7 +47,7 @@ const SentenceCase sentenceCases[] {
     // Summary and curve pages
     { traceFocusReverb, 0, "{}", "Trend: use the pages below to separate decay length, noise-burst recovery, frequency damping, and repeated-tail consistency." },
     { traceFocusDynamicEq, 0, "{}", "Trend: use the pages below to separate tone shape, phase timing, ringing, level sensitivity, and residual color." },
-    { traceFocusSaturation, 0, "{}", "Trend: use the pages below to separate static compression, timing, transient handling, pumping, and release behavior." },
+    { traceFocusSaturation, 0, "{}", "Trend: use the pages below to separate drive curve, band-dependent color, intermodulation, aliasing, and asymmetry." },
     { traceFocusEq, 1, R"({ "impulse": { "curve_frequency_hz": [60, 80, 100, 500, 1000, 2000, 4000], "magnitude_curve_db": [-1.2, -1.5, -0.4, 0.1, 0.6, 4.1, 1.2] } })", "Measured: main boost is +4.1 dB at 2.00 kHz; multiple bands move; median |change| 1.2 dB." },
     { traceFocusEq, 1, R"({ "impulse": { "curve_frequency_hz": [60, 80, 100, 500, 1000, 2000, 4000], "magnitude_curve_db": [0.1, 0.2, 0.4, 0.1, 0.6, 4.1, 1.2] } })", "Measured: main boost is +4.1 dB at 2.00 kHz; median |change| 0.4 dB." },
     { traceFocusEq, 1, R"({ "impulse": { "curve_frequency_hz": [100, 1000], "magnitude_curve_db": [3, -3] } })", "Measured: main boost is +3.0 dB at 100 Hz; median |change| 3.0 dB." },
@@ -56,7 +56,7 @@ const SentenceCase sentenceCases[] {
     { traceFocusEq, 6, "{}", "Measured: no stable EQ curve values are available for this page yet." },
     { traceFocusEq, 2, R"({ "impulse": { "curve_frequency_hz": [100, 1000, 5000], "phase_curve_rad": [0.1, -1.57, 0.4] } })", "Measured: max |phase| is 1.57 rad at 1.00 kHz; median |phase| 0.40 rad." },
     { traceFocusEq, 2, R"({ "impulse": { "curve_frequency_hz": [100] } })", "Measured: no stable phase curve values are available for this page yet." },
-    { traceFocusEq, 3, R"({ "impulse": { "curve_frequency_hz": [50, 500, 5000], "group_delay_curve_ms": [0.5, 2.5, -12.3] } })", "Measured: max |delay| is 12.3 ms at 5.00 kHz; median |delay| 2.5 ms." },
+    { traceFocusEq, 3, R"({ "impulse": { "curve_frequency_hz": [50, 500, 5000], "group_delay_curve_ms": [0.5, 2.5, -12.3] } })", "Measured: max |delay| is 12.3 ms at 5.00 kHz; median |delay| 2.50 ms." },
     { traceFocusEq, 3, "{}", "Measured: no stable group-delay values are available for this page yet." },
     { traceFocusEq, 5, R"({ "pink_noise_average_spectral_change": { "curve_frequency_hz": [200, 3000], "curve_db": [0.2, -0.9] } })", "Measured: broadband drop is -0.9 dB at 3.00 kHz; median |change| 0.9 dB." },
     { traceFocusEq, 5, R"({ "pink_noise_average_spectral_change": { "curve_frequency_hz": [200, 3000], "curve_db": [0.04, -0.02] } })", "Measured: broadband tone change is close to flat on the measured noise segment." },
@@ -69,12 +69,12 @@ const SentenceCase sentenceCases[] {
     { traceFocusLimiter, 9, R"({ "static_curve": { "threshold_like_db": null } })", "Trend: static curve reads near 1.00:1 above about 0.0 dB." }, // the snapshot's readings
 
     // Dynamics pages
-    { traceFocusComp, 10, R"({ "short_burst": { "measurement_available": true, "attack_63_percent_ms": 12 } })", "Measured: attack is about 12 ms and release is about -- on the selected short burst." },
-    { traceFocusComp, 10, R"({ "short_burst": { "measurement_available": true, "release_63_percent_ms": 150.5, "steady_gr_like_db": -3 } })", "Measured: attack is about -- and release is about 150.5 ms on the selected short burst." },
-    { traceFocusComp, 10, R"({ "short_burst": { "measurement_available": true, "attack_63_percent_ms": 22.78, "attack_measurement_is_reliable": true, "release_63_percent_ms": 6, "release_measurement_is_reliable": false } })", "Measured: attack is about 22.78 ms and release is about -- on the selected short burst." },
+    { traceFocusComp, 10, R"({ "short_burst": { "measurement_available": true, "attack_63_percent_ms": 12 } })", "Measured: attack is about 12.0 ms and release is about -- on the selected short burst." },
+    { traceFocusComp, 10, R"({ "short_burst": { "measurement_available": true, "release_63_percent_ms": 150.5, "steady_gr_like_db": -3 } })", "Measured: attack is about -- and release is about 151 ms on the selected short burst." },
+    { traceFocusComp, 10, R"({ "short_burst": { "measurement_available": true, "attack_63_percent_ms": 22.78, "attack_measurement_is_reliable": true, "release_63_percent_ms": 6, "release_measurement_is_reliable": false } })", "Measured: attack is about 22.8 ms and release is about -- on the selected short burst." },
     { traceFocusComp, 10, R"({ "short_burst": { "measurement_available": true, "attack_63_percent_ms": 6, "attack_measurement_is_reliable": false, "release_63_percent_ms": 6, "release_measurement_is_reliable": false, "steady_gr_like_db": 11.24 } })", "Measured: steady gain reduction 11.2 dB. Attack/release crossings were not stable enough to quote." },
     { traceFocusComp, 10, R"({ "short_burst": { "measurement_available": true } })", "Measured: steady gain reduction 0.0 dB. Attack/release crossings were not stable enough to quote." },
-    { traceFocusComp, 10, R"({ "short_burst": { "measurement_available": true, "steady_gr_like_db": -3.2, "off_residual_peak_dbfs": -61.4, "off_tail_duration_above_minus60_ms": 35 } })", "Measured: steady gain reduction 3.2 dB; off residual peak -61.4 dB; tail above -60 dBFS 35 ms. Attack/release crossings were not stable enough to quote." },
+    { traceFocusComp, 10, R"({ "short_burst": { "measurement_available": true, "steady_gr_like_db": -3.2, "off_residual_peak_dbfs": -61.4, "off_tail_duration_above_minus60_ms": 35 } })", "Measured: steady gain reduction 3.2 dB; off residual peak -61.4 dB; tail above -60 dBFS 35.0 ms. Attack/release crossings were not stable enough to quote." },
     { traceFocusComp, 10, R"({ "short_burst": { "measurement_available": false, "attack_63_percent_ms": 12 } })", "Measured: short-burst data is not available in this report." },
     { traceFocusComp, 11, R"({ "click_train": { "measurement_available": true, "median_leakage_vs_low_level_gain_db": [-0.05, -2.34, 0.5] } })", "Trend: transients get extra level change up to -2.3 dB versus the low-level reference." },
     { traceFocusLimiter, 11, R"({ "click_train": { "measurement_available": false, "median_leakage_vs_low_level_gain_db": [-4] } })", "Measured: click train was not captured in the current trace. Re-run Comp Trace to measure this page." },
@@ -118,7 +118,7 @@ const SentenceCase sentenceCases[] {
     { traceFocusSaturation, 22, "{}", "Measured: DC/asymmetry data is not available in this report." },
 
     // Reverb pages
-    { traceFocusReverb, 27, R"({ "impulse": { "rt60_estimated_from_rt30_ms": 1187.5, "rt60_estimated_from_rt20_ms": 1300, "pre_delay_like_ms": 8.26 } })", "Measured: RT-like decay is about 1187.5 ms; pre-delay-like response 8.3 ms." },
+    { traceFocusReverb, 27, R"({ "impulse": { "rt60_estimated_from_rt30_ms": 1187.5, "rt60_estimated_from_rt20_ms": 1300, "pre_delay_like_ms": 8.26 } })", "Measured: RT-like decay is about 1188 ms; pre-delay-like response 8.26 ms." },
     { traceFocusReverb, 27, R"({ "impulse": { "rt60_estimated_from_rt30_ms": null, "rt60_estimated_from_rt20_ms": 1150 } })", "Measured: RT-like decay is about 1150 ms." },
     { traceFocusReverb, 27, "{}", "Measured: RT-like decay was not stable enough to quote." },
     { traceFocusReverb, 28, R"({ "impulse": { "rt60_estimated_from_rt20_ms": 1150 } })", "Measured: integrated decay gives an RT-like estimate around 1150 ms." },
@@ -157,7 +157,7 @@ TEST (PageTrendText, GateAndSnapshotReadings)
         { false, 0.6f, 0, 0.0f, 1.0f, 0.0f, "Trend: use the pages below to separate static compression, timing, transient handling, pumping, and release behavior." },
         { false, 0.999f, 4, 0.2f, 1.0f, 0.0f, "Trend: impulse response is compact, with little visible timing smear." },
         { true, 0.0f, 4, 12.3f, 1.0f, 0.0f, "Trend: impulse timing shows about 12.3 ms of latency/alignment offset." },
-        { true, 1.0f, 4, 0.26f, 1.0f, 0.0f, "Trend: impulse timing shows about 0.3 ms of latency/alignment offset." },
+        { true, 1.0f, 4, 0.26f, 1.0f, 0.0f, "Trend: impulse timing shows about 0.260 ms of latency/alignment offset." },
         { true, 1.0f, 4, notANumber, 1.0f, 0.0f, "Trend: impulse response is compact, with little visible timing smear." },
         { true, 1.0f, 9, 0.0f, 4.0001f, -27.0103f, "Trend: static curve reads near 4.00:1 above about -27.0 dB." },
         { true, 1.0f, 9, 0.0f, notANumber, notANumber, "Trend: static curve reads near --:1 above about --." },

@@ -60,46 +60,12 @@ TEST (ChartNumbers, GainChangeCarriesItsSignAndHidesTinyValues)
         EXPECT_EQ (formatGainChange (c.value, c.decimals), c.text) << c.value << " with " << c.decimals;
 }
 
-TEST (ChartNumbers, AxisDecimalsFollowTheTickStepWithinTheMinimumAndFour)
+TEST (ChartNumbers, ChartNumbersNeverReadMinusZero)
 {
-    const struct
-    {
-        float minValue, maxValue;
-        int minimum, expected;
-    } cases[] {
-        { 0.0f, 0.2f, 0, 3 }, // step 0.04
-        { 0.0f, 20000.0f, 0, 0 }, // general notation
-        { 0.0f, 1.0f, 0, 2 }, // step 0.2, although the y labels are 0.25 apart
-        { 0.0f, 0.01f, 0, 4 },
-        { 0.0f, 5.0f, 0, 1 }, // step exactly 1
-        { 0.0f, 50.0f, 0, 0 }, // step exactly 10
-        { 1.0f, 0.0f, 0, 2 }, // a reversed axis has the same span
-        { 0.0f, 10.0f, 6, 4 }, // limited on a positive span
-        { 3.0f, 3.0f, 6, 6 }, // kept on a zero span
-        { 0.0f, std::numeric_limits<float>::infinity(), 1, 1 },
-        { 0.0f, std::numeric_limits<float>::quiet_NaN(), 2, 2 },
-        { -48.0f, 48.0f, -1, 0 },
-    };
-
-    for (const auto& c : cases)
-        EXPECT_EQ (axisLabelDecimals (c.minValue, c.maxValue, c.minimum), c.expected) << c.minValue << ".." << c.maxValue << " minimum " << c.minimum;
-}
-
-TEST (ChartNumbers, TickTextsUseFixedOrGeneralNotation)
-{
-    juce::StringArray x, fine;
-
-    for (int i = 0; i < 6; ++i)
-    {
-        x.add (formatChartNumber (axisTickValueX (0.0f, 20000.0f, i), axisLabelDecimals (0.0f, 20000.0f, 0)));
-        fine.add (formatChartNumber (axisTickValueX (0.0f, 0.2f, i), axisLabelDecimals (0.0f, 0.2f, 0)));
-    }
-
-    EXPECT_EQ (x.joinIntoString (" "), "0 4000 8000 12000 16000 20000");
-    EXPECT_EQ (fine.joinIntoString (" "), "0.000 0.040 0.080 0.120 0.160 0.200");
-    EXPECT_EQ (formatChartNumber (axisTickValueY (-24.0f, 24.0f, 1), 1), "-12.0");
-    EXPECT_EQ (formatChartNumber (12345678.0, 0), "1.23457e+07");
-    EXPECT_EQ (formatChartNumber (-0.0001, 2), "-0.00"); // as printf rounds
+    EXPECT_EQ (formatChartNumber (-12.0, 1), "-12.0");
+    EXPECT_EQ (formatChartNumber (12345678.0, 0), "12345678");
+    EXPECT_EQ (formatChartNumber (-0.0001, 2), "0.00");
+    EXPECT_EQ (formatChartNumber (-0.04, 1), "0.0");
 }
 
 TEST (ChartGeometry, TextBoxesRoundHalvesToEvenAndGridLinesAwayFromZero)
@@ -110,14 +76,6 @@ TEST (ChartGeometry, TextBoxesRoundHalvesToEvenAndGridLinesAwayFromZero)
     const auto lines = chartGridLines ({ 10.5f, 20.5f, 60.0f, 40.0f });
     EXPECT_EQ (lines.x, (std::array<int, 7> { 11, 21, 31, 41, 51, 61, 71 }));
     EXPECT_EQ (lines.y, (std::array<int, 5> { 21, 31, 41, 51, 61 }));
-
-    const auto boxes = axisLabelBoxes ({ 50.5f, 20.0f, 101.0f, 40.0f });
-    EXPECT_EQ (boxes.x[0], juce::Rectangle<int> (22, 62, 56, 14)); // 22.5 to 22
-    EXPECT_EQ (boxes.x[1], juce::Rectangle<int> (43, 62, 56, 14)); // 42.7 to 43
-    EXPECT_EQ (boxes.y[0], juce::Rectangle<int> (2, 53, 42, 14)); // 2.5 to 2
-    EXPECT_EQ (boxes.y[4], juce::Rectangle<int> (2, 13, 42, 14));
-    EXPECT_EQ (boxes.xTitle, juce::Rectangle<int> (50, 77, 101, 16));
-    EXPECT_EQ (axisLabelBoxes ({ 0.0f, 40.0f, 400.0f, 100.0f }).yTitle, juce::Rectangle<int> (0, 21, 260, 14));
 }
 
 TEST (ChartGeometry, CardTitleRowShrinksWithTheCard)
@@ -141,38 +99,6 @@ TEST (ChartGeometry, CardTitleRowShrinksWithTheCard)
     }
 
     EXPECT_TRUE (panelCardTitle ({ 0.0f, 0.0f, 200.0f, 100.0f }, false).accentMark.isEmpty());
-}
-
-TEST (ChartGeometry, LegendFitsWhatItCanAndCutsLongNamesAt130)
-{
-    // Only the background in a 40 px plot: 36 px for items, under the 42 an item needs.
-    const auto narrow = placeChartLegend ({ 100.0f, 100.0f, 40.0f, 50.0f }, { 50.0f });
-    EXPECT_TRUE (narrow.items.empty());
-    EXPECT_EQ (narrow.background, (juce::Rectangle<float> { 98.0f, 57.0f, 36.0f, 20.0f }));
-
-    const auto wide = placeChartLegend ({ 100.0f, 100.0f, 600.0f, 50.0f }, { 100.0f, 112.0f, 300.0f });
-    ASSERT_EQ (wide.items.size(), 3u);
-    EXPECT_EQ (wide.background.getWidth(), 596.0f); // natural 618 px, limited to the plot's 588 and 8 more
-
-    const int nameWidths[] { 118, 130, 130 }; // name + 18, at most 130
-    auto itemLeft = 102.0f;
-
-    for (size_t i = 0; i < wide.items.size(); ++i)
-    {
-        const auto& item = wide.items[i];
-        EXPECT_EQ (item.lineStart, (juce::Point<float> { itemLeft + 2.0f, 67.0f })) << i;
-        EXPECT_EQ (item.lineLength, 18.0f) << i;
-        EXPECT_EQ (item.dot, (juce::Rectangle<float> { itemLeft + 11.0f - 2.0f, 65.0f, 4.0f, 4.0f })) << i;
-        EXPECT_EQ (item.nameBox, juce::Rectangle<float> (itemLeft + 22.0f, 58.0f, (float) nameWidths[i], 18.0f).toNearestInt()) << i;
-        itemLeft += 22.0f + (float) nameWidths[i];
-    }
-
-    // The space runs out: the second item's name takes what is left, the third does not start.
-    const auto tight = placeChartLegend ({ 0.0f, 100.0f, 200.0f, 50.0f }, { 100.0f, 100.0f, 10.0f });
-    ASSERT_EQ (tight.items.size(), 2u);
-    EXPECT_EQ (tight.items[1].nameBox.getWidth(), 196 - 22 - 118 - 22);
-
-    EXPECT_TRUE (placeChartLegend ({ 0.0f, 100.0f, 200.0f, 50.0f }, {}).background.isEmpty());
 }
 
 TEST (ChartGeometry, SeriesCycleThroughFourDashPatterns)
@@ -277,23 +203,6 @@ TEST (ChartPainting, GridDrawsOnePixelLinesAndSkipsEmptyOnes)
     EXPECT_EQ (countPixels (flat, { 0, 41, 100, 39 }, [] (juce::Colour c)
                    { return c.getRed() > 0; }),
         0);
-}
-
-TEST (ChartPainting, LegendOfANarrowPlotDrawsOnlyItsBackground)
-{
-    const std::vector<LegendEntry> entries { { "Current", accentRed } };
-
-    for (auto [plotWidth, expectSwatch] : { std::pair { 40.0f, false }, std::pair { 300.0f, true } })
-    {
-        auto image = imageFilledWith (400, 120, juce::Colours::black);
-        {
-            juce::Graphics g (image);
-            paintChartLegend (g, { 20.0f, 60.0f, plotWidth, 40.0f }, entries);
-        }
-
-        EXPECT_EQ (countPixels (image, { 0, 0, 400, 60 }, isReddish) > 0, expectSwatch) << plotWidth;
-        EXPECT_GT (image.getPixelAt (24, 20).getBlue(), 10) << "background, plot " << plotWidth;
-    }
 }
 
 TEST (ChartPainting, SeriesDashesLeaveGapsAndTheSolidOneDoesNot)

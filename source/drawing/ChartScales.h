@@ -1,0 +1,64 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <vector>
+
+/*
+    The number rules every window's charts and texts share, apart from any graphics context:
+    how a number is written (fixed decimals, or about three significant digits, never "-0"),
+    where the ticks of an axis fall (nice steps of 1, 2 or 5 x 10^n) and how a polyline is
+    cut at a plot's edge instead of being pressed onto it.
+*/
+
+/** `value` with exactly `decimals` decimals (none for 0 or less); a value that rounds to zero reads without a minus sign. */
+juce::String formatFixed (double value, int decimals);
+
+/**
+    `value` with about `digits` significant digits: 317, 16.1, 1.53, 0.0234; whole numbers
+    from 10^(digits - 1) up (1528). Zero reads "0"; never "-0.0".
+*/
+juce::String formatSignificant (double value, int digits = 3);
+
+/** The decimals a tick step of 1, 2 or 5 x 10^n needs: 0 from 1 up, 1 for 0.1..0.5, 2 for 0.01..0.05 ... */
+int decimalsForStep (double step);
+
+/** The tick values of an axis and the decimals their step needs. */
+struct AxisTicks
+{
+    std::vector<double> values;
+    double step = 0.0;
+    int decimals = 0;
+};
+
+/**
+    Ticks at multiples of a nice step (1, 2 or 5 x 10^n) inside min..max, at most `maxCount` of
+    them. A span that is zero or not finite gives the one tick `min` (when finite).
+*/
+AxisTicks niceLinearTicks (double min, double max, int maxCount);
+
+/** A tick of a log-frequency axis and how strongly it asks for a label (mantissa 1 first, then 5, then 2). */
+struct FrequencyTick
+{
+    double hz = 0.0;
+    int priority = 0; // 0 for 1 x 10^n, 1 for 5 x 10^n, 2 for 2 x 10^n, 3 for the ticks of a narrow range
+    double step = 0.0; // the unit of its last digit, which sets its decimals
+};
+
+/**
+    The 1-2-5 ticks of a log-frequency axis from `min` to `max` Hz; a range narrower than two
+    such ticks gets linear nice ticks (up to `maxLinear`) instead.
+*/
+std::vector<FrequencyTick> logFrequencyTicks (double min, double max, int maxLinear);
+
+/** A frequency tick's text: "20 Hz", "500 Hz", "1 kHz", "1.2 kHz", "20 kHz". */
+juce::String formatFrequencyTick (const FrequencyTick& tick);
+
+/**
+    The parts of a polyline inside `bounds`: each segment cut where it crosses the edge (its
+    slope kept), so that points outside leave the plot at the edge rather than running along it.
+*/
+std::vector<std::vector<juce::Point<float>>> clipPolyline (const std::vector<juce::Point<float>>& points, juce::Rectangle<float> bounds);
+
+/** The straight line from `a` to `b` cut to `bounds`; false when none of it lies inside. */
+bool clipSegment (juce::Point<float>& a, juce::Point<float>& b, juce::Rectangle<float> bounds);

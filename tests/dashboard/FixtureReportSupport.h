@@ -1,0 +1,65 @@
+#pragma once
+
+#include "DashboardTestSupport.h"
+
+#include "report/FixtureTraceRender.h"
+#include "report/TraceCatalogue.h"
+
+#include <map>
+#include <memory>
+
+namespace dashboard_test
+{
+/** A trace type of the fixture: the model it plays through and the page one test writes as a picture. */
+struct TracedKind
+{
+    const char* name;
+    int focus;
+    FixtureModel model;
+    int picturedChart;
+};
+
+inline const TracedKind tracedKinds[] {
+    { "eq", traceFocusEq, FixtureModel::eq, 6 },
+    { "dynamic-eq", traceFocusDynamicEq, FixtureModel::dynamicEq, 7 },
+    { "comp", traceFocusComp, FixtureModel::compressor, 10 },
+    { "multiband", traceFocusMultibandComp, FixtureModel::compressor, 25 },
+    { "limiter", traceFocusLimiter, FixtureModel::limiter, 15 },
+    { "saturation", traceFocusSaturation, FixtureModel::tanhSaturator, 17 },
+    { "reverb", traceFocusReverb, FixtureModel::reverb, 29 },
+};
+
+/** The report of one kind's program played through its model in-process, rendered once per test run. */
+inline const juce::var& reportOf (const TracedKind& kind)
+{
+    static std::map<int, juce::var> reports;
+    auto& report = reports[kind.focus];
+
+    if (report.isVoid())
+    {
+        constexpr double sampleRate = 48000.0;
+        FixtureSettings settings;
+        settings.model = kind.model;
+        settings.eq = { FixtureEqShape::bell, 1000.0f, 6.0f, 1.0f, -24.0f };
+        auto capture = renderTraceThroughFixture (kind.focus, settings, sampleRate);
+        capture.measuredLeft = capture.measuredRight = capture.measured; // the mono model feeds both channels
+        report = evaluateCompletedTrace (kind.focus, capture, sampleRate);
+    }
+
+    return report;
+}
+
+/** A completed trace of the kind; chart 4 reads the live impulse, here that of a clean path at 48 kHz. */
+inline std::unique_ptr<TraceReportSnapshot> completedTrace (const TracedKind& kind)
+{
+    auto snapshot = makeSnapshot (kind.focus, reportOf (kind), true, 1.0f);
+
+    for (int i = 0; i < curveSizes::impulse; ++i)
+    {
+        snapshot->impulseTimeMs[i] = (float) (i - 256) / 48.0f;
+        snapshot->impulseResponse[i] = i == 256 ? 1.0f : 0.0f;
+    }
+
+    return snapshot;
+}
+} // namespace dashboard_test

@@ -1,0 +1,215 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+
+namespace dashboard_test
+{
+/** One glyph a page drew where it can be seen: its character and its box on the page. */
+struct DrawnGlyph
+{
+    juce::juce_wchar character = 0;
+    juce::Rectangle<float> box; // advance wide, from the ascent to the descent
+    float baseline = 0.0f, height = 0.0f;
+};
+
+/** Glyphs drawn one after another along one baseline: one text as a reader sees it. */
+struct DrawnText
+{
+    juce::String text;
+    juce::Rectangle<float> box;
+    float baseline = 0.0f;
+    std::vector<size_t> glyphs; // indices into the recorded glyphs
+};
+
+/**
+    A software renderer that also records every glyph drawn visibly: the glyph's character (read
+    back from its typeface), and its box in the image's coordinates. Glyphs drawn inside a
+    transparency layer of opacity 0 are not recorded, as nobody sees them.
+*/
+class TextRecordingContext : public juce::LowLevelGraphicsSoftwareRenderer
+{
+public:
+    explicit TextRecordingContext (const juce::Image& image)
+        : juce::LowLevelGraphicsSoftwareRenderer (image) {}
+
+    void setOrigin (juce::Point<int> o) override
+    {
+        state.transform = juce::AffineTransform::translation ((float) o.x, (float) o.y).followedBy (state.transform);
+        LowLevelGraphicsSoftwareRenderer::setOrigin (o);
+    }
+
+    void addTransform (const juce::AffineTransform& t) override
+    {
+        state.transform = t.followedBy (state.transform);
+        LowLevelGraphicsSoftwareRenderer::addTransform (t);
+    }
+
+    void saveState() override
+    {
+        saved.push_back (state);
+        LowLevelGraphicsSoftwareRenderer::saveState();
+    }
+
+    void restoreState() override
+    {
+        if (! saved.empty())
+        {
+            state = saved.back();
+            saved.pop_back();
+        }
+
+        LowLevelGraphicsSoftwareRenderer::restoreState();
+    }
+
+    void beginTransparencyLayer (float opacity) override
+    {
+        saved.push_back (state);
+        state.hidden = state.hidden || opacity <= 0.0f;
+        LowLevelGraphicsSoftwareRenderer::beginTransparencyLayer (opacity);
+    }
+
+    void endTransparencyLayer() override
+    {
+        if (! saved.empty())
+        {
+            state = saved.back();
+            saved.pop_back();
+        }
+
+        LowLevelGraphicsSoftwareRenderer::endTransparencyLayer();
+    }
+
+    void setFill (const juce::FillType& fill) override
+    {
+        state.transparent = fill.isColour() && fill.colour.getAlpha() == 0;
+        state.opaque = fill.isColour() && fill.colour.isOpaque();
+        LowLevelGraphicsSoftwareRenderer::setFill (fill);
+    }
+
+    // An opaque fill painted later hides the text under it: that text is no longer there to read.
+    void fillRect (const juce::Rectangle<int>& r, bool replace) override
+    {
+        cover (r.toFloat().transformedBy (state.transform));
+        LowLevelGraphicsSoftwareRenderer::fillRect (r, replace);
+    }
+
+    void fillRect (const juce::Rectangle<float>& r) override
+    {
+        cover (r.transformedBy (state.transform));
+        LowLevelGraphicsSoftwareRenderer::fillRect (r);
+    }
+
+    void fillPath (const juce::Path& path, const juce::AffineTransform& t) override
+    {
+        cover (path.getBoundsTransformed (t.followedBy (state.transform)));
+        LowLevelGraphicsSoftwareRenderer::fillPath (path, t);
+    }
+
+    void drawGlyph (int glyphNumber, const juce::AffineTransform& t) override
+    {
+        LowLevelGraphicsSoftwareRenderer::drawGlyph (glyphNumber, t);
+
+        const auto& font = getFont();
+
+        if (state.hidden || state.transparent)
+            return;
+
+        const auto character = characterOf (font, glyphNumber);
+        const auto whole = t.followedBy (state.transform);
+        const auto origin = juce::Point<float>().transformedBy (whole);
+        const auto scaleX = std::hypot (whole.mat00, whole.mat10);
+        const auto scaleY = std::hypot (whole.mat01, whole.mat11);
+        const auto advance = font.getStringWidthFloat (juce::String::charToString (character)) * scaleX;
+        const auto ascent = font.getAscent() * scaleY;
+        const auto descent = font.getDescent() * scaleY;
+
+        glyphs.push_back ({ character, { origin.x, origin.y - ascent, advance, ascent + descent }, origin.y, font.getHeight() * scaleY });
+    }
+
+    /** The glyphs grouped into texts: along one baseline, each starting where the last ended. */
+    std::vector<DrawnText> texts() const
+    {
+        std::vector<DrawnText> result;
+
+        for (size_t i = 0; i < glyphs.size(); ++i)
+        {
+            const auto& glyph = glyphs[i];
+            auto* last = result.empty() ? nullptr : &result.back();
+            const auto& previous = last != nullptr ? glyphs[last->glyphs.back()] : glyph;
+            const auto gap = glyph.box.getX() - previous.box.getRight();
+            const auto continues = last != nullptr && std::abs (glyph.baseline - last->baseline) < 0.5f && std::abs (glyph.height - previous.height) < 0.01f
+                                   && gap > -0.3f * glyph.height && gap < 0.7f * glyph.height; // kerning may pull a glyph back a little
+
+            if (! continues)
+            {
+                result.push_back ({ {}, glyph.box, glyph.baseline, {} });
+                last = &result.back();
+            }
+            else if (gap > 0.2f * glyph.height)
+            {
+                last->text << " ";
+            }
+
+            last->text << juce::String::charToString (glyph.character);
+            last->box = last->box.getUnion (glyph.box);
+            last->glyphs.push_back (i);
+        }
+
+        return result;
+    }
+
+    std::vector<DrawnGlyph> glyphs;
+
+private:
+    struct State
+    {
+        juce::AffineTransform transform;
+        bool hidden = false, transparent = false, opaque = false;
+    };
+
+    void cover (juce::Rectangle<float> area)
+    {
+        if (! state.opaque || state.hidden || area.getWidth() < 4.0f || area.getHeight() < 4.0f)
+            return;
+
+        glyphs.erase (std::remove_if (glyphs.begin(), glyphs.end(), [&area] (const DrawnGlyph& glyph)
+                          { return area.contains (glyph.box.getCentre()); }),
+            glyphs.end());
+    }
+
+    /** The character a glyph number of the font's typeface stands for; '?' when none of the common ones. */
+    static juce::juce_wchar characterOf (const juce::Font& font, int glyphNumber)
+    {
+        static std::map<juce::String, std::map<int, juce::juce_wchar>> tables;
+        const auto typeface = font.getTypefacePtr();
+        auto& table = tables[typeface->getName() + "/" + typeface->getStyle()];
+
+        if (table.empty())
+        {
+            juce::String characters;
+
+            for (juce::juce_wchar c = 32; c < 127; ++c)
+                characters << juce::String::charToString (c);
+
+            characters << juce::String (juce::CharPointer_UTF8 ("\xc2\xb0\xc2\xb5\xe2\x80\xa2\xe2\x80\x93\xe2\x80\xa6\xc3\x97"));
+            juce::Array<int> numbers;
+            juce::Array<float> offsets;
+            typeface->getGlyphPositions (characters, numbers, offsets);
+
+            for (int i = 0; i < numbers.size() && i < characters.length(); ++i)
+                table.emplace (numbers[i], characters[i]);
+        }
+
+        const auto found = table.find (glyphNumber);
+        return found != table.end() ? found->second : (juce::juce_wchar) '?';
+    }
+
+    State state;
+    std::vector<State> saved;
+};
+} // namespace dashboard_test

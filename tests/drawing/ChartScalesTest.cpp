@@ -1,0 +1,134 @@
+// The number rules shared by every chart and text: fixed and three-digit numbers, nice ticks,
+// and polylines cut at a plot's edge.
+#include "drawing/ChartScales.h"
+#include "drawing/ChartAxes.h"
+#include "drawing/StyledFont.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+TEST (ChartScales, NumbersCarryAboutThreeDigitsAndNeverMinusZero)
+{
+    const struct
+    {
+        double value;
+        const char* text;
+    } cases[] {
+        { 316.979, "317" },
+        { 998.029, "998" },
+        { 16.0762, "16.1" },
+        { 108.926, "109" },
+        { 42.7147, "42.7" },
+        { 1.528, "1.53" },
+        { 1528.4, "1528" }, // whole numbers where larger
+        { 0.02346, "0.0235" },
+        { 9.996, "10.0" }, // rounding up keeps three digits, not four
+        { 99.96, "100" },
+        { -0.0001, "-0.000100" },
+        { 0.0, "0" },
+        { -63.0103, "-63.0" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (formatSignificant (c.value), c.text) << c.value;
+
+    EXPECT_EQ (formatSignificant (std::numeric_limits<double>::quiet_NaN()), "--");
+
+    for (const auto& [value, decimals, text] : { std::tuple { -0.04, 1, "0.0" }, { -0.004, 2, "0.00" }, { -0.4, 0, "0" }, { -0.06, 1, "-0.1" }, { 2.5, 0, "3" } })
+        EXPECT_EQ (formatFixed (value, decimals), text) << value << " with " << decimals;
+}
+
+TEST (ChartScales, TicksFallOnNiceStepsWithTheDecimalsTheStepNeeds)
+{
+    const struct
+    {
+        double min, max;
+        int maxCount;
+        std::vector<double> values;
+        int decimals;
+    } cases[] {
+        { -70.0, 0.0, 8, { -70, -60, -50, -40, -30, -20, -10, 0 }, 0 },
+        { -70.0, 0.0, 5, { -60, -40, -20, 0 }, 0 },
+        { -32.5, 2.5, 8, { -30, -25, -20, -15, -10, -5, 0 }, 0 },
+        { 0.5, 3.5, 4, { 1, 2, 3 }, 0 },
+        { -0.0005, 0.0005, 5, { -0.0005, 0, 0.0005 }, 4 },
+        { 0.0, 1.0, 6, { 0, 0.2, 0.4, 0.6, 0.8, 1.0 }, 1 },
+        { -0.15, 0.15, 7, { -0.15, -0.1, -0.05, 0, 0.05, 0.1, 0.15 }, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto ticks = niceLinearTicks (c.min, c.max, c.maxCount);
+        ASSERT_EQ (ticks.values.size(), c.values.size()) << c.min << ".." << c.max;
+
+        for (size_t i = 0; i < c.values.size(); ++i)
+            EXPECT_NEAR (ticks.values[i], c.values[i], 1.0e-9) << c.min << ".." << c.max << " tick " << i;
+
+        EXPECT_EQ (ticks.decimals, c.decimals) << c.min << ".." << c.max;
+    }
+
+    // A zero tick is exactly zero: it never reads "-0".
+    const auto around = niceLinearTicks (-0.3, 0.30000001, 7);
+    EXPECT_EQ (formatFixed (around.values[3], around.decimals), "0.0");
+    EXPECT_EQ (niceLinearTicks (3.0, 3.0, 5).values, std::vector<double> { 3.0 });
+}
+
+TEST (ChartScales, FrequencyTicksStepOneTwoFivePerDecadeOrEvenlyWhenNarrow)
+{
+    juce::StringArray wide, narrow;
+
+    for (const auto& tick : logFrequencyTicks (20.0, 20000.0, 6))
+        wide.add (formatFrequencyTick (tick));
+
+    EXPECT_EQ (wide.joinIntoString (" | "), "20 Hz | 50 Hz | 100 Hz | 200 Hz | 500 Hz | 1 kHz | 2 kHz | 5 kHz | 10 kHz | 20 kHz");
+
+    for (const auto& tick : logFrequencyTicks (1000.0, 1900.0, 6))
+        narrow.add (formatFrequencyTick (tick));
+
+    EXPECT_EQ (narrow.joinIntoString (" | "), "1.0 kHz | 1.2 kHz | 1.4 kHz | 1.6 kHz | 1.8 kHz");
+}
+
+TEST (ChartScales, PolylinesLeaveThePlotAtItsEdgeWithTheirSlope)
+{
+    const juce::Rectangle<float> plot { 0.0f, 0.0f, 100.0f, 100.0f };
+
+    // Up from the middle to far above: cut where it crosses the top, not pressed along it.
+    const auto parts = clipPolyline ({ { 0.0f, 50.0f }, { 50.0f, -50.0f }, { 100.0f, 50.0f } }, plot);
+    ASSERT_EQ (parts.size(), 2u);
+    EXPECT_EQ (parts[0].back(), (juce::Point<float> { 25.0f, 0.0f }));
+    EXPECT_EQ (parts[1].front(), (juce::Point<float> { 75.0f, 0.0f }));
+
+    // Wholly inside: one part with every point; wholly outside: none.
+    EXPECT_EQ (clipPolyline ({ { 10.0f, 10.0f }, { 20.0f, 20.0f }, { 30.0f, 10.0f } }, plot).front().size(), 3u);
+    EXPECT_TRUE (clipPolyline ({ { 10.0f, -10.0f }, { 90.0f, -20.0f } }, plot).empty());
+}
+
+TEST (ChartAxes, LabelsOfANarrowOrShortPlotNeverTouch)
+{
+    const auto font = makeStyledFont (10.0f, "Medium");
+
+    for (const auto& [width, height, logX, x0, x1] : { std::tuple { 500.0f, 300.0f, false, -70.0f, 0.0f }, { 120.0f, 60.0f, false, -70.0f, 0.0f }, { 500.0f, 300.0f, true, 20.0f, 20000.0f }, { 160.0f, 80.0f, true, 20.0f, 20000.0f }, { 300.0f, 200.0f, false, 0.0f, 0.0011f } })
+    {
+        const ChartAxes axes { { 50.0f, 50.0f, width, height }, { 59.0f, 50.0f, width - 18.0f, height }, x0, x1, -70.0f, -20.0f, logX };
+        const auto layout = layoutAxisLabels (axes, font);
+        EXPECT_GE (layout.x.size(), 2u) << width << " x " << height;
+        EXPECT_GE (layout.y.size(), 2u) << width << " x " << height;
+
+        for (const auto* labels : { &layout.x, &layout.y })
+            for (size_t i = 1; i < labels->size(); ++i)
+                EXPECT_FALSE ((*labels)[i].box.intersects ((*labels)[i - 1].box)) << width << " x " << height << ": " << (*labels)[i - 1].text << " and " << (*labels)[i].text;
+
+        // Each label sits where its value lies in the plot data are mapped into.
+        for (const auto& label : layout.y)
+            EXPECT_NEAR (axes.yOf (label.text.getDoubleValue()), (float) label.box.getCentreY(), 1.0f) << label.text;
+    }
+
+    // Rows above the plot: series, key and y title in that order, never sharing a pixel.
+    const auto rows = legendAreaRows ({ 50.0f, 50.0f, 300.0f, 200.0f });
+    EXPECT_LE (rows.series.getBottom(), rows.key.getY());
+    EXPECT_LE (rows.key.getBottom(), rows.yTitle.getY());
+    EXPECT_LE (rows.yTitle.getBottom(), 50.0f);
+    EXPECT_GE (rows.series.getY(), 0.0f);
+}
