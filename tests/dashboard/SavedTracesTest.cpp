@@ -473,14 +473,14 @@ TEST (SavedTraces, TheMenuSavesThroughTheDialogAndLateAnswersGoNowhere)
     TraceReportDashboard::applyOverlayMenuResult (dashboard, 3);
     EXPECT_TRUE (bench.entries().empty());
 
-    // The window closes while the dialog is open: its answer is dropped.
+    // The window closes while the dialog is open: the dialog goes with it, unanswered.
     TraceReportDashboard::applyOverlayMenuResult (dashboard, 1);
     ASSERT_NE (openDialog(), nullptr);
     bench.dashboard.reset();
     ASSERT_EQ (dashboard.getComponent(), nullptr);
-    answerDialog (1, "Too late");
+    EXPECT_EQ (openDialog(), nullptr) << "the dashboard owns its dialog";
+    editor_test::pumpMessages (20);
     EXPECT_TRUE (bench.entries().empty());
-    EXPECT_EQ (openDialog(), nullptr) << "the dialog deletes itself";
 
     // A menu answer after the window closed does nothing.
     for (int item = 0; item <= 3; ++item)

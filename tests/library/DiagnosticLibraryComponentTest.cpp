@@ -103,6 +103,7 @@ juce::StringArray keysInLibrary()
 
 juce::StringArray keysInFile()
 {
+    diagnosticLibrary().flush(); // written off the message thread
     DiagnosticLibraryStore reread (getDiagnosticLibraryFile());
     juce::StringArray keys;
 
@@ -355,9 +356,11 @@ TEST_F (LibraryViewTest, DeleteStateRemovesOnlyItsKeyAndDeleteSetupItsIdentityAn
 
 TEST_F (LibraryViewTest, SetupOfAStateWithoutContextIsNotDeleted)
 {
+    // Only the list in memory can hold a state without context: the loader gives every one a context.
     auto entries = manyTargets (2);
     entries[1].contextLabel = {};
-    test_utils::useLibrary (entries);
+    test_utils::useLibrary ({});
+    diagnosticLibraryEntries() = entries;
     ViewWithTarget v;
     v.paint();
 

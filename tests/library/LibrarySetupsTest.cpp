@@ -145,7 +145,15 @@ TEST (LibrarySetups, DeletionsWriteTheFileOnlyWhenSomethingWent)
     EXPECT_EQ (deleteLibrarySetup (makeIdentityKey ("Comp", "nobody"), "Mix Bus"), 0);
     EXPECT_FALSE (file.exists());
 
+    // Another store writes the fixture again; this one deletes from what the file holds.
+    {
+        DiagnosticLibraryStore other (file);
+        other.entries() = fixture;
+        ASSERT_TRUE (other.save());
+    }
+
     EXPECT_EQ (deleteLibraryState (fixture[7].key), 1);
+    diagnosticLibrary().flush(); // written off the message thread
     ASSERT_TRUE (file.existsAsFile());
     DiagnosticLibraryStore reread (file);
     EXPECT_EQ (reread.entries().size(), fixture.size() - 1);

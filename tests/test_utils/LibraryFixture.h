@@ -90,7 +90,9 @@ inline std::vector<LibraryStateEntry> makeFixtureLibrary (int count)
 inline void useLibrary (std::vector<LibraryStateEntry> entries)
 {
     loadDiagnosticLibrary();
+    diagnosticLibrary().flush(); // the list holds the file's entries: the save below replaces them
     diagnosticLibraryEntries() = std::move (entries);
     saveDiagnosticLibrary();
+    diagnosticLibrary().flush();
 }
 } // namespace test_utils
