@@ -4,10 +4,12 @@
 #include "report/JsonWriter.h"
 
 #include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 
 /*
     Saving a full library: 96 entries, each with a report of the size a Reverb trace writes
@@ -16,6 +18,13 @@
     about 42,000 numbers). "saveMs" is the median save, "fileMB" the file's size; the load
     of that file by a fresh store is timed beside it. The baseline writes the same bytes
     atomically without building the document.
+
+    What the window feels is timed apart (messageThreadBlocks): a store that works in the
+    background, as the plug-in's does, saves, renames and deletes in a full library; each
+    action's call and every message-loop slice until its pass came back are timed in the
+    message thread's CPU time ("saveMedianMs", "saveWorstMs" ... over ten of each: the longest
+    of the call and the slices), and so is the first load ("firstLoadCallMs", "firstLoadWorstMs"
+    the longest slice while it ran, "firstLoadMs" the wall-clock time until the list held the file).
 */
 
 namespace
@@ -147,8 +156,11 @@ void saveFullLibrary (benchmark::State& state)
     DiagnosticLibraryStore store (where.file);
     store.entries() = entries;
 
+    int renamed = 0;
     timeMedian (state, "saveMs", [&]
-        { benchmark::DoNotOptimize (store.save()); });
+        {
+            store.entries()[0].label = "renamed " + juce::String (++renamed); // a save writes what changed
+            benchmark::DoNotOptimize (store.save()); });
     state.counters["fileMB"] = (double) where.file.getSize() / 1.0e6;
     state.counters["reportKB"] = (double) entries[0].traceReport.getNumBytesAsUTF8() / 1.0e3;
 }
@@ -167,6 +179,126 @@ void loadFullLibrary (benchmark::State& state)
             benchmark::DoNotOptimize (fresh.getEntries().size()); });
 }
 
+struct MessageThreadTimes
+{
+    std::vector<double> blocks; // per action: the longest the message thread was held, ms
+
+    void add (double ms) { blocks.push_back (ms); }
+
+    double median() const
+    {
+        auto sorted = blocks;
+        std::sort (sorted.begin(), sorted.end());
+        return sorted.empty() ? 0.0 : sorted[sorted.size() / 2];
+    }
+
+    double worst() const { return blocks.empty() ? 0.0 : *std::max_element (blocks.begin(), blocks.end()); }
+};
+
+double msSince (std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+}
+
+/**
+    The message thread's own CPU time in ms. Blocks are counted in it: on a loaded machine the
+    wall clock of a slice also holds the time the thread waited for a core.
+*/
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return 1000.0 * (double) now.tv_sec + 1.0e-6 * (double) now.tv_nsec;
+}
+
+/** Runs the message loop in 1 ms slices until `done`; the most CPU time one slice took. */
+template <typename Done>
+double longestCallbackUntil (Done&& done)
+{
+    double longest = 0.0;
+
+    while (! done())
+    {
+        const auto start = threadCpuMs();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        longest = std::max (longest, threadCpuMs() - start);
+    }
+
+    return longest;
+}
+
+/** The action's own call, then every callback until the store has taken its pass in: the longest of them. */
+template <typename Action>
+double blockOf (DiagnosticLibraryStore& store, Action&& action)
+{
+    const auto revision = store.getRevision();
+    const auto start = threadCpuMs();
+    action();
+    const auto call = threadCpuMs() - start;
+    const auto callbacks = longestCallbackUntil ([&]
+        { return store.getRevision() != revision; });
+    return std::max (call, callbacks);
+}
+
+void messageThreadBlocks (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto& entries = fullLibrary();
+    BenchFolder where;
+
+    {
+        DiagnosticLibraryStore writer (where.file);
+        writer.entries() = entries;
+        writer.save();
+    }
+
+    MessageThreadTimes saves, renames, deletions;
+
+    for (auto _ : state)
+    {
+        DiagnosticLibraryStore store (where.file, {}, DiagnosticLibraryStore::Threading::background);
+
+        const auto start = std::chrono::steady_clock::now();
+        const auto cpuStart = threadCpuMs();
+        store.load();
+        state.counters["firstLoadCallMs"] = threadCpuMs() - cpuStart;
+        state.counters["firstLoadWorstMs"] = longestCallbackUntil ([&]
+            { return store.isLoaded(); });
+        state.counters["firstLoadMs"] = msSince (start);
+
+        for (int i = 0; i < 10; ++i)
+        {
+            saves.add (blockOf (store, [&]
+                {
+                    auto entry = entries[(size_t) i];
+                    entry.key = "new " + juce::String (i);
+                    store.append (std::move (entry));
+                    store.save(); }));
+
+            renames.add (blockOf (store, [&]
+                {
+                    store.entries()[(size_t) (40 + i)].label = "renamed " + juce::String (i);
+                    store.save(); }));
+
+            deletions.add (blockOf (store, [&]
+                {
+                    store.entries().erase (store.entries().begin() + 10);
+                    store.save(); }));
+        }
+
+        store.flush();
+        state.counters["entries"] = (double) store.entries().size();
+    }
+
+    state.counters["saveMedianMs"] = saves.median();
+    state.counters["saveWorstMs"] = saves.worst();
+    state.counters["renameMedianMs"] = renames.median();
+    state.counters["renameWorstMs"] = renames.worst();
+    state.counters["deleteMedianMs"] = deletions.median();
+    state.counters["deleteWorstMs"] = deletions.worst();
+    state.counters["fileMB"] = (double) where.file.getSize() / 1.0e6;
+}
+
 void writeSameBytesBaseline (benchmark::State& state)
 {
     const auto& entries = fullLibrary();
@@ -182,5 +314,6 @@ void writeSameBytesBaseline (benchmark::State& state)
 
 BENCHMARK (saveFullLibrary)->Unit (benchmark::kMillisecond)->Iterations (10);
 BENCHMARK (loadFullLibrary)->Unit (benchmark::kMillisecond)->Iterations (10);
+BENCHMARK (messageThreadBlocks)->Unit (benchmark::kMillisecond)->Iterations (1);
 BENCHMARK (writeSameBytesBaseline)->Unit (benchmark::kMillisecond)->Iterations (10);
 BENCHMARK_MAIN();
