@@ -488,3 +488,63 @@ TEST (SavedTraces, TheMenuSavesThroughTheDialogAndLateAnswersGoNowhere)
 
     EXPECT_EQ (openDialog(), nullptr);
 }
+
+TEST (SavedTraces, RenameAndDeleteReportAFailedWriteAsSaveDoes)
+{
+    if (! editor_test::hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (TraceReportDashboard&)> act;
+        const char* kept;
+    };
+    const Case cases[] {
+        { "rename", [] (TraceReportDashboard& d)
+            {
+                d.renameSelectedTrace();
+                answerDialog (1, juce::String ("renamed"));
+            },
+            "The new name is kept for this session" },
+        { "delete", [] (TraceReportDashboard& d)
+            { TraceReportDashboard::applyOverlayMenuResult (&d, 3); },
+            "The measurement is deleted for this session" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SavedTraceBench bench;
+        bench.take (completedTrace (traceFocusComp, reportOfKind (traceFocusComp)));
+        ASSERT_TRUE (bench.dashboard->saveCurrentTrace ("first"));
+        const auto before = bench.store.getFile().loadFileAsString();
+
+        bench.failWrites = true;
+        c.act (*bench.dashboard);
+        ASSERT_EQ (bench.notices.size(), 1u) << c.what;
+        EXPECT_EQ (bench.notices[0].icon, juce::MessageBoxIconType::WarningIcon) << c.what;
+        EXPECT_EQ (bench.notices[0].title, "Library Not Written") << c.what;
+        EXPECT_TRUE (bench.notices[0].text.startsWith (c.kept)) << c.what << ": " << bench.notices[0].text;
+        EXPECT_TRUE (bench.notices[0].text.endsWith (bench.store.getFile().getFullPathName())) << c.what;
+        EXPECT_EQ (bench.store.getFile().loadFileAsString(), before) << c.what;
+
+        // The change holds in the list, and the next write that succeeds stores it.
+        const auto inMemory = keysOf (bench.entries());
+        bench.failWrites = false;
+        ASSERT_TRUE (bench.store.save()) << c.what;
+        EXPECT_EQ (keysInFile (bench.store.getFile()), inMemory) << c.what;
+    }
+}
+
+TEST (SavedTraces, AnUnreadableLibraryFileIsToldInTheSavedDataArea)
+{
+    SavedTraceBench bench;
+    ASSERT_TRUE (bench.store.getFile().replaceWithText ("<BRIVOLAN_DIAGNOSTIC_LIBRARY version=\"12\"><ENTRY key=\"cut"));
+    bench.take (completedTrace (traceFocusComp, reportOfKind (traceFocusComp)));
+
+    const auto* notice = editor_test::findChildShowing (*bench.dashboard, "The library file was unreadable; it is kept as diagnostic-library.unreadable.xml.");
+    ASSERT_NE (notice, nullptr);
+    EXPECT_TRUE (notice->isVisible());
+    EXPECT_TRUE (bench.folder.getChildFile ("diagnostic-library.unreadable.xml").existsAsFile());
+    test_utils::writeScreenshot (bench.paint(), "dashboard-library-unreadable.png");
+}
