@@ -1,6 +1,7 @@
 // Saving, listing, renaming and deleting saved traces on a dashboard whose library lives in
 // a folder of its own; the texts that describe a saved report; late menu and dialog answers.
 #include "SavedTraceTestSupport.h"
+#include "library/LibraryTestSupport.h"
 
 #include "dashboard/SavedTraces.h"
 #include "library/LibraryLabels.h"
@@ -12,6 +13,8 @@
 #include <set>
 
 using namespace dashboard_test;
+using library_tests::keysInFile;
+using library_tests::keysOf;
 using editor_test::findChild;
 
 namespace
@@ -38,22 +41,6 @@ std::unique_ptr<TraceReportSnapshot> completedTrace (int kind, const juce::var& 
 LibraryStateEntry savedEntry (const std::vector<LibraryStateEntry>& library, int kind, const juce::String& name, juce::int64 nowMs)
 {
     return *makeSavedTraceEntry (library, { "Bus Comp", "Acme", kind, testSetKey (kind), reportOfKind (kind), name, nowMs });
-}
-
-juce::StringArray keysOf (const std::vector<LibraryStateEntry>& entries)
-{
-    juce::StringArray keys;
-
-    for (const auto& e : entries)
-        keys.add (e.key);
-
-    return keys;
-}
-
-juce::StringArray keysInFile (const juce::File& file)
-{
-    DiagnosticLibraryStore reread (file);
-    return keysOf (reread.entries());
 }
 
 juce::ComboBox& savedDataBox (TraceReportDashboard& dashboard)

@@ -27,15 +27,6 @@ LibraryStateEntry state (const juce::String& key, const juce::String& stateLabel
 
 juce::String keyOf (const LibraryStateEntry* e) { return e != nullptr ? e->key : juce::String ("none"); }
 
-juce::StringArray keysOf (const std::vector<LibraryStateEntry>& entries)
-{
-    juce::StringArray keys;
-
-    for (const auto& e : entries)
-        keys.add (e.key);
-
-    return keys;
-}
 } // namespace
 
 TEST (LibrarySetups, FocusedStateIsHoveredThenSelectedThenLatest)

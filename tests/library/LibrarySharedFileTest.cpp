@@ -23,21 +23,6 @@ std::string repeated (const std::string& text, int times)
     return out;
 }
 
-juce::StringArray keysOf (const std::vector<LibraryStateEntry>& entries)
-{
-    juce::StringArray keys;
-
-    for (const auto& entry : entries)
-        keys.add (entry.key);
-
-    return keys;
-}
-
-juce::StringArray keysInFile (const juce::File& file)
-{
-    DiagnosticLibraryStore store (file);
-    return keysOf (store.entries());
-}
 } // namespace
 
 TEST_F (LibraryFolderTest, HostileFilesLoadWithoutACrashAndUnreadableOnesAreKeptAsideAndTold)

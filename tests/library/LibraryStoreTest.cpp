@@ -21,12 +21,6 @@ juce::StringArray keysOf (DiagnosticLibraryStore& store)
     return keys;
 }
 
-juce::StringArray keysInFile (const juce::File& file)
-{
-    DiagnosticLibraryStore store (file);
-    return keysOf (store);
-}
-
 /** A file of `count` entries k0, k1, ... written by a store. */
 void saveEntries (const juce::File& file, int count)
 {
