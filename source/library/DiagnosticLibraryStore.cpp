@@ -196,15 +196,18 @@ void DiagnosticLibraryStore::takeIn (Finished finished)
             unwritten.end());
 
     // What the file holds, with what is still on its way there, and what the callers changed
-    // since their last save.
-    const auto unsaved = changesBetween (baseline, list);
-    baseline = std::move (finished.result.entries);
+    // since their last save. A file that could not be read tells nothing: the list stays.
+    if (finished.result.read)
+    {
+        const auto unsaved = changesBetween (baseline, list);
+        baseline = std::move (finished.result.entries);
 
-    for (const auto& batch : unwritten)
-        applyChanges (baseline, batch.changes);
+        for (const auto& batch : unwritten)
+            applyChanges (baseline, batch.changes);
 
-    list = baseline;
-    applyChanges (list, unsaved);
+        list = baseline;
+        applyChanges (list, unsaved);
+    }
 
     firstReadDone = true;
     ++revision;

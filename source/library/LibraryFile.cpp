@@ -139,6 +139,7 @@ LibraryFilePass passOverLibraryFile (const juce::File& file, const LibraryChange
         }
     }
 
+    pass.read = ! read.unreadable;
     auto root = read.root != nullptr ? std::move (read.root) : std::make_unique<juce::XmlElement> (libraryRootTag);
     const auto version = root->getIntAttribute ("version");
 

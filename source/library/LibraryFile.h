@@ -28,6 +28,7 @@ struct LibraryFilePass
 {
     std::vector<LibraryStateEntry> entries; // what the file holds after the pass, or would have held
     bool written = true; // the changes are in the file (true when there were none)
+    bool read = true; // the file was absent or read; false: an unreadable file is still in its place and `entries` says nothing
     juce::File keptAside; // where an unreadable file was moved in this pass; none when nothing was
 };
 
