@@ -23,7 +23,8 @@
     background, as the plug-in's does, saves, renames and deletes in a full library; each
     action's call and every message-loop slice until its pass came back are timed in the
     message thread's CPU time ("saveMedianMs", "saveWorstMs" ... over ten of each: the longest
-    of the call and the slices), and so is the first load ("firstLoadCallMs", "firstLoadWorstMs"
+    of the call and the slices; "...WallMs" the same by the wall clock, which on a loaded
+    machine also holds the waits for a core), and so is the first load ("firstLoadCallMs", "firstLoadWorstMs"
     the longest slice while it ran, "firstLoadMs" the wall-clock time until the list held the file).
 */
 
@@ -179,20 +180,37 @@ void loadFullLibrary (benchmark::State& state)
             benchmark::DoNotOptimize (fresh.getEntries().size()); });
 }
 
+/** How long the message thread was held at most: in its own CPU time, and by the wall clock. */
+struct Block
+{
+    double cpuMs = 0.0, wallMs = 0.0;
+};
+
 struct MessageThreadTimes
 {
-    std::vector<double> blocks; // per action: the longest the message thread was held, ms
+    std::vector<double> cpu, wall; // per action, ms
 
-    void add (double ms) { blocks.push_back (ms); }
-
-    double median() const
+    void add (Block block)
     {
-        auto sorted = blocks;
-        std::sort (sorted.begin(), sorted.end());
-        return sorted.empty() ? 0.0 : sorted[sorted.size() / 2];
+        cpu.push_back (block.cpuMs);
+        wall.push_back (block.wallMs);
     }
 
-    double worst() const { return blocks.empty() ? 0.0 : *std::max_element (blocks.begin(), blocks.end()); }
+    static double median (std::vector<double> values)
+    {
+        std::sort (values.begin(), values.end());
+        return values.empty() ? 0.0 : values[values.size() / 2];
+    }
+
+    static double worst (const std::vector<double>& values) { return values.empty() ? 0.0 : *std::max_element (values.begin(), values.end()); }
+
+    void report (benchmark::State& state, const juce::String& action) const
+    {
+        state.counters[(action + "MedianMs").toStdString()] = median (cpu);
+        state.counters[(action + "WorstMs").toStdString()] = worst (cpu);
+        state.counters[(action + "MedianWallMs").toStdString()] = median (wall);
+        state.counters[(action + "WorstWallMs").toStdString()] = worst (wall);
+    }
 };
 
 double msSince (std::chrono::steady_clock::time_point start)
@@ -211,17 +229,19 @@ double threadCpuMs()
     return 1000.0 * (double) now.tv_sec + 1.0e-6 * (double) now.tv_nsec;
 }
 
-/** Runs the message loop in 1 ms slices until `done`; the most CPU time one slice took. */
+/** Runs the message loop in 1 ms slices until `done`; the most one slice took (wall clock less the slice's 1 ms). */
 template <typename Done>
-double longestCallbackUntil (Done&& done)
+Block longestCallbackUntil (Done&& done)
 {
-    double longest = 0.0;
+    Block longest;
 
     while (! done())
     {
-        const auto start = threadCpuMs();
+        const auto cpuStart = threadCpuMs();
+        const auto wallStart = std::chrono::steady_clock::now();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-        longest = std::max (longest, threadCpuMs() - start);
+        longest.cpuMs = std::max (longest.cpuMs, threadCpuMs() - cpuStart);
+        longest.wallMs = std::max (longest.wallMs, msSince (wallStart) - 1.0);
     }
 
     return longest;
@@ -229,15 +249,16 @@ double longestCallbackUntil (Done&& done)
 
 /** The action's own call, then every callback until the store has taken its pass in: the longest of them. */
 template <typename Action>
-double blockOf (DiagnosticLibraryStore& store, Action&& action)
+Block blockOf (DiagnosticLibraryStore& store, Action&& action)
 {
     const auto revision = store.getRevision();
-    const auto start = threadCpuMs();
+    const auto cpuStart = threadCpuMs();
+    const auto wallStart = std::chrono::steady_clock::now();
     action();
-    const auto call = threadCpuMs() - start;
+    const Block call { threadCpuMs() - cpuStart, msSince (wallStart) };
     const auto callbacks = longestCallbackUntil ([&]
         { return store.getRevision() != revision; });
-    return std::max (call, callbacks);
+    return { std::max (call.cpuMs, callbacks.cpuMs), std::max (call.wallMs, callbacks.wallMs) };
 }
 
 void messageThreadBlocks (benchmark::State& state)
@@ -262,8 +283,10 @@ void messageThreadBlocks (benchmark::State& state)
         const auto cpuStart = threadCpuMs();
         store.load();
         state.counters["firstLoadCallMs"] = threadCpuMs() - cpuStart;
-        state.counters["firstLoadWorstMs"] = longestCallbackUntil ([&]
+        const auto whileLoading = longestCallbackUntil ([&]
             { return store.isLoaded(); });
+        state.counters["firstLoadWorstMs"] = whileLoading.cpuMs;
+        state.counters["firstLoadWorstWallMs"] = whileLoading.wallMs;
         state.counters["firstLoadMs"] = msSince (start);
 
         for (int i = 0; i < 10; ++i)
@@ -290,12 +313,9 @@ void messageThreadBlocks (benchmark::State& state)
         state.counters["entries"] = (double) store.entries().size();
     }
 
-    state.counters["saveMedianMs"] = saves.median();
-    state.counters["saveWorstMs"] = saves.worst();
-    state.counters["renameMedianMs"] = renames.median();
-    state.counters["renameWorstMs"] = renames.worst();
-    state.counters["deleteMedianMs"] = deletions.median();
-    state.counters["deleteWorstMs"] = deletions.worst();
+    saves.report (state, "save");
+    renames.report (state, "rename");
+    deletions.report (state, "delete");
     state.counters["fileMB"] = (double) where.file.getSize() / 1.0e6;
 }
 
