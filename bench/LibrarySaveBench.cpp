@@ -4,10 +4,12 @@
 #include "report/JsonWriter.h"
 
 #include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 
 /*
     Saving a full library: 96 entries, each with a report of the size a Reverb trace writes
@@ -16,6 +18,14 @@
     about 42,000 numbers). "saveMs" is the median save, "fileMB" the file's size; the load
     of that file by a fresh store is timed beside it. The baseline writes the same bytes
     atomically without building the document.
+
+    What the window feels is timed apart (messageThreadBlocks): a store that works in the
+    background, as the plug-in's does, saves, renames and deletes in a full library; each
+    action's call and every message-loop slice until its pass came back are timed in the
+    message thread's CPU time ("saveMedianMs", "saveWorstMs" ... over ten of each: the longest
+    of the call and the slices; "...WallMs" the same by the wall clock, which on a loaded
+    machine also holds the waits for a core), and so is the first load ("firstLoadCallMs", "firstLoadWorstMs"
+    the longest slice while it ran, "firstLoadMs" the wall-clock time until the list held the file).
 */
 
 namespace
@@ -147,8 +157,11 @@ void saveFullLibrary (benchmark::State& state)
     DiagnosticLibraryStore store (where.file);
     store.entries() = entries;
 
+    int renamed = 0;
     timeMedian (state, "saveMs", [&]
-        { benchmark::DoNotOptimize (store.save()); });
+        {
+            store.entries()[0].label = "renamed " + juce::String (++renamed); // a save writes what changed
+            benchmark::DoNotOptimize (store.save()); });
     state.counters["fileMB"] = (double) where.file.getSize() / 1.0e6;
     state.counters["reportKB"] = (double) entries[0].traceReport.getNumBytesAsUTF8() / 1.0e3;
 }
@@ -167,6 +180,145 @@ void loadFullLibrary (benchmark::State& state)
             benchmark::DoNotOptimize (fresh.getEntries().size()); });
 }
 
+/** How long the message thread was held at most: in its own CPU time, and by the wall clock. */
+struct Block
+{
+    double cpuMs = 0.0, wallMs = 0.0;
+};
+
+struct MessageThreadTimes
+{
+    std::vector<double> cpu, wall; // per action, ms
+
+    void add (Block block)
+    {
+        cpu.push_back (block.cpuMs);
+        wall.push_back (block.wallMs);
+    }
+
+    static double median (std::vector<double> values)
+    {
+        std::sort (values.begin(), values.end());
+        return values.empty() ? 0.0 : values[values.size() / 2];
+    }
+
+    static double worst (const std::vector<double>& values) { return values.empty() ? 0.0 : *std::max_element (values.begin(), values.end()); }
+
+    void report (benchmark::State& state, const juce::String& action) const
+    {
+        state.counters[(action + "MedianMs").toStdString()] = median (cpu);
+        state.counters[(action + "WorstMs").toStdString()] = worst (cpu);
+        state.counters[(action + "MedianWallMs").toStdString()] = median (wall);
+        state.counters[(action + "WorstWallMs").toStdString()] = worst (wall);
+    }
+};
+
+double msSince (std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+}
+
+/**
+    The message thread's own CPU time in ms. Blocks are counted in it: on a loaded machine the
+    wall clock of a slice also holds the time the thread waited for a core.
+*/
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return 1000.0 * (double) now.tv_sec + 1.0e-6 * (double) now.tv_nsec;
+}
+
+/** Runs the message loop in 1 ms slices until `done`; the most one slice took (wall clock less the slice's 1 ms). */
+template <typename Done>
+Block longestCallbackUntil (Done&& done)
+{
+    Block longest;
+
+    while (! done())
+    {
+        const auto cpuStart = threadCpuMs();
+        const auto wallStart = std::chrono::steady_clock::now();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        longest.cpuMs = std::max (longest.cpuMs, threadCpuMs() - cpuStart);
+        longest.wallMs = std::max (longest.wallMs, msSince (wallStart) - 1.0);
+    }
+
+    return longest;
+}
+
+/** The action's own call, then every callback until the store has taken its pass in: the longest of them. */
+template <typename Action>
+Block blockOf (DiagnosticLibraryStore& store, Action&& action)
+{
+    const auto revision = store.getRevision();
+    const auto cpuStart = threadCpuMs();
+    const auto wallStart = std::chrono::steady_clock::now();
+    action();
+    const Block call { threadCpuMs() - cpuStart, msSince (wallStart) };
+    const auto callbacks = longestCallbackUntil ([&]
+        { return store.getRevision() != revision; });
+    return { std::max (call.cpuMs, callbacks.cpuMs), std::max (call.wallMs, callbacks.wallMs) };
+}
+
+void messageThreadBlocks (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto& entries = fullLibrary();
+    BenchFolder where;
+
+    {
+        DiagnosticLibraryStore writer (where.file);
+        writer.entries() = entries;
+        writer.save();
+    }
+
+    MessageThreadTimes saves, renames, deletions;
+
+    for (auto _ : state)
+    {
+        DiagnosticLibraryStore store (where.file, {}, DiagnosticLibraryStore::Threading::background);
+
+        const auto start = std::chrono::steady_clock::now();
+        const auto cpuStart = threadCpuMs();
+        store.load();
+        state.counters["firstLoadCallMs"] = threadCpuMs() - cpuStart;
+        const auto whileLoading = longestCallbackUntil ([&]
+            { return store.isLoaded(); });
+        state.counters["firstLoadWorstMs"] = whileLoading.cpuMs;
+        state.counters["firstLoadWorstWallMs"] = whileLoading.wallMs;
+        state.counters["firstLoadMs"] = msSince (start);
+
+        for (int i = 0; i < 10; ++i)
+        {
+            saves.add (blockOf (store, [&]
+                {
+                    auto entry = entries[(size_t) i];
+                    entry.key = "new " + juce::String (i);
+                    store.append (std::move (entry));
+                    store.save(); }));
+
+            renames.add (blockOf (store, [&]
+                {
+                    store.entries()[(size_t) (40 + i)].label = "renamed " + juce::String (i);
+                    store.save(); }));
+
+            deletions.add (blockOf (store, [&]
+                {
+                    store.entries().erase (store.entries().begin() + 10);
+                    store.save(); }));
+        }
+
+        store.flush();
+        state.counters["entries"] = (double) store.entries().size();
+    }
+
+    saves.report (state, "save");
+    renames.report (state, "rename");
+    deletions.report (state, "delete");
+    state.counters["fileMB"] = (double) where.file.getSize() / 1.0e6;
+}
+
 void writeSameBytesBaseline (benchmark::State& state)
 {
     const auto& entries = fullLibrary();
@@ -182,5 +334,6 @@ void writeSameBytesBaseline (benchmark::State& state)
 
 BENCHMARK (saveFullLibrary)->Unit (benchmark::kMillisecond)->Iterations (10);
 BENCHMARK (loadFullLibrary)->Unit (benchmark::kMillisecond)->Iterations (10);
+BENCHMARK (messageThreadBlocks)->Unit (benchmark::kMillisecond)->Iterations (1);
 BENCHMARK (writeSameBytesBaseline)->Unit (benchmark::kMillisecond)->Iterations (10);
 BENCHMARK_MAIN();

@@ -3,9 +3,6 @@
 #include "test_utils/DisplayUtils.h"
 #include "test_utils/TestUtils.h"
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-
 #include <cstdlib>
 
 namespace bench
@@ -54,24 +51,6 @@ bool isTraceRunning()
     return (bool) state.getProperty ("trace_running", false);
 }
 
-/** A press and release of the first button at `screenPoint`, through the X server as a pointer would. */
-void clickOnScreen (juce::Point<int> screenPoint)
-{
-    auto* display = XOpenDisplay (nullptr);
-
-    if (display == nullptr)
-        return;
-
-    XTestFakeMotionEvent (display, -1, screenPoint.x, screenPoint.y, CurrentTime);
-    XFlush (display);
-    runMessageLoop (200);
-    XTestFakeButtonEvent (display, 1, True, CurrentTime);
-    XFlush (display);
-    runMessageLoop (50);
-    XTestFakeButtonEvent (display, 1, False, CurrentTime);
-    XFlush (display);
-    XCloseDisplay (display);
-}
 } // namespace
 
 HostedBrivolan::Environment::Environment()
@@ -169,7 +148,7 @@ juce::Result HostedBrivolan::clickInEditor (std::optional<juce::Point<int>> posi
     runMessageLoop (1500);
 
     if (position.has_value())
-        clickOnScreen (editor->getScreenPosition() + *position);
+        test_utils::clickOnScreen (editor->getScreenPosition() + *position);
 
     const auto happened = waitFor (done, 10000);
 

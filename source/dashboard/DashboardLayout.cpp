@@ -49,6 +49,9 @@ DashboardControlsLayout dashboardControlsLayout (int width, int height)
     saved.skip (6);
     layout.overlayMenu = saved.take (30);
 
+    const auto noticeLeft = juce::jmax (10, layout.overlayMenu.getRight() - 440);
+    layout.libraryNotice = { noticeLeft, layout.savedData.getBottom() + 1, layout.overlayMenu.getRight() - noticeLeft, juce::jmax (0, juce::jmin (15, strip - layout.savedData.getBottom() - 1)) };
+
     const auto height0 = juce::jmax (height, 0);
     const auto toggleRow = juce::jmax (width - 40, 0);
     const auto toggleGroup = juce::jmin (toggleRow, 174);

@@ -16,6 +16,7 @@ struct DashboardControlsLayout
     juce::Rectangle<int> previousPage, summary, nextPage;
     juce::Rectangle<int> savedData, overlayMenu;
     juce::Rectangle<int> currentToggle, savedToggle;
+    juce::Rectangle<int> libraryNotice; // one line under the saved-data controls, ending with them
 };
 
 DashboardControlsLayout dashboardControlsLayout (int width, int height);

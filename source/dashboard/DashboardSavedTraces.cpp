@@ -51,25 +51,42 @@ void TraceReportDashboard::applyOverlayMenuResult (juce::Component::SafePointer<
 
 void TraceReportDashboard::showNameDialog (const juce::String& title, const juce::String& message, const juce::String& name, const juce::String& acceptButton, NameAction onAccept)
 {
-    auto* dialog = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, this);
+    auto dialog = std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::NoIcon, this);
     dialog->addTextEditor ("name", name, "Name");
     dialog->addButton (acceptButton, 1, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
-    // The editor window may close while the dialog is open: then its answer goes nowhere.
-    // The dialog deletes itself after this callback.
-    dialog->enterModalState (true,
-        juce::ModalCallbackFunction::create ([dashboard = juce::Component::SafePointer<TraceReportDashboard> (this), dialog, onAccept] (int result)
-            {
-                if (result == 1 && dashboard != nullptr)
-                    onAccept (*dashboard, dialog->getTextEditorContents ("name")); }),
-        true);
+    // The dashboard owns the dialog: when the editor window closes, the dialog goes with it unanswered.
+    openDialogs.showDialog (std::move (dialog), [this, onAccept] (juce::AlertWindow& answered, int result)
+        {
+            if (result == 1)
+                onAccept (*this, answered.getTextEditorContents ("name")); });
 }
 
 void TraceReportDashboard::showNotice (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
 {
     if (noticePresenter != nullptr)
         noticePresenter (icon, title, text);
+}
+
+DiagnosticLibraryStore::WriteDone TraceReportDashboard::noticeWhenNotWritten (const juce::String& whatIsKept)
+{
+    // The file is written off the message thread: its outcome comes back after the change.
+    return [dashboard = juce::Component::SafePointer<TraceReportDashboard> (this), whatIsKept] (bool written)
+    {
+        if (! written && dashboard != nullptr)
+            dashboard->showNotice (juce::MessageBoxIconType::WarningIcon,
+                "Library Not Written",
+                whatIsKept + " for this session, but the library file could not be written:\n" + dashboard->library.getFile().getFullPathName());
+    };
+}
+
+void TraceReportDashboard::updateLibraryNotice()
+{
+    const auto& notice = library.getNotice();
+    libraryNoticeLabel.setText (notice, juce::dontSendNotification);
+    libraryNoticeLabel.setTooltip (notice.isEmpty() ? juce::String() : notice + "\n" + library.getFile().getParentDirectory().getFullPathName());
+    libraryNoticeLabel.setVisible (notice.isNotEmpty());
 }
 
 //==============================================================================
@@ -104,19 +121,13 @@ bool TraceReportDashboard::saveCurrentTrace (const juce::String& name)
 
     const auto key = entry->key;
     library.append (std::move (*entry));
-    const auto written = library.save();
 
     selectedSavedKey = key;
     showSaved = true;
     refreshSavedTraceList();
     repaint();
 
-    if (! written)
-        showNotice (juce::MessageBoxIconType::WarningIcon,
-            "Library Not Written",
-            "The measurement is kept for this session, but the library file could not be written:\n" + library.getFile().getFullPathName());
-
-    return written;
+    return library.save (noticeWhenNotWritten ("The measurement is kept"));
 }
 
 void TraceReportDashboard::renameSelectedTrace()
@@ -139,9 +150,9 @@ void TraceReportDashboard::renameSelectedTraceTo (const juce::String& name)
     if (selectedSavedKey.isEmpty() || ! renameSavedTrace (library.entries(), selectedSavedKey, name))
         return;
 
-    library.save();
     refreshSavedTraceList();
     repaint();
+    library.save (noticeWhenNotWritten ("The new name is kept"));
 }
 
 void TraceReportDashboard::deleteSelectedTrace()
@@ -156,15 +167,17 @@ void TraceReportDashboard::deleteSelectedTrace()
 
     selectedSavedKey.clear();
     showSaved = false;
-    library.save();
     refreshSavedTraceList();
     repaint();
+    library.save (noticeWhenNotWritten ("The measurement is deleted"));
 }
 
 //==============================================================================
 void TraceReportDashboard::refreshSavedTraceList()
 {
     const auto items = savedTraceItems (library.entries(), snapshot.traceFocus);
+    shownLibraryRevision = library.getRevision();
+    updateLibraryNotice();
     savedTraceKeys.clear();
 
     const juce::ScopedValueSetter<bool> updating (updatingSavedList, true);

@@ -7,6 +7,7 @@
 #include "dashboard/PageTrendText.h"
 #include "drawing/ChartDrawing.h"
 #include "drawing/InterfacePalette.h"
+#include "drawing/StyledFont.h"
 #include "drawing/ToolbarButtonLookAndFeel.h"
 
 namespace
@@ -29,8 +30,8 @@ TraceReportDashboard::TraceReportDashboard (BrivolanAudioProcessor& processorToU
 {
     juce::ignoreUnused (processor);
 
-    noticePresenter = [] (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
-    { juce::AlertWindow::showMessageBoxAsync (icon, title, text); };
+    noticePresenter = [this] (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
+    { openDialogs.showMessageBox (icon, title, text); };
 
     for (auto* button : { &previousPageButton, &nextPageButton, &summaryButton })
     {
@@ -53,6 +54,12 @@ TraceReportDashboard::TraceReportDashboard (BrivolanAudioProcessor& processorToU
     savedDataBox.setTextWhenNothingSelected ("Saved Data");
     savedDataBox.setTextWhenNoChoicesAvailable ("No Saved Data");
     addAndMakeVisible (savedDataBox);
+
+    libraryNoticeLabel.setFont (makeStyledFont (11.5f, "Medium"));
+    libraryNoticeLabel.setColour (juce::Label::textColourId, accentAmber);
+    libraryNoticeLabel.setJustificationType (juce::Justification::centredRight);
+    libraryNoticeLabel.setMinimumHorizontalScale (1.0f); // cut with an ellipsis, never squeezed
+    addChildComponent (libraryNoticeLabel);
 
     currentToggle.setClickingTogglesState (true);
     currentToggle.setToggleState (true, juce::dontSendNotification);
@@ -143,7 +150,8 @@ void TraceReportDashboard::updateFromSnapshot (TraceReportSnapshot&& copy)
 
     pageIndex = clampPageIndex (pageIndex, (int) buildReportPages().size());
 
-    if (! change.needsRefresh)
+    // The library's list changes when its file has been read: the first read, others' saves.
+    if (! change.needsRefresh && library.getRevision() == shownLibraryRevision)
         return;
 
     refreshSavedTraceList();
@@ -227,6 +235,7 @@ void TraceReportDashboard::resized()
     nextPageButton.setBounds (layout.nextPage);
     savedDataBox.setBounds (layout.savedData);
     overlayMenuButton.setBounds (layout.overlayMenu);
+    libraryNoticeLabel.setBounds (layout.libraryNotice);
     currentToggle.setBounds (layout.currentToggle);
     savedToggle.setBounds (layout.savedToggle);
     updatePageNavigation();

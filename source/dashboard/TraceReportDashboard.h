@@ -6,6 +6,7 @@
 #include "dashboard/DashboardLayout.h"
 #include "dashboard/ReportPageCatalogue.h"
 #include "drawing/ChartAxes.h"
+#include "drawing/OpenDialogs.h"
 #include "library/DiagnosticLibrary.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -134,6 +135,8 @@ private:
     using NameAction = std::function<void (TraceReportDashboard&, const juce::String& name)>;
     void showNameDialog (const juce::String& title, const juce::String& message, const juce::String& name, const juce::String& acceptButton, NameAction onAccept);
     void renameSelectedTraceTo (const juce::String& name);
+    DiagnosticLibraryStore::WriteDone noticeWhenNotWritten (const juce::String& whatIsKept);
+    void updateLibraryNotice();
     void showNotice (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text);
 
     bool paintSavedReportChart (juce::Graphics&, juce::Rectangle<float> area, const ReportPage& page, const juce::var& report);
@@ -146,10 +149,13 @@ private:
     DiagnosticLibraryStore& library;
     TraceReportSnapshot snapshot;
     NoticePresenter noticePresenter;
+    OpenDialogs openDialogs; // the naming dialogs and message boxes go with the dashboard
 
     juce::TextButton previousPageButton { "<" }, nextPageButton { ">" }, summaryButton { "Summary" };
     juce::ComboBox savedDataBox;
     juce::TextButton currentToggle { "Current" }, savedToggle { "Saved" }, overlayMenuButton { "..." };
+    juce::Label libraryNoticeLabel; // what the user is told about the library file
+    juce::int64 shownLibraryRevision = -1; // the library's list as the saved-data list was last filled from it
 
     std::vector<SummaryTile> summaryTiles;
     juce::StringArray savedTraceKeys; // item id i + 1 of savedDataBox belongs to key i

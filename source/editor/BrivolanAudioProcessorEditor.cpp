@@ -52,8 +52,8 @@ void styleToggle (juce::ToggleButton& toggle)
 BrivolanAudioProcessorEditor::BrivolanAudioProcessorEditor (BrivolanAudioProcessor& processorToEdit)
     : AudioProcessorEditor (processorToEdit), processor (processorToEdit)
 {
-    noticePresenter = [] (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
-    { juce::AlertWindow::showMessageBoxAsync (icon, title, text); };
+    noticePresenter = [this] (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
+    { openDialogs.showMessageBox (icon, title, text); };
     urlLauncher = [] (const juce::URL& url)
     { url.launchInDefaultBrowser(); };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/FloatingToolWindow.h"
+#include "drawing/OpenDialogs.h"
 #include "editor/UpdateCheck.h"
 #include "editor/UpdateCheckState.h"
 #include "processor/BrivolanAudioProcessor.h"
@@ -94,6 +95,7 @@ public:
     // The update check as tests see it.
     std::shared_ptr<UpdateCheckState> getUpdateCheckState() const { return updateCheckState; }
     bool hasStartedUpdateRequest() const noexcept { return updateCheckWorker.wasStarted(); }
+    const OpenDialogs& getOpenDialogs() const noexcept { return openDialogs; }
     const juce::TooltipWindow& getTooltipWindow() const noexcept { return tooltipWindow; }
 
 private:
@@ -193,6 +195,7 @@ private:
     juce::OwnedArray<Attachment> parameterAttachments;
 
     NoticePresenter noticePresenter;
+    OpenDialogs openDialogs; // the chooser and message boxes go with the window
 
     std::unique_ptr<TraceReportDashboard> dashboard;
     std::unique_ptr<HostedParameterPanel> parameterPanel;

@@ -276,14 +276,12 @@ void BrivolanAudioProcessorEditor::unloadPluginB()
 
 void BrivolanAudioProcessorEditor::chooseHostedPluginFile (bool forPluginB)
 {
-    auto chooser = std::make_shared<juce::FileChooser> ("Load Hosted Plugin", juce::File(), "*.vst3;*.component", true, false, nullptr);
+    auto chooser = std::make_unique<juce::FileChooser> ("Load Hosted Plugin", juce::File(), "*.vst3;*.component", true, false, nullptr);
     const auto chooserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::canSelectDirectories;
 
-    // The chooser outlives a window the host closes meanwhile; its result then goes nowhere.
-    chooser->launchAsync (chooserFlags, [safeThis = juce::Component::SafePointer<BrivolanAudioProcessorEditor> (this), chooser, forPluginB] (const juce::FileChooser& finished)
-        {
-        if (auto* editor = safeThis.getComponent())
-            editor->loadChosenPluginFile (finished.getResult(), forPluginB); });
+    // The window owns the chooser: closing it closes the chooser, whose answer then goes nowhere.
+    openDialogs.launchFileChooser (std::move (chooser), chooserFlags, [this, forPluginB] (const juce::FileChooser& finished)
+        { loadChosenPluginFile (finished.getResult(), forPluginB); });
 }
 
 void BrivolanAudioProcessorEditor::loadChosenPluginFile (const juce::File& file, bool forPluginB)

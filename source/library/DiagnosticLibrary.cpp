@@ -12,7 +12,7 @@ juce::File getDiagnosticLibraryFile()
 
 DiagnosticLibraryStore& diagnosticLibrary()
 {
-    static DiagnosticLibraryStore store (getDiagnosticLibraryFile());
+    static DiagnosticLibraryStore store (getDiagnosticLibraryFile(), {}, DiagnosticLibraryStore::Threading::background);
     return store;
 }
 
@@ -26,9 +26,9 @@ void loadDiagnosticLibrary()
     diagnosticLibrary().load();
 }
 
-bool saveDiagnosticLibrary()
+bool saveDiagnosticLibrary (DiagnosticLibraryStore::WriteDone done)
 {
-    return diagnosticLibrary().save();
+    return diagnosticLibrary().save (std::move (done));
 }
 
 std::vector<const LibraryStateEntry*> getLibraryEntries()
@@ -39,23 +39,23 @@ std::vector<const LibraryStateEntry*> getLibraryEntries()
 namespace
 {
 /** A deletion that erased nothing leaves the file alone. */
-int saveAfterRemoving (int removed)
+int saveAfterRemoving (int removed, DiagnosticLibraryStore::WriteDone done)
 {
     if (removed > 0)
-        saveDiagnosticLibrary();
+        saveDiagnosticLibrary (std::move (done));
 
     return removed;
 }
 } // namespace
 
-int deleteLibraryState (const juce::String& key)
+int deleteLibraryState (const juce::String& key, DiagnosticLibraryStore::WriteDone done)
 {
     loadDiagnosticLibrary();
-    return saveAfterRemoving (removeEntriesWithKey (diagnosticLibraryEntries(), key));
+    return saveAfterRemoving (removeEntriesWithKey (diagnosticLibraryEntries(), key), std::move (done));
 }
 
-int deleteLibrarySetup (const juce::String& identityKey, const juce::String& contextLabel)
+int deleteLibrarySetup (const juce::String& identityKey, const juce::String& contextLabel, DiagnosticLibraryStore::WriteDone done)
 {
     loadDiagnosticLibrary();
-    return saveAfterRemoving (removeSetupEntries (diagnosticLibraryEntries(), identityKey, contextLabel));
+    return saveAfterRemoving (removeSetupEntries (diagnosticLibraryEntries(), identityKey, contextLabel), std::move (done));
 }

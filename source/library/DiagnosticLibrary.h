@@ -3,8 +3,8 @@
 #include "library/DiagnosticLibraryStore.h"
 
 /*
-    The one library of the process, shared by every plug-in instance in the host. It is
-    made at its first use and read from its file once; message thread only.
+    The one library of the process, shared by every plug-in instance in the host. It is made
+    at its first use; its file is read and written off the message thread. Message thread only.
 */
 
 /** "Tovrel Audio/Brivolan/diagnostic-library.xml" in the user's application-data folder (not created here). */
@@ -16,17 +16,17 @@ DiagnosticLibraryStore& diagnosticLibrary();
 /** The process's list, oldest first, read from the file first. Change it, then call saveDiagnosticLibrary(). */
 std::vector<LibraryStateEntry>& diagnosticLibraryEntries();
 
-/** Reads the file the first time it is called in the process; later calls return at once. */
+/** Starts the first read of the file; later calls return at once. The list fills when it comes in. */
 void loadDiagnosticLibrary();
 
-/** Writes the newest 96 entries over the file; false when the file was not replaced. */
-bool saveDiagnosticLibrary();
+/** Merges what changed in the list into the file off the message thread; `done` hears there whether it was written. */
+bool saveDiagnosticLibrary (DiagnosticLibraryStore::WriteDone done = {});
 
 /** Pointers to all entries, oldest first; valid until the list next changes. */
 std::vector<const LibraryStateEntry*> getLibraryEntries();
 
-/** Erases every entry with this key and writes the file when one went; the number erased. */
-int deleteLibraryState (const juce::String& key);
+/** Erases every entry with this key and writes the file when one went (`done` hears how that went); the number erased. */
+int deleteLibraryState (const juce::String& key, DiagnosticLibraryStore::WriteDone done = {});
 
-/** Erases every entry of this identity and exact context label and writes the file when one went; the number erased. */
-int deleteLibrarySetup (const juce::String& identityKey, const juce::String& contextLabel);
+/** Erases every entry of this identity and exact context label, as deleteLibraryState does. */
+int deleteLibrarySetup (const juce::String& identityKey, const juce::String& contextLabel, DiagnosticLibraryStore::WriteDone done = {});

@@ -1,34 +1,51 @@
 #pragma once
 
+#include "library/LibraryFile.h"
 #include "library/LibraryStateEntry.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 /**
-    The saved traces and states of one library file: the list in memory is the truth, read
-    from the file once and written whole after each change. Every operation reads the file
-    first, so nothing added before the first read can push the file's entries out.
+    The saved traces and states of one library file. The list in memory answers at once and
+    changes at once; the file is changed by passes that merge this store's changes into what
+    it holds by entry key, under a lock shared with every other process and store (see
+    LibraryFile.h), so that no save, rename or deletion of another is undone. Each pass also
+    reads back what others wrote, and the list takes it in.
 
-    A file that stands in the way but cannot be read (damaged, truncated, another root, a
-    folder), or that a newer version wrote, is kept under another name before the first
-    save replaces it. Message thread only.
+    With Threading::background the passes, the first read included, run on a thread of the
+    store's own and their results come back on the message thread; with Threading::caller
+    they run inside the call. The list and every call are for the message thread only.
 */
-class DiagnosticLibraryStore
+class DiagnosticLibraryStore : private juce::AsyncUpdater
 {
 public:
-    /** Replaces `target` with the bytes and says whether it now holds them; the target's folder exists. */
-    using FileWriter = std::function<bool (const juce::File& target, const void* data, size_t numBytes)>;
+    using FileWriter = LibraryFileWriter;
+
+    enum class Threading
+    {
+        caller,
+        background
+    };
 
     /** Without a writer, the file is replaced atomically (temporary file, flush, rename). */
-    explicit DiagnosticLibraryStore (juce::File libraryFile, FileWriter writer = {});
+    explicit DiagnosticLibraryStore (juce::File libraryFile, FileWriter writer = {}, Threading threading = Threading::caller);
+
+    /** Finishes the passes under way, so nothing saved is lost when the module goes. */
+    ~DiagnosticLibraryStore() override;
 
     const juce::File& getFile() const noexcept { return file; }
 
-    /** Reads the file into the list the first time; every later call returns at once. */
+    /** Starts the first read of the file; every later call returns at once. */
     void load();
+
+    /** The first read has come in. */
+    bool isLoaded() const noexcept { return firstReadDone; }
 
     /** The list, oldest first. Callers change it and then call save(). */
     std::vector<LibraryStateEntry>& entries();
@@ -39,20 +56,74 @@ public:
     /** Adds the newest entry and erases the oldest beyond 96; the file is written by save(). */
     void append (LibraryStateEntry entry);
 
+    /** Told, on the message thread, whether the file now holds the changes. */
+    using WriteDone = std::function<void (bool written)>;
+
     /**
-        Writes the newest 96 entries over the file. False when the file was not replaced:
-        the old file is left as it was and the list in memory is kept either way.
+        Writes what changed in the list since the last save into the file. When the file could
+        not be written, the list keeps the changes and the next save writes them again. False
+        when the file is known not to hold them: with Threading::caller the outcome itself,
+        in the background always true, the outcome coming to `done`.
     */
-    bool save();
+    bool save (WriteDone done = {});
+
+    /** Waits for the passes under way and takes their results in (tests, benchmarks, unloading). */
+    void flush();
+
+    /** Counts the times the list took in what the file holds: views refill when it moves. */
+    juce::int64 getRevision() const noexcept { return revision; }
+
+    /** Empty, or what the user is to be told about the file: that it was unreadable and where it is kept. */
+    const juce::String& getNotice() const noexcept { return notice; }
 
 private:
-    bool keepAsideWhatCannotBeRead();
+    struct Pass
+    {
+        LibraryChanges changes;
+        std::vector<LibraryStateEntry> reuse;
+        juce::int64 lastBatch = 0;
+        std::vector<WriteDone> dones;
+    };
+
+    struct Batch
+    {
+        juce::int64 id = 0;
+        LibraryChanges changes;
+    };
+
+    struct Finished
+    {
+        LibraryFilePass result;
+        juce::int64 lastBatch = 0;
+        std::vector<WriteDone> dones;
+    };
+
+    void send (Pass pass);
+    Finished run (const Pass& pass) const;
+    void takeIn (Finished finished);
+    void handleAsyncUpdate() override;
+    void workLoop();
 
     juce::File file;
     FileWriter writer;
+    Threading threading;
+
+    // Message thread
     std::vector<LibraryStateEntry> list;
-    bool loaded = false;
-    juce::String asideLabel; // set while the file's place holds something the next save must keep
+    std::vector<LibraryStateEntry> baseline; // the list as of the last save
+    std::vector<Batch> unwritten; // saved but not yet known to be in the file, oldest first
+    juce::int64 nextBatch = 0;
+    bool loadStarted = false, firstReadDone = false;
+    juce::int64 revision = 0;
+    juce::String notice;
+
+    // Shared with the worker, under `mutex`
+    std::mutex mutex;
+    std::condition_variable wake, idle;
+    std::vector<Pass> queued;
+    std::vector<Finished> finished;
+    bool busy = false, stopping = false;
+    std::thread worker;
 
     JUCE_DECLARE_NON_COPYABLE (DiagnosticLibraryStore)
 };

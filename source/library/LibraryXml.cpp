@@ -3,6 +3,7 @@
 #include "classification/CategoryTokens.h"
 #include "library/CharacterNaming.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -100,8 +101,6 @@ const Field<ProfileScore> scoreFields[] {
 constexpr const char* axisAttribute = "axisValue";
 constexpr const char* figuresAttribute = "measuredFigures"; // attribute names, space-separated
 constexpr const char* recipeAttribute = "stimulusRecipe";
-constexpr const char* reportTag = "TRACE_REPORT";
-constexpr const char* entryTag = "ENTRY";
 
 //==============================================================================
 /** The leading decimal integer after blanks, limited to the 64-bit range; 0 when there is none. */
@@ -260,7 +259,7 @@ LibraryStateEntry readEntry (const juce::XmlElement& xml)
     if (entry.behaviorSignature.isEmpty())
         entry.behaviorSignature = describeCharacter (characterInputsFromEntry (entry));
 
-    if (const auto* report = xml.getChildByName (reportTag))
+    if (const auto* report = xml.getChildByName (libraryReportTag))
         entry.traceReport = report->getAllSubText().trim();
 
     for (size_t slot = 0; slot < entry.scores.size(); ++slot)
@@ -279,6 +278,29 @@ LibraryStateEntry readEntry (const juce::XmlElement& xml)
     }
 
     return entry;
+}
+
+template <typename Value>
+bool sameValue (const Value& a, const Value& b)
+{
+    return a == b;
+}
+
+bool sameValue (const float& a, const float& b) { return a == b || (std::isnan (a) && std::isnan (b)); }
+
+bool sameValue (const juce::String& a, const juce::String& b)
+{
+    // Copies share their buffer, so an unchanged report is not compared character by character.
+    return a.getCharPointer() == b.getCharPointer() || a == b;
+}
+
+template <typename Record>
+bool sameFields (const Field<Record>* begin, const Field<Record>* end, const Record& a, const Record& b)
+{
+    return std::all_of (begin, end, [&] (const Field<Record>& field)
+        { return std::visit ([&] (auto member)
+              { return sameValue (a.*member, b.*member); },
+              field.member); });
 }
 
 void writeEntry (juce::XmlElement& xml, const LibraryStateEntry& entry)
@@ -300,7 +322,7 @@ void writeEntry (juce::XmlElement& xml, const LibraryStateEntry& entry)
         xml.setAttribute (recipeAttribute + juce::String (i), entry.stimulusRecipes[(size_t) i]);
 
     if (entry.traceReport.isNotEmpty())
-        xml.createNewChildElement (reportTag)->addTextElement (entry.traceReport);
+        xml.createNewChildElement (libraryReportTag)->addTextElement (entry.traceReport);
 }
 } // namespace
 
@@ -315,7 +337,7 @@ std::vector<LibraryStateEntry> readLibraryEntries (const juce::XmlElement& root)
 {
     std::vector<LibraryStateEntry> entries;
 
-    for (const auto* xml : root.getChildWithTagNameIterator (entryTag))
+    for (const auto* xml : root.getChildWithTagNameIterator (libraryEntryTag))
     {
         auto entry = readEntry (*xml);
 
@@ -335,7 +357,30 @@ std::unique_ptr<juce::XmlElement> makeLibraryDocument (const std::vector<Library
     const auto first = entries.size() > (size_t) maxLibraryEntries ? entries.size() - (size_t) maxLibraryEntries : 0;
 
     for (auto i = first; i < entries.size(); ++i)
-        writeEntry (*root->createNewChildElement (entryTag), entries[i]);
+        writeEntry (*root->createNewChildElement (libraryEntryTag), entries[i]);
 
     return root;
+}
+
+std::unique_ptr<juce::XmlElement> makeEntryElement (const LibraryStateEntry& entry)
+{
+    auto xml = std::make_unique<juce::XmlElement> (libraryEntryTag);
+    writeEntry (*xml, entry);
+    return xml;
+}
+
+bool sameLibraryEntry (const LibraryStateEntry& a, const LibraryStateEntry& b)
+{
+    if (! sameFields (std::begin (entryFields), std::end (entryFields), a, b) || ! sameValue (a.traceReport, b.traceReport))
+        return false;
+
+    for (size_t slot = 0; slot < a.scores.size(); ++slot)
+        if (! sameFields (std::begin (scoreFields), std::end (scoreFields), a.scores[slot], b.scores[slot]))
+            return false;
+
+    for (int axis = 0; axis < fingerprintAxisCount; ++axis)
+        if (! sameValue (a.axisValues[axis], b.axisValues[axis]))
+            return false;
+
+    return a.stimulusRecipes == b.stimulusRecipes && a.measuredFigures == b.measuredFigures;
 }

@@ -28,3 +28,12 @@ std::vector<LibraryStateEntry> readLibraryEntries (const juce::XmlElement& root)
 
 /** The document of the newest 96 entries. Non-finite numbers are written as their field's default. */
 std::unique_ptr<juce::XmlElement> makeLibraryDocument (const std::vector<LibraryStateEntry>& entries);
+
+/** The ENTRY element of one entry, as the document holds it. */
+std::unique_ptr<juce::XmlElement> makeEntryElement (const LibraryStateEntry& entry);
+
+/** Every field the file keeps is the same in both (a report's text compared by its buffer first). */
+bool sameLibraryEntry (const LibraryStateEntry& a, const LibraryStateEntry& b);
+
+constexpr const char* libraryEntryTag = "ENTRY";
+constexpr const char* libraryReportTag = "TRACE_REPORT";

@@ -183,6 +183,9 @@ public:
 
     /** True while the host's audio callback runs: it ran within the last 180 ms. */
     bool isAudioCallbackRunning() const noexcept;
+
+    /** Blocks that found the processing lock busy and so gave the host the safe block. */
+    juce::int64 getSafeBlockCount() const noexcept { return safeBlocks.load(); }
     /** The compare paths as the last snapshot build measured them. */
     const CompareTraceResult& getCompareResultB() const noexcept { return comparePaths.getResultB(); }
     const CompareTraceResult& getCompareResultDifference() const noexcept { return comparePaths.getResultDifference(); }
@@ -425,6 +428,7 @@ private:
     IntakeObserver intakeObserver;
     int lastBlockSamples = 0;
     std::atomic<double> lastAudioCallbackMs { 0.0 };
+    std::atomic<juce::int64> safeBlocks { 0 };
 
     ComparePaths comparePaths; // B's path and the A/B difference: taken in per block, measured per build
 

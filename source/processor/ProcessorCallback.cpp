@@ -138,6 +138,7 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     if (! tryLock.isLocked())
     {
+        safeBlocks.fetch_add (1, std::memory_order_relaxed);
         outputSafeBlock (buffer);
         return;
     }

@@ -48,40 +48,37 @@ void BrivolanAudioProcessor::runOfflineTick()
     if (isFullTraceComplete())
         return;
 
+    // Read without the lock: the plug-ins are replaced only on this thread, the rest are atomics.
     const auto focus = toTraceFocus (parameterCache.choice (ParameterIndex::traceFocus));
     const auto path = juce::jlimit (0, 2, parameterCache.choice (ParameterIndex::tracePath));
-    auto probes = false;
+    const auto hostedMode = getTraceMode() == traceModeHosted;
+    const auto unprobedTrace = hostedMode && path == tracePathHost && focus <= traceFocusDynamicEq;
+    const auto probes = ! unprobedTrace && hostedMode && hosted.a.get() != nullptr && hosted.mirroredProbe != nullptr
+                        && ! hosted.bypassA.load() && ! parameterCache.flag (ParameterIndex::freeze);
 
-    {
-        const juce::ScopedLock sl (processingLock);
-
-        if (getTraceMode() == traceModeHosted && path == tracePathHost && focus <= traceFocusDynamicEq)
-        {
-            probeCycle.controlsSettling = false;
-            probeCycle.pendingFingerprint = 0;
-            probeCycle.settlingStartMs = 0.0;
-            return;
-        }
-
-        probes = getTraceMode() == traceModeHosted && hosted.a.get() != nullptr && hosted.mirroredProbe != nullptr
-                 && ! hosted.bypassA.load() && ! parameterCache.flag (ParameterIndex::freeze);
-
-        if (! probes)
-        {
-            probeCycle.controlsSettling = false;
-            probeCycle.pendingFingerprint = 0;
-            probeCycle.mirroredStateFingerprint = 0;
-            probeCycle.settlingStartMs = 0.0;
-            clearParameterMapping();
-        }
-    }
+    // The probe cycle waits while the callback runs, and so can its resets: the first tick after
+    // the host stops calling back makes them.
+    if (audioRunning)
+        return;
 
     // Outside the lock: the cycle takes it for each step, so audio is never held off for a whole probe.
     if (probes)
         return runOfflineProbeCycle();
 
-    if (! audioRunning)
-        refreshAndPublish (true);
+    {
+        const juce::ScopedLock sl (processingLock);
+        probeCycle.controlsSettling = false;
+        probeCycle.pendingFingerprint = 0;
+        probeCycle.settlingStartMs = 0.0;
+
+        if (unprobedTrace)
+            return;
+
+        probeCycle.mirroredStateFingerprint = 0;
+        clearParameterMapping();
+    }
+
+    refreshAndPublish (true);
 }
 
 void BrivolanAudioProcessor::publishOrWriteLeftFiles (bool audioRunning)

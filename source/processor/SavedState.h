@@ -1,5 +1,7 @@
 #pragma once
 
+#include "report/PlainXmlNesting.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -23,13 +25,6 @@ constexpr int maxSavedStateNesting = 16;
     nesting at most maxSavedStateNesting deep.
 */
 std::unique_ptr<juce::XmlElement> readSavedStateXml (const void* data, int sizeInBytes);
-
-/**
-    Nesting depth of the document in `text`, found without recursion, or -1 when the text is
-    not the plain XML this plug-in writes (elements, attributes in quotes, text, comments,
-    processing instructions, CDATA; no document type) or nests deeper than `limit`.
-*/
-int plainXmlNesting (const char* text, size_t length, int limit);
 
 /** The number a saved value holds: the whole text, blanks aside, must be one finite number. */
 std::optional<double> parseFiniteNumber (const juce::String& text);

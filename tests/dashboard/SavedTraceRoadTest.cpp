@@ -120,12 +120,13 @@ TEST (SavedTraceRoad, ARatio2TraceOverTheRatio4TraceAndBackFromTheFile)
     DiagnosticLibraryStore reread (bench.store.getFile());
     ASSERT_EQ (reread.entries().size(), 1u);
     {
-        // The loader gives an entry without a behaviour signature its character; the report is compared apart (it is long).
+        // The loader gives an entry without a behaviour signature its character (the saving store
+        // takes in what the file holds too); the report is compared apart (it is long).
         auto back = reread.entries()[0];
         auto kept = bench.entries()[0];
         EXPECT_TRUE (back.traceReport == kept.traceReport);
         EXPECT_TRUE (back.behaviorSignature.isNotEmpty());
-        back.behaviorSignature = back.traceReport = kept.traceReport = {};
+        back.behaviorSignature = kept.behaviorSignature = back.traceReport = kept.traceReport = {};
         EXPECT_EQ (library_tests::describe (back), library_tests::describe (kept));
         EXPECT_EQ (back.manufacturer, "fixture works");
     }

@@ -1,6 +1,7 @@
 // Saving, listing, renaming and deleting saved traces on a dashboard whose library lives in
 // a folder of its own; the texts that describe a saved report; late menu and dialog answers.
 #include "SavedTraceTestSupport.h"
+#include "library/LibraryTestSupport.h"
 
 #include "dashboard/SavedTraces.h"
 #include "library/LibraryLabels.h"
@@ -12,6 +13,8 @@
 #include <set>
 
 using namespace dashboard_test;
+using library_tests::keysInFile;
+using library_tests::keysOf;
 using editor_test::findChild;
 
 namespace
@@ -38,22 +41,6 @@ std::unique_ptr<TraceReportSnapshot> completedTrace (int kind, const juce::var& 
 LibraryStateEntry savedEntry (const std::vector<LibraryStateEntry>& library, int kind, const juce::String& name, juce::int64 nowMs)
 {
     return *makeSavedTraceEntry (library, { "Bus Comp", "Acme", kind, testSetKey (kind), reportOfKind (kind), name, nowMs });
-}
-
-juce::StringArray keysOf (const std::vector<LibraryStateEntry>& entries)
-{
-    juce::StringArray keys;
-
-    for (const auto& e : entries)
-        keys.add (e.key);
-
-    return keys;
-}
-
-juce::StringArray keysInFile (const juce::File& file)
-{
-    DiagnosticLibraryStore reread (file);
-    return keysOf (reread.entries());
 }
 
 juce::ComboBox& savedDataBox (TraceReportDashboard& dashboard)
@@ -475,18 +462,78 @@ TEST (SavedTraces, TheMenuSavesThroughTheDialogAndLateAnswersGoNowhere)
     TraceReportDashboard::applyOverlayMenuResult (dashboard, 3);
     EXPECT_TRUE (bench.entries().empty());
 
-    // The window closes while the dialog is open: its answer is dropped.
+    // The window closes while the dialog is open: the dialog goes with it, unanswered.
     TraceReportDashboard::applyOverlayMenuResult (dashboard, 1);
     ASSERT_NE (openDialog(), nullptr);
     bench.dashboard.reset();
     ASSERT_EQ (dashboard.getComponent(), nullptr);
-    answerDialog (1, "Too late");
+    EXPECT_EQ (openDialog(), nullptr) << "the dashboard owns its dialog";
+    editor_test::pumpMessages (20);
     EXPECT_TRUE (bench.entries().empty());
-    EXPECT_EQ (openDialog(), nullptr) << "the dialog deletes itself";
 
     // A menu answer after the window closed does nothing.
     for (int item = 0; item <= 3; ++item)
         TraceReportDashboard::applyOverlayMenuResult (dashboard, item);
 
     EXPECT_EQ (openDialog(), nullptr);
+}
+
+TEST (SavedTraces, RenameAndDeleteReportAFailedWriteAsSaveDoes)
+{
+    if (! editor_test::hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (TraceReportDashboard&)> act;
+        const char* kept;
+    };
+    const Case cases[] {
+        { "rename", [] (TraceReportDashboard& d)
+            {
+                d.renameSelectedTrace();
+                answerDialog (1, juce::String ("renamed"));
+            },
+            "The new name is kept for this session" },
+        { "delete", [] (TraceReportDashboard& d)
+            { TraceReportDashboard::applyOverlayMenuResult (&d, 3); },
+            "The measurement is deleted for this session" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SavedTraceBench bench;
+        bench.take (completedTrace (traceFocusComp, reportOfKind (traceFocusComp)));
+        ASSERT_TRUE (bench.dashboard->saveCurrentTrace ("first"));
+        const auto before = bench.store.getFile().loadFileAsString();
+
+        bench.failWrites = true;
+        c.act (*bench.dashboard);
+        ASSERT_EQ (bench.notices.size(), 1u) << c.what;
+        EXPECT_EQ (bench.notices[0].icon, juce::MessageBoxIconType::WarningIcon) << c.what;
+        EXPECT_EQ (bench.notices[0].title, "Library Not Written") << c.what;
+        EXPECT_TRUE (bench.notices[0].text.startsWith (c.kept)) << c.what << ": " << bench.notices[0].text;
+        EXPECT_TRUE (bench.notices[0].text.endsWith (bench.store.getFile().getFullPathName())) << c.what;
+        EXPECT_EQ (bench.store.getFile().loadFileAsString(), before) << c.what;
+
+        // The change holds in the list, and the next write that succeeds stores it.
+        const auto inMemory = keysOf (bench.entries());
+        bench.failWrites = false;
+        ASSERT_TRUE (bench.store.save()) << c.what;
+        EXPECT_EQ (keysInFile (bench.store.getFile()), inMemory) << c.what;
+    }
+}
+
+TEST (SavedTraces, AnUnreadableLibraryFileIsToldInTheSavedDataArea)
+{
+    SavedTraceBench bench;
+    ASSERT_TRUE (bench.store.getFile().replaceWithText ("<BRIVOLAN_DIAGNOSTIC_LIBRARY version=\"12\"><ENTRY key=\"cut"));
+    bench.take (completedTrace (traceFocusComp, reportOfKind (traceFocusComp)));
+
+    const auto* notice = editor_test::findChildShowing (*bench.dashboard, "The library file was unreadable; it is kept as diagnostic-library.unreadable.xml.");
+    ASSERT_NE (notice, nullptr);
+    EXPECT_TRUE (notice->isVisible());
+    EXPECT_TRUE (bench.folder.getChildFile ("diagnostic-library.unreadable.xml").existsAsFile());
+    test_utils::writeScreenshot (bench.paint(), "dashboard-library-unreadable.png");
 }

@@ -8,6 +8,7 @@
 #include "library/LibraryViewGeometry.h"
 #include "library/StateDetailText.h"
 #include "library/view/DiagnosticLibraryComponent.h"
+#include "test_utils/DisplayUtils.h"
 #include "test_utils/LibraryFixture.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +104,7 @@ juce::StringArray keysInLibrary()
 
 juce::StringArray keysInFile()
 {
+    diagnosticLibrary().flush(); // written off the message thread
     DiagnosticLibraryStore reread (getDiagnosticLibraryFile());
     juce::StringArray keys;
 
@@ -355,9 +357,11 @@ TEST_F (LibraryViewTest, DeleteStateRemovesOnlyItsKeyAndDeleteSetupItsIdentityAn
 
 TEST_F (LibraryViewTest, SetupOfAStateWithoutContextIsNotDeleted)
 {
+    // Only the list in memory can hold a state without context: the loader gives every one a context.
     auto entries = manyTargets (2);
     entries[1].contextLabel = {};
-    test_utils::useLibrary (entries);
+    test_utils::useLibrary ({});
+    diagnosticLibraryEntries() = entries;
     ViewWithTarget v;
     v.paint();
 
@@ -397,4 +401,24 @@ TEST_F (LibraryViewTest, PaintsAtAnySizeWithConsistentHitAreas)
             }
         }
     }
+}
+
+TEST_F (LibraryViewTest, AnUnreadableLibraryFileIsToldBelowThePanels)
+{
+    // Another program left a damaged file: the next pass over it keeps it aside.
+    ASSERT_TRUE (getDiagnosticLibraryFile().replaceWithText ("<BRIVOLAN_DIAGNOSTIC_LIBRARY version=\"12\"><ENTRY key=\"cut"));
+    diagnosticLibraryEntries() = manyTargets (3);
+    saveDiagnosticLibrary();
+    diagnosticLibrary().flush();
+    EXPECT_TRUE (getDiagnosticLibraryFile().getSiblingFile ("diagnostic-library.unreadable.xml").existsAsFile());
+    EXPECT_EQ (diagnosticLibrary().getNotice(), "The library file was unreadable; it is kept as diagnostic-library.unreadable.xml.");
+
+    ViewWithTarget v;
+    v.view.resized();
+    const auto shot = v.view.createComponentSnapshot (v.view.getLocalBounds());
+    test_utils::writeScreenshot (shot, "library-view-unreadable.png");
+
+    // The line is drawn below the panels, which make room for it.
+    EXPECT_GT (test_utils::countBrightPixels (shot, { 22, 760 - 31, 500, 15 }, 0.5f), 80);
+    EXPECT_LE (v.view.getListBounds().getBottom(), 760.0f - 31.0f);
 }

@@ -189,12 +189,12 @@ TEST_F (LibraryFolderTest, EveryEntrySavedWithoutASignatureGetsItsCharacter)
     for (size_t i = 0; i < loaded.size(); ++i)
         EXPECT_EQ (loaded[i].behaviorSignature, expected[i]) << loaded[i].key;
 
-    // The next save writes the generated texts, so they are not made again.
+    // A save with nothing changed leaves the file as others left it: the texts are made at each read.
+    const auto before = file.loadFileAsString();
     DiagnosticLibraryStore store (file);
     ASSERT_TRUE (store.save());
-    const auto xml = juce::XmlDocument::parse (file);
-    ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getChildElement (1)->getStringAttribute ("behaviorSignature"), expected[1]);
+    EXPECT_EQ (file.loadFileAsString(), before);
+    EXPECT_EQ (DiagnosticLibraryStore (file).entries()[1].behaviorSignature, expected[1]);
 }
 
 TEST_F (LibraryFolderTest, NumberTextsNeverReadAsNonFinite)

@@ -27,15 +27,6 @@ LibraryStateEntry state (const juce::String& key, const juce::String& stateLabel
 
 juce::String keyOf (const LibraryStateEntry* e) { return e != nullptr ? e->key : juce::String ("none"); }
 
-juce::StringArray keysOf (const std::vector<LibraryStateEntry>& entries)
-{
-    juce::StringArray keys;
-
-    for (const auto& e : entries)
-        keys.add (e.key);
-
-    return keys;
-}
 } // namespace
 
 TEST (LibrarySetups, FocusedStateIsHoveredThenSelectedThenLatest)
@@ -145,7 +136,15 @@ TEST (LibrarySetups, DeletionsWriteTheFileOnlyWhenSomethingWent)
     EXPECT_EQ (deleteLibrarySetup (makeIdentityKey ("Comp", "nobody"), "Mix Bus"), 0);
     EXPECT_FALSE (file.exists());
 
+    // Another store writes the fixture again; this one deletes from what the file holds.
+    {
+        DiagnosticLibraryStore other (file);
+        other.entries() = fixture;
+        ASSERT_TRUE (other.save());
+    }
+
     EXPECT_EQ (deleteLibraryState (fixture[7].key), 1);
+    diagnosticLibrary().flush(); // written off the message thread
     ASSERT_TRUE (file.existsAsFile());
     DiagnosticLibraryStore reread (file);
     EXPECT_EQ (reread.entries().size(), fixture.size() - 1);

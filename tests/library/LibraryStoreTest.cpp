@@ -21,12 +21,6 @@ juce::StringArray keysOf (DiagnosticLibraryStore& store)
     return keys;
 }
 
-juce::StringArray keysInFile (const juce::File& file)
-{
-    DiagnosticLibraryStore store (file);
-    return keysOf (store);
-}
-
 /** A file of `count` entries k0, k1, ... written by a store. */
 void saveEntries (const juce::File& file, int count)
 {
@@ -225,7 +219,8 @@ TEST (ProcessLibrary, TwoUsersAppendingInTurnSeeAllEntries)
     {
         for (auto* user : { &first, &second })
         {
-            const auto key = "user" + juce::String (user == &first ? 1 : 2) + " round" + juce::String (round);
+            // Keys are unique: the file holds one entry per key.
+            const auto key = "user" + juce::String (added.size() % 2 + 1) + " round" + juce::String (round);
             user->append (namedEntry (key));
             ASSERT_TRUE (saveDiagnosticLibrary());
             added.add (key);
@@ -237,6 +232,7 @@ TEST (ProcessLibrary, TwoUsersAppendingInTurnSeeAllEntries)
     for (const auto* entry : getLibraryEntries())
         inMemory.add (entry->key);
 
+    diagnosticLibrary().flush(); // written off the message thread
     onDisk = keysInFile (getDiagnosticLibraryFile());
 
     ASSERT_EQ ((size_t) inMemory.size(), std::min<size_t> (96, before + 6));

@@ -62,6 +62,24 @@ inline std::string bytesOf (const juce::File& file)
     return bytes.getSize() == 0 ? std::string() : std::string (static_cast<const char*> (bytes.getData()), bytes.getSize());
 }
 
+/** The entries' keys in list order. */
+inline juce::StringArray keysOf (const std::vector<LibraryStateEntry>& entries)
+{
+    juce::StringArray keys;
+
+    for (const auto& entry : entries)
+        keys.add (entry.key);
+
+    return keys;
+}
+
+/** The keys a fresh store reads from `file`. */
+inline juce::StringArray keysInFile (const juce::File& file)
+{
+    DiagnosticLibraryStore reread (file);
+    return keysOf (reread.entries());
+}
+
 /** An entry that the loader keeps: key and target set, everything else as constructed. */
 inline LibraryStateEntry namedEntry (const juce::String& key, const juce::String& target = "Target")
 {

@@ -1,7 +1,13 @@
 #include "test_utils/DisplayUtils.h"
 
+#include <juce_events/juce_events.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#if BRIVOLAN_HAS_XTEST
+#include <X11/extensions/XTest.h>
+#endif
 
 #include <cstdlib>
 
@@ -96,5 +102,61 @@ juce::File writeScreenshot (const juce::Image& shot, const juce::String& fileNam
         return {};
 
     return file;
+}
+
+bool clickOnScreen (juce::Point<int> screenPoint)
+{
+#if BRIVOLAN_HAS_XTEST
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return false;
+
+    const auto pump = [] (int milliseconds)
+    { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); };
+
+    XTestFakeMotionEvent (display, -1, screenPoint.x, screenPoint.y, CurrentTime);
+    XFlush (display);
+    pump (200);
+    XTestFakeButtonEvent (display, 1, True, CurrentTime);
+    XFlush (display);
+    pump (50);
+    XTestFakeButtonEvent (display, 1, False, CurrentTime);
+    XFlush (display);
+    XCloseDisplay (display);
+    return true;
+#else
+    juce::ignoreUnused (screenPoint);
+    return false;
+#endif
+}
+
+int countShownTopLevelWindows()
+{
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return 0;
+
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    auto shown = 0;
+
+    if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) != 0)
+    {
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            XWindowAttributes attributes {};
+
+            if (XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable && attributes.width > 1 && attributes.height > 1)
+                ++shown;
+        }
+
+        if (children != nullptr)
+            XFree (children);
+    }
+
+    XCloseDisplay (display);
+    return shown;
 }
 } // namespace test_utils

@@ -23,4 +23,10 @@ juce::File writeScreenshot (const juce::Image& shot, const juce::String& fileNam
 
 /** What the X server shows in `area` of the screen (its root window), or a null image. */
 juce::Image captureScreenArea (juce::Rectangle<int> area);
+
+/** A press and release of the first button at `screenPoint`, through the X server as a pointer would; false without XTest or a display. */
+bool clickOnScreen (juce::Point<int> screenPoint);
+
+/** The top-level windows the X display shows now, of this process and others (windows of a bare display have no titles to tell them by). */
+int countShownTopLevelWindows();
 } // namespace test_utils

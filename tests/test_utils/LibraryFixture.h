@@ -90,7 +90,15 @@ inline std::vector<LibraryStateEntry> makeFixtureLibrary (int count)
 inline void useLibrary (std::vector<LibraryStateEntry> entries)
 {
     loadDiagnosticLibrary();
+    diagnosticLibrary().flush(); // the list holds the file's entries: the saves below replace them
+
+    // Emptied first: a save merges by entry, so the same entries in another order would change nothing.
+    diagnosticLibraryEntries().clear();
+    saveDiagnosticLibrary();
+    diagnosticLibrary().flush();
+
     diagnosticLibraryEntries() = std::move (entries);
     saveDiagnosticLibrary();
+    diagnosticLibrary().flush();
 }
 } // namespace test_utils

@@ -45,6 +45,9 @@ DiagnosticLibraryComponent::DiagnosticLibraryComponent (TextProvider nameProvide
 {
     setWantsKeyboardFocus (true);
 
+    noticePresenter = [this] (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
+    { openDialogs.showMessageBox (icon, title, text); };
+
     detailTextBox.setMultiLine (true, true);
     detailTextBox.setReadOnly (true);
     detailTextBox.setCaretVisible (false);
@@ -136,16 +139,41 @@ void DiagnosticLibraryComponent::paint (juce::Graphics& g)
     if (! containsKey (selected, hoveredStateKey))
         hoveredStateKey.clear();
 
-    const auto layout = layoutLibraryView (getLocalBounds());
+    const auto layout = layoutLibraryView (panelsBounds());
     paintPluginList (g, layout.listPanel, rows);
     paintProfileWheel (g, layout.wheel, selected);
     paintComparisonMap (g, layout.map, selected);
     paintStateList (g, layout.statePanel, selected);
+    paintLibraryNotice (g);
+}
+
+namespace
+{
+constexpr int noticeLineHeight = 15;
+}
+
+juce::Rectangle<int> DiagnosticLibraryComponent::panelsBounds() const
+{
+    // A notice about the library file takes a line of its own below the panels.
+    return getLocalBounds().withTrimmedBottom (diagnosticLibrary().getNotice().isEmpty() ? 0 : noticeLineHeight);
+}
+
+void DiagnosticLibraryComponent::paintLibraryNotice (juce::Graphics& g)
+{
+    const auto& notice = diagnosticLibrary().getNotice();
+
+    if (notice.isEmpty())
+        return;
+
+    const auto line = getLocalBounds().reduced (22, 0).withTrimmedTop (juce::jmax (0, getHeight() - 16 - noticeLineHeight)).withHeight (noticeLineHeight);
+    g.setColour (accentAmber);
+    g.setFont (makeStyledFont (11.5f, "Medium"));
+    g.drawText (notice, line, juce::Justification::centredLeft, true);
 }
 
 void DiagnosticLibraryComponent::resized()
 {
-    const auto layout = layoutLibraryView (getLocalBounds());
+    const auto layout = layoutLibraryView (panelsBounds());
     listBounds = layout.listPanel;
     rowsBounds = layout.list.rows;
     scrollBar.setBounds (layout.list.scrollBar.toNearestInt());
@@ -162,7 +190,7 @@ void DiagnosticLibraryComponent::updateListScrollRange (size_t rows)
 {
     rowCount = rows;
 
-    const auto layout = layoutLibraryView (getLocalBounds());
+    const auto layout = layoutLibraryView (panelsBounds());
     listBounds = layout.listPanel;
     sortButtonBounds = layout.list.sortButton;
     rowsBounds = layout.list.rows;
@@ -373,8 +401,9 @@ void DiagnosticLibraryComponent::showSortMenu()
     for (int mode = librarySortRecent; mode <= librarySortStates; ++mode)
         menu.addItem (mode + 1, librarySortModeName (mode), true, sortMode == mode);
 
+    // Attached to the view, so the menu closes when the view goes.
     const auto target = localAreaToGlobal (sortButtonBounds.toNearestInt());
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (target),
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withTargetScreenArea (target),
         [view = juce::Component::SafePointer<DiagnosticLibraryComponent> (this)] (int result)
         { applySortMenuResult (view, result); });
 }
@@ -392,7 +421,7 @@ void DiagnosticLibraryComponent::deleteState (const LibraryStateEntry& focused)
 {
     const auto key = focused.key; // the entry goes with the deletion
 
-    if (deleteLibraryState (key) == 0)
+    if (deleteLibraryState (key, noticeWhenNotWritten()) == 0)
         return;
 
     if (hoveredStateKey == key)
@@ -404,12 +433,24 @@ void DiagnosticLibraryComponent::deleteState (const LibraryStateEntry& focused)
     repaint();
 }
 
+DiagnosticLibraryStore::WriteDone DiagnosticLibraryComponent::noticeWhenNotWritten()
+{
+    // The file is written off the message thread: its outcome comes back after the deletion.
+    return [view = juce::Component::SafePointer<DiagnosticLibraryComponent> (this)] (bool written)
+    {
+        if (! written && view != nullptr && view->noticePresenter != nullptr)
+            view->noticePresenter (juce::MessageBoxIconType::WarningIcon,
+                "Library Not Written",
+                "The deletion holds for this session, but the library file could not be written:\n" + diagnosticLibrary().getFile().getFullPathName());
+    };
+}
+
 void DiagnosticLibraryComponent::deleteSetup (const LibraryStateEntry& focused)
 {
     const auto identity = makeIdentityKey (focused.target, focused.manufacturer);
     const auto context = focused.contextLabel;
 
-    if (deleteLibrarySetup (identity, context) == 0)
+    if (deleteLibrarySetup (identity, context, noticeWhenNotWritten()) == 0)
         return;
 
     hoveredStateKey.clear();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "drawing/OpenDialogs.h"
+#include "library/DiagnosticLibraryStore.h"
 #include "library/DisplayProfile.h"
 #include "library/PluginRows.h"
 
@@ -84,6 +86,10 @@ public:
     const juce::ScrollBar& getScrollBar() const noexcept { return scrollBar; }
     const juce::TextEditor& getDetailTextBox() const noexcept { return detailTextBox; }
 
+    /** Shows a failure; an asynchronous message box owned by the view unless a test replaced it. */
+    using NoticePresenter = std::function<void (juce::MessageBoxIconType, const juce::String& title, const juce::String& text)>;
+    void setNoticePresenterForTesting (NoticePresenter presenter) { noticePresenter = std::move (presenter); }
+
 private:
     void timerCallback() override;
     void scrollBarMoved (juce::ScrollBar* bar, double newRangeStart) override;
@@ -98,6 +104,9 @@ private:
     void showSortMenu();
     void deleteState (const LibraryStateEntry& focused);
     void deleteSetup (const LibraryStateEntry& focused);
+    DiagnosticLibraryStore::WriteDone noticeWhenNotWritten();
+    juce::Rectangle<int> panelsBounds() const;
+    void paintLibraryNotice (juce::Graphics& g);
 
     // Panels; each rebuilds the hit areas it draws.
     void paintPluginList (juce::Graphics& g, juce::Rectangle<float> panel, const std::vector<PluginRow>& rows);
@@ -136,6 +145,8 @@ private:
     size_t rowCount = 0;
     juce::ScrollBar scrollBar { true };
     juce::TextEditor detailTextBox;
+    NoticePresenter noticePresenter;
+    OpenDialogs openDialogs; // message boxes go with the view
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DiagnosticLibraryComponent)
 };

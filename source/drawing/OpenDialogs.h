@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+/**
+    The message boxes, dialogs and file chooser a window opens, owned by that window: a host
+    may close the editor, or release the instance, while one of them is open, and they then go
+    with it instead of living on in the framework's modal manager. Whatever platform chooser
+    the framework gives (its own dialog or a desktop helper program) is closed by deleting it.
+    Message thread only.
+*/
+class OpenDialogs
+{
+public:
+    OpenDialogs() = default;
+    ~OpenDialogs();
+
+    /** An asynchronous message box with one "OK" button (Return and Escape), over `associated` when given. */
+    void showMessageBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text, juce::Component* associated = nullptr);
+
+    /** What a modal dialog's answer runs: the dialog (still open to read) and the button's result. */
+    using DialogResult = std::function<void (juce::AlertWindow& dialog, int result)>;
+
+    /** Shows `dialog` modally; `onResult` runs with its answer unless this owner went first, then it is deleted. */
+    void showDialog (std::unique_ptr<juce::AlertWindow> dialog, DialogResult onResult);
+
+    /** Launches `chooser` (any one still open is closed first); `onChosen` runs with its answer unless this owner went first. */
+    void launchFileChooser (std::unique_ptr<juce::FileChooser> chooser, int flags, std::function<void (const juce::FileChooser&)> onChosen);
+
+    /** Closes every dialog and the chooser without running their answers. */
+    void closeAll();
+
+    int getNumOpenDialogs() const noexcept { return (int) dialogs.size(); }
+    bool isFileChooserOpen() const noexcept { return chooser != nullptr; }
+
+private:
+    std::unique_ptr<juce::AlertWindow> takeDialog (juce::AlertWindow* dialog);
+
+    std::vector<std::unique_ptr<juce::AlertWindow>> dialogs;
+    std::unique_ptr<juce::FileChooser> chooser;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (OpenDialogs)
+    JUCE_DECLARE_NON_COPYABLE (OpenDialogs)
+};

@@ -1,0 +1,166 @@
+#include "library/LibraryFile.h"
+
+#include "library/LibraryXml.h"
+#include "report/PlainXmlNesting.h"
+
+#include <map>
+#include <mutex>
+
+namespace
+{
+constexpr int lockTimeoutMs = 20000;
+
+/**
+    The framework's inter-process lock excludes other processes only; stores of this process
+    on the same file also take a mutex of their own.
+*/
+class LibraryFileLock
+{
+public:
+    explicit LibraryFileLock (const juce::File& file)
+        : local (mutexFor (file))
+        , shared ("Brivolan-library-" + juce::String::toHexString (file.getFullPathName().hashCode64()))
+    {
+        locked = shared.enter (lockTimeoutMs);
+    }
+
+    ~LibraryFileLock()
+    {
+        if (locked)
+            shared.exit();
+    }
+
+    bool isLocked() const noexcept { return locked; }
+
+private:
+    static std::mutex& mutexFor (const juce::File& file)
+    {
+        static std::mutex guard;
+        static std::map<juce::String, std::mutex> mutexes;
+        const std::lock_guard<std::mutex> lock (guard);
+        return mutexes[file.getFullPathName()];
+    }
+
+    std::lock_guard<std::mutex> local;
+    juce::InterProcessLock shared;
+    bool locked = false;
+};
+
+struct ReadFile
+{
+    std::unique_ptr<juce::XmlElement> root; // null: absent or unreadable
+    bool unreadable = false;
+};
+
+ReadFile readWithinBounds (const juce::File& file)
+{
+    if (! file.exists())
+        return {};
+
+    if (! file.existsAsFile() || file.getSize() > maxLibraryFileBytes)
+        return { nullptr, true };
+
+    juce::MemoryBlock bytes;
+
+    if (! file.loadFileAsData (bytes) || (juce::int64) bytes.getSize() > maxLibraryFileBytes)
+        return { nullptr, true };
+
+    const auto* text = static_cast<const char*> (bytes.getData());
+
+    if (plainXmlNesting (text, bytes.getSize(), maxLibraryNesting) < 0)
+        return { nullptr, true };
+
+    auto root = juce::parseXML (juce::String::fromUTF8 (text, (int) bytes.getSize()));
+
+    if (root == nullptr || ! root->hasTagName (libraryRootTag))
+        return { nullptr, true };
+
+    return { std::move (root), false };
+}
+
+juce::File asideFileFor (const juce::File& file, const juce::String& label)
+{
+    return file.getParentDirectory().getNonexistentChildFile (file.getFileNameWithoutExtension() + "." + label, file.getFileExtension(), true);
+}
+
+/** Equal entries and reports read back take the buffers of the copies in `reuse`. */
+void reuseUnchanged (std::vector<LibraryStateEntry>& entries, const std::vector<LibraryStateEntry>& reuse)
+{
+    std::map<juce::String, const LibraryStateEntry*> byKey;
+
+    for (const auto& entry : reuse)
+        byKey.emplace (entry.key, &entry);
+
+    for (auto& entry : entries)
+    {
+        const auto found = byKey.find (entry.key);
+
+        if (found == byKey.end())
+            continue;
+
+        if (sameLibraryEntry (*found->second, entry))
+            entry = *found->second;
+        else if (found->second->traceReport == entry.traceReport)
+            entry.traceReport = found->second->traceReport;
+    }
+}
+} // namespace
+
+juce::Array<juce::File> leftoverTemporaryFiles (const juce::File& file)
+{
+    // The names the framework's temporary files take for this file: ".<name>_temp<hex><ext>".
+    return file.getParentDirectory().findChildFiles (juce::File::findFiles,
+        false,
+        "." + file.getFileNameWithoutExtension() + "_temp*" + file.getFileExtension());
+}
+
+LibraryFilePass passOverLibraryFile (const juce::File& file, const LibraryChanges& changes, const LibraryFileWriter& writer, const std::vector<LibraryStateEntry>& reuse)
+{
+    LibraryFilePass pass;
+    file.getParentDirectory().createDirectory(); // a failure shows in the write below
+
+    const LibraryFileLock lock (file);
+
+    // Writers hold the lock while their temporary file exists: any found now is a leftover.
+    if (lock.isLocked())
+        for (const auto& leftover : leftoverTemporaryFiles (file))
+            leftover.deleteFile();
+
+    auto read = readWithinBounds (file);
+
+    if (read.unreadable && lock.isLocked())
+    {
+        const auto aside = asideFileFor (file, "unreadable");
+
+        if (file.moveFileTo (aside))
+        {
+            pass.keptAside = aside;
+            read.unreadable = false;
+        }
+    }
+
+    pass.read = ! read.unreadable;
+    auto root = read.root != nullptr ? std::move (read.root) : std::make_unique<juce::XmlElement> (libraryRootTag);
+    const auto version = root->getIntAttribute ("version");
+
+    if (! changes.empty())
+    {
+        // A newer version may hold what this one does not write back; nothing is written over a
+        // file that could not be moved aside, nor without the lock.
+        const auto keptNewer = version <= libraryFileVersion || file.copyFileTo (asideFileFor (file, "version-" + juce::String (version)));
+        pass.written = lock.isLocked() && ! read.unreadable && keptNewer;
+
+        if (pass.written)
+        {
+            applyChanges (*root, changes);
+            root->setAttribute ("version", libraryFileVersion);
+            juce::MemoryOutputStream text;
+            root->writeTo (text);
+            pass.written = writer (file, text.getData(), text.getDataSize());
+        }
+    }
+
+    pass.entries = readLibraryEntries (*root);
+    reuseUnchanged (pass.entries, reuse);
+    return pass;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstddef>
+
+/**
+    Nesting depth of the document in `text`, found without recursion, or -1 when the text is
+    not the plain XML this plug-in writes (elements, attributes in quotes, text, comments,
+    processing instructions, CDATA; no document type) or nests deeper than `limit`. Files and
+    blocks from outside are checked with it before the framework's recursive parser sees them.
+*/
+int plainXmlNesting (const char* text, size_t length, int limit);
