@@ -163,7 +163,7 @@ bool FullTraceRunner::hasTimedOutNow (juce::int64 position, double now) noexcept
 }
 
 //==============================================================================
-void FullTraceRunner::renderOffline()
+void FullTraceRunner::renderOffline (bool audioRunning)
 {
     auto& p = processor;
     const juce::ScopedNoDenormals noDenormals; // as in the audio callback, which plays the same program
@@ -194,14 +194,18 @@ void FullTraceRunner::renderOffline()
     }
 
     const auto blockSamples = getOfflineBlockSize();
+    const OfflineRenderBudget budget { budgetClock(), audioRunning };
 
-    for (int block = 0; block < maxOfflineBlocksPerTick && getPosition() < required; ++block)
+    for (int block = 0; getPosition() < required; ++block)
     {
         if (block > 0)
         {
             // The audio callback may take its turn between blocks; it plays on from the same position.
             const juce::ScopedUnlock unlocked (p.processingLock);
         }
+
+        if (! budget.allowsBlock (block, block > 0 ? budgetClock() : budget.startMs))
+            break;
 
         if (! isRunning())
             return; // cancelled by the audio callback

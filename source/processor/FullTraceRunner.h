@@ -2,6 +2,7 @@
 
 #include "processor/FullTraceProgram.h"
 #include "processor/FullTraceState.h"
+#include "processor/OfflineRenderBudget.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -24,17 +25,14 @@ public:
     explicit FullTraceRunner (BrivolanAudioProcessor& owner)
         : processor (owner) {}
 
-    /** The most blocks one offline render plays. */
-    static constexpr int maxOfflineBlocksPerTick = 48;
-
     /** Plays the program of the current trace_focus through A from its first sample; nothing without A, with A bypassed, or without memory for the capture. */
     void start();
 
     /** Restarts the program at its first sample and drops the kept report; a running trace goes on. */
     void clear();
 
-    /** Up to maxOfflineBlocksPerTick blocks of the program through A, with the time-outs. */
-    void renderOffline();
+    /** Blocks of the program through A for as long as OfflineRenderBudget allows, with the time-outs. */
+    void renderOffline (bool audioRunning);
 
     /** The next program sample; the position moves on by one. */
     float nextSample() noexcept;
@@ -59,6 +57,9 @@ public:
     /** The size of the blocks a trace is rendered offline in, from the host's block size. */
     int getOfflineBlockSize() const noexcept;
 
+    /** Seam for tests: the clock the offline render's budget is measured on, in milliseconds. */
+    void setBudgetClockForTesting (std::function<double()> clock) { budgetClock = std::move (clock); }
+
 private:
     bool mustStop() const noexcept;
     void cancel() noexcept;
@@ -72,6 +73,8 @@ private:
     FullTraceState state;
     juce::AudioBuffer<float> rendered; // what plug-in A gives for an offline block
     FullTraceProgram program; // remade when the trace type or the rate changes
+    std::function<double()> budgetClock { []
+        { return juce::Time::getMillisecondCounterHiRes(); } };
 
     JUCE_DECLARE_NON_COPYABLE (FullTraceRunner)
 };

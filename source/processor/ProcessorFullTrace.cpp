@@ -33,7 +33,7 @@ void BrivolanAudioProcessor::runOfflineTick()
 
     if (isFullTraceRunning())
     {
-        traceRunner.renderOffline();
+        traceRunner.renderOffline (audioRunning);
         publishOrWriteLeftFiles (audioRunning);
         return;
     }

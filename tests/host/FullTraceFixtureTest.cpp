@@ -1,8 +1,61 @@
 // A full trace through the fixture target, loaded through the real VST3 path.
 #include "processor/BrivolanAudioProcessor.h"
+#include "report/TraceFolder.h"
 #include "test_utils/TestUtils.h"
 
 #include <gtest/gtest.h>
+
+namespace
+{
+/**
+    The offline render's budget clock moves on by `blockCostMs` with each block rendered, so a
+    tick plays a known number of blocks: 0.875 ms gives the 48 of a tick before the budget (the
+    48th starts at 41.1 ms), 0 the whole program in one tick.
+*/
+void renderBlocksAtCost (BrivolanAudioProcessor& processor, double blockCostMs)
+{
+    auto renderNow = std::make_shared<double> (0.0);
+    processor.setOfflineRenderClockForTesting ([renderNow]
+        { return *renderNow; });
+    processor.setIntakeObserverForTesting ([renderNow, blockCostMs] (const auto&, const auto&)
+        { *renderNow += blockCostMs; });
+}
+
+constexpr double costOf48BlocksPerTick = 0.875;
+
+struct TraceOfFixture
+{
+    juce::String reportFileText;
+    int ticks = 0;
+};
+
+/** A full trace of the fixture at its defaults, 48 kHz and 512-sample blocks with the noise seeded, by offline ticks alone. */
+TraceOfFixture traceOfFixture (int traceFocus, double blockCostMs)
+{
+    lastTraceReportFile().deleteFile();
+    BrivolanAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    processor.setNoiseSeedForTesting (7);
+    renderBlocksAtCost (processor, blockCostMs);
+
+    juce::String error;
+    EXPECT_TRUE (processor.loadHostedPluginFromFile (test_utils::fixtureBundle(), error)) << error;
+    processor.setChoiceParameterIndex ("trace_focus", traceFocus);
+    processor.startFullTrace();
+
+    TraceOfFixture trace;
+    while (processor.isFullTraceRunning() && trace.ticks < 2000)
+    {
+        processor.runOfflineTick();
+        ++trace.ticks;
+    }
+
+    EXPECT_TRUE (processor.isFullTraceComplete()) << traceDisplayName (traceFocus);
+    processor.runOfflineTick(); // the tick after completion writes what the last build left
+    trace.reportFileText = lastTraceReportFile().loadFileAsString();
+    return trace;
+}
+} // namespace
 
 TEST (FullTraceOnFixture, CompTraceCompletesThroughOfflineTicksAlone)
 {
@@ -18,6 +71,7 @@ TEST (FullTraceOnFixture, CompTraceCompletesThroughOfflineTicksAlone)
     auto* outputMode = processor.getParameterTree().getParameter ("output_mode");
     outputMode->setValueNotifyingHost (outputMode->convertTo0to1 (1.0f)); // Generator
     processor.setChoiceParameterIndex ("trace_focus", traceFocusComp);
+    renderBlocksAtCost (processor, costOf48BlocksPerTick);
 
     processor.startFullTrace();
     ASSERT_TRUE (processor.isFullTraceRunning());
@@ -46,4 +100,19 @@ TEST (FullTraceOnFixture, CompTraceCompletesThroughOfflineTicksAlone)
     }
     EXPECT_GT (largestReference, 0.5f);
     EXPECT_LT (largestDifference, 1.0e-6f);
+}
+
+TEST (FullTraceOnFixture, ReportsAreTheSameHoweverTheTicksSplitTheProgram)
+{
+    // Each report file byte for byte, whether the render plays 48 blocks per tick or the whole program in one.
+    for (int focus = traceFocusComp; focus <= traceFocusReverb; ++focus)
+    {
+        const auto in48BlockTicks = traceOfFixture (focus, costOf48BlocksPerTick);
+        const auto inOneTick = traceOfFixture (focus, 0.0);
+
+        ASSERT_TRUE (in48BlockTicks.reportFileText.isNotEmpty()) << traceDisplayName (focus);
+        EXPECT_GT (in48BlockTicks.ticks, 1) << traceDisplayName (focus);
+        EXPECT_EQ (inOneTick.ticks, 1) << traceDisplayName (focus);
+        EXPECT_TRUE (in48BlockTicks.reportFileText == inOneTick.reportFileText) << traceDisplayName (focus);
+    }
 }

@@ -33,7 +33,11 @@ std::vector<float> capturedStart (const std::vector<float>& history, const Captu
     return { history.begin(), history.begin() + (std::ptrdiff_t) available };
 }
 
-/** A processor with a fake plug-in A, set up as "Analyze" leaves it, on a clock the test moves. */
+/**
+    A processor with a fake plug-in A, set up as "Analyze" leaves it, on a clock the test moves.
+    The offline render's budget is measured on a clock of its own that each offline block moves
+    on by `offlineBlockCostMs`, as if rendering it took that long.
+*/
 class TraceRig
 {
 public:
@@ -41,6 +45,8 @@ public:
     {
         processor.setClockForTesting ([this]
             { return now.load(); });
+        processor.setOfflineRenderClockForTesting ([this]
+            { return renderNow; });
 
         if (hostBlockSize > 0)
             processor.prepareToPlay (rate, hostBlockSize);
@@ -57,9 +63,15 @@ public:
         // Runs under the processor's lock, on whichever thread renders.
         processor.setIntakeObserverForTesting ([this] (const auto&, const auto&)
             {
+            const auto offline = std::this_thread::get_id() == messageThread;
+            if (offline)
+                renderNow += offlineBlockCostMs;
             if (processor.isFullTraceRunning())
-                ++(std::this_thread::get_id() == messageThread ? offlineBlocks : audioBlocks); });
+                ++(offline ? offlineBlocks : audioBlocks); });
     }
+
+    /** Blocks one offline tick renders at offlineBlockCostMs each. */
+    static constexpr int blocksPerTick = 42; // the 42nd block starts at 41 ms, inside the 41.7 ms budget
 
     void setRaw (const char* id, float raw)
     {
@@ -97,6 +109,8 @@ public:
     const CaptureHistories& histories() const { return processor.getCaptureHistories(); }
 
     std::atomic<double> now { 5000.0 };
+    double renderNow = 0.0; // read and moved on the message thread only
+    double offlineBlockCostMs = 1.0;
     std::shared_ptr<FakePluginLog> log = std::make_shared<FakePluginLog>();
     BrivolanAudioProcessor processor;
     int audioBlocks = 0, offlineBlocks = 0; // blocks of a running trace handed to the intake
@@ -138,7 +152,7 @@ TEST (FullTraceRun, OfflineTicksRenderTheWholeProgramOnceAndComplete)
 
     const auto required = rig.processor.getFullTraceRequiredSamples();
     ASSERT_EQ (required, 38 * 16000);
-    const auto perTick = BrivolanAudioProcessor::maxOfflineBlocksPerTick * rig.processor.getOfflineTraceBlockSize();
+    const auto perTick = TraceRig::blocksPerTick * rig.processor.getOfflineTraceBlockSize();
     EXPECT_EQ (rig.processor.getOfflineTraceBlockSize(), 512) << "host blocks below 512 render as 512";
 
     const auto ticks = rig.tickUntilStopped();
@@ -188,9 +202,57 @@ TEST (FullTraceRun, OfflineBlocksFollowTheHostBlockSize)
         rig.processor.startFullTrace();
         rig.processor.runOfflineTick();
 
-        EXPECT_EQ (rig.processor.getFullTracePosition(), BrivolanAudioProcessor::maxOfflineBlocksPerTick * c.offlineBlock) << c.hostBlock;
+        EXPECT_EQ (rig.processor.getFullTracePosition(), TraceRig::blocksPerTick * c.offlineBlock) << c.hostBlock;
         EXPECT_EQ (rig.processor.getLastBlockSamples(), c.offlineBlock) << c.hostBlock;
         EXPECT_LE (rig.log->largestBlock.load(), c.preparedBlock) << c.hostBlock;
+    }
+}
+
+TEST (FullTraceRun, OfflineTicksPlayBlocksUntilHalfTheTickIsUsed)
+{
+    // The budget is 41.7 ms: blocks start while less has passed, and the first always plays.
+    const struct
+    {
+        const char* target;
+        double blockCostMs;
+        bool audioRunning;
+        int blocks;
+    } cases[] {
+        { "cheap", 0.25, false, 167 },
+        { "moderate", 1.0, false, 42 },
+        { "heavy", 5.0, false, 9 },
+        { "heavier than half the budget", 30.0, false, 2 },
+        { "slower than the whole tick", 200.0, false, 1 },
+        // While the host plays, each block under the lock may cost it a safe block: never more than 48.
+        { "cheap, audio playing", 0.25, true, 48 },
+        { "heavy, audio playing", 5.0, true, 9 },
+    };
+
+    for (const auto& c : cases)
+    {
+        constexpr int block = 512;
+        TraceRig rig (48000.0, block, traceFocusComp);
+        rig.offlineBlockCostMs = c.blockCostMs;
+        rig.processor.startFullTrace();
+        juce::int64 position = 0;
+
+        for (int tick = 0; tick < 3; ++tick)
+        {
+            if (c.audioRunning)
+                rig.audioBlock (block);
+
+            const auto before = rig.processor.getFullTracePosition();
+            const auto renderStart = rig.renderNow;
+            rig.processor.runOfflineTick();
+            const auto rendered = rig.processor.getFullTracePosition() - before;
+
+            EXPECT_EQ (rendered, (juce::int64) c.blocks * block) << c.target << ", tick " << tick;
+            EXPECT_LE (rig.renderNow - renderStart, OfflineRenderBudget::budgetMs + c.blockCostMs) << c.target << ": no longer than the budget and one block";
+            position += rendered + (c.audioRunning ? block : 0);
+        }
+
+        EXPECT_EQ (rig.processor.getFullTracePosition(), position) << c.target;
+        rig.expectState (true, false, false, c.target);
     }
 }
 
