@@ -110,6 +110,7 @@ void FullTraceRunner::start()
     state.complete = false;
     state.timedOut = false;
     state.running = true;
+    publishReserveMs = 0.0; // the last trace's final publish evaluated its report
 
     p.refreshAndPublish (true);
 }
@@ -163,6 +164,15 @@ bool FullTraceRunner::hasTimedOutNow (juce::int64 position, double now) noexcept
 }
 
 //==============================================================================
+void FullTraceRunner::renderOfflineAndPublish (bool audioRunning, const std::function<void()>& publish)
+{
+    renderOffline (audioRunning);
+
+    const auto publishStartMs = budgetClock();
+    publish();
+    publishReserveMs = juce::jlimit (0.0, OfflineRenderBudget::budgetMs, budgetClock() - publishStartMs);
+}
+
 void FullTraceRunner::renderOffline (bool audioRunning)
 {
     auto& p = processor;
@@ -194,7 +204,7 @@ void FullTraceRunner::renderOffline (bool audioRunning)
     }
 
     const auto blockSamples = getOfflineBlockSize();
-    const OfflineRenderBudget budget { budgetClock(), audioRunning };
+    const OfflineRenderBudget budget { budgetClock(), audioRunning, publishReserveMs };
 
     for (int block = 0; getPosition() < required; ++block)
     {

@@ -31,8 +31,8 @@ public:
     /** Restarts the program at its first sample and drops the kept report; a running trace goes on. */
     void clear();
 
-    /** Blocks of the program through A for as long as OfflineRenderBudget allows, with the time-outs. */
-    void renderOffline (bool audioRunning);
+    /** The editor's tick while a trace runs: blocks of the program through A for as long as OfflineRenderBudget allows, with the time-outs, then `publish`. */
+    void renderOfflineAndPublish (bool audioRunning, const std::function<void()>& publish);
 
     /** The next program sample; the position moves on by one. */
     float nextSample() noexcept;
@@ -66,6 +66,7 @@ private:
     void clearRecord();
     void resetForNewTrace();
     bool hasTimedOutNow (juce::int64 position, double now) noexcept;
+    void renderOffline (bool audioRunning);
     void renderOfflineBlock (int channels, int numSamples);
     void renderInPreparedSize (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer);
 
@@ -75,6 +76,7 @@ private:
     FullTraceProgram program; // remade when the trace type or the rate changes
     std::function<double()> budgetClock { []
         { return juce::Time::getMillisecondCounterHiRes(); } };
+    double publishReserveMs = 0.0; // what the last tick's publish took, kept free on the next
 
     JUCE_DECLARE_NON_COPYABLE (FullTraceRunner)
 };

@@ -2,9 +2,10 @@
 
 /**
     How many blocks one offline render of a trace plays on the editor's 12 Hz tick. Blocks go on
-    until half the tick has been used, so a trace finishes in seconds and the window keeps the
+    until half the tick has been used, the publish that follows the render included (the time
+    the last one took is kept free), so a trace finishes in seconds and the window keeps the
     other half. The first block always plays, so every tick moves the trace on; the block that
-    starts last began inside the budget, so no render runs longer than the budget and one block.
+    starts last began inside the budget, so no tick runs longer than the budget and one block.
     While the host's audio callback runs, every block rendered under the processing lock can
     cost the host a safe block: then no more blocks play than the 48 a tick always played.
 
@@ -18,6 +19,7 @@ struct OfflineRenderBudget
 
     double startMs = 0.0;
     bool audioRunning = false;
+    double publishReserveMs = 0.0; // kept free for the publish after the render
 
     /** Whether another block may start at `nowMs` after `blocksPlayed` blocks of this render. */
     bool allowsBlock (int blocksPlayed, double nowMs) const noexcept
@@ -28,6 +30,6 @@ struct OfflineRenderBudget
         if (audioRunning && blocksPlayed >= maxBlocksWhileAudioRuns)
             return false;
 
-        return nowMs - startMs < budgetMs;
+        return nowMs - startMs + publishReserveMs < budgetMs;
     }
 };

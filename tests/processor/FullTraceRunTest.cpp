@@ -256,6 +256,30 @@ TEST (FullTraceRun, OfflineTicksPlayBlocksUntilHalfTheTickIsUsed)
     }
 }
 
+TEST (FullTraceRun, OfflineTicksKeepTheTimeOfTheirPublishFree)
+{
+    // Each file the tick's publish writes takes 8 ms: from the second tick on, render and publish together keep to the budget.
+    constexpr int block = 512;
+    TraceRig rig (48000.0, block, traceFocusComp);
+    rig.processor.getTraceFolderWriter().setWriteObserverForTesting ([&rig] (int, std::thread::id)
+        { rig.renderNow += 8.0; });
+    rig.processor.startFullTrace();
+
+    for (int tick = 0; tick < 4; ++tick)
+    {
+        const auto before = rig.processor.getFullTracePosition();
+        const auto tickStart = rig.renderNow;
+        rig.processor.runOfflineTick();
+        const auto tickMs = rig.renderNow - tickStart;
+
+        EXPECT_GT (rig.processor.getFullTracePosition(), before) << "tick " << tick;
+        if (tick == 0)
+            EXPECT_GT (tickMs, OfflineRenderBudget::budgetMs + rig.offlineBlockCostMs) << "the first publish's time is not known yet";
+        else
+            EXPECT_LE (tickMs, OfflineRenderBudget::budgetMs + rig.offlineBlockCostMs) << "tick " << tick;
+    }
+}
+
 TEST (FullTraceRun, TimesOutAfterFiveMinutesOrAStall)
 {
     constexpr int block = 512;
