@@ -1,27 +1,15 @@
 // A full trace through the fixture target, loaded through the real VST3 path.
 #include "processor/BrivolanAudioProcessor.h"
 #include "report/TraceFolder.h"
+#include "test_utils/OfflineRenderCost.h"
 #include "test_utils/TestUtils.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-/**
-    The offline render's budget clock moves on by `blockCostMs` with each block rendered, so a
-    tick plays a known number of blocks: 0.875 ms gives the 48 of a tick before the budget (the
-    48th starts at 41.1 ms), 0 the whole program in one tick.
-*/
-void renderBlocksAtCost (BrivolanAudioProcessor& processor, double blockCostMs)
-{
-    auto renderNow = std::make_shared<double> (0.0);
-    processor.setOfflineRenderClockForTesting ([renderNow]
-        { return *renderNow; });
-    processor.setIntakeObserverForTesting ([renderNow, blockCostMs] (const auto&, const auto&)
-        { *renderNow += blockCostMs; });
-}
-
-constexpr double costOf48BlocksPerTick = 0.875;
+using test_utils::costOf48BlocksPerTick;
+using test_utils::renderOfflineBlocksAtCost;
 
 struct TraceOfFixture
 {
@@ -36,7 +24,7 @@ TraceOfFixture traceOfFixture (int traceFocus, double blockCostMs)
     BrivolanAudioProcessor processor;
     processor.prepareToPlay (48000.0, 512);
     processor.setNoiseSeedForTesting (7);
-    renderBlocksAtCost (processor, blockCostMs);
+    renderOfflineBlocksAtCost (processor, blockCostMs);
 
     juce::String error;
     EXPECT_TRUE (processor.loadHostedPluginFromFile (test_utils::fixtureBundle(), error)) << error;
@@ -71,7 +59,7 @@ TEST (FullTraceOnFixture, CompTraceCompletesThroughOfflineTicksAlone)
     auto* outputMode = processor.getParameterTree().getParameter ("output_mode");
     outputMode->setValueNotifyingHost (outputMode->convertTo0to1 (1.0f)); // Generator
     processor.setChoiceParameterIndex ("trace_focus", traceFocusComp);
-    renderBlocksAtCost (processor, costOf48BlocksPerTick);
+    renderOfflineBlocksAtCost (processor, costOf48BlocksPerTick);
 
     processor.startFullTrace();
     ASSERT_TRUE (processor.isFullTraceRunning());
