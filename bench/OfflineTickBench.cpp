@@ -31,8 +31,10 @@
     each trace type set up as its trace-type button and "Analyze" set it up, started, and its
     offline tick run at 12 Hz until the trace is complete, at host blocks of 256, 512 and 1024.
     "seconds" is the wall time from the start to the end of the tick that completed it (which
-    evaluates the report), "realTimeX" the program's length over that, "longestTickMs" the
-    longest tick and "longestRenderTickMs" the longest one that left the trace running.
+    evaluates the report), "realTimeX" the program's length over that, "ticks" how many ran,
+    "longestTickMs" the longest tick and "longestRenderTickMs" the longest one that left the
+    trace running. Other work on the machine takes time from each tick's budget: quote these
+    figures with the load they ran under.
 
     Safe blocks: the same Comp trace with a host's audio thread beside the tick, one 512-sample
     block per 10.67 ms, for 10 s. "safeBlocks" counts the callbacks that found the processing
@@ -186,6 +188,7 @@ void editorTraceOnFixture (benchmark::State& state)
         return;
 
     double seconds = 0.0, longestTick = 0.0, longestRenderTick = 0.0;
+    int tickCount = 0;
 
     for (auto _ : state)
     {
@@ -199,6 +202,7 @@ void editorTraceOnFixture (benchmark::State& state)
             processor.runOfflineTick();
             const auto tick = secondsSince (tickStart);
             longestTick = std::max (longestTick, tick);
+            ++tickCount;
 
             if (processor.isFullTraceRunning())
             {
@@ -218,6 +222,7 @@ void editorTraceOnFixture (benchmark::State& state)
     state.SetLabel (traceDisplayName (traceFocus).toStdString() + ", host block " + std::to_string (hostBlock));
     state.counters["seconds"] = seconds;
     state.counters["realTimeX"] = programSeconds / seconds;
+    state.counters["ticks"] = tickCount;
     state.counters["longestTickMs"] = 1000.0 * longestTick;
     state.counters["longestRenderTickMs"] = 1000.0 * longestRenderTick;
 }
