@@ -12,7 +12,8 @@ class BrivolanAudioProcessor;
     The full trace: starting and clearing it, the program it plays sample by sample, its
     offline render on the editor's tick, completion, time-outs and cancellation.
 
-    Threads: start(), clear() and renderOffline() run on the message thread; nextSample(),
+    Threads: start(), clear() and renderOfflineAndPublish() run on the message thread (the
+    publish after the render takes the lock as it needs it); nextSample(),
     stopIfItCannotGoOn() and isCompletionDue() on the audio thread inside processBlock (and on
     the message thread while it renders offline). All of them run under the processor's
     processing lock, which the audio callback only tries, so every program sample is rendered
