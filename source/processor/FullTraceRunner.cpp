@@ -204,7 +204,7 @@ void FullTraceRunner::renderOffline (bool audioRunning)
     }
 
     const auto blockSamples = getOfflineBlockSize();
-    const OfflineRenderBudget budget { budgetClock(), audioRunning, publishReserveMs };
+    OfflineRenderBudget budget { budgetClock(), audioRunning, publishReserveMs };
 
     for (int block = 0; getPosition() < required; ++block)
     {
@@ -213,6 +213,9 @@ void FullTraceRunner::renderOffline (bool audioRunning)
             // The audio callback may take its turn between blocks; it plays on from the same position.
             const juce::ScopedUnlock unlocked (p.processingLock);
         }
+
+        // A host that starts calling back during the render gets the same room as one that was already.
+        budget.audioRunning = budget.audioRunning || p.isAudioCallbackRunning();
 
         if (! budget.allowsBlock (block, block > 0 ? budgetClock() : budget.startMs))
             break;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using test_utils::FakeParameterSpec;
@@ -67,7 +68,9 @@ public:
             if (offline)
                 renderNow += offlineBlockCostMs;
             if (processor.isFullTraceRunning())
-                ++(offline ? offlineBlocks : audioBlocks); });
+                ++(offline ? offlineBlocks : audioBlocks);
+            if (offline && afterOfflineBlock)
+                afterOfflineBlock(); });
     }
 
     /** Blocks one offline tick renders at offlineBlockCostMs each. */
@@ -111,6 +114,7 @@ public:
     std::atomic<double> now { 5000.0 };
     double renderNow = 0.0; // read and moved on the message thread only
     double offlineBlockCostMs = 1.0;
+    std::function<void()> afterOfflineBlock; // under the lock, as the render takes each block in
     std::shared_ptr<FakePluginLog> log = std::make_shared<FakePluginLog>();
     BrivolanAudioProcessor processor;
     int audioBlocks = 0, offlineBlocks = 0; // blocks of a running trace handed to the intake
@@ -254,6 +258,29 @@ TEST (FullTraceRun, OfflineTicksPlayBlocksUntilHalfTheTickIsUsed)
         EXPECT_EQ (rig.processor.getFullTracePosition(), position) << c.target;
         rig.expectState (true, false, false, c.target);
     }
+}
+
+TEST (FullTraceRun, AHostThatStartsCallingBackDuringATickHoldsItTo48Blocks)
+{
+    constexpr int block = 512;
+    TraceRig rig (48000.0, block, traceFocusComp);
+    rig.offlineBlockCostMs = 0.25; // 167 blocks fit the budget
+
+    // The host's first callback comes while the render holds the lock after its tenth block.
+    int offlineBlocks = 0;
+    rig.afterOfflineBlock = [&]
+    {
+        if (++offlineBlocks == 10)
+            std::thread ([&]
+                { rig.audioBlock (block); })
+                .join();
+    };
+
+    rig.processor.startFullTrace();
+    rig.processor.runOfflineTick();
+
+    EXPECT_EQ (rig.audioBlocks, 0) << "the callback found the lock held and played the safe block";
+    EXPECT_EQ (rig.processor.getFullTracePosition(), 48 * block) << "from then on the render holds back as it does while the host plays";
 }
 
 TEST (FullTraceRun, OfflineTicksKeepTheTimeOfTheirPublishFree)
