@@ -145,10 +145,14 @@ juce::Result HostedBrivolan::clickInEditor (std::optional<juce::Point<int>> posi
     editor->setTopLeftPosition (40, 40);
     editor->addToDesktop (0);
     editor->setVisible (true);
-    runMessageLoop (1500);
 
+    // The window settles on screen before a click; a look at the files only needs the editor's
+    // first tick, before later ticks (each rendering a running trace for half its interval) move on.
     if (position.has_value())
+    {
+        runMessageLoop (1500);
         test_utils::clickOnScreen (editor->getScreenPosition() + *position);
+    }
 
     const auto happened = waitFor (done, 10000);
 

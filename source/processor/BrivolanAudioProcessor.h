@@ -346,8 +346,8 @@ public:
     /** The size of the blocks a trace is rendered offline in, from the host's block size. */
     int getOfflineTraceBlockSize() const noexcept { return traceRunner.getOfflineBlockSize(); }
 
-    /** The most blocks one offline tick renders. */
-    static constexpr int maxOfflineBlocksPerTick = FullTraceRunner::maxOfflineBlocksPerTick;
+    /** Seam for tests: the clock the offline render's budget per tick is measured on, in milliseconds. */
+    void setOfflineRenderClockForTesting (std::function<double()> newClock) { traceRunner.setBudgetClockForTesting (std::move (newClock)); }
 
     /** Returns every live measurement to its initial state; parameters, plug-ins and the trace stay. */
     void resetCaptureState();

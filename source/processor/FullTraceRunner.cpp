@@ -110,6 +110,7 @@ void FullTraceRunner::start()
     state.complete = false;
     state.timedOut = false;
     state.running = true;
+    publishReserveMs = 0.0; // the last trace's final publish evaluated its report
 
     p.refreshAndPublish (true);
 }
@@ -163,7 +164,16 @@ bool FullTraceRunner::hasTimedOutNow (juce::int64 position, double now) noexcept
 }
 
 //==============================================================================
-void FullTraceRunner::renderOffline()
+void FullTraceRunner::renderOfflineAndPublish (bool audioRunning, const std::function<void()>& publish)
+{
+    renderOffline (audioRunning);
+
+    const auto publishStartMs = budgetClock();
+    publish();
+    publishReserveMs = juce::jlimit (0.0, OfflineRenderBudget::budgetMs, budgetClock() - publishStartMs);
+}
+
+void FullTraceRunner::renderOffline (bool audioRunning)
 {
     auto& p = processor;
     const juce::ScopedNoDenormals noDenormals; // as in the audio callback, which plays the same program
@@ -194,14 +204,21 @@ void FullTraceRunner::renderOffline()
     }
 
     const auto blockSamples = getOfflineBlockSize();
+    OfflineRenderBudget budget { budgetClock(), audioRunning, publishReserveMs };
 
-    for (int block = 0; block < maxOfflineBlocksPerTick && getPosition() < required; ++block)
+    for (int block = 0; getPosition() < required; ++block)
     {
         if (block > 0)
         {
             // The audio callback may take its turn between blocks; it plays on from the same position.
             const juce::ScopedUnlock unlocked (p.processingLock);
         }
+
+        // A host that starts calling back during the render gets the same room as one that was already.
+        budget.audioRunning = budget.audioRunning || p.isAudioCallbackRunning();
+
+        if (! budget.allowsBlock (block, block > 0 ? budgetClock() : budget.startMs))
+            break;
 
         if (! isRunning())
             return; // cancelled by the audio callback

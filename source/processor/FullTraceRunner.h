@@ -2,6 +2,7 @@
 
 #include "processor/FullTraceProgram.h"
 #include "processor/FullTraceState.h"
+#include "processor/OfflineRenderBudget.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -11,7 +12,8 @@ class BrivolanAudioProcessor;
     The full trace: starting and clearing it, the program it plays sample by sample, its
     offline render on the editor's tick, completion, time-outs and cancellation.
 
-    Threads: start(), clear() and renderOffline() run on the message thread; nextSample(),
+    Threads: start(), clear() and renderOfflineAndPublish() run on the message thread (the
+    publish after the render takes the lock as it needs it); nextSample(),
     stopIfItCannotGoOn() and isCompletionDue() on the audio thread inside processBlock (and on
     the message thread while it renders offline). All of them run under the processor's
     processing lock, which the audio callback only tries, so every program sample is rendered
@@ -24,17 +26,14 @@ public:
     explicit FullTraceRunner (BrivolanAudioProcessor& owner)
         : processor (owner) {}
 
-    /** The most blocks one offline render plays. */
-    static constexpr int maxOfflineBlocksPerTick = 48;
-
     /** Plays the program of the current trace_focus through A from its first sample; nothing without A, with A bypassed, or without memory for the capture. */
     void start();
 
     /** Restarts the program at its first sample and drops the kept report; a running trace goes on. */
     void clear();
 
-    /** Up to maxOfflineBlocksPerTick blocks of the program through A, with the time-outs. */
-    void renderOffline();
+    /** The editor's tick while a trace runs: blocks of the program through A for as long as OfflineRenderBudget allows, with the time-outs, then `publish`. */
+    void renderOfflineAndPublish (bool audioRunning, const std::function<void()>& publish);
 
     /** The next program sample; the position moves on by one. */
     float nextSample() noexcept;
@@ -59,12 +58,16 @@ public:
     /** The size of the blocks a trace is rendered offline in, from the host's block size. */
     int getOfflineBlockSize() const noexcept;
 
+    /** Seam for tests: the clock the offline render's budget is measured on, in milliseconds. */
+    void setBudgetClockForTesting (std::function<double()> clock) { budgetClock = std::move (clock); }
+
 private:
     bool mustStop() const noexcept;
     void cancel() noexcept;
     void clearRecord();
     void resetForNewTrace();
     bool hasTimedOutNow (juce::int64 position, double now) noexcept;
+    void renderOffline (bool audioRunning);
     void renderOfflineBlock (int channels, int numSamples);
     void renderInPreparedSize (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer);
 
@@ -72,6 +75,9 @@ private:
     FullTraceState state;
     juce::AudioBuffer<float> rendered; // what plug-in A gives for an offline block
     FullTraceProgram program; // remade when the trace type or the rate changes
+    std::function<double()> budgetClock { []
+        { return juce::Time::getMillisecondCounterHiRes(); } };
+    double publishReserveMs = 0.0; // what the last tick's publish took, kept free on the next
 
     JUCE_DECLARE_NON_COPYABLE (FullTraceRunner)
 };

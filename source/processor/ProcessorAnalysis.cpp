@@ -85,7 +85,7 @@ CurveStage::Settings BrivolanAudioProcessor::curveStageSettings() const noexcept
     settings.smoothingSteps = publisher.getSmoothingSteps();
     settings.histories = &liveAnalysis.getHistories();
     // Never inside the audio callback, and not for the display-rate builds of blocks taken in
-    // (an offline tick renders 48 blocks, then publishes by force).
+    // (an offline tick renders its blocks, then publishes by force).
     settings.mayReadHistories = publisher.isBuildingForcedPublish() && TraceFolderWriter::mayWriteNow();
     return settings;
 }

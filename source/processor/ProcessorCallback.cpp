@@ -134,6 +134,9 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     juce::ScopedNoDenormals noDenormals;
     const TraceFolderWriter::ScopedAudioThread audioThread; // publishes from here leave their files pending
 
+    // Stamped before the lock is tried: a host that only gets safe blocks is still calling back,
+    // and the offline render holds back for it.
+    lastAudioCallbackMs = nowMs();
     const juce::ScopedTryLock tryLock (processingLock);
 
     if (! tryLock.isLocked())
@@ -144,7 +147,6 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     }
 
     const auto n = buffer.getNumSamples();
-    lastAudioCallbackMs = nowMs();
     const juce::ScopedValueSetter<bool> inBlock (blockInProgress, true); // the intake's publish waits for the block's end
 
     // Read once: a block either plays and captures its stretch of a trace, or neither.

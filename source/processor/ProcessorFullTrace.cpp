@@ -33,8 +33,8 @@ void BrivolanAudioProcessor::runOfflineTick()
 
     if (isFullTraceRunning())
     {
-        traceRunner.renderOffline();
-        publishOrWriteLeftFiles (audioRunning);
+        traceRunner.renderOfflineAndPublish (audioRunning, [this, audioRunning]
+            { publishOrWriteLeftFiles (audioRunning); });
         return;
     }
 

@@ -4,6 +4,7 @@
 #include "editor/EditorWorkflow.h"
 #include "report/TraceFolder.h"
 #include "test_utils/FakePluginInstance.h"
+#include "test_utils/OfflineRenderCost.h"
 #include "test_utils/TestUtils.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,7 @@ TEST (EditorRoad, LoadChooseAnalyzeAndTickUntilTheTraceCompletes)
     EXPECT_EQ (editor->getNextStep(), nextStepChooseTraceType);
 
     click (*findChild (*editor, "Reverb"));
+    test_utils::renderOfflineBlocksAtCost (processor, test_utils::costOf48BlocksPerTick);
     auto* analyze = findChild (*editor, "Analyze");
     ASSERT_TRUE (analyze->isVisible());
     click (*analyze);
@@ -77,12 +79,15 @@ TEST (EditorRoad, LoadChooseAnalyzeAndTickUntilTheTraceCompletes)
     EXPECT_TRUE (juce::String (editor->getStatusLabel().getText()).endsWith ("Analyzing"));
     int ticks = 1;
 
-    // 38 s of program at 48 kHz, 48 blocks of 1024 samples per tick: 38 ticks.
+    // 38 s of program at 48 kHz, 48 blocks of 1024 samples per tick: 38 ticks, each moving the progress on.
+    auto progress = editor->getLastSnapshot().traceProgress;
 
     while (processor.isFullTraceRunning() && ticks < 400)
     {
         editor->timerCallback();
         ++ticks;
+        EXPECT_GT (editor->getLastSnapshot().traceProgress, progress) << "tick " << ticks;
+        progress = editor->getLastSnapshot().traceProgress;
     }
 
     EXPECT_TRUE (processor.isFullTraceComplete());

@@ -78,10 +78,11 @@ TEST (TraceRunner, ClearErrorsForBadTargetsAndTypes)
         EXPECT_TRUE (result.lines.joinIntoString ("\n").startsWith (juce::String ("error: ") + c.expected)) << result.lines.joinIntoString ("\n");
     }
 
+    // A tick renders for half the editor's tick interval: three (the last after the limit) play
+    // a few seconds of the 203 s Comp program, never the whole of it.
     TraceRunOptions timingOut;
     timingOut.target = test_utils::fixtureBundle();
-    timingOut.traceType = "reverb";
-    timingOut.sampleRate = 16000.0;
+    timingOut.traceType = "comp";
     timingOut.maxTicks = 2;
     const auto result = runFullTrace (timingOut);
     EXPECT_FALSE (result.completed);

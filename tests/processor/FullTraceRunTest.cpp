@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using test_utils::FakeParameterSpec;
@@ -33,7 +34,11 @@ std::vector<float> capturedStart (const std::vector<float>& history, const Captu
     return { history.begin(), history.begin() + (std::ptrdiff_t) available };
 }
 
-/** A processor with a fake plug-in A, set up as "Analyze" leaves it, on a clock the test moves. */
+/**
+    A processor with a fake plug-in A, set up as "Analyze" leaves it, on a clock the test moves.
+    The offline render's budget is measured on a clock of its own that each offline block moves
+    on by `offlineBlockCostMs`, as if rendering it took that long.
+*/
 class TraceRig
 {
 public:
@@ -41,6 +46,8 @@ public:
     {
         processor.setClockForTesting ([this]
             { return now.load(); });
+        processor.setOfflineRenderClockForTesting ([this]
+            { return renderNow; });
 
         if (hostBlockSize > 0)
             processor.prepareToPlay (rate, hostBlockSize);
@@ -57,9 +64,17 @@ public:
         // Runs under the processor's lock, on whichever thread renders.
         processor.setIntakeObserverForTesting ([this] (const auto&, const auto&)
             {
+            const auto offline = std::this_thread::get_id() == messageThread;
+            if (offline)
+                renderNow += offlineBlockCostMs;
             if (processor.isFullTraceRunning())
-                ++(std::this_thread::get_id() == messageThread ? offlineBlocks : audioBlocks); });
+                ++(offline ? offlineBlocks : audioBlocks);
+            if (offline && afterOfflineBlock)
+                afterOfflineBlock(); });
     }
+
+    /** Blocks one offline tick renders at offlineBlockCostMs each. */
+    static constexpr int blocksPerTick = 42; // the 42nd block starts at 41 ms, inside the 41.7 ms budget
 
     void setRaw (const char* id, float raw)
     {
@@ -97,6 +112,9 @@ public:
     const CaptureHistories& histories() const { return processor.getCaptureHistories(); }
 
     std::atomic<double> now { 5000.0 };
+    double renderNow = 0.0; // read and moved on the message thread only
+    double offlineBlockCostMs = 1.0;
+    std::function<void()> afterOfflineBlock; // under the lock, as the render takes each block in
     std::shared_ptr<FakePluginLog> log = std::make_shared<FakePluginLog>();
     BrivolanAudioProcessor processor;
     int audioBlocks = 0, offlineBlocks = 0; // blocks of a running trace handed to the intake
@@ -138,7 +156,7 @@ TEST (FullTraceRun, OfflineTicksRenderTheWholeProgramOnceAndComplete)
 
     const auto required = rig.processor.getFullTraceRequiredSamples();
     ASSERT_EQ (required, 38 * 16000);
-    const auto perTick = BrivolanAudioProcessor::maxOfflineBlocksPerTick * rig.processor.getOfflineTraceBlockSize();
+    const auto perTick = TraceRig::blocksPerTick * rig.processor.getOfflineTraceBlockSize();
     EXPECT_EQ (rig.processor.getOfflineTraceBlockSize(), 512) << "host blocks below 512 render as 512";
 
     const auto ticks = rig.tickUntilStopped();
@@ -188,9 +206,104 @@ TEST (FullTraceRun, OfflineBlocksFollowTheHostBlockSize)
         rig.processor.startFullTrace();
         rig.processor.runOfflineTick();
 
-        EXPECT_EQ (rig.processor.getFullTracePosition(), BrivolanAudioProcessor::maxOfflineBlocksPerTick * c.offlineBlock) << c.hostBlock;
+        EXPECT_EQ (rig.processor.getFullTracePosition(), TraceRig::blocksPerTick * c.offlineBlock) << c.hostBlock;
         EXPECT_EQ (rig.processor.getLastBlockSamples(), c.offlineBlock) << c.hostBlock;
         EXPECT_LE (rig.log->largestBlock.load(), c.preparedBlock) << c.hostBlock;
+    }
+}
+
+TEST (FullTraceRun, OfflineTicksPlayBlocksUntilHalfTheTickIsUsed)
+{
+    // The budget is 41.7 ms: blocks start while less has passed, and the first always plays.
+    const struct
+    {
+        const char* target;
+        double blockCostMs;
+        bool audioRunning;
+        int blocks;
+    } cases[] {
+        { "cheap", 0.25, false, 167 },
+        { "moderate", 1.0, false, 42 },
+        { "heavy", 5.0, false, 9 },
+        { "heavier than half the budget", 30.0, false, 2 },
+        { "slower than the whole tick", 200.0, false, 1 },
+        // While the host plays, each block under the lock may cost it a safe block: never more than 48.
+        { "cheap, audio playing", 0.25, true, 48 },
+        { "heavy, audio playing", 5.0, true, 9 },
+    };
+
+    for (const auto& c : cases)
+    {
+        constexpr int block = 512;
+        TraceRig rig (48000.0, block, traceFocusComp);
+        rig.offlineBlockCostMs = c.blockCostMs;
+        rig.processor.startFullTrace();
+        juce::int64 position = 0;
+
+        for (int tick = 0; tick < 3; ++tick)
+        {
+            if (c.audioRunning)
+                rig.audioBlock (block);
+
+            const auto before = rig.processor.getFullTracePosition();
+            const auto renderStart = rig.renderNow;
+            rig.processor.runOfflineTick();
+            const auto rendered = rig.processor.getFullTracePosition() - before;
+
+            EXPECT_EQ (rendered, (juce::int64) c.blocks * block) << c.target << ", tick " << tick;
+            EXPECT_LE (rig.renderNow - renderStart, OfflineRenderBudget::budgetMs + c.blockCostMs) << c.target << ": no longer than the budget and one block";
+            position += rendered + (c.audioRunning ? block : 0);
+        }
+
+        EXPECT_EQ (rig.processor.getFullTracePosition(), position) << c.target;
+        rig.expectState (true, false, false, c.target);
+    }
+}
+
+TEST (FullTraceRun, AHostThatStartsCallingBackDuringATickHoldsItTo48Blocks)
+{
+    constexpr int block = 512;
+    TraceRig rig (48000.0, block, traceFocusComp);
+    rig.offlineBlockCostMs = 0.25; // 167 blocks fit the budget
+
+    // The host's first callback comes while the render holds the lock after its tenth block.
+    int offlineBlocks = 0;
+    rig.afterOfflineBlock = [&]
+    {
+        if (++offlineBlocks == 10)
+            std::thread ([&]
+                { rig.audioBlock (block); })
+                .join();
+    };
+
+    rig.processor.startFullTrace();
+    rig.processor.runOfflineTick();
+
+    EXPECT_EQ (rig.audioBlocks, 0) << "the callback found the lock held and played the safe block";
+    EXPECT_EQ (rig.processor.getFullTracePosition(), 48 * block) << "from then on the render holds back as it does while the host plays";
+}
+
+TEST (FullTraceRun, OfflineTicksKeepTheTimeOfTheirPublishFree)
+{
+    // Each file the tick's publish writes takes 8 ms: from the second tick on, render and publish together keep to the budget.
+    constexpr int block = 512;
+    TraceRig rig (48000.0, block, traceFocusComp);
+    rig.processor.getTraceFolderWriter().setWriteObserverForTesting ([&rig] (int, std::thread::id)
+        { rig.renderNow += 8.0; });
+    rig.processor.startFullTrace();
+
+    for (int tick = 0; tick < 4; ++tick)
+    {
+        const auto before = rig.processor.getFullTracePosition();
+        const auto tickStart = rig.renderNow;
+        rig.processor.runOfflineTick();
+        const auto tickMs = rig.renderNow - tickStart;
+
+        EXPECT_GT (rig.processor.getFullTracePosition(), before) << "tick " << tick;
+        if (tick == 0)
+            EXPECT_GT (tickMs, OfflineRenderBudget::budgetMs + rig.offlineBlockCostMs) << "the first publish's time is not known yet";
+        else
+            EXPECT_LE (tickMs, OfflineRenderBudget::budgetMs + rig.offlineBlockCostMs) << "tick " << tick;
     }
 }
 
