@@ -464,6 +464,7 @@ void ComparePathAnalysis::measureTones (int path, const ComparePathSettings& set
         std::copy (products.productHz.begin(), products.productHz.end(), result.imdFrequencyHz);
         std::copy (products.productDb.begin(), products.productDb.end(), result.imdLevelDb);
         result.imdPercent = products.imdPercent;
+        result.imdResolvedProducts = products.resolvedProducts;
         return;
     }
 

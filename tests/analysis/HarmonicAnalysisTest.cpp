@@ -264,6 +264,37 @@ TEST (HarmonicAnalysis, TwoToneProductsLieAtTheToneLessAndMoreWholeMultiplesOfTh
         EXPECT_NEAR (r.imdProductHz[i], expected[i], 0.05f) << i;
 }
 
+TEST (HarmonicAnalysis, TwoToneProductsAreReadOnlyWhereTheFrameTellsThemApart)
+{
+    // y = x + 0.5 x^2 makes f1 +- f2 alone. 20 Hz apart (0.85 bins at 48 kHz) no product clears
+    // the tone's window lobe: none is read, and the reading says so; 60 Hz apart (2.56 bins) all are.
+    const struct
+    {
+        double hz;
+        int resolved;
+    } cases[] = { { 1000.0, 0 }, { 7000.0, 8 } };
+
+    for (const auto& c : cases)
+    {
+        ProbeRun run (48000.0, twoToneType, c.hz);
+        const auto& r = run.feed (twoTone (c.hz, minus18Dbfs, 48000.0), curve ([] (double x)
+                                                                            { return x + 0.5 * x * x; }));
+        EXPECT_EQ (r.imdResolvedProducts, c.resolved) << c.hz;
+
+        if (c.resolved == 0)
+        {
+            EXPECT_EQ (r.imdReadingPercent, 0.0f) << c.hz;
+            for (size_t i = 0; i < 8; ++i)
+                EXPECT_EQ (r.imdProductDb[i], -120.0f) << "product " << i << " at " << c.hz;
+        }
+        else
+        {
+            EXPECT_GT (r.imdProductDb[0], -40.0f) << c.hz;
+            EXPECT_LT (r.imdProductDb[2], r.imdProductDb[0] - 25.0f) << "no third-order product at " << c.hz;
+        }
+    }
+}
+
 TEST (HarmonicAnalysis, HarmonicsAboveTheTopBinAreReadThere)
 {
     ProbeRun run (48000.0, sineType, 12000.0);
