@@ -67,7 +67,7 @@ LiveAnalysis::LiveAnalysis()
     , binsB ((size_t) hopSizes::bins)
 {
     for (auto* ring : { &rings.reference, &rings.measured, &rings.measuredLeft, &rings.measuredRight })
-        ring->resize ((size_t) hopSizes::frame);
+        ring->resize ((size_t) SpectrumRings::size);
 
     for (auto* power : { &spectra.referencePower, &spectra.measuredPower, &spectra.referencePowerDenominator, &spectra.leftPower, &spectra.rightPower, &spectra.midPower, &spectra.sidePower })
         power->resize ((size_t) hopSizes::bins);
@@ -266,7 +266,7 @@ void LiveAnalysis::writeSpectrumRings (float r, float m, float left, float right
     rings.measured[index] = m;
     rings.measuredLeft[index] = left;
     rings.measuredRight[index] = right;
-    rings.writeIndex = (rings.writeIndex + 1) % hopSizes::frame;
+    rings.writeIndex = (rings.writeIndex + 1) % SpectrumRings::size;
 }
 
 void LiveAnalysis::writeHistories (float r, float m, float left, float right) noexcept

@@ -389,8 +389,9 @@ TEST (HarmonicAnalysis, LogSweepFoldsHarmonicsAboveHalfTheRate)
 
 TEST (HarmonicAnalysis, LogSweepThroughALinearPathLeavesTheDistortionCurvesClean)
 {
-    // 20 Hz to 20 kHz in 3 s through -6 dB and a 10-sample delay, uncompensated: each frame
-    // holds a moving tone, and the measured one a slightly earlier stretch of it.
+    // 20 Hz to 20 kHz in 3 s through -6 dB: with a 10-sample delay uncompensated each frame
+    // holds a moving tone, and the measured one a slightly earlier stretch of it; with a 10 ms
+    // latency compensated, the reference frame is the stretch that went into the measured one.
     constexpr double rate = 48000.0, seconds = 3.0;
     const Signal sweep = [] (int n)
     {
@@ -399,23 +400,42 @@ TEST (HarmonicAnalysis, LogSweepThroughALinearPathLeavesTheDistortionCurvesClean
         return 0.125 * std::sin (twoPi * 20.0 * seconds / std::log (1000.0) * (std::pow (1000.0, t / seconds) - 1.0));
     };
 
-    ProbeRun run (rate, logSweepType, 1000.0);
-    const auto& r = run.feed (sweep, gainAndDelay (0.5, 10), seconds);
-    int pointsPassed = 0;
-
-    for (size_t g = 0; g < (size_t) curveSizes::frequencyGrid; ++g)
+    const struct
     {
-        // Below about 6 bins (140 Hz) harmonic 2 lies within the fundamental's own window lobe.
-        if (r.sweepFundamentalDb[g] <= -120.0f || gridFrequencyHz ((int) g) < 150.0)
-            continue;
+        int delay;
+        bool compensated;
+    } cases[] = { { 10, false }, { 480, true } };
 
-        ++pointsPassed;
-        EXPECT_LE (r.sweepThdPercent[g], 0.01f) << gridFrequencyHz ((int) g) << " Hz";
-        for (size_t k = 1; k < 7; ++k)
-            EXPECT_LE (r.sweepHarmonicDb[k][g], -90.0f) << "harmonic " << k + 1 << " at " << gridFrequencyHz ((int) g) << " Hz";
+    for (const auto& c : cases)
+    {
+        ProbeRun run (rate, logSweepType, 1000.0);
+        run.context.latencyCompensation = c.compensated;
+        run.context.detectedLatencySamples = c.delay;
+        const auto& r = run.feed (sweep, gainAndDelay (0.5, c.delay), seconds);
+        int pointsPassed = 0;
+
+        for (size_t g = 0; g < (size_t) curveSizes::frequencyGrid; ++g)
+        {
+            if (r.sweepFundamentalDb[g] <= -120.0f)
+                continue;
+
+            const auto where = ::testing::Message() << gridFrequencyHz ((int) g) << " Hz, delay " << c.delay;
+
+            if (c.compensated)
+                EXPECT_LE (r.sweepThdPercent[g], 0.1f) << where;
+
+            // Below about 6 bins (140 Hz) harmonic 2 lies within the fundamental's own window lobe.
+            if (gridFrequencyHz ((int) g) < 150.0)
+                continue;
+
+            ++pointsPassed;
+            EXPECT_LE (r.sweepThdPercent[g], 0.01f) << where;
+            for (size_t k = 1; k < 7; ++k)
+                EXPECT_LE (r.sweepHarmonicDb[k][g], -90.0f) << "harmonic " << k + 1 << " at " << where;
+        }
+
+        EXPECT_GT (pointsPassed, 80) << c.delay;
     }
-
-    EXPECT_GT (pointsPassed, 80);
 }
 
 TEST (HarmonicAnalysis, NearestGridPointOnALogScale)
