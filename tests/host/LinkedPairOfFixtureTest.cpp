@@ -23,6 +23,38 @@ void setFromText (juce::AudioPluginInstance& plugin, const juce::String& name, c
             parameter->setValueNotifyingHost (parameter->getValueForText (text));
 }
 
+/**
+    The pair on one clock, prepared at `size`, and the fixture as a flat -6 dB, 48-sample path;
+    target is null (and error says why) when the fixture does not load.
+*/
+struct PairAroundFixture
+{
+    BrivolanAudioProcessor generator, recorder;
+    PluginHost host;
+    std::unique_ptr<juce::AudioPluginInstance> target;
+    juce::String error;
+
+    PairAroundFixture (double& now, int size)
+    {
+        for (auto* processor : { &generator, &recorder })
+        {
+            processor->setClockForTesting ([&now]
+                { return now; });
+            processor->prepareToPlay (rate, size);
+        }
+
+        target = host.load (test_utils::fixtureBundle(), rate, size, error);
+
+        if (target == nullptr)
+            return;
+
+        setFromText (*target, "Model", "Gain Delay");
+        setFromText (*target, "Gain", "-6");
+        setFromText (*target, "Delay", "48");
+        target->prepareToPlay (rate, size); // takes the model and its delay on
+    }
+};
+
 bool isSilent (const juce::AudioBuffer<float>& buffer)
 {
     for (int c = 0; c < buffer.getNumChannels(); ++c)
@@ -36,24 +68,11 @@ TEST (LinkedPairOfFixture, GeneratorPlaysTheProbeAndRecorderMeasuresTheTarget)
 {
     // Both instances and the sequence clock run on the samples' time, not the wall clock.
     double now = 1000.0;
-    BrivolanAudioProcessor generator;
-    BrivolanAudioProcessor recorder;
-
-    for (auto* processor : { &generator, &recorder })
-    {
-        processor->setClockForTesting ([&now]
-            { return now; });
-        processor->prepareToPlay (rate, blockSize);
-    }
-
-    PluginHost host;
-    juce::String error;
-    auto target = host.load (test_utils::fixtureBundle(), rate, blockSize, error);
-    ASSERT_NE (target, nullptr) << error;
-    setFromText (*target, "Model", "Gain Delay");
-    setFromText (*target, "Gain", "-6");
-    setFromText (*target, "Delay", "48");
-    target->prepareToPlay (rate, blockSize); // takes the model and its delay on
+    PairAroundFixture pair (now, blockSize);
+    ASSERT_NE (pair.target, nullptr) << pair.error;
+    auto& generator = pair.generator;
+    auto& recorder = pair.recorder;
+    auto& target = pair.target;
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
@@ -130,23 +149,11 @@ TEST (LinkedPairOfFixture, ReadingsHoldAtEveryHostBlockSize)
     for (const auto size : { 32, 256, 512, 1024, 2048, 4096 })
     {
         now += 2000.0; // the last case's instances are no longer live
-        BrivolanAudioProcessor generator, recorder;
-
-        for (auto* processor : { &generator, &recorder })
-        {
-            processor->setClockForTesting ([&now]
-                { return now; });
-            processor->prepareToPlay (rate, size);
-        }
-
-        PluginHost host;
-        juce::String error;
-        auto target = host.load (test_utils::fixtureBundle(), rate, size, error);
-        ASSERT_NE (target, nullptr) << error;
-        setFromText (*target, "Model", "Gain Delay");
-        setFromText (*target, "Gain", "-6");
-        setFromText (*target, "Delay", "48");
-        target->prepareToPlay (rate, size);
+        PairAroundFixture pair (now, size);
+        ASSERT_NE (pair.target, nullptr) << pair.error;
+        auto& generator = pair.generator;
+        auto& recorder = pair.recorder;
+        auto& target = pair.target;
 
         juce::AudioBuffer<float> buffer (2, size);
         juce::MidiBuffer midi;
