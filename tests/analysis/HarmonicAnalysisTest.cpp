@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -435,6 +437,41 @@ TEST (HarmonicAnalysis, LogSweepThroughALinearPathLeavesTheDistortionCurvesClean
         }
 
         EXPECT_GT (pointsPassed, 80) << c.delay;
+    }
+}
+
+TEST (HarmonicAnalysis, LogSweepTransferOfALatentPathReadsItsGainInEveryBin)
+{
+    // -6.02 dB, plain and 10 ms late (compensated), under sweeps of 3 s and 10 s from 20 Hz to
+    // 20 kHz: the frames lined up without wrapping, every bin the sweep passed reads the gain.
+    constexpr double rate = 48000.0;
+
+    for (const auto seconds : { 3.0, 10.0 })
+    {
+        for (const auto delay : { 0, 480 })
+        {
+            const Signal sweep = [seconds] (int n)
+            {
+                const auto t = std::fmod (n / rate, seconds);
+                return 0.125 * std::sin (twoPi * 20.0 * seconds / std::log (1000.0) * (std::pow (1000.0, t / seconds) - 1.0));
+            };
+
+            ProbeRun run (rate, logSweepType, 1000.0);
+            run.context.detectedLatencySamples = delay;
+            run.feed (sweep, gainAndDelay (0.5, delay), seconds + 0.2);
+            const auto& spectra = run.analysis->getSpectra();
+            auto worstDb = 0.0;
+
+            for (int k = (int) std::ceil (20.0 * hopSizes::frame / rate); k <= (int) (20000.0 * hopSizes::frame / rate); ++k)
+            {
+                const auto gainDb = dbOf (std::abs (spectra.crossSpectrum[(size_t) k]) / std::max (1.0e-12f, spectra.referencePowerDenominator[(size_t) k]));
+                if (std::abs (gainDb - dbOf (0.5)) > std::abs (worstDb))
+                    worstDb = gainDb - dbOf (0.5);
+            }
+
+            EXPECT_LT (std::abs (worstDb), 0.5) << seconds << " s, delay " << delay;
+            std::cout << seconds << " s sweep, delay " << delay << ": worst magnitude error " << worstDb << " dB\n";
+        }
     }
 }
 
