@@ -58,6 +58,54 @@ ToneProbe toneProbeOf (const ComparePathSettings& settings) noexcept
 } // namespace
 
 //==============================================================================
+CompareSignalRing::CompareSignalRing()
+    : reference ((size_t) size, 0.0f)
+    , measured ((size_t) size, 0.0f)
+    , left ((size_t) size, 0.0f)
+    , right ((size_t) size, 0.0f)
+{
+}
+
+void CompareSignalRing::clear() noexcept
+{
+    for (auto* ring : { &reference, &measured, &left, &right })
+        std::fill (ring->begin(), ring->end(), 0.0f);
+
+    writeIndex = filled = 0;
+}
+
+void CompareSignalRing::take (const juce::AudioBuffer<float>& referenceBlock, const juce::AudioBuffer<float>& measuredBlock, int n) noexcept
+{
+    const MonoReader referenceMono (referenceBlock), measuredMono (measuredBlock);
+    const auto* first = measuredBlock.getNumChannels() > 0 ? measuredBlock.getReadPointer (0) : nullptr;
+    const auto* second = measuredBlock.getNumChannels() > 1 ? measuredBlock.getReadPointer (1) : first;
+
+    // Of a block longer than the ring only its end stays.
+    for (int k = std::max (0, n - size); k < n; ++k)
+    {
+        const auto i = (size_t) writeIndex;
+        reference[i] = referenceMono (k);
+        measured[i] = measuredMono (k);
+        left[i] = first != nullptr ? first[k] : 0.0f;
+        right[i] = second != nullptr ? second[k] : 0.0f;
+        writeIndex = (writeIndex + 1) % size;
+    }
+
+    filled = std::min (size, filled + n);
+}
+
+void CompareSignalRing::copyTail (const std::vector<float>& ring, int back, int count, float* frame, int frameSize) const noexcept
+{
+    count = juce::jlimit (0, std::min (frameSize, filled - back), count);
+    std::fill (frame, frame + frameSize - count, 0.0f);
+
+    const auto start = ((writeIndex - back - count) % size + size) % size;
+
+    for (int j = 0; j < count; ++j)
+        frame[frameSize - count + j] = ring[(size_t) ((start + j) % size)];
+}
+
+//==============================================================================
 ComparePathAnalysis::ComparePathAnalysis()
     : referenceFrame ((size_t) frameSize)
     , measuredFrame ((size_t) frameSize)
@@ -76,6 +124,7 @@ ComparePathAnalysis::ComparePathAnalysis()
     , midPower ((size_t) binCount)
     , sidePower ((size_t) binCount)
     , transfer ((size_t) binCount)
+    , cross ((size_t) binCount)
 {
     for (int i = 0; i < gridSize; ++i)
         gridHz[(size_t) i] = (float) gridFrequencyHz (i);
@@ -87,6 +136,10 @@ ComparePathAnalysis::ComparePathAnalysis()
 void ComparePathAnalysis::reset() noexcept
 {
     sweeps = {};
+    delays = {};
+
+    for (auto& ring : rings)
+        ring.clear();
 }
 
 void ComparePathAnalysis::analyseComparePath (int path,
@@ -95,7 +148,7 @@ void ComparePathAnalysis::analyseComparePath (int path,
     const juce::AudioBuffer<float>& reference,
     const juce::AudioBuffer<float>& measured,
     CompareTraceResult& result,
-    bool sweepTakenIn) noexcept
+    bool blockTakenIn) noexcept
 {
     result = CompareTraceResult {};
 
@@ -104,6 +157,11 @@ void ComparePathAnalysis::analyseComparePath (int path,
 
     if (n <= 0 || ! (rate > 0.0))
         return;
+
+    path = juce::jlimit (0, pathCount - 1, path);
+
+    if (! blockTakenIn)
+        takeBlock (path, settings, reference, measured);
 
     result.valid = true;
     result.label = source.label;
@@ -127,6 +185,7 @@ void ComparePathAnalysis::analyseComparePath (int path,
     result.releaseMs = measureEnvelopeStepMs (points, referenceEnvelopeDb.data(), result.measuredEnvelopeDb, decimation, rate, false);
 
     const auto stereo = measured.getNumChannels() >= 2;
+    takeFrames (path, 0);
     transformFrames (stereo);
     readGridAt (rate);
 
@@ -144,18 +203,77 @@ void ComparePathAnalysis::analyseComparePath (int path,
     }
 
     measureTransfer (settings, result);
-    measureTones (path, settings, ! sweepTakenIn, result);
+
+    // A frame with leading zeros windows its signal off-centre, which shifts the correlation's peak.
+    const auto delay = delays[(size_t) path] = rings[(size_t) path].filled >= frameSize ? findDelay() : 0;
+
+    // Distortion and residual are read from frames lined up by that delay: a delayed linear
+    // path explains all of its measured frame by the reference then.
+    if (delay != 0)
+    {
+        takeFrames (path, delay);
+        transformFrames (stereo);
+    }
+
+    measureTones (path, settings, false, result);
+    measureAlignedGain (path, delay, n, result);
     measureLevelCurve (result);
 }
 
-void ComparePathAnalysis::takeSweepBlock (int path, const ComparePathSettings& settings, const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured) noexcept
+int ComparePathAnalysis::findDelay() noexcept
 {
-    const auto n = std::min (reference.getNumSamples(), measured.getNumSamples());
+    // The peak of the frames' cross-correlation: weighed by the reference's power, so bins the
+    // reference hardly reaches (where the transfer is noise) cannot place it. A tone's peak is
+    // ambiguous by whole periods, and any of them lines the tone up.
+    for (size_t k = 0; k < (size_t) binCount; ++k)
+        cross[k] = measuredBins[k] * std::conj (referenceBins[k]);
 
-    if (settings.generatorType != ToneProbe::logSweep || n <= 0 || ! (settings.sampleRate > 0.0))
+    const auto peak = correlation.compute (cross.data());
+    return peak <= frameSize / 2 ? peak : peak - frameSize;
+}
+
+void ComparePathAnalysis::measureAlignedGain (int path, int delay, int n, CompareTraceResult& result) const noexcept
+{
+    // The block against the reference that went into it, rather than the reference of the same block.
+    const auto& ring = rings[(size_t) path];
+    const auto referenceBack = std::max (delay, 0), measuredBack = std::max (-delay, 0);
+
+    if (delay == 0 || n + std::max (referenceBack, measuredBack) > ring.filled)
         return;
 
-    takeFrames (reference, measured, n);
+    const auto sumOfSquares = [&ring, n] (const std::vector<float>& samples, int back)
+    {
+        double sum = 0.0;
+        const auto start = ring.writeIndex - back - n + 2 * CompareSignalRing::size;
+
+        for (int j = 0; j < n; ++j)
+        {
+            const auto x = (double) samples[(size_t) ((start + j) % CompareSignalRing::size)];
+            sum += x * x;
+        }
+
+        return sum;
+    };
+
+    const auto referenceSquares = sumOfSquares (ring.reference, referenceBack);
+    const auto measuredSquares = sumOfSquares (ring.measured, measuredBack);
+    result.gainDb = toDb (std::sqrt (measuredSquares / n)) - toDb (std::sqrt (referenceSquares / n));
+}
+
+void ComparePathAnalysis::takeBlock (int path, const ComparePathSettings& settings, const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured) noexcept
+{
+    const auto n = std::min (reference.getNumSamples(), measured.getNumSamples());
+    path = juce::jlimit (0, pathCount - 1, path);
+
+    if (n <= 0)
+        return;
+
+    rings[(size_t) path].take (reference, measured, n);
+
+    if (settings.generatorType != ToneProbe::logSweep || ! (settings.sampleRate > 0.0))
+        return;
+
+    takeFrames (path, delays[(size_t) path]);
     transformFrames (measured.getNumChannels() >= 2);
     gatherSweep (path, settings, measureSeries (toneProbeOf (settings), strongestAudibleHz (settings.sampleRate)));
 }
@@ -163,7 +281,6 @@ void ComparePathAnalysis::takeSweepBlock (int path, const ComparePathSettings& s
 int ComparePathAnalysis::takeSamples (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured, int n, int decimation, double rate, CompareTraceResult& result) noexcept
 {
     const MonoReader referenceMono (reference), measuredMono (measured);
-    takeFrames (reference, measured, n);
 
     // Peak followers with a 30 ms fall, starting from silence on every block.
     const auto fall = std::exp (-1.0 / std::max (0.03 * rate, 1.0));
@@ -200,32 +317,19 @@ int ComparePathAnalysis::takeSamples (const juce::AudioBuffer<float>& reference,
     return points;
 }
 
-void ComparePathAnalysis::takeFrames (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured, int n) noexcept
+void ComparePathAnalysis::takeFrames (int path, int delay) noexcept
 {
-    const MonoReader referenceMono (reference), measuredMono (measured);
-    const auto* left = measured.getNumChannels() >= 2 ? measured.getReadPointer (0) : nullptr;
-    const auto* right = measured.getNumChannels() >= 2 ? measured.getReadPointer (1) : nullptr;
+    // The measured frame ends at the newest sample and the reference frame `delay` samples
+    // earlier (a negative delay the other way round); both hold as many samples as the ring
+    // has for that, at their ends after leading zeros.
+    const auto& ring = rings[(size_t) path];
+    const auto referenceBack = std::max (delay, 0), measuredBack = std::max (-delay, 0);
+    const auto count = std::min (frameSize, ring.filled - std::max (referenceBack, measuredBack));
 
-    // The frames hold the block's last samples at their end, after leading zeros.
-    const auto framed = std::min (n, frameSize);
-    const auto firstFramed = n - framed;
-    const auto frameOffset = frameSize - framed - firstFramed;
-
-    for (auto* frame : { &referenceFrame, &measuredFrame, &leftFrame, &rightFrame })
-        std::fill (frame->begin(), frame->end(), 0.0f);
-
-    for (int k = firstFramed; k < n; ++k)
-    {
-        const auto f = (size_t) (frameOffset + k);
-        referenceFrame[f] = referenceMono (k);
-        measuredFrame[f] = measuredMono (k);
-
-        if (left != nullptr)
-        {
-            leftFrame[f] = left[k];
-            rightFrame[f] = right[k];
-        }
-    }
+    ring.copyTail (ring.reference, referenceBack, count, referenceFrame.data(), frameSize);
+    ring.copyTail (ring.measured, measuredBack, count, measuredFrame.data(), frameSize);
+    ring.copyTail (ring.left, measuredBack, count, leftFrame.data(), frameSize);
+    ring.copyTail (ring.right, measuredBack, count, rightFrame.data(), frameSize);
 }
 
 void ComparePathAnalysis::transformFrames (bool stereo) noexcept
@@ -360,6 +464,7 @@ void ComparePathAnalysis::measureTones (int path, const ComparePathSettings& set
         std::copy (products.productHz.begin(), products.productHz.end(), result.imdFrequencyHz);
         std::copy (products.productDb.begin(), products.productDb.end(), result.imdLevelDb);
         result.imdPercent = products.imdPercent;
+        result.imdResolvedProducts = products.resolvedProducts;
         return;
     }
 

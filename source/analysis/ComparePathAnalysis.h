@@ -45,13 +45,36 @@ struct ComparePathSweeps
 };
 
 /**
+    The last samples of one path: the reference and the measured mono, left and right signals,
+    so that frames hold whole 2048 samples whatever the block size, and a delayed path can be
+    lined up with its reference.
+*/
+struct CompareSignalRing
+{
+    static constexpr int size = 2 * hopSizes::frame; // a frame and up to a frame's worth of delay
+
+    std::vector<float> reference, measured, left, right; // right = left for a mono path
+    int writeIndex = 0; // the oldest sample
+    int filled = 0; // 0..size
+
+    CompareSignalRing();
+    void clear() noexcept;
+    void take (const juce::AudioBuffer<float>& referenceBlock, const juce::AudioBuffer<float>& measuredBlock, int n) noexcept;
+
+    /** The `count` samples ending `back` samples before the newest, at the end of `frame` (frame samples), after zeros. */
+    void copyTail (const std::vector<float>& ring, int back, int count, float* frame, int frameSize) const noexcept;
+};
+
+/**
     The compare paths of plug-in B: B's output against the reference, and A's output less
-    B's against the same reference. Each block fills a fresh CompareTraceResult from that
-    block alone (its samples, and 2048-sample frames of its last samples with leading zeros
-    when it is shorter): levels and gain, the dynamic level curve and its figures, the
-    decimated waveform and envelope with their step times, the stereo spectra, the transfer
-    curves and impulse, and the harmonic, two-tone or residual figures of the tone analysis.
-    Only the sweep curves of each path carry over from block to block.
+    B's against the same reference. Each block fills a fresh CompareTraceResult: levels and
+    gain, the dynamic level curve and its figures, the decimated waveform and envelope with
+    their step times from the block's samples; the stereo spectra, the transfer curves and
+    impulse from 2048-sample frames of the path's last samples (leading zeros only until that
+    many have passed); the harmonic, two-tone or residual figures from frames lined up by the
+    delay the frames' cross-correlation shows, so that a delayed linear path reads no
+    distortion, and the gain of the block against the reference that went into it. The sweep
+    curves and the last samples of each path carry over from block to block.
 
     Called by the audio callback (audio thread, under the processor's lock, which the
     callback holds by trying it); reset on the message thread under the same lock when
@@ -69,8 +92,8 @@ public:
 
     /**
         Measures one block of `path` into `result`, which starts from its defaults: an empty
-        block or a rate of 0 leaves it there, valid false. `sweepTakenIn`: takeSweepBlock()
-        has moved the sweep curves by this block already, so they are only copied.
+        block or a rate of 0 leaves it there, valid false. `blockTakenIn`: takeBlock() has
+        taken this block in already (its samples and its step of the sweep curves).
     */
     void analyseComparePath (int path,
         const ComparePathSettings& settings,
@@ -78,38 +101,47 @@ public:
         const juce::AudioBuffer<float>& reference,
         const juce::AudioBuffer<float>& measured,
         CompareTraceResult& result,
-        bool sweepTakenIn = false) noexcept;
+        bool blockTakenIn = false) noexcept;
 
     /**
-        Moves `path`'s sweep curves by one block, as analyseComparePath() would, without the
-        block's other figures: while a log sweep plays every block counts, though only some
-        blocks are measured in full. Other blocks leave the curves as they are.
+        Takes one block of `path` in: its samples join the path's last samples and, while a
+        log sweep plays, the sweep curves move by it (lined up by the path's last measured
+        delay), as analyseComparePath() would: every block counts, though only some blocks
+        are measured in full.
     */
-    void takeSweepBlock (int path, const ComparePathSettings& settings, const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured) noexcept;
+    void takeBlock (int path, const ComparePathSettings& settings, const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured) noexcept;
+
+    /** The delay of `path`'s measured signal behind its reference found by the last measurement, in samples. */
+    int getMeasuredDelaySamples (int path) const noexcept { return delays[(size_t) juce::jlimit (0, pathCount - 1, path)]; }
 
     const ComparePathSweeps& getSweeps (int path) const noexcept { return sweeps[(size_t) juce::jlimit (0, pathCount - 1, path)]; }
 
 private:
     int takeSamples (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured, int n, int decimation, double rate, CompareTraceResult& result) noexcept;
-    void takeFrames (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured, int n) noexcept;
+    void takeFrames (int path, int delay) noexcept;
     HarmonicSeriesFigures measureSeries (const ToneProbe& probe, float peakHz) noexcept;
     void gatherSweep (int path, const ComparePathSettings& settings, const HarmonicSeriesFigures& series) noexcept;
     void transformFrames (bool stereo) noexcept;
     float strongestAudibleHz (double rate) const noexcept;
     void readGridAt (double rate) noexcept;
     void measureTransfer (const ComparePathSettings& settings, CompareTraceResult& result) noexcept;
+    int findDelay() noexcept;
+    void measureAlignedGain (int path, int delay, int n, CompareTraceResult& result) const noexcept;
     void measureTones (int path, const ComparePathSettings& settings, bool gatherSweepCurves, CompareTraceResult& result) noexcept;
     void measureLevelCurve (CompareTraceResult& result) const noexcept;
 
     std::array<ComparePathSweeps, pathCount> sweeps;
+    std::array<CompareSignalRing, pathCount> rings;
+    std::array<int, pathCount> delays {}; // measured, samples of the measured signal behind the reference
 
-    // The block's last samples, windowed in place by the transform.
+    // The path's last samples, windowed in place by the transform.
     std::vector<float> referenceFrame, measuredFrame, leftFrame, rightFrame, silentFrame;
     std::vector<std::complex<float>> referenceBins, measuredBins, leftBins, rightBins, unusedBins;
     std::vector<float> referencePower, measuredPower, leftPower, rightPower, midPower, sidePower;
     std::vector<std::complex<float>> transfer; // H (k), bins 0..frame/2
+    std::vector<std::complex<float>> cross; // M (k) conj (R (k)), for the delay
     FramePairTransform transform;
-    TransferImpulse impulse;
+    TransferImpulse impulse, correlation;
     ToneSpectra tones;
 
     std::array<float, curveSizes::history> referenceEnvelopeDb {};

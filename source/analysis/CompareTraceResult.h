@@ -43,6 +43,7 @@ struct CompareTraceResult
     float thdPercent = 0.0f;
     float thdPlusNoisePercent = 0.0f;
     float imdPercent = 0.0f;
+    int imdResolvedProducts = 0; // products the frame tells apart from the tones; 0: none is read
     float residualPercent = 0.0f;
     float ratioLike = 1.0f; // 0.25..20
     float thresholdLikeDb = 0.0f;

@@ -29,6 +29,10 @@ constexpr double silentTonePower = fullScaleSinePower * 1.0e-12;
 // The second tone of the two-tone probe: 60 Hz for a 7 kHz first tone.
 constexpr double secondToneRatio = 0.008571428;
 
+// A Hann window's main lobe reaches 2 bins either side: a product nearer a tone or another
+// product than that reads their lobes, not itself (60 Hz apart at 48 kHz is 2.56 bins).
+constexpr double resolvableBins = 2.0;
+
 constexpr float harmonicSmoothing = 0.2f;
 constexpr float readingSmoothing = 0.16f;
 constexpr float sweepSmoothing = 0.26f;
@@ -278,15 +282,27 @@ TwoToneFigures measureTwoToneImd (const ToneSpectra& spectra, const ToneProbe& p
     // strongest bin nearby, which for close tones is the first tone itself; and from its nearest
     // bin alone, since the products of a 7 kHz and 60 Hz pair lie 2.6 bins apart at 48 kHz and
     // their lobes overlap.
+    // Products only where the frame tells them apart: the spacing (the second tone) must clear
+    // a main lobe, and each product must clear the second tone's.
+    const auto spacingResolves = binOf (second, rate) >= resolvableBins;
+
     for (int i = 0; i < curveSizes::imdProducts; ++i)
     {
         const auto order = i / 2 + 1;
         const auto hz = limitToBand (tone.hz + (i % 2 == 0 ? -order : order) * second, rate);
-        const auto power = toneBinPower (spectra.unexplained(), binOf (hz, rate)) + 1.0e-12;
-
-        productPower += power;
-        figures.productDb[(size_t) i] = tone.present ? ratioDb (std::sqrt (power), toneAmplitude) : floorDb;
+        const auto resolved = spacingResolves && std::abs (binOf (hz, rate) - binOf (second, rate)) >= resolvableBins
+                              && std::abs (binOf (hz, rate) - tone.bin) >= resolvableBins;
         figures.productHz[(size_t) i] = (float) hz;
+        figures.productResolved[(size_t) i] = resolved;
+        figures.productDb[(size_t) i] = floorDb;
+
+        if (! resolved)
+            continue;
+
+        const auto power = toneBinPower (spectra.unexplained(), binOf (hz, rate)) + 1.0e-12;
+        productPower += power;
+        ++figures.resolvedProducts;
+        figures.productDb[(size_t) i] = tone.present ? ratioDb (std::sqrt (power), toneAmplitude) : floorDb;
     }
 
     figures.imdPercent = tone.present ? (float) (std::sqrt (productPower) * 100.0 / toneAmplitude) : 0.0f;
@@ -425,6 +441,7 @@ void HarmonicAnalysis::analyseTwoToneImd (const ToneProbe& probe) noexcept
     }
 
     smoothToward (readings.imdReadingPercent, figures.imdPercent, productSmoothing);
+    readings.imdResolvedProducts = figures.resolvedProducts;
 }
 
 void HarmonicAnalysis::analyseResidualSpectrum (float peakHz, const ToneProbe& probe) noexcept
@@ -476,6 +493,7 @@ void HarmonicAnalysis::decayResidualOutputs() noexcept
 void HarmonicAnalysis::decayIntermodulationOutputs() noexcept
 {
     smoothToward (readings.imdReadingPercent, 0.0f, decay);
+    readings.imdResolvedProducts = 0;
 
     for (auto& hz : readings.imdProductHz)
         smoothToward (hz, 0.0f, decay);

@@ -60,6 +60,7 @@ struct HarmonicReadings
     float imdReadingPercent = 0.0f;
     std::array<float, curveSizes::imdProducts> imdProductHz = harmonicDetail::filled<curveSizes::imdProducts> (0.0f);
     std::array<float, curveSizes::imdProducts> imdProductDb = harmonicDetail::filled<curveSizes::imdProducts> (-120.0f); // -120..+12
+    int imdResolvedProducts = 0; // of the last two-tone reading; 0 when the tones lie too close to tell products apart
 
     float residualReadingPercent = 0.0f;
     float residualReadingDb = -120.0f; // dBFS
@@ -138,8 +139,10 @@ struct HarmonicSeriesFigures
 struct TwoToneFigures
 {
     std::array<float, curveSizes::imdProducts> productHz {};
-    std::array<float, curveSizes::imdProducts> productDb {}; // re tone 1, -120..+12
-    float imdPercent = 0.0f;
+    std::array<float, curveSizes::imdProducts> productDb {}; // re tone 1, -120..+12; -120 where unresolved
+    std::array<bool, curveSizes::imdProducts> productResolved {}; // clear of both tones' and its neighbours' window lobes
+    int resolvedProducts = 0; // 0: the tones lie too close for the frame to tell any product apart
+    float imdPercent = 0.0f; // of the resolved products
 };
 
 /** One reading of the residual spectrum, before any smoothing. */

@@ -107,15 +107,13 @@ void FramePairTransform::transform (float* frameA, float* frameB, std::complex<f
 }
 
 //==============================================================================
-void copyRingFrame (const float* ring, int ringSize, int writeIndex, int shift, float* frame) noexcept
+void copyRingTail (const float* ring, int ringSize, int writeIndex, int back, float* frame, int frameSize) noexcept
 {
-    auto start = (writeIndex + shift % ringSize) % ringSize;
+    const auto start = ((writeIndex - back - frameSize) % ringSize + ringSize) % ringSize;
+    const auto first = std::min (frameSize, ringSize - start);
 
-    if (start < 0)
-        start += ringSize;
-
-    std::copy (ring + start, ring + ringSize, frame);
-    std::copy (ring, ring + start, frame + (ringSize - start));
+    std::copy (ring + start, ring + start + first, frame);
+    std::copy (ring, ring + (frameSize - first), frame + first);
 }
 
 int refinePeakBin (const float* power, int bin, int lo, int hi) noexcept
@@ -277,16 +275,10 @@ int StereoLagSearch::find (const float* left, const float* right, int n, int max
 //==============================================================================
 void LiveAnalysis::runHopAnalysis (const LiveAnalysisContext& context) noexcept
 {
+    // The tone analysers read the frames lined up by the latency too: whole frames of the
+    // measured signal and of the reference that went into it, so that a latent path's moving
+    // tone (a sweep) is explained by the reference of the same moment.
     const auto peakHz = updateTransferSpectra (context);
-
-    // Latency compensation starts the measured frame later and wraps its end round to the
-    // oldest samples; the tone analysers need whole frames of the same samples instead.
-    if (measuredFrameShift (context) % hopSizes::frame != 0)
-    {
-        copyRingFrame (rings.reference.data(), hopSizes::frame, rings.writeIndex, 0, frameA.data());
-        copyRingFrame (rings.measured.data(), hopSizes::frame, rings.writeIndex, 0, frameB.data());
-        transform.transform (frameA.data(), frameB.data(), binsA.data(), binsB.data());
-    }
 
     ToneProbe probe;
     probe.sampleRate = context.sampleRate;
@@ -317,16 +309,20 @@ void LiveAnalysis::runHopAnalysis (const LiveAnalysisContext& context) noexcept
 
 int LiveAnalysis::measuredFrameShift (const LiveAnalysisContext& context) noexcept
 {
-    // With latency compensation the measured frame starts the detected latency later.
-    return context.latencyCompensation ? context.detectedLatencySamples : 0;
+    // With latency compensation the measured frame starts the detected latency later than the
+    // reference frame, as far as the rings reach.
+    const auto limit = SpectrumRings::largestShift;
+    return context.latencyCompensation ? juce::jlimit (-limit, limit, context.detectedLatencySamples) : 0;
 }
 
 float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) noexcept
 {
     const auto shift = measuredFrameShift (context);
     realignCrossSpectrum (shift);
-    copyRingFrame (rings.reference.data(), hopSizes::frame, rings.writeIndex, 0, frameA.data());
-    copyRingFrame (rings.measured.data(), hopSizes::frame, rings.writeIndex, shift, frameB.data());
+    // The reference frame ends `shift` samples before the newest; the measured frame ends at
+    // it (the other way round for a negative shift). Neither wraps round.
+    copyRingTail (rings.reference.data(), SpectrumRings::size, rings.writeIndex, std::max (shift, 0), frameA.data(), hopSizes::frame);
+    copyRingTail (rings.measured.data(), SpectrumRings::size, rings.writeIndex, std::max (-shift, 0), frameB.data(), hopSizes::frame);
     transform.transform (frameA.data(), frameB.data(), binsA.data(), binsB.data());
 
     const auto a = context.analysisAveraging;
@@ -465,8 +461,8 @@ void LiveAnalysis::analyseStereoSpectrum (const juce::AudioBuffer<float>& measur
 
     // From the last 2048 samples rather than this block zero-padded to 2048, so that a tone
     // reads the same level whatever the host's block size.
-    copyRingFrame (rings.measuredLeft.data(), hopSizes::frame, rings.writeIndex, 0, frameA.data());
-    copyRingFrame (rings.measuredRight.data(), hopSizes::frame, rings.writeIndex, 0, frameB.data());
+    copyRingTail (rings.measuredLeft.data(), SpectrumRings::size, rings.writeIndex, 0, frameA.data(), hopSizes::frame);
+    copyRingTail (rings.measuredRight.data(), SpectrumRings::size, rings.writeIndex, 0, frameB.data(), hopSizes::frame);
     transform.transform (frameA.data(), frameB.data(), binsA.data(), binsB.data());
 
     const auto a = context.analysisAveraging;

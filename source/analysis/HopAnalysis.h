@@ -40,8 +40,8 @@ private:
     std::vector<std::complex<float>> packed, spectrum;
 };
 
-/** Copies a ring into `frame` oldest first, starting `shift` samples later (wrapping round into the oldest). */
-void copyRingFrame (const float* ring, int ringSize, int writeIndex, int shift, float* frame) noexcept;
+/** Copies the `frameSize` samples of a ring that end `back` samples before its newest into `frame`, oldest first. */
+void copyRingTail (const float* ring, int ringSize, int writeIndex, int back, float* frame, int frameSize) noexcept;
 
 /** The bin with the largest value within +-2 bins of `bin` (limited to lo..hi); ties keep `bin`, else the lowest. */
 int refinePeakBin (const float* power, int bin, int lo, int hi) noexcept;

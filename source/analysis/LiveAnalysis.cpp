@@ -67,7 +67,7 @@ LiveAnalysis::LiveAnalysis()
     , binsB ((size_t) hopSizes::bins)
 {
     for (auto* ring : { &rings.reference, &rings.measured, &rings.measuredLeft, &rings.measuredRight })
-        ring->resize ((size_t) hopSizes::frame);
+        ring->resize ((size_t) SpectrumRings::size);
 
     for (auto* power : { &spectra.referencePower, &spectra.measuredPower, &spectra.referencePowerDenominator, &spectra.leftPower, &spectra.rightPower, &spectra.midPower, &spectra.sidePower })
         power->resize ((size_t) hopSizes::bins);
@@ -125,13 +125,15 @@ bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce
     if (! blockTaken)
         return false;
 
-    // In the recorder role the block's last samples are the partner's latest.
+    // In the recorder role the block's reference is the partner's latest block, sample for sample.
     auto partnerStart = n;
+    auto partnerSkip = 0;
 
     if (context.traceMode == LiveAnalysisContext::linkedRecorderMode && context.partnerValid
         && context.partnerSampleCount > 0 && context.partnerSamples != nullptr)
     {
-        partnerStart = juce::jmax (n - juce::jmin (context.partnerSampleCount, curveSizes::partnerSamples), 0);
+        partnerStart = juce::jmax (n - context.partnerSampleCount, 0);
+        partnerSkip = juce::jmax (context.partnerSampleCount - n, 0); // a partner block longer than ours: its end lines up
         partnerWindowUsed = true;
     }
 
@@ -150,7 +152,7 @@ bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce
 
     for (int i = 0; i < n; ++i)
     {
-        const auto r = i >= partnerStart ? context.partnerSamples[i - partnerStart] : referenceReader.mono (i);
+        const auto r = i >= partnerStart ? context.partnerSamples[i - partnerStart + partnerSkip] : referenceReader.mono (i);
         const auto m = measuredReader.mono (i);
         const auto left = measuredReader.left (i);
         const auto right = measuredReader.right (i);
@@ -264,7 +266,7 @@ void LiveAnalysis::writeSpectrumRings (float r, float m, float left, float right
     rings.measured[index] = m;
     rings.measuredLeft[index] = left;
     rings.measuredRight[index] = right;
-    rings.writeIndex = (rings.writeIndex + 1) % hopSizes::frame;
+    rings.writeIndex = (rings.writeIndex + 1) % SpectrumRings::size;
 }
 
 void LiveAnalysis::writeHistories (float r, float m, float left, float right) noexcept

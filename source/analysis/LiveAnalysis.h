@@ -90,9 +90,16 @@ struct ScopeRings
     int vectorscopeWriteIndex = 0;
 };
 
-/** The last hopSizes::frame samples of the signals the spectra are taken from, all written at one index. */
+/**
+    The last samples of the signals the spectra are taken from, all written at one index: a
+    frame, and as much again so that a latent measured signal's frame is lined up with the
+    reference that went into it without wrapping round.
+*/
 struct SpectrumRings
 {
+    static constexpr int size = 2 * hopSizes::frame;
+    static constexpr int largestShift = size - hopSizes::frame;
+
     std::vector<float> reference, measured; // mono
     std::vector<float> measuredLeft, measuredRight;
     int writeIndex = 0; // next slot, the oldest sample

@@ -73,6 +73,7 @@ void copyHarmonicReadings (const HarmonicReadings& readings, TraceReportSnapshot
     snapshot.imdPercent = readings.imdReadingPercent;
     copy (readings.imdProductHz, snapshot.imdFrequencyHz);
     copy (readings.imdProductDb, snapshot.imdLevelDb);
+    snapshot.imdResolvedProducts = readings.imdResolvedProducts;
     snapshot.residualPercent = readings.residualReadingPercent;
     snapshot.residualDb = readings.residualReadingDb;
     copy (readings.residualPeakHz, snapshot.residualFrequencyHz);

@@ -156,16 +156,20 @@ void measureReverbFromImpulse (const RelativeImpulse& impulse, const EchoList& e
         preDelayMs = onset * msPerSample;
     }
 
-    // Decay: the first window whose RMS is a tenth (-20 dB) of the onset's level.
-    const auto onsetLevel = std::max (impulse.m[(size_t) onset], 0.08f);
+    // Decay: the first window whose RMS is a tenth (-20 dB) of the onset window's, like against like:
+    // against the onset's single sample, a noisy tail's window RMS is a tenth much too soon.
     const auto window = std::max (4, roundToSamples (0.0012 * rate));
+    const auto windowRms = [&impulse, window] (int g)
+    {
+        const auto to = std::min (g + window, impulseLength);
+        return std::sqrt (impulse.energy (g, to) / (to - g));
+    };
+    const auto onsetLevel = std::max (windowRms (onset), 0.08);
     auto decayEnd = impulseLength - 1;
 
     for (int g = onset; g < impulseLength; ++g)
     {
-        const auto to = std::min (g + window, impulseLength);
-
-        if (std::sqrt (impulse.energy (g, to) / (to - g)) <= 0.1 * onsetLevel)
+        if (windowRms (g) <= 0.1 * onsetLevel)
         {
             decayEnd = g;
             break;
@@ -414,14 +418,22 @@ void measureDelayFromHistories (const HistoryView& view, const ImpulseSearch& se
 // The second stage: Reverb
 
 /**
-    Mean squares of the measured tail's windows [k, min (L, k + window)) read through the view;
-    a window keeps at least one sample. Sequential reads slide the sum along.
+    Mean squares of the measured tail's windows read through the view. Ahead: [k, min (L, k +
+    window)), keeping at least one sample. Behind (for onsets, which must not be found before
+    the sound): the window's samples up to and including k, from the tail's start on, over the
+    whole window length. Sequential reads slide the sum along.
 */
 class TailWindows
 {
 public:
-    TailWindows (const HistoryView& v, int tailStart, int tailLength, int windowLength) noexcept
-        : view (v), start (tailStart), length (tailLength), window (windowLength), loEdge (v.cursorAt (*v.measured, tailStart)), hiEdge (loEdge)
+    enum class Reach
+    {
+        ahead,
+        behind
+    };
+
+    TailWindows (const HistoryView& v, int tailStart, int tailLength, int windowLength, Reach windowReach = Reach::ahead) noexcept
+        : view (v), start (tailStart), length (tailLength), window (windowLength), reach (windowReach), loEdge (v.cursorAt (*v.measured, tailStart)), hiEdge (loEdge)
     {
     }
 
@@ -460,14 +472,27 @@ private:
 
     std::pair<int, int> bounds (int k) const noexcept
     {
+        if (reach == Reach::behind)
+        {
+            const auto hi = std::clamp (k + 1, 1, length);
+            return { std::max (0, hi - window), hi };
+        }
+
         const auto lo = std::clamp (k, 0, length - 1);
         return { lo, std::max (std::min (length, k + window), lo + 1) };
     }
 
-    static double divisor (int lo, int hi) noexcept { return hi - lo < 2 ? 1.0 : (double) (hi - lo); }
+    double divisor (int lo, int hi) const noexcept
+    {
+        if (reach == Reach::behind)
+            return (double) std::max (window, 1);
+
+        return hi - lo < 2 ? 1.0 : (double) (hi - lo);
+    }
 
     const HistoryView& view;
     int start, length, window;
+    Reach reach;
     HistoryView::Cursor loEdge, hiEdge; // on samples sumLo and sumHi of the tail
     int sumLo = 0, sumHi = 0, slid = -1;
     double sum = 0.0;
@@ -527,29 +552,35 @@ void measureReverbFromHistories (const HistoryView& view, const ImpulseSearch& s
 
     const auto highest = largestMagnitude (view, *view.measured, b, b + tailLength);
 
-    // Onset: the first window that reaches 4 % of the tail's largest sample. The onset window
-    // may hold only the first samples of a pre-delayed tail, so levels are taken against the
-    // tail's loudest window and the decay is read from there on, timed from the onset. Windows
-    // cut short by the tail's end are left out of both: a few samples between two sparse
-    // reflections read as silence, and one reflection alone as the loudest point.
+    // Onset: the first sample whose window, ending there, reaches 4 % of the tail's largest
+    // sample; a window reaching ahead would find it up to a window's length before the sound.
+    // The onset window may hold only the first samples of a pre-delayed tail, so levels are
+    // taken against the tail's loudest window and the decay is read from there on, timed from
+    // the onset; those windows reach ahead, the loudest one starting where the sound does.
+    // Windows cut short by the tail's end are left out of both: a few samples between two
+    // sparse reflections read as silence, and one reflection alone as the loudest point.
     const auto windowLength = std::max (16, roundToSamples (0.0045 * rate));
     const auto lastFullWindow = std::max (0, tailLength - windowLength);
     const auto onsetSquare = std::pow (std::max (0.04 * highest, 0.0025), 2.0);
     TailWindows windows (view, b, tailLength, windowLength);
+    TailWindows onsetWindows (view, b, tailLength, windowLength, TailWindows::Reach::behind);
     int onset = -1, loudestAt = 0;
     auto loudestSquare = 0.0;
 
     for (int k = 0; k < tailLength && (k <= lastFullWindow || onset < 0); ++k)
     {
-        const auto meanSquare = windows.slideTo (k);
-
-        if (k <= lastFullWindow && meanSquare > loudestSquare)
+        if (k <= lastFullWindow)
         {
-            loudestSquare = meanSquare;
-            loudestAt = k;
+            const auto meanSquare = windows.slideTo (k);
+
+            if (meanSquare > loudestSquare)
+            {
+                loudestSquare = meanSquare;
+                loudestAt = k;
+            }
         }
 
-        if (onset < 0 && meanSquare >= onsetSquare)
+        if (onset < 0 && onsetWindows.slideTo (k) >= onsetSquare)
             onset = k;
     }
 

@@ -76,6 +76,7 @@ struct TraceReportSnapshot
     float imdPercent = 0.0f;
     float imdFrequencyHz[curveSizes::imdProducts] {};
     float imdLevelDb[curveSizes::imdProducts] { -120.0f, -120.0f, -120.0f, -120.0f, -120.0f, -120.0f, -120.0f, -120.0f };
+    int imdResolvedProducts = 0; // products the frame tells apart from the tones; 0: none is read
     float residualPercent = 0.0f;
     float residualDb = -120.0f;
     float residualFrequencyHz[curveSizes::residualComponents] {};

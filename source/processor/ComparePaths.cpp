@@ -62,9 +62,9 @@ bool ComparePaths::takeBlock (const ComparePathSettings& settings,
     heldSourceOfB = sourceOfB; // the labels are shared, not copied
     blockHeld = true;
 
-    // Every block of a sweep moves its curves, whether or not a build measures it.
-    analysis.takeSweepBlock (ComparePathAnalysis::pluginBPath, settings, heldReference, heldB);
-    analysis.takeSweepBlock (ComparePathAnalysis::differencePath, settings, heldReference, heldDifference);
+    // Every block joins the paths' last samples and moves a sweep's curves, whether or not a build measures it.
+    analysis.takeBlock (ComparePathAnalysis::pluginBPath, settings, heldReference, heldB);
+    analysis.takeBlock (ComparePathAnalysis::differencePath, settings, heldReference, heldDifference);
 
     return ! resultB.valid;
 }

@@ -251,7 +251,23 @@ void pickBestMoves (const ControlMoves& moves, ControlMoveRead& best, ControlMov
 
 bool passesReliabilityGate (const ControlMoveRead& best, const MoveRepeatability& repeatability) noexcept
 {
+    // A control whose every move stayed subtle repeats perfectly, which alone would let it in.
+    if (best.subtle)
+        return false;
+
     return repeatability.confidence >= 0.3f && (best.strength >= 1.0f || repeatability.consistency >= 0.28f);
+}
+
+float signedPeakChangeDb (const ControlMoveRead& read) noexcept
+{
+    // The tone of the largest absolute change, the first of equal ones, as peakChangeDb was found.
+    auto peakTone = 0;
+
+    for (int i = 1; i < juce::jlimit (0, toneCount, read.toneCount); ++i)
+        if (std::abs (read.levelChangesDb[i]) > std::abs (read.levelChangesDb[peakTone]))
+            peakTone = i;
+
+    return read.levelChangesDb[peakTone];
 }
 
 MappingProbeResult describeReliableRead (const MappingCandidate& candidate,
@@ -286,12 +302,13 @@ MappingProbeResult describeReliableRead (const MappingCandidate& candidate,
             read.displayedQ = q.value;
 
     const auto peak = best.peakChangeDb;
+    const auto signedPeak = signedPeakChangeDb (best); // a cut reads as a cut
     juce::StringArray notes;
 
     if (hasClaim && peak >= 0.2f)
     {
         const auto claimed = read.claimedChangeDb;
-        read.observedChangeDb = claimed < 0.0f ? -peak : peak;
+        read.observedChangeDb = signedPeak;
         notes.add ("claimed " + formatSignedValue (claimed, " dB", decimalsBySize (claimed, 1, 2, 2.0)) + " vs observed "
                    + formatSignedValue (read.observedChangeDb, " dB", peak >= 2.0f ? 1 : 2) + " ("
                    + formatSignedValue (read.observedChangeDb - claimed, " dB", decimalsBySize (read.observedChangeDb - claimed, 1, 2, 2.0))
@@ -299,7 +316,7 @@ MappingProbeResult describeReliableRead (const MappingCandidate& candidate,
     }
     else if (peak >= 0.35f)
     {
-        notes.add ("peak " + formatSignedValue (peak, " dB", peak >= 2.0f ? 1 : 2) + " near " + probeFrequencyText (best.peakFrequencyHz));
+        notes.add ("peak " + formatSignedValue (signedPeak, " dB", peak >= 2.0f ? 1 : 2) + " near " + probeFrequencyText (best.peakFrequencyHz));
     }
 
     if (std::abs (best.levelDependencyChangeDb) >= 0.35f)

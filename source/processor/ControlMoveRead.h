@@ -77,7 +77,10 @@ struct ControlMoves
 /** The best and the second-best valid move, in the order down, up, role; ties keep the earlier. */
 void pickBestMoves (const ControlMoves& moves, ControlMoveRead& best, ControlMoveRead& second);
 
-/** Whether a read with these figures goes into the mapping's results. */
+/** The signed level change at the tone of the largest absolute change (a cut is negative). */
+float signedPeakChangeDb (const ControlMoveRead& read) noexcept;
+
+/** Whether a read with these figures goes into the mapping's results; a subtle best move never does. */
 bool passesReliabilityGate (const ControlMoveRead& best, const MoveRepeatability& repeatability) noexcept;
 
 /**

@@ -3,9 +3,9 @@
 #include "analysis/CurveSizes.h"
 #include "processor/LinkRegistry.h"
 
-#include <array>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 /** The four live readings a linked instance hands its partner. */
 struct LinkReadings
@@ -16,27 +16,44 @@ struct LinkReadings
     float latencyMs = 0.0f;
 };
 
-/** One slot of the exchange: what its writer measured and its last mono reference samples. */
-struct LinkExchangeSlot
+/**
+    The largest block whose reference the exchange carries whole: twice the largest block the
+    runner plays. A larger host block carries its last this many samples.
+*/
+constexpr int linkBlockCapacity = 16384;
+
+/** One slot of the exchange without its samples: what its writer measured. */
+struct LinkSlotHeader
 {
     bool valid = false;
     std::int32_t reserved = 0; // written as 0; a reader takes only slots where it is 0
     std::int32_t role = 0; // 0 generator, 1 recorder: the slot's index
     LinkReadings readings;
-    float blockRmsDb = -120.0f;
+    float blockRmsDb = -120.0f; // of the samples carried
     double timeMs = 0.0;
-    std::array<float, curveSizes::partnerSamples> samples {};
-    std::int32_t sampleCount = 0;
+    std::int32_t sampleCount = 0; // 0..linkBlockCapacity
 };
 
-/** An instance's own copy of its partner's latest slot; the reset values mean no partner. */
+/** One slot of the exchange: the header and the writer's whole last block of mono reference samples. */
+struct LinkExchangeSlot
+{
+    LinkSlotHeader header;
+    std::vector<float> samples = std::vector<float> ((size_t) linkBlockCapacity, 0.0f); // the first sampleCount are the block's
+};
+
+/**
+    An instance's own copy of its partner's latest slot; the reset values mean no partner.
+    Its samples are sized once at construction; reset() only zeroes what was used.
+*/
 struct PartnerWindow
 {
     bool valid = false;
     LinkReadings readings;
     float blockRmsDb = -120.0f;
     int sampleCount = 0;
-    std::array<float, curveSizes::partnerSamples> samples {};
+    std::vector<float> samples = std::vector<float> ((size_t) linkBlockCapacity, 0.0f);
+
+    void reset() noexcept;
 };
 
 /**
@@ -44,8 +61,9 @@ struct PartnerWindow
     process hand each other their data once per analysed block.
 
     Threads: any instance's audio and message threads. Slots are written and read only under
-    the exchange's own mutex (never together with the registry's), held for a copy of about
-    2 KB; the audio thread only tries it and skips the block's exchange when it is busy.
+    the exchange's own mutex (never together with the registry's), held for a copy of one
+    block's samples; the audio thread only tries it and skips the block's exchange when it is busy.
+    The slots are sized at construction; nothing allocates while exchanging.
 */
 class LinkExchange
 {
@@ -56,8 +74,8 @@ public:
     /** The process-wide exchange every processor uses. */
     static LinkExchange& shared();
 
-    /** Stores a slot's contents. False when the mutex was busy (nothing changed). */
-    bool write (int slotIndex, const LinkExchangeSlot& slot, LinkLocking locking);
+    /** Stores a slot's header and its `header.sampleCount` samples. False when the mutex was busy (nothing changed). */
+    bool write (int slotIndex, const LinkSlotHeader& header, const float* samples, LinkLocking locking);
 
     enum class ReadResult
     {
@@ -70,6 +88,7 @@ public:
     /** Copies a fresh slot into `window`; only `fresh` touches the window. */
     ReadResult read (int slotIndex, double nowMs, LinkLocking locking, PartnerWindow& window);
 
+    /** A copy of a slot (message thread and tests: it allocates). */
     LinkExchangeSlot getSlot (int slotIndex) const;
 
     /** Both slots invalid, as at load; the exchange outlives every test. */
@@ -83,5 +102,5 @@ public:
 
 private:
     mutable std::mutex mutex;
-    std::array<LinkExchangeSlot, slotCount> slots {};
+    LinkExchangeSlot slots[slotCount];
 };

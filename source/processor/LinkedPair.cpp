@@ -90,26 +90,26 @@ void LinkedPair::writeExchange (const juce::AudioBuffer<float>& reference, const
         return;
     }
 
+    // The whole block: the recorder's reference must line up with every sample it measures.
     const auto n = reference.getNumSamples();
-    const auto count = juce::jmin (n, curveSizes::partnerSamples);
+    const auto count = juce::jmin (n, linkBlockCapacity);
     const auto start = n - count;
 
     for (int i = 0; i < count; ++i)
         outgoing.samples[(size_t) i] = monoSample (reference, start + i);
 
-    std::fill (outgoing.samples.begin() + count, outgoing.samples.end(), 0.0f);
-
     const auto slot = current == traceModeLinkedRecorder ? recorderSlot : generatorSlot;
-    outgoing.valid = true;
-    outgoing.reserved = 0;
-    outgoing.role = slot;
-    outgoing.readings = readings;
-    outgoing.blockRmsDb = rmsDb (outgoing.samples.data(), count);
-    outgoing.timeMs = clock();
-    outgoing.sampleCount = count;
+    auto& header = outgoing.header;
+    header.valid = true;
+    header.reserved = 0;
+    header.role = slot;
+    header.readings = readings;
+    header.blockRmsDb = rmsDb (outgoing.samples.data(), count);
+    header.timeMs = clock();
+    header.sampleCount = count;
 
     // Busy: the partner reads this block's predecessor, well inside its 1500 ms.
-    exchange.write (slot, outgoing, locking);
+    exchange.write (slot, header, outgoing.samples.data(), locking);
 }
 
 void LinkedPair::readExchange (LinkLocking locking)
@@ -160,6 +160,9 @@ void copyPartnerWindow (const PartnerWindow& window, TraceReportSnapshot& record
     record.partnerDominantFrequencyHz = window.readings.dominantFrequencyHz;
     record.partnerLatencyMs = window.readings.latencyMs;
     record.partnerBlockRmsDb = window.blockRmsDb;
-    record.partnerSampleCount = window.sampleCount;
-    std::copy (window.samples.begin(), window.samples.end(), record.partnerSamples);
+    const auto count = juce::jlimit (0, curveSizes::partnerSamples, window.sampleCount);
+    const auto start = juce::jmax (0, window.sampleCount - count);
+    record.partnerSampleCount = count;
+    std::copy (window.samples.begin() + start, window.samples.begin() + start + count, record.partnerSamples);
+    std::fill (record.partnerSamples + count, record.partnerSamples + curveSizes::partnerSamples, 0.0f);
 }

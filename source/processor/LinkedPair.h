@@ -43,14 +43,17 @@ public:
     */
     bool updateMode (bool hostsPluginA, LinkLocking locking);
 
-    /** Hands the block's last (up to 512) mono reference samples and the readings to the partner. */
+    /**
+        Hands the block's mono reference samples, the whole block (its last linkBlockCapacity
+        samples when longer), and the readings to the partner.
+    */
     void writeExchange (const juce::AudioBuffer<float>& reference, const LinkReadings& readings, LinkLocking locking);
 
     /** Takes the partner's latest slot into the partner window; a busy exchange keeps the window. */
     void readExchange (LinkLocking locking);
 
     const PartnerWindow& getPartnerWindow() const noexcept { return partner; }
-    void resetPartnerWindow() noexcept { partner = PartnerWindow {}; }
+    void resetPartnerWindow() noexcept { partner.reset(); }
 
     /** Seam for tests: a fixed mode for every update; a negative one computes it again. */
     void forceModeForTesting (int forced) noexcept { forcedMode = forced; }
@@ -76,5 +79,5 @@ private:
 */
 int effectiveMeasurementProfile (int traceMode, int realityCheckMode, int classifiedProfile, const ClassificationScores& scores) noexcept;
 
-/** The partner fields of a snapshot from the window. */
+/** The partner fields of a snapshot from the window: its readings and the last (up to 512) of its samples. */
 void copyPartnerWindow (const PartnerWindow& window, TraceReportSnapshot& record) noexcept;

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iostream>
 #include <limits>
 #include <memory>
 
@@ -235,6 +236,58 @@ TEST (ComparePaths, LinearPathReadsCleanInOneBlock)
         Analysis analysis;
         const auto& r = analysis.run (block (1, samples, twoTone), block (1, samples, scaled (twoTone, 0.5)), settingsFor (twoToneType, (float) hz));
         EXPECT_LE (r.imdPercent, 0.1f) << "two-tone at " << hz << " Hz";
+    }
+}
+
+TEST (ComparePaths, ADelayedLinearPathReadsCleanAtEveryBlockSize)
+{
+    // A -6.02 dB B behind the reference by `delay` samples, block after block of one steady
+    // 1.1 kHz sine: the frames hold the path's last samples and are lined up by the delay.
+    const auto tone = sine (1100.0, 0.5);
+
+    for (const auto samples : { 256, 512 })
+    {
+        for (const auto delay : { 0, 30, 48, 480 })
+        {
+            const auto where = ::testing::Message() << samples << " samples, delay " << delay;
+            Analysis analysis;
+            const CompareTraceResult* r = nullptr;
+
+            for (int start = 0; start < 6144; start += samples)
+            {
+                const auto reference = block (2, samples, [&] (int i)
+                    { return tone (start + i); });
+                const auto delayed = block (2, samples, [&] (int i)
+                    { return start + i >= delay ? 0.5 * tone (start + i - delay) : 0.0; });
+                r = &analysis.run (reference, delayed, settingsFor (sineType, 1100.0f));
+            }
+
+            EXPECT_LT (r->thdPercent, 0.1f) << where;
+            EXPECT_LT (r->thdPlusNoisePercent, 0.1f) << where;
+            EXPECT_LT (r->residualPercent, 0.1f) << where;
+            EXPECT_NEAR (r->gainDb, -6.02f, 0.05f) << where;
+            std::cout << where << ": THD " << r->thdPercent << " %, THD+N " << r->thdPlusNoisePercent << " %, residual " << r->residualPercent
+                      << " %, gain " << r->gainDb << " dB\n";
+
+            // Broadband, the delay is found exactly, and the lined-up frames leave no residual.
+            juce::Random random (delay + samples);
+            std::vector<float> noise (6144);
+            for (auto& x : noise)
+                x = random.nextFloat() - 0.5f;
+
+            Analysis noiseAnalysis;
+            for (int start = 0; start < (int) noise.size(); start += samples)
+            {
+                r = &noiseAnalysis.run (block (1, samples, [&] (int i)
+                                            { return noise[(size_t) (start + i)]; }),
+                    block (1, samples, [&] (int i)
+                        { return start + i >= delay ? 0.5 * noise[(size_t) (start + i - delay)] : 0.0; }));
+            }
+
+            EXPECT_EQ (noiseAnalysis.engine->getMeasuredDelaySamples (ComparePathAnalysis::pluginBPath), delay) << where;
+            EXPECT_LT (r->residualPercent, 0.1f) << "noise, " << where;
+            EXPECT_NEAR (r->gainDb, -6.02f, 0.05f) << "noise, " << where;
+        }
     }
 }
 

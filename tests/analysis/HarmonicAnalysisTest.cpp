@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -264,6 +266,37 @@ TEST (HarmonicAnalysis, TwoToneProductsLieAtTheToneLessAndMoreWholeMultiplesOfTh
         EXPECT_NEAR (r.imdProductHz[i], expected[i], 0.05f) << i;
 }
 
+TEST (HarmonicAnalysis, TwoToneProductsAreReadOnlyWhereTheFrameTellsThemApart)
+{
+    // y = x + 0.5 x^2 makes f1 +- f2 alone. 20 Hz apart (0.85 bins at 48 kHz) no product clears
+    // the tone's window lobe: none is read, and the reading says so; 60 Hz apart (2.56 bins) all are.
+    const struct
+    {
+        double hz;
+        int resolved;
+    } cases[] = { { 1000.0, 0 }, { 7000.0, 8 } };
+
+    for (const auto& c : cases)
+    {
+        ProbeRun run (48000.0, twoToneType, c.hz);
+        const auto& r = run.feed (twoTone (c.hz, minus18Dbfs, 48000.0), curve ([] (double x)
+                                                                            { return x + 0.5 * x * x; }));
+        EXPECT_EQ (r.imdResolvedProducts, c.resolved) << c.hz;
+
+        if (c.resolved == 0)
+        {
+            EXPECT_EQ (r.imdReadingPercent, 0.0f) << c.hz;
+            for (size_t i = 0; i < 8; ++i)
+                EXPECT_EQ (r.imdProductDb[i], -120.0f) << "product " << i << " at " << c.hz;
+        }
+        else
+        {
+            EXPECT_GT (r.imdProductDb[0], -40.0f) << c.hz;
+            EXPECT_LT (r.imdProductDb[2], r.imdProductDb[0] - 25.0f) << "no third-order product at " << c.hz;
+        }
+    }
+}
+
 TEST (HarmonicAnalysis, HarmonicsAboveTheTopBinAreReadThere)
 {
     ProbeRun run (48000.0, sineType, 12000.0);
@@ -358,8 +391,9 @@ TEST (HarmonicAnalysis, LogSweepFoldsHarmonicsAboveHalfTheRate)
 
 TEST (HarmonicAnalysis, LogSweepThroughALinearPathLeavesTheDistortionCurvesClean)
 {
-    // 20 Hz to 20 kHz in 3 s through -6 dB and a 10-sample delay, uncompensated: each frame
-    // holds a moving tone, and the measured one a slightly earlier stretch of it.
+    // 20 Hz to 20 kHz in 3 s through -6 dB: with a 10-sample delay uncompensated each frame
+    // holds a moving tone, and the measured one a slightly earlier stretch of it; with a 10 ms
+    // latency compensated, the reference frame is the stretch that went into the measured one.
     constexpr double rate = 48000.0, seconds = 3.0;
     const Signal sweep = [] (int n)
     {
@@ -368,23 +402,77 @@ TEST (HarmonicAnalysis, LogSweepThroughALinearPathLeavesTheDistortionCurvesClean
         return 0.125 * std::sin (twoPi * 20.0 * seconds / std::log (1000.0) * (std::pow (1000.0, t / seconds) - 1.0));
     };
 
-    ProbeRun run (rate, logSweepType, 1000.0);
-    const auto& r = run.feed (sweep, gainAndDelay (0.5, 10), seconds);
-    int pointsPassed = 0;
-
-    for (size_t g = 0; g < (size_t) curveSizes::frequencyGrid; ++g)
+    const struct
     {
-        // Below about 6 bins (140 Hz) harmonic 2 lies within the fundamental's own window lobe.
-        if (r.sweepFundamentalDb[g] <= -120.0f || gridFrequencyHz ((int) g) < 150.0)
-            continue;
+        int delay;
+        bool compensated;
+    } cases[] = { { 10, false }, { 480, true } };
 
-        ++pointsPassed;
-        EXPECT_LE (r.sweepThdPercent[g], 0.01f) << gridFrequencyHz ((int) g) << " Hz";
-        for (size_t k = 1; k < 7; ++k)
-            EXPECT_LE (r.sweepHarmonicDb[k][g], -90.0f) << "harmonic " << k + 1 << " at " << gridFrequencyHz ((int) g) << " Hz";
+    for (const auto& c : cases)
+    {
+        ProbeRun run (rate, logSweepType, 1000.0);
+        run.context.latencyCompensation = c.compensated;
+        run.context.detectedLatencySamples = c.delay;
+        const auto& r = run.feed (sweep, gainAndDelay (0.5, c.delay), seconds);
+        int pointsPassed = 0;
+
+        for (size_t g = 0; g < (size_t) curveSizes::frequencyGrid; ++g)
+        {
+            if (r.sweepFundamentalDb[g] <= -120.0f)
+                continue;
+
+            const auto where = ::testing::Message() << gridFrequencyHz ((int) g) << " Hz, delay " << c.delay;
+
+            if (c.compensated)
+                EXPECT_LE (r.sweepThdPercent[g], 0.1f) << where;
+
+            // Below about 6 bins (140 Hz) harmonic 2 lies within the fundamental's own window lobe.
+            if (gridFrequencyHz ((int) g) < 150.0)
+                continue;
+
+            ++pointsPassed;
+            EXPECT_LE (r.sweepThdPercent[g], 0.01f) << where;
+            for (size_t k = 1; k < 7; ++k)
+                EXPECT_LE (r.sweepHarmonicDb[k][g], -90.0f) << "harmonic " << k + 1 << " at " << where;
+        }
+
+        EXPECT_GT (pointsPassed, 80) << c.delay;
     }
+}
 
-    EXPECT_GT (pointsPassed, 80);
+TEST (HarmonicAnalysis, LogSweepTransferOfALatentPathReadsItsGainInEveryBin)
+{
+    // -6.02 dB, plain and 10 ms late (compensated), under sweeps of 3 s and 10 s from 20 Hz to
+    // 20 kHz: the frames lined up without wrapping, every bin the sweep passed reads the gain.
+    constexpr double rate = 48000.0;
+
+    for (const auto seconds : { 3.0, 10.0 })
+    {
+        for (const auto delay : { 0, 480 })
+        {
+            const Signal sweep = [seconds] (int n)
+            {
+                const auto t = std::fmod (n / rate, seconds);
+                return 0.125 * std::sin (twoPi * 20.0 * seconds / std::log (1000.0) * (std::pow (1000.0, t / seconds) - 1.0));
+            };
+
+            ProbeRun run (rate, logSweepType, 1000.0);
+            run.context.detectedLatencySamples = delay;
+            run.feed (sweep, gainAndDelay (0.5, delay), seconds + 0.2);
+            const auto& spectra = run.analysis->getSpectra();
+            auto worstDb = 0.0;
+
+            for (int k = (int) std::ceil (20.0 * hopSizes::frame / rate); k <= (int) (20000.0 * hopSizes::frame / rate); ++k)
+            {
+                const auto gainDb = dbOf (std::abs (spectra.crossSpectrum[(size_t) k]) / std::max (1.0e-12f, spectra.referencePowerDenominator[(size_t) k]));
+                if (std::abs (gainDb - dbOf (0.5)) > std::abs (worstDb))
+                    worstDb = gainDb - dbOf (0.5);
+            }
+
+            EXPECT_LT (std::abs (worstDb), 0.5) << seconds << " s, delay " << delay;
+            std::cout << seconds << " s sweep, delay " << delay << ": worst magnitude error " << worstDb << " dB\n";
+        }
+    }
 }
 
 TEST (HarmonicAnalysis, NearestGridPointOnALogScale)

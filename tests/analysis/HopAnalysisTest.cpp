@@ -41,25 +41,24 @@ TEST (HopAnalysis, FramePairMatchesTwoSeparateWindowedTransforms)
     }
 }
 
-TEST (HopAnalysis, RingFrameStartsAtTheOldestSampleMovedByTheShift)
+TEST (HopAnalysis, RingTailEndsTheGivenNumberOfSamplesBeforeTheNewest)
 {
-    constexpr int size = hopSizes::frame;
-    std::vector<float> ring ((size_t) size), frame ((size_t) size);
+    constexpr int size = 2 * hopSizes::frame, frameSize = hopSizes::frame;
+    std::vector<float> ring ((size_t) size), frame ((size_t) frameSize);
     std::iota (ring.begin(), ring.end(), 0.0f);
-    constexpr int writeIndex = 300; // slot 300 holds the oldest sample
 
-    for (const auto shift : { 0, 100, -5, size + 100 })
+    // Slot writeIndex - 1 holds the newest sample; the frame never wraps round into the oldest.
+    for (const auto writeIndex : { 300, 0, 2048, 4000 })
     {
-        copyRingFrame (ring.data(), size, writeIndex, shift, frame.data());
+        for (const auto back : { 0, 100, 2048 })
+        {
+            copyRingTail (ring.data(), size, writeIndex, back, frame.data(), frameSize);
 
-        for (int i = 0; i < size; ++i)
-            ASSERT_EQ (frame[(size_t) i], ring[(size_t) (((writeIndex + i + shift) % size + size) % size)]) << "shift " << shift << " at " << i;
+            for (int i = 0; i < frameSize; ++i)
+                ASSERT_EQ (frame[(size_t) i], ring[(size_t) (((writeIndex - back - frameSize + i) % size + size) % size)])
+                    << "write index " << writeIndex << ", back " << back << " at " << i;
+        }
     }
-
-    // Shifted by 100, the frame's last 100 samples are the ring's oldest.
-    copyRingFrame (ring.data(), size, writeIndex, 100, frame.data());
-    EXPECT_EQ (frame[size - 100], (float) writeIndex);
-    EXPECT_EQ (frame[size - 1], (float) writeIndex + 99);
 }
 
 TEST (HopAnalysis, RefinePeakBinLooksTwoBinsEitherSide)

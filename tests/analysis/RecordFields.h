@@ -41,7 +41,7 @@
     X (levelCurveOutputDb) X (levelCurveCoverage) X (harmonicLevelDb) X (harmonicDisplayDb) \
     X (harmonicDisplayPercent) X (sweepThdPercent) X (sweepFundamentalDb) X (measuredWaveform) \
     X (measuredEnvelopeDb) X (imdFrequencyHz) X (imdLevelDb) X (residualFrequencyHz) X (residualLevelDb) \
-    X (measuredPeakDb) X (measuredRmsDb) X (gainDb) X (thdPercent) X (thdPlusNoisePercent) X (imdPercent) \
+    X (measuredPeakDb) X (measuredRmsDb) X (gainDb) X (thdPercent) X (thdPlusNoisePercent) X (imdPercent) X (imdResolvedProducts) \
     X (residualPercent) X (ratioLike) X (thresholdLikeDb) X (gainOffsetDb) X (attackMs) X (releaseMs) \
     X (relativeDifferenceDb) X (latencyMs) X (processMs) X (peakMs) X (cpuPercent) X (blockSize)
 
@@ -57,7 +57,7 @@
     X (impulseResponse) X (impulseTimeMs) X (decayCurveDb) X (decayCurveTimeMs) \
     X (levelCurveInputDb) X (levelCurveOutputDb) X (levelCurveCoverage) X (referenceEnvelopeDb) X (measuredEnvelopeDb) \
     X (harmonicLevelDb) X (harmonicFrequencyHz) X (harmonicDisplayDb) X (harmonicDisplayPercent) X (sweepThdPercent) \
-    X (sweepFundamentalDb) X (sweepHarmonicDb) X (sweepAliasDb) X (imdPercent) X (imdFrequencyHz) X (imdLevelDb) \
+    X (sweepFundamentalDb) X (sweepHarmonicDb) X (sweepAliasDb) X (imdPercent) X (imdFrequencyHz) X (imdLevelDb) X (imdResolvedProducts) \
     X (residualPercent) X (residualDb) X (residualFrequencyHz) X (residualLevelDb) \
     X (linkedRole) X (partnerValid) X (isRecorder) X (partnerMeasuredRmsDb) X (partnerMeasuredPeakDb) \
     X (partnerDominantFrequencyHz) X (partnerLatencyMs) X (partnerBlockRmsDb) X (partnerSampleCount) X (partnerSamples) \

@@ -183,15 +183,32 @@ TEST (TimeBasedFromImpulse, ReverbOnsetDecayDensityAndLateEnergy)
     }
 }
 
+TEST (TimeBasedFromImpulse, ReverbDecayComparesWindowsWithWindows)
+{
+    // A noisy tail right after the peak with a 30 ms RT60: 20 dB in 10 ms. Its onset is a
+    // reflection, a local peak well above the tail's RMS; the decay compares window with window.
+    juce::Random random (11);
+    std::vector<float> y (timeBasedConstants::impulseLength, 0.0f);
+    y[0] = 1.0f;
+
+    for (size_t k = 1; k < y.size(); ++k)
+    {
+        const auto gaussian = std::sqrt (-2.0 * std::log (1.0 - random.nextDouble())) * std::cos (twoPi * random.nextDouble());
+        y[k] = (float) (0.3 * gaussian * std::pow (10.0, -60.0 * (double) k / (0.03 * rate) / 20.0));
+    }
+
+    const auto figures = measureFromImpulse (y.data(), 0, settingsFor (reverbSubtype));
+    EXPECT_NEAR (valueOr (figures.reverbDecay20Ms), 10.0f, 1.0f);
+}
+
 //==============================================================================
 TEST (TimeBasedFromHistories, ReverbTailDecayAndPreDelay)
 {
-    // Windows of round(0.0045 x 48000) = 216 samples. The decay is timed from the onset, which
-    // comes before the tail: a window reaches 4 % of the tail's first sample as soon as it
-    // holds that one sample (0.5^2 / 216 >= 0.02^2), so the onset is 215 samples early.
+    // Windows of round(0.0045 x 48000) = 216 samples. The onset's window ends at the onset and
+    // reaches 4 % of the tail's first sample as soon as it holds that one sample (0.5^2 / 216
+    // >= 0.02^2): the onset is the tail's first sample.
     constexpr int window = 216;
-    const auto preDelaySamples = 576; // 12 ms
-    const auto expectedPreDelayMs = (preDelaySamples - (window - 1)) * msPerSample;
+    const auto expectedPreDelayMs = 12.0;
     const auto tolerance = (window + 1) * msPerSample;
 
     struct Case
@@ -266,6 +283,36 @@ TEST (TimeBasedFromHistories, ReverbTailDecayAndPreDelay)
         EXPECT_NEAR (valueOr (figures.reverbDecay60Ms), c.decay60Ms, 3.0f * c.toleranceMs) << c.name;
         EXPECT_NEAR (valueOr (figures.reverbPreDelayMs), c.preDelayMs, 1.0e-3f) << c.name;
         EXPECT_EQ (figures.hasDecayCurve, c.decay20Ms != noValue) << c.name;
+    }
+}
+
+TEST (TimeBasedFromHistories, PreDelayIsTheSoundsFirstSample)
+{
+    // A tail, or a pure delay's single repeat, `preDelay` after the impulse: the onset's window
+    // does not reach ahead of the sound, and the decay is timed from it.
+    const struct
+    {
+        double preDelayMs;
+        bool pureDelay;
+    } cases[] = { { 20.0, false }, { 30.0, false }, { 50.0, false }, { 50.0, true }, { 20.0, true } };
+
+    for (const auto& c : cases)
+    {
+        const auto where = ::testing::Message() << c.preDelayMs << " ms" << (c.pureDelay ? ", pure delay" : "");
+        SyntheticHistories histories (1.6);
+        histories.addImpulse (0.1);
+        const auto soundAt = 0.1 + c.preDelayMs / 1000.0;
+
+        if (c.pureDelay)
+            histories.measured[(size_t) histories.at (soundAt)] = 0.5f;
+        else
+            histories.addDecayingTail (soundAt, 1.6, 0.5f, 100.0, 7);
+
+        const auto figures = histories.measure (reverbSubtype);
+        EXPECT_NEAR (valueOr (figures.reverbPreDelayMs), c.preDelayMs, 1.0) << where;
+
+        if (! c.pureDelay)
+            EXPECT_NEAR (valueOr (figures.reverbDecay20Ms), 200.0f, 1.0f) << where;
     }
 }
 

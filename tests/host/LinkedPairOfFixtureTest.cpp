@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 namespace
 {
 constexpr double rate = 48000.0;
@@ -20,6 +22,38 @@ void setFromText (juce::AudioPluginInstance& plugin, const juce::String& name, c
         if (parameter->getName (64) == name)
             parameter->setValueNotifyingHost (parameter->getValueForText (text));
 }
+
+/**
+    The pair on one clock, prepared at `size`, and the fixture as a flat -6 dB, 48-sample path;
+    target is null (and error says why) when the fixture does not load.
+*/
+struct PairAroundFixture
+{
+    BrivolanAudioProcessor generator, recorder;
+    PluginHost host;
+    std::unique_ptr<juce::AudioPluginInstance> target;
+    juce::String error;
+
+    PairAroundFixture (double& now, int size)
+    {
+        for (auto* processor : { &generator, &recorder })
+        {
+            processor->setClockForTesting ([&now]
+                { return now; });
+            processor->prepareToPlay (rate, size);
+        }
+
+        target = host.load (test_utils::fixtureBundle(), rate, size, error);
+
+        if (target == nullptr)
+            return;
+
+        setFromText (*target, "Model", "Gain Delay");
+        setFromText (*target, "Gain", "-6");
+        setFromText (*target, "Delay", "48");
+        target->prepareToPlay (rate, size); // takes the model and its delay on
+    }
+};
 
 bool isSilent (const juce::AudioBuffer<float>& buffer)
 {
@@ -34,24 +68,11 @@ TEST (LinkedPairOfFixture, GeneratorPlaysTheProbeAndRecorderMeasuresTheTarget)
 {
     // Both instances and the sequence clock run on the samples' time, not the wall clock.
     double now = 1000.0;
-    BrivolanAudioProcessor generator;
-    BrivolanAudioProcessor recorder;
-
-    for (auto* processor : { &generator, &recorder })
-    {
-        processor->setClockForTesting ([&now]
-            { return now; });
-        processor->prepareToPlay (rate, blockSize);
-    }
-
-    PluginHost host;
-    juce::String error;
-    auto target = host.load (test_utils::fixtureBundle(), rate, blockSize, error);
-    ASSERT_NE (target, nullptr) << error;
-    setFromText (*target, "Model", "Gain Delay");
-    setFromText (*target, "Gain", "-6");
-    setFromText (*target, "Delay", "48");
-    target->prepareToPlay (rate, blockSize); // takes the model and its delay on
+    PairAroundFixture pair (now, blockSize);
+    ASSERT_NE (pair.target, nullptr) << pair.error;
+    auto& generator = pair.generator;
+    auto& recorder = pair.recorder;
+    auto& target = pair.target;
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
@@ -110,4 +131,71 @@ TEST (LinkedPairOfFixture, GeneratorPlaysTheProbeAndRecorderMeasuresTheTarget)
     EXPECT_NEAR (snapshot.latencyMs, 1.0f, 1.0e-3f);
 
     expectMagnitudeWithin (snapshot, -6.0f, 0.5f, 100.0f, 10000.0f);
+}
+
+TEST (LinkedPairOfFixture, ReadingsHoldAtEveryHostBlockSize)
+{
+    // A flat -6 dB path of 48 samples (1 ms) read by the recorder while the schedule plays its
+    // log sweep and, later, its clean 1 kHz sine.
+    struct Reading
+    {
+        int blockSize;
+        float sweepGainDb = 0.0f, sweepLatencyMs = 0.0f, sineThdPercent = 0.0f, sineGainDb = 0.0f;
+    };
+
+    std::vector<Reading> readings;
+    double now = 1000.0;
+
+    for (const auto size : { 32, 256, 512, 1024, 2048, 4096 })
+    {
+        now += 2000.0; // the last case's instances are no longer live
+        PairAroundFixture pair (now, size);
+        ASSERT_NE (pair.target, nullptr) << pair.error;
+        auto& generator = pair.generator;
+        auto& recorder = pair.recorder;
+        auto& target = pair.target;
+
+        juce::AudioBuffer<float> buffer (2, size);
+        juce::MidiBuffer midi;
+        TraceReportSnapshot snapshot;
+        Reading reading { size };
+        const auto sizeMs = size * 1000.0 / rate;
+        auto sweepRead = false;
+
+        for (auto t = 0.0; t < 8.3;)
+        {
+            buffer.clear();
+            generator.processBlock (buffer, midi);
+            target->processBlock (buffer, midi);
+            recorder.processBlock (buffer, midi);
+            ASSERT_EQ (recorder.getTraceMode(), traceModeLinkedRecorder) << size;
+
+            // The level sweep between the log sweep and the sine plays at four times the clock.
+            t = generator.getSequence().elapsedSeconds (now);
+            now += (t >= 3.0 && t < 5.9) ? 4.0 * sizeMs : sizeMs;
+
+            if (! sweepRead && t >= 2.85) // the sweep's last blocks, far above 20 Hz
+            {
+                recorder.getTraceReportSnapshot (snapshot);
+                reading.sweepGainDb = snapshot.gainDb;
+                reading.sweepLatencyMs = snapshot.latencyMs;
+                sweepRead = true;
+            }
+        }
+
+        ASSERT_EQ (generator.getEffectiveGeneratorType(), 1) << "the schedule's 1 kHz sine";
+        recorder.getTraceReportSnapshot (snapshot);
+        reading.sineThdPercent = snapshot.thdPercent;
+        reading.sineGainDb = snapshot.gainDb;
+        readings.push_back (reading);
+    }
+
+    for (const auto& r : readings)
+    {
+        std::cout << "block " << r.blockSize << ": gain " << r.sweepGainDb << " dB, latency " << r.sweepLatencyMs << " ms, sine THD "
+                  << r.sineThdPercent << " %, sine gain " << r.sineGainDb << " dB\n";
+        EXPECT_NEAR (r.sweepGainDb, -6.02f, 0.05f) << "block " << r.blockSize;
+        EXPECT_NEAR (r.sweepLatencyMs, 1.0f, 0.02f) << "block " << r.blockSize;
+        EXPECT_LT (r.sineThdPercent, 0.01f) << "block " << r.blockSize;
+    }
 }

@@ -161,6 +161,11 @@ TEST (ControlMoveRead, BestMovesRepeatabilityAndTheGate)
 
     for (const auto& g : { Gate { 0.9f, 0.25f, 0.35f, false }, Gate { 0.9f, 0.28f, 0.35f, true }, Gate { 1.0f, 0.1f, 0.3f, true }, Gate { 3.0f, 1.0f, 0.29f, false } })
         EXPECT_EQ (passesReliabilityGate (validMove (g.strength), { g.consistency, g.confidence }), g.passes) << g.strength << " " << g.consistency;
+
+    // A control that moves nothing repeats perfectly (consistency 1, confidence 0.42) and is still left out.
+    const auto nothing = compareMoveWithReference (flatResponse(), flatResponse(), 0.0f, 0.6f, "Upward", false);
+    ASSERT_TRUE (nothing.valid && nothing.subtle);
+    EXPECT_FALSE (passesReliabilityGate (nothing, compareRepeatedMove (nothing, nothing)));
 }
 
 TEST (ControlMoveRead, AGainControlsClaimAgainstWhatWasObserved)
@@ -194,6 +199,16 @@ TEST (ControlMoveRead, AGainControlsClaimAgainstWhatWasObserved)
     EXPECT_FALSE (fallback.read.claimChecked);
     EXPECT_EQ (fallback.read.claimedChangeDb, 0.0f);
     EXPECT_EQ (fallback.read.notes, "peak +8.4 dB near 1.0 kHz");
+
+    // A cut reads as a cut, in the note and against a claim.
+    const auto cut = readOf ([] (ProbeResponse& r)
+        { r.toneLevelsDb[7] -= 3.0f; });
+    EXPECT_EQ (describeReliableRead (candidate, moves, cut, {}, { 1.0f, 0.9f }, texts).read.notes, "peak -3.0 dB near 1.0 kHz");
+    texts.from = { "+3.0 dB", true };
+    texts.to = { "0.0 dB", true };
+    const auto claimedCut = describeReliableRead (candidate, moves, cut, {}, { 1.0f, 0.9f }, texts);
+    EXPECT_FLOAT_EQ (claimedCut.read.observedChangeDb, -3.0f);
+    EXPECT_EQ (claimedCut.read.notes, "claimed -3.0 dB vs observed -3.0 dB (+0.00 dB from claim) near 1.0 kHz");
 
     // A control that is no gain control claims nothing either.
     candidate.normalisedName = normaliseKeywordText ("Band 2 Freq");

@@ -157,12 +157,12 @@ TEST (LinkedPair, HeartbeatTakesItsOwnThenAFreeOrStaleEntryThenEntryZero)
     }
 }
 
-TEST (LinkedPair, ExchangeWritesTheLastMonoSamplesPaddedWithZeros)
+TEST (LinkedPair, ExchangeCarriesTheWholeBlockAndTheSnapshotItsLast512)
 {
     const struct
     {
         int channels, samples, expectedCount;
-    } cases[] = { { 2, 1024, 512 }, { 2, 100, 100 }, { 1, 600, 512 }, { 0, 64, 64 } };
+    } cases[] = { { 2, 1024, 1024 }, { 2, 100, 100 }, { 1, 4096, 4096 }, { 0, 64, 64 }, { 2, linkBlockCapacity + 100, linkBlockCapacity } };
 
     for (const auto& c : cases)
     {
@@ -175,33 +175,62 @@ TEST (LinkedPair, ExchangeWritesTheLastMonoSamplesPaddedWithZeros)
         five->writeExchange (block, readings, waits);
 
         const auto slot = f.exchange.getSlot (1);
-        ASSERT_TRUE (slot.valid);
-        EXPECT_EQ (slot.role, 1) << "the recorder's slot";
-        EXPECT_EQ (slot.reserved, 0);
-        EXPECT_EQ (slot.sampleCount, c.expectedCount);
-        EXPECT_EQ (slot.timeMs, f.now);
-        EXPECT_EQ (slot.readings.measuredPeakDb, -6.0f);
-        EXPECT_EQ (slot.readings.latencyMs, 1.0f);
-        EXPECT_FALSE (f.exchange.getSlot (0).valid) << "the generator's slot is the generator's";
+        ASSERT_TRUE (slot.header.valid);
+        EXPECT_EQ (slot.header.role, 1) << "the recorder's slot";
+        EXPECT_EQ (slot.header.reserved, 0);
+        EXPECT_EQ (slot.header.sampleCount, c.expectedCount);
+        EXPECT_EQ (slot.header.timeMs, f.now);
+        EXPECT_EQ (slot.header.readings.measuredPeakDb, -6.0f);
+        EXPECT_EQ (slot.header.readings.latencyMs, 1.0f);
+        EXPECT_FALSE (f.exchange.getSlot (0).header.valid) << "the generator's slot is the generator's";
+
+        const auto mono = [&] (int i)
+        {
+            if (c.channels == 1)
+                return block.getSample (0, i);
+            if (c.channels == 2)
+                return (block.getSample (0, i) + block.getSample (1, i)) * 0.5f;
+            return 0.0f;
+        };
 
         double sum = 0.0;
         const auto start = c.samples - c.expectedCount;
-        for (int i = 0; i < curveSizes::partnerSamples; ++i)
+        for (int i = 0; i < c.expectedCount; ++i)
         {
-            auto expected = 0.0f;
-            if (i < c.expectedCount && c.channels == 1)
-                expected = block.getSample (0, start + i);
-            else if (i < c.expectedCount && c.channels == 2)
-                expected = (block.getSample (0, start + i) + block.getSample (1, start + i)) * 0.5f;
-
-            ASSERT_EQ (slot.samples[(size_t) i], expected) << c.channels << " x " << c.samples << " at " << i;
-            sum += (double) expected * expected;
+            ASSERT_EQ (slot.samples[(size_t) i], mono (start + i)) << c.channels << " x " << c.samples << " at " << i;
+            sum += (double) mono (start + i) * mono (start + i);
         }
 
         const auto rms = std::sqrt (sum / c.expectedCount);
         const auto expectedDb = rms > 0.0 ? (float) (20.0 * std::log10 (rms)) : -120.0f;
-        EXPECT_NEAR (slot.blockRmsDb, expectedDb, 1.0e-4f);
+        EXPECT_NEAR (slot.header.blockRmsDb, expectedDb, 1.0e-4f);
+
+        // The partner reads the whole block; a snapshot keeps its last 512, zero-padded.
+        three->readExchange (waits);
+        const auto& window = three->getPartnerWindow();
+        ASSERT_TRUE (window.valid);
+        ASSERT_EQ (window.sampleCount, c.expectedCount);
+        EXPECT_EQ (window.samples[(size_t) c.expectedCount - 1], mono (c.samples - 1));
+
+        TraceReportSnapshot record;
+        copyPartnerWindow (window, record);
+        const auto kept = std::min (c.expectedCount, curveSizes::partnerSamples);
+        EXPECT_EQ (record.partnerSampleCount, kept);
+        for (int i = 0; i < curveSizes::partnerSamples; ++i)
+            ASSERT_EQ (record.partnerSamples[i], i < kept ? mono (c.samples - kept + i) : 0.0f) << c.samples << " at " << i;
     }
+
+    // A shorter block after a longer one leaves nothing of the longer one in the window.
+    PairFixture f;
+    auto three = f.make (3), five = f.make (5);
+    linkAsGeneratorAndRecorder (*three, *five);
+    three->writeExchange (rampBlock (1, 2048), {}, waits);
+    five->readExchange (waits);
+    three->writeExchange (rampBlock (1, 32), {}, waits);
+    five->readExchange (waits);
+    EXPECT_EQ (five->getPartnerWindow().sampleCount, 32);
+    EXPECT_EQ (five->getPartnerWindow().samples[32], 0.0f);
+    EXPECT_EQ (five->getPartnerWindow().samples[2047], 0.0f);
 }
 
 TEST (LinkedPair, PartnersReadEachOthersFreshSlotsOnly)
@@ -229,24 +258,24 @@ TEST (LinkedPair, PartnersReadEachOthersFreshSlotsOnly)
     EXPECT_FALSE (three->getPartnerWindow().valid);
     EXPECT_EQ (three->getPartnerWindow().blockRmsDb, -120.0f);
     const auto retired = f.exchange.getSlot (1);
-    EXPECT_FALSE (retired.valid);
-    EXPECT_EQ (retired.sampleCount, 0);
+    EXPECT_FALSE (retired.header.valid);
+    EXPECT_EQ (retired.header.sampleCount, 0);
     EXPECT_EQ (retired.samples[10], 0.0f);
 
     // A fresh slot with a non-zero reserved field or the wrong role is left alone and not read.
     for (const auto& [reserved, role] : { std::pair { 1, 1 }, std::pair { 0, 0 } })
     {
         LinkExchangeSlot odd;
-        odd.valid = true;
-        odd.reserved = reserved;
-        odd.role = role;
-        odd.timeMs = f.now;
-        odd.sampleCount = 5;
+        odd.header.valid = true;
+        odd.header.reserved = reserved;
+        odd.header.role = role;
+        odd.header.timeMs = f.now;
+        odd.header.sampleCount = 5;
         f.exchange.setSlotForTesting (1, odd);
         three->readExchange (waits);
         EXPECT_FALSE (three->getPartnerWindow().valid) << "reserved " << reserved << " role " << role;
-        EXPECT_TRUE (f.exchange.getSlot (1).valid);
-        EXPECT_EQ (f.exchange.getSlot (1).sampleCount, 5);
+        EXPECT_TRUE (f.exchange.getSlot (1).header.valid);
+        EXPECT_EQ (f.exchange.getSlot (1).header.sampleCount, 5);
     }
 
     // Out of the linked roles the window is reset and nothing is written.
@@ -255,7 +284,7 @@ TEST (LinkedPair, PartnersReadEachOthersFreshSlotsOnly)
     f.exchange.reset();
     three->writeExchange (rampBlock (2, 64), {}, waits);
     three->readExchange (waits);
-    EXPECT_FALSE (f.exchange.getSlot (0).valid);
+    EXPECT_FALSE (f.exchange.getSlot (0).header.valid);
     EXPECT_FALSE (three->getPartnerWindow().valid);
 }
 
@@ -274,7 +303,7 @@ TEST (LinkedPair, AudioThreadSkipsWhatIsBusyAndKeepsItsState)
     }
     EXPECT_TRUE (five->getPartnerWindow().valid) << "the window keeps the last values";
     EXPECT_EQ (five->getPartnerWindow().readings.measuredRmsDb, -30.0f);
-    EXPECT_FALSE (f.exchange.getSlot (1).valid) << "the write was skipped";
+    EXPECT_FALSE (f.exchange.getSlot (1).header.valid) << "the write was skipped";
 
     {
         const auto held = f.registry.holdForTesting();
