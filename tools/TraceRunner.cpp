@@ -118,6 +118,15 @@ juce::String describeCard (const juce::var& card)
 {
     return "[" + card["severity"].toString() + "] " + card["title"].toString() + ": " + card["detail"].toString();
 }
+/**
+    A target announces a changed latency through the host's message loop, which a host runs
+    between the editor's ticks: without it the report would state the latency the target had
+    before its settings or its first blocks changed it.
+*/
+void dispatchPendingMessages()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+}
 } // namespace
 
 TraceRunResult runFullTrace (const TraceRunOptions& options)
@@ -144,6 +153,8 @@ TraceRunResult runFullTrace (const TraceRunOptions& options)
         if (const auto refused = applySetting (processor, name, text); refused.isNotEmpty())
             return badRequest (refused);
 
+    dispatchPendingMessages();
+
     processor.setChoiceParameterIndex ("trace_focus", focus);
     processor.startFullTrace();
 
@@ -152,7 +163,10 @@ TraceRunResult runFullTrace (const TraceRunOptions& options)
 
     int ticks = 0;
     while (processor.isFullTraceRunning() && ticks++ < options.maxTicks)
+    {
         processor.runOfflineTick();
+        dispatchPendingMessages(); // a latency the first blocks changed is read when the report is made
+    }
 
     processor.runOfflineTick(); // the tick after completion writes what the last build left
 

@@ -92,7 +92,7 @@ TEST (TraceRunner, ClearErrorsForBadTargetsAndTypes)
 TEST (TraceRunner, SetsTheTargetsParametersAndTakesRateAndBlockSize)
 {
     const auto fixture = test_utils::fixtureBundle().getFullPathName();
-    const auto result = runTraceCommand ({ fixture, "reverb", "--set", "Model=Gain Delay", "--set", " gain = -6.5 ", "--rate", "16000", "--block", "256" }, juce::File());
+    const auto result = runTraceCommand ({ fixture, "reverb", "--set", "Model=Gain Delay", "--set", " gain = -6.5 ", "--set", "Delay=96", "--rate", "16000", "--block", "256" }, juce::File());
     ASSERT_EQ (result.exitCode, traceRunCompleted) << result.lines.joinIntoString ("\n");
 
     const auto report = juce::JSON::parse (result.reportFile.loadFileAsString());
@@ -104,6 +104,10 @@ TEST (TraceRunner, SetsTheTargetsParametersAndTakesRateAndBlockSize)
 
     EXPECT_EQ (shown["Model"], "Gain Delay");
     EXPECT_EQ (shown["Gain"], "-6.5") << "names are matched without regard to case";
+
+    // The delay the settings gave reaches the report as the target announces it: through the
+    // host's message loop, once its first blocks have run.
+    EXPECT_NEAR ((double) report["raw_analysis"]["latency_ms"], 96.0 / 16.0, 1.0e-6);
 }
 
 TEST (TraceRunner, BadRequestsEndWithExitCodeTwoBeforeAnyTrace)
