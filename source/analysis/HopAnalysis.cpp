@@ -286,6 +286,7 @@ void LiveAnalysis::runHopAnalysis (const LiveAnalysisContext& context) noexcept
     probe.frequencyHz = context.generatorFrequencyHz;
     probe.precisionHarmonics = context.precisionHarmonics;
     probe.averaging = context.analysisAveraging;
+    probe.referencePeak = referenceFramePeak;
     harmonics.takeFrame (binsA.data(), binsB.data(), probe);
 
     updateSpectralBehaviourCues (peakHz, context);
@@ -323,6 +324,8 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
     // it (the other way round for a negative shift). Neither wraps round.
     copyRingTail (rings.reference.data(), SpectrumRings::size, rings.writeIndex, std::max (shift, 0), frameA.data(), hopSizes::frame);
     copyRingTail (rings.measured.data(), SpectrumRings::size, rings.writeIndex, std::max (-shift, 0), frameB.data(), hopSizes::frame);
+    const auto range = juce::FloatVectorOperations::findMinAndMax (frameA.data(), hopSizes::frame);
+    referenceFramePeak = juce::jmax (-range.getStart(), range.getEnd());
     transform.transform (frameA.data(), frameB.data(), binsA.data(), binsB.data());
 
     const auto a = context.analysisAveraging;
