@@ -445,7 +445,9 @@ TEST (HarmonicAnalysis, LogSweepThroughALinearPathLeavesTheDistortionCurvesClean
 TEST (HarmonicAnalysis, LogSweepTransferOfALatentPathReadsItsGainInEveryBin)
 {
     // -6.02 dB, plain and 10 ms late (compensated), under sweeps of 3 s and 10 s from 20 Hz to
-    // 20 kHz: the frames lined up without wrapping, every bin the sweep passed reads the gain.
+    // 20 kHz: the frames lined up without wrapping, every bin the sweep passed reads the gain,
+    // just after the sweep and while its next pass is halfway up (a bin keeps what it measured
+    // until the sweep comes back, however long ago that passage was).
     constexpr double rate = 48000.0;
 
     for (const auto seconds : { 3.0, 10.0 })
@@ -460,19 +462,25 @@ TEST (HarmonicAnalysis, LogSweepTransferOfALatentPathReadsItsGainInEveryBin)
 
             ProbeRun run (rate, logSweepType, 1000.0);
             run.context.detectedLatencySamples = delay;
-            run.feed (sweep, gainAndDelay (0.5, delay), seconds + 0.2);
-            const auto& spectra = run.analysis->getSpectra();
-            auto worstDb = 0.0;
+            double fed = 0.0;
 
-            for (int k = (int) std::ceil (20.0 * hopSizes::frame / rate); k <= (int) (20000.0 * hopSizes::frame / rate); ++k)
+            for (const auto until : { seconds + 0.2, 1.5 * seconds })
             {
-                const auto gainDb = dbOf (std::abs (spectra.crossSpectrum[(size_t) k]) / std::max (1.0e-12f, spectra.referencePowerDenominator[(size_t) k]));
-                if (std::abs (gainDb - dbOf (0.5)) > std::abs (worstDb))
-                    worstDb = gainDb - dbOf (0.5);
-            }
+                run.feed (sweep, gainAndDelay (0.5, delay), until - fed);
+                fed = until;
+                const auto& spectra = run.analysis->getSpectra();
+                auto worstDb = 0.0;
 
-            EXPECT_LT (std::abs (worstDb), 0.5) << seconds << " s, delay " << delay;
-            std::cout << seconds << " s sweep, delay " << delay << ": worst magnitude error " << worstDb << " dB\n";
+                for (int k = (int) std::ceil (20.0 * hopSizes::frame / rate); k <= (int) (20000.0 * hopSizes::frame / rate); ++k)
+                {
+                    const auto gainDb = dbOf (std::abs (spectra.crossSpectrum[(size_t) k]) / std::max (1.0e-12f, spectra.referencePowerDenominator[(size_t) k]));
+                    if (std::abs (gainDb - dbOf (0.5)) > std::abs (worstDb))
+                        worstDb = gainDb - dbOf (0.5);
+                }
+
+                EXPECT_LT (std::abs (worstDb), 0.5) << seconds << " s, delay " << delay << ", after " << until << " s";
+                std::cout << seconds << " s sweep, delay " << delay << ", after " << until << " s: worst magnitude error " << worstDb << " dB\n";
+            }
         }
     }
 }
