@@ -376,26 +376,23 @@ SweepPointFigures measureSweepPoint (const ToneSpectra& spectra, const ToneProbe
     if (last - first > std::max (8.0, 0.5 * centre))
         return figures;
 
-    figures.hz = centre * probe.sampleRate / hopSizes::frame;
-    figures.present = spectra.frameExplained() >= silentTonePower;
+    // A frame the sweep fills only in part (its start from silence) holds less power than its
+    // peak says: its stretch is not where its centre puts it.
+    const auto peak = (double) spectra.frameReferencePeak();
 
-    if (! figures.present)
+    if (peak > 0.0 && std::sqrt (total / fullScaleSinePower) < 0.8 * peak)
         return figures;
+
+    figures.hz = centre * probe.sampleRate / hopSizes::frame;
+    figures.present = true;
+
+    if (spectra.frameExplained() < silentTonePower)
+        return figures; // nothing of the sweep came through: the floor
 
     // The fundamental's level: the gain times the sweep's peak where the frame's peak is known,
     // which a frame only partly filled or a tone of a cycle or two does not bias; else its power.
     const auto amplitude = std::sqrt (spectra.frameExplained());
-    const auto peak = (double) spectra.frameReferencePeak();
-    const auto powerLevel = amplitude / std::sqrt (fullScaleSinePower);
-    const auto level = peak > 0.0 ? spectra.frameGain() * peak : powerLevel;
-
-    // A frame the sweep fills only in part (its start from silence) holds less power than its
-    // peak says: its stretch is not where its centre puts it.
-    if (peak > 0.0 && powerLevel < 0.8 * level)
-    {
-        figures.present = false;
-        return figures;
-    }
+    const auto level = peak > 0.0 ? spectra.frameGain() * peak : amplitude / std::sqrt (fullScaleSinePower);
     figures.fundamentalDbfs = juce::jlimit (-120.0f, 24.0f, (float) (20.0 * std::log10 (std::max (level, 1.0e-9))));
 
     // Harmonic h covers h times the stretch; where the stretches of neighbours meet, each bin counts once.
@@ -586,7 +583,7 @@ void HarmonicAnalysis::gatherSweepPoint (const ToneProbe& probe) noexcept
 {
     const auto figures = measureSweepPoint (spectra, probe);
 
-    if (! figures.present || ! std::isfinite (figures.thdPercent))
+    if (! figures.present || ! std::isfinite (figures.thdPercent) || ! std::isfinite (figures.fundamentalDbfs))
         return;
 
     // A sweep passes a grid point in a hop or two: its first reading is taken whole rather than

@@ -161,7 +161,7 @@ struct SweepPointFigures
     float fundamentalDbfs = -120.0f;
     float thdPercent = 0.0f;
     std::array<float, curveSizes::harmonics> levelsDb {}; // harmonic 1 at 0, the rest -120..+12
-    bool present = false;
+    bool present = false; // the frame holds one stretch of the sweep (not its start or its return)
 };
 
 /** One reading of the two-tone products, before any smoothing. */
