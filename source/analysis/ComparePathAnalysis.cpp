@@ -275,7 +275,8 @@ void ComparePathAnalysis::takeBlock (int path, const ComparePathSettings& settin
 
     takeFrames (path, delays[(size_t) path]);
     transformFrames (measured.getNumChannels() >= 2);
-    gatherSweep (path, settings, measureSeries (toneProbeOf (settings), strongestAudibleHz (settings.sampleRate)));
+    measureSeries (toneProbeOf (settings), strongestAudibleHz (settings.sampleRate));
+    gatherSweep (path, settings);
 }
 
 int ComparePathAnalysis::takeSamples (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured, int n, int decimation, double rate, CompareTraceResult& result) noexcept
@@ -327,6 +328,8 @@ void ComparePathAnalysis::takeFrames (int path, int delay) noexcept
     const auto count = std::min (frameSize, ring.filled - std::max (referenceBack, measuredBack));
 
     ring.copyTail (ring.reference, referenceBack, count, referenceFrame.data(), frameSize);
+    const auto range = juce::FloatVectorOperations::findMinAndMax (referenceFrame.data(), frameSize);
+    referenceFramePeak = juce::jmax (-range.getStart(), range.getEnd());
     ring.copyTail (ring.measured, measuredBack, count, measuredFrame.data(), frameSize);
     ring.copyTail (ring.left, measuredBack, count, leftFrame.data(), frameSize);
     ring.copyTail (ring.right, measuredBack, count, rightFrame.data(), frameSize);
@@ -414,21 +417,28 @@ void ComparePathAnalysis::measureTransfer (const ComparePathSettings& settings, 
 
 HarmonicSeriesFigures ComparePathAnalysis::measureSeries (const ToneProbe& probe, float peakHz) noexcept
 {
-    tones.takeFrame (referenceBins.data(), measuredBins.data(), probe);
+    auto framed = probe;
+    framed.referencePeak = referenceFramePeak;
+    tones.takeFrame (referenceBins.data(), measuredBins.data(), framed);
     return measureHarmonicSeries (tones, peakHz, probe);
 }
 
-void ComparePathAnalysis::gatherSweep (int path, const ComparePathSettings& settings, const HarmonicSeriesFigures& series) noexcept
+void ComparePathAnalysis::gatherSweep (int path, const ComparePathSettings& settings) noexcept
 {
     auto& pathSweeps = sweeps[(size_t) juce::jlimit (0, pathCount - 1, path)];
-    const auto fundamentalDb = series.fundamental.levelDbfs();
+
+    if (settings.generatorType != ToneProbe::logSweep)
+        return;
+
+    // Read as the A path reads its sweep: the whole frame's stretch of it.
+    const auto point = measureSweepPoint (tones, toneProbeOf (settings));
 
     // A block the plug-in turned to NaN would stay in the curves until B is loaded again.
-    if (settings.generatorType == ToneProbe::logSweep && std::isfinite (series.thdPercent) && std::isfinite (fundamentalDb))
+    if (point.present && std::isfinite (point.thdPercent) && std::isfinite (point.fundamentalDbfs))
     {
-        const auto g = (size_t) nearestGridPoint (series.fundamental.hz);
-        smoothToward (pathSweeps.thdPercent[g], series.thdPercent, sweepSmoothing);
-        smoothToward (pathSweeps.fundamentalDb[g], fundamentalDb, sweepSmoothing);
+        const auto g = (size_t) nearestGridPoint (point.hz);
+        smoothToward (pathSweeps.thdPercent[g], point.thdPercent, sweepSmoothing);
+        smoothToward (pathSweeps.fundamentalDb[g], point.fundamentalDbfs, sweepSmoothing);
     }
 }
 
@@ -452,7 +462,7 @@ void ComparePathAnalysis::measureTones (int path, const ComparePathSettings& set
     result.thdPlusNoisePercent = series.thdPlusNoisePercent;
 
     if (gatherSweepCurves)
-        gatherSweep (path, settings, series);
+        gatherSweep (path, settings);
 
     const auto& pathSweeps = getSweeps (path);
     std::copy (pathSweeps.thdPercent.begin(), pathSweeps.thdPercent.end(), result.sweepThdPercent);

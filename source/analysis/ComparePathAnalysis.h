@@ -120,7 +120,7 @@ private:
     int takeSamples (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured, int n, int decimation, double rate, CompareTraceResult& result) noexcept;
     void takeFrames (int path, int delay) noexcept;
     HarmonicSeriesFigures measureSeries (const ToneProbe& probe, float peakHz) noexcept;
-    void gatherSweep (int path, const ComparePathSettings& settings, const HarmonicSeriesFigures& series) noexcept;
+    void gatherSweep (int path, const ComparePathSettings& settings) noexcept;
     void transformFrames (bool stereo) noexcept;
     float strongestAudibleHz (double rate) const noexcept;
     void readGridAt (double rate) noexcept;
@@ -136,6 +136,7 @@ private:
 
     // The path's last samples, windowed in place by the transform.
     std::vector<float> referenceFrame, measuredFrame, leftFrame, rightFrame, silentFrame;
+    float referenceFramePeak = 0.0f; // of the last reference frame taken, before its window
     std::vector<std::complex<float>> referenceBins, measuredBins, leftBins, rightBins, unusedBins;
     std::vector<float> referencePower, measuredPower, leftPower, rightPower, midPower, sidePower;
     std::vector<std::complex<float>> transfer; // H (k), bins 0..frame/2

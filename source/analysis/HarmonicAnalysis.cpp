@@ -163,19 +163,31 @@ ToneFundamental findFundamental (const ToneSpectra& spectra, float hz, const Ton
 ToneSpectra::ToneSpectra()
     : measuredPower ((size_t) hopSizes::bins, 0.0f)
     , unexplainedPower ((size_t) hopSizes::bins, 0.0f)
+    , frameReferencePower ((size_t) hopSizes::bins, 0.0f)
+    , frameUnexplainedPower ((size_t) hopSizes::bins, 0.0f)
 {
 }
 
 void ToneSpectra::reset() noexcept
 {
-    std::fill (measuredPower.begin(), measuredPower.end(), 0.0f);
-    std::fill (unexplainedPower.begin(), unexplainedPower.end(), 0.0f);
+    for (auto* spectrum : { &measuredPower, &unexplainedPower, &frameReferencePower, &frameUnexplainedPower })
+        std::fill (spectrum->begin(), spectrum->end(), 0.0f);
+
+    frameExplainedPower = 0.0;
+    frameGainMagnitude = 0.0;
+    referencePeak = 0.0f;
 }
 
 void ToneSpectra::takeFrame (const std::complex<float>* reference, const std::complex<float>* measured, const ToneProbe& probe) noexcept
 {
+    frameExplainedPower = 0.0;
+    referencePeak = probe.referencePeak;
+
     for (int k = 0; k <= lastBin; ++k)
+    {
         averageToward (measuredPower[(size_t) k], std::norm (measured[k]), probe.averaging);
+        frameReferencePower[(size_t) k] = std::norm (reference[k]);
+    }
 
     if (probe.generatorType != ToneProbe::twoTone || ! (probe.sampleRate > 0.0))
     {
@@ -197,7 +209,9 @@ void ToneSpectra::takeFrame (const std::complex<float>* reference, const std::co
 void ToneSpectra::removeExplainedPart (int lo, int hi, const std::complex<float>* reference, const std::complex<float>* measured, float averaging) noexcept
 {
     // Least-squares gain of the measured bins on the reference bins: the complex gain at the
-    // probe, since the probe's lobe holds nearly all of the reference's power.
+    // probe, since the probe's lobe holds nearly all of the reference's power. Where the range
+    // holds DC, a constant offset is fitted with it: an even-order curve's DC lobe would
+    // otherwise read as the harmonics of a low tone that lie within it.
     // The products are written out in plain float arithmetic: the same roundings as the complex
     // operators give for finite values, without their checks for infinities, which kept the
     // loops from being vectorised.
@@ -212,16 +226,67 @@ void ToneSpectra::removeExplainedPart (int lo, int hi, const std::complex<float>
         referencePower += std::norm (r);
     }
 
-    const auto gain = referencePower >= silentTonePower ? std::complex<float> (std::complex<double> (crossRe, crossIm) / referencePower) : std::complex<float> {};
-    const auto gRe = gain.real(), gIm = gain.imag();
+    std::complex<double> gain, offset;
+
+    if (referencePower >= silentTonePower)
+    {
+        gain = std::complex<double> (crossRe, crossIm) / referencePower;
+
+        if (lo == 0 && hi >= 1)
+        {
+            // The normalised Hann window turns a constant c into c N at bin 0 and -c N / 2 at bin 1.
+            constexpr double n = hopSizes::frame;
+            const auto dcPower = n * n * 1.25;
+            const auto r0 = std::complex<double> (reference[0]), r1 = std::complex<double> (reference[1]);
+            const auto m0 = std::complex<double> (measured[0]), m1 = std::complex<double> (measured[1]);
+            const auto referenceOnDc = std::conj (r0) * n - std::conj (r1) * (n * 0.5);
+            const auto measuredOnDc = m0 * n - m1 * (n * 0.5);
+            const auto determinant = referencePower * dcPower - std::norm (referenceOnDc);
+
+            if (determinant > referencePower * dcPower * 1.0e-6)
+            {
+                const auto cross = std::complex<double> (crossRe, crossIm);
+                gain = (cross * dcPower - referenceOnDc * measuredOnDc) / determinant;
+                offset = (measuredOnDc * referencePower - std::conj (referenceOnDc) * cross) / determinant;
+            }
+        }
+    }
+
+    // One side of the spectrum holds half a real frame's power, but bins 0 and frame/2 have no
+    // mirror: they count half, so a tone near DC, whose lobe meets its own image, reads whole.
+    auto oneSidedPower = referencePower;
+    for (const auto edge : { 0, lastBin })
+        if (edge >= lo && edge <= hi)
+            oneSidedPower -= 0.5 * std::norm (reference[edge]);
+
+    frameExplainedPower += std::norm (gain) * oneSidedPower;
+
+    if (lo == 0)
+        frameGainMagnitude = std::abs (gain);
+
+    const auto gRe = (float) gain.real(), gIm = (float) gain.imag();
 
     for (int k = lo; k <= hi; ++k)
     {
         const auto r = reference[k], m = measured[k];
         const auto re = m.real() - (gRe * r.real() - gIm * r.imag());
         const auto im = m.imag() - (gRe * r.imag() + gIm * r.real());
-        averageToward (unexplainedPower[(size_t) k], re * re + im * im, averaging);
+        frameUnexplainedPower[(size_t) k] = re * re + im * im;
     }
+
+    if (lo == 0 && hi >= 1 && offset != std::complex<double>())
+    {
+        constexpr double n = hopSizes::frame;
+
+        for (int k = 0; k <= 1; ++k)
+        {
+            const auto m = std::complex<double> (measured[k]), r = std::complex<double> (reference[k]);
+            frameUnexplainedPower[(size_t) k] = (float) std::norm (m - gain * r - offset * (k == 0 ? n : -0.5 * n));
+        }
+    }
+
+    for (int k = lo; k <= hi; ++k)
+        averageToward (unexplainedPower[(size_t) k], frameUnexplainedPower[(size_t) k], averaging);
 }
 
 //==============================================================================
@@ -261,6 +326,100 @@ HarmonicSeriesFigures measureHarmonicSeries (const ToneSpectra& spectra, float p
     const auto amplitude = std::max (f.amplitude, 1.0e-6);
     figures.thdPercent = f.present ? (float) (std::sqrt (harmonicPower) * 100.0 / amplitude) : 0.0f;
     figures.thdPlusNoisePercent = f.present ? (float) (std::sqrt (noisePower) * 100.0 / amplitude) : 0.0f;
+    return figures;
+}
+
+SweepPointFigures measureSweepPoint (const ToneSpectra& spectra, const ToneProbe& probe) noexcept
+{
+    SweepPointFigures figures;
+    figures.levelsDb.fill (floorDb);
+    figures.levelsDb[0] = 0.0f;
+
+    const auto* reference = spectra.frameReference();
+    double total = 0.0, moment = 0.0;
+
+    // The frame's mean-square frequency over both sides of the spectrum (bins 0 and frame/2 have
+    // no mirror, so they count half), less the Hann lobe's own spread of 1/3 bin^2: a tone near
+    // DC, whose lobe meets its image, is not placed above where it is.
+    for (int k = 0; k <= lastBin; ++k)
+    {
+        const auto weight = (k == 0 || k == lastBin ? 0.5 : 1.0) * reference[k];
+        total += weight;
+        moment += (double) k * k * weight;
+    }
+
+    if (! (total >= silentTonePower) || ! (probe.sampleRate > 0.0))
+        return figures;
+
+    // The stretch of the sweep within the frame: the bins between the reference's 0.5 % tails,
+    // less a steady tone's own lobe.
+    const auto centre = std::sqrt (std::max (moment / total - 1.0 / 3.0, 0.0));
+    int first = 0, last = lastBin;
+    double cumulative = 0.0;
+
+    for (int k = 0; k <= lastBin; ++k)
+    {
+        const auto before = cumulative;
+        cumulative += (k == 0 || k == lastBin ? 0.5 : 1.0) * reference[k];
+
+        if (before < total * 0.005 && cumulative >= total * 0.005)
+            first = k;
+
+        if (before < total * 0.995 && cumulative >= total * 0.995)
+            last = k;
+    }
+
+    const auto stretch = std::max (0.0, (last - first) * 0.5 - 2.0);
+
+    // A frame that holds no one stretch of a sweep (its start from silence, or its return from
+    // the top to the bottom) spreads over much of the spectrum: it says nothing of one frequency.
+    if (last - first > std::max (8.0, 0.5 * centre))
+        return figures;
+
+    // A frame the sweep fills only in part (its start from silence) holds less power than its
+    // peak says: its stretch is not where its centre puts it.
+    const auto peak = (double) spectra.frameReferencePeak();
+
+    if (peak > 0.0 && std::sqrt (total / fullScaleSinePower) < 0.8 * peak)
+        return figures;
+
+    figures.hz = centre * probe.sampleRate / hopSizes::frame;
+    figures.present = true;
+
+    if (spectra.frameExplained() < silentTonePower)
+        return figures; // nothing of the sweep came through: the floor
+
+    // The fundamental's level: the gain times the sweep's peak where the frame's peak is known,
+    // which a frame only partly filled or a tone of a cycle or two does not bias; else its power.
+    const auto amplitude = std::sqrt (spectra.frameExplained());
+    const auto level = peak > 0.0 ? spectra.frameGain() * peak : amplitude / std::sqrt (fullScaleSinePower);
+    figures.fundamentalDbfs = juce::jlimit (-120.0f, 24.0f, (float) (20.0 * std::log10 (std::max (level, 1.0e-9))));
+
+    // Harmonic h covers h times the stretch; where the stretches of neighbours meet, each bin counts once.
+    const auto* unexplained = spectra.frameUnexplained();
+    std::array<bool, hopSizes::bins> counted {};
+    double harmonicPower = 0.0;
+
+    for (int h = 2; h <= curveSizes::harmonics; ++h)
+    {
+        const auto halfWidth = h * stretch + lobeHalfWidthBins;
+        const auto lo = std::max (1, (int) std::floor (h * centre - halfWidth) + 1);
+        const auto hi = std::min (lastBin, (int) std::ceil (h * centre + halfWidth) - 1);
+        double power = 0.0;
+
+        for (int k = lo; k <= hi; ++k)
+        {
+            if (! counted[(size_t) k])
+                power += unexplained[k];
+
+            counted[(size_t) k] = true;
+        }
+
+        harmonicPower += power;
+        figures.levelsDb[(size_t) h - 1] = ratioDb (std::sqrt (power + 1.0e-12), amplitude);
+    }
+
+    figures.thdPercent = (float) (std::sqrt (harmonicPower) * 100.0 / amplitude);
     return figures;
 }
 
@@ -400,6 +559,7 @@ void HarmonicAnalysis::reset() noexcept
 {
     readings = {};
     spectra.reset();
+    sweepPointRead = {};
 }
 
 void HarmonicAnalysis::analyseHarmonicSeries (float peakHz, const ToneProbe& probe) noexcept
@@ -413,18 +573,38 @@ void HarmonicAnalysis::analyseHarmonicSeries (float peakHz, const ToneProbe& pro
     }
 
     if (probe.generatorType == ToneProbe::logSweep)
-    {
-        const auto g = (size_t) nearestGridPoint (figures.fundamental.hz);
-
-        smoothToward (readings.sweepThdPercent[g], figures.thdPercent, sweepSmoothing);
-        smoothToward (readings.sweepFundamentalDb[g], figures.fundamental.levelDbfs(), sweepSmoothing);
-
-        for (size_t k = 0; k < (size_t) HarmonicReadings::sweepHarmonics; ++k)
-            smoothToward (readings.sweepHarmonicDb[k][g], figures.levelsDb[k], sweepHarmonicSmoothing);
-    }
+        gatherSweepPoint (probe);
 
     smoothToward (readings.thdReadingPercent, figures.thdPercent, readingSmoothing);
     smoothToward (readings.thdPlusNoiseReadingPercent, figures.thdPlusNoisePercent, readingSmoothing);
+}
+
+void HarmonicAnalysis::gatherSweepPoint (const ToneProbe& probe) noexcept
+{
+    const auto figures = measureSweepPoint (spectra, probe);
+
+    if (! figures.present || ! std::isfinite (figures.thdPercent) || ! std::isfinite (figures.fundamentalDbfs))
+        return;
+
+    // A sweep passes a grid point in a hop or two: its first reading is taken whole rather than
+    // smoothed up from the floor, and later passes smooth it.
+    const auto g = (size_t) nearestGridPoint (figures.hz);
+    const auto first = ! sweepPointRead[g];
+    sweepPointRead[g] = true;
+
+    const auto toward = [first] (float& value, float latest, float k)
+    {
+        if (first)
+            value = latest;
+        else
+            smoothToward (value, latest, k);
+    };
+
+    toward (readings.sweepThdPercent[g], figures.thdPercent, sweepSmoothing);
+    toward (readings.sweepFundamentalDb[g], figures.fundamentalDbfs, sweepSmoothing);
+
+    for (size_t k = 0; k < (size_t) HarmonicReadings::sweepHarmonics; ++k)
+        toward (readings.sweepHarmonicDb[k][g], figures.levelsDb[k], sweepHarmonicSmoothing);
 }
 
 void HarmonicAnalysis::analyseTwoToneImd (const ToneProbe& probe) noexcept

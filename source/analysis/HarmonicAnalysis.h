@@ -17,6 +17,7 @@ struct ToneProbe
     float frequencyHz = 1000.0f;
     bool precisionHarmonics = false; // search the fundamental's peak within +-2 bins
     float averaging = 0.86f; // weight of the old spectrum, 0..1
+    float referencePeak = 0.0f; // largest reference sample of the frame, 0 when not known
 };
 
 namespace harmonicDetail
@@ -105,11 +106,24 @@ public:
     const float* measured() const noexcept { return measuredPower.data(); }
     const float* unexplained() const noexcept { return unexplainedPower.data(); }
 
+    /** The last frame alone: a sweep's tone moves on between frames, so its readings cannot be averaged over them. */
+    const float* frameReference() const noexcept { return frameReferencePower.data(); }
+    const float* frameUnexplained() const noexcept { return frameUnexplainedPower.data(); }
+    /** Power of the last frame that the path's linear response explains: its fundamental, however far it moved within the frame. */
+    double frameExplained() const noexcept { return frameExplainedPower; }
+    /** The path's gain at the fundamental in the last frame, and the frame's largest reference sample (0 when not known). */
+    double frameGain() const noexcept { return frameGainMagnitude; }
+    float frameReferencePeak() const noexcept { return referencePeak; }
+
 private:
     void removeExplainedPart (int lo, int hi, const std::complex<float>* reference, const std::complex<float>* measured, float averaging) noexcept;
 
     std::vector<float> measuredPower; // bins 0..frame/2
     std::vector<float> unexplainedPower;
+    std::vector<float> frameReferencePower, frameUnexplainedPower;
+    double frameExplainedPower = 0.0;
+    double frameGainMagnitude = 0.0;
+    float referencePeak = 0.0f;
 };
 
 /** The fundamental as the tone analysers find it in the measured spectrum. */
@@ -133,6 +147,21 @@ struct HarmonicSeriesFigures
     std::array<float, curveSizes::harmonics> frequenciesHz {};
     float thdPercent = 0.0f;
     float thdPlusNoisePercent = 0.0f;
+};
+
+/**
+    One frame's reading of a log sweep's distortion, before any smoothing. The frame holds a
+    stretch of the sweep, not one frequency: the fundamental is the power the linear response
+    explains, and harmonic h is read over h times the stretch the reference covers, so a fast
+    passage reads its whole level rather than the part that fell within one window lobe.
+*/
+struct SweepPointFigures
+{
+    double hz = 0.0; // the reference's centre in this frame
+    float fundamentalDbfs = -120.0f;
+    float thdPercent = 0.0f;
+    std::array<float, curveSizes::harmonics> levelsDb {}; // harmonic 1 at 0, the rest -120..+12
+    bool present = false; // the frame holds one stretch of the sweep (not its start or its return)
 };
 
 /** One reading of the two-tone products, before any smoothing. */
@@ -163,6 +192,9 @@ struct ResidualFigures
     interpolated bin, not at multiples of its rounded bin.
 */
 HarmonicSeriesFigures measureHarmonicSeries (const ToneSpectra&, float peakHz, const ToneProbe&) noexcept;
+
+/** The sweep's distortion in the last frame taken. */
+SweepPointFigures measureSweepPoint (const ToneSpectra&, const ToneProbe&) noexcept;
 
 /** The eight products of the two-tone probe and their total. */
 TwoToneFigures measureTwoToneImd (const ToneSpectra&, const ToneProbe&) noexcept;
@@ -208,8 +240,11 @@ public:
     const HarmonicReadings& getReadings() const noexcept { return readings; }
 
 private:
+    void gatherSweepPoint (const ToneProbe&) noexcept;
+
     HarmonicReadings readings;
     ToneSpectra spectra;
+    std::array<bool, curveSizes::frequencyGrid> sweepPointRead {}; // a point's first reading is taken as it is
 
     JUCE_DECLARE_NON_COPYABLE (HarmonicAnalysis)
 };

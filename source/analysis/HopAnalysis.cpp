@@ -286,6 +286,7 @@ void LiveAnalysis::runHopAnalysis (const LiveAnalysisContext& context) noexcept
     probe.frequencyHz = context.generatorFrequencyHz;
     probe.precisionHarmonics = context.precisionHarmonics;
     probe.averaging = context.analysisAveraging;
+    probe.referencePeak = referenceFramePeak;
     harmonics.takeFrame (binsA.data(), binsB.data(), probe);
 
     updateSpectralBehaviourCues (peakHz, context);
@@ -323,6 +324,8 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
     // it (the other way round for a negative shift). Neither wraps round.
     copyRingTail (rings.reference.data(), SpectrumRings::size, rings.writeIndex, std::max (shift, 0), frameA.data(), hopSizes::frame);
     copyRingTail (rings.measured.data(), SpectrumRings::size, rings.writeIndex, std::max (-shift, 0), frameB.data(), hopSizes::frame);
+    const auto range = juce::FloatVectorOperations::findMinAndMax (frameA.data(), hopSizes::frame);
+    referenceFramePeak = juce::jmax (-range.getStart(), range.getEnd());
     transform.transform (frameA.data(), frameB.data(), binsA.data(), binsB.data());
 
     const auto a = context.analysisAveraging;
@@ -333,6 +336,19 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
     const auto b = 1.0f - a;
     auto* cross = reinterpret_cast<float*> (spectra.crossSpectrum.data()); // std::complex<float> is two floats
 
+    // Under a log sweep a bin learns the transfer only from the frames that hold the sweep's
+    // passage, in proportion to the reference's power there, and otherwise keeps what it measured
+    // until the sweep comes back: averaged over every frame, the passage would be forgotten
+    // within a second or two.
+    const auto sweeping = context.generatorType == ToneProbe::logSweep;
+    auto strongestReference = 0.0f;
+
+    if (sweeping)
+        for (int k = 0; k < hopSizes::bins; ++k)
+            strongestReference = juce::jmax (strongestReference, std::norm (binsA[(size_t) k]));
+
+    const auto passageWeight = strongestReference > 0.0f ? 1.0f / strongestReference : 0.0f;
+
     for (int k = 0; k < hopSizes::bins; ++k)
     {
         const auto r = binsA[(size_t) k];
@@ -341,15 +357,18 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
         const auto measuredPower = std::norm (m);
 
         average (spectra.referencePower[(size_t) k], referencePower, a);
-        average (spectra.referencePowerDenominator[(size_t) k], referencePower, a);
         average (spectra.measuredPower[(size_t) k], measuredPower, a);
+
+        const auto bk = sweeping ? b * juce::jmin (1.0f, referencePower * passageWeight) : b;
+        const auto ak = 1.0f - bk;
+        average (spectra.referencePowerDenominator[(size_t) k], referencePower, ak);
 
         // conj (r) x m, averaged, in plain float arithmetic: the same roundings as the complex
         // operators give for finite values, without their checks for infinities.
         const auto productRe = r.real() * m.real() + r.imag() * m.imag();
         const auto productIm = r.real() * m.imag() - r.imag() * m.real();
-        cross[2 * k] = cross[2 * k] * a + productRe * b;
-        cross[2 * k + 1] = cross[2 * k + 1] * a + productIm * b;
+        cross[2 * k] = cross[2 * k] * ak + productRe * bk;
+        cross[2 * k + 1] = cross[2 * k + 1] * ak + productIm * bk;
 
         const auto hz = k * binHz;
 

@@ -203,6 +203,7 @@ private:
     FramePairTransform transform;
     StereoLagSearch stereoLagSearch;
     std::vector<float> frameA, frameB;
+    float referenceFramePeak = 0.0f; // of the hop's reference frame, before its window
     std::vector<std::complex<float>> binsA, binsB;
 
     JUCE_DECLARE_NON_COPYABLE (LiveAnalysis)

@@ -430,10 +430,12 @@ TEST (HarmonicAnalysis, LogSweepThroughALinearPathLeavesTheDistortionCurvesClean
             if (gridFrequencyHz ((int) g) < 150.0)
                 continue;
 
+            // A point reads its frame whole (not smoothed up from the floor): the uncompensated
+            // delay leaves about -88 dB of the moving tone's sidelobes unexplained near harmonic 2.
             ++pointsPassed;
             EXPECT_LE (r.sweepThdPercent[g], 0.01f) << where;
             for (size_t k = 1; k < 7; ++k)
-                EXPECT_LE (r.sweepHarmonicDb[k][g], -90.0f) << "harmonic " << k + 1 << " at " << where;
+                EXPECT_LE (r.sweepHarmonicDb[k][g], -85.0f) << "harmonic " << k + 1 << " at " << where;
         }
 
         EXPECT_GT (pointsPassed, 80) << c.delay;
@@ -443,7 +445,9 @@ TEST (HarmonicAnalysis, LogSweepThroughALinearPathLeavesTheDistortionCurvesClean
 TEST (HarmonicAnalysis, LogSweepTransferOfALatentPathReadsItsGainInEveryBin)
 {
     // -6.02 dB, plain and 10 ms late (compensated), under sweeps of 3 s and 10 s from 20 Hz to
-    // 20 kHz: the frames lined up without wrapping, every bin the sweep passed reads the gain.
+    // 20 kHz: the frames lined up without wrapping, every bin the sweep passed reads the gain,
+    // just after the sweep and while its next pass is halfway up (a bin keeps what it measured
+    // until the sweep comes back, however long ago that passage was).
     constexpr double rate = 48000.0;
 
     for (const auto seconds : { 3.0, 10.0 })
@@ -458,20 +462,106 @@ TEST (HarmonicAnalysis, LogSweepTransferOfALatentPathReadsItsGainInEveryBin)
 
             ProbeRun run (rate, logSweepType, 1000.0);
             run.context.detectedLatencySamples = delay;
-            run.feed (sweep, gainAndDelay (0.5, delay), seconds + 0.2);
-            const auto& spectra = run.analysis->getSpectra();
-            auto worstDb = 0.0;
+            double fed = 0.0;
 
-            for (int k = (int) std::ceil (20.0 * hopSizes::frame / rate); k <= (int) (20000.0 * hopSizes::frame / rate); ++k)
+            for (const auto until : { seconds + 0.2, 1.5 * seconds })
             {
-                const auto gainDb = dbOf (std::abs (spectra.crossSpectrum[(size_t) k]) / std::max (1.0e-12f, spectra.referencePowerDenominator[(size_t) k]));
-                if (std::abs (gainDb - dbOf (0.5)) > std::abs (worstDb))
-                    worstDb = gainDb - dbOf (0.5);
-            }
+                run.feed (sweep, gainAndDelay (0.5, delay), until - fed);
+                fed = until;
+                const auto& spectra = run.analysis->getSpectra();
+                auto worstDb = 0.0;
 
-            EXPECT_LT (std::abs (worstDb), 0.5) << seconds << " s, delay " << delay;
-            std::cout << seconds << " s sweep, delay " << delay << ": worst magnitude error " << worstDb << " dB\n";
+                for (int k = (int) std::ceil (20.0 * hopSizes::frame / rate); k <= (int) (20000.0 * hopSizes::frame / rate); ++k)
+                {
+                    const auto gainDb = dbOf (std::abs (spectra.crossSpectrum[(size_t) k]) / std::max (1.0e-12f, spectra.referencePowerDenominator[(size_t) k]));
+                    if (std::abs (gainDb - dbOf (0.5)) > std::abs (worstDb))
+                        worstDb = gainDb - dbOf (0.5);
+                }
+
+                EXPECT_LT (std::abs (worstDb), 0.5) << seconds << " s, delay " << delay << ", after " << until << " s";
+                std::cout << seconds << " s sweep, delay " << delay << ", after " << until << " s: worst magnitude error " << worstDb << " dB\n";
+            }
         }
+    }
+}
+
+TEST (HarmonicAnalysis, LogSweepCurvesReadTheWholeFundamentalAndTheClosedFormThd)
+{
+    // A -6 dBFS sweep from 20 Hz to 20 kHz, played once: at 3 s it moves about 40 bins within a
+    // frame near 10 kHz. Through unity, plain and 10 ms late (compensated), the fundamental
+    // reads the sweep's level everywhere; through x + 0.2 x^2 (harmonic 2 at 0.2 x 0.5 / 2 =
+    // 5 % of the fundamental, and a DC offset) the THD reads 5 % wherever harmonic 2 lies below
+    // Nyquist and the frame tells it from the fundamental's lobe.
+    constexpr double rate = 48000.0, level = 0.5;
+    constexpr double lowestResolvedHz = 45.0;
+    const struct
+    {
+        const char* name;
+        double seconds;
+        int delay;
+        double x2, thdPercent;
+    } cases[] = {
+        { "unity, 3 s", 3.0, 0, 0.0, 0.0 },
+        { "unity, 10 s", 10.0, 0, 0.0, 0.0 },
+        { "latent unity, 3 s", 3.0, 480, 0.0, 0.0 },
+        { "even-order curve, 3 s", 3.0, 0, 0.2, 5.0 },
+        { "even-order curve, 10 s", 10.0, 0, 0.2, 5.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto seconds = c.seconds;
+        const Signal sweep = [seconds] (int n)
+        {
+            const auto t = n / rate;
+            return t >= seconds ? 0.0 : level * std::sin (twoPi * 20.0 * seconds / std::log (1000.0) * (std::pow (1000.0, t / seconds) - 1.0));
+        };
+        const auto x2 = c.x2;
+        const auto delay = c.delay;
+        const Path path = [x2, delay] (const Signal& probe, int n)
+        {
+            const auto x = n >= delay ? probe (n - delay) : 0.0;
+            return x + x2 * x * x;
+        };
+
+        ProbeRun run (rate, logSweepType, 1000.0);
+        run.context.latencyCompensation = delay > 0;
+        run.context.detectedLatencySamples = delay;
+        const auto& r = run.feed (sweep, path, seconds + 0.1);
+        double worstFundamentalDb = 0.0, lowestThd = 1.0e9, highestThd = 0.0;
+        int pointsRead = 0;
+
+        for (int g = 0; g < curveSizes::frequencyGrid; ++g)
+        {
+            const auto hz = gridFrequencyHz (g);
+            const auto where = ::testing::Message() << c.name << " at " << hz << " Hz";
+
+            if (r.sweepFundamentalDb[(size_t) g] <= -120.0f)
+                continue;
+
+            ++pointsRead;
+            const auto errorDb = r.sweepFundamentalDb[(size_t) g] - dbOf (level);
+            if (std::abs (errorDb) > std::abs (worstFundamentalDb))
+                worstFundamentalDb = errorDb;
+
+            if (c.x2 == 0.0)
+            {
+                EXPECT_NEAR (errorDb, 0.0, 0.1) << where;
+                EXPECT_LE (r.sweepThdPercent[(size_t) g], 0.1f) << where;
+            }
+            else if (hz >= lowestResolvedHz && hz < 0.45 * rate / 2.0)
+            {
+                EXPECT_NEAR (r.sweepThdPercent[(size_t) g], c.thdPercent, 0.1 * c.thdPercent) << where;
+                lowestThd = std::min (lowestThd, (double) r.sweepThdPercent[(size_t) g]);
+                highestThd = std::max (highestThd, (double) r.sweepThdPercent[(size_t) g]);
+            }
+        }
+
+        EXPECT_GE (pointsRead, curveSizes::frequencyGrid - 4) << c.name;
+        std::cout << c.name << ": " << pointsRead << " points, worst fundamental " << worstFundamentalDb << " dB";
+        if (c.x2 != 0.0)
+            std::cout << ", THD " << lowestThd << ".." << highestThd << " %";
+        std::cout << "\n";
     }
 }
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iostream>
+
 namespace
 {
 void setRaw (BrivolanAudioProcessor& processor, const char* id, float raw)
@@ -83,4 +86,71 @@ TEST (ProcessorAnalysis, PublishedLatencyOfAPureDelayHoldsWithCompensation)
     processor.refreshAndPublish (true);
     processor.getTraceReportSnapshot (snapshot);
     EXPECT_EQ (snapshot.latencySamples, 0.0f) << "a capture reset forgets the latency";
+}
+
+TEST (ProcessorAnalysis, LiveMagnitudeUnderALogSweepHoldsEveryFrequencyOnceTheSweepHasPlayed)
+{
+    // -6.02 dB, plain and 10 ms late, under 3 s and 10 s sweeps from 20 Hz to 20 kHz: the
+    // processor finds the latency while the sweep plays, and once the sweep has played the
+    // published magnitude reads the gain from 20 Hz to 20 kHz, and still does halfway up the
+    // next pass.
+    constexpr double rate = 48000.0;
+    const struct
+    {
+        float seconds;
+        int delay;
+    } cases[] = { { 3.0f, 0 }, { 3.0f, 480 }, { 10.0f, 0 }, { 10.0f, 480 } };
+
+    for (const auto& c : cases)
+    {
+        BrivolanAudioProcessor processor;
+        processor.prepareToPlay (rate, 512);
+        processor.forceTraceModeForTesting (traceModeHosted);
+        setRaw (processor, "generator_type", (float) generatorLogSweep);
+        setRaw (processor, "generator_sweep_seconds", c.seconds);
+
+        const auto sweep = [&c] (int n)
+        {
+            if (n < 0)
+                return 0.0;
+            const auto t = std::fmod (n / rate, (double) c.seconds);
+            return 0.25 * std::sin (juce::MathConstants<double>::twoPi * 20.0 * c.seconds / std::log (1000.0) * (std::pow (1000.0, t / c.seconds) - 1.0));
+        };
+
+        juce::AudioBuffer<float> reference (1, 512), measured (1, 512);
+        TraceReportSnapshot snapshot;
+        int start = 0;
+
+        for (const auto until : { c.seconds + 0.1, 1.5 * c.seconds })
+        {
+            for (; start < until * rate; start += 512)
+            {
+                for (int i = 0; i < 512; ++i)
+                {
+                    reference.setSample (0, i, (float) sweep (start + i));
+                    measured.setSample (0, i, (float) (0.5 * sweep (start + i - c.delay)));
+                }
+
+                processor.ingestAnalysisBlock (reference, measured);
+            }
+
+            processor.refreshAndPublish (true);
+            processor.getTraceReportSnapshot (snapshot);
+            auto worstDb = 0.0f;
+            auto worstHz = 0.0f;
+
+            for (int i = 0; i < curveSizes::frequencyGrid; ++i)
+            {
+                if (std::abs (snapshot.magnitudeDb[i] + 6.02f) > std::abs (worstDb))
+                {
+                    worstDb = snapshot.magnitudeDb[i] + 6.02f;
+                    worstHz = snapshot.frequencyHz[i];
+                }
+            }
+
+            EXPECT_LT (std::abs (worstDb), 0.5f) << c.seconds << " s, delay " << c.delay << ", after " << until << " s, at " << worstHz << " Hz";
+            EXPECT_EQ (snapshot.latencySamples, (float) c.delay) << c.seconds << " s, delay " << c.delay;
+            std::cout << c.seconds << " s sweep, delay " << c.delay << ", after " << until << " s: worst magnitude error " << worstDb << " dB\n";
+        }
+    }
 }
