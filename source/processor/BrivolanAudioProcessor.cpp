@@ -108,7 +108,7 @@ void BrivolanAudioProcessor::setCaptureCapacityForTesting (int samples)
 bool BrivolanAudioProcessor::captureNeedsHistories() const noexcept
 {
     return startingTrace || traceRunner.isRunning() || traceRunner.isComplete()
-           || classification.measurementProfile == measurementProfileTimeBased || traceControlsSelectTimeBased();
+           || targetClassifier.getClassification().measurementProfile == measurementProfileTimeBased || targetClassifier.traceControlsSelectTimeBased();
 }
 
 CaptureHistories BrivolanAudioProcessor::makeHistoriesIfMissing()

@@ -3,8 +3,6 @@
 #include "analysis/CaptureHistories.h"
 #include "analysis/LevelCurveAnalysis.h"
 #include "analysis/LiveAnalysis.h"
-#include "classification/KeywordScoring.h"
-#include "classification/MeasurementClassification.h"
 #include "processor/ComparePaths.h"
 #include "processor/CurveStage.h"
 #include "processor/FullTraceRunner.h"
@@ -18,6 +16,7 @@
 #include "processor/ProbeSequence.h"
 #include "processor/SignalRouting.h"
 #include "processor/SnapshotPublisher.h"
+#include "processor/TargetClassifier.h"
 #include "processor/TraceReportSnapshot.h"
 #include "report/TraceCatalogue.h"
 #include "report/TraceFolderWriter.h"
@@ -147,7 +146,6 @@ public:
     const juce::AudioBuffer<float>& getGeneratorBuffer() const noexcept { return generatorBuffer; }
 
     int getTraceMode() const noexcept { return linkedPair.getMode(); }
-    const MeasurementClassification& getMeasurementClassification() const noexcept { return classification; }
 
     /** Registers or refreshes this instance in the process-wide link registry. */
     void sendLinkHeartbeat();
@@ -291,22 +289,11 @@ public:
     bool setHostedParameterFromText (int index, const juce::String& text);
 
     //==============================================================================
-    // Classification of plug-in A
+    // Classification of plug-in A and the parameter probe mapping
 
-    /** Name evidence about A; written under processingLock, so read it on the audio thread or under that lock. */
-    const ClassificationScores& getClassificationScores() const noexcept { return classificationScores; }
-
-    /** Stores a profile and subtype (subtype 0: the one A's category token and name point to) and derives the rest. */
-    void setMeasurementClassification (int profile, int subtype);
-
-    /** With plug-in A loaded, sets profile and subtype from trace_focus and reality_check_mode. */
-    void selectProfileFromTraceFocus();
-
-    /**
-        Puts the classification back on the pair the trace controls select, resetting the capture
-        state when that changes it; nothing without A or while a full trace runs or is complete.
-    */
-    void runRealityCheck (const TraceReportSnapshot& snapshot);
+    /** Scores, classification and reality check (TargetClassifier.h states its threads). */
+    TargetClassifier& classifier() noexcept { return targetClassifier; }
+    const TargetClassifier& classifier() const noexcept { return targetClassifier; }
 
     const ParameterMappingState& getParameterMappingState() const noexcept { return mapping; }
 
@@ -398,13 +385,6 @@ private:
     std::unique_ptr<juce::AudioPluginInstance> createMirroredProbeInstance (const juce::PluginDescription& description);
     juce::AudioProcessorParameter* getHostedParameter (int index) const;
 
-    // Classification that loading and unloading set off.
-    juce::String categoryTokenFor (const juce::PluginDescription& description) const;
-    /** Name evidence about a new instance, read before it is installed (message thread). */
-    ClassificationScores scoreHostedTarget (const juce::AudioPluginInstance& instance, const juce::PluginDescription& description) const;
-    void classifyHostedTarget (const ClassificationScores& newScores);
-    void clearHostedTargetClassification();
-
     // Work of other stages that loading and unloading set off; empty until those stages exist.
     void resetOfflineProbeCycle();
     /** B's path labels for its name, and both paths back to no result and no sweep. Caller holds processingLock. */
@@ -450,30 +430,19 @@ private:
 
     std::function<double()> clock { []
         { return juce::Time::getMillisecondCounterHiRes(); } };
-    MeasurementClassification classification;
     ProbeGenerator generator;
     ProbeSequence sequence;
     LinkedPair linkedPair { instanceId, [this]
         { return nowMs(); } };
 
-    ClassificationScores classificationScores;
     ParameterProbeEngine probeEngine { processingLock, [this]
         { return probeTarget(); } };
     ParameterMappingState& mapping = probeEngine.getState(); // the engine's, where the snapshot builder reads it
 
-    float delaySubtypeScore() const noexcept { return classificationScores.subtype (measurementSubtypeDelay); }
-    float reverbSubtypeScore() const noexcept { return classificationScores.subtype (measurementSubtypeReverb); }
+    TargetClassifier::Hooks classifierHooks();
+    TargetClassifier targetClassifier { processingLock, classifierHooks() };
 
-    // Filled in by the transfer analysis.
-    float pitchProfileScore() const noexcept { return classificationScores.profile (measurementProfilePitch); }
-    float modulationProfileScore() const noexcept { return classificationScores.profile (measurementProfileModulation); }
     int detectedLatencySamples() const noexcept { return curveStage.detectedLatencySamples(); }
-
-    std::pair<int, int> classifiedProfileAndSubtype() const;
-    void runMeasuredRealityComparison (const TraceReportSnapshot& snapshot);
-
-    /** With A loaded, whether trace_focus and reality_check_mode select the Time-Based profile. */
-    bool traceControlsSelectTimeBased() const noexcept;
 
     /** Makes the capture histories when a change of the trace controls off the audio thread turns live capture on. */
     struct TraceControlListener : juce::AudioProcessorValueTreeState::Listener

@@ -61,7 +61,7 @@ void FullTraceRunner::resetForNewTrace()
 {
     auto& p = processor;
     clearRecord();
-    p.selectProfileFromTraceFocus();
+    p.classifier().selectProfileFromTraceFocus();
     p.resetCaptureState();
     p.clearParameterMapping();
     p.updateTraceMode();

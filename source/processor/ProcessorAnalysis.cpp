@@ -16,7 +16,7 @@ LiveAnalysisContext BrivolanAudioProcessor::makeLiveAnalysisContext() const noex
 {
     LiveAnalysisContext context;
     context.sampleRate = sampleRate;
-    context.capturing = isFullTraceRunning() || classification.measurementProfile == measurementProfileTimeBased;
+    context.capturing = isFullTraceRunning() || targetClassifier.getClassification().measurementProfile == measurementProfileTimeBased;
     context.traceMode = getTraceMode();
     const auto& partner = linkedPair.getPartnerWindow();
     context.partnerValid = partner.valid;
@@ -25,8 +25,8 @@ LiveAnalysisContext BrivolanAudioProcessor::makeLiveAnalysisContext() const noex
     context.generatorType = getEffectiveGeneratorType();
     context.generatorFrequencyHz = getEffectiveGeneratorFrequency();
     context.measurementProfile = getEffectiveMeasurementProfile();
-    context.pitchProfileScore = pitchProfileScore();
-    context.modulationProfileScore = modulationProfileScore();
+    context.pitchProfileScore = targetClassifier.getScores().profile (measurementProfilePitch);
+    context.modulationProfileScore = targetClassifier.getScores().profile (measurementProfileModulation);
     context.analysisAveraging = parameterCache.raw (ParameterIndex::analysisAveraging);
     context.latencyCompensation = parameterCache.flag (ParameterIndex::latencyCompensation);
     context.precisionHarmonics = parameterCache.flag (ParameterIndex::precisionHarmonics);
@@ -79,6 +79,7 @@ CurveStage::Settings BrivolanAudioProcessor::curveStageSettings() const noexcept
     settings.magnitudeSmoothing = parameterCache.choice (ParameterIndex::magnitudeSmoothing);
     settings.latencyHidden = ! isFullTraceRunning() && isSteadyToneGenerator (getEffectiveGeneratorType());
     settings.referencePresent = liveAnalysis.getReadings().referenceRmsReadingDb > -90.0f;
+    const auto& classification = targetClassifier.getClassification();
     settings.profile = classification.measurementProfile;
     settings.subtype = classification.measurementSubtype;
     settings.timeBased = classification.measurementProfile == measurementProfileTimeBased;

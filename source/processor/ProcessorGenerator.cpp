@@ -81,17 +81,18 @@ float BrivolanAudioProcessor::getEffectiveGeneratorFrequency() const noexcept
 
 int BrivolanAudioProcessor::getEffectiveMeasurementProfile() const noexcept
 {
-    return effectiveMeasurementProfile (getTraceMode(), getRealityCheckMode(), classification.measurementProfile, classificationScores);
+    return effectiveMeasurementProfile (getTraceMode(), getRealityCheckMode(), targetClassifier.getClassification().measurementProfile, targetClassifier.getScores());
 }
 
 int BrivolanAudioProcessor::timeBasedSubtypeInForce() const noexcept
 {
-    const auto subtype = classification.measurementSubtype;
+    const auto subtype = targetClassifier.getClassification().measurementSubtype;
 
     if (subtype != measurementSubtypeNone)
         return subtype;
 
-    return timeBasedSubtypeFromScores (delaySubtypeScore(), reverbSubtypeScore());
+    const auto& scores = targetClassifier.getScores();
+    return timeBasedSubtypeFromScores (scores.subtype (measurementSubtypeDelay), scores.subtype (measurementSubtypeReverb));
 }
 
 //==============================================================================

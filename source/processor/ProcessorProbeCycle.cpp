@@ -197,10 +197,6 @@ MeasuredComparisonInputs BrivolanAudioProcessor::gatherMeasuredComparisonInputs 
     in.sequenceStarted = s.sequenceStarted;
     in.levelCurveCoverage = getLevelCurveCoverage (s);
 
-    in.profile = classification.measurementProfile;
-    in.subtype = classification.measurementSubtype;
-    in.scores = classificationScores;
-
     const auto& cues = liveAnalysis.getBehaviourCues();
     in.pitchShift = cues.pitchShift;
     in.separateVoice = cues.separateVoice;
@@ -231,13 +227,33 @@ MeasuredComparisonInputs BrivolanAudioProcessor::gatherMeasuredComparisonInputs 
     return in;
 }
 
-void BrivolanAudioProcessor::runMeasuredRealityComparison (const TraceReportSnapshot& snapshot)
+TargetClassifier::Hooks BrivolanAudioProcessor::classifierHooks()
 {
-    const auto outcome = runMeasuredComparison (gatherMeasuredComparisonInputs (snapshot));
+    TargetClassifier::Hooks hooks;
+    hooks.hasTarget = [this]
+    { return hasHostedPlugin(); };
+    hooks.targetCategoryToken = [this]
+    { return hosted.a.getCategoryToken(); };
+    hooks.targetName = [this]
+    { return hosted.a.getName(); };
+    hooks.traceControls = [this]
+    {
+        return TargetClassifier::TraceControls { toTraceFocus (parameterCache.choice (ParameterIndex::traceFocus)),
+            getRealityCheckMode(),
+            parameterCache.choice (ParameterIndex::realityCheckMode) };
+    };
+    hooks.fullTraceHolds = [this]
+    { return isFullTraceRunning() || isFullTraceComplete(); };
+    hooks.resetCapture = [this]
+    { resetCaptureState(); };
+    hooks.clearMapping = [this]
+    { clearParameterMapping(); };
+    hooks.measuredInputs = [this] (const TraceReportSnapshot& snapshot)
+    { return gatherMeasuredComparisonInputs (snapshot); };
+    return hooks;
+}
 
-    if (outcome.changed)
-        setMeasurementClassification (outcome.profile, outcome.subtype);
-
-    if (outcome.resetCapture)
-        resetCaptureState();
+void BrivolanAudioProcessor::clearParameterMapping()
+{
+    probeEngine.clearParameterMapping();
 }

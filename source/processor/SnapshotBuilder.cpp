@@ -107,7 +107,7 @@ void SnapshotPublisher::build (TraceReportSnapshot& record)
     record.behaviourCues = p.liveAnalysis.getBehaviourCues();
     record.pluginACategory = p.hosted.a.getCategoryToken();
     record.realityCheckMode = p.getRealityCheckMode();
-    record.classification = p.classification;
+    record.classification = p.classifier().getClassification();
     record.traceMode = p.getTraceMode();
     record.sequenceStep = p.getSequenceStep();
     fillSequenceProgress (record);
