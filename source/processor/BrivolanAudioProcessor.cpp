@@ -15,7 +15,7 @@ BrivolanAudioProcessor::BrivolanAudioProcessor()
     , parameters (*this, nullptr, "PARAMETERS", createParameterLayout())
     , parameterCache (parameters)
 {
-    sequence.restart (nowMs());
+    source.getSequence().restart (nowMs());
 
     for (auto index : { ParameterIndex::traceFocus, ParameterIndex::realityCheckMode })
         parameters.addParameterListener (parameterId (index), &traceControlListener);
@@ -263,8 +263,8 @@ void BrivolanAudioProcessor::resetCaptureState()
 {
     liveAnalysis.reset();
     curveStage.requestReset();
-    generator.reset();
-    sequence.restart (nowMs());
+    source.getGenerator().reset();
+    source.getSequence().restart (nowMs());
     publisher.makeDue(); // the next block taken in publishes at once
     publisher.resetReadings();
     costA = {};

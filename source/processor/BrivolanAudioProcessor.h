@@ -12,8 +12,7 @@
 #include "processor/ParameterMapping.h"
 #include "processor/ParameterProbeEngine.h"
 #include "processor/PluginParameters.h"
-#include "processor/ProbeGenerator.h"
-#include "processor/ProbeSequence.h"
+#include "processor/ProbeSource.h"
 #include "processor/SignalRouting.h"
 #include "processor/SnapshotPublisher.h"
 #include "processor/TargetClassifier.h"
@@ -123,26 +122,15 @@ public:
     */
     void renderGeneratorBlock (int channels, int n) noexcept;
 
-    GeneratorSettings getEffectiveGeneratorSettings() const noexcept;
-    int getEffectiveGeneratorType() const noexcept;
-    float getEffectiveGeneratorFrequency() const noexcept;
-
-    /** The profile that picks the linked schedule and the pass length. */
-    int getEffectiveMeasurementProfile() const noexcept;
+    /** Generator, sequence, pause state and the settings in force (ProbeSource.h states its threads). */
+    ProbeSource& probeSource() noexcept { return source; }
+    const ProbeSource& probeSource() const noexcept { return source; }
 
     static const std::array<MeasurementPreset, measurementPresetCount>& getMeasurementPresets() { return ::getMeasurementPresets(); }
 
     /** Sets the thirteen parameters of preset `index` (0..5) and publishes; other indices do nothing. */
     void applyMeasurementPreset (int index);
 
-    double getSequenceDuration() const noexcept;
-    int getSequenceStep() const noexcept;
-    void updateSequenceCompletion() noexcept;
-
-    /** Once per block with the block's input level; returns output_mode limited to 0..1. */
-    int updatePauseState (float inputLevelDb) noexcept;
-
-    const ProbeSequence& getSequence() const noexcept { return sequence; }
     const juce::AudioBuffer<float>& getGeneratorBuffer() const noexcept { return generatorBuffer; }
 
     int getTraceMode() const noexcept { return linkedPair.getMode(); }
@@ -159,9 +147,8 @@ public:
     /** The time every sequence and cost reading uses, in milliseconds. */
     double nowMs() const { return clock(); }
 
-    // Seams for tests: a clock, the noise seed, and a TraceMode that overrides the computed one.
+    // Seams for tests: a clock and a TraceMode that overrides the computed one.
     void setClockForTesting (std::function<double()> newClock) { clock = std::move (newClock); }
-    void setNoiseSeedForTesting (juce::int64 seed) noexcept { generator.setNoiseSeed (seed); }
     void forceTraceModeForTesting (int mode);
 
     //==============================================================================
@@ -430,8 +417,6 @@ private:
 
     std::function<double()> clock { []
         { return juce::Time::getMillisecondCounterHiRes(); } };
-    ProbeGenerator generator;
-    ProbeSequence sequence;
     LinkedPair linkedPair { instanceId, [this]
         { return nowMs(); } };
 
@@ -441,6 +426,8 @@ private:
 
     TargetClassifier::Hooks classifierHooks();
     TargetClassifier targetClassifier { processingLock, classifierHooks() };
+    ProbeSource::Hooks probeSourceHooks();
+    ProbeSource source { parameterCache, targetClassifier, probeSourceHooks() };
 
     int detectedLatencySamples() const noexcept { return curveStage.detectedLatencySamples(); }
 
@@ -467,7 +454,6 @@ private:
 
     /** What the curve stage of the build under way reads besides the spectra. */
     CurveStage::Settings curveStageSettings() const noexcept;
-    GeneratorInputs generatorInputsForSample() const noexcept;
 
     void reserveRoutingBuffers (int samples);
     void renderHostedInPreparedPieces (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
@@ -488,7 +474,6 @@ private:
     void installHistories (CaptureHistories&& made);
     void updateHistoriesForCapture();
     bool startingTrace = false; // between the reset and the first program sample of a trace
-    int timeBasedSubtypeInForce() const noexcept;
     void setFloatParameter (ParameterIndex index, float value);
     void setBoolParameter (ParameterIndex index, bool value);
 

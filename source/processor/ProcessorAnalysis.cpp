@@ -22,9 +22,9 @@ LiveAnalysisContext BrivolanAudioProcessor::makeLiveAnalysisContext() const noex
     context.partnerValid = partner.valid;
     context.partnerSampleCount = partner.sampleCount;
     context.partnerSamples = partner.samples.data();
-    context.generatorType = getEffectiveGeneratorType();
-    context.generatorFrequencyHz = getEffectiveGeneratorFrequency();
-    context.measurementProfile = getEffectiveMeasurementProfile();
+    context.generatorType = source.getEffectiveGeneratorType();
+    context.generatorFrequencyHz = source.getEffectiveGeneratorFrequency();
+    context.measurementProfile = source.getEffectiveMeasurementProfile();
     context.pitchProfileScore = targetClassifier.getScores().profile (measurementProfilePitch);
     context.modulationProfileScore = targetClassifier.getScores().profile (measurementProfileModulation);
     context.analysisAveraging = parameterCache.raw (ParameterIndex::analysisAveraging);
@@ -77,7 +77,7 @@ CurveStage::Settings BrivolanAudioProcessor::curveStageSettings() const noexcept
     settings.phaseUnwrap = parameterCache.flag (ParameterIndex::phaseUnwrap);
     settings.phaseNormalize = parameterCache.flag (ParameterIndex::phaseNormalize);
     settings.magnitudeSmoothing = parameterCache.choice (ParameterIndex::magnitudeSmoothing);
-    settings.latencyHidden = ! isFullTraceRunning() && isSteadyToneGenerator (getEffectiveGeneratorType());
+    settings.latencyHidden = ! isFullTraceRunning() && isSteadyToneGenerator (source.getEffectiveGeneratorType());
     settings.referencePresent = liveAnalysis.getReadings().referenceRmsReadingDb > -90.0f;
     const auto& classification = targetClassifier.getClassification();
     settings.profile = classification.measurementProfile;

@@ -70,8 +70,8 @@ void BrivolanAudioProcessor::runOfflineProbeCycle()
             probeCycle.mirroredStateFingerprint = probeCycle.stableFingerprint;
         }
 
-        updateSequenceCompletion();
-        sequenceComplete = sequence.isComplete();
+        source.updateSequenceCompletion();
+        sequenceComplete = source.getSequence().isComplete();
         start.ready = getTraceMode() == traceModeHosted && ! probeCycle.controlsSettling && sequenceComplete;
         start.stableFingerprint = probeCycle.stableFingerprint;
         start.realityCheckMode = (int) std::lround (parameterCache.raw (ParameterIndex::realityCheckMode));
@@ -92,8 +92,8 @@ void BrivolanAudioProcessor::runOfflineProbeCycle()
     bool completedNow;
     {
         const juce::ScopedLock sl (processingLock);
-        updateSequenceCompletion();
-        completedNow = sequence.isComplete();
+        source.updateSequenceCompletion();
+        completedNow = source.getSequence().isComplete();
     }
 
     if (completedNow)
@@ -207,9 +207,9 @@ MeasuredComparisonInputs BrivolanAudioProcessor::gatherMeasuredComparisonInputs 
     in.restorationLevel = cues.restorationLevel;
 
     in.traceMode = getTraceMode();
-    in.sequencePaused = sequence.isPaused();
-    in.generatorType = getEffectiveGeneratorType();
-    in.generatorFrequencyHz = getEffectiveGeneratorFrequency();
+    in.sequencePaused = source.getSequence().isPaused();
+    in.generatorType = source.getEffectiveGeneratorType();
+    in.generatorFrequencyHz = source.getEffectiveGeneratorFrequency();
     in.categoryToken = hosted.a.getCategoryToken();
     in.name = hosted.a.getName();
 

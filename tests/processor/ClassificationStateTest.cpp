@@ -48,7 +48,7 @@ public:
     /** Moves the clock on, so that a capture reset from here on shows as a new sequence start. */
     void tick() { now += 1000.0; }
 
-    double sequenceStart() const { return processor.getSequence().getStartMs(); }
+    double sequenceStart() const { return processor.probeSource().getSequence().getStartMs(); }
     const MeasurementClassification& classification() const { return processor.classifier().getClassification(); }
 
     TraceReportSnapshot published() const
@@ -322,16 +322,16 @@ TEST (TargetScores, OutsideTheHostedSetUpClearNameEvidenceStandsInForAnUncovered
     f.processor.classifier().setMeasurementClassification (measurementProfileGeneric, measurementSubtypeNone);
     f.processor.forceTraceModeForTesting (traceModeLinkedGenerator);
 
-    EXPECT_EQ (f.processor.getEffectiveMeasurementProfile(), measurementProfileTimeBased);
-    EXPECT_DOUBLE_EQ (f.processor.getSequenceDuration(), 8.0) << "the Reverb score should pick the reverb pass";
+    EXPECT_EQ (f.processor.probeSource().getEffectiveMeasurementProfile(), measurementProfileTimeBased);
+    EXPECT_DOUBLE_EQ (f.processor.probeSource().getSequenceDuration(), 8.0) << "the Reverb score should pick the reverb pass";
 
     // A covered profile stands as classified.
     f.processor.classifier().setMeasurementClassification (measurementProfileEq, measurementSubtypeNone);
-    EXPECT_EQ (f.processor.getEffectiveMeasurementProfile(), measurementProfileEq);
+    EXPECT_EQ (f.processor.probeSource().getEffectiveMeasurementProfile(), measurementProfileEq);
 
     // Without evidence there is nothing to stand in.
     f.processor.unloadHostedPlugin();
     f.processor.forceTraceModeForTesting (traceModeLinkedGenerator);
-    EXPECT_EQ (f.processor.getEffectiveMeasurementProfile(), measurementProfileGeneric);
-    EXPECT_DOUBLE_EQ (f.processor.getSequenceDuration(), 13.0);
+    EXPECT_EQ (f.processor.probeSource().getEffectiveMeasurementProfile(), measurementProfileGeneric);
+    EXPECT_DOUBLE_EQ (f.processor.probeSource().getSequenceDuration(), 13.0);
 }
