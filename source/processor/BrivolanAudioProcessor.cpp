@@ -220,14 +220,7 @@ int BrivolanAudioProcessor::getChoiceIndex (const juce::String& identifier) cons
 
 void BrivolanAudioProcessor::setChoiceParameterIndex (const juce::String& identifier, int index)
 {
-    auto* parameter = parameters.getParameter (identifier);
-
-    if (parameter == nullptr)
-        return;
-
-    const auto steps = parameter->getNumSteps();
-    const auto normalised = steps > 1 ? (float) juce::jlimit (0, steps - 1, index) / (float) (steps - 1) : 0.0f;
-    parameter->setValueNotifyingHost (normalised);
+    setChoiceIndexNotifyingHost (parameters, identifier, index);
 }
 
 int BrivolanAudioProcessor::getRealityCheckMode() const

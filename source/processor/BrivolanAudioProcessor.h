@@ -8,7 +8,6 @@
 #include "processor/FullTraceRunner.h"
 #include "processor/HostedPlugins.h"
 #include "processor/LinkedPair.h"
-#include "processor/MeasurementPresets.h"
 #include "processor/ParameterMapping.h"
 #include "processor/ParameterProbeEngine.h"
 #include "processor/PluginParameters.h"
@@ -125,11 +124,6 @@ public:
     /** Generator, sequence, pause state and the settings in force (ProbeSource.h states its threads). */
     ProbeSource& probeSource() noexcept { return source; }
     const ProbeSource& probeSource() const noexcept { return source; }
-
-    static const std::array<MeasurementPreset, measurementPresetCount>& getMeasurementPresets() { return ::getMeasurementPresets(); }
-
-    /** Sets the thirteen parameters of preset `index` (0..5) and publishes; other indices do nothing. */
-    void applyMeasurementPreset (int index);
 
     const juce::AudioBuffer<float>& getGeneratorBuffer() const noexcept { return generatorBuffer; }
 
@@ -427,7 +421,7 @@ private:
     TargetClassifier::Hooks classifierHooks();
     TargetClassifier targetClassifier { processingLock, classifierHooks() };
     ProbeSource::Hooks probeSourceHooks();
-    ProbeSource source { parameterCache, targetClassifier, probeSourceHooks() };
+    ProbeSource source { parameters, parameterCache, targetClassifier, probeSourceHooks() };
 
     int detectedLatencySamples() const noexcept { return curveStage.detectedLatencySamples(); }
 
@@ -474,8 +468,6 @@ private:
     void installHistories (CaptureHistories&& made);
     void updateHistoriesForCapture();
     bool startingTrace = false; // between the reset and the first program sample of a trace
-    void setFloatParameter (ParameterIndex index, float value);
-    void setBoolParameter (ParameterIndex index, bool value);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrivolanAudioProcessor)
 };

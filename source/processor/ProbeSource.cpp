@@ -2,8 +2,8 @@
 
 #include "processor/LinkedPair.h"
 
-ProbeSource::ProbeSource (const ParameterCache& cache, const TargetClassifier& targetClassifier, Hooks newHooks)
-    : parameterCache (cache), classifier (targetClassifier), hooks (std::move (newHooks))
+ProbeSource::ProbeSource (juce::AudioProcessorValueTreeState& parameterTree, const ParameterCache& cache, const TargetClassifier& targetClassifier, Hooks newHooks)
+    : parameters (parameterTree), parameterCache (cache), classifier (targetClassifier), hooks (std::move (newHooks))
 {
 }
 
@@ -126,4 +126,30 @@ int ProbeSource::updatePauseState (float inputLevelDb) noexcept
 
     sequence.updatePause (in, hooks.now());
     return in.outputMode;
+}
+
+//==============================================================================
+void ProbeSource::applyMeasurementPreset (int index)
+{
+    if (index < 0 || index >= measurementPresetCount)
+        return;
+
+    const auto& preset = getMeasurementPresets()[(size_t) index];
+    using P = ParameterIndex;
+
+    setChoiceIndexNotifyingHost (parameters, parameterId (P::analysisMode), preset.analysisMode);
+    setChoiceIndexNotifyingHost (parameters, parameterId (P::referenceSource), preset.referenceSource);
+    setChoiceIndexNotifyingHost (parameters, parameterId (P::measuredSource), preset.measuredSource);
+    setChoiceIndexNotifyingHost (parameters, parameterId (P::generatorType), preset.generatorType);
+    setFloatNotifyingHost (parameters, P::generatorFrequency, preset.generatorFrequency);
+    setFloatNotifyingHost (parameters, P::generatorLevelDb, preset.generatorLevelDb);
+    setFloatNotifyingHost (parameters, P::generatorSweepSeconds, preset.generatorSweepSeconds);
+    setFloatNotifyingHost (parameters, P::analysisAveraging, preset.analysisAveraging);
+    setBoolNotifyingHost (parameters, P::latencyCompensation, preset.latencyCompensation);
+    setBoolNotifyingHost (parameters, P::phaseUnwrap, preset.phaseUnwrap);
+    setBoolNotifyingHost (parameters, P::phaseNormalize, preset.phaseNormalize);
+    setChoiceIndexNotifyingHost (parameters, parameterId (P::magnitudeSmoothing), preset.magnitudeSmoothing);
+    setBoolNotifyingHost (parameters, P::precisionHarmonics, preset.precisionHarmonics);
+
+    hooks.publish();
 }

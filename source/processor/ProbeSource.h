@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/MeasurementPresets.h"
 #include "processor/PluginParameters.h"
 #include "processor/ProbeGenerator.h"
 #include "processor/ProbeSequence.h"
@@ -18,7 +19,8 @@
     sequence and the generator only under that lock (a publish, a trace start or clear, a
     reset of the capture state). The effective settings read the parameter atomics, the
     sequence and the classification, so they are read under the lock or on the audio thread.
-    Nothing here allocates or waits.
+    Nothing here allocates or waits, except applyMeasurementPreset: the message thread sets
+    the preset's parameters through the host and publishes, which waits for the lock.
 */
 class ProbeSource
 {
@@ -30,9 +32,15 @@ public:
         std::function<double()> now; // milliseconds on the processor's clock
         std::function<bool()> targetActive; // plug-in A loaded and not bypassed
         std::function<bool()> hostPlaying; // the host's transport, where the host tells it
+        std::function<void()> publish; // a forced publish, after a preset
     };
 
-    ProbeSource (const ParameterCache& parameterCache, const TargetClassifier& classifier, Hooks hooks);
+    ProbeSource (juce::AudioProcessorValueTreeState& parameters, const ParameterCache& parameterCache, const TargetClassifier& classifier, Hooks hooks);
+
+    static const std::array<MeasurementPreset, measurementPresetCount>& getMeasurementPresets() { return ::getMeasurementPresets(); }
+
+    /** Sets the thirteen parameters of preset `index` (0..5) and publishes; other indices do nothing. Message thread. */
+    void applyMeasurementPreset (int index);
 
     GeneratorSettings getEffectiveGeneratorSettings() const noexcept;
     int getEffectiveGeneratorType() const noexcept;
@@ -61,6 +69,7 @@ public:
 private:
     int timeBasedSubtypeInForce() const noexcept;
 
+    juce::AudioProcessorValueTreeState& parameters;
     const ParameterCache& parameterCache;
     const TargetClassifier& classifier;
     Hooks hooks;

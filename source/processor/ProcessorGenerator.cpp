@@ -1,4 +1,4 @@
-// The processor's side of the probe source, the measurement presets and the linked pair.
+// The processor's side of the probe source and the linked pair.
 #include "processor/BrivolanAudioProcessor.h"
 
 namespace
@@ -50,6 +50,8 @@ ProbeSource::Hooks BrivolanAudioProcessor::probeSourceHooks()
                 return position->getIsPlaying();
         return false;
     };
+    hooks.publish = [this]
+    { refreshAndPublish (true); };
     return hooks;
 }
 
@@ -98,42 +100,4 @@ void BrivolanAudioProcessor::renderGeneratorBlock (int channels, int n) noexcept
 
     for (int channel = 1; channel < usedChannels; ++channel)
         generatorBuffer.copyFrom (channel, 0, generatorBuffer, 0, 0, usedSamples);
-}
-
-//==============================================================================
-void BrivolanAudioProcessor::setFloatParameter (ParameterIndex index, float value)
-{
-    if (auto* parameter = parameters.getParameter (parameterId (index)))
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
-void BrivolanAudioProcessor::setBoolParameter (ParameterIndex index, bool value)
-{
-    if (auto* parameter = parameters.getParameter (parameterId (index)))
-        parameter->setValueNotifyingHost (value ? 1.0f : 0.0f);
-}
-
-void BrivolanAudioProcessor::applyMeasurementPreset (int index)
-{
-    if (index < 0 || index >= measurementPresetCount)
-        return;
-
-    const auto& preset = getMeasurementPresets()[(size_t) index];
-    using P = ParameterIndex;
-
-    setChoiceParameterIndex (parameterId (P::analysisMode), preset.analysisMode);
-    setChoiceParameterIndex (parameterId (P::referenceSource), preset.referenceSource);
-    setChoiceParameterIndex (parameterId (P::measuredSource), preset.measuredSource);
-    setChoiceParameterIndex (parameterId (P::generatorType), preset.generatorType);
-    setFloatParameter (P::generatorFrequency, preset.generatorFrequency);
-    setFloatParameter (P::generatorLevelDb, preset.generatorLevelDb);
-    setFloatParameter (P::generatorSweepSeconds, preset.generatorSweepSeconds);
-    setFloatParameter (P::analysisAveraging, preset.analysisAveraging);
-    setBoolParameter (P::latencyCompensation, preset.latencyCompensation);
-    setBoolParameter (P::phaseUnwrap, preset.phaseUnwrap);
-    setBoolParameter (P::phaseNormalize, preset.phaseNormalize);
-    setChoiceParameterIndex (parameterId (P::magnitudeSmoothing), preset.magnitudeSmoothing);
-    setBoolParameter (P::precisionHarmonics, preset.precisionHarmonics);
-
-    refreshAndPublish (true);
 }

@@ -275,7 +275,7 @@ TEST_F (ProcessorGeneratorTest, PresetsSetTheirThirteenParametersAndPublish)
 {
     // The published record carries the trace focus, so a focus changed behind the processor's back shows whether a preset published.
     setRaw ("trace_focus", 4.0f);
-    processor.applyMeasurementPreset (4);
+    processor.probeSource().applyMeasurementPreset (4);
     EXPECT_EQ (processor.getChoiceIndex ("analysis_mode"), analysisHarmonics);
     EXPECT_EQ (processor.getChoiceIndex ("reference_source"), 0);
     EXPECT_EQ (processor.getChoiceIndex ("measured_source"), 1);
@@ -286,7 +286,7 @@ TEST_F (ProcessorGeneratorTest, PresetsSetTheirThirteenParametersAndPublish)
     EXPECT_FALSE (processor.getBoolParameter ("phase_normalize"));
     EXPECT_EQ (processor.getChoiceIndex ("magnitude_smoothing"), 0);
 
-    processor.applyMeasurementPreset (3);
+    processor.probeSource().applyMeasurementPreset (3);
     EXPECT_EQ (processor.getChoiceIndex ("reference_source"), 1);
     EXPECT_EQ (processor.getChoiceIndex ("generator_type"), generatorOff);
     EXPECT_FALSE (processor.getBoolParameter ("precision_harmonics"));
@@ -301,7 +301,7 @@ TEST_F (ProcessorGeneratorTest, PresetsSetTheirThirteenParametersAndPublish)
     processor.getStateInformation (state);
     for (auto index : { 6, -1 })
     {
-        processor.applyMeasurementPreset (index);
+        processor.probeSource().applyMeasurementPreset (index);
         juce::MemoryBlock unchanged;
         processor.getStateInformation (unchanged);
         EXPECT_EQ (unchanged, state) << index;
