@@ -101,7 +101,7 @@ void BrivolanAudioProcessorEditor::connectChangeHandlers()
         }
 
         applyingPreset = true;
-        processor.applyMeasurementPreset (index - 1);
+        processor.probeSource().applyMeasurementPreset (index - 1);
         applyingPreset = false;
 
         applyControlVisibility();

@@ -15,7 +15,7 @@ BrivolanAudioProcessor::BrivolanAudioProcessor()
     , parameters (*this, nullptr, "PARAMETERS", createParameterLayout())
     , parameterCache (parameters)
 {
-    sequence.restart (nowMs());
+    source.getSequence().restart (nowMs());
 
     for (auto index : { ParameterIndex::traceFocus, ParameterIndex::realityCheckMode })
         parameters.addParameterListener (parameterId (index), &traceControlListener);
@@ -108,7 +108,7 @@ void BrivolanAudioProcessor::setCaptureCapacityForTesting (int samples)
 bool BrivolanAudioProcessor::captureNeedsHistories() const noexcept
 {
     return startingTrace || traceRunner.isRunning() || traceRunner.isComplete()
-           || classification.measurementProfile == measurementProfileTimeBased || traceControlsSelectTimeBased();
+           || targetClassifier.getClassification().measurementProfile == measurementProfileTimeBased || targetClassifier.traceControlsSelectTimeBased();
 }
 
 CaptureHistories BrivolanAudioProcessor::makeHistoriesIfMissing()
@@ -220,14 +220,7 @@ int BrivolanAudioProcessor::getChoiceIndex (const juce::String& identifier) cons
 
 void BrivolanAudioProcessor::setChoiceParameterIndex (const juce::String& identifier, int index)
 {
-    auto* parameter = parameters.getParameter (identifier);
-
-    if (parameter == nullptr)
-        return;
-
-    const auto steps = parameter->getNumSteps();
-    const auto normalised = steps > 1 ? (float) juce::jlimit (0, steps - 1, index) / (float) (steps - 1) : 0.0f;
-    parameter->setValueNotifyingHost (normalised);
+    setChoiceIndexNotifyingHost (parameters, identifier, index);
 }
 
 int BrivolanAudioProcessor::getRealityCheckMode() const
@@ -263,8 +256,8 @@ void BrivolanAudioProcessor::resetCaptureState()
 {
     liveAnalysis.reset();
     curveStage.requestReset();
-    generator.reset();
-    sequence.restart (nowMs());
+    source.getGenerator().reset();
+    source.getSequence().restart (nowMs());
     publisher.makeDue(); // the next block taken in publishes at once
     publisher.resetReadings();
     costA = {};

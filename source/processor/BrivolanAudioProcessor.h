@@ -3,21 +3,18 @@
 #include "analysis/CaptureHistories.h"
 #include "analysis/LevelCurveAnalysis.h"
 #include "analysis/LiveAnalysis.h"
-#include "classification/KeywordScoring.h"
-#include "classification/MeasurementClassification.h"
 #include "processor/ComparePaths.h"
 #include "processor/CurveStage.h"
 #include "processor/FullTraceRunner.h"
 #include "processor/HostedPlugins.h"
 #include "processor/LinkedPair.h"
-#include "processor/MeasurementPresets.h"
 #include "processor/ParameterMapping.h"
 #include "processor/ParameterProbeEngine.h"
 #include "processor/PluginParameters.h"
-#include "processor/ProbeGenerator.h"
-#include "processor/ProbeSequence.h"
+#include "processor/ProbeSource.h"
 #include "processor/SignalRouting.h"
 #include "processor/SnapshotPublisher.h"
+#include "processor/TargetClassifier.h"
 #include "processor/TraceReportSnapshot.h"
 #include "report/TraceCatalogue.h"
 #include "report/TraceFolderWriter.h"
@@ -124,30 +121,13 @@ public:
     */
     void renderGeneratorBlock (int channels, int n) noexcept;
 
-    GeneratorSettings getEffectiveGeneratorSettings() const noexcept;
-    int getEffectiveGeneratorType() const noexcept;
-    float getEffectiveGeneratorFrequency() const noexcept;
+    /** Generator, sequence, pause state and the settings in force (ProbeSource.h states its threads). */
+    ProbeSource& probeSource() noexcept { return source; }
+    const ProbeSource& probeSource() const noexcept { return source; }
 
-    /** The profile that picks the linked schedule and the pass length. */
-    int getEffectiveMeasurementProfile() const noexcept;
-
-    static const std::array<MeasurementPreset, measurementPresetCount>& getMeasurementPresets() { return ::getMeasurementPresets(); }
-
-    /** Sets the thirteen parameters of preset `index` (0..5) and publishes; other indices do nothing. */
-    void applyMeasurementPreset (int index);
-
-    double getSequenceDuration() const noexcept;
-    int getSequenceStep() const noexcept;
-    void updateSequenceCompletion() noexcept;
-
-    /** Once per block with the block's input level; returns output_mode limited to 0..1. */
-    int updatePauseState (float inputLevelDb) noexcept;
-
-    const ProbeSequence& getSequence() const noexcept { return sequence; }
     const juce::AudioBuffer<float>& getGeneratorBuffer() const noexcept { return generatorBuffer; }
 
     int getTraceMode() const noexcept { return linkedPair.getMode(); }
-    const MeasurementClassification& getMeasurementClassification() const noexcept { return classification; }
 
     /** Registers or refreshes this instance in the process-wide link registry. */
     void sendLinkHeartbeat();
@@ -161,9 +141,8 @@ public:
     /** The time every sequence and cost reading uses, in milliseconds. */
     double nowMs() const { return clock(); }
 
-    // Seams for tests: a clock, the noise seed, and a TraceMode that overrides the computed one.
+    // Seams for tests: a clock and a TraceMode that overrides the computed one.
     void setClockForTesting (std::function<double()> newClock) { clock = std::move (newClock); }
-    void setNoiseSeedForTesting (juce::int64 seed) noexcept { generator.setNoiseSeed (seed); }
     void forceTraceModeForTesting (int mode);
 
     //==============================================================================
@@ -291,22 +270,11 @@ public:
     bool setHostedParameterFromText (int index, const juce::String& text);
 
     //==============================================================================
-    // Classification of plug-in A
+    // Classification of plug-in A and the parameter probe mapping
 
-    /** Name evidence about A; written under processingLock, so read it on the audio thread or under that lock. */
-    const ClassificationScores& getClassificationScores() const noexcept { return classificationScores; }
-
-    /** Stores a profile and subtype (subtype 0: the one A's category token and name point to) and derives the rest. */
-    void setMeasurementClassification (int profile, int subtype);
-
-    /** With plug-in A loaded, sets profile and subtype from trace_focus and reality_check_mode. */
-    void selectProfileFromTraceFocus();
-
-    /**
-        Puts the classification back on the pair the trace controls select, resetting the capture
-        state when that changes it; nothing without A or while a full trace runs or is complete.
-    */
-    void runRealityCheck (const TraceReportSnapshot& snapshot);
+    /** Scores, classification and reality check (TargetClassifier.h states its threads). */
+    TargetClassifier& classifier() noexcept { return targetClassifier; }
+    const TargetClassifier& classifier() const noexcept { return targetClassifier; }
 
     const ParameterMappingState& getParameterMappingState() const noexcept { return mapping; }
 
@@ -398,13 +366,6 @@ private:
     std::unique_ptr<juce::AudioPluginInstance> createMirroredProbeInstance (const juce::PluginDescription& description);
     juce::AudioProcessorParameter* getHostedParameter (int index) const;
 
-    // Classification that loading and unloading set off.
-    juce::String categoryTokenFor (const juce::PluginDescription& description) const;
-    /** Name evidence about a new instance, read before it is installed (message thread). */
-    ClassificationScores scoreHostedTarget (const juce::AudioPluginInstance& instance, const juce::PluginDescription& description) const;
-    void classifyHostedTarget (const ClassificationScores& newScores);
-    void clearHostedTargetClassification();
-
     // Work of other stages that loading and unloading set off; empty until those stages exist.
     void resetOfflineProbeCycle();
     /** B's path labels for its name, and both paths back to no result and no sweep. Caller holds processingLock. */
@@ -450,30 +411,19 @@ private:
 
     std::function<double()> clock { []
         { return juce::Time::getMillisecondCounterHiRes(); } };
-    MeasurementClassification classification;
-    ProbeGenerator generator;
-    ProbeSequence sequence;
     LinkedPair linkedPair { instanceId, [this]
         { return nowMs(); } };
 
-    ClassificationScores classificationScores;
     ParameterProbeEngine probeEngine { processingLock, [this]
         { return probeTarget(); } };
     ParameterMappingState& mapping = probeEngine.getState(); // the engine's, where the snapshot builder reads it
 
-    float delaySubtypeScore() const noexcept { return classificationScores.subtype (measurementSubtypeDelay); }
-    float reverbSubtypeScore() const noexcept { return classificationScores.subtype (measurementSubtypeReverb); }
+    TargetClassifier::Hooks classifierHooks();
+    TargetClassifier targetClassifier { processingLock, classifierHooks() };
+    ProbeSource::Hooks probeSourceHooks();
+    ProbeSource source { parameters, parameterCache, targetClassifier, probeSourceHooks() };
 
-    // Filled in by the transfer analysis.
-    float pitchProfileScore() const noexcept { return classificationScores.profile (measurementProfilePitch); }
-    float modulationProfileScore() const noexcept { return classificationScores.profile (measurementProfileModulation); }
     int detectedLatencySamples() const noexcept { return curveStage.detectedLatencySamples(); }
-
-    std::pair<int, int> classifiedProfileAndSubtype() const;
-    void runMeasuredRealityComparison (const TraceReportSnapshot& snapshot);
-
-    /** With A loaded, whether trace_focus and reality_check_mode select the Time-Based profile. */
-    bool traceControlsSelectTimeBased() const noexcept;
 
     /** Makes the capture histories when a change of the trace controls off the audio thread turns live capture on. */
     struct TraceControlListener : juce::AudioProcessorValueTreeState::Listener
@@ -498,7 +448,6 @@ private:
 
     /** What the curve stage of the build under way reads besides the spectra. */
     CurveStage::Settings curveStageSettings() const noexcept;
-    GeneratorInputs generatorInputsForSample() const noexcept;
 
     void reserveRoutingBuffers (int samples);
     void renderHostedInPreparedPieces (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
@@ -519,9 +468,6 @@ private:
     void installHistories (CaptureHistories&& made);
     void updateHistoriesForCapture();
     bool startingTrace = false; // between the reset and the first program sample of a trace
-    int timeBasedSubtypeInForce() const noexcept;
-    void setFloatParameter (ParameterIndex index, float value);
-    void setBoolParameter (ParameterIndex index, bool value);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrivolanAudioProcessor)
 };

@@ -133,7 +133,7 @@ void BrivolanAudioProcessor::installHostedInstance (std::unique_ptr<juce::AudioP
     std::unique_ptr<juce::AudioPluginInstance> previous, previousMirror;
 
     // The new instance is still ours alone: read its names before the audio thread waits on us.
-    const auto scores = scoreHostedTarget (*instance, description);
+    const auto scores = TargetClassifier::scoreTarget (*instance, description);
 
     {
         const juce::ScopedLock sl (processingLock);
@@ -144,12 +144,12 @@ void BrivolanAudioProcessor::installHostedInstance (std::unique_ptr<juce::AudioP
         if (mirror != nullptr)
             prepareForCurrentSettings (*mirror);
 
-        previous = hosted.a.replace (std::move (instance), description, categoryTokenFor (description));
+        previous = hosted.a.replace (std::move (instance), description, TargetClassifier::categoryTokenFor (description));
         reserveRoutingBuffers (juce::jmax (1, blockSize));
         previousMirror = std::exchange (hosted.mirroredProbe, std::move (mirror));
         hosted.bypassA = false;
 
-        classifyHostedTarget (scores);
+        targetClassifier.classifyTarget (scores);
         resetOfflineProbeCycle();
         resetCaptureState();
         updateTraceMode();
@@ -175,7 +175,7 @@ void BrivolanAudioProcessor::installCompareInstance (std::unique_ptr<juce::Audio
         const juce::ScopedLock sl (processingLock);
 
         prepareForCurrentSettings (*instance);
-        previous = hosted.b.replace (std::move (instance), description, categoryTokenFor (description));
+        previous = hosted.b.replace (std::move (instance), description, TargetClassifier::categoryTokenFor (description));
         resetComparePaths();
     }
 
@@ -197,7 +197,7 @@ void BrivolanAudioProcessor::unloadHostedPlugin()
         previousMirror = std::move (hosted.mirroredProbe);
         hosted.bypassA = false;
 
-        clearHostedTargetClassification();
+        targetClassifier.clearTarget();
         resetOfflineProbeCycle();
         resetCaptureState();
         updateTraceMode();

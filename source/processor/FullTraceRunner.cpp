@@ -21,7 +21,7 @@ float FullTraceRunner::nextSample() noexcept
     if (! program.plays (focus, p.sampleRate))
         program = FullTraceProgram (focus, p.sampleRate);
 
-    const auto sample = program.sample (position, p.generator);
+    const auto sample = program.sample (position, p.probeSource().getGenerator());
     state.position.store (position + 1, std::memory_order_relaxed);
     return sample;
 }
@@ -54,14 +54,14 @@ void FullTraceRunner::clearRecord()
     state.position = 0;
     state.complete = false;
     processor.publisher.clearKeptReport();
-    processor.generator.resetPhaseAndPositions();
+    processor.probeSource().getGenerator().resetPhaseAndPositions();
 }
 
 void FullTraceRunner::resetForNewTrace()
 {
     auto& p = processor;
     clearRecord();
-    p.selectProfileFromTraceFocus();
+    p.classifier().selectProfileFromTraceFocus();
     p.resetCaptureState();
     p.clearParameterMapping();
     p.updateTraceMode();
@@ -143,7 +143,7 @@ void FullTraceRunner::complete (juce::int64 requiredSamples) noexcept
     state.timedOut = false;
     state.startMs = state.lastProgressMs = 0.0;
     state.positionAtLastProgress = requiredSamples;
-    processor.sequence.markComplete(); // a completed trace also ends the automatic sequence's pass
+    processor.probeSource().getSequence().markComplete(); // a completed trace also ends the automatic sequence's pass
 }
 
 bool FullTraceRunner::hasTimedOutNow (juce::int64 position, double now) noexcept

@@ -120,3 +120,28 @@ ParameterCache::ParameterCache (juce::AudioProcessorValueTreeState& tree)
         jassert (values[i] != nullptr);
     }
 }
+
+//==============================================================================
+void setChoiceIndexNotifyingHost (juce::AudioProcessorValueTreeState& parameters, const juce::String& identifier, int index)
+{
+    auto* parameter = parameters.getParameter (identifier);
+
+    if (parameter == nullptr)
+        return;
+
+    const auto steps = parameter->getNumSteps();
+    const auto normalised = steps > 1 ? (float) juce::jlimit (0, steps - 1, index) / (float) (steps - 1) : 0.0f;
+    parameter->setValueNotifyingHost (normalised);
+}
+
+void setFloatNotifyingHost (juce::AudioProcessorValueTreeState& parameters, ParameterIndex index, float value)
+{
+    if (auto* parameter = parameters.getParameter (parameterId (index)))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+void setBoolNotifyingHost (juce::AudioProcessorValueTreeState& parameters, ParameterIndex index, bool value)
+{
+    if (auto* parameter = parameters.getParameter (parameterId (index)))
+        parameter->setValueNotifyingHost (value ? 1.0f : 0.0f);
+}

@@ -53,6 +53,12 @@ juce::StringArray generatorTypeNames();
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
+// Setters that notify the host and attachments; an unknown identifier does nothing.
+/** Sets a choice by index, clamped to its choices. */
+void setChoiceIndexNotifyingHost (juce::AudioProcessorValueTreeState& parameters, const juce::String& identifier, int index);
+void setFloatNotifyingHost (juce::AudioProcessorValueTreeState& parameters, ParameterIndex index, float value);
+void setBoolNotifyingHost (juce::AudioProcessorValueTreeState& parameters, ParameterIndex index, bool value);
+
 /** A float parameter's value text: the decimals its step carries; without a step whole units from 100 up, else one decimal. */
 juce::String parameterValueText (float value, float step);
 

@@ -16,17 +16,17 @@ LiveAnalysisContext BrivolanAudioProcessor::makeLiveAnalysisContext() const noex
 {
     LiveAnalysisContext context;
     context.sampleRate = sampleRate;
-    context.capturing = isFullTraceRunning() || classification.measurementProfile == measurementProfileTimeBased;
+    context.capturing = isFullTraceRunning() || targetClassifier.getClassification().measurementProfile == measurementProfileTimeBased;
     context.traceMode = getTraceMode();
     const auto& partner = linkedPair.getPartnerWindow();
     context.partnerValid = partner.valid;
     context.partnerSampleCount = partner.sampleCount;
     context.partnerSamples = partner.samples.data();
-    context.generatorType = getEffectiveGeneratorType();
-    context.generatorFrequencyHz = getEffectiveGeneratorFrequency();
-    context.measurementProfile = getEffectiveMeasurementProfile();
-    context.pitchProfileScore = pitchProfileScore();
-    context.modulationProfileScore = modulationProfileScore();
+    context.generatorType = source.getEffectiveGeneratorType();
+    context.generatorFrequencyHz = source.getEffectiveGeneratorFrequency();
+    context.measurementProfile = source.getEffectiveMeasurementProfile();
+    context.pitchProfileScore = targetClassifier.getScores().profile (measurementProfilePitch);
+    context.modulationProfileScore = targetClassifier.getScores().profile (measurementProfileModulation);
     context.analysisAveraging = parameterCache.raw (ParameterIndex::analysisAveraging);
     context.latencyCompensation = parameterCache.flag (ParameterIndex::latencyCompensation);
     context.precisionHarmonics = parameterCache.flag (ParameterIndex::precisionHarmonics);
@@ -77,8 +77,9 @@ CurveStage::Settings BrivolanAudioProcessor::curveStageSettings() const noexcept
     settings.phaseUnwrap = parameterCache.flag (ParameterIndex::phaseUnwrap);
     settings.phaseNormalize = parameterCache.flag (ParameterIndex::phaseNormalize);
     settings.magnitudeSmoothing = parameterCache.choice (ParameterIndex::magnitudeSmoothing);
-    settings.latencyHidden = ! isFullTraceRunning() && isSteadyToneGenerator (getEffectiveGeneratorType());
+    settings.latencyHidden = ! isFullTraceRunning() && isSteadyToneGenerator (source.getEffectiveGeneratorType());
     settings.referencePresent = liveAnalysis.getReadings().referenceRmsReadingDb > -90.0f;
+    const auto& classification = targetClassifier.getClassification();
     settings.profile = classification.measurementProfile;
     settings.subtype = classification.measurementSubtype;
     settings.timeBased = classification.measurementProfile == measurementProfileTimeBased;

@@ -106,7 +106,7 @@ RoutingState BrivolanAudioProcessor::currentRoutingState() const noexcept
 {
     RoutingState state;
     state.traceMode = getTraceMode();
-    state.paused = sequence.isPaused();
+    state.paused = source.getSequence().isPaused();
     state.outputMode = juce::jlimit (0, 1, parameterCache.choice (ParameterIndex::outputMode));
     state.referenceSource = juce::jlimit (0, 2, parameterCache.choice (ParameterIndex::referenceSource));
     state.measuredSource = juce::jlimit (0, 2, parameterCache.choice (ParameterIndex::measuredSource));
@@ -173,9 +173,9 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     sendLinkHeartbeat();
     updateTraceMode();
-    updatePauseState (inputLevelDb (inputCopy, n));
+    source.updatePauseState (inputLevelDb (inputCopy, n));
     if (getTraceMode() != traceModeNone)
-        updateSequenceCompletion();
+        source.updateSequenceCompletion();
 
     // A trace that can no longer be captured through A stops before it plays another sample.
     traceRunner.stopIfItCannotGoOn (frozen);
@@ -273,8 +273,8 @@ void BrivolanAudioProcessor::updateComparePaths (const juce::AudioBuffer<float>&
 
     ComparePathSettings settings;
     settings.sampleRate = sampleRate;
-    settings.generatorType = getEffectiveGeneratorType();
-    settings.generatorFrequencyHz = getEffectiveGeneratorFrequency();
+    settings.generatorType = source.getEffectiveGeneratorType();
+    settings.generatorFrequencyHz = source.getEffectiveGeneratorFrequency();
     settings.phaseUnwrap = parameterCache.flag (ParameterIndex::phaseUnwrap);
     settings.phaseNormalize = parameterCache.flag (ParameterIndex::phaseNormalize);
     settings.magnitudeSmoothing = parameterCache.choice (ParameterIndex::magnitudeSmoothing);

@@ -1,4 +1,4 @@
-// The processor's probe generator, measurement presets, automatic sequence and its side of the linked pair.
+// The processor's side of the probe source and the linked pair.
 #include "processor/BrivolanAudioProcessor.h"
 
 namespace
@@ -34,64 +34,25 @@ LinkLocking BrivolanAudioProcessor::linkLocking() noexcept
 }
 
 //==============================================================================
-GeneratorSettings BrivolanAudioProcessor::getEffectiveGeneratorSettings() const noexcept
+ProbeSource::Hooks BrivolanAudioProcessor::probeSourceHooks()
 {
-    switch (getTraceMode())
+    ProbeSource::Hooks hooks;
+    hooks.traceMode = [this]
+    { return getTraceMode(); };
+    hooks.now = [this]
+    { return nowMs(); };
+    hooks.targetActive = [this]
+    { return hasHostedPlugin() && ! isHostedPluginBypassed(); };
+    hooks.hostPlaying = [this]
     {
-        case traceModeHosted:
-        {
-            GeneratorSettings settings;
-            settings.analysisMode = juce::jlimit (0, 3, parameterCache.choice (ParameterIndex::analysisMode));
-            settings.generatorType = juce::jlimit (0, generatorTypeCount - 1, parameterCache.choice (ParameterIndex::generatorType));
-            settings.frequencyHz = parameterCache.raw (ParameterIndex::generatorFrequency);
-            settings.levelDb = parameterCache.raw (ParameterIndex::generatorLevelDb);
-            settings.stepSeconds = parameterCache.raw (ParameterIndex::generatorSweepSeconds);
-            return settings;
-        }
-
-        case traceModeLinkedGenerator:
-        case traceModeLinkedRecorder:
-            if (! sequence.isComplete())
-                return linkedScheduleSettings (getEffectiveMeasurementProfile(), timeBasedSubtypeInForce(), sequence.elapsedSeconds (nowMs()));
-            return {};
-
-        default:
-            return {};
-    }
-}
-
-int BrivolanAudioProcessor::getEffectiveGeneratorType() const noexcept
-{
-    if (getTraceMode() == traceModeNone || getTraceMode() == traceModeLinkedRecorder || sequence.isPaused())
-        return generatorOff;
-
-    if (getTraceMode() == traceModeHosted)
-        return juce::jlimit (0, generatorTypeCount - 1, parameterCache.choice (ParameterIndex::generatorType));
-
-    return getEffectiveGeneratorSettings().generatorType;
-}
-
-float BrivolanAudioProcessor::getEffectiveGeneratorFrequency() const noexcept
-{
-    if (getTraceMode() == traceModeHosted)
-        return parameterCache.raw (ParameterIndex::generatorFrequency);
-
-    return getEffectiveGeneratorSettings().frequencyHz;
-}
-
-int BrivolanAudioProcessor::getEffectiveMeasurementProfile() const noexcept
-{
-    return effectiveMeasurementProfile (getTraceMode(), getRealityCheckMode(), classification.measurementProfile, classificationScores);
-}
-
-int BrivolanAudioProcessor::timeBasedSubtypeInForce() const noexcept
-{
-    const auto subtype = classification.measurementSubtype;
-
-    if (subtype != measurementSubtypeNone)
-        return subtype;
-
-    return timeBasedSubtypeFromScores (delaySubtypeScore(), reverbSubtypeScore());
+        if (auto* head = getPlayHead())
+            if (const auto position = head->getPosition())
+                return position->getIsPlaying();
+        return false;
+    };
+    hooks.publish = [this]
+    { refreshAndPublish (true); };
+    return hooks;
 }
 
 //==============================================================================
@@ -105,31 +66,9 @@ bool BrivolanAudioProcessor::fullTraceProgramPlays() const noexcept
 
     const auto path = juce::jlimit (0, 2, parameterCache.choice (ParameterIndex::tracePath));
 
-    return getEffectiveGeneratorType() != generatorOff
+    return source.getEffectiveGeneratorType() != generatorOff
            && parameterCache.choice (ParameterIndex::outputMode) == outputModeGenerator
            && (path == tracePathAaxGenerator || path == tracePathAaxRecorder);
-}
-
-GeneratorInputs BrivolanAudioProcessor::generatorInputsForSample() const noexcept
-{
-    GeneratorInputs in;
-    in.sampleRate = sampleRate;
-    in.type = getEffectiveGeneratorType();
-    in.frequencyHz = getEffectiveGeneratorFrequency();
-
-    if (getTraceMode() == traceModeHosted)
-    {
-        in.periodSeconds = parameterCache.raw (ParameterIndex::generatorSweepSeconds);
-        in.levelDb = parameterCache.raw (ParameterIndex::generatorLevelDb);
-    }
-    else
-    {
-        const auto settings = getEffectiveGeneratorSettings();
-        in.periodSeconds = settings.stepSeconds;
-        in.levelDb = settings.levelDb;
-    }
-
-    return in;
 }
 
 void BrivolanAudioProcessor::renderGeneratorBlock (int channels, int n) noexcept
@@ -153,85 +92,12 @@ void BrivolanAudioProcessor::renderGeneratorBlock (int channels, int n) noexcept
     }
     else
     {
-        const auto inputs = generatorInputsForSample();
+        const auto inputs = source.getEffectiveGeneratorInputs (sampleRate);
 
         for (int i = 0; i < usedSamples; ++i)
-            first[i] = generator.nextSample (inputs);
+            first[i] = source.getGenerator().nextSample (inputs);
     }
 
     for (int channel = 1; channel < usedChannels; ++channel)
         generatorBuffer.copyFrom (channel, 0, generatorBuffer, 0, 0, usedSamples);
-}
-
-//==============================================================================
-void BrivolanAudioProcessor::setFloatParameter (ParameterIndex index, float value)
-{
-    if (auto* parameter = parameters.getParameter (parameterId (index)))
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
-void BrivolanAudioProcessor::setBoolParameter (ParameterIndex index, bool value)
-{
-    if (auto* parameter = parameters.getParameter (parameterId (index)))
-        parameter->setValueNotifyingHost (value ? 1.0f : 0.0f);
-}
-
-void BrivolanAudioProcessor::applyMeasurementPreset (int index)
-{
-    if (index < 0 || index >= measurementPresetCount)
-        return;
-
-    const auto& preset = getMeasurementPresets()[(size_t) index];
-    using P = ParameterIndex;
-
-    setChoiceParameterIndex (parameterId (P::analysisMode), preset.analysisMode);
-    setChoiceParameterIndex (parameterId (P::referenceSource), preset.referenceSource);
-    setChoiceParameterIndex (parameterId (P::measuredSource), preset.measuredSource);
-    setChoiceParameterIndex (parameterId (P::generatorType), preset.generatorType);
-    setFloatParameter (P::generatorFrequency, preset.generatorFrequency);
-    setFloatParameter (P::generatorLevelDb, preset.generatorLevelDb);
-    setFloatParameter (P::generatorSweepSeconds, preset.generatorSweepSeconds);
-    setFloatParameter (P::analysisAveraging, preset.analysisAveraging);
-    setBoolParameter (P::latencyCompensation, preset.latencyCompensation);
-    setBoolParameter (P::phaseUnwrap, preset.phaseUnwrap);
-    setBoolParameter (P::phaseNormalize, preset.phaseNormalize);
-    setChoiceParameterIndex (parameterId (P::magnitudeSmoothing), preset.magnitudeSmoothing);
-    setBoolParameter (P::precisionHarmonics, preset.precisionHarmonics);
-
-    refreshAndPublish (true);
-}
-
-//==============================================================================
-double BrivolanAudioProcessor::getSequenceDuration() const noexcept
-{
-    return sequenceDurationSeconds (getTraceMode(),
-        parameterCache.raw (ParameterIndex::generatorSweepSeconds),
-        getEffectiveMeasurementProfile(),
-        timeBasedSubtypeInForce());
-}
-
-int BrivolanAudioProcessor::getSequenceStep() const noexcept
-{
-    return sequence.step (getTraceMode(), getSequenceDuration(), nowMs());
-}
-
-void BrivolanAudioProcessor::updateSequenceCompletion() noexcept
-{
-    sequence.updateCompletion (getTraceMode(), getSequenceDuration(), nowMs());
-}
-
-int BrivolanAudioProcessor::updatePauseState (float inputLevelDb) noexcept
-{
-    PauseInputs in;
-    in.traceMode = getTraceMode();
-    in.pluginAActive = hasHostedPlugin() && ! isHostedPluginBypassed();
-    in.outputMode = juce::jlimit (0, 1, parameterCache.choice (ParameterIndex::outputMode));
-    in.inputLevelDb = inputLevelDb;
-
-    if (auto* head = getPlayHead())
-        if (const auto position = head->getPosition())
-            in.hostPlaying = position->getIsPlaying();
-
-    sequence.updatePause (in, nowMs());
-    return in.outputMode;
 }

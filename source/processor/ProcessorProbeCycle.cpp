@@ -70,8 +70,8 @@ void BrivolanAudioProcessor::runOfflineProbeCycle()
             probeCycle.mirroredStateFingerprint = probeCycle.stableFingerprint;
         }
 
-        updateSequenceCompletion();
-        sequenceComplete = sequence.isComplete();
+        source.updateSequenceCompletion();
+        sequenceComplete = source.getSequence().isComplete();
         start.ready = getTraceMode() == traceModeHosted && ! probeCycle.controlsSettling && sequenceComplete;
         start.stableFingerprint = probeCycle.stableFingerprint;
         start.realityCheckMode = (int) std::lround (parameterCache.raw (ParameterIndex::realityCheckMode));
@@ -92,8 +92,8 @@ void BrivolanAudioProcessor::runOfflineProbeCycle()
     bool completedNow;
     {
         const juce::ScopedLock sl (processingLock);
-        updateSequenceCompletion();
-        completedNow = sequence.isComplete();
+        source.updateSequenceCompletion();
+        completedNow = source.getSequence().isComplete();
     }
 
     if (completedNow)
@@ -197,10 +197,6 @@ MeasuredComparisonInputs BrivolanAudioProcessor::gatherMeasuredComparisonInputs 
     in.sequenceStarted = s.sequenceStarted;
     in.levelCurveCoverage = getLevelCurveCoverage (s);
 
-    in.profile = classification.measurementProfile;
-    in.subtype = classification.measurementSubtype;
-    in.scores = classificationScores;
-
     const auto& cues = liveAnalysis.getBehaviourCues();
     in.pitchShift = cues.pitchShift;
     in.separateVoice = cues.separateVoice;
@@ -211,9 +207,9 @@ MeasuredComparisonInputs BrivolanAudioProcessor::gatherMeasuredComparisonInputs 
     in.restorationLevel = cues.restorationLevel;
 
     in.traceMode = getTraceMode();
-    in.sequencePaused = sequence.isPaused();
-    in.generatorType = getEffectiveGeneratorType();
-    in.generatorFrequencyHz = getEffectiveGeneratorFrequency();
+    in.sequencePaused = source.getSequence().isPaused();
+    in.generatorType = source.getEffectiveGeneratorType();
+    in.generatorFrequencyHz = source.getEffectiveGeneratorFrequency();
     in.categoryToken = hosted.a.getCategoryToken();
     in.name = hosted.a.getName();
 
@@ -231,13 +227,33 @@ MeasuredComparisonInputs BrivolanAudioProcessor::gatherMeasuredComparisonInputs 
     return in;
 }
 
-void BrivolanAudioProcessor::runMeasuredRealityComparison (const TraceReportSnapshot& snapshot)
+TargetClassifier::Hooks BrivolanAudioProcessor::classifierHooks()
 {
-    const auto outcome = runMeasuredComparison (gatherMeasuredComparisonInputs (snapshot));
+    TargetClassifier::Hooks hooks;
+    hooks.hasTarget = [this]
+    { return hasHostedPlugin(); };
+    hooks.targetCategoryToken = [this]
+    { return hosted.a.getCategoryToken(); };
+    hooks.targetName = [this]
+    { return hosted.a.getName(); };
+    hooks.traceControls = [this]
+    {
+        return TargetClassifier::TraceControls { toTraceFocus (parameterCache.choice (ParameterIndex::traceFocus)),
+            getRealityCheckMode(),
+            parameterCache.choice (ParameterIndex::realityCheckMode) };
+    };
+    hooks.fullTraceHolds = [this]
+    { return isFullTraceRunning() || isFullTraceComplete(); };
+    hooks.resetCapture = [this]
+    { resetCaptureState(); };
+    hooks.clearMapping = [this]
+    { clearParameterMapping(); };
+    hooks.measuredInputs = [this] (const TraceReportSnapshot& snapshot)
+    { return gatherMeasuredComparisonInputs (snapshot); };
+    return hooks;
+}
 
-    if (outcome.changed)
-        setMeasurementClassification (outcome.profile, outcome.subtype);
-
-    if (outcome.resetCapture)
-        resetCaptureState();
+void BrivolanAudioProcessor::clearParameterMapping()
+{
+    probeEngine.clearParameterMapping();
 }

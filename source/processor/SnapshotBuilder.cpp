@@ -87,7 +87,7 @@ void SnapshotPublisher::build (TraceReportSnapshot& record)
     // The snapshot-side analysis, then the analysis mode.
     buildCurveStage (record);
     record.analysisMode = p.getTraceMode() == traceModeHosted ? juce::jlimit (0, 3, p.parameterCache.choice (ParameterIndex::analysisMode))
-                                                              : p.getEffectiveGeneratorSettings().analysisMode;
+                                                              : p.probeSource().getEffectiveGeneratorSettings().analysisMode;
     analyseLevelCurve (p.liveAnalysis.getLevelCurve(), scope, p.sampleRate, staticCurveReadings, record, smoothingSteps);
     copyHarmonicReadings (p.liveAnalysis.getHarmonicReadings(), record);
     copyVectorscope (scope, readings.stereoDelayReadingMs, record);
@@ -107,9 +107,9 @@ void SnapshotPublisher::build (TraceReportSnapshot& record)
     record.behaviourCues = p.liveAnalysis.getBehaviourCues();
     record.pluginACategory = p.hosted.a.getCategoryToken();
     record.realityCheckMode = p.getRealityCheckMode();
-    record.classification = p.classification;
+    record.classification = p.classifier().getClassification();
     record.traceMode = p.getTraceMode();
-    record.sequenceStep = p.getSequenceStep();
+    record.sequenceStep = p.probeSource().getSequenceStep();
     fillSequenceProgress (record);
     record.controlsSettling = p.probeCycle.controlsSettling;
     record.latencyCompensation = p.parameterCache.flag (ParameterIndex::latencyCompensation);
@@ -120,9 +120,9 @@ void SnapshotPublisher::build (TraceReportSnapshot& record)
     compareStaticModel (record);
     compareDecayModel (record);
 
-    record.hostPlaying = p.sequence.isHostPlaying();
-    record.sequencePaused = p.sequence.isPaused();
-    record.inputLevelDb = p.sequence.getInputLevelDb();
+    record.hostPlaying = p.probeSource().getSequence().isHostPlaying();
+    record.sequencePaused = p.probeSource().getSequence().isPaused();
+    record.inputLevelDb = p.probeSource().getSequence().getInputLevelDb();
     record.thdPlusNoisePercent = p.liveAnalysis.getHarmonicReadings().thdPlusNoiseReadingPercent;
     record.pluginACpuPercent = p.costA.cpuPercent;
     record.blockSize = p.lastBlockSamples;
@@ -216,7 +216,7 @@ void SnapshotPublisher::fillTraceState (TraceReportSnapshot& record)
     record.traceComplete = (complete && (capture.captureReady || capture.keptReportReady))
                            || (! running && required > 0 && position >= required && capture.captureReady);
     record.traceStateLabel = traceStateLabel (running, runner.hasTimedOut(), record.traceComplete);
-    record.traceSignalActive = running || (path != tracePathHost && p.getEffectiveGeneratorType() != generatorOff);
+    record.traceSignalActive = running || (path != tracePathHost && p.probeSource().getEffectiveGeneratorType() != generatorOff);
 
     record.traceFocus = focus;
     record.tracePath = path;
@@ -239,17 +239,17 @@ void SnapshotPublisher::fillSequenceProgress (TraceReportSnapshot& record) const
 
     if (p.getTraceMode() == traceModeNone)
         record.sequenceProgress = 0.0f;
-    else if (linked && p.sequence.isComplete())
+    else if (linked && p.probeSource().getSequence().isComplete())
         record.sequenceProgress = 1.0f;
     else
-        record.sequenceProgress = clamp01 ((float) (p.sequence.elapsedSeconds (p.nowMs()) / juce::jmax (p.getSequenceDuration(), 0.25)));
+        record.sequenceProgress = clamp01 ((float) (p.probeSource().getSequence().elapsedSeconds (p.nowMs()) / juce::jmax (p.probeSource().getSequenceDuration(), 0.25)));
 
     if (p.getTraceMode() == traceModeNone)
         record.sequenceStarted = false;
     else if (p.getTraceMode() == traceModeHosted)
         record.sequenceStarted = record.sequenceStep >= 1;
     else
-        record.sequenceStarted = p.sequence.isComplete() || record.sequenceStep >= 1;
+        record.sequenceStarted = p.probeSource().getSequence().isComplete() || record.sequenceStep >= 1;
 }
 
 //==============================================================================

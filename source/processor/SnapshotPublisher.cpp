@@ -61,7 +61,7 @@ void SnapshotPublisher::publishUnderProcessingLock (bool force, FilesToWrite& fi
     const juce::ScopedLock processing (p.processingLock);
     const juce::ScopedValueSetter<bool> forced (buildingForcedPublish, force);
 
-    p.selectProfileFromTraceFocus();
+    p.classifier().selectProfileFromTraceFocus();
     auto& record = *spareSnapshot;
     smoothingSteps = juce::jmax (1, blocksSinceBuild);
     build (record);
@@ -69,12 +69,12 @@ void SnapshotPublisher::publishUnderProcessingLock (bool force, FilesToWrite& fi
     blocksSinceBuild = 0;
 
     // The reality check may move the classification; the record must show where it ended.
-    const auto builtWith = p.classifiedProfileAndSubtype();
+    const auto builtWith = p.classifier().classifiedProfileAndSubtype();
     const auto checkAndRebuild = [&]
     {
-        p.runRealityCheck (record);
+        p.classifier().runRealityCheck (record);
 
-        if (p.classifiedProfileAndSubtype() != builtWith)
+        if (p.classifier().classifiedProfileAndSubtype() != builtWith)
             build (record);
     };
 

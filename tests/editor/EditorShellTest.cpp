@@ -151,7 +151,7 @@ TEST (EditorShell, PresetBoxShowsCustomOnEveryOpeningAndKeepsAnAppliedPreset)
         EXPECT_EQ (presetBox.getText(), "Custom");
 
         // "Stereo Read" sets its thirteen parameters; the bound boxes moving must not undo the choice.
-        const auto& preset = BrivolanAudioProcessor::getMeasurementPresets()[3];
+        const auto& preset = ProbeSource::getMeasurementPresets()[3];
         presetBox.setSelectedItemIndex (4, juce::sendNotificationSync);
         EXPECT_EQ (presetBox.getText(), "Stereo Read");
         EXPECT_EQ (processor.getChoiceIndex ("analysis_mode"), preset.analysisMode);

@@ -86,7 +86,7 @@ TracedReport traceFixture (const std::vector<std::pair<juce::String, juce::Strin
 
     BrivolanAudioProcessor processor;
     processor.prepareToPlay (48000.0, 512);
-    processor.setNoiseSeedForTesting (7);
+    processor.probeSource().setNoiseSeedForTesting (7);
 
     if (! loadFixtureAsTarget (processor, settings, build, sideChainOn))
         return result;

@@ -23,7 +23,7 @@ TraceOfFixture traceOfFixture (int traceFocus, double blockCostMs)
     lastTraceReportFile().deleteFile();
     BrivolanAudioProcessor processor;
     processor.prepareToPlay (48000.0, 512);
-    processor.setNoiseSeedForTesting (7);
+    processor.probeSource().setNoiseSeedForTesting (7);
     renderOfflineBlocksAtCost (processor, blockCostMs);
 
     juce::String error;

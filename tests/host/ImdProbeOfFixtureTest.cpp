@@ -36,7 +36,7 @@ TraceReportSnapshot playImdProbe (test_utils::FixtureBuild build, double rate, c
     // Pink noise first shows the latency; the steady tones that follow must leave it alone.
     setRawParameter (processor, "generator_type", 5.0f);
     play (1.0);
-    processor.applyMeasurementPreset (imdProbePreset);
+    processor.probeSource().applyMeasurementPreset (imdProbePreset);
     play (2.0);
 
     TraceReportSnapshot snapshot;

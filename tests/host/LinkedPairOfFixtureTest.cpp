@@ -90,7 +90,7 @@ TEST (LinkedPairOfFixture, GeneratorPlaysTheProbeAndRecorderMeasuresTheTarget)
         if (block > 0) // the generator finds the recorder at its second block
         {
             ASSERT_EQ (generator.getTraceMode(), traceModeLinkedGenerator) << block;
-            ASSERT_EQ (generator.getEffectiveGeneratorType(), 3) << "the schedule opens with a log sweep";
+            ASSERT_EQ (generator.probeSource().getEffectiveGeneratorType(), 3) << "the schedule opens with a log sweep";
             const auto& probe = generator.getGeneratorBuffer();
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < blockSize; ++i)
@@ -112,7 +112,7 @@ TEST (LinkedPairOfFixture, GeneratorPlaysTheProbeAndRecorderMeasuresTheTarget)
     }
 
     EXPECT_GT (generator.getGeneratorBuffer().getMagnitude (0, 0, blockSize), 0.05f) << "a sweep at -18 dB";
-    EXPECT_NEAR (generator.getSequence().elapsedSeconds (now), lastBlock * blockMs / 1000.0, 1.0e-9)
+    EXPECT_NEAR (generator.probeSource().getSequence().elapsedSeconds (now), lastBlock * blockMs / 1000.0, 1.0e-9)
         << "pairing restarted the sequence at the generator's second block";
 
     // The recorder holds the generator's latest block and readings.
@@ -171,7 +171,7 @@ TEST (LinkedPairOfFixture, ReadingsHoldAtEveryHostBlockSize)
             ASSERT_EQ (recorder.getTraceMode(), traceModeLinkedRecorder) << size;
 
             // The level sweep between the log sweep and the sine plays at four times the clock.
-            t = generator.getSequence().elapsedSeconds (now);
+            t = generator.probeSource().getSequence().elapsedSeconds (now);
             now += (t >= 3.0 && t < 5.9) ? 4.0 * sizeMs : sizeMs;
 
             if (! sweepRead && t >= 2.85) // the sweep's last blocks, far above 20 Hz
@@ -183,7 +183,7 @@ TEST (LinkedPairOfFixture, ReadingsHoldAtEveryHostBlockSize)
             }
         }
 
-        ASSERT_EQ (generator.getEffectiveGeneratorType(), 1) << "the schedule's 1 kHz sine";
+        ASSERT_EQ (generator.probeSource().getEffectiveGeneratorType(), 1) << "the schedule's 1 kHz sine";
         recorder.getTraceReportSnapshot (snapshot);
         reading.sineThdPercent = snapshot.thdPercent;
         reading.sineGainDb = snapshot.gainDb;

@@ -48,8 +48,8 @@ public:
     /** Moves the clock on, so that a capture reset from here on shows as a new sequence start. */
     void tick() { now += 1000.0; }
 
-    double sequenceStart() const { return processor.getSequence().getStartMs(); }
-    const MeasurementClassification& classification() const { return processor.getMeasurementClassification(); }
+    double sequenceStart() const { return processor.probeSource().getSequence().getStartMs(); }
+    const MeasurementClassification& classification() const { return processor.classifier().getClassification(); }
 
     TraceReportSnapshot published() const
     {
@@ -189,7 +189,7 @@ TEST (ClassificationState, RealityCheckOffThePairResetsTheCaptureExactlyOnce)
     f.setControls (traceFocusReverb, 2);
     f.tick();
     const auto changedAt = f.now;
-    f.processor.runRealityCheck (f.published());
+    f.processor.classifier().runRealityCheck (f.published());
 
     expectClassification (f.classification(), measurementProfileTimeBased, measurementSubtypeReverb, "after the check");
     EXPECT_NE (loadedAt, changedAt);
@@ -198,7 +198,7 @@ TEST (ClassificationState, RealityCheckOffThePairResetsTheCaptureExactlyOnce)
     for (int i = 0; i < 3; ++i)
     {
         f.tick();
-        f.processor.runRealityCheck (f.published());
+        f.processor.classifier().runRealityCheck (f.published());
         f.processor.refreshAndPublish (true);
         f.renderBlocks (1);
     }
@@ -231,8 +231,8 @@ TEST (ClassificationState, WithoutPluginANeitherStepChangesAnything)
     {
         f.setControls (traceFocusLimiter, mode);
         f.tick();
-        f.processor.selectProfileFromTraceFocus();
-        f.processor.runRealityCheck (f.published());
+        f.processor.classifier().selectProfileFromTraceFocus();
+        f.processor.classifier().runRealityCheck (f.published());
         f.processor.refreshAndPublish (true);
     }
 
@@ -246,11 +246,11 @@ TEST (ClassificationState, SettingAProfileWithoutSubtypeTakesItFromTheCategoryAn
     ClassificationFixture f;
 
     // Without A both texts are empty: the profile alone decides.
-    f.processor.setMeasurementClassification (measurementProfileDynamics, measurementSubtypeNone);
+    f.processor.classifier().setMeasurementClassification (measurementProfileDynamics, measurementSubtypeNone);
     EXPECT_EQ (f.classification().measurementSubtype, measurementSubtypeCompressor);
 
     f.load ("Tape Unit", "Fake Works", "Fx|Delay");
-    f.processor.setMeasurementClassification (measurementProfileTimeBased, measurementSubtypeNone);
+    f.processor.classifier().setMeasurementClassification (measurementProfileTimeBased, measurementSubtypeNone);
 
     const auto& delay = f.classification();
     EXPECT_EQ (delay.measurementSubtype, measurementSubtypeDelay);
@@ -261,7 +261,7 @@ TEST (ClassificationState, SettingAProfileWithoutSubtypeTakesItFromTheCategoryAn
     EXPECT_EQ (delay.stimulusRecipes[1], stimulusRecipeFeedbackTrace);
     EXPECT_EQ (delay.stimulusRecipes[2], stimulusRecipeModulatedTone);
 
-    f.processor.setMeasurementClassification (measurementProfileInstrument, measurementSubtypeNone);
+    f.processor.classifier().setMeasurementClassification (measurementProfileInstrument, measurementSubtypeNone);
 
     const auto& instrument = f.classification();
     EXPECT_EQ (instrument.measurementProfile, measurementProfileInstrument);
@@ -278,7 +278,7 @@ TEST (TargetScores, LoadingACompressorFillsTheScoresAndUnloadingClearsThem)
     f.setControls (traceFocusComp, 1);
     f.load ("Bus Compressor", "Fake Works", "Fx|Dynamics", { "Threshold", "Ratio", "Attack", "Release" });
 
-    const auto& scores = f.processor.getClassificationScores();
+    const auto& scores = f.processor.classifier().getScores();
     EXPECT_EQ (scores.categoryProfile, measurementProfileDynamics);
     EXPECT_EQ (scores.categorySubtype, measurementSubtypeCompressor);
     EXPECT_NEAR (scores.profile (measurementProfileDynamics), 1.0348f, tolerance);
@@ -287,7 +287,7 @@ TEST (TargetScores, LoadingACompressorFillsTheScoresAndUnloadingClearsThem)
 
     f.processor.unloadHostedPlugin();
 
-    const auto& cleared = f.processor.getClassificationScores();
+    const auto& cleared = f.processor.classifier().getScores();
     EXPECT_EQ (cleared.categoryProfile, 0);
     EXPECT_EQ (cleared.categorySubtype, 0);
     for (const auto value : cleared.profileScores)
@@ -305,7 +305,7 @@ TEST (TargetScores, ReloadingScoresTheNewTargetAlone)
     f.load ("Bus Compressor", "Fake Works", "Fx|Dynamics", { "Threshold", "Ratio" });
     f.load ("Room Verb", "", "Fx|Reverb");
 
-    const auto& scores = f.processor.getClassificationScores();
+    const auto& scores = f.processor.classifier().getScores();
     EXPECT_EQ (scores.categoryProfile, measurementProfileTimeBased);
     EXPECT_EQ (scores.categorySubtype, measurementSubtypeReverb);
     EXPECT_NEAR (scores.subtype (measurementSubtypeReverb), 0.72f, tolerance);
@@ -319,19 +319,19 @@ TEST (TargetScores, OutsideTheHostedSetUpClearNameEvidenceStandsInForAnUncovered
     ClassificationFixture f;
     f.load ("Room Verb", "", "Fx|Reverb");
 
-    f.processor.setMeasurementClassification (measurementProfileGeneric, measurementSubtypeNone);
+    f.processor.classifier().setMeasurementClassification (measurementProfileGeneric, measurementSubtypeNone);
     f.processor.forceTraceModeForTesting (traceModeLinkedGenerator);
 
-    EXPECT_EQ (f.processor.getEffectiveMeasurementProfile(), measurementProfileTimeBased);
-    EXPECT_DOUBLE_EQ (f.processor.getSequenceDuration(), 8.0) << "the Reverb score should pick the reverb pass";
+    EXPECT_EQ (f.processor.probeSource().getEffectiveMeasurementProfile(), measurementProfileTimeBased);
+    EXPECT_DOUBLE_EQ (f.processor.probeSource().getSequenceDuration(), 8.0) << "the Reverb score should pick the reverb pass";
 
     // A covered profile stands as classified.
-    f.processor.setMeasurementClassification (measurementProfileEq, measurementSubtypeNone);
-    EXPECT_EQ (f.processor.getEffectiveMeasurementProfile(), measurementProfileEq);
+    f.processor.classifier().setMeasurementClassification (measurementProfileEq, measurementSubtypeNone);
+    EXPECT_EQ (f.processor.probeSource().getEffectiveMeasurementProfile(), measurementProfileEq);
 
     // Without evidence there is nothing to stand in.
     f.processor.unloadHostedPlugin();
     f.processor.forceTraceModeForTesting (traceModeLinkedGenerator);
-    EXPECT_EQ (f.processor.getEffectiveMeasurementProfile(), measurementProfileGeneric);
-    EXPECT_DOUBLE_EQ (f.processor.getSequenceDuration(), 13.0);
+    EXPECT_EQ (f.processor.probeSource().getEffectiveMeasurementProfile(), measurementProfileGeneric);
+    EXPECT_DOUBLE_EQ (f.processor.probeSource().getSequenceDuration(), 13.0);
 }

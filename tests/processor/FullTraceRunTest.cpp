@@ -151,7 +151,7 @@ TEST (FullTraceRun, OfflineTicksRenderTheWholeProgramOnceAndComplete)
 {
     constexpr double rate = 16000.0;
     TraceRig rig (rate, 256, traceFocusReverb, 0.5f);
-    rig.processor.setNoiseSeedForTesting (21);
+    rig.processor.probeSource().setNoiseSeedForTesting (21);
     rig.processor.startFullTrace();
 
     const auto required = rig.processor.getFullTraceRequiredSamples();
@@ -163,7 +163,7 @@ TEST (FullTraceRun, OfflineTicksRenderTheWholeProgramOnceAndComplete)
     EXPECT_EQ (ticks, (int) ((required + perTick - 1) / perTick));
     rig.expectState (false, true, false, "after the last tick");
     EXPECT_EQ (rig.processor.getFullTracePosition(), required);
-    EXPECT_TRUE (rig.processor.getSequence().isComplete());
+    EXPECT_TRUE (rig.processor.probeSource().getSequence().isComplete());
     EXPECT_EQ (rig.processor.getLastBlockSamples(), (int) (required % 512)) << "the last block holds what is left";
     EXPECT_EQ (rig.log->largestBlock.load(), 256) << "A gets no block larger than it was prepared for";
 
@@ -531,7 +531,7 @@ TEST (FullTraceRun, AudioCallbackAndOfflineTicksPlayOneProgramTogether)
     constexpr double rate = 16000.0;
     constexpr int block = 256;
     TraceRig rig (rate, block, traceFocusReverb);
-    rig.processor.setNoiseSeedForTesting (33);
+    rig.processor.probeSource().setNoiseSeedForTesting (33);
     rig.processor.startFullTrace();
 
     std::atomic<bool> stop { false };
@@ -584,7 +584,7 @@ TEST (FullTraceRun, StartedDuringTimeBasedCaptureTheProgramBeginsAtIndexZero)
         // classified Time-Based: ordinary probe audio is captured before any trace.
         TraceRig rig (rate, block, traceFocusReverb);
         rig.setRaw ("reality_check_mode", 2.0f);
-        rig.processor.setNoiseSeedForTesting (seed);
+        rig.processor.probeSource().setNoiseSeedForTesting (seed);
 
         for (int i = 0; i < 4; ++i)
             rig.audioBlock (block);

@@ -217,11 +217,11 @@ TEST (ProbeCycle, OnlyANegativeRealityCheckModeEntersTheMeasuredComparison)
         auto description = fake->getPluginDescription();
         processor.installHostedInstance (std::move (fake), description);
 
-        const auto pair = processor.getMeasurementClassification();
+        const auto pair = processor.classifier().getClassification();
         MeasuredComparisonInputs in;
         in.profile = pair.measurementProfile;
         in.subtype = pair.measurementSubtype;
-        in.scores = processor.getClassificationScores();
+        in.scores = processor.classifier().getScores();
         in.correlation = 1.0f;
         ASSERT_EQ (runMeasuredComparison (in).profile, measurementProfileRestoration) << mode << " restoration score " << in.scores.profile (measurementProfileRestoration);
 
@@ -232,14 +232,14 @@ TEST (ProbeCycle, OnlyANegativeRealityCheckModeEntersTheMeasuredComparison)
         {
             // Only a raw value below the parameter's own choices opens the gate.
             processor.getParameterTree().getRawParameterValue ("reality_check_mode")->store (-1.0f);
-            processor.runRealityCheck (snapshot);
-            EXPECT_EQ (processor.getMeasurementClassification().measurementProfile, measurementProfileRestoration);
+            processor.classifier().runRealityCheck (snapshot);
+            EXPECT_EQ (processor.classifier().getClassification().measurementProfile, measurementProfileRestoration);
             continue;
         }
 
-        processor.runRealityCheck (snapshot);
+        processor.classifier().runRealityCheck (snapshot);
 
-        EXPECT_EQ (processor.getMeasurementClassification().measurementProfile, pair.measurementProfile) << mode;
-        EXPECT_EQ (processor.getMeasurementClassification().measurementSubtype, pair.measurementSubtype) << mode;
+        EXPECT_EQ (processor.classifier().getClassification().measurementProfile, pair.measurementProfile) << mode;
+        EXPECT_EQ (processor.classifier().getClassification().measurementSubtype, pair.measurementSubtype) << mode;
     }
 }

@@ -190,7 +190,7 @@ protected:
     {
         processor.setClockForTesting ([this]
             { return now; });
-        processor.setNoiseSeedForTesting (5);
+        processor.probeSource().setNoiseSeedForTesting (5);
         processor.prepareToPlay (48000.0, 512);
     }
 
@@ -225,22 +225,22 @@ TEST_F (ProcessorGeneratorTest, HostedSineFillsEveryChannelAtTheSetFrequencyAndL
 TEST_F (ProcessorGeneratorTest, TypeInForceByTraceMode)
 {
     setRaw ("generator_type", generatorPinkNoise);
-    EXPECT_EQ (processor.getEffectiveGeneratorType(), generatorOff) << "no set-up plays nothing";
+    EXPECT_EQ (processor.probeSource().getEffectiveGeneratorType(), generatorOff) << "no set-up plays nothing";
 
     processor.forceTraceModeForTesting (traceModeHosted);
-    EXPECT_EQ (processor.getEffectiveGeneratorType(), generatorPinkNoise);
+    EXPECT_EQ (processor.probeSource().getEffectiveGeneratorType(), generatorPinkNoise);
 
     processor.forceTraceModeForTesting (traceModeLinkedRecorder);
-    EXPECT_EQ (processor.getEffectiveGeneratorType(), generatorOff) << "the recorder follows the schedule but plays nothing";
-    EXPECT_EQ (processor.getEffectiveGeneratorSettings().generatorType, generatorLogSweep);
+    EXPECT_EQ (processor.probeSource().getEffectiveGeneratorType(), generatorOff) << "the recorder follows the schedule but plays nothing";
+    EXPECT_EQ (processor.probeSource().getEffectiveGeneratorSettings().generatorType, generatorLogSweep);
 
     processor.forceTraceModeForTesting (traceModeLinkedGenerator);
-    EXPECT_EQ (processor.getEffectiveGeneratorType(), generatorLogSweep);
+    EXPECT_EQ (processor.probeSource().getEffectiveGeneratorType(), generatorLogSweep);
     now += 13000.0;
-    processor.updateSequenceCompletion();
-    EXPECT_TRUE (processor.getSequence().isComplete());
-    EXPECT_EQ (processor.getEffectiveGeneratorType(), generatorOff) << "silent once the pass is over";
-    EXPECT_EQ (processor.getEffectiveGeneratorSettings().stepSeconds, 5.0f);
+    processor.probeSource().updateSequenceCompletion();
+    EXPECT_TRUE (processor.probeSource().getSequence().isComplete());
+    EXPECT_EQ (processor.probeSource().getEffectiveGeneratorType(), generatorOff) << "silent once the pass is over";
+    EXPECT_EQ (processor.probeSource().getEffectiveGeneratorSettings().stepSeconds, 5.0f);
 }
 
 TEST_F (ProcessorGeneratorTest, HostedProfileFollowsTheRealityCheckMode)
@@ -251,31 +251,31 @@ TEST_F (ProcessorGeneratorTest, HostedProfileFollowsTheRealityCheckMode)
     for (const auto& [mode, profile] : cases)
     {
         setRaw ("reality_check_mode", (float) mode);
-        EXPECT_EQ (processor.getEffectiveMeasurementProfile(), profile) << mode;
+        EXPECT_EQ (processor.probeSource().getEffectiveMeasurementProfile(), profile) << mode;
     }
 
     setRaw ("generator_sweep_seconds", 0.25f);
-    EXPECT_DOUBLE_EQ (processor.getSequenceDuration(), 0.35);
+    EXPECT_DOUBLE_EQ (processor.probeSource().getSequenceDuration(), 0.35);
 }
 
 TEST_F (ProcessorGeneratorTest, ChangingTheTraceModeRestartsTheSequence)
 {
     processor.forceTraceModeForTesting (traceModeLinkedGenerator);
-    EXPECT_DOUBLE_EQ (processor.getSequence().getStartMs(), now);
+    EXPECT_DOUBLE_EQ (processor.probeSource().getSequence().getStartMs(), now);
 
     now += 2000.0;
     processor.forceTraceModeForTesting (traceModeLinkedGenerator);
-    EXPECT_DOUBLE_EQ (processor.getSequence().getStartMs(), now - 2000.0) << "no change, no restart";
+    EXPECT_DOUBLE_EQ (processor.probeSource().getSequence().getStartMs(), now - 2000.0) << "no change, no restart";
 
     processor.forceTraceModeForTesting (traceModeNone);
-    EXPECT_DOUBLE_EQ (processor.getSequence().getStartMs(), now);
+    EXPECT_DOUBLE_EQ (processor.probeSource().getSequence().getStartMs(), now);
 }
 
 TEST_F (ProcessorGeneratorTest, PresetsSetTheirThirteenParametersAndPublish)
 {
     // The published record carries the trace focus, so a focus changed behind the processor's back shows whether a preset published.
     setRaw ("trace_focus", 4.0f);
-    processor.applyMeasurementPreset (4);
+    processor.probeSource().applyMeasurementPreset (4);
     EXPECT_EQ (processor.getChoiceIndex ("analysis_mode"), analysisHarmonics);
     EXPECT_EQ (processor.getChoiceIndex ("reference_source"), 0);
     EXPECT_EQ (processor.getChoiceIndex ("measured_source"), 1);
@@ -286,7 +286,7 @@ TEST_F (ProcessorGeneratorTest, PresetsSetTheirThirteenParametersAndPublish)
     EXPECT_FALSE (processor.getBoolParameter ("phase_normalize"));
     EXPECT_EQ (processor.getChoiceIndex ("magnitude_smoothing"), 0);
 
-    processor.applyMeasurementPreset (3);
+    processor.probeSource().applyMeasurementPreset (3);
     EXPECT_EQ (processor.getChoiceIndex ("reference_source"), 1);
     EXPECT_EQ (processor.getChoiceIndex ("generator_type"), generatorOff);
     EXPECT_FALSE (processor.getBoolParameter ("precision_harmonics"));
@@ -301,7 +301,7 @@ TEST_F (ProcessorGeneratorTest, PresetsSetTheirThirteenParametersAndPublish)
     processor.getStateInformation (state);
     for (auto index : { 6, -1 })
     {
-        processor.applyMeasurementPreset (index);
+        processor.probeSource().applyMeasurementPreset (index);
         juce::MemoryBlock unchanged;
         processor.getStateInformation (unchanged);
         EXPECT_EQ (unchanged, state) << index;
