@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/FloatingToolWindow.h"
 #include "drawing/OpenDialogs.h"
+#include "editor/FloatingToolWindow.h"
 #include "editor/UpdateCheck.h"
 #include "editor/UpdateCheckState.h"
 #include "processor/BrivolanAudioProcessor.h"

@@ -218,7 +218,7 @@ TEST (ChartsOfFixtureReports, TheLimiterRecoveryShowsEveryEventAndTheReleaseFloo
     // The limiter's recovery: a flat curve with a few events; every event lies inside the range.
     const auto kindOf = [] (int focus)
     { return *std::find_if (std::begin (tracedKinds), std::end (tracedKinds), [focus] (const TracedKind& kind)
-                  { return kind.focus == focus; }); };
+          { return kind.focus == focus; }); };
 
     const auto& limiter = kindOf (traceFocusLimiter);
     const auto recovery = reportOf (limiter)["measured_behavior"]["low_transient_recovery"];

@@ -3,8 +3,8 @@
 #include "DashboardTestSupport.h"
 
 #include "dashboard/TraceReportDashboard.h"
-#include "editor/EditorTestSupport.h"
 #include "drawing/InterfacePalette.h"
+#include "editor/EditorTestSupport.h"
 #include "processor/BrivolanAudioProcessor.h"
 
 #include <gtest/gtest.h>

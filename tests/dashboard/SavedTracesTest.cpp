@@ -13,9 +13,9 @@
 #include <set>
 
 using namespace dashboard_test;
+using editor_test::findChild;
 using library_tests::keysInFile;
 using library_tests::keysOf;
-using editor_test::findChild;
 
 namespace
 {

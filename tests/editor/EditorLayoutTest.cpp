@@ -2,10 +2,10 @@
 #include "EditorTestSupport.h"
 
 #include "dashboard/TraceReportDashboard.h"
-#include "editor/EditorLayout.h"
-#include "editor/HostedParameterPanel.h"
 #include "drawing/InterfacePalette.h"
 #include "drawing/StyledFont.h"
+#include "editor/EditorLayout.h"
+#include "editor/HostedParameterPanel.h"
 #include "test_utils/FakePluginInstance.h"
 
 #include <gtest/gtest.h>
