@@ -94,7 +94,7 @@ void preparePath (Chooser chooser)
 }
 } // namespace
 
-TEST (ChooserOnRelease, TheHostReleasesTheInstanceWhileTheTargetChooserIsOpen)
+TEST (ChooserOnReleaseFocus, TheHostReleasesTheInstanceWhileTheTargetChooserIsOpen)
 {
     if (! test_utils::prepareDisplayForWindows())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";

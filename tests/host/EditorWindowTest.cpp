@@ -14,7 +14,7 @@ int brightPixels (const juce::Image& image, juce::Rectangle<int> area)
 }
 } // namespace
 
-TEST (EditorWindow, OpensInARealWindowAndShowsTheToolbar)
+TEST (EditorWindowOnScreen, OpensInARealWindowAndShowsTheToolbar)
 {
     if (! test_utils::prepareDisplayForWindows())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
