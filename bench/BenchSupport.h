@@ -80,7 +80,7 @@ inline void installUnityTarget (BrivolanAudioProcessor& processor, double sample
     fake->getLog()->spinWhileRendering = false;
     fake->getLog()->gain = 1.0f;
     const auto description = fake->getPluginDescription();
-    processor.installHostedInstance (std::move (fake), description);
+    processor.targets().installTarget (std::move (fake), description);
 
     auto* outputMode = processor.getParameterTree().getParameter ("output_mode");
     outputMode->setValueNotifyingHost (1.0f); // the generator feeds plug-in A
@@ -106,7 +106,7 @@ inline void installHalfGainCompare (BrivolanAudioProcessor& processor)
     fake->getLog()->spinWhileRendering = false;
     fake->getLog()->gain = 0.5f;
     const auto description = fake->getPluginDescription();
-    processor.installCompareInstance (std::move (fake), description);
+    processor.targets().installCompare (std::move (fake), description);
 }
 
 /** The record of a completed trace as its evaluation reads it. */

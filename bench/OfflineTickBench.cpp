@@ -153,7 +153,7 @@ bool setUpEditorTrace (BrivolanAudioProcessor& processor, int traceFocus, int ho
     processor.prepareToPlay (sampleRate, hostBlock);
 
     juce::String error;
-    if (! processor.loadHostedPluginFromFile (test_utils::fixtureBundle(), error))
+    if (! processor.targets().loadTargetFromFile (test_utils::fixtureBundle(), error))
     {
         state.SkipWithError (("the fixture target did not load: " + error).toRawUTF8());
         return false;

@@ -29,7 +29,7 @@ struct Rig
     Rig()
     {
         fake = std::make_unique<test_utils::ProbeFakePlugin> (test_utils::threeBandEq (0.5f, 0.0f), test_utils::bandOneBell());
-        BrivolanAudioProcessor::prepareHostedInstance (*fake, sampleRate, hostBlock);
+        HostedTargets::prepareInstance (*fake, sampleRate, hostBlock);
         engine.runAutomaticParameterMapping ({ true, 1, 0 });
     }
 

@@ -88,7 +88,7 @@ bool displayShowsText (const juce::String& display, const juce::String& text)
 /** Sets one of A's parameters, named as it names it, from a typed text; the refusal, or empty. */
 juce::String applySetting (BrivolanAudioProcessor& processor, const juce::String& name, const juce::String& text)
 {
-    const auto parameters = processor.getHostedParameterSnapshots (std::numeric_limits<int>::max());
+    const auto parameters = processor.targets().getParameterSnapshots (std::numeric_limits<int>::max());
     juce::StringArray names;
 
     for (const auto& parameter : parameters)
@@ -98,10 +98,10 @@ juce::String applySetting (BrivolanAudioProcessor& processor, const juce::String
         if (! parameter.name.trim().equalsIgnoreCase (name.trim()))
             continue;
 
-        processor.setHostedParameterFromText (parameter.index, text);
+        processor.targets().setParameterFromText (parameter.index, text);
         juce::String display;
 
-        for (const auto& now : processor.getHostedParameterSnapshots (std::numeric_limits<int>::max()))
+        for (const auto& now : processor.targets().getParameterSnapshots (std::numeric_limits<int>::max()))
             if (now.index == parameter.index)
                 display = now.valueText;
 
@@ -146,7 +146,7 @@ TraceRunResult runFullTrace (const TraceRunOptions& options)
     processor.prepareToPlay (options.sampleRate, options.blockSize);
 
     juce::String error;
-    if (! processor.loadHostedPluginFromFile (options.target, error))
+    if (! processor.targets().loadTargetFromFile (options.target, error))
         return failure ("the target could not be loaded: " + error);
 
     for (const auto& [name, text] : options.settings)
@@ -180,7 +180,7 @@ TraceRunResult runFullTrace (const TraceRunOptions& options)
     result.completed = true;
     result.exitCode = traceRunCompleted;
     result.reportFile = lastTraceReportFile();
-    result.lines.add ("Target: " + processor.getHostedPluginName() + " by " + processor.getHostedPluginMaker());
+    result.lines.add ("Target: " + processor.targets().getTargetName() + " by " + processor.targets().getTargetMaker());
     result.lines.add ("Trace: " + traceDisplayName (focus) + ", " + juce::String (snapshot.traceDurationSeconds, 2) + " s of program in " + juce::String (ticks) + " offline ticks");
     result.lines.add ("Report: " + result.reportFile.getFullPathName());
 

@@ -375,9 +375,9 @@ std::unique_ptr<DiagnosticLibraryComponent> BrivolanAudioProcessorEditor::makeLi
 {
     // The maker in lower case, as saved traces name it, so the current target's identity matches theirs.
     return std::make_unique<DiagnosticLibraryComponent> ([this]
-        { return processor.hasHostedPlugin() ? processor.getHostedPluginName() : juce::String(); },
+        { return processor.targets().hasTarget() ? processor.targets().getTargetName() : juce::String(); },
         [this]
-        { return processor.hasHostedPlugin() ? processor.getHostedPluginMaker().toLowerCase() : juce::String(); });
+        { return processor.targets().hasTarget() ? processor.targets().getTargetMaker().toLowerCase() : juce::String(); });
 }
 
 //==============================================================================

@@ -81,7 +81,7 @@ void BrivolanAudioProcessorEditor::connectActionHandlers()
 
     hostedBypassToggle.onClick = [this]
     {
-        processor.setHostedPluginBypassed (hostedBypassToggle.getToggleState());
+        processor.targets().setTargetBypassed (hostedBypassToggle.getToggleState());
         updateStatusTexts();
         updateDiagnosisLine();
         repaint();
@@ -222,7 +222,7 @@ void BrivolanAudioProcessorEditor::runAnalyze()
     setChoiceParameter ("analysis_mode", settings.analysisMode);
     setChoiceParameter ("generator_type", settings.generatorType);
 
-    if (processor.hasHostedPlugin())
+    if (processor.targets().hasTarget())
     {
         processor.startFullTrace();
         return;
@@ -263,14 +263,14 @@ void BrivolanAudioProcessorEditor::unloadPluginA()
     pluginAControlsWindow.reset();
     traceTypeChosen = false;
     controlsOpened = false;
-    processor.unloadHostedPlugin();
+    processor.targets().unloadTarget();
     refreshAfterPluginChange();
 }
 
 void BrivolanAudioProcessorEditor::unloadPluginB()
 {
     pluginBControlsWindow.reset();
-    processor.unloadComparePlugin();
+    processor.targets().unloadCompare();
     refreshAfterPluginChange();
 }
 
@@ -296,8 +296,8 @@ void BrivolanAudioProcessorEditor::loadChosenPluginFile (const juce::File& file,
         pluginAControlsWindow.reset();
 
     juce::String error;
-    const auto loaded = forPluginB ? processor.loadComparePluginFromFile (file, error)
-                                   : processor.loadHostedPluginFromFile (file, error);
+    const auto loaded = forPluginB ? processor.targets().loadCompareFromFile (file, error)
+                                   : processor.targets().loadTargetFromFile (file, error);
 
     if (! loaded)
     {
@@ -337,7 +337,7 @@ std::unique_ptr<FloatingToolWindow> openControlsWindow (std::unique_ptr<Floating
 
 void BrivolanAudioProcessorEditor::showPluginAControls()
 {
-    if (! processor.hasHostedPlugin())
+    if (! processor.targets().hasTarget())
         return;
 
     controlsOpened = true;
@@ -349,7 +349,7 @@ void BrivolanAudioProcessorEditor::showPluginAControls()
         return;
     }
 
-    auto pluginEditor = processor.createHostedPluginEditor();
+    auto pluginEditor = processor.targets().createTargetEditor();
 
     if (pluginEditor == nullptr)
     {
@@ -357,12 +357,12 @@ void BrivolanAudioProcessorEditor::showPluginAControls()
         return;
     }
 
-    pluginAControlsWindow = openControlsWindow (createFloatingToolWindow (processor.getHostedPluginName(), panelFill), std::move (pluginEditor), *this);
+    pluginAControlsWindow = openControlsWindow (createFloatingToolWindow (processor.targets().getTargetName(), panelFill), std::move (pluginEditor), *this);
 }
 
 void BrivolanAudioProcessorEditor::showPluginBControls()
 {
-    if (! processor.hasComparePlugin())
+    if (! processor.targets().hasCompare())
         return;
 
     if (pluginBControlsWindow != nullptr)
@@ -372,7 +372,7 @@ void BrivolanAudioProcessorEditor::showPluginBControls()
         return;
     }
 
-    auto pluginEditor = processor.createComparePluginEditor();
+    auto pluginEditor = processor.targets().createCompareEditor();
 
     if (pluginEditor == nullptr)
     {
@@ -380,7 +380,7 @@ void BrivolanAudioProcessorEditor::showPluginBControls()
         return;
     }
 
-    pluginBControlsWindow = openControlsWindow (createFloatingToolWindow (processor.getComparePluginName(), panelFill), std::move (pluginEditor), *this);
+    pluginBControlsWindow = openControlsWindow (createFloatingToolWindow (processor.targets().getCompareName(), panelFill), std::move (pluginEditor), *this);
 }
 
 void BrivolanAudioProcessorEditor::showStateLibraryWindow()
@@ -406,13 +406,13 @@ void BrivolanAudioProcessorEditor::showManageMenu()
     TraceReportSnapshot snapshot;
     processor.getTraceReportSnapshot (snapshot);
 
-    const auto hasA = processor.hasHostedPlugin();
+    const auto hasA = processor.targets().hasTarget();
     juce::PopupMenu menu;
     menu.addItem (manageSaveState, "Save State to Library", snapshot.sequenceStarted && snapshot.traceMode != traceModeNone);
     menu.addSeparator();
-    menu.addItem (manageBypassA, "Bypass Plugin A", hasA, hasA && processor.isHostedPluginBypassed());
+    menu.addItem (manageBypassA, "Bypass Plugin A", hasA, hasA && processor.targets().isTargetBypassed());
     menu.addItem (manageUnloadA, "Unload Plugin A", hasA);
-    menu.addItem (manageUnloadB, "Unload Plugin B", processor.hasComparePlugin());
+    menu.addItem (manageUnloadB, "Unload Plugin B", processor.targets().hasCompare());
 
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&manageButton),
         [safeThis = juce::Component::SafePointer<BrivolanAudioProcessorEditor> (this)] (int result)
@@ -428,9 +428,9 @@ void BrivolanAudioProcessorEditor::showManageMenu()
                     editor->bookmarkCurrentState();
                     break;
                 case manageBypassA:
-                    if (editor->processor.hasHostedPlugin())
+                    if (editor->processor.targets().hasTarget())
                     {
-                        editor->processor.setHostedPluginBypassed (! editor->processor.isHostedPluginBypassed());
+                        editor->processor.targets().setTargetBypassed (! editor->processor.targets().isTargetBypassed());
                         editor->updateStatusTexts();
                         editor->updateDiagnosisLine();
                         editor->repaint();

@@ -177,7 +177,7 @@ int BrivolanAudioProcessorEditor::getNextStep() const
 {
     TraceReportSnapshot snapshot;
     processor.getTraceReportSnapshot (snapshot);
-    return nextStepGuideStep (processor.hasHostedPlugin(), snapshot.traceMode, traceActivityOf (snapshot), traceTypeChosen, controlsOpened);
+    return nextStepGuideStep (processor.targets().hasTarget(), snapshot.traceMode, traceActivityOf (snapshot), traceTypeChosen, controlsOpened);
 }
 
 juce::Rectangle<int> BrivolanAudioProcessorEditor::nextStepTarget (int step) const

@@ -57,10 +57,10 @@ void BrivolanAudioProcessorEditor::timerCallback()
 
     if (dashboard != nullptr)
     {
-        const auto hasA = processor.hasHostedPlugin();
-        const auto hasB = processor.hasComparePlugin();
-        dashboard->targetName = hasA ? processor.getHostedPluginName() : (hasB ? processor.getComparePluginName() : juce::String());
-        dashboard->targetMaker = hasA ? processor.getHostedPluginMaker() : (hasB ? processor.getComparePluginMaker() : juce::String());
+        const auto hasA = processor.targets().hasTarget();
+        const auto hasB = processor.targets().hasCompare();
+        dashboard->targetName = hasA ? processor.targets().getTargetName() : (hasB ? processor.targets().getCompareName() : juce::String());
+        dashboard->targetMaker = hasA ? processor.targets().getTargetMaker() : (hasB ? processor.targets().getCompareMaker() : juce::String());
 
         TraceReportSnapshot copy;
         processor.getTraceReportSnapshot (copy);
@@ -82,14 +82,14 @@ void BrivolanAudioProcessorEditor::updateStatusTexts()
     processor.getTraceReportSnapshot (snapshot);
 
     const auto activity = traceActivityOf (snapshot);
-    const auto hasA = processor.hasHostedPlugin();
-    const auto hasB = processor.hasComparePlugin();
+    const auto hasA = processor.targets().hasTarget();
+    const auto hasB = processor.targets().hasCompare();
     auto changed = false;
 
     StatusLineInputs inputs;
     inputs.hasPluginA = hasA;
-    inputs.pluginName = hasA ? processor.getHostedPluginName() : juce::String();
-    inputs.pluginMaker = hasA ? processor.getHostedPluginMaker() : juce::String();
+    inputs.pluginName = hasA ? processor.targets().getTargetName() : juce::String();
+    inputs.pluginMaker = hasA ? processor.targets().getTargetMaker() : juce::String();
     inputs.traceFocus = snapshot.traceFocus;
     inputs.traceMode = snapshot.traceMode;
     inputs.sequenceComplete = snapshot.sequenceStarted;
@@ -108,7 +108,7 @@ void BrivolanAudioProcessorEditor::updateStatusTexts()
     setEnabledAndAlpha (loadAButton, true, 1.0f);
     setEnabledAndAlpha (loadBButton, false, 0.0f);
     setEnabledAndAlpha (hostedBypassToggle, hasA, hasA ? 1.0f : 0.5f);
-    hostedBypassToggle.setToggleState (hasA && processor.isHostedPluginBypassed(), juce::dontSendNotification);
+    hostedBypassToggle.setToggleState (hasA && processor.targets().isTargetBypassed(), juce::dontSendNotification);
     setEnabledAndAlpha (aControlsButton, hasA, hasA ? 1.0f : 0.5f);
     setEnabledAndAlpha (bControlsButton, hasB, hasB ? 1.0f : 0.5f);
     setEnabledAndAlpha (bookmarkButton, activity.bookmarkReady, activity.bookmarkReady ? 1.0f : 0.55f);
@@ -151,17 +151,17 @@ void BrivolanAudioProcessorEditor::updateDiagnosisLine()
     parts.profileText = measurementProfileName (snapshot.classification.measurementProfile);
     parts.supportText = measurementSupportName (snapshot.classification.measurementSupport);
     applyDiagnosisSummary (snapshot, targetText, parts.profileText, parts.supportText, parts.summaryTitle, parts.summaryTagLine);
-    parts.hostedBypassed = processor.isHostedPluginBypassed();
+    parts.hostedBypassed = processor.targets().isTargetBypassed();
 
     diagnosisLabel.setText (buildDiagnosisLine (parts), juce::dontSendNotification);
 }
 
 juce::String BrivolanAudioProcessorEditor::targetTextForDiagnosis() const
 {
-    if (! processor.hasHostedPlugin())
+    if (! processor.targets().hasTarget())
         return {};
 
-    return processor.getHostedPluginName() + " " + processor.getHostedPluginMaker();
+    return processor.targets().getTargetName() + " " + processor.targets().getTargetMaker();
 }
 
 void BrivolanAudioProcessorEditor::applyControlVisibility()
@@ -224,7 +224,7 @@ void BrivolanAudioProcessorEditor::refreshSavedDataCaption()
         caption = label.isNotEmpty() ? "Saved Data: " + label : juce::String();
         std::vector<ParameterReading> current;
 
-        for (const auto& snapshot : processor.getHostedParameterSnapshots (HostedParameterPanel::maxRows))
+        for (const auto& snapshot : processor.targets().getParameterSnapshots (HostedParameterPanel::maxRows))
             current.push_back ({ snapshot.name, snapshot.valueText });
 
         captured = describeSavedDataAgainstCurrent (dashboard->getSavedReport (*entry), current, 8);

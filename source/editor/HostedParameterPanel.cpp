@@ -12,12 +12,12 @@ namespace
 const char* const helpText = "AU/VST3: load a target and its parameters appear here.\n"
                              "AAX: set the target AAX plugin directly in the host, then run Analyze and wait for the trace to finish.";
 
-HostedParameterControl controlOf (const BrivolanAudioProcessor::HostedParameterSnapshot& snapshot)
+HostedParameterControl controlOf (const HostedParameterSnapshot& snapshot)
 {
     return hostedParameterControl (snapshot.isToggle, snapshot.offText, snapshot.onText);
 }
 
-bool shapeDiffers (const std::vector<BrivolanAudioProcessor::HostedParameterSnapshot>& snapshots, const std::vector<std::unique_ptr<HostedParameterPanel::Row>>& rows)
+bool shapeDiffers (const std::vector<HostedParameterSnapshot>& snapshots, const std::vector<std::unique_ptr<HostedParameterPanel::Row>>& rows)
 {
     if (snapshots.size() != rows.size())
         return true;
@@ -109,7 +109,7 @@ HostedParameterPanel::~HostedParameterPanel()
 
 void HostedParameterPanel::timerCallback()
 {
-    const auto hasPlugin = processor.hasHostedPlugin();
+    const auto hasPlugin = processor.targets().hasTarget();
 
     if (hasPlugin || hasPlugin != lastHadPlugin)
         refreshRows();
@@ -119,7 +119,7 @@ void HostedParameterPanel::timerCallback()
 
 void HostedParameterPanel::refreshRows()
 {
-    const auto snapshots = processor.getHostedParameterSnapshots (maxRows);
+    const auto snapshots = processor.targets().getParameterSnapshots (maxRows);
     const auto rebuild = shapeDiffers (snapshots, rows);
 
     if (rebuild)
@@ -139,7 +139,7 @@ void HostedParameterPanel::refreshRows()
     for (size_t i = 0; i < rows.size(); ++i)
         anyChanged |= rows[i]->updateRow (snapshots[i]);
 
-    lastHadPlugin = processor.hasHostedPlugin();
+    lastHadPlugin = processor.targets().hasTarget();
 
     if (rebuild)
         resized();
@@ -151,7 +151,7 @@ void HostedParameterPanel::refreshRows()
 void HostedParameterPanel::paint (juce::Graphics& g)
 {
     const auto bounds = getLocalBounds();
-    const auto hasPlugin = processor.hasHostedPlugin();
+    const auto hasPlugin = processor.targets().hasTarget();
     const auto hasSavedData = savedDataText.isNotEmpty();
     const auto frame = hostedParameterPanelFrame (bounds, hasSavedData);
 
@@ -227,9 +227,9 @@ HostedParameterPanel::Row::Row (BrivolanAudioProcessor& processorToUse, const Sn
     valueEditor.onDragValue = [this] (float newValue)
     {
         value = newValue;
-        processor.setHostedParameterValue (parameterIndex, newValue);
+        processor.targets().setParameterValue (parameterIndex, newValue);
         repaint();
-        return processor.getHostedParameterText (parameterIndex, newValue);
+        return processor.targets().getParameterText (parameterIndex, newValue);
     };
 
     valueEditor.onReturnKey = [this]
@@ -251,7 +251,7 @@ HostedParameterPanel::Row::Row (BrivolanAudioProcessor& processorToUse, const Sn
 
     toggle.setColour (juce::ToggleButton::textColourId, textPrimary);
     toggle.onClick = [this]
-    { processor.setHostedParameterValue (parameterIndex, toggle.getToggleState() ? 1.0f : 0.0f); };
+    { processor.targets().setParameterValue (parameterIndex, toggle.getToggleState() ? 1.0f : 0.0f); };
 
     stepChoice.setLookAndFeel (&stepChoiceLookAndFeel());
     stepChoice.setColour (juce::ComboBox::backgroundColourId, juce::Colour (7, 18, 25));
@@ -263,7 +263,7 @@ HostedParameterPanel::Row::Row (BrivolanAudioProcessor& processorToUse, const Sn
     stepChoice.onChange = [this]
     {
         if (const auto id = stepChoice.getSelectedId(); id > 0)
-            processor.setHostedParameterValue (parameterIndex, id == 2 ? 1.0f : 0.0f);
+            processor.targets().setParameterValue (parameterIndex, id == 2 ? 1.0f : 0.0f);
     };
 
     addChildComponent (valueEditor);
@@ -333,7 +333,7 @@ bool HostedParameterPanel::Row::updateRow (const Snapshot& snapshot)
 
 void HostedParameterPanel::Row::applyTypedText()
 {
-    processor.setHostedParameterFromText (parameterIndex, valueEditor.getText());
+    processor.targets().setParameterFromText (parameterIndex, valueEditor.getText());
 }
 
 void HostedParameterPanel::Row::paint (juce::Graphics& g)

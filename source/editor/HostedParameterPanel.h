@@ -57,7 +57,7 @@ private:
 class HostedParameterPanel::Row : public juce::Component
 {
 public:
-    using Snapshot = BrivolanAudioProcessor::HostedParameterSnapshot;
+    using Snapshot = HostedParameterSnapshot;
 
     /** A one-line text field that also sets its value by dragging on it. */
     class DragValueEditor : public juce::TextEditor

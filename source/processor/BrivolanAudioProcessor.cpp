@@ -35,6 +35,38 @@ void BrivolanAudioProcessor::TraceControlListener::parameterChanged (const juce:
     processor.updateHistoriesForCapture(); // does nothing on the audio thread
 }
 
+HostedTargets::Hooks BrivolanAudioProcessor::hostedTargetsHooks()
+{
+    HostedTargets::Hooks hooks;
+    hooks.wantsMirroredProbe = [this]
+    { return toTraceFocus (parameterCache.choice (ParameterIndex::traceFocus)) == traceFocusParameterProbe; };
+    hooks.targetInstalled = [this] (const ClassificationScores& scores)
+    {
+        reserveRoutingBuffers (juce::jmax (1, blockSize));
+        targetClassifier.classifyTarget (scores);
+        resetAfterTargetChange();
+    };
+    hooks.targetRemoved = [this]
+    {
+        targetClassifier.clearTarget();
+        resetAfterTargetChange();
+    };
+    hooks.compareChanged = [this]
+    { resetComparePaths(); };
+    hooks.mirroredProbeReplaced = [this]
+    { clearParameterMapping(); };
+    hooks.publish = [this]
+    { refreshAndPublish (true); };
+    return hooks;
+}
+
+void BrivolanAudioProcessor::resetAfterTargetChange()
+{
+    resetOfflineProbeCycle();
+    resetCaptureState();
+    updateTraceMode();
+}
+
 juce::int64 BrivolanAudioProcessor::takeNextInstanceId() noexcept
 {
     static std::atomic<juce::int64> nextId { 1 };
@@ -83,9 +115,7 @@ void BrivolanAudioProcessor::prepareToPlay (double newSampleRate, int maximumExp
         if (! liveAnalysis.getHistories().isEmpty() && liveAnalysis.getHistories().capacity() != CaptureHistories::capacityFor (sampleRate))
             liveAnalysis.swapHistories (dropped);
 
-        for (auto* instance : { hosted.a.get(), hosted.mirroredProbe.get(), hosted.b.get() })
-            if (instance != nullptr)
-                prepareHostedInstance (*instance, sampleRate, blockSize);
+        hostedTargets.prepare (sampleRate, blockSize);
 
         resetCaptureState();
     }
@@ -174,9 +204,7 @@ void BrivolanAudioProcessor::releaseResources()
     CaptureHistories dropped; // given back after the lock
     const juce::ScopedLock sl (processingLock);
 
-    for (auto* instance : { hosted.a.get(), hosted.mirroredProbe.get(), hosted.b.get() })
-        if (instance != nullptr)
-            instance->releaseResources();
+    hostedTargets.release();
 
     for (auto* buffer : { &inputCopy, &referenceCopy, &generatorBuffer })
         if (buffer->getNumChannels() > 0 || buffer->getNumSamples() > 0)
@@ -193,11 +221,6 @@ void BrivolanAudioProcessor::resizeInternalBuffers (int channels, int samples)
     for (auto* buffer : { &inputCopy, &referenceCopy, &generatorBuffer })
         if (buffer->getNumChannels() != wantedChannels || buffer->getNumSamples() != wantedSamples)
             buffer->setSize (wantedChannels, wantedSamples, false, false, true);
-}
-
-void BrivolanAudioProcessor::prepareHostedInstance (juce::AudioProcessor& instance, double rate, int samplesPerBlock)
-{
-    prepareInstanceForMeasurement (instance, rate, samplesPerBlock);
 }
 
 //==============================================================================
@@ -270,7 +293,7 @@ void BrivolanAudioProcessor::resetCaptureState()
 void BrivolanAudioProcessor::resetComparePaths()
 {
     // A new or absent B starts from nothing: no result and no sweep of the one before.
-    comparePaths.restart (hosted.b.getName());
+    comparePaths.restart (hostedTargets.compare().getName());
     reserveRoutingBuffers (juce::jmax (1, blockSize));
 }
 

@@ -6,7 +6,7 @@
 #include "processor/ComparePaths.h"
 #include "processor/CurveStage.h"
 #include "processor/FullTraceRunner.h"
-#include "processor/HostedPlugins.h"
+#include "processor/HostedTargets.h"
 #include "processor/LinkedPair.h"
 #include "processor/ParameterMapping.h"
 #include "processor/ParameterProbeEngine.h"
@@ -108,9 +108,6 @@ public:
     /** Shapes each work buffer to max(1, channels) x max(1, samples), keeping allocations where possible. */
     void resizeInternalBuffers (int channels, int samples);
 
-    /** Readies a hosted instance at the given rate and block size in its measurement layout (HostedBuses.h). */
-    static void prepareHostedInstance (juce::AudioProcessor& instance, double rate, int samplesPerBlock);
-
     //==============================================================================
     // Probe generator and automatic sequence
 
@@ -147,13 +144,6 @@ public:
 
     //==============================================================================
     // Audio callback
-
-    /**
-        Renders one block through a hosted instance in place; an instance that needs more
-        channels than the buffer has renders through scratch space, and the buffer comes back
-        with max(2, that many) channels.
-    */
-    void renderHostedInstance (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
     const CostMeter& getPluginACost() const noexcept { return costA; }
     const CostMeter& getPluginBCost() const noexcept { return costB; }
@@ -194,80 +184,9 @@ public:
     void setHistoryReadObserverForTesting (std::function<void()> observer) { curveStage.setHistoryReadObserver (std::move (observer)); }
 
     //==============================================================================
-    // Hosted plug-ins A and B
-
-    /** One parameter of plug-in A as the hosted-parameter panel shows it. */
-    struct HostedParameterSnapshot
-    {
-        int index = 0; // position in A's parameter list
-        juce::String name; // at most 96 characters
-        juce::String label;
-        juce::String valueText; // tidied display text at the current value
-        float value = 0.0f; // normalised, 0..1
-        bool isToggle = false; // boolean, or exactly 2 steps
-        juce::String offText, onText; // a two-step parameter's texts at 0 and 1
-        bool isAutomatable = false;
-    };
-
-    /** Loads the first plug-in in the chosen file's bundle as A (message thread). False with `error` set on failure. */
-    bool loadHostedPluginFromFile (const juce::File& file, juce::String& error);
-    /** Loads the first plug-in in the chosen file's bundle as B (message thread). */
-    bool loadComparePluginFromFile (const juce::File& file, juce::String& error);
-
-    /** Creates an instance from `description` and installs it as A; A stays as it was on failure. */
-    bool loadHostedPlugin (const juce::PluginDescription& description, juce::String& error);
-    /** Creates an instance from `description` and installs it as B; B stays as it was on failure. */
-    bool loadComparePlugin (const juce::PluginDescription& description, juce::String& error);
-
-    /** A new instance prepared at the processor's rate and block size (44100 Hz and 512 before the host prepares us). */
-    std::unique_ptr<juce::AudioPluginInstance> createHostedInstance (const juce::PluginDescription& description, juce::String& error);
-
-    /** A new instance for a loader, or nullptr with `error` set (`unsupportedFormatText` for a format we do not host). */
-    std::unique_ptr<juce::AudioPluginInstance> createLoadableInstance (const juce::PluginDescription& description,
-        const juce::String& unsupportedFormatText,
-        juce::String& error);
-
-    /**
-        Installs a created instance as A, or as B, exactly as a load does after creating it
-        (tests install in-process fakes through these). Message thread.
-    */
-    void installHostedInstance (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::PluginDescription& description);
-    void installCompareInstance (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::PluginDescription& description);
-
-    /** Releases and deletes A, or B; nothing happens when the slot is empty. Message thread. */
-    void unloadHostedPlugin();
-    void unloadComparePlugin();
-
-    bool hasHostedPlugin() const noexcept;
-    bool hasComparePlugin() const noexcept;
-
-    // Names are replaced by the message thread under the processing lock: read them there or under the lock.
-    /** A's name, or "None" without A. */
-    juce::String getHostedPluginName() const;
-    /** A's maker, trimmed; empty without A. */
-    juce::String getHostedPluginMaker() const;
-    juce::String getComparePluginName() const;
-    juce::String getComparePluginMaker() const;
-
-    /** A bypassed A is neither rendered nor timed, from the next audio block on. */
-    bool isHostedPluginBypassed() const noexcept;
-    void setHostedPluginBypassed (bool shouldBeBypassed) noexcept;
-
-    /** A's (or B's) own editor, or a generic one when it has none; nothing without that plug-in. The caller owns it. */
-    std::unique_ptr<juce::AudioProcessorEditor> createHostedPluginEditor();
-    std::unique_ptr<juce::AudioProcessorEditor> createComparePluginEditor();
-
-    /** A's non-meta parameters in order, at most `maxCount` (message thread). */
-    std::vector<HostedParameterSnapshot> getHostedParameterSnapshots (int maxCount) const;
-
-    /** The tidied display text of A's parameter at a normalised value; empty for a bad index or without A. */
-    juce::String getHostedParameterText (int index, float value) const;
-
-    /** Sets A's parameter to a normalised value (limited to 0..1) as one gesture; false for a bad index or without A. */
-    bool setHostedParameterValue (int index, float value);
-
-    /** Sets A's parameter from a typed text; an unparsable text keeps the current value. */
-    bool setHostedParameterFromText (int index, const juce::String& text);
+    /** Plug-ins A and B and the mirrored probe instance (HostedTargets.h states its threads). */
+    HostedTargets& targets() noexcept { return hostedTargets; }
+    const HostedTargets& targets() const noexcept { return hostedTargets; }
 
     //==============================================================================
     // Classification of plug-in A and the parameter probe mapping
@@ -283,11 +202,6 @@ public:
 
     /** The parameter probe mapping, measuring through the mirrored probe instance (message thread). */
     ParameterProbeEngine& getParameterProbeEngine() noexcept { return probeEngine; }
-
-    bool hasMirroredProbeInstance() const noexcept { return hosted.mirroredProbe != nullptr; }
-
-    /** Seam for tests: installs an instance as the mirrored probe instance, prepared as the loader would. */
-    void installMirroredProbeForTesting (std::unique_ptr<juce::AudioPluginInstance> instance);
 
     //==============================================================================
     // Full trace
@@ -351,38 +265,22 @@ private:
 
     static juce::int64 takeNextInstanceId() noexcept;
 
-    struct HostedProcessingSettings
-    {
-        double sampleRate;
-        int blockSize;
-    };
-
-    /** The rate and block size a hosted instance is prepared with. */
-    HostedProcessingSettings hostedProcessingSettings() const;
-
-    /** Re-prepares an instance made before the host last changed our settings. Caller holds processingLock. */
-    void prepareForCurrentSettings (juce::AudioPluginInstance& instance);
-
-    std::unique_ptr<juce::AudioPluginInstance> createMirroredProbeInstance (const juce::PluginDescription& description);
-    juce::AudioProcessorParameter* getHostedParameter (int index) const;
-
     // Work of other stages that loading and unloading set off; empty until those stages exist.
     void resetOfflineProbeCycle();
+    /** After A changed: the probe cycle, the capture state and the TraceMode start again. Caller holds processingLock. */
+    void resetAfterTargetChange();
     /** B's path labels for its name, and both paths back to no result and no sweep. Caller holds processingLock. */
     void resetComparePaths();
 
     juce::AudioProcessorValueTreeState parameters;
     ParameterCache parameterCache;
 
-    HostedPlugins hosted;
-    juce::MidiBuffer hostedMidi;
-
     double sampleRate = 44100.0;
     int blockSize = 0;
 
     juce::AudioBuffer<float> inputCopy, referenceCopy, generatorBuffer;
     // Per-block routing buffers, reserved in prepareToPlay so the callback does not allocate.
-    juce::AudioBuffer<float> pluginABuffer, pluginBBuffer, hostedScratch;
+    juce::AudioBuffer<float> pluginABuffer, pluginBBuffer;
     std::atomic<bool> passesInputWhenBusy { true };
 
     CostMeter costA, costB;
@@ -399,6 +297,9 @@ private:
     // Guards everything the audio thread shares with the message and host threads;
     // the audio thread only ever tries it.
     juce::CriticalSection processingLock;
+
+    HostedTargets::Hooks hostedTargetsHooks();
+    HostedTargets hostedTargets { processingLock, hostedTargetsHooks() };
 
     SnapshotPublisher publisher { *this };
     FullTraceRunner traceRunner { *this };
@@ -450,7 +351,6 @@ private:
     CurveStage::Settings curveStageSettings() const noexcept;
 
     void reserveRoutingBuffers (int samples);
-    void renderHostedInPreparedPieces (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     const juce::AudioBuffer<float>& bufferFor (RoutedSignal signal) const noexcept;
     RoutingState currentRoutingState() const noexcept;
     void outputSafeBlock (juce::AudioBuffer<float>& buffer) noexcept;

@@ -81,7 +81,7 @@ void FullTraceRunner::start()
 {
     auto& p = processor;
 
-    if (! p.hasHostedPlugin() || p.isHostedPluginBypassed())
+    if (! p.hostedTargets.hasTarget() || p.hostedTargets.isTargetBypassed())
         return;
 
     p.setChoiceParameterIndex (parameterId (ParameterIndex::tracePath), tracePathHost);
@@ -119,7 +119,7 @@ void FullTraceRunner::start()
 bool FullTraceRunner::mustStop() const noexcept
 {
     const auto& p = processor;
-    return p.hosted.a.get() == nullptr || p.hosted.bypassA.load() || p.parameterCache.flag (ParameterIndex::freeze);
+    return p.hostedTargets.target().get() == nullptr || p.hostedTargets.isTargetBypassed() || p.parameterCache.flag (ParameterIndex::freeze);
 }
 
 void FullTraceRunner::stopIfItCannotGoOn (bool frozen) noexcept
@@ -232,7 +232,7 @@ void FullTraceRunner::renderOffline (bool audioRunning)
             return;
         }
 
-        auto* pluginA = p.hosted.a.get();
+        auto* pluginA = p.hostedTargets.target().get();
         const auto channels = juce::jmax (2, pluginA->getTotalNumInputChannels(), pluginA->getTotalNumOutputChannels());
         const auto samples = (int) juce::jmin ((juce::int64) blockSamples, required - getPosition());
         renderOfflineBlock (channels, samples);
@@ -258,7 +258,7 @@ void FullTraceRunner::renderOffline (bool audioRunning)
 void FullTraceRunner::renderOfflineBlock (int channels, int numSamples)
 {
     auto& p = processor;
-    auto& pluginA = *p.hosted.a.get();
+    auto& pluginA = *p.hostedTargets.target().get();
 
     p.resizeInternalBuffers (channels, numSamples);
     p.renderGeneratorBlock (channels, numSamples);
@@ -268,7 +268,7 @@ void FullTraceRunner::renderOfflineBlock (int channels, int numSamples)
     feedMainInput (rendered, p.generatorBuffer, mainInputChannels (pluginA), numSamples);
 
     const auto startMs = p.nowMs();
-    renderInPreparedSize (pluginA, rendered);
+    p.hostedTargets.renderInInstanceBlocks (pluginA, rendered);
     const auto renderMs = p.nowMs() - startMs;
 
     const auto blockMs = p.sampleRate > 0.0 ? numSamples * 1000.0 / p.sampleRate : 0.0;
@@ -285,18 +285,4 @@ void FullTraceRunner::renderOfflineBlock (int channels, int numSamples)
         p.intakeObserver (p.generatorBuffer, measured);
 
     p.ingestAnalysisBlock (p.generatorBuffer, measured);
-}
-
-void FullTraceRunner::renderInPreparedSize (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer)
-{
-    // The offline block may be larger than the block A was prepared with: A gets it in pieces.
-    const auto n = buffer.getNumSamples();
-    const auto prepared = instance.getBlockSize() > 0 ? instance.getBlockSize() : n;
-
-    for (int start = 0; start < n; start += prepared)
-    {
-        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, juce::jmin (prepared, n - start));
-        processor.hostedMidi.clear();
-        processor.renderHostedInstance (instance, piece, processor.hostedMidi);
-    }
 }

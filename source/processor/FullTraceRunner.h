@@ -69,7 +69,6 @@ private:
     bool hasTimedOutNow (juce::int64 position, double now) noexcept;
     void renderOffline (bool audioRunning);
     void renderOfflineBlock (int channels, int numSamples);
-    void renderInPreparedSize (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer);
 
     BrivolanAudioProcessor& processor;
     FullTraceState state;

@@ -31,64 +31,14 @@ float inputLevelDb (const juce::AudioBuffer<float>& buffer, int numSamples) noex
 //==============================================================================
 void BrivolanAudioProcessor::reserveRoutingBuffers (int samples)
 {
-    auto channels = reservedRoutingChannels;
+    const auto channels = hostedTargets.channelsToReserve (reservedRoutingChannels);
 
-    for (auto* instance : { hosted.a.get(), hosted.b.get() })
-        if (instance != nullptr)
-            channels = juce::jmax (channels, instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
-
-    for (auto* buffer : { &inputCopy, &referenceCopy, &generatorBuffer, &pluginABuffer, &pluginBBuffer, &hostedScratch })
+    for (auto* buffer : { &inputCopy, &referenceCopy, &generatorBuffer, &pluginABuffer, &pluginBBuffer })
         reserveBuffer (*buffer, channels, samples);
 
+    hostedTargets.reserveScratch (channels, samples);
+
     comparePaths.reserve (channels, samples);
-}
-
-void BrivolanAudioProcessor::renderHostedInstance (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    // Buses are set up when the instance is prepared (HostedBuses.h); switching them here would
-    // turn a side-chain on behind the plug-in's back while it runs.
-    const auto need = juce::jmax (1, instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
-
-    if (buffer.getNumChannels() >= need)
-    {
-        instance.processBlock (buffer, midi);
-        return;
-    }
-
-    const auto samples = buffer.getNumSamples();
-    shapeBuffer (hostedScratch, need, samples);
-    hostedScratch.clear();
-
-    for (int channel = 0; channel < juce::jmin (need, buffer.getNumChannels()); ++channel)
-        hostedScratch.copyFrom (channel, 0, buffer, channel, 0, samples);
-
-    instance.processBlock (hostedScratch, midi);
-
-    shapeBuffer (buffer, juce::jmax (2, need), samples);
-    buffer.clear();
-
-    for (int channel = 0; channel < juce::jmin (hostedScratch.getNumChannels(), buffer.getNumChannels()); ++channel)
-        buffer.copyFrom (channel, 0, hostedScratch, channel, 0, samples);
-}
-
-void BrivolanAudioProcessor::renderHostedInPreparedPieces (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    const auto n = buffer.getNumSamples();
-    const auto need = juce::jmax (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
-
-    // A host block larger than promised reaches the plug-in in pieces it was prepared for.
-    if (blockSize <= 0 || n <= blockSize || buffer.getNumChannels() < need)
-    {
-        renderHostedInstance (instance, buffer, midi);
-        return;
-    }
-
-    for (int start = 0; start < n; start += blockSize)
-    {
-        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, juce::jmin (blockSize, n - start));
-        hostedMidi.clear();
-        renderHostedInstance (instance, piece, start == 0 ? midi : hostedMidi);
-    }
 }
 
 const juce::AudioBuffer<float>& BrivolanAudioProcessor::bufferFor (RoutedSignal signal) const noexcept
@@ -110,7 +60,7 @@ RoutingState BrivolanAudioProcessor::currentRoutingState() const noexcept
     state.outputMode = juce::jlimit (0, 1, parameterCache.choice (ParameterIndex::outputMode));
     state.referenceSource = juce::jlimit (0, 2, parameterCache.choice (ParameterIndex::referenceSource));
     state.measuredSource = juce::jlimit (0, 2, parameterCache.choice (ParameterIndex::measuredSource));
-    state.pluginARuns = hosted.a.get() != nullptr && ! hosted.bypassA;
+    state.pluginARuns = hostedTargets.target().get() != nullptr && ! hostedTargets.isTargetBypassed();
     return state;
 }
 
@@ -183,8 +133,8 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     renderGeneratorBlock (c, n);
 
     const auto routing = currentRoutingState();
-    auto* pluginA = hosted.a.get();
-    auto* pluginB = hosted.b.get();
+    auto* pluginA = hostedTargets.target().get();
+    auto* pluginB = hostedTargets.compare().get();
 
     out.clear();
 
@@ -213,14 +163,14 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     const auto t0 = nowMs();
     if (routing.pluginARuns)
-        renderHostedInPreparedPieces (*pluginA, pluginABuffer, midi);
+        hostedTargets.renderInPreparedPieces (*pluginA, pluginABuffer, midi);
     costA.update (nowMs() - t0, blockMs, routing.pluginARuns);
     lastBlockSamples = n;
 
     if (pluginB != nullptr)
     {
         const auto t2 = nowMs();
-        renderHostedInPreparedPieces (*pluginB, pluginBBuffer, midi);
+        hostedTargets.renderInPreparedPieces (*pluginB, pluginBBuffer, midi);
         costB.update (nowMs() - t2, blockMs, true);
     }
     else
@@ -261,7 +211,7 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
 void BrivolanAudioProcessor::updateComparePaths (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& outputA, int n)
 {
-    auto* pluginB = hosted.b.get();
+    auto* pluginB = hostedTargets.compare().get();
 
     if (pluginB == nullptr)
     {
@@ -282,8 +232,8 @@ void BrivolanAudioProcessor::updateComparePaths (const juce::AudioBuffer<float>&
 
     // The names are shared, not copied: nothing allocates.
     ComparePathSource source;
-    source.pluginName = hosted.b.getName();
-    source.pluginMaker = hosted.b.getMaker();
+    source.pluginName = hostedTargets.compare().getName();
+    source.pluginMaker = hostedTargets.compare().getMaker();
     source.processMs = costB.processMs;
     source.peakMs = costB.peakMs;
     source.cpuPercent = costB.cpuPercent;

@@ -53,8 +53,8 @@ void BrivolanAudioProcessor::runOfflineTick()
     const auto path = juce::jlimit (0, 2, parameterCache.choice (ParameterIndex::tracePath));
     const auto hostedMode = getTraceMode() == traceModeHosted;
     const auto unprobedTrace = hostedMode && path == tracePathHost && focus <= traceFocusDynamicEq;
-    const auto probes = ! unprobedTrace && hostedMode && hosted.a.get() != nullptr && hosted.mirroredProbe != nullptr
-                        && ! hosted.bypassA.load() && ! parameterCache.flag (ParameterIndex::freeze);
+    const auto probes = ! unprobedTrace && hostedMode && hostedTargets.target().get() != nullptr && hostedTargets.mirroredProbe() != nullptr
+                        && ! hostedTargets.isTargetBypassed() && ! parameterCache.flag (ParameterIndex::freeze);
 
     // The probe cycle waits while the callback runs, and so can its resets: the first tick after
     // the host stops calling back makes them.

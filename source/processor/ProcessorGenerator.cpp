@@ -9,12 +9,12 @@ constexpr int outputModeGenerator = 1;
 //==============================================================================
 void BrivolanAudioProcessor::sendLinkHeartbeat()
 {
-    linkedPair.sendHeartbeat (hasHostedPlugin(), linkLocking());
+    linkedPair.sendHeartbeat (hostedTargets.hasTarget(), linkLocking());
 }
 
 void BrivolanAudioProcessor::updateTraceMode()
 {
-    if (! linkedPair.updateMode (hasHostedPlugin(), linkLocking()))
+    if (! linkedPair.updateMode (hostedTargets.hasTarget(), linkLocking()))
         return;
 
     // A new set-up measures afresh: the sequence restarts and the capture is cleared by its counters.
@@ -42,7 +42,7 @@ ProbeSource::Hooks BrivolanAudioProcessor::probeSourceHooks()
     hooks.now = [this]
     { return nowMs(); };
     hooks.targetActive = [this]
-    { return hasHostedPlugin() && ! isHostedPluginBypassed(); };
+    { return hostedTargets.hasTarget() && ! hostedTargets.isTargetBypassed(); };
     hooks.hostPlaying = [this]
     {
         if (auto* head = getPlayHead())

@@ -22,24 +22,7 @@ bool BrivolanAudioProcessor::isAudioCallbackRunning() const noexcept
 
 ProbeTarget BrivolanAudioProcessor::probeTarget() const
 {
-    return { hosted.mirroredProbe.get(), hosted.a.get(), sampleRate, blockSize };
-}
-
-void BrivolanAudioProcessor::installMirroredProbeForTesting (std::unique_ptr<juce::AudioPluginInstance> instance)
-{
-    std::unique_ptr<juce::AudioPluginInstance> previous;
-
-    {
-        const juce::ScopedLock sl (processingLock);
-
-        if (instance != nullptr)
-            prepareForCurrentSettings (*instance);
-
-        previous = std::exchange (hosted.mirroredProbe, std::move (instance));
-        clearParameterMapping();
-    }
-
-    previous.reset();
+    return { hostedTargets.mirroredProbe(), hostedTargets.target().get(), sampleRate, blockSize };
 }
 
 //==============================================================================
@@ -50,8 +33,8 @@ void BrivolanAudioProcessor::runOfflineProbeCycle()
 
     {
         const juce::ScopedLock sl (processingLock);
-        auto* pluginA = hosted.a.get();
-        auto* mirror = hosted.mirroredProbe.get();
+        auto* pluginA = hostedTargets.target().get();
+        auto* mirror = hostedTargets.mirroredProbe();
         const auto now = nowMs();
 
         if (pluginA == nullptr || mirror == nullptr || now - lastAudioCallbackMs.load() < audioIdleMs)
@@ -129,7 +112,7 @@ void BrivolanAudioProcessor::settleHostedControls (juce::uint64 fingerprint, dou
 void BrivolanAudioProcessor::renderMirroredProbeBlock()
 {
     const juce::ScopedLock sl (processingLock);
-    auto* mirror = hosted.mirroredProbe.get();
+    auto* mirror = hostedTargets.mirroredProbe();
 
     if (mirror == nullptr)
         return;
@@ -152,7 +135,7 @@ void BrivolanAudioProcessor::renderMirroredProbeBlock()
     const auto output = mainOutputOf (rendered, mainOutputChannels (*mirror), n);
     ingestAnalysisBlock (generatorBuffer, output);
 
-    if (auto* pluginB = hosted.b.get())
+    if (auto* pluginB = hostedTargets.compare().get())
     {
         pluginBBuffer.setSize (juce::jmax (channels, pluginB->getTotalNumInputChannels(), pluginB->getTotalNumOutputChannels()), n, false, false, true);
         feedMainInput (pluginBBuffer, generatorBuffer, mainInputChannels (*pluginB), n);
@@ -210,8 +193,8 @@ MeasuredComparisonInputs BrivolanAudioProcessor::gatherMeasuredComparisonInputs 
     in.sequencePaused = source.getSequence().isPaused();
     in.generatorType = source.getEffectiveGeneratorType();
     in.generatorFrequencyHz = source.getEffectiveGeneratorFrequency();
-    in.categoryToken = hosted.a.getCategoryToken();
-    in.name = hosted.a.getName();
+    in.categoryToken = hostedTargets.target().getCategoryToken();
+    in.name = hostedTargets.target().getName();
 
     for (const auto& candidate : mapping.mappingCandidates)
     {
@@ -231,11 +214,11 @@ TargetClassifier::Hooks BrivolanAudioProcessor::classifierHooks()
 {
     TargetClassifier::Hooks hooks;
     hooks.hasTarget = [this]
-    { return hasHostedPlugin(); };
+    { return hostedTargets.hasTarget(); };
     hooks.targetCategoryToken = [this]
-    { return hosted.a.getCategoryToken(); };
+    { return hostedTargets.target().getCategoryToken(); };
     hooks.targetName = [this]
-    { return hosted.a.getName(); };
+    { return hostedTargets.target().getName(); };
     hooks.traceControls = [this]
     {
         return TargetClassifier::TraceControls { toTraceFocus (parameterCache.choice (ParameterIndex::traceFocus)),

@@ -105,7 +105,7 @@ void SnapshotPublisher::build (TraceReportSnapshot& record)
     record.kneeWidthDb = staticCurveReadings.kneeWidthDb;
     record.gainOffsetDb = staticCurveReadings.gainOffsetDb;
     record.behaviourCues = p.liveAnalysis.getBehaviourCues();
-    record.pluginACategory = p.hosted.a.getCategoryToken();
+    record.pluginACategory = p.hostedTargets.target().getCategoryToken();
     record.realityCheckMode = p.getRealityCheckMode();
     record.classification = p.classifier().getClassification();
     record.traceMode = p.getTraceMode();
@@ -133,10 +133,10 @@ void SnapshotPublisher::build (TraceReportSnapshot& record)
     p.comparePaths.measureHeldBlock (readings.measuredRmsReadingDb);
     record.compareB = p.comparePaths.getResultB();
     record.compareDiff = p.comparePaths.getResultDifference();
-    record.hasPluginB = p.hosted.b.get() != nullptr;
-    record.pluginBName = p.hosted.b.getName();
-    record.pluginBMaker = p.hosted.b.getMaker();
-    record.pluginBCategory = p.hosted.b.getCategoryToken();
+    record.hasPluginB = p.hostedTargets.compare().get() != nullptr;
+    record.pluginBName = p.hostedTargets.compare().getName();
+    record.pluginBMaker = p.hostedTargets.compare().getMaker();
+    record.pluginBCategory = p.hostedTargets.compare().getCategoryToken();
 
     takeReport (record);
     ++buildCount;
@@ -587,9 +587,9 @@ void SnapshotPublisher::evaluateTraceReport (const TraceReportSnapshot& record)
     // The program's own samples: live capture after completion never enters the report.
     inputs.capture = copyTraceCapture (p.liveAnalysis.getHistories(), captureCompleteness (record.traceFocus).requiredCapture);
     inputs.sampleRate = p.sampleRate;
-    inputs.pluginName = p.hosted.a.getName();
+    inputs.pluginName = p.hostedTargets.target().getName();
 
-    if (auto* pluginA = p.hosted.a.get())
+    if (auto* pluginA = p.hostedTargets.target().get())
     {
         inputs.capturedParameters = captureParametersForReport (*pluginA);
         inputs.capture.reportedLatencySamples = pluginA->getLatencySamples();

@@ -29,7 +29,7 @@ namespace
 {
 int indexOfParameter (const BrivolanAudioProcessor& processor, const juce::String& name)
 {
-    for (const auto& parameter : processor.getHostedParameterSnapshots (96))
+    for (const auto& parameter : processor.targets().getParameterSnapshots (96))
         if (parameter.name == name)
             return parameter.index;
 
@@ -192,7 +192,7 @@ TEST (DashboardRoad, CompTraceOfTheFixtureCompressorThroughEditorTicks)
     ASSERT_TRUE (notices.notices.empty()) << notices.notices[0].text;
 
     for (const auto& [name, text] : { std::pair { "Model", "Compressor" }, { "Comp Threshold", "-30" }, { "Comp Ratio", "4" }, { "Comp Attack", "20" }, { "Comp Release", "150" } })
-        ASSERT_TRUE (processor.setHostedParameterFromText (indexOfParameter (processor, name), text)) << name;
+        ASSERT_TRUE (processor.targets().setParameterFromText (indexOfParameter (processor, name), text)) << name;
 
     click (*findChild (*editor, "Comp"));
     click (*findChild (*editor, "Analyze"));

@@ -19,7 +19,7 @@ void installFakeTarget (BrivolanAudioProcessor& processor, const juce::String& n
     auto fake = std::make_unique<test_utils::FakePluginInstance> (name, "Tests");
     fake->getLog()->spinWhileRendering = false;
     const auto description = fake->getPluginDescription();
-    processor.installHostedInstance (std::move (fake), description);
+    processor.targets().installTarget (std::move (fake), description);
 }
 
 juce::StringArray traceButtonCaptions (BrivolanAudioProcessorEditor& editor)

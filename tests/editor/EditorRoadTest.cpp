@@ -59,7 +59,7 @@ TEST (EditorRoad, LoadChooseAnalyzeAndTickUntilTheTraceCompletes)
     // The chooser's callback hands its result to this call.
     editor->loadChosenPluginFile (test_utils::fixtureBundle(), false);
     ASSERT_TRUE (notices.notices.empty()) << notices.notices[0].text;
-    ASSERT_TRUE (processor.hasHostedPlugin());
+    ASSERT_TRUE (processor.targets().hasTarget());
     EXPECT_EQ (findChild (*editor, "Load A...")->getButtonText(), "Replace");
     EXPECT_TRUE (findChild (*editor, "A Controls")->isVisible());
     EXPECT_EQ (editor->getNextStep(), nextStepChooseTraceType);
@@ -118,7 +118,7 @@ TEST (EditorRoad, FailedLoadShowsTheLoadersTextAndKeepsTheTarget)
     juce::String loadersText;
     {
         BrivolanAudioProcessor reference;
-        ASSERT_FALSE (reference.loadHostedPluginFromFile (notAPlugin, loadersText));
+        ASSERT_FALSE (reference.targets().loadTargetFromFile (notAPlugin, loadersText));
         ASSERT_TRUE (loadersText.isNotEmpty());
     }
 
@@ -126,7 +126,7 @@ TEST (EditorRoad, FailedLoadShowsTheLoadersTextAndKeepsTheTarget)
     auto editor = openEditor (processor);
     CapturedNotices notices (*editor);
     editor->loadChosenPluginFile (test_utils::fixtureBundle(), false);
-    ASSERT_TRUE (processor.hasHostedPlugin());
+    ASSERT_TRUE (processor.targets().hasTarget());
 
     // A cancelled chooser does nothing.
     editor->loadChosenPluginFile (juce::File(), false);
@@ -137,12 +137,12 @@ TEST (EditorRoad, FailedLoadShowsTheLoadersTextAndKeepsTheTarget)
     EXPECT_EQ (notices.notices[0].icon, juce::MessageBoxIconType::WarningIcon);
     EXPECT_EQ (notices.notices[0].title, "Hosted Plugin Load Failed");
     EXPECT_EQ (notices.notices[0].text, loadersText);
-    EXPECT_EQ (processor.getHostedPluginName(), "Fixture Target");
+    EXPECT_EQ (processor.targets().getTargetName(), "Fixture Target");
 
     editor->loadChosenPluginFile (notAPlugin, true);
     ASSERT_EQ (notices.notices.size(), 2u);
     EXPECT_EQ (notices.notices[1].title, "Hosted Plugin Load Failed");
-    EXPECT_FALSE (processor.hasComparePlugin());
+    EXPECT_FALSE (processor.targets().hasCompare());
 }
 
 TEST (EditorControlWindowFocus, ReplacingOrUnloadingTheTargetClosesItsControlsFirst)
@@ -158,7 +158,7 @@ TEST (EditorControlWindowFocus, ReplacingOrUnloadingTheTargetClosesItsControlsFi
     CapturedNotices notices (*editor);
 
     editor->loadChosenPluginFile (test_utils::fixtureBundle(), false);
-    ASSERT_TRUE (processor.hasHostedPlugin());
+    ASSERT_TRUE (processor.targets().hasTarget());
     click (*findChild (*editor, "EQ"));
     click (*findChild (*editor, "A Controls"));
 
@@ -184,7 +184,7 @@ TEST (EditorControlWindowFocus, ReplacingOrUnloadingTheTargetClosesItsControlsFi
     pumpMessages (200);
     EXPECT_TRUE (notices.notices.empty());
     EXPECT_EQ (editor->getPluginAControlsWindow(), nullptr);
-    ASSERT_TRUE (processor.hasHostedPlugin());
+    ASSERT_TRUE (processor.targets().hasTarget());
     EXPECT_EQ (editor->getNextStep(), nextStepChooseTraceType);
 
     editor->showPluginAControls();
@@ -195,7 +195,7 @@ TEST (EditorControlWindowFocus, ReplacingOrUnloadingTheTargetClosesItsControlsFi
     editor->unloadPluginA();
     pumpMessages (100);
     EXPECT_EQ (editor->getPluginAControlsWindow(), nullptr);
-    EXPECT_FALSE (processor.hasHostedPlugin());
+    EXPECT_FALSE (processor.targets().hasTarget());
 
     // Closing the plug-in window with the controls open deletes them with the editor.
     editor->loadChosenPluginFile (test_utils::fixtureBundle(), false);
@@ -204,7 +204,7 @@ TEST (EditorControlWindowFocus, ReplacingOrUnloadingTheTargetClosesItsControlsFi
     pumpMessages (100);
     editor.reset();
     pumpMessages (100);
-    EXPECT_TRUE (processor.hasHostedPlugin());
+    EXPECT_TRUE (processor.targets().hasTarget());
 }
 
 TEST (EditorControlWindowFocus, WindowIsAtLeast560x420AroundTheTargetsEditor)
@@ -218,7 +218,7 @@ TEST (EditorControlWindowFocus, WindowIsAtLeast560x420AroundTheTargetsEditor)
         auto target = std::make_unique<SizedEditorTarget> (w, h);
         target->getLog()->spinWhileRendering = false;
         const auto description = target->getPluginDescription();
-        processor.installHostedInstance (std::move (target), description);
+        processor.targets().installTarget (std::move (target), description);
 
         auto editor = openEditor (processor);
         editor->showPluginAControls();
@@ -241,7 +241,7 @@ TEST (EditorControlWindowFocus, TargetsOwnEditorOpensAgainInTheNextWindow)
     target->getLog()->spinWhileRendering = false;
     auto* targetProcessor = target.get();
     const auto description = target->getPluginDescription();
-    processor.installHostedInstance (std::move (target), description);
+    processor.targets().installTarget (std::move (target), description);
 
     // Closing the plug-in window with the target's controls open lets the target's editor go.
     {

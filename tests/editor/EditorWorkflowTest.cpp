@@ -17,7 +17,7 @@ void installFakeTarget (BrivolanAudioProcessor& processor, const juce::String& n
     auto fake = std::make_unique<test_utils::FakePluginInstance> (name, maker);
     fake->getLog()->spinWhileRendering = false;
     const auto description = fake->getPluginDescription();
-    processor.installHostedInstance (std::move (fake), description);
+    processor.targets().installTarget (std::move (fake), description);
 }
 
 struct Choices
@@ -272,7 +272,7 @@ TEST (EditorWorkflow, VisibilityFollowsTargetAndRole)
     EXPECT_EQ (findChild (*editor, "Analyze")->getTooltip(), "Runs Comp Trace on the currently loaded target state.");
     EXPECT_FALSE (editor->getStatusLabel().isVisible());
 
-    processor.unloadHostedPlugin();
+    processor.targets().unloadTarget();
     editor->timerCallback();
     EXPECT_FALSE (findChild (*editor, "Analyze")->isVisible());
     EXPECT_EQ (findChild (*editor, "Load A...")->getButtonText(), "Target");
@@ -383,13 +383,13 @@ TEST (EditorWorkflow, TickHandsTheDashboardTheTargetsNames)
     auto compare = std::make_unique<test_utils::FakePluginInstance> ("Compare Target", "B Makers");
     compare->getLog()->spinWhileRendering = false;
     const auto compareDescription = compare->getPluginDescription();
-    processor.installCompareInstance (std::move (compare), compareDescription);
+    processor.targets().installCompare (std::move (compare), compareDescription);
     editor->timerCallback();
     EXPECT_EQ (editor->getDashboard()->targetName, "Compare Target");
-    EXPECT_EQ (editor->getDashboard()->targetMaker, processor.getComparePluginMaker());
+    EXPECT_EQ (editor->getDashboard()->targetMaker, processor.targets().getCompareMaker());
 
     installFakeTarget (processor, "Main Target", "A Makers");
     editor->timerCallback();
     EXPECT_EQ (editor->getDashboard()->targetName, "Main Target");
-    EXPECT_EQ (editor->getDashboard()->targetMaker, processor.getHostedPluginMaker());
+    EXPECT_EQ (editor->getDashboard()->targetMaker, processor.targets().getTargetMaker());
 }

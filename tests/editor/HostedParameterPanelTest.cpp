@@ -65,7 +65,7 @@ struct FakeTarget
 
         instance = target.get();
         const auto description = target->getPluginDescription();
-        processor.installHostedInstance (std::move (target), description);
+        processor.targets().installTarget (std::move (target), description);
     }
 
     FakeParameter& parameter (int index) { return instance->parameter (index); }
@@ -167,7 +167,7 @@ TEST (HostedParameterPanel, ShowsAtMost96RowsAndRebuildsOnlyWhenTheShapeChanges)
     EXPECT_TRUE (panel.getRow (0).toggle.getToggleState()); // 0.5 shows on
 
     // Once plug-in A goes, one refresh clears the rows.
-    target.processor.unloadHostedPlugin();
+    target.processor.targets().unloadTarget();
     panel.refreshRows();
     EXPECT_EQ (panel.getNumRows(), 0);
 }
@@ -211,12 +211,12 @@ TEST (HostedParameterPanel, DragsSetTheValueInOneGestureEach)
         if (c.sets)
         {
             EXPECT_EQ (log.events.joinIntoString (" "), "begin " + juce::String (c.expected, 4) + " end") << what;
-            EXPECT_EQ (row.valueEditor.getText(), target.processor.getHostedParameterText (1, c.expected)) << what;
+            EXPECT_EQ (row.valueEditor.getText(), target.processor.targets().getParameterText (1, c.expected)) << what;
         }
         else
         {
             EXPECT_TRUE (log.events.isEmpty()) << what;
-            EXPECT_EQ (row.valueEditor.getText(), target.processor.getHostedParameterText (1, c.start)) << what;
+            EXPECT_EQ (row.valueEditor.getText(), target.processor.targets().getParameterText (1, c.start)) << what;
         }
 
         // The next refresh keeps what the drag set.
@@ -286,7 +286,7 @@ TEST (HostedParameterPanelFocus, TypedTextIsAppliedOnceAndAFocusedFieldKeepsItsT
         EXPECT_FLOAT_EQ (target.parameter (2).getValue(), expected) << typed;
 
         panel.refreshRows();
-        EXPECT_EQ (field.getText(), target.processor.getHostedParameterText (2, expected)) << typed;
+        EXPECT_EQ (field.getText(), target.processor.targets().getParameterText (2, expected)) << typed;
     }
 }
 
@@ -367,7 +367,7 @@ TEST (HostedParameterPanel, FixtureParametersAppearAndATypedValueReadsBack)
 {
     BrivolanAudioProcessor processor;
     juce::String error;
-    ASSERT_TRUE (processor.loadHostedPluginFromFile (test_utils::fixtureBundle(), error)) << error;
+    ASSERT_TRUE (processor.targets().loadTargetFromFile (test_utils::fixtureBundle(), error)) << error;
 
     HostedParameterPanel panel (processor);
     panel.setSize (248, 519);
@@ -415,7 +415,7 @@ TEST (HostedParameterPanel, EditorWithTheFixtureShowsEveryChoiceAndTheSavedDataB
     test_utils::useLibrary ({});
     BrivolanAudioProcessor processor;
     juce::String error;
-    ASSERT_TRUE (processor.loadHostedPluginFromFile (test_utils::fixtureBundle(), error)) << error;
+    ASSERT_TRUE (processor.targets().loadTargetFromFile (test_utils::fixtureBundle(), error)) << error;
 
     auto editor = openEditor (processor);
     editor->stopTimer();

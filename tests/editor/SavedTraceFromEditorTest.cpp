@@ -48,7 +48,7 @@ TEST (EditorSavedTraces, SetRefSavesWhereTheLibraryViewFindsTheTargetAndTheCapti
     auto target = std::make_unique<test_utils::FakePluginInstance> ("Glue Comp", "Acme");
     target->getLog()->spinWhileRendering = false;
     const auto description = target->getPluginDescription();
-    processor.installHostedInstance (std::move (target), description);
+    processor.targets().installTarget (std::move (target), description);
 
     auto editor = openEditor (processor);
     editor->stopTimer();

@@ -22,7 +22,7 @@ constexpr int blockSize = 2048;
         return ::testing::AssertionFailure() << "no description";
 
     juce::String error;
-    auto instance = processor.createHostedInstance (*found.getFirst(), error);
+    auto instance = processor.targets().createInstance (*found.getFirst(), error);
 
     if (instance == nullptr)
         return ::testing::AssertionFailure() << error;
@@ -32,7 +32,7 @@ constexpr int blockSize = 2048;
             if (parameter->getName (64) == name)
                 parameter->setValueNotifyingHost (parameter->getValueForText (text));
 
-    processor.installCompareInstance (std::move (instance), *found.getFirst());
+    processor.targets().installCompare (std::move (instance), *found.getFirst());
     return ::testing::AssertionSuccess();
 }
 } // namespace
@@ -102,7 +102,7 @@ TEST (ComparePathsOfFixture, BAndTheDifferenceReadTheirKnownPaths)
         play (3);
         EXPECT_LE (processor.getCompareResultB().imdPercent, 0.1f) << c.name;
 
-        processor.unloadComparePlugin();
+        processor.targets().unloadCompare();
         play (1);
         processor.getTraceReportSnapshot (snapshot);
         EXPECT_FALSE (snapshot.compareB.valid) << c.name;

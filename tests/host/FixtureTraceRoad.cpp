@@ -11,7 +11,7 @@ namespace
 {
 int indexOfParameter (const BrivolanAudioProcessor& processor, const juce::String& name)
 {
-    for (const auto& snapshot : processor.getHostedParameterSnapshots (96))
+    for (const auto& snapshot : processor.targets().getParameterSnapshots (96))
         if (snapshot.name == name)
             return snapshot.index;
 
@@ -23,8 +23,8 @@ int indexOfParameter (const BrivolanAudioProcessor& processor, const juce::Strin
     juce::String error;
 
     if (! sideChainOn)
-        return processor.loadHostedPluginFromFile (test_utils::fixtureBundle (build), error) ? ::testing::AssertionSuccess()
-                                                                                             : ::testing::AssertionFailure() << error;
+        return processor.targets().loadTargetFromFile (test_utils::fixtureBundle (build), error) ? ::testing::AssertionSuccess()
+                                                                                                 : ::testing::AssertionFailure() << error;
 
     juce::OwnedArray<juce::PluginDescription> found;
     juce::VST3PluginFormat().findAllTypesForFile (found, test_utils::fixtureBundle (build).getFullPathName());
@@ -32,7 +32,7 @@ int indexOfParameter (const BrivolanAudioProcessor& processor, const juce::Strin
     if (found.isEmpty())
         return ::testing::AssertionFailure() << "no description";
 
-    auto instance = processor.createHostedInstance (*found.getFirst(), error);
+    auto instance = processor.targets().createInstance (*found.getFirst(), error);
 
     if (instance == nullptr || instance->getBusCount (true) < 2)
         return ::testing::AssertionFailure() << "no instance with a side-chain: " << error;
@@ -44,7 +44,7 @@ int indexOfParameter (const BrivolanAudioProcessor& processor, const juce::Strin
     if (instance->getTotalNumInputChannels() != 2)
         return ::testing::AssertionFailure() << "the side-chain did not come on";
 
-    processor.installHostedInstance (std::move (instance), *found.getFirst());
+    processor.targets().installTarget (std::move (instance), *found.getFirst());
     return ::testing::AssertionSuccess();
 }
 } // namespace
@@ -63,7 +63,7 @@ bool loadFixtureAsTarget (BrivolanAudioProcessor& processor, const std::vector<s
     }
 
     for (const auto& [name, text] : settings)
-        EXPECT_TRUE (processor.setHostedParameterFromText (indexOfParameter (processor, name), text)) << name << " = " << text;
+        EXPECT_TRUE (processor.targets().setParameterFromText (indexOfParameter (processor, name), text)) << name << " = " << text;
 
     return true;
 }

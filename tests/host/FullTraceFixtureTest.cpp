@@ -27,7 +27,7 @@ TraceOfFixture traceOfFixture (int traceFocus, double blockCostMs)
     renderOfflineBlocksAtCost (processor, blockCostMs);
 
     juce::String error;
-    EXPECT_TRUE (processor.loadHostedPluginFromFile (test_utils::fixtureBundle(), error)) << error;
+    EXPECT_TRUE (processor.targets().loadTargetFromFile (test_utils::fixtureBundle(), error)) << error;
     processor.setChoiceParameterIndex ("trace_focus", traceFocus);
     processor.startFullTrace();
 
@@ -54,7 +54,7 @@ TEST (FullTraceOnFixture, CompTraceCompletesThroughOfflineTicksAlone)
     processor.prepareToPlay (rate, block);
 
     juce::String error;
-    ASSERT_TRUE (processor.loadHostedPluginFromFile (test_utils::fixtureBundle(), error)) << error;
+    ASSERT_TRUE (processor.targets().loadTargetFromFile (test_utils::fixtureBundle(), error)) << error;
 
     auto* outputMode = processor.getParameterTree().getParameter ("output_mode");
     outputMode->setValueNotifyingHost (outputMode->convertTo0to1 (1.0f)); // Generator

@@ -13,7 +13,7 @@ const juce::String vst3Advice = "\nAttempted formats: VST3\nFor VST3, select the
 
 int indexOfParameter (const BrivolanAudioProcessor& processor, const juce::String& name)
 {
-    for (const auto& snapshot : processor.getHostedParameterSnapshots (96))
+    for (const auto& snapshot : processor.targets().getParameterSnapshots (96))
         if (snapshot.name == name)
             return snapshot.index;
 
@@ -22,7 +22,7 @@ int indexOfParameter (const BrivolanAudioProcessor& processor, const juce::Strin
 
 juce::String currentText (const BrivolanAudioProcessor& processor, int index)
 {
-    for (const auto& snapshot : processor.getHostedParameterSnapshots (96))
+    for (const auto& snapshot : processor.targets().getParameterSnapshots (96))
         if (snapshot.index == index)
             return snapshot.valueText;
 
@@ -63,10 +63,10 @@ TEST (HostedLoading, FixtureLoadsAsAAndAsBWithItsNamesAndParameters)
     processor.prepareToPlay (48000.0, 256);
     juce::String error = "stale";
 
-    ASSERT_TRUE (processor.loadHostedPluginFromFile (test_utils::fixtureBundle(), error)) << error;
+    ASSERT_TRUE (processor.targets().loadTargetFromFile (test_utils::fixtureBundle(), error)) << error;
     EXPECT_EQ (error, "");
-    EXPECT_EQ (processor.getHostedPluginName(), "Fixture Target");
-    EXPECT_EQ (processor.getHostedPluginMaker(), "Fixture Works");
+    EXPECT_EQ (processor.targets().getTargetName(), "Fixture Target");
+    EXPECT_EQ (processor.targets().getTargetMaker(), "Fixture Works");
 
     const auto model = indexOfParameter (processor, "Model");
     const auto gain = indexOfParameter (processor, "Gain");
@@ -76,24 +76,24 @@ TEST (HostedLoading, FixtureLoadsAsAAndAsBWithItsNamesAndParameters)
     ASSERT_EQ (delay, 2);
     EXPECT_EQ (currentText (processor, model), "Unity");
 
-    EXPECT_TRUE (processor.setHostedParameterFromText (gain, "-6"));
+    EXPECT_TRUE (processor.targets().setParameterFromText (gain, "-6"));
     EXPECT_EQ (currentText (processor, gain), "-6");
-    EXPECT_TRUE (processor.setHostedParameterFromText (model, "Gain Delay"));
+    EXPECT_TRUE (processor.targets().setParameterFromText (model, "Gain Delay"));
     EXPECT_EQ (currentText (processor, model), "Gain Delay");
-    EXPECT_TRUE (processor.setHostedParameterFromText (delay, "48"));
+    EXPECT_TRUE (processor.targets().setParameterFromText (delay, "48"));
     EXPECT_EQ (currentText (processor, delay), "48");
 
-    ASSERT_TRUE (processor.loadComparePluginFromFile (test_utils::fixtureBundle(), error)) << error;
-    EXPECT_EQ (processor.getComparePluginName(), "Fixture Target");
-    EXPECT_EQ (processor.getComparePluginMaker(), "Fixture Works");
+    ASSERT_TRUE (processor.targets().loadCompareFromFile (test_utils::fixtureBundle(), error)) << error;
+    EXPECT_EQ (processor.targets().getCompareName(), "Fixture Target");
+    EXPECT_EQ (processor.targets().getCompareMaker(), "Fixture Works");
     EXPECT_EQ (currentText (processor, gain), "-6") << "B is a separate instance";
 
-    processor.unloadHostedPlugin();
-    processor.unloadComparePlugin();
-    EXPECT_FALSE (processor.hasHostedPlugin());
-    EXPECT_FALSE (processor.hasComparePlugin());
-    processor.unloadHostedPlugin();
-    processor.unloadComparePlugin();
+    processor.targets().unloadTarget();
+    processor.targets().unloadCompare();
+    EXPECT_FALSE (processor.targets().hasTarget());
+    EXPECT_FALSE (processor.targets().hasCompare());
+    processor.targets().unloadTarget();
+    processor.targets().unloadCompare();
 }
 
 TEST (HostedLoading, AFileInsideABundleLoadsTheBundle)
@@ -102,8 +102,8 @@ TEST (HostedLoading, AFileInsideABundleLoadsTheBundle)
 
     BrivolanAudioProcessor processor;
     juce::String error;
-    ASSERT_TRUE (processor.loadHostedPluginFromFile (fixtureLibrary(), error)) << error;
-    EXPECT_EQ (processor.getHostedPluginName(), "Fixture Target");
+    ASSERT_TRUE (processor.targets().loadTargetFromFile (fixtureLibrary(), error)) << error;
+    EXPECT_EQ (processor.targets().getTargetName(), "Fixture Target");
 }
 
 TEST (HostedLoading, FilesThatHoldNoPluginFailWithTheirTextAndLeaveTheSlots)
@@ -126,28 +126,28 @@ TEST (HostedLoading, FilesThatHoldNoPluginFailWithTheirTextAndLeaveTheSlots)
 
         if (withPlugins)
         {
-            ASSERT_TRUE (processor.loadHostedPluginFromFile (test_utils::fixtureBundle(), error)) << error;
-            ASSERT_TRUE (processor.loadComparePluginFromFile (test_utils::fixtureBundle(), error)) << error;
+            ASSERT_TRUE (processor.targets().loadTargetFromFile (test_utils::fixtureBundle(), error)) << error;
+            ASSERT_TRUE (processor.targets().loadCompareFromFile (test_utils::fixtureBundle(), error)) << error;
         }
 
         for (const auto& [file, expected] : cases)
         {
             error = "stale";
-            EXPECT_FALSE (processor.loadHostedPluginFromFile (file, error));
+            EXPECT_FALSE (processor.targets().loadTargetFromFile (file, error));
             EXPECT_EQ (error, expected);
-            EXPECT_EQ (processor.hasHostedPlugin(), withPlugins);
-            EXPECT_EQ (processor.getHostedPluginName(), withPlugins ? "Fixture Target" : "None");
+            EXPECT_EQ (processor.targets().hasTarget(), withPlugins);
+            EXPECT_EQ (processor.targets().getTargetName(), withPlugins ? "Fixture Target" : "None");
 
             error = "stale";
-            EXPECT_FALSE (processor.loadComparePluginFromFile (file, error));
+            EXPECT_FALSE (processor.targets().loadCompareFromFile (file, error));
             EXPECT_EQ (error, expected);
-            EXPECT_EQ (processor.hasComparePlugin(), withPlugins);
-            EXPECT_EQ (processor.getComparePluginName(), withPlugins ? "Fixture Target" : "");
+            EXPECT_EQ (processor.targets().hasCompare(), withPlugins);
+            EXPECT_EQ (processor.targets().getCompareName(), withPlugins ? "Fixture Target" : "");
         }
 
         if (withPlugins)
         {
-            EXPECT_TRUE (processor.setHostedParameterFromText (1, "-12")) << "the kept A still works";
+            EXPECT_TRUE (processor.targets().setParameterFromText (1, "-12")) << "the kept A still works";
             EXPECT_EQ (currentText (processor, 1), "-12");
         }
     }
@@ -177,7 +177,7 @@ TEST (HostedLoading, BundlesThatDoNotLoadSayWhy)
     for (const auto& [bundle, reason] : cases)
     {
         juce::String error;
-        EXPECT_FALSE (processor.loadHostedPluginFromFile (bundle, error));
+        EXPECT_FALSE (processor.targets().loadTargetFromFile (bundle, error));
         const auto lines = juce::StringArray::fromLines (error);
         ASSERT_EQ (lines.size(), 4) << error;
         EXPECT_EQ (lines[0], "No hosted plugin description could be created from: " + bundle.getFullPathName());
@@ -228,16 +228,16 @@ TEST (HostedLoading, DescriptionsAreCheckedForTheirFormat)
 
     for (const auto& c : cases)
     {
-        EXPECT_FALSE (processor.loadHostedPlugin (c.description, error));
+        EXPECT_FALSE (processor.targets().loadTarget (c.description, error));
         EXPECT_EQ (error, c.hostedError) << c.description.pluginFormatName;
-        EXPECT_FALSE (processor.loadComparePlugin (c.description, error));
+        EXPECT_FALSE (processor.targets().loadCompare (c.description, error));
         EXPECT_EQ (error, c.compareError) << c.description.pluginFormatName;
     }
 
-    EXPECT_FALSE (processor.hasHostedPlugin());
-    EXPECT_FALSE (processor.hasComparePlugin());
+    EXPECT_FALSE (processor.targets().hasTarget());
+    EXPECT_FALSE (processor.targets().hasCompare());
 
-    EXPECT_TRUE (processor.loadHostedPlugin (fixture, error)) << error;
+    EXPECT_TRUE (processor.targets().loadTarget (fixture, error)) << error;
     EXPECT_EQ (error, "");
 }
 
@@ -272,14 +272,14 @@ TEST (HostedLoading, AudioKeepsRunningWhileAIsLoadedReplacedAndUnloaded)
 
     for (int round = 0; round < 50; ++round)
     {
-        loads += processor.loadHostedPluginFromFile (test_utils::fixtureBundle(), error) ? 1 : 0;
+        loads += processor.targets().loadTargetFromFile (test_utils::fixtureBundle(), error) ? 1 : 0;
         waitForBlocks (2);
 
-        processor.setHostedParameterFromText (1, "-6");
-        loads += processor.loadHostedPluginFromFile (test_utils::fixtureBundle(), error) ? 1 : 0;
+        processor.targets().setParameterFromText (1, "-6");
+        loads += processor.targets().loadTargetFromFile (test_utils::fixtureBundle(), error) ? 1 : 0;
         waitForBlocks (2);
 
-        processor.unloadHostedPlugin();
+        processor.targets().unloadTarget();
         waitForBlocks (1);
     }
 
@@ -287,6 +287,6 @@ TEST (HostedLoading, AudioKeepsRunningWhileAIsLoadedReplacedAndUnloaded)
     audio.join();
 
     EXPECT_EQ (loads, 100) << error;
-    EXPECT_FALSE (processor.hasHostedPlugin());
+    EXPECT_FALSE (processor.targets().hasTarget());
     EXPECT_GT (blocks.load(), 250);
 }

@@ -12,10 +12,10 @@ TEST (SnapshotOfTarget, DelayedGainReadsItsLatencyAndMagnitude)
     processor.prepareToPlay (rate, 512);
 
     juce::String error;
-    ASSERT_TRUE (processor.loadHostedPluginFromFile (test_utils::fixtureBundle(), error)) << error;
-    ASSERT_TRUE (processor.setHostedParameterFromText (0, "Gain Delay"));
-    ASSERT_TRUE (processor.setHostedParameterFromText (1, "-6"));
-    ASSERT_TRUE (processor.setHostedParameterFromText (2, "48"));
+    ASSERT_TRUE (processor.targets().loadTargetFromFile (test_utils::fixtureBundle(), error)) << error;
+    ASSERT_TRUE (processor.targets().setParameterFromText (0, "Gain Delay"));
+    ASSERT_TRUE (processor.targets().setParameterFromText (1, "-6"));
+    ASSERT_TRUE (processor.targets().setParameterFromText (2, "48"));
 
     setRawParameter (processor, "output_mode", 1.0f); // the probe feeds the target
     setRawParameter (processor, "generator_type", 4.0f); // white noise covers the whole grid

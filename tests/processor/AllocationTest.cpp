@@ -79,7 +79,7 @@ TEST (AudioThread, ProcessBlockAllocatesNothingOnceRunning)
         auto fake = std::make_unique<test_utils::FakePluginInstance> ("Half", "Tests");
         fake->getLog()->spinWhileRendering = false;
         const auto description = fake->getPluginDescription();
-        processor.installHostedInstance (std::move (fake), description);
+        processor.targets().installTarget (std::move (fake), description);
         processor.forceTraceModeForTesting (traceMode);
         auto* output = processor.getParameterTree().getParameter ("output_mode");
         output->setValueNotifyingHost ((float) outputMode);
@@ -91,7 +91,7 @@ TEST (AudioThread, ProcessBlockAllocatesNothingOnceRunning)
             auto fakeB = std::make_unique<test_utils::FakePluginInstance> ("Other", "Tests");
             fakeB->getLog()->spinWhileRendering = false;
             const auto descriptionB = fakeB->getPluginDescription();
-            processor.installCompareInstance (std::move (fakeB), descriptionB);
+            processor.targets().installCompare (std::move (fakeB), descriptionB);
         }
 
         auto buffer = test_utils::makeNoise (2, 512, 3, 0.3f);

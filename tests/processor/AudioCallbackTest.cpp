@@ -71,8 +71,8 @@ public:
                 observed.pluginInput.assign (b.getReadPointer (0), b.getReadPointer (0) + b.getNumSamples());
             };
             const auto description = fake->getPluginDescription();
-            processor.installHostedInstance (std::move (fake), description);
-            processor.setHostedPluginBypassed (slot == Slot::bypassed);
+            processor.targets().installTarget (std::move (fake), description);
+            processor.targets().setTargetBypassed (slot == Slot::bypassed);
         }
 
         processor.setIntakeObserverForTesting ([this] (const auto& reference, const auto& measured)
@@ -259,7 +259,7 @@ TEST (AudioCallback, CostsFollowTheirSmoothing)
     fixture.run (input);
     EXPECT_NEAR (a.peakMs, 0.992f, 1.0e-5f) << "the peak decays";
 
-    fixture.processor.setHostedPluginBypassed (true);
+    fixture.processor.targets().setTargetBypassed (true);
     const auto before = a.cpuPercent;
     fixture.run (input);
     EXPECT_NEAR (a.cpuPercent, before * 0.82f, 1.0e-4f) << "a bypassed A counts no load";
@@ -279,7 +279,7 @@ TEST (AudioCallback, PluginBRendersACopyOfAsInputAndLabelsItsPaths)
     { bInput.assign (b.getReadPointer (0), b.getReadPointer (0) + b.getNumSamples()); };
     auto fakeB = std::make_unique<FakePluginInstance> ("Other", "Tests", std::vector<FakeParameterSpec> {}, logB);
     const auto description = fakeB->getPluginDescription();
-    fixture.processor.installCompareInstance (std::move (fakeB), description);
+    fixture.processor.targets().installCompare (std::move (fakeB), description);
 
     const auto input = test_utils::makeNoise (2, blockSize, 9, 1.0e-4f);
     fixture.run (input);
@@ -300,7 +300,7 @@ TEST (AudioCallback, PluginBRendersACopyOfAsInputAndLabelsItsPaths)
     EXPECT_EQ (copy.traceMode, 1);
     EXPECT_EQ (copy.blockSize, blockSize);
 
-    fixture.processor.unloadComparePlugin();
+    fixture.processor.targets().unloadCompare();
     fixture.run (input);
     EXPECT_TRUE (fixture.processor.getCompareResultB().label.isEmpty()) << "without B both results are reset";
 }
@@ -314,7 +314,7 @@ TEST (AudioCallback, OddBlockSizesAndRatesStayFinite)
         auto fake = std::make_unique<FakePluginInstance> ("Half", "Tests");
         fake->getLog()->spinWhileRendering = false;
         const auto description = fake->getPluginDescription();
-        processor.installHostedInstance (std::move (fake), description);
+        processor.targets().installTarget (std::move (fake), description);
 
         for (auto n : { 0, 1, 17, 64, 1000 })
         {
@@ -445,10 +445,10 @@ TEST (Publishing, StressAudioPublishingWhileTheEditorCopiesAndLoads)
     {
         auto fake = std::make_unique<FakePluginInstance> ("Round", "Tests");
         const auto description = fake->getPluginDescription();
-        processor.installHostedInstance (std::move (fake), description);
+        processor.targets().installTarget (std::move (fake), description);
         for (int i = 0; i < 20; ++i)
             processor.getTraceReportSnapshot (copy);
-        processor.unloadHostedPlugin();
+        processor.targets().unloadTarget();
         processor.getTraceReportSnapshot (copy);
     }
 

@@ -36,7 +36,7 @@ public:
         auto fake = std::make_unique<FakePluginInstance> (name, maker, std::move (specs));
         auto description = fake->getPluginDescription();
         description.category = category;
-        processor.installHostedInstance (std::move (fake), description);
+        processor.targets().installTarget (std::move (fake), description);
     }
 
     void setControls (int traceFocus, int realityCheckMode)
@@ -285,7 +285,7 @@ TEST (TargetScores, LoadingACompressorFillsTheScoresAndUnloadingClearsThem)
     EXPECT_NEAR (scores.subtype (measurementSubtypeCompressor), 0.564f, tolerance);
     EXPECT_EQ (guessProfileFromScores (scores), measurementProfileDynamics);
 
-    f.processor.unloadHostedPlugin();
+    f.processor.targets().unloadTarget();
 
     const auto& cleared = f.processor.classifier().getScores();
     EXPECT_EQ (cleared.categoryProfile, 0);
@@ -330,7 +330,7 @@ TEST (TargetScores, OutsideTheHostedSetUpClearNameEvidenceStandsInForAnUncovered
     EXPECT_EQ (f.processor.probeSource().getEffectiveMeasurementProfile(), measurementProfileEq);
 
     // Without evidence there is nothing to stand in.
-    f.processor.unloadHostedPlugin();
+    f.processor.targets().unloadTarget();
     f.processor.forceTraceModeForTesting (traceModeLinkedGenerator);
     EXPECT_EQ (f.processor.probeSource().getEffectiveMeasurementProfile(), measurementProfileGeneric);
     EXPECT_DOUBLE_EQ (f.processor.probeSource().getSequenceDuration(), 13.0);

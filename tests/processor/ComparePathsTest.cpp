@@ -36,7 +36,7 @@ struct ComparePair
         fakeA->getLog()->spinWhileRendering = false;
         fakeA->getLog()->gain = gainA;
         const auto descriptionA = fakeA->getPluginDescription();
-        processor.installHostedInstance (std::move (fakeA), descriptionA);
+        processor.targets().installTarget (std::move (fakeA), descriptionA);
 
         setRaw ("output_mode", 1.0f); // the probe feeds A and B
         setRaw ("generator_type", (float) generatorSine);
@@ -51,7 +51,7 @@ struct ComparePair
         auto fakeB = std::make_unique<FakePluginInstance> (name, "Makers", std::vector<FakeParameterSpec> {}, logB);
         fakeB->setLatencySamples (latencySamples);
         const auto description = fakeB->getPluginDescription();
-        processor.installCompareInstance (std::move (fakeB), description);
+        processor.targets().installCompare (std::move (fakeB), description);
     }
 
     void setRaw (const char* id, float raw)
@@ -176,7 +176,7 @@ TEST (ComparePaths, BComingAndGoingStartsBothPathsAfresh)
     EXPECT_TRUE (pair.processor.getCompareResultB().valid);
     EXPECT_FALSE (swept()) << "nor the old B's sweep";
 
-    pair.processor.unloadComparePlugin();
+    pair.processor.targets().unloadCompare();
     for (const auto* result : { &pair.processor.getCompareResultB(), &pair.processor.getCompareResultDifference() })
     {
         EXPECT_FALSE (result->valid);

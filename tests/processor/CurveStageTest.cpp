@@ -134,7 +134,7 @@ TEST (CurveStage, WithTheWorkerTheAudioCallbackNeverComputesAndTheCurvesStillArr
     fake->getLog()->spinWhileRendering = false;
     fake->getLog()->gain = 0.5f;
     const auto description = fake->getPluginDescription();
-    processor.installHostedInstance (std::move (fake), description);
+    processor.targets().installTarget (std::move (fake), description);
     processor.forceTraceModeForTesting (traceModeHosted);
 
     std::atomic<bool> running { true };

@@ -77,7 +77,7 @@ TEST (DeclaredEqBands, TheMirrorsIndexesAreCheckedAgainstPluginAsOwnList)
     auto mirror = std::make_unique<test_utils::ProbeFakePlugin> (eq, test_utils::ProbeFakeBehaviour {});
     // An A with only the first band: the second and third bands' indexes lie past its list.
     auto pluginA = std::make_unique<test_utils::ProbeFakePlugin> (std::vector<test_utils::FakeParameterSpec> (eq.begin(), eq.begin() + 4), test_utils::ProbeFakeBehaviour {});
-    BrivolanAudioProcessor::prepareHostedInstance (*mirror, 48000.0, 512);
+    HostedTargets::prepareInstance (*mirror, 48000.0, 512);
 
     juce::CriticalSection lock;
     ParameterProbeEngine engine (lock, [&]

@@ -56,7 +56,7 @@ public:
         log->gain = pluginGain;
         auto fake = std::make_unique<FakePluginInstance> ("Target", "Tests", std::vector<FakeParameterSpec> {}, log);
         const auto description = fake->getPluginDescription();
-        processor.installHostedInstance (std::move (fake), description);
+        processor.targets().installTarget (std::move (fake), description);
 
         setRaw ("trace_focus", (float) focus);
         setRaw ("output_mode", 1.0f); // Generator
@@ -132,14 +132,14 @@ TEST (FullTraceRun, StartsOnlyWithPluginAActive)
 
     TraceRig rig (48000.0, 512, traceFocusComp);
     rig.setRaw ("trace_path", 2.0f);
-    rig.processor.setHostedPluginBypassed (true);
+    rig.processor.targets().setTargetBypassed (true);
     const auto published = rig.processor.getPublishCount();
     rig.processor.startFullTrace();
     rig.expectState (false, false, false, "A bypassed");
     EXPECT_EQ (rig.processor.getPublishCount(), published) << "nothing happens, not even a publish";
     EXPECT_EQ (rig.processor.getChoiceIndex ("trace_path"), 2);
 
-    rig.processor.setHostedPluginBypassed (false);
+    rig.processor.targets().setTargetBypassed (false);
     rig.processor.startFullTrace();
     rig.expectState (true, false, false, "A active");
     EXPECT_EQ (rig.processor.getFullTracePosition(), 0);
@@ -420,8 +420,8 @@ TEST (FullTraceRun, FreezeAndLosingPluginACancel)
             switch (cause)
             {
                 case Cause::freeze: rig.setRaw ("freeze", 1.0f); break;
-                case Cause::bypass: rig.processor.setHostedPluginBypassed (true); break;
-                case Cause::unload: rig.processor.unloadHostedPlugin(); break;
+                case Cause::bypass: rig.processor.targets().setTargetBypassed (true); break;
+                case Cause::unload: rig.processor.targets().unloadTarget(); break;
             }
 
             if (byCallback)

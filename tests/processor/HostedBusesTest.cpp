@@ -134,7 +134,7 @@ TEST (HostedBuses, ProbeFeedsTheMainInputAndTheMainOutputIsMeasured)
             auto log = std::make_shared<FakePluginLog>();
             auto fake = makeFake (c, log);
             const auto description = fake->getPluginDescription();
-            processor.installHostedInstance (std::move (fake), description);
+            processor.targets().installTarget (std::move (fake), description);
 
             Heard heard;
             observe (processor, *log, heard);

@@ -24,13 +24,13 @@ std::unique_ptr<FakePluginInstance> makeFake (const char* name,
 void installAsA (BrivolanAudioProcessor& processor, std::unique_ptr<FakePluginInstance> fake)
 {
     const auto description = fake->getPluginDescription();
-    processor.installHostedInstance (std::move (fake), description);
+    processor.targets().installTarget (std::move (fake), description);
 }
 
 void installAsB (BrivolanAudioProcessor& processor, std::unique_ptr<FakePluginInstance> fake)
 {
     const auto description = fake->getPluginDescription();
-    processor.installCompareInstance (std::move (fake), description);
+    processor.targets().installCompare (std::move (fake), description);
 }
 
 long long publishSerial (const BrivolanAudioProcessor& processor)
@@ -63,22 +63,22 @@ TEST (HostedSlots, EmptySlotsReadAsNothingAndUnloadingThemDoesNothing)
 {
     BrivolanAudioProcessor processor;
 
-    EXPECT_FALSE (processor.hasHostedPlugin());
-    EXPECT_FALSE (processor.hasComparePlugin());
-    EXPECT_EQ (processor.getHostedPluginName(), "None");
-    EXPECT_EQ (processor.getHostedPluginMaker(), "");
-    EXPECT_EQ (processor.getComparePluginName(), "");
-    EXPECT_EQ (processor.getComparePluginMaker(), "");
-    EXPECT_TRUE (processor.getHostedParameterSnapshots (96).empty());
-    EXPECT_EQ (processor.getHostedParameterText (0, 0.5f), "");
-    EXPECT_FALSE (processor.setHostedParameterValue (0, 0.5f));
-    EXPECT_FALSE (processor.setHostedParameterFromText (0, "1"));
-    EXPECT_EQ (processor.createHostedPluginEditor(), nullptr);
-    EXPECT_EQ (processor.createComparePluginEditor(), nullptr);
+    EXPECT_FALSE (processor.targets().hasTarget());
+    EXPECT_FALSE (processor.targets().hasCompare());
+    EXPECT_EQ (processor.targets().getTargetName(), "None");
+    EXPECT_EQ (processor.targets().getTargetMaker(), "");
+    EXPECT_EQ (processor.targets().getCompareName(), "");
+    EXPECT_EQ (processor.targets().getCompareMaker(), "");
+    EXPECT_TRUE (processor.targets().getParameterSnapshots (96).empty());
+    EXPECT_EQ (processor.targets().getParameterText (0, 0.5f), "");
+    EXPECT_FALSE (processor.targets().setParameterValue (0, 0.5f));
+    EXPECT_FALSE (processor.targets().setParameterFromText (0, "1"));
+    EXPECT_EQ (processor.targets().createTargetEditor(), nullptr);
+    EXPECT_EQ (processor.targets().createCompareEditor(), nullptr);
 
     const auto serial = publishSerial (processor);
-    processor.unloadHostedPlugin();
-    processor.unloadComparePlugin();
+    processor.targets().unloadTarget();
+    processor.targets().unloadCompare();
     EXPECT_EQ (publishSerial (processor), serial);
 }
 
@@ -91,38 +91,38 @@ TEST (HostedSlots, InstallingReplacesUnloadingReleasesAndEachPublishes)
     auto serial = publishSerial (processor);
     installAsA (processor, makeFake ("First", "  Fake Works \t", {}, logA));
     EXPECT_GT (publishSerial (processor), serial);
-    EXPECT_TRUE (processor.hasHostedPlugin());
-    EXPECT_EQ (processor.getHostedPluginName(), "First");
-    EXPECT_EQ (processor.getHostedPluginMaker(), "Fake Works");
+    EXPECT_TRUE (processor.targets().hasTarget());
+    EXPECT_EQ (processor.targets().getTargetName(), "First");
+    EXPECT_EQ (processor.targets().getTargetMaker(), "Fake Works");
 
-    processor.setHostedPluginBypassed (true);
+    processor.targets().setTargetBypassed (true);
     installAsA (processor, makeFake ("Second", "Other", {}, logA));
-    EXPECT_EQ (processor.getHostedPluginName(), "Second");
-    EXPECT_FALSE (processor.isHostedPluginBypassed()) << "a new A starts unbypassed";
+    EXPECT_EQ (processor.targets().getTargetName(), "Second");
+    EXPECT_FALSE (processor.targets().isTargetBypassed()) << "a new A starts unbypassed";
     EXPECT_EQ (logA->instancesAlive.load(), 1) << "the replaced A is deleted";
     EXPECT_EQ (logA->releaseCalls.load(), 0) << "a replaced A goes without releaseResources";
 
     installAsB (processor, makeFake ("Compare", " B Maker ", {}, logB));
-    EXPECT_TRUE (processor.hasComparePlugin());
-    EXPECT_EQ (processor.getComparePluginName(), "Compare");
-    EXPECT_EQ (processor.getComparePluginMaker(), "B Maker");
-    EXPECT_EQ (processor.getHostedPluginName(), "Second") << "B leaves A alone";
+    EXPECT_TRUE (processor.targets().hasCompare());
+    EXPECT_EQ (processor.targets().getCompareName(), "Compare");
+    EXPECT_EQ (processor.targets().getCompareMaker(), "B Maker");
+    EXPECT_EQ (processor.targets().getTargetName(), "Second") << "B leaves A alone";
 
-    processor.setHostedPluginBypassed (true);
+    processor.targets().setTargetBypassed (true);
     serial = publishSerial (processor);
-    processor.unloadHostedPlugin();
+    processor.targets().unloadTarget();
     EXPECT_GT (publishSerial (processor), serial);
-    EXPECT_FALSE (processor.hasHostedPlugin());
-    EXPECT_FALSE (processor.isHostedPluginBypassed());
-    EXPECT_EQ (processor.getHostedPluginName(), "None");
-    EXPECT_EQ (processor.getHostedPluginMaker(), "");
+    EXPECT_FALSE (processor.targets().hasTarget());
+    EXPECT_FALSE (processor.targets().isTargetBypassed());
+    EXPECT_EQ (processor.targets().getTargetName(), "None");
+    EXPECT_EQ (processor.targets().getTargetMaker(), "");
     EXPECT_EQ (logA->releaseCalls.load(), 1);
     EXPECT_EQ (logA->instancesAlive.load(), 0);
-    EXPECT_TRUE (processor.hasComparePlugin());
+    EXPECT_TRUE (processor.targets().hasCompare());
 
-    processor.unloadComparePlugin();
-    EXPECT_FALSE (processor.hasComparePlugin());
-    EXPECT_EQ (processor.getComparePluginName(), "");
+    processor.targets().unloadCompare();
+    EXPECT_FALSE (processor.targets().hasCompare());
+    EXPECT_EQ (processor.targets().getCompareName(), "");
     EXPECT_EQ (logB->releaseCalls.load(), 1);
     EXPECT_EQ (logB->instancesAlive.load(), 0);
 }
@@ -176,7 +176,7 @@ TEST (HostedSlots, ParameterListSkipsMetaParametersAndStopsAtTheCount)
 
     installAsA (processor, makeFake ("Many", "Maker", specs));
 
-    const auto list = processor.getHostedParameterSnapshots (96);
+    const auto list = processor.targets().getParameterSnapshots (96);
     ASSERT_EQ (list.size(), 96u);
 
     std::vector<int> expectedIndices;
@@ -198,9 +198,9 @@ TEST (HostedSlots, ParameterListSkipsMetaParametersAndStopsAtTheCount)
     EXPECT_FALSE (list[3].isAutomatable); // index 4: listed although not automatable
     EXPECT_FLOAT_EQ (list[4].value, 1.0f); // index 5, limited
 
-    EXPECT_EQ (processor.getHostedParameterSnapshots (3).size(), 3u);
-    EXPECT_TRUE (processor.getHostedParameterSnapshots (0).empty());
-    EXPECT_EQ (processor.getHostedParameterSnapshots (1000).size(), 180u);
+    EXPECT_EQ (processor.targets().getParameterSnapshots (3).size(), 3u);
+    EXPECT_TRUE (processor.targets().getParameterSnapshots (0).empty());
+    EXPECT_EQ (processor.targets().getParameterSnapshots (1000).size(), 180u);
 }
 
 TEST (HostedSlots, ValuesAreSetAsOneGestureAndReadAsTidyTexts)
@@ -222,26 +222,26 @@ TEST (HostedSlots, ValuesAreSetAsOneGestureAndReadAsTidyTexts)
     gainParameter->addListener (&counter);
     installAsA (processor, std::move (fake));
 
-    EXPECT_EQ (processor.getHostedParameterText (0, 0.75f), "12 dB");
-    EXPECT_EQ (processor.getHostedParameterText (0, 3.0f), "24 dB");
-    EXPECT_EQ (processor.getHostedParameterText (2, 0.5f), "");
-    EXPECT_EQ (processor.getHostedParameterText (-1, 0.5f), "");
+    EXPECT_EQ (processor.targets().getParameterText (0, 0.75f), "12 dB");
+    EXPECT_EQ (processor.targets().getParameterText (0, 3.0f), "24 dB");
+    EXPECT_EQ (processor.targets().getParameterText (2, 0.5f), "");
+    EXPECT_EQ (processor.targets().getParameterText (-1, 0.5f), "");
 
-    EXPECT_TRUE (processor.setHostedParameterValue (0, 1.5f));
+    EXPECT_TRUE (processor.targets().setParameterValue (0, 1.5f));
     EXPECT_EQ (gainParameter->getValue(), 1.0f);
     EXPECT_EQ (counter.starts, 1);
     EXPECT_EQ (counter.ends, 1);
 
-    EXPECT_TRUE (processor.setHostedParameterFromText (0, "-6 dB"));
+    EXPECT_TRUE (processor.targets().setParameterFromText (0, "-6 dB"));
     EXPECT_FLOAT_EQ (gainParameter->getValue(), 0.375f);
-    EXPECT_EQ (processor.getHostedParameterSnapshots (96)[0].valueText, "-6 dB");
+    EXPECT_EQ (processor.targets().getParameterSnapshots (96)[0].valueText, "-6 dB");
 
-    EXPECT_TRUE (processor.setHostedParameterFromText (0, "loud"));
+    EXPECT_TRUE (processor.targets().setParameterFromText (0, "loud"));
     EXPECT_FLOAT_EQ (gainParameter->getValue(), 0.375f) << "unparsable text keeps the value";
 
-    EXPECT_FALSE (processor.setHostedParameterValue (2, 0.5f));
-    EXPECT_FALSE (processor.setHostedParameterFromText (5, "1"));
-    EXPECT_FALSE (processor.setHostedParameterValue (0, std::nanf ("")));
+    EXPECT_FALSE (processor.targets().setParameterValue (2, 0.5f));
+    EXPECT_FALSE (processor.targets().setParameterFromText (5, "1"));
+    EXPECT_FALSE (processor.targets().setParameterValue (0, std::nanf ("")));
     EXPECT_FLOAT_EQ (gainParameter->getValue(), 0.375f);
 
     gainParameter->removeListener (&counter);
@@ -257,17 +257,17 @@ TEST (HostedSlots, AudioRendersAUnlessBypassedOrGone)
     renderBlocks (processor, 3);
     EXPECT_EQ (log->blocksRendered.load(), 3);
 
-    processor.setHostedPluginBypassed (true);
+    processor.targets().setTargetBypassed (true);
     renderBlocks (processor, 3);
     EXPECT_EQ (log->blocksRendered.load(), 3);
 
-    processor.setHostedPluginBypassed (false);
+    processor.targets().setTargetBypassed (false);
     renderBlocks (processor, 2, 512); // larger than prepared: rendered in prepared-size pieces
     renderBlocks (processor, 1, 100);
     EXPECT_EQ (log->blocksRendered.load(), 8);
     EXPECT_EQ (log->largestBlock.load(), 256);
 
-    processor.unloadHostedPlugin();
+    processor.targets().unloadTarget();
     renderBlocks (processor, 2);
     EXPECT_EQ (log->blocksRendered.load(), 8);
 }
@@ -278,20 +278,20 @@ TEST (HostedSlots, EditorsComeFromThePlugInOrAreGeneric)
     auto withEditor = std::make_unique<FakePluginInstance> ("Own", "Maker", std::vector<FakeParameterSpec> { named ("Gain") }, std::make_shared<FakePluginLog>(), true);
     auto* instanceA = withEditor.get();
     const auto description = withEditor->getPluginDescription();
-    processor.installHostedInstance (std::move (withEditor), description);
+    processor.targets().installTarget (std::move (withEditor), description);
     installAsB (processor, makeFake ("Plain", "Maker", { named ("Gain") }));
 
-    auto editorA = processor.createHostedPluginEditor();
+    auto editorA = processor.targets().createTargetEditor();
     ASSERT_NE (editorA, nullptr);
     EXPECT_EQ (instanceA->getActiveEditor(), editorA.get());
-    EXPECT_EQ (processor.createHostedPluginEditor(), nullptr) << "the open editor already has an owner";
+    EXPECT_EQ (processor.targets().createTargetEditor(), nullptr) << "the open editor already has an owner";
 
-    auto editorB = processor.createComparePluginEditor();
+    auto editorB = processor.targets().createCompareEditor();
     EXPECT_NE (dynamic_cast<juce::GenericAudioProcessorEditor*> (editorB.get()), nullptr);
 
     editorA.reset();
     editorB.reset();
-    EXPECT_NE (processor.createHostedPluginEditor(), nullptr);
+    EXPECT_NE (processor.targets().createTargetEditor(), nullptr);
 }
 
 TEST (HostedSlots, AudioNeverRendersAnInstanceBeingReplacedOrDeleted)
@@ -323,7 +323,7 @@ TEST (HostedSlots, AudioNeverRendersAnInstanceBeingReplacedOrDeleted)
         for (const auto target = blocks + 2; blocks < target;)
             std::this_thread::yield();
 
-        processor.unloadHostedPlugin();
+        processor.targets().unloadTarget();
     }
 
     running = false;

@@ -78,12 +78,12 @@ TEST (LinkedPairThreads, TwoAudioThreadsAndATickingMessageThreadFor10Seconds)
                 auto fake = std::make_unique<test_utils::FakePluginInstance> ("Target", "Tests");
                 fake->getLog()->spinWhileRendering = false;
                 const auto description = fake->getPluginDescription();
-                generator.installHostedInstance (std::move (fake), description);
+                generator.targets().installTarget (std::move (fake), description);
                 phase = 1;
             }
             else if (phase == 1 && elapsed > 6000.0)
             {
-                generator.unloadHostedPlugin();
+                generator.targets().unloadTarget();
                 phase = 2;
             }
 

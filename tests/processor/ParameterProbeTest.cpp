@@ -21,7 +21,7 @@ struct ProbeBench
         : fake (std::make_unique<ProbeFakePlugin> (std::move (specs), std::move (behaviour)))
         , target { fake.get(), nullptr, rate, hostBlock }
     {
-        BrivolanAudioProcessor::prepareHostedInstance (*fake, rate, hostBlock > 0 ? hostBlock : 512);
+        HostedTargets::prepareInstance (*fake, rate, hostBlock > 0 ? hostBlock : 512);
     }
 
     std::unique_ptr<ProbeFakePlugin> fake;
@@ -141,7 +141,7 @@ TEST (ProbeMeasurement, MonoInstanceIsMeasuredOnItsOwnOutputOnly)
                           .withInput ("Input", juce::AudioChannelSet::mono(), true)
                           .withOutput ("Output", juce::AudioChannelSet::mono(), true);
     auto fake = std::make_unique<ProbeFakePlugin> (std::vector<test_utils::FakeParameterSpec> {}, gainOf (0.0f), mono);
-    BrivolanAudioProcessor::prepareHostedInstance (*fake, 48000.0, 512);
+    HostedTargets::prepareInstance (*fake, 48000.0, 512);
     juce::CriticalSection lock;
     ParameterProbeEngine engine (lock, [&fake]
         { return ProbeTarget { fake.get(), nullptr, 48000.0, 512 }; });

@@ -32,7 +32,7 @@ struct ProbeRig
         auto fake = std::make_unique<ProbeFakePlugin> (threeBandEq(), bandOneBell());
         pluginA = fake.get();
         const auto description = fake->getPluginDescription();
-        processor.installHostedInstance (std::move (fake), description);
+        processor.targets().installTarget (std::move (fake), description);
     }
 
     void setRaw (const char* id, float raw)
@@ -63,7 +63,7 @@ TEST (ProbeCycle, TheLoaderMakesNoMirroredInstanceForAnyTraceFocus)
     for (int focus = 0; focus <= 6; ++focus)
     {
         ProbeRig rig (focus);
-        EXPECT_FALSE (rig.processor.hasMirroredProbeInstance()) << focus;
+        EXPECT_FALSE (rig.processor.targets().hasMirroredProbe()) << focus;
 
         for (int tick = 0; tick < 4; ++tick)
             rig.tickAfter (2000.0);
@@ -86,7 +86,7 @@ TEST (ProbeCycle, TheSeamsInstanceIsMeasuredAtTheProcessorsRateAndBlockSize)
             processor.prepareToPlay (rate, block);
             auto mirror = std::make_unique<ProbeFakePlugin> (std::vector<test_utils::FakeParameterSpec> { test_utils::dbParameter ("Gain") }, ProbeFakeBehaviour {});
             auto* mirrored = mirror.get();
-            processor.installMirroredProbeForTesting (std::move (mirror));
+            processor.targets().installMirroredProbeForTesting (std::move (mirror));
 
             const auto response = processor.getParameterProbeEngine().probeControlResponse (mirrored->currentState(), -1, 0.0f);
 
@@ -107,8 +107,8 @@ TEST (ProbeCycle, ThroughTheSeamTheCycleSettlesCopiesAsStateAndMapsOneCandidateP
 
     auto mirror = std::make_unique<ProbeFakePlugin> (threeBandEq(), bandOneBell());
     auto* mirrored = mirror.get();
-    rig.processor.installMirroredProbeForTesting (std::move (mirror));
-    ASSERT_TRUE (rig.processor.hasMirroredProbeInstance());
+    rig.processor.targets().installMirroredProbeForTesting (std::move (mirror));
+    ASSERT_TRUE (rig.processor.targets().hasMirroredProbe());
 
     rig.tickAfter (1000.0); // A's controls start to settle
     EXPECT_TRUE (rig.published().controlsSettling);
@@ -152,7 +152,7 @@ TEST (ProbeCycle, TheHostPreparingAndReleasingNeverMeetsAMeasurement)
     behaviour.renderSpinSeconds = 20.0e-6;
     auto mirror = std::make_unique<ProbeFakePlugin> (threeBandEq(), behaviour);
     auto* mirrored = mirror.get();
-    rig.processor.installMirroredProbeForTesting (std::move (mirror));
+    rig.processor.targets().installMirroredProbeForTesting (std::move (mirror));
 
     rig.tickAfter (1000.0);
     rig.tickAfter (700.0);
@@ -183,7 +183,7 @@ TEST (ProbeCycle, TheHostPreparingAndReleasingNeverMeetsAMeasurement)
 TEST (ProbeCycle, WhileTheHostPlaysOrAFreezesTheCycleWaitsOrClears)
 {
     ProbeRig rig (traceFocusReverb);
-    rig.processor.installMirroredProbeForTesting (std::make_unique<ProbeFakePlugin> (threeBandEq(), bandOneBell()));
+    rig.processor.targets().installMirroredProbeForTesting (std::make_unique<ProbeFakePlugin> (threeBandEq(), bandOneBell()));
 
     rig.tickAfter (1000.0);
     rig.tickAfter (700.0);
@@ -215,7 +215,7 @@ TEST (ProbeCycle, OnlyANegativeRealityCheckModeEntersTheMeasuredComparison)
         }
         auto fake = std::make_unique<test_utils::FakePluginInstance> ("Denoise Dehum Restoration Repair", "Tests", specs);
         auto description = fake->getPluginDescription();
-        processor.installHostedInstance (std::move (fake), description);
+        processor.targets().installTarget (std::move (fake), description);
 
         const auto pair = processor.classifier().getClassification();
         MeasuredComparisonInputs in;

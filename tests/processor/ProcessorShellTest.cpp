@@ -86,7 +86,7 @@ TEST (ProcessorLifecycle, CaptureHistoriesExistOnlyWhileACaptureNeedsThem)
     auto fake = std::make_unique<test_utils::FakePluginInstance> ("Target", "Tests");
     fake->getLog()->spinWhileRendering = false;
     const auto description = fake->getPluginDescription();
-    processor.installHostedInstance (std::move (fake), description);
+    processor.targets().installTarget (std::move (fake), description);
     const auto& histories = processor.getCaptureHistories();
     EXPECT_TRUE (histories.isEmpty()) << "loaded, idle";
 
@@ -96,7 +96,7 @@ TEST (ProcessorLifecycle, CaptureHistoriesExistOnlyWhileACaptureNeedsThem)
     EXPECT_EQ (histories.capacity(), 10584000) << "resized with the rate while the trace runs";
 
     processor.runOfflineTick();
-    processor.setHostedPluginBypassed (true);
+    processor.targets().setTargetBypassed (true);
     processor.runOfflineTick(); // cancels the trace
     ASSERT_FALSE (processor.isFullTraceRunning());
     EXPECT_GT (histories.count, 0) << "what the cancelled trace captured stays until the capture is cleared";

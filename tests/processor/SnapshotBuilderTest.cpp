@@ -34,7 +34,7 @@ public:
         log->gain = 1.0f;
         auto fake = std::make_unique<FakePluginInstance> ("Unity", "Tests", std::vector<FakeParameterSpec> {}, log);
         const auto description = fake->getPluginDescription();
-        processor.installHostedInstance (std::move (fake), description);
+        processor.targets().installTarget (std::move (fake), description);
 
         setRaw ("trace_focus", (float) focus);
         setRaw ("output_mode", 1.0f);
