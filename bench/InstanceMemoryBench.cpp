@@ -24,15 +24,15 @@ void residentMemoryOfAnInstance (benchmark::State& state)
         processor.runOfflineTick();
         state.counters["idleMB"] = bench::residentMegabytes() - processMB;
 
-        processor.startFullTrace();
-        const auto halfway = processor.getFullTraceRequiredSamples() / 2;
+        processor.fullTrace().start();
+        const auto halfway = processor.fullTrace().getRequiredSamples() / 2;
 
-        while (processor.isFullTraceRunning() && processor.getFullTracePosition() < halfway)
+        while (processor.fullTrace().isRunning() && processor.fullTrace().getPosition() < halfway)
             processor.runOfflineTick();
 
         state.counters["traceMB"] = bench::residentMegabytes() - processMB;
 
-        while (processor.isFullTraceRunning())
+        while (processor.fullTrace().isRunning())
             processor.runOfflineTick();
 
         processor.runOfflineTick(); // evaluates the report

@@ -84,7 +84,7 @@ void offlineTickOfTrace (benchmark::State& state, int traceFocus, int realityChe
     processor.setChoiceParameterIndex ("trace_focus", traceFocus);
     if (realityCheckMode >= 0)
         processor.setChoiceParameterIndex ("reality_check_mode", realityCheckMode);
-    processor.startFullTrace();
+    processor.fullTrace().start();
 
     // Only ticks that leave the trace running count: the one that completes it evaluates the report.
     std::vector<double> seconds;
@@ -94,16 +94,16 @@ void offlineTickOfTrace (benchmark::State& state, int traceFocus, int realityChe
     {
         while ((int) seconds.size() < ticks)
         {
-            const auto position = processor.getFullTracePosition();
+            const auto position = processor.fullTrace().getPosition();
             const auto start = std::chrono::steady_clock::now();
             processor.runOfflineTick();
             const auto tick = secondsSince (start);
 
-            if (! processor.isFullTraceRunning())
+            if (! processor.fullTrace().isRunning())
                 break;
 
             seconds.push_back (tick);
-            rendered += processor.getFullTracePosition() - position;
+            rendered += processor.fullTrace().getPosition() - position;
         }
     }
 
@@ -164,7 +164,7 @@ bool setUpEditorTrace (BrivolanAudioProcessor& processor, int traceFocus, int ho
     processor.setChoiceParameterIndex ("reality_check_mode", button.realityCheckMode);
     processor.setChoiceParameterIndex ("analysis_mode", button.analysisMode);
     processor.setChoiceParameterIndex ("generator_type", button.generatorType);
-    processor.clearTrace();
+    processor.fullTrace().clear();
 
     const auto analyze = analyzeSettingsFor (button.traceFocus, processor.getTraceMode());
     processor.setChoiceParameterIndex ("trace_path", analyze.tracePath);
@@ -193,10 +193,10 @@ void editorTraceOnFixture (benchmark::State& state)
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
-        processor.startFullTrace();
+        processor.fullTrace().start();
         auto nextTick = start;
 
-        while (processor.isFullTraceRunning())
+        while (processor.fullTrace().isRunning())
         {
             const auto tickStart = std::chrono::steady_clock::now();
             processor.runOfflineTick();
@@ -204,7 +204,7 @@ void editorTraceOnFixture (benchmark::State& state)
             longestTick = std::max (longestTick, tick);
             ++tickCount;
 
-            if (processor.isFullTraceRunning())
+            if (processor.fullTrace().isRunning())
             {
                 longestRenderTick = std::max (longestRenderTick, tick);
                 nextTick += tickInterval;
@@ -215,10 +215,10 @@ void editorTraceOnFixture (benchmark::State& state)
         seconds = secondsSince (start);
     }
 
-    if (! processor.isFullTraceComplete())
+    if (! processor.fullTrace().isComplete())
         state.SkipWithError ("the trace did not complete");
 
-    const auto programSeconds = (double) processor.getFullTraceRequiredSamples() / sampleRate;
+    const auto programSeconds = (double) processor.fullTrace().getRequiredSamples() / sampleRate;
     state.SetLabel (traceDisplayName (traceFocus).toStdString() + ", host block " + std::to_string (hostBlock));
     state.counters["seconds"] = seconds;
     state.counters["realTimeX"] = programSeconds / seconds;
@@ -259,7 +259,7 @@ void safeBlocksDuringTrace (benchmark::State& state)
 
     for (auto _ : state)
     {
-        processor.startFullTrace();
+        processor.fullTrace().start();
 
         std::thread audio ([&]
             {
@@ -281,7 +281,7 @@ void safeBlocksDuringTrace (benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         auto nextTick = start;
 
-        while (secondsSince (start) < audioSeconds && processor.isFullTraceRunning())
+        while (secondsSince (start) < audioSeconds && processor.fullTrace().isRunning())
         {
             processor.runOfflineTick();
             nextTick += tickInterval;
@@ -292,7 +292,7 @@ void safeBlocksDuringTrace (benchmark::State& state)
         audio.join();
     }
 
-    if (! processor.isFullTraceRunning())
+    if (! processor.fullTrace().isRunning())
         state.SkipWithError ("the trace ended before the audio did: the figures cover less than the whole time");
 
     const auto safeBlocks = callbacks - takenInByCallback.load();

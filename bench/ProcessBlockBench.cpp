@@ -38,7 +38,7 @@ void processBlocks (benchmark::State& state, SetUp setUp)
         bench::installHalfGainCompare (processor);
 
     if (setUp == SetUp::runningTrace)
-        processor.startFullTrace();
+        processor.fullTrace().start();
 
     timeBlocks (state, processor);
 }

@@ -156,13 +156,13 @@ TraceRunResult runFullTrace (const TraceRunOptions& options)
     dispatchPendingMessages();
 
     processor.setChoiceParameterIndex ("trace_focus", focus);
-    processor.startFullTrace();
+    processor.fullTrace().start();
 
-    if (! processor.isFullTraceRunning())
+    if (! processor.fullTrace().isRunning())
         return failure ("the trace did not start");
 
     int ticks = 0;
-    while (processor.isFullTraceRunning() && ticks++ < options.maxTicks)
+    while (processor.fullTrace().isRunning() && ticks++ < options.maxTicks)
     {
         processor.runOfflineTick();
         dispatchPendingMessages(); // a latency the first blocks changed is read when the report is made
@@ -171,9 +171,9 @@ TraceRunResult runFullTrace (const TraceRunOptions& options)
     processor.runOfflineTick(); // the tick after completion writes what the last build left
 
     TraceReportSnapshot snapshot;
-    processor.getTraceReportSnapshot (snapshot);
+    processor.publishing().copyOut (snapshot);
 
-    if (processor.isFullTraceRunning() || processor.hasFullTraceTimedOut() || ! snapshot.traceComplete)
+    if (processor.fullTrace().isRunning() || processor.fullTrace().hasTimedOut() || ! snapshot.traceComplete)
         return failure ("the trace timed out after " + juce::String (ticks) + " ticks (" + snapshot.traceStateLabel + ")");
 
     TraceRunResult result;

@@ -233,7 +233,7 @@ void BrivolanAudioProcessorEditor::buildControls()
     resetCaptureButton.setTooltip ("Clears the current analysis and runs a fresh measurement pass.");
     resetCaptureButton.setButtonText ("Rescan");
     resetCaptureButton.onClick = [this]
-    { processor.clearTrace(); };
+    { processor.fullTrace().clear(); };
     addAndMakeVisible (resetCaptureButton);
 }
 

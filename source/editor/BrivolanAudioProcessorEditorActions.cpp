@@ -41,7 +41,7 @@ void BrivolanAudioProcessorEditor::connectActionHandlers()
     {
         setChoiceParameter ("trace_path", tracePathAaxGenerator);
         setChoiceParameter ("output_mode", 1);
-        processor.clearTrace();
+        processor.fullTrace().clear();
         showNotice (juce::MessageBoxIconType::InfoIcon,
             "AAX Generator Armed",
             "Set the target AAX plugin first. Brivolan will generate the selected trace signal; wait until the recorder finishes analysis.");
@@ -178,7 +178,7 @@ void BrivolanAudioProcessorEditor::resetPresetToCustom()
 void BrivolanAudioProcessorEditor::refreshAfterTraceControlChange()
 {
     resetPresetToCustom();
-    processor.clearTrace();
+    processor.fullTrace().clear();
     updateDiagnosisLine();
     resized();
     repaint();
@@ -200,7 +200,7 @@ void BrivolanAudioProcessorEditor::selectTraceType (int buttonIndex)
     setChoiceParameter ("reality_check_mode", spec.realityCheckMode);
     setChoiceParameter ("analysis_mode", spec.analysisMode);
     setChoiceParameter ("generator_type", spec.generatorType);
-    processor.clearTrace();
+    processor.fullTrace().clear();
     updateDiagnosisLine();
     repaint();
 }
@@ -208,7 +208,7 @@ void BrivolanAudioProcessorEditor::selectTraceType (int buttonIndex)
 void BrivolanAudioProcessorEditor::runAnalyze()
 {
     TraceReportSnapshot snapshot;
-    processor.getTraceReportSnapshot (snapshot);
+    processor.publishing().copyOut (snapshot);
     const auto settings = analyzeSettingsFor (snapshot.traceFocus, snapshot.traceMode);
 
     setChoiceParameter ("trace_path", settings.tracePath);
@@ -224,12 +224,12 @@ void BrivolanAudioProcessorEditor::runAnalyze()
 
     if (processor.targets().hasTarget())
     {
-        processor.startFullTrace();
+        processor.fullTrace().start();
         return;
     }
 
     showNotice (juce::MessageBoxIconType::InfoIcon, "Load Target First", "Load the AU/VST3 target, set its controls in Target UI, then run the trace.");
-    processor.clearTrace();
+    processor.fullTrace().clear();
 }
 
 void BrivolanAudioProcessorEditor::bookmarkCurrentState()
@@ -404,7 +404,7 @@ void BrivolanAudioProcessorEditor::showStateLibraryWindow()
 void BrivolanAudioProcessorEditor::showManageMenu()
 {
     TraceReportSnapshot snapshot;
-    processor.getTraceReportSnapshot (snapshot);
+    processor.publishing().copyOut (snapshot);
 
     const auto hasA = processor.targets().hasTarget();
     juce::PopupMenu menu;

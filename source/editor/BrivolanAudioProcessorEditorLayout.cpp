@@ -176,7 +176,7 @@ void BrivolanAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 int BrivolanAudioProcessorEditor::getNextStep() const
 {
     TraceReportSnapshot snapshot;
-    processor.getTraceReportSnapshot (snapshot);
+    processor.publishing().copyOut (snapshot);
     return nextStepGuideStep (processor.targets().hasTarget(), snapshot.traceMode, traceActivityOf (snapshot), traceTypeChosen, controlsOpened);
 }
 

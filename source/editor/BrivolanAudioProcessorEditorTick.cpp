@@ -63,7 +63,7 @@ void BrivolanAudioProcessorEditor::timerCallback()
         dashboard->targetMaker = hasA ? processor.targets().getTargetMaker() : (hasB ? processor.targets().getCompareMaker() : juce::String());
 
         TraceReportSnapshot copy;
-        processor.getTraceReportSnapshot (copy);
+        processor.publishing().copyOut (copy);
         dashboard->updateFromSnapshot (std::move (copy));
 
         if (parameterPanel != nullptr)
@@ -79,7 +79,7 @@ void BrivolanAudioProcessorEditor::timerCallback()
 void BrivolanAudioProcessorEditor::updateStatusTexts()
 {
     TraceReportSnapshot snapshot;
-    processor.getTraceReportSnapshot (snapshot);
+    processor.publishing().copyOut (snapshot);
 
     const auto activity = traceActivityOf (snapshot);
     const auto hasA = processor.targets().hasTarget();
@@ -139,7 +139,7 @@ void BrivolanAudioProcessorEditor::updateStatusTexts()
 void BrivolanAudioProcessorEditor::updateDiagnosisLine()
 {
     TraceReportSnapshot snapshot;
-    processor.getTraceReportSnapshot (snapshot);
+    processor.publishing().copyOut (snapshot);
 
     const auto targetText = targetTextForDiagnosis();
 

@@ -304,8 +304,3 @@ void BrivolanAudioProcessor::refreshAndPublish (bool force)
 
     publisher.publish (force);
 }
-
-TraceReportSnapshot& BrivolanAudioProcessor::getTraceReportSnapshot (TraceReportSnapshot& destination) const
-{
-    return publisher.copyOut (destination);
-}

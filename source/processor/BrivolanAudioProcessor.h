@@ -103,7 +103,6 @@ public:
     juce::int64 getInstanceId() const noexcept { return instanceId; }
     double getPreparedSampleRate() const noexcept { return sampleRate; }
     int getPreparedBlockSize() const noexcept { return blockSize; }
-    const CaptureHistories& getCaptureHistories() const noexcept { return liveAnalysis.getHistories(); }
 
     /** Shapes each work buffer to max(1, channels) x max(1, samples), keeping allocations where possible. */
     void resizeInternalBuffers (int channels, int samples);
@@ -132,8 +131,8 @@ public:
     /** Recomputes the TraceMode; a change restarts the sequence and clears the capture state. */
     void updateTraceMode();
 
-    /** The linked partner's latest data as this instance last read it. */
-    const PartnerWindow& getPartnerWindow() const noexcept { return linkedPair.getPartnerWindow(); }
+    /** The linked pair: TraceMode, heartbeat and the partner's window (LinkedPair.h states its threads). */
+    const LinkedPair& link() const noexcept { return linkedPair; }
 
     /** The time every sequence and cost reading uses, in milliseconds. */
     double nowMs() const { return clock(); }
@@ -155,14 +154,12 @@ public:
 
     /** Blocks that found the processing lock busy and so gave the host the safe block. */
     juce::int64 getSafeBlockCount() const noexcept { return safeBlocks.load(); }
-    /** The compare paths as the last snapshot build measured them. */
-    const CompareTraceResult& getCompareResultB() const noexcept { return comparePaths.getResultB(); }
-    const CompareTraceResult& getCompareResultDifference() const noexcept { return comparePaths.getResultDifference(); }
+    /** B's path and the A/B difference as the last snapshot build measured them (ComparePaths.h states its threads). */
+    const ComparePaths& comparison() const noexcept { return comparePaths; }
 
-    // Seams for tests: what the callback and the offline render hand to the live intake, and the snapshot's lock.
+    // Seam for tests: what the callback and the offline render hand to the live intake.
     using IntakeObserver = std::function<void (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured)>;
     void setIntakeObserverForTesting (IntakeObserver observer) { intakeObserver = std::move (observer); }
-    juce::SpinLock& getSnapshotLockForTesting() noexcept { return publisher.getLock(); }
 
     //==============================================================================
     // Live analysis
@@ -173,15 +170,13 @@ public:
     /** Readings, spectra, rings and histories of the live analysis. */
     const LiveAnalysis& getLiveAnalysis() const noexcept { return liveAnalysis; }
     const CurveStage& getCurveStage() const noexcept { return curveStage; }
+    CurveStage& getCurveStage() noexcept { return curveStage; }
 
     /** Seam for tests: capture histories of `samples` each instead of 240 s, empty, until the next prepareToPlay. */
     void setCaptureCapacityForTesting (int samples);
 
     /** True while a capture needs the histories: a trace starts, runs or is complete, or the profile (or the trace controls with A loaded) is Time-Based. */
     bool captureNeedsHistories() const noexcept;
-
-    /** Seam for tests: called on the reading thread just before a snapshot build reads the capture histories. */
-    void setHistoryReadObserverForTesting (std::function<void()> observer) { curveStage.setHistoryReadObserver (std::move (observer)); }
 
     //==============================================================================
     /** Plug-ins A and B and the mirrored probe instance (HostedTargets.h states its threads). */
@@ -195,41 +190,19 @@ public:
     TargetClassifier& classifier() noexcept { return targetClassifier; }
     const TargetClassifier& classifier() const noexcept { return targetClassifier; }
 
-    const ParameterMappingState& getParameterMappingState() const noexcept { return mapping; }
-
     /** Empties the parameter probe mapping's state. */
     void clearParameterMapping();
 
     /** The parameter probe mapping, measuring through the mirrored probe instance (message thread). */
     ParameterProbeEngine& getParameterProbeEngine() noexcept { return probeEngine; }
+    const ParameterProbeEngine& getParameterProbeEngine() const noexcept { return probeEngine; }
 
     //==============================================================================
     // Full trace
 
-    /**
-        Plays the trace program of the current trace_focus through A from its first sample
-        (message thread). Nothing happens without A or with A bypassed.
-    */
-    void startFullTrace();
-
-    /** Restarts the program at its first sample and drops the kept report; a running trace goes on (message thread). */
-    void clearTrace();
-
-    bool isFullTraceRunning() const noexcept { return traceRunner.isRunning(); }
-    bool isFullTraceComplete() const noexcept { return traceRunner.isComplete(); }
-    bool hasFullTraceTimedOut() const noexcept { return traceRunner.hasTimedOut(); }
-
-    /** Program samples played since the trace started or was cleared. */
-    juce::int64 getFullTracePosition() const noexcept { return traceRunner.getPosition(); }
-
-    /** Samples of the current trace type's program at the prepared rate. */
-    juce::int64 getFullTraceRequiredSamples() const noexcept { return traceRunner.getRequiredSamples(); }
-
-    /** The size of the blocks a trace is rendered offline in, from the host's block size. */
-    int getOfflineTraceBlockSize() const noexcept { return traceRunner.getOfflineBlockSize(); }
-
-    /** Seam for tests: the clock the offline render's budget per tick is measured on, in milliseconds. */
-    void setOfflineRenderClockForTesting (std::function<double()> newClock) { traceRunner.setBudgetClockForTesting (std::move (newClock)); }
+    /** Starting, clearing and rendering the full trace (FullTraceRunner.h states its threads). */
+    FullTraceRunner& fullTrace() noexcept { return traceRunner; }
+    const FullTraceRunner& fullTrace() const noexcept { return traceRunner; }
 
     /** Returns every live measurement to its initial state; parameters, plug-ins and the trace stay. */
     void resetCaptureState();
@@ -244,20 +217,9 @@ public:
     /** The editor's tick (message thread, 12 Hz): renders a running trace offline and publishes. */
     void runOfflineTick();
 
-    /** Refreshes the session file while trace_path selects an AAX path; on the audio thread it is left pending. */
-    void writeSessionState() { publisher.writeSessionState(); }
-
-    /** Every trace-folder write goes through it (tests watch the writing threads). */
-    TraceFolderWriter& getTraceFolderWriter() noexcept { return publisher.getTraceFolderWriter(); }
-
-    /** Records handed over to the shared snapshot so far (tests watch publishing through it). */
-    juce::int64 getPublishCount() const noexcept { return publisher.getPublishCount(); }
-
-    /** Snapshot builds so far, handed over or not. */
-    juce::int64 getSnapshotBuildCount() const noexcept { return publisher.getBuildCount(); }
-
-    /** Copies the last published snapshot into `destination` under the snapshot lock. */
-    TraceReportSnapshot& getTraceReportSnapshot (TraceReportSnapshot& destination) const;
+    /** Publishing: the shared snapshot, its counts and the trace folder's files (SnapshotPublisher.h states its threads). */
+    SnapshotPublisher& publishing() noexcept { return publisher; }
+    const SnapshotPublisher& publishing() const noexcept { return publisher; }
 
 private:
     friend class SnapshotPublisher;

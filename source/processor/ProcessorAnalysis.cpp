@@ -16,7 +16,7 @@ LiveAnalysisContext BrivolanAudioProcessor::makeLiveAnalysisContext() const noex
 {
     LiveAnalysisContext context;
     context.sampleRate = sampleRate;
-    context.capturing = isFullTraceRunning() || targetClassifier.getClassification().measurementProfile == measurementProfileTimeBased;
+    context.capturing = traceRunner.isRunning() || targetClassifier.getClassification().measurementProfile == measurementProfileTimeBased;
     context.traceMode = getTraceMode();
     const auto& partner = linkedPair.getPartnerWindow();
     context.partnerValid = partner.valid;
@@ -77,7 +77,7 @@ CurveStage::Settings BrivolanAudioProcessor::curveStageSettings() const noexcept
     settings.phaseUnwrap = parameterCache.flag (ParameterIndex::phaseUnwrap);
     settings.phaseNormalize = parameterCache.flag (ParameterIndex::phaseNormalize);
     settings.magnitudeSmoothing = parameterCache.choice (ParameterIndex::magnitudeSmoothing);
-    settings.latencyHidden = ! isFullTraceRunning() && isSteadyToneGenerator (source.getEffectiveGeneratorType());
+    settings.latencyHidden = ! traceRunner.isRunning() && isSteadyToneGenerator (source.getEffectiveGeneratorType());
     settings.referencePresent = liveAnalysis.getReadings().referenceRmsReadingDb > -90.0f;
     const auto& classification = targetClassifier.getClassification();
     settings.profile = classification.measurementProfile;

@@ -1,16 +1,6 @@
 // The editor's tick and the processor's side of the full trace (FullTraceRunner does the work).
 #include "processor/BrivolanAudioProcessor.h"
 
-void BrivolanAudioProcessor::startFullTrace()
-{
-    traceRunner.start();
-}
-
-void BrivolanAudioProcessor::clearTrace()
-{
-    traceRunner.clear();
-}
-
 void BrivolanAudioProcessor::resetOfflineProbeCycle()
 {
     probeCycle = {};
@@ -31,7 +21,7 @@ void BrivolanAudioProcessor::runOfflineTick()
         updateTraceMode();
     }
 
-    if (isFullTraceRunning())
+    if (traceRunner.isRunning())
     {
         traceRunner.renderOfflineAndPublish (audioRunning, [this, audioRunning]
             { publishOrWriteLeftFiles (audioRunning); });
@@ -45,7 +35,7 @@ void BrivolanAudioProcessor::runOfflineTick()
         return;
     }
 
-    if (isFullTraceComplete())
+    if (traceRunner.isComplete())
         return;
 
     // Read without the lock: the plug-ins are replaced only on this thread, the rest are atomics.

@@ -61,7 +61,7 @@ bool BrivolanAudioProcessor::fullTraceProgramPlays() const noexcept
     if (parameterCache.choice (ParameterIndex::traceFocus) == traceFocusParameterProbe)
         return false;
 
-    if (isFullTraceRunning())
+    if (traceRunner.isRunning())
         return true;
 
     const auto path = juce::jlimit (0, 2, parameterCache.choice (ParameterIndex::tracePath));

@@ -226,7 +226,7 @@ TargetClassifier::Hooks BrivolanAudioProcessor::classifierHooks()
             parameterCache.choice (ParameterIndex::realityCheckMode) };
     };
     hooks.fullTraceHolds = [this]
-    { return isFullTraceRunning() || isFullTraceComplete(); };
+    { return traceRunner.isRunning() || traceRunner.isComplete(); };
     hooks.resetCapture = [this]
     { resetCaptureState(); };
     hooks.clearMapping = [this]

@@ -97,7 +97,7 @@ void SnapshotPublisher::build (TraceReportSnapshot& record)
     copyBlockReadings (record);
     fillTraceState (record);
 
-    copyPartnerWindow (p.getPartnerWindow(), record);
+    copyPartnerWindow (p.linkedPair.getPartnerWindow(), record);
     record.linkedRole = p.getTraceMode() == traceModeLinkedGenerator || p.getTraceMode() == traceModeLinkedRecorder;
     record.isRecorder = p.getTraceMode() == traceModeLinkedRecorder ? 1 : 0;
 

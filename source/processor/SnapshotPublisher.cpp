@@ -78,7 +78,7 @@ void SnapshotPublisher::publishUnderProcessingLock (bool force, FilesToWrite& fi
             build (record);
     };
 
-    if (! p.isFullTraceComplete())
+    if (! p.traceRunner.isComplete())
         checkAndRebuild();
 
     checkAndRebuild();
@@ -150,7 +150,7 @@ bool SnapshotPublisher::hasReportToEvaluate() const
 {
     const auto& p = processor;
 
-    if (! p.isFullTraceComplete() || reportKept.load())
+    if (! p.traceRunner.isComplete() || reportKept.load())
         return false;
 
     const juce::ScopedLock sl (p.processingLock);

@@ -196,7 +196,7 @@ TEST (DashboardRoad, CompTraceOfTheFixtureCompressorThroughEditorTicks)
 
     click (*findChild (*editor, "Comp"));
     click (*findChild (*editor, "Analyze"));
-    ASSERT_TRUE (processor.isFullTraceRunning());
+    ASSERT_TRUE (processor.fullTrace().isRunning());
 
     auto& dashboard = *editor->getDashboard();
     const auto& snapshot = dashboard.getSnapshot();
@@ -221,11 +221,11 @@ TEST (DashboardRoad, CompTraceOfTheFixtureCompressorThroughEditorTicks)
         EXPECT_EQ (image.getPixelAt ((int) (track.getX() + filled + (track.getWidth() - filled) * 0.5f), y), juce::Colour (15, 31, 40)) << "the rest of the track";
     }
 
-    while (! processor.isFullTraceComplete() && ticks++ < 600)
+    while (! processor.fullTrace().isComplete() && ticks++ < 600)
         editor->timerCallback();
 
     editor->timerCallback(); // the tick after completion publishes the evaluated report
-    ASSERT_TRUE (processor.isFullTraceComplete());
+    ASSERT_TRUE (processor.fullTrace().isComplete());
     ASSERT_TRUE (snapshot.reportJson.isObject());
 
     // Complete: eight pages, the buttons enabled where they lead somewhere.
@@ -282,7 +282,7 @@ TEST (DashboardRoad, CompTraceOfTheFixtureCompressorThroughEditorTicks)
 
     juce::AudioBuffer<float> block (juce::jmax (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels()), 1024);
     juce::MidiBuffer midi;
-    const auto publishesBefore = processor.getPublishCount();
+    const auto publishesBefore = processor.publishing().getPublishCount();
 
     for (int tick = 0; tick < 24; ++tick)
     {
@@ -302,7 +302,7 @@ TEST (DashboardRoad, CompTraceOfTheFixtureCompressorThroughEditorTicks)
     }
 
     // Blocks publish at display rate: at least once per display interval of the audio they carried.
-    EXPECT_GE (processor.getPublishCount() - publishesBefore, 24 * 4 * 1024 / SnapshotPublisher::displayIntervalSamples (processor.getPreparedSampleRate()));
+    EXPECT_GE (processor.publishing().getPublishCount() - publishesBefore, 24 * 4 * 1024 / SnapshotPublisher::displayIntervalSamples (processor.getPreparedSampleRate()));
     EXPECT_TRUE (snapshot.reportJson.equals (report)) << "the completed trace republishes its one report object";
 }
 

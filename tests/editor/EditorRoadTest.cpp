@@ -69,7 +69,7 @@ TEST (EditorRoad, LoadChooseAnalyzeAndTickUntilTheTraceCompletes)
     auto* analyze = findChild (*editor, "Analyze");
     ASSERT_TRUE (analyze->isVisible());
     click (*analyze);
-    ASSERT_TRUE (processor.isFullTraceRunning());
+    ASSERT_TRUE (processor.fullTrace().isRunning());
     EXPECT_EQ (processor.getChoiceIndex ("generator_type"), 6);
 
     // While the trace runs the guide highlights nothing and the status says so.
@@ -82,7 +82,7 @@ TEST (EditorRoad, LoadChooseAnalyzeAndTickUntilTheTraceCompletes)
     // 38 s of program at 48 kHz, 48 blocks of 1024 samples per tick: 38 ticks, each moving the progress on.
     auto progress = editor->getLastSnapshot().traceProgress;
 
-    while (processor.isFullTraceRunning() && ticks < 400)
+    while (processor.fullTrace().isRunning() && ticks < 400)
     {
         editor->timerCallback();
         ++ticks;
@@ -90,8 +90,8 @@ TEST (EditorRoad, LoadChooseAnalyzeAndTickUntilTheTraceCompletes)
         progress = editor->getLastSnapshot().traceProgress;
     }
 
-    EXPECT_TRUE (processor.isFullTraceComplete());
-    EXPECT_FALSE (processor.hasFullTraceTimedOut());
+    EXPECT_TRUE (processor.fullTrace().isComplete());
+    EXPECT_FALSE (processor.fullTrace().hasTimedOut());
     EXPECT_EQ (ticks, 38);
 
     // The tick that completed the trace handed the dashboard the report.

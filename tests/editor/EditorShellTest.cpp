@@ -54,7 +54,7 @@ TEST (EditorShell, OpeningTheWindowEndsFreezeTellsTheHostAndTicksAtOnce)
     // Changing a parameter publishes nothing by itself; only the editor's first tick can show it.
     processor.setChoiceParameterIndex ("trace_focus", traceFocusLimiter);
     TraceReportSnapshot before;
-    processor.getTraceReportSnapshot (before);
+    processor.publishing().copyOut (before);
     ASSERT_EQ (before.traceFocus, traceFocusComp);
 
     HostParameterLog host;

@@ -60,9 +60,9 @@ TEST (EditorWorkflow, TraceTypeButtonsSetFourChoicesAndClearTheTrace)
         processor.setChoiceParameterIndex ("analysis_mode", 3);
         processor.setChoiceParameterIndex ("generator_type", 8);
         processor.setChoiceParameterIndex ("trace_focus", expected.traceFocus);
-        processor.startFullTrace();
+        processor.fullTrace().start();
         processor.runOfflineTick();
-        ASSERT_GT (processor.getFullTracePosition(), 0);
+        ASSERT_GT (processor.fullTrace().getPosition(), 0);
 
         auto* button = findChild (*editor, name);
         ASSERT_NE (button, nullptr) << name;
@@ -73,7 +73,7 @@ TEST (EditorWorkflow, TraceTypeButtonsSetFourChoicesAndClearTheTrace)
         EXPECT_EQ (actual.realityCheckMode, expected.realityCheckMode) << name;
         EXPECT_EQ (actual.analysisMode, expected.analysisMode) << name;
         EXPECT_EQ (actual.generatorType, expected.generatorType) << name;
-        EXPECT_EQ (processor.getFullTracePosition(), 0) << name << ": the trace was not cleared";
+        EXPECT_EQ (processor.fullTrace().getPosition(), 0) << name << ": the trace was not cleared";
 
         // The click does not toggle the button; the next refresh marks the selected type.
         editor->timerCallback();
@@ -133,7 +133,7 @@ TEST (EditorWorkflow, AnalyzeStartsTheTraceWithTheTypesSettings)
     click (*analyze);
 
     EXPECT_TRUE (notices.notices.empty());
-    EXPECT_TRUE (processor.isFullTraceRunning());
+    EXPECT_TRUE (processor.fullTrace().isRunning());
     EXPECT_EQ (processor.getChoiceIndex ("trace_path"), 0);
     EXPECT_EQ (processor.getChoiceIndex ("output_mode"), 1);
     EXPECT_EQ (processor.getChoiceIndex ("reference_source"), 0);
@@ -158,7 +158,7 @@ TEST (EditorWorkflow, AnalyzeWithoutTargetAsksForOneAndClearsTheTrace)
     EXPECT_EQ (notices.notices[0].icon, juce::MessageBoxIconType::InfoIcon);
     EXPECT_EQ (notices.notices[0].title, "Load Target First");
     EXPECT_EQ (notices.notices[0].text, "Load the AU/VST3 target, set its controls in Target UI, then run the trace.");
-    EXPECT_FALSE (processor.isFullTraceRunning());
+    EXPECT_FALSE (processor.fullTrace().isRunning());
     EXPECT_FALSE (processor.getBoolParameter ("freeze"));
 }
 

@@ -78,7 +78,7 @@ TEST (ComparePathsOfFixture, BAndTheDifferenceReadTheirKnownPaths)
         play (40);
 
         TraceReportSnapshot snapshot;
-        processor.getTraceReportSnapshot (snapshot);
+        processor.publishing().copyOut (snapshot);
         const auto& b = snapshot.compareB;
         const auto& difference = snapshot.compareDiff;
 
@@ -96,15 +96,15 @@ TEST (ComparePathsOfFixture, BAndTheDifferenceReadTheirKnownPaths)
         // The cost figures follow B's renders from block to block.
         const auto lastProcessMs = b.processMs;
         play (1);
-        EXPECT_NE (processor.getCompareResultB().processMs, lastProcessMs) << c.name;
+        EXPECT_NE (processor.comparison().getResultB().processMs, lastProcessMs) << c.name;
 
         setRawParameter (processor, "generator_type", 8.0f); // Two-Tone: 1 kHz and 20 Hz
         play (3);
-        EXPECT_LE (processor.getCompareResultB().imdPercent, 0.1f) << c.name;
+        EXPECT_LE (processor.comparison().getResultB().imdPercent, 0.1f) << c.name;
 
         processor.targets().unloadCompare();
         play (1);
-        processor.getTraceReportSnapshot (snapshot);
+        processor.publishing().copyOut (snapshot);
         EXPECT_FALSE (snapshot.compareB.valid) << c.name;
         EXPECT_FALSE (snapshot.compareDiff.valid) << c.name;
         EXPECT_TRUE (snapshot.compareB.label.isEmpty()) << c.name;

@@ -92,17 +92,17 @@ TracedReport traceFixture (const std::vector<std::pair<juce::String, juce::Strin
         return result;
 
     processor.setChoiceParameterIndex ("trace_focus", traceFocus);
-    processor.startFullTrace();
-    EXPECT_TRUE (processor.isFullTraceRunning());
+    processor.fullTrace().start();
+    EXPECT_TRUE (processor.fullTrace().isRunning());
 
-    for (int tick = 0; tick < 2000 && ! processor.isFullTraceComplete(); ++tick)
+    for (int tick = 0; tick < 2000 && ! processor.fullTrace().isComplete(); ++tick)
         processor.runOfflineTick();
 
-    EXPECT_TRUE (processor.isFullTraceComplete());
+    EXPECT_TRUE (processor.fullTrace().isComplete());
     processor.runOfflineTick(); // the editor's next tick publishes what completion left to do
 
     auto snapshot = std::make_shared<TraceReportSnapshot>(); // the record is large
-    processor.getTraceReportSnapshot (*snapshot);
+    processor.publishing().copyOut (*snapshot);
     result.published = snapshot->reportJson;
     result.written = juce::JSON::parse (lastTraceReportFile().loadFileAsString());
     result.snapshot = std::move (snapshot);

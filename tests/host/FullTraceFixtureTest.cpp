@@ -29,16 +29,16 @@ TraceOfFixture traceOfFixture (int traceFocus, double blockCostMs)
     juce::String error;
     EXPECT_TRUE (processor.targets().loadTargetFromFile (test_utils::fixtureBundle(), error)) << error;
     processor.setChoiceParameterIndex ("trace_focus", traceFocus);
-    processor.startFullTrace();
+    processor.fullTrace().start();
 
     TraceOfFixture trace;
-    while (processor.isFullTraceRunning() && trace.ticks < 2000)
+    while (processor.fullTrace().isRunning() && trace.ticks < 2000)
     {
         processor.runOfflineTick();
         ++trace.ticks;
     }
 
-    EXPECT_TRUE (processor.isFullTraceComplete()) << traceDisplayName (traceFocus);
+    EXPECT_TRUE (processor.fullTrace().isComplete()) << traceDisplayName (traceFocus);
     processor.runOfflineTick(); // the tick after completion writes what the last build left
     trace.reportFileText = lastTraceReportFile().loadFileAsString();
     return trace;
@@ -61,24 +61,24 @@ TEST (FullTraceOnFixture, CompTraceCompletesThroughOfflineTicksAlone)
     processor.setChoiceParameterIndex ("trace_focus", traceFocusComp);
     renderOfflineBlocksAtCost (processor, costOf48BlocksPerTick);
 
-    processor.startFullTrace();
-    ASSERT_TRUE (processor.isFullTraceRunning());
+    processor.fullTrace().start();
+    ASSERT_TRUE (processor.fullTrace().isRunning());
 
     int ticks = 0;
-    while (processor.isFullTraceRunning() && ticks < 1000)
+    while (processor.fullTrace().isRunning() && ticks < 1000)
     {
         processor.runOfflineTick();
         ++ticks;
     }
 
     // ceil (203.28 s x 48 kHz) = 9,757,440 samples, 48 blocks of 1024 per tick.
-    EXPECT_TRUE (processor.isFullTraceComplete());
-    EXPECT_FALSE (processor.hasFullTraceTimedOut());
-    EXPECT_EQ (processor.getFullTracePosition(), 9757440);
+    EXPECT_TRUE (processor.fullTrace().isComplete());
+    EXPECT_FALSE (processor.fullTrace().hasTimedOut());
+    EXPECT_EQ (processor.fullTrace().getPosition(), 9757440);
     EXPECT_EQ (ticks, 199);
 
     // The capture holds the whole program, which the Unity model hands back unchanged.
-    const auto& histories = processor.getCaptureHistories();
+    const auto& histories = processor.getLiveAnalysis().getHistories();
     ASSERT_EQ (histories.count, 9757440);
     float largestDifference = 0.0f, largestReference = 0.0f;
     for (int i = 0; i < histories.count; ++i)

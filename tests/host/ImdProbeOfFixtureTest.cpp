@@ -40,7 +40,7 @@ TraceReportSnapshot playImdProbe (test_utils::FixtureBuild build, double rate, c
     play (2.0);
 
     TraceReportSnapshot snapshot;
-    processor.getTraceReportSnapshot (snapshot);
+    processor.publishing().copyOut (snapshot);
     return snapshot;
 }
 } // namespace

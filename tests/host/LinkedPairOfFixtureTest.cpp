@@ -102,7 +102,7 @@ TEST (LinkedPairOfFixture, GeneratorPlaysTheProbeAndRecorderMeasuresTheTarget)
         ASSERT_EQ (recorder.getTraceMode(), traceModeLinkedRecorder) << block;
         ASSERT_TRUE (isSilent (buffer)) << "the recorder is silent, block " << block;
 
-        recorder.getTraceReportSnapshot (snapshot);
+        recorder.publishing().copyOut (snapshot);
         if (block >= settledBlock)
         {
             ASSERT_EQ (snapshot.latencySamples, 48.0f) << "block " << block;
@@ -116,7 +116,7 @@ TEST (LinkedPairOfFixture, GeneratorPlaysTheProbeAndRecorderMeasuresTheTarget)
         << "pairing restarted the sequence at the generator's second block";
 
     // The recorder holds the generator's latest block and readings.
-    const auto& partner = recorder.getPartnerWindow();
+    const auto& partner = recorder.link().getPartnerWindow();
     const auto& readings = generator.getLiveAnalysis().getReadings();
     ASSERT_TRUE (partner.valid);
     EXPECT_EQ (partner.sampleCount, curveSizes::partnerSamples);
@@ -176,7 +176,7 @@ TEST (LinkedPairOfFixture, ReadingsHoldAtEveryHostBlockSize)
 
             if (! sweepRead && t >= 2.85) // the sweep's last blocks, far above 20 Hz
             {
-                recorder.getTraceReportSnapshot (snapshot);
+                recorder.publishing().copyOut (snapshot);
                 reading.sweepGainDb = snapshot.gainDb;
                 reading.sweepLatencyMs = snapshot.latencyMs;
                 sweepRead = true;
@@ -184,7 +184,7 @@ TEST (LinkedPairOfFixture, ReadingsHoldAtEveryHostBlockSize)
         }
 
         ASSERT_EQ (generator.probeSource().getEffectiveGeneratorType(), 1) << "the schedule's 1 kHz sine";
-        recorder.getTraceReportSnapshot (snapshot);
+        recorder.publishing().copyOut (snapshot);
         reading.sineThdPercent = snapshot.thdPercent;
         reading.sineGainDb = snapshot.gainDb;
         readings.push_back (reading);

@@ -30,7 +30,7 @@ TEST (ReverbMeasurementOfFixture, LiveDecayFiguresSettleOnTheCombsDecay)
 
     std::mutex readersLock;
     std::set<std::thread::id> readers;
-    processor.setHistoryReadObserverForTesting ([&]
+    processor.getCurveStage().setHistoryReadObserver ([&]
         {
         const std::lock_guard<std::mutex> lock (readersLock);
         readers.insert (std::this_thread::get_id()); });
@@ -77,7 +77,7 @@ TEST (ReverbMeasurementOfFixture, LiveDecayFiguresSettleOnTheCombsDecay)
     ASSERT_EQ (blocksTakenIn.load(), audioBlocks);
 
     TraceReportSnapshot snapshot;
-    processor.getTraceReportSnapshot (snapshot);
+    processor.publishing().copyOut (snapshot);
     EXPECT_EQ (snapshot.classification.measurementProfile, measurementProfileTimeBased);
     EXPECT_EQ (snapshot.classification.measurementSubtype, measurementSubtypeReverb);
     EXPECT_NEAR (snapshot.reverbDecay20Ms, 400.0f, 400.0f * 0.05f);

@@ -31,7 +31,7 @@ TEST (SnapshotOfTarget, DelayedGainReadsItsLatencyAndMagnitude)
     }
 
     TraceReportSnapshot snapshot;
-    processor.getTraceReportSnapshot (snapshot);
+    processor.publishing().copyOut (snapshot);
     EXPECT_EQ (snapshot.traceMode, 1);
     EXPECT_TRUE (snapshot.hasReference);
     EXPECT_EQ (snapshot.latencySamples, 48.0f);

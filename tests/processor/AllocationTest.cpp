@@ -146,7 +146,7 @@ TEST (AudioThread, LinkedPairAllocatesNothingOnceRunning)
     renderPair (40);
     ASSERT_EQ (generator.getTraceMode(), traceModeLinkedGenerator);
     ASSERT_EQ (recorder.getTraceMode(), traceModeLinkedRecorder);
-    ASSERT_TRUE (recorder.getPartnerWindow().valid);
+    ASSERT_TRUE (recorder.link().getPartnerWindow().valid);
 
     allocations = 0;
     counting = true;

@@ -223,7 +223,7 @@ TEST (AudioCallback, FreezeKeepsTheSoundAndPublishesNothing)
     fixture.run (input); // enters the pause: the host hears A
 
     fixture.setRaw ("freeze", 1.0f);
-    const auto published = fixture.processor.getPublishCount();
+    const auto published = fixture.processor.publishing().getPublishCount();
     auto intakeCalls = 0;
     fixture.processor.setIntakeObserverForTesting ([&] (const auto&, const auto&)
         { ++intakeCalls; });
@@ -231,7 +231,7 @@ TEST (AudioCallback, FreezeKeepsTheSoundAndPublishesNothing)
     fixture.run (input);
     expectCarries (fixture.observed.hostOutput, fixture.expected (Carries::pluginOfInput, input), "frozen output");
     EXPECT_TRUE (fixture.observed.pluginRendered);
-    EXPECT_EQ (fixture.processor.getPublishCount(), published);
+    EXPECT_EQ (fixture.processor.publishing().getPublishCount(), published);
     EXPECT_EQ (intakeCalls, 0);
 }
 
@@ -284,16 +284,16 @@ TEST (AudioCallback, PluginBRendersACopyOfAsInputAndLabelsItsPaths)
     const auto input = test_utils::makeNoise (2, blockSize, 9, 1.0e-4f);
     fixture.run (input);
     expectCarries (bInput, fixture.observed.pluginInput, "B gets what A got");
-    EXPECT_EQ (fixture.processor.getCompareResultB().label, "B: Other");
-    EXPECT_EQ (fixture.processor.getCompareResultDifference().label, "Diff: A vs Other");
+    EXPECT_EQ (fixture.processor.comparison().getResultB().label, "B: Other");
+    EXPECT_EQ (fixture.processor.comparison().getResultDifference().label, "Diff: A vs Other");
 
     // Blocks publish at display rate: play on until one has.
-    const auto published = fixture.processor.getPublishCount();
-    while (fixture.processor.getPublishCount() == published)
+    const auto published = fixture.processor.publishing().getPublishCount();
+    while (fixture.processor.publishing().getPublishCount() == published)
         fixture.run (input);
 
     TraceReportSnapshot copy;
-    fixture.processor.getTraceReportSnapshot (copy);
+    fixture.processor.publishing().copyOut (copy);
     EXPECT_TRUE (copy.hasPluginB) << "the blocks' publish carries B";
     EXPECT_EQ (copy.pluginBName, "Other");
     EXPECT_EQ (copy.compareB.label, "B: Other");
@@ -302,7 +302,7 @@ TEST (AudioCallback, PluginBRendersACopyOfAsInputAndLabelsItsPaths)
 
     fixture.processor.targets().unloadCompare();
     fixture.run (input);
-    EXPECT_TRUE (fixture.processor.getCompareResultB().label.isEmpty()) << "without B both results are reset";
+    EXPECT_TRUE (fixture.processor.comparison().getResultB().label.isEmpty()) << "without B both results are reset";
 }
 
 TEST (AudioCallback, OddBlockSizesAndRatesStayFinite)
@@ -340,29 +340,29 @@ TEST (Publishing, BlocksTakenInPublishOncePerDisplayInterval)
     juce::AudioBuffer<float> block (2, 512);
     block.clear();
 
-    const auto start = processor.getPublishCount();
+    const auto start = processor.publishing().getPublishCount();
     processor.ingestAnalysisBlock (block, block);
     processor.ingestAnalysisBlock (block, block);
     processor.ingestAnalysisBlock (block, block);
-    EXPECT_EQ (processor.getPublishCount(), start) << "1536 samples since the last publish";
+    EXPECT_EQ (processor.publishing().getPublishCount(), start) << "1536 samples since the last publish";
     processor.ingestAnalysisBlock (block, block);
-    EXPECT_EQ (processor.getPublishCount(), start + 1) << "2048 samples: a build, 448 over";
+    EXPECT_EQ (processor.publishing().getPublishCount(), start + 1) << "2048 samples: a build, 448 over";
     for (int i = 0; i < 3; ++i)
         processor.ingestAnalysisBlock (block, block);
-    EXPECT_EQ (processor.getPublishCount(), start + 2) << "448 + 1536 samples";
+    EXPECT_EQ (processor.publishing().getPublishCount(), start + 2) << "448 + 1536 samples";
 
     processor.resetCaptureState();
     processor.ingestAnalysisBlock (block, block);
-    EXPECT_EQ (processor.getPublishCount(), start + 3) << "a capture reset lets the next block through at once";
+    EXPECT_EQ (processor.publishing().getPublishCount(), start + 3) << "a capture reset lets the next block through at once";
 
     processor.refreshAndPublish (true);
     processor.ingestAnalysisBlock (block, block);
-    EXPECT_EQ (processor.getPublishCount(), start + 4) << "a forced publish restarts the interval";
+    EXPECT_EQ (processor.publishing().getPublishCount(), start + 4) << "a forced publish restarts the interval";
 
     juce::AudioBuffer<float> empty (2, 0);
     for (int i = 0; i < 10; ++i)
         processor.ingestAnalysisBlock (empty, empty);
-    EXPECT_EQ (processor.getPublishCount(), start + 4) << "empty blocks are not counted";
+    EXPECT_EQ (processor.publishing().getPublishCount(), start + 4) << "empty blocks are not counted";
 }
 
 TEST (Publishing, AudioBlocksBuildAtDisplayRateWhateverTheirSize)
@@ -385,10 +385,10 @@ TEST (Publishing, AudioBlocksBuildAtDisplayRateWhateverTheirSize)
         std::thread audio ([&]
             {
             processor.processBlock (buffer, midi); // a capture reset lets the first block through
-            const auto start = processor.getSnapshotBuildCount();
+            const auto start = processor.publishing().getBuildCount();
             for (int done = 0; done < (int) rate; done += c.block)
                 processor.processBlock (buffer, midi);
-            EXPECT_EQ (processor.getSnapshotBuildCount() - start, c.builds) << c.block << "-sample blocks"; });
+            EXPECT_EQ (processor.publishing().getBuildCount() - start, c.builds) << c.block << "-sample blocks"; });
         audio.join();
     }
 }
@@ -400,13 +400,13 @@ TEST (Publishing, UnforcedDropsWhileTheLockIsHeldAndForcedWaits)
     juce::AudioBuffer<float> block (2, blockSize);
     block.clear();
 
-    auto& lock = processor.getSnapshotLockForTesting();
-    const auto start = processor.getPublishCount();
+    auto& lock = processor.publishing().getLock();
+    const auto start = processor.publishing().getPublishCount();
 
     processor.resetCaptureState();
     lock.enter();
     processor.ingestAnalysisBlock (block, block); // tries once and drops
-    EXPECT_EQ (processor.getPublishCount(), start);
+    EXPECT_EQ (processor.publishing().getPublishCount(), start);
 
     std::atomic<bool> forcedDone { false };
     std::thread forced ([&]
@@ -417,10 +417,10 @@ TEST (Publishing, UnforcedDropsWhileTheLockIsHeldAndForcedWaits)
     EXPECT_FALSE (forcedDone.load()) << "a forced publish waits for the lock";
     lock.exit();
     forced.join();
-    EXPECT_EQ (processor.getPublishCount(), start + 1);
+    EXPECT_EQ (processor.publishing().getPublishCount(), start + 1);
 
     processor.ingestAnalysisBlock (block, block);
-    EXPECT_EQ (processor.getPublishCount(), start + 1) << "the dropped attempt reset the count";
+    EXPECT_EQ (processor.publishing().getPublishCount(), start + 1) << "the dropped attempt reset the count";
 }
 
 TEST (Publishing, StressAudioPublishingWhileTheEditorCopiesAndLoads)
@@ -447,9 +447,9 @@ TEST (Publishing, StressAudioPublishingWhileTheEditorCopiesAndLoads)
         const auto description = fake->getPluginDescription();
         processor.targets().installTarget (std::move (fake), description);
         for (int i = 0; i < 20; ++i)
-            processor.getTraceReportSnapshot (copy);
+            processor.publishing().copyOut (copy);
         processor.targets().unloadTarget();
-        processor.getTraceReportSnapshot (copy);
+        processor.publishing().copyOut (copy);
     }
 
     running = false;

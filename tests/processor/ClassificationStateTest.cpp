@@ -54,7 +54,7 @@ public:
     TraceReportSnapshot published() const
     {
         TraceReportSnapshot snapshot;
-        return processor.getTraceReportSnapshot (snapshot);
+        return processor.publishing().copyOut (snapshot);
     }
 
     void renderBlocks (int count)

@@ -95,8 +95,8 @@ TEST (ComparePaths, EachPathIsToldItsLabelPluginCostAndLatency)
         };
         pair.play (4);
 
-        const auto& b = pair.processor.getCompareResultB();
-        const auto& difference = pair.processor.getCompareResultDifference();
+        const auto& b = pair.processor.comparison().getResultB();
+        const auto& difference = pair.processor.comparison().getResultDifference();
         const auto& cost = pair.processor.getPluginBCost();
 
         EXPECT_TRUE (b.valid && difference.valid) << c.labelB;
@@ -123,7 +123,7 @@ TEST (ComparePaths, EachPathIsToldItsLabelPluginCostAndLatency)
         EXPECT_EQ (difference.cpuPercent, 0.0f);
 
         TraceReportSnapshot published;
-        pair.processor.getTraceReportSnapshot (published);
+        pair.processor.publishing().copyOut (published);
         EXPECT_EQ (published.compareB.label, c.labelB) << "the block's publish carries both";
         EXPECT_EQ (published.compareDiff.gainDb, difference.gainDb);
     }
@@ -147,10 +147,10 @@ TEST (ComparePaths, DifferenceLevelIsReadAgainstTheLouderOfAAndB)
         pair.play (60); // A's level reading settles by 0.18 per block
 
         const auto where = ::testing::Message() << "A " << c.gainA << ", B " << c.gainB;
-        const auto& b = pair.processor.getCompareResultB();
+        const auto& b = pair.processor.comparison().getResultB();
         EXPECT_NEAR (b.gainDb, c.gainDbB, 0.01f) << where;
         EXPECT_NEAR (b.magnitudeDb[nearestGridPoint (1000.0)], c.gainDbB, 0.1f) << where;
-        EXPECT_NEAR (pair.processor.getCompareResultDifference().relativeDifferenceDb, c.relativeDb, 0.1f) << where;
+        EXPECT_NEAR (pair.processor.comparison().getResultDifference().relativeDifferenceDb, c.relativeDb, 0.1f) << where;
     }
 }
 
@@ -163,21 +163,21 @@ TEST (ComparePaths, BComingAndGoingStartsBothPathsAfresh)
 
     const auto swept = [&pair]
     {
-        const auto& curve = pair.processor.getCompareResultB().sweepFundamentalDb;
+        const auto& curve = pair.processor.comparison().getResultB().sweepFundamentalDb;
         return std::any_of (std::begin (curve), std::end (curve), [] (float db)
             { return db != 0.0f; });
     };
     ASSERT_TRUE (swept()) << "the sweep left its curve";
 
     pair.installB ("Another", 0.5f);
-    EXPECT_FALSE (pair.processor.getCompareResultB().valid) << "a new B has no result yet";
+    EXPECT_FALSE (pair.processor.comparison().getResultB().valid) << "a new B has no result yet";
     pair.setRaw ("generator_type", (float) generatorSine);
     pair.play (1);
-    EXPECT_TRUE (pair.processor.getCompareResultB().valid);
+    EXPECT_TRUE (pair.processor.comparison().getResultB().valid);
     EXPECT_FALSE (swept()) << "nor the old B's sweep";
 
     pair.processor.targets().unloadCompare();
-    for (const auto* result : { &pair.processor.getCompareResultB(), &pair.processor.getCompareResultDifference() })
+    for (const auto* result : { &pair.processor.comparison().getResultB(), &pair.processor.comparison().getResultDifference() })
     {
         EXPECT_FALSE (result->valid);
         EXPECT_TRUE (result->label.isEmpty());
@@ -185,7 +185,7 @@ TEST (ComparePaths, BComingAndGoingStartsBothPathsAfresh)
     }
 
     pair.play (1);
-    EXPECT_FALSE (pair.processor.getCompareResultDifference().valid) << "no path without B";
+    EXPECT_FALSE (pair.processor.comparison().getResultDifference().valid) << "no path without B";
 }
 
 TEST (ComparePaths, MeasuringSomeBlocksReadsTheLastOneAndEveryBlockOfASweep)

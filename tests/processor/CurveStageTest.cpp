@@ -160,7 +160,7 @@ TEST (CurveStage, WithTheWorkerTheAudioCallbackNeverComputesAndTheCurvesStillArr
     for (int tick = 0; tick < 500 && std::abs (shown + 6.02f) > 0.1f; ++tick)
     {
         juce::Thread::sleep (10);
-        processor.getTraceReportSnapshot (copy);
+        processor.publishing().copyOut (copy);
         shown = magnitudeAt1k (copy);
     }
 

@@ -46,7 +46,7 @@ public:
     {
         processor.setClockForTesting ([this]
             { return now.load(); });
-        processor.setOfflineRenderClockForTesting ([this]
+        processor.fullTrace().setBudgetClockForTesting ([this]
             { return renderNow; });
 
         if (hostBlockSize > 0)
@@ -67,7 +67,7 @@ public:
             const auto offline = std::this_thread::get_id() == messageThread;
             if (offline)
                 renderNow += offlineBlockCostMs;
-            if (processor.isFullTraceRunning())
+            if (processor.fullTrace().isRunning())
                 ++(offline ? offlineBlocks : audioBlocks);
             if (offline && afterOfflineBlock)
                 afterOfflineBlock(); });
@@ -94,7 +94,7 @@ public:
     int tickUntilStopped (int limit = 10000)
     {
         int ticks = 0;
-        while (processor.isFullTraceRunning() && ticks < limit)
+        while (processor.fullTrace().isRunning() && ticks < limit)
         {
             processor.runOfflineTick();
             ++ticks;
@@ -104,12 +104,12 @@ public:
 
     void expectState (bool running, bool complete, bool timedOut, const std::string& where) const
     {
-        EXPECT_EQ (processor.isFullTraceRunning(), running) << where;
-        EXPECT_EQ (processor.isFullTraceComplete(), complete) << where;
-        EXPECT_EQ (processor.hasFullTraceTimedOut(), timedOut) << where;
+        EXPECT_EQ (processor.fullTrace().isRunning(), running) << where;
+        EXPECT_EQ (processor.fullTrace().isComplete(), complete) << where;
+        EXPECT_EQ (processor.fullTrace().hasTimedOut(), timedOut) << where;
     }
 
-    const CaptureHistories& histories() const { return processor.getCaptureHistories(); }
+    const CaptureHistories& histories() const { return processor.getLiveAnalysis().getHistories(); }
 
     std::atomic<double> now { 5000.0 };
     double renderNow = 0.0; // read and moved on the message thread only
@@ -125,26 +125,26 @@ public:
 TEST (FullTraceRun, StartsOnlyWithPluginAActive)
 {
     BrivolanAudioProcessor bare;
-    const auto barePublishes = bare.getPublishCount();
-    bare.startFullTrace();
-    EXPECT_FALSE (bare.isFullTraceRunning());
-    EXPECT_EQ (bare.getPublishCount(), barePublishes);
+    const auto barePublishes = bare.publishing().getPublishCount();
+    bare.fullTrace().start();
+    EXPECT_FALSE (bare.fullTrace().isRunning());
+    EXPECT_EQ (bare.publishing().getPublishCount(), barePublishes);
 
     TraceRig rig (48000.0, 512, traceFocusComp);
     rig.setRaw ("trace_path", 2.0f);
     rig.processor.targets().setTargetBypassed (true);
-    const auto published = rig.processor.getPublishCount();
-    rig.processor.startFullTrace();
+    const auto published = rig.processor.publishing().getPublishCount();
+    rig.processor.fullTrace().start();
     rig.expectState (false, false, false, "A bypassed");
-    EXPECT_EQ (rig.processor.getPublishCount(), published) << "nothing happens, not even a publish";
+    EXPECT_EQ (rig.processor.publishing().getPublishCount(), published) << "nothing happens, not even a publish";
     EXPECT_EQ (rig.processor.getChoiceIndex ("trace_path"), 2);
 
     rig.processor.targets().setTargetBypassed (false);
-    rig.processor.startFullTrace();
+    rig.processor.fullTrace().start();
     rig.expectState (true, false, false, "A active");
-    EXPECT_EQ (rig.processor.getFullTracePosition(), 0);
+    EXPECT_EQ (rig.processor.fullTrace().getPosition(), 0);
     EXPECT_EQ (rig.processor.getChoiceIndex ("trace_path"), (int) tracePathHost);
-    EXPECT_EQ (rig.processor.getPublishCount(), published + 2);
+    EXPECT_EQ (rig.processor.publishing().getPublishCount(), published + 2);
 }
 
 TEST (FullTraceRun, OfflineTicksRenderTheWholeProgramOnceAndComplete)
@@ -152,17 +152,17 @@ TEST (FullTraceRun, OfflineTicksRenderTheWholeProgramOnceAndComplete)
     constexpr double rate = 16000.0;
     TraceRig rig (rate, 256, traceFocusReverb, 0.5f);
     rig.processor.probeSource().setNoiseSeedForTesting (21);
-    rig.processor.startFullTrace();
+    rig.processor.fullTrace().start();
 
-    const auto required = rig.processor.getFullTraceRequiredSamples();
+    const auto required = rig.processor.fullTrace().getRequiredSamples();
     ASSERT_EQ (required, 38 * 16000);
-    const auto perTick = TraceRig::blocksPerTick * rig.processor.getOfflineTraceBlockSize();
-    EXPECT_EQ (rig.processor.getOfflineTraceBlockSize(), 512) << "host blocks below 512 render as 512";
+    const auto perTick = TraceRig::blocksPerTick * rig.processor.fullTrace().getOfflineBlockSize();
+    EXPECT_EQ (rig.processor.fullTrace().getOfflineBlockSize(), 512) << "host blocks below 512 render as 512";
 
     const auto ticks = rig.tickUntilStopped();
     EXPECT_EQ (ticks, (int) ((required + perTick - 1) / perTick));
     rig.expectState (false, true, false, "after the last tick");
-    EXPECT_EQ (rig.processor.getFullTracePosition(), required);
+    EXPECT_EQ (rig.processor.fullTrace().getPosition(), required);
     EXPECT_TRUE (rig.processor.probeSource().getSequence().isComplete());
     EXPECT_EQ (rig.processor.getLastBlockSamples(), (int) (required % 512)) << "the last block holds what is left";
     EXPECT_EQ (rig.log->largestBlock.load(), 256) << "A gets no block larger than it was prepared for";
@@ -175,10 +175,10 @@ TEST (FullTraceRun, OfflineTicksRenderTheWholeProgramOnceAndComplete)
         ASSERT_EQ (histories.measured[(size_t) i], 0.5f * reference[(size_t) i]) << "A's output at " << i;
 
     // A complete trace's tick renders and publishes nothing.
-    const auto published = rig.processor.getPublishCount();
+    const auto published = rig.processor.publishing().getPublishCount();
     const auto rendered = rig.log->blocksRendered.load();
     rig.processor.runOfflineTick();
-    EXPECT_EQ (rig.processor.getPublishCount(), published);
+    EXPECT_EQ (rig.processor.publishing().getPublishCount(), published);
     EXPECT_EQ (rig.log->blocksRendered.load(), rendered);
 }
 
@@ -200,13 +200,13 @@ TEST (FullTraceRun, OfflineBlocksFollowTheHostBlockSize)
     for (const auto& c : cases)
     {
         TraceRig rig (48000.0, c.hostBlock, traceFocusComp);
-        EXPECT_EQ (rig.processor.getOfflineTraceBlockSize(), c.offlineBlock) << c.hostBlock;
+        EXPECT_EQ (rig.processor.fullTrace().getOfflineBlockSize(), c.offlineBlock) << c.hostBlock;
         EXPECT_EQ (rig.log->preparedBlockSize.load(), c.preparedBlock) << c.hostBlock;
 
-        rig.processor.startFullTrace();
+        rig.processor.fullTrace().start();
         rig.processor.runOfflineTick();
 
-        EXPECT_EQ (rig.processor.getFullTracePosition(), TraceRig::blocksPerTick * c.offlineBlock) << c.hostBlock;
+        EXPECT_EQ (rig.processor.fullTrace().getPosition(), TraceRig::blocksPerTick * c.offlineBlock) << c.hostBlock;
         EXPECT_EQ (rig.processor.getLastBlockSamples(), c.offlineBlock) << c.hostBlock;
         EXPECT_LE (rig.log->largestBlock.load(), c.preparedBlock) << c.hostBlock;
     }
@@ -237,7 +237,7 @@ TEST (FullTraceRun, OfflineTicksPlayBlocksUntilHalfTheTickIsUsed)
         constexpr int block = 512;
         TraceRig rig (48000.0, block, traceFocusComp);
         rig.offlineBlockCostMs = c.blockCostMs;
-        rig.processor.startFullTrace();
+        rig.processor.fullTrace().start();
         juce::int64 position = 0;
 
         for (int tick = 0; tick < 3; ++tick)
@@ -245,17 +245,17 @@ TEST (FullTraceRun, OfflineTicksPlayBlocksUntilHalfTheTickIsUsed)
             if (c.audioRunning)
                 rig.audioBlock (block);
 
-            const auto before = rig.processor.getFullTracePosition();
+            const auto before = rig.processor.fullTrace().getPosition();
             const auto renderStart = rig.renderNow;
             rig.processor.runOfflineTick();
-            const auto rendered = rig.processor.getFullTracePosition() - before;
+            const auto rendered = rig.processor.fullTrace().getPosition() - before;
 
             EXPECT_EQ (rendered, (juce::int64) c.blocks * block) << c.target << ", tick " << tick;
             EXPECT_LE (rig.renderNow - renderStart, OfflineRenderBudget::budgetMs + c.blockCostMs) << c.target << ": no longer than the budget and one block";
             position += rendered + (c.audioRunning ? block : 0);
         }
 
-        EXPECT_EQ (rig.processor.getFullTracePosition(), position) << c.target;
+        EXPECT_EQ (rig.processor.fullTrace().getPosition(), position) << c.target;
         rig.expectState (true, false, false, c.target);
     }
 }
@@ -276,11 +276,11 @@ TEST (FullTraceRun, AHostThatStartsCallingBackDuringATickHoldsItTo48Blocks)
                 .join();
     };
 
-    rig.processor.startFullTrace();
+    rig.processor.fullTrace().start();
     rig.processor.runOfflineTick();
 
     EXPECT_EQ (rig.audioBlocks, 0) << "the callback found the lock held and played the safe block";
-    EXPECT_EQ (rig.processor.getFullTracePosition(), 48 * block) << "from then on the render holds back as it does while the host plays";
+    EXPECT_EQ (rig.processor.fullTrace().getPosition(), 48 * block) << "from then on the render holds back as it does while the host plays";
 }
 
 TEST (FullTraceRun, OfflineTicksKeepTheTimeOfTheirPublishFree)
@@ -288,18 +288,18 @@ TEST (FullTraceRun, OfflineTicksKeepTheTimeOfTheirPublishFree)
     // Each file the tick's publish writes takes 8 ms: from the second tick on, render and publish together keep to the budget.
     constexpr int block = 512;
     TraceRig rig (48000.0, block, traceFocusComp);
-    rig.processor.getTraceFolderWriter().setWriteObserverForTesting ([&rig] (int, std::thread::id)
+    rig.processor.publishing().getTraceFolderWriter().setWriteObserverForTesting ([&rig] (int, std::thread::id)
         { rig.renderNow += 8.0; });
-    rig.processor.startFullTrace();
+    rig.processor.fullTrace().start();
 
     for (int tick = 0; tick < 4; ++tick)
     {
-        const auto before = rig.processor.getFullTracePosition();
+        const auto before = rig.processor.fullTrace().getPosition();
         const auto tickStart = rig.renderNow;
         rig.processor.runOfflineTick();
         const auto tickMs = rig.renderNow - tickStart;
 
-        EXPECT_GT (rig.processor.getFullTracePosition(), before) << "tick " << tick;
+        EXPECT_GT (rig.processor.fullTrace().getPosition(), before) << "tick " << tick;
         if (tick == 0)
             EXPECT_GT (tickMs, OfflineRenderBudget::budgetMs + rig.offlineBlockCostMs) << "the first publish's time is not known yet";
         else
@@ -314,7 +314,7 @@ TEST (FullTraceRun, TimesOutAfterFiveMinutesOrAStall)
     {
         // Five minutes from the start, however much progress there is.
         TraceRig rig (48000.0, block, traceFocusComp);
-        rig.processor.startFullTrace();
+        rig.processor.fullTrace().start();
         rig.processor.runOfflineTick();
         rig.now = rig.now + 299000.0;
         rig.audioBlock (block); // the callback moves the position, so this is no stall
@@ -323,19 +323,19 @@ TEST (FullTraceRun, TimesOutAfterFiveMinutesOrAStall)
 
         rig.now = rig.now + 1001.0;
         rig.audioBlock (block);
-        const auto position = rig.processor.getFullTracePosition();
+        const auto position = rig.processor.fullTrace().getPosition();
         rig.processor.runOfflineTick();
         rig.expectState (false, false, true, "past 300 s");
-        EXPECT_EQ (rig.processor.getFullTracePosition(), position) << "a timed-out tick renders nothing";
+        EXPECT_EQ (rig.processor.fullTrace().getPosition(), position) << "a timed-out tick renders nothing";
 
-        rig.processor.startFullTrace();
+        rig.processor.fullTrace().start();
         rig.expectState (true, false, false, "started again");
     }
 
     {
         // No progress from either renderer for more than 2.5 s.
         TraceRig rig (48000.0, block, traceFocusComp);
-        rig.processor.startFullTrace();
+        rig.processor.fullTrace().start();
         rig.now = rig.now + 2400.0;
         rig.processor.runOfflineTick();
         rig.expectState (true, false, false, "2.4 s after the start");
@@ -357,11 +357,11 @@ TEST (FullTraceRun, TimesOutAfterFiveMinutesOrAStall)
     {
         // The editor was closed while the host was stopped: the first tick ends the trace.
         TraceRig rig (48000.0, block, traceFocusComp);
-        rig.processor.startFullTrace();
+        rig.processor.fullTrace().start();
         rig.now = rig.now + 2600.0;
         rig.processor.runOfflineTick();
         rig.expectState (false, false, true, "first tick after 2.6 s");
-        EXPECT_EQ (rig.processor.getFullTracePosition(), 0);
+        EXPECT_EQ (rig.processor.fullTrace().getPosition(), 0);
     }
 }
 
@@ -371,8 +371,8 @@ TEST (FullTraceRun, CompletionInTheAudioCallbackIsPublishedWithinOneBuildInterva
     constexpr double rate = 16000.0;
     constexpr int block = 300;
     TraceRig rig (rate, block, traceFocusReverb);
-    rig.processor.startFullTrace();
-    const auto required = rig.processor.getFullTraceRequiredSamples();
+    rig.processor.fullTrace().start();
+    const auto required = rig.processor.fullTrace().getRequiredSamples();
     const auto interval = SnapshotPublisher::displayIntervalSamples (rate);
 
     TraceReportSnapshot snapshot;
@@ -382,7 +382,7 @@ TEST (FullTraceRun, CompletionInTheAudioCallbackIsPublishedWithinOneBuildInterva
     {
         rig.audioBlock (block);
         played += block;
-        rig.processor.getTraceReportSnapshot (snapshot);
+        rig.processor.publishing().copyOut (snapshot);
 
         if (snapshot.traceComplete)
             break;
@@ -412,9 +412,9 @@ TEST (FullTraceRun, FreezeAndLosingPluginACancel)
                                                                                                        : "unload")
                                + (byCallback ? " in the audio callback" : " at the next tick");
             TraceRig rig (48000.0, 512, traceFocusComp);
-            rig.processor.startFullTrace();
+            rig.processor.fullTrace().start();
             rig.processor.runOfflineTick();
-            const auto position = rig.processor.getFullTracePosition();
+            const auto position = rig.processor.fullTrace().getPosition();
             const auto captured = rig.histories().count;
 
             switch (cause)
@@ -430,7 +430,7 @@ TEST (FullTraceRun, FreezeAndLosingPluginACancel)
                 rig.processor.runOfflineTick();
 
             rig.expectState (false, false, false, where);
-            EXPECT_EQ (rig.processor.getFullTracePosition(), position) << where << ": no program sample played after the cause";
+            EXPECT_EQ (rig.processor.fullTrace().getPosition(), position) << where << ": no program sample played after the cause";
             if (cause != Cause::unload) // unloading A clears the capture itself
             {
                 EXPECT_EQ (rig.histories().count, captured) << where << ": nor captured";
@@ -443,13 +443,13 @@ TEST (FullTraceRun, ClearTraceRestartsTheProgram)
 {
     constexpr double rate = 8000.0;
     TraceRig rig (rate, 1024, traceFocusComp);
-    rig.processor.startFullTrace();
+    rig.processor.fullTrace().start();
     rig.processor.runOfflineTick();
-    ASSERT_GT (rig.processor.getFullTracePosition(), 0);
+    ASSERT_GT (rig.processor.fullTrace().getPosition(), 0);
 
-    rig.processor.clearTrace();
+    rig.processor.fullTrace().clear();
     rig.expectState (true, false, false, "cleared while running");
-    EXPECT_EQ (rig.processor.getFullTracePosition(), 0);
+    EXPECT_EQ (rig.processor.fullTrace().getPosition(), 0);
 
     // The Comp program opens with noise-free tones, so its start is known sample for sample.
     EXPECT_EQ (rig.histories().count, 0);
@@ -458,22 +458,22 @@ TEST (FullTraceRun, ClearTraceRestartsTheProgram)
     EXPECT_TRUE (capturedStart (rig.histories().reference, rig.histories(), 4096) == opening);
 
     // Clearing the capture state leaves the trace where it is.
-    const auto position = rig.processor.getFullTracePosition();
+    const auto position = rig.processor.fullTrace().getPosition();
     rig.processor.resetCaptureState();
-    EXPECT_EQ (rig.processor.getFullTracePosition(), position);
-    EXPECT_TRUE (rig.processor.isFullTraceRunning());
+    EXPECT_EQ (rig.processor.fullTrace().getPosition(), position);
+    EXPECT_TRUE (rig.processor.fullTrace().isRunning());
 
     rig.tickUntilStopped();
     rig.expectState (false, true, false, "complete");
-    rig.processor.clearTrace();
+    rig.processor.fullTrace().clear();
     rig.expectState (false, false, false, "cleared when complete");
-    EXPECT_EQ (rig.processor.getFullTracePosition(), 0);
+    EXPECT_EQ (rig.processor.fullTrace().getPosition(), 0);
 }
 
 TEST (FullTraceRun, EachTracePlaysTheProgramOfItsOwnTypeAndRate)
 {
     TraceRig rig (8000.0, 1024, traceFocusComp);
-    rig.processor.startFullTrace();
+    rig.processor.fullTrace().start();
     rig.tickUntilStopped();
     rig.expectState (false, true, false, "the first trace");
 
@@ -487,7 +487,7 @@ TEST (FullTraceRun, EachTracePlaysTheProgramOfItsOwnTypeAndRate)
     {
         rig.processor.prepareToPlay (trace.rate, 1024);
         rig.setRaw ("trace_focus", (float) trace.focus);
-        rig.processor.startFullTrace();
+        rig.processor.fullTrace().start();
         rig.processor.runOfflineTick();
 
         // Both programs open with noise-free tones or sweeps, so their starts are known sample for sample.
@@ -517,12 +517,12 @@ TEST (FullTraceRun, IdleTicksPublishByTraceFocus)
     {
         TraceRig rig (48000.0, 512, c.focus);
         rig.setRaw ("trace_path", (float) c.path);
-        const auto published = rig.processor.getPublishCount();
+        const auto published = rig.processor.publishing().getPublishCount();
 
         for (int tick = 0; tick < 3; ++tick)
             rig.processor.runOfflineTick();
 
-        EXPECT_EQ (rig.processor.getPublishCount(), published + (c.publishes ? 3 : 0)) << "focus " << c.focus << ", path " << c.path;
+        EXPECT_EQ (rig.processor.publishing().getPublishCount(), published + (c.publishes ? 3 : 0)) << "focus " << c.focus << ", path " << c.path;
     }
 }
 
@@ -532,7 +532,7 @@ TEST (FullTraceRun, AudioCallbackAndOfflineTicksPlayOneProgramTogether)
     constexpr int block = 256;
     TraceRig rig (rate, block, traceFocusReverb);
     rig.processor.probeSource().setNoiseSeedForTesting (33);
-    rig.processor.startFullTrace();
+    rig.processor.fullTrace().start();
 
     std::atomic<bool> stop { false };
     std::thread audio ([&]
@@ -547,7 +547,7 @@ TEST (FullTraceRun, AudioCallbackAndOfflineTicksPlayOneProgramTogether)
         } });
 
     int ticks = 0;
-    while (rig.processor.isFullTraceRunning() && ticks++ < 5000)
+    while (rig.processor.fullTrace().isRunning() && ticks++ < 5000)
     {
         rig.processor.runOfflineTick();
         std::this_thread::sleep_for (std::chrono::milliseconds (2));
@@ -557,7 +557,7 @@ TEST (FullTraceRun, AudioCallbackAndOfflineTicksPlayOneProgramTogether)
     audio.join();
 
     rig.expectState (false, true, false, "after both renderers");
-    const auto required = rig.processor.getFullTraceRequiredSamples();
+    const auto required = rig.processor.fullTrace().getRequiredSamples();
     const auto expected = programSamples (traceFocusReverb, rate, required, 33);
 
     // The callback may play a little past the end before a tick completes the trace, and a
@@ -601,7 +601,7 @@ TEST (FullTraceRun, StartedDuringTimeBasedCaptureTheProgramBeginsAtIndexZero)
         std::thread audio;
         rig.processor.setIntakeObserverForTesting ([&played] (const auto&, const auto&)
             { ++played; });
-        rig.processor.getTraceFolderWriter().setWriteObserverForTesting ([&] (int, std::thread::id)
+        rig.processor.publishing().getTraceFolderWriter().setWriteObserverForTesting ([&] (int, std::thread::id)
             {
             if (audio.joinable())
                 return;
@@ -616,12 +616,12 @@ TEST (FullTraceRun, StartedDuringTimeBasedCaptureTheProgramBeginsAtIndexZero)
                     rig.processor.processBlock (buffer, midi);
                 } }); });
 
-        rig.processor.startFullTrace();
+        rig.processor.fullTrace().start();
         ASSERT_TRUE (audio.joinable()) << "the start publishes";
         audio.join();
-        rig.processor.getTraceFolderWriter().setWriteObserverForTesting (nullptr);
+        rig.processor.publishing().getTraceFolderWriter().setWriteObserverForTesting (nullptr);
 
-        ASSERT_TRUE (rig.processor.isFullTraceRunning()) << "round " << round;
+        ASSERT_TRUE (rig.processor.fullTrace().isRunning()) << "round " << round;
         ASSERT_EQ (histories.count, 3 * block) << "round " << round;
         const auto captured = std::min<juce::int64> (histories.count, (juce::int64) expected.size());
         EXPECT_TRUE (capturedStart (histories.reference, histories, captured) == std::vector<float> (expected.begin(), expected.begin() + (std::ptrdiff_t) captured))

@@ -142,7 +142,7 @@ TEST (HostedBuses, ProbeFeedsTheMainInputAndTheMainOutputIsMeasured)
             if (offline)
             {
                 processor.setChoiceParameterIndex ("trace_focus", traceFocusEq);
-                processor.startFullTrace();
+                processor.fullTrace().start();
                 processor.runOfflineTick();
             }
             else

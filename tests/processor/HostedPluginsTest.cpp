@@ -35,7 +35,7 @@ void installAsB (BrivolanAudioProcessor& processor, std::unique_ptr<FakePluginIn
 
 long long publishSerial (const BrivolanAudioProcessor& processor)
 {
-    return processor.getPublishCount();
+    return processor.publishing().getPublishCount();
 }
 
 FakeParameterSpec named (const char* name, float value = 0.0f)

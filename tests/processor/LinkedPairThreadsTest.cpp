@@ -90,7 +90,7 @@ TEST (LinkedPairThreads, TwoAudioThreadsAndATickingMessageThreadFor10Seconds)
             for (auto* processor : { &generator, &recorder })
             {
                 processor->runOfflineTick();
-                processor->getTraceReportSnapshot (copy);
+                processor->publishing().copyOut (copy);
                 (processor == &generator ? generatorModes : recorderModes)[phase].insert (copy.traceMode);
 
                 if (processor == &recorder && copy.partnerValid)

@@ -49,7 +49,7 @@ struct ProbeRig
     TraceReportSnapshot published() const
     {
         TraceReportSnapshot snapshot;
-        return processor.getTraceReportSnapshot (snapshot);
+        return processor.publishing().copyOut (snapshot);
     }
 
     std::atomic<double> now { 1000.0 }; // read by the host thread that prepares the processor
@@ -72,7 +72,7 @@ TEST (ProbeCycle, TheLoaderMakesNoMirroredInstanceForAnyTraceFocus)
         EXPECT_FALSE (snapshot.mappingRunning) << focus;
         EXPECT_FALSE (snapshot.mappingDone) << focus;
         EXPECT_TRUE (snapshot.mappingStatusText.isEmpty()) << focus;
-        EXPECT_TRUE (rig.processor.getParameterMappingState().mappingCandidates.empty()) << focus;
+        EXPECT_TRUE (rig.processor.getParameterProbeEngine().getState().mappingCandidates.empty()) << focus;
     }
 }
 
@@ -119,7 +119,7 @@ TEST (ProbeCycle, ThroughTheSeamTheCycleSettlesCopiesAsStateAndMapsOneCandidateP
     EXPECT_EQ (mirrored->currentState(), stateOfA);
     const auto sequenceBlocks = mirrored->renderedBlocks;
     EXPECT_GT (sequenceBlocks, 0);
-    EXPECT_FALSE (rig.processor.getParameterMappingState().mappingRunning);
+    EXPECT_FALSE (rig.processor.getParameterProbeEngine().getState().mappingRunning);
 
     rig.tickAfter (30000.0); // the sequence is complete: the mapping starts and probes its first candidate
     auto snapshot = rig.published();
@@ -188,12 +188,12 @@ TEST (ProbeCycle, WhileTheHostPlaysOrAFreezesTheCycleWaitsOrClears)
     rig.tickAfter (1000.0);
     rig.tickAfter (700.0);
     rig.tickAfter (30000.0);
-    ASSERT_TRUE (rig.processor.getParameterMappingState().mappingRunning);
+    ASSERT_TRUE (rig.processor.getParameterProbeEngine().getState().mappingRunning);
 
     rig.setRaw ("freeze", 1.0f);
     rig.tickAfter (100.0);
-    EXPECT_FALSE (rig.processor.getParameterMappingState().mappingRunning);
-    EXPECT_TRUE (rig.processor.getParameterMappingState().mappingCandidates.empty());
+    EXPECT_FALSE (rig.processor.getParameterProbeEngine().getState().mappingRunning);
+    EXPECT_TRUE (rig.processor.getParameterProbeEngine().getState().mappingCandidates.empty());
 }
 
 TEST (ProbeCycle, OnlyANegativeRealityCheckModeEntersTheMeasuredComparison)
@@ -226,7 +226,7 @@ TEST (ProbeCycle, OnlyANegativeRealityCheckModeEntersTheMeasuredComparison)
         ASSERT_EQ (runMeasuredComparison (in).profile, measurementProfileRestoration) << mode << " restoration score " << in.scores.profile (measurementProfileRestoration);
 
         TraceReportSnapshot snapshot;
-        processor.getTraceReportSnapshot (snapshot);
+        processor.publishing().copyOut (snapshot);
 
         if (mode < 0)
         {

@@ -293,7 +293,7 @@ TEST_F (ProcessorGeneratorTest, PresetsSetTheirThirteenParametersAndPublish)
     EXPECT_EQ (processor.getChoiceIndex ("magnitude_smoothing"), 1);
 
     TraceReportSnapshot after;
-    processor.getTraceReportSnapshot (after);
+    processor.publishing().copyOut (after);
     EXPECT_EQ (after.traceFocus, 4);
     setRaw ("trace_focus", 5.0f);
 
@@ -308,7 +308,7 @@ TEST_F (ProcessorGeneratorTest, PresetsSetTheirThirteenParametersAndPublish)
     }
 
     TraceReportSnapshot last;
-    processor.getTraceReportSnapshot (last);
+    processor.publishing().copyOut (last);
     EXPECT_EQ (last.traceFocus, 4) << "an unknown preset publishes nothing";
 
     EXPECT_EQ (measurementPresetNames(), juce::StringArray ({ "Tone Sweep", "Level Sweep", "Color Probe", "Stereo Read", "IMD Probe", "Alias Probe" }));

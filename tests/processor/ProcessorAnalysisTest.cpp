@@ -40,7 +40,7 @@ TEST (ProcessorAnalysis, IngestReadsTheBlockWithTheProbeInForceAndCaptureResetCl
     EXPECT_EQ (analysis.getReadings().measuredRmsReadingDb, -120.0f);
     EXPECT_EQ (analysis.getBehaviourCues().noiseReduction, 0.0f);
     EXPECT_EQ (analysis.getHopsRun(), 0);
-    EXPECT_TRUE (processor.getCaptureHistories().isEmpty()) << "no capture needs the histories";
+    EXPECT_TRUE (processor.getLiveAnalysis().getHistories().isEmpty()) << "no capture needs the histories";
 }
 
 TEST (ProcessorAnalysis, PublishedLatencyOfAPureDelayHoldsWithCompensation)
@@ -61,12 +61,12 @@ TEST (ProcessorAnalysis, PublishedLatencyOfAPureDelayHoldsWithCompensation)
         reference.copyFrom (0, 0, noise, 0, start, 512);
         measured.copyFrom (0, 0, noise, 0, start - delay, 512);
 
-        const auto published = processor.getPublishCount();
+        const auto published = processor.publishing().getPublishCount();
         processor.ingestAnalysisBlock (reference, measured);
 
-        if (processor.getPublishCount() != published)
+        if (processor.publishing().getPublishCount() != published)
         {
-            processor.getTraceReportSnapshot (snapshot);
+            processor.publishing().copyOut (snapshot);
             ASSERT_EQ (snapshot.latencySamples, (float) delay) << "block " << block;
         }
     }
@@ -84,7 +84,7 @@ TEST (ProcessorAnalysis, PublishedLatencyOfAPureDelayHoldsWithCompensation)
 
     processor.resetCaptureState();
     processor.refreshAndPublish (true);
-    processor.getTraceReportSnapshot (snapshot);
+    processor.publishing().copyOut (snapshot);
     EXPECT_EQ (snapshot.latencySamples, 0.0f) << "a capture reset forgets the latency";
 }
 
@@ -135,7 +135,7 @@ TEST (ProcessorAnalysis, LiveMagnitudeUnderALogSweepHoldsEveryFrequencyOnceTheSw
             }
 
             processor.refreshAndPublish (true);
-            processor.getTraceReportSnapshot (snapshot);
+            processor.publishing().copyOut (snapshot);
             auto worstDb = 0.0f;
             auto worstHz = 0.0f;
 

@@ -70,13 +70,13 @@ TEST (ProcessorLifecycle, PrepareSizesBuffersAndReleaseEmptiesThem)
 
     processor.prepareToPlay (48000.0, 0);
     EXPECT_EQ (processor.getPreparedBlockSize(), 1);
-    EXPECT_TRUE (processor.getCaptureHistories().isEmpty()) << "an idle instance holds no capture histories";
+    EXPECT_TRUE (processor.getLiveAnalysis().getHistories().isEmpty()) << "an idle instance holds no capture histories";
 
     processor.prepareToPlay (22050.0, 256);
     EXPECT_EQ (processor.getPreparedBlockSize(), 256);
 
     processor.releaseResources();
-    EXPECT_TRUE (processor.getCaptureHistories().isEmpty());
+    EXPECT_TRUE (processor.getLiveAnalysis().getHistories().isEmpty());
 }
 
 TEST (ProcessorLifecycle, CaptureHistoriesExistOnlyWhileACaptureNeedsThem)
@@ -87,10 +87,10 @@ TEST (ProcessorLifecycle, CaptureHistoriesExistOnlyWhileACaptureNeedsThem)
     fake->getLog()->spinWhileRendering = false;
     const auto description = fake->getPluginDescription();
     processor.targets().installTarget (std::move (fake), description);
-    const auto& histories = processor.getCaptureHistories();
+    const auto& histories = processor.getLiveAnalysis().getHistories();
     EXPECT_TRUE (histories.isEmpty()) << "loaded, idle";
 
-    processor.startFullTrace();
+    processor.fullTrace().start();
     EXPECT_EQ (histories.capacity(), 11520000) << "240 s at 48 kHz for the trace";
     processor.prepareToPlay (22050.0, 256);
     EXPECT_EQ (histories.capacity(), 10584000) << "resized with the rate while the trace runs";
@@ -98,10 +98,10 @@ TEST (ProcessorLifecycle, CaptureHistoriesExistOnlyWhileACaptureNeedsThem)
     processor.runOfflineTick();
     processor.targets().setTargetBypassed (true);
     processor.runOfflineTick(); // cancels the trace
-    ASSERT_FALSE (processor.isFullTraceRunning());
+    ASSERT_FALSE (processor.fullTrace().isRunning());
     EXPECT_GT (histories.count, 0) << "what the cancelled trace captured stays until the capture is cleared";
 
-    processor.clearTrace();
+    processor.fullTrace().clear();
     EXPECT_TRUE (histories.isEmpty()) << "given back with the capture";
 
     // The Reverb trace type's reality check classifies the target Time-Based: live capture is on.
@@ -130,7 +130,7 @@ TEST (ProcessorLifecycle, ConstructionPublishesAFirstSnapshot)
 {
     BrivolanAudioProcessor processor;
     TraceReportSnapshot snapshot;
-    processor.getTraceReportSnapshot (snapshot);
+    processor.publishing().copyOut (snapshot);
     EXPECT_EQ (snapshot.sampleRateHz, 44100.0f) << "a default record reads 0 Hz";
 }
 

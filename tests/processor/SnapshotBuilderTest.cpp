@@ -48,7 +48,7 @@ public:
     TraceReportSnapshot snapshot() const
     {
         TraceReportSnapshot copy;
-        processor.getTraceReportSnapshot (copy);
+        processor.publishing().copyOut (copy);
         return copy;
     }
 
@@ -67,8 +67,8 @@ public:
 
     void runTraceOffline()
     {
-        processor.startFullTrace();
-        for (int tick = 0; tick < 10000 && processor.isFullTraceRunning(); ++tick)
+        processor.fullTrace().start();
+        for (int tick = 0; tick < 10000 && processor.fullTrace().isRunning(); ++tick)
             processor.runOfflineTick();
     }
 
@@ -119,7 +119,7 @@ TEST (SnapshotBuilder, ACompletedTraceCarriesOneReportUntilTheTraceIsCleared)
     EXPECT_EQ (kept.reportJson.getDynamicObject(), first.reportJson.getDynamicObject());
     EXPECT_EQ (readJsonFile (traceDebugStateFile())["report_source"].toString(), "cache");
 
-    rig.processor.clearTrace();
+    rig.processor.fullTrace().clear();
     const auto cleared = rig.snapshot();
     EXPECT_FALSE (cleared.traceComplete);
     EXPECT_EQ (cleared.traceStateLabel, "Idle");
@@ -137,7 +137,7 @@ TEST (SnapshotBuilder, DebugStateKeysInOrderWithTheProcessorsValues)
     EXPECT_EQ (debug["trace_focus"].toString(), "saturation");
     EXPECT_EQ (debug["trace_path"].toString(), "au_vst3_host");
     EXPECT_EQ (debug["marker_id"].toString(), "BRIVOLAN|A|saturation|saturation");
-    EXPECT_EQ ((juce::int64) debug["history_capacity_samples"], (juce::int64) rig.processor.getCaptureHistories().capacity());
+    EXPECT_EQ ((juce::int64) debug["history_capacity_samples"], (juce::int64) rig.processor.getLiveAnalysis().getHistories().capacity());
     EXPECT_EQ (debug["trace_state_label"].toString(), "Idle");
     EXPECT_FALSE ((bool) debug["trace_capture_ready"]);
 }
@@ -146,13 +146,13 @@ TEST (SnapshotBuilder, AudioThreadCompletionLeavesTheReportToTheMessageThread)
 {
     BuilderRig rig (traceFocusReverb);
     std::vector<std::thread::id> reportWriters;
-    rig.processor.getTraceFolderWriter().setWriteObserverForTesting ([&] (int file, std::thread::id writer)
+    rig.processor.publishing().getTraceFolderWriter().setWriteObserverForTesting ([&] (int file, std::thread::id writer)
         {
         if (file == TraceFolderWriter::traceFileLastReport)
             reportWriters.push_back (writer); });
 
-    rig.processor.startFullTrace();
-    const auto required = rig.processor.getFullTraceRequiredSamples();
+    rig.processor.fullTrace().start();
+    const auto required = rig.processor.fullTrace().getRequiredSamples();
     std::atomic<bool> sawReportOnAudioThread { false };
 
     std::thread audio ([&]
@@ -191,15 +191,15 @@ TEST (SnapshotBuilder, LiveCaptureAfterCompletionNeverEntersTheReport)
     {
         BuilderRig rig (traceFocusReverb);
         rig.setRaw ("reality_check_mode", 2.0f); // Time-Based, as the Reverb trace type sets it
-        const auto required = rig.processor.getFullTraceRequiredSamples();
+        const auto required = rig.processor.fullTrace().getRequiredSamples();
         const auto margin = (juce::int64) rate; // a ring one second longer than the program wraps soon after it
         rig.processor.setCaptureCapacityForTesting ((int) (required + margin));
 
         // The audio callback plays the program and goes on with live audio; a Time-Based profile keeps capturing.
-        rig.processor.startFullTrace();
+        rig.processor.fullTrace().start();
         rig.playAudio (required + margin / 2);
-        ASSERT_TRUE (rig.processor.isFullTraceComplete()) << c.what;
-        ASSERT_GT (rig.processor.getCaptureHistories().count, required) << c.what;
+        ASSERT_TRUE (rig.processor.fullTrace().isComplete()) << c.what;
+        ASSERT_GT (rig.processor.getLiveAnalysis().getHistories().count, required) << c.what;
 
         TraceReportSnapshot evaluated;
         juce::String writtenText;
@@ -220,7 +220,7 @@ TEST (SnapshotBuilder, LiveCaptureAfterCompletionNeverEntersTheReport)
         }
 
         rig.playAudio (margin);
-        ASSERT_TRUE (rig.processor.getCaptureHistories().hasWrapped()) << c.what;
+        ASSERT_TRUE (rig.processor.getLiveAnalysis().getHistories().hasWrapped()) << c.what;
         rig.processor.runOfflineTick();
         const auto after = rig.snapshot();
         const auto debug = readJsonFile (traceDebugStateFile());
@@ -252,7 +252,7 @@ TEST (SnapshotBuilder, OnlyForcedPublishesOffTheAudioThreadReadTheHistories)
     rig.setRaw ("generator_sweep_seconds", 0.5f);
 
     int reads = 0;
-    rig.processor.setHistoryReadObserverForTesting ([&reads]
+    rig.processor.getCurveStage().setHistoryReadObserver ([&reads]
         { ++reads; });
 
     rig.playAudio ((juce::int64) rate); // every block publishes inside the audio callback

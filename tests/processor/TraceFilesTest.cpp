@@ -94,20 +94,20 @@ TEST_F (TraceFilesTest, NoFileIsWrittenFromTheThreadThatRunsProcessBlock)
 
     std::mutex mutex;
     std::vector<std::pair<int, std::thread::id>> writes;
-    processor.getTraceFolderWriter().setWriteObserverForTesting ([&] (int file, std::thread::id thread)
+    processor.publishing().getTraceFolderWriter().setWriteObserverForTesting ([&] (int file, std::thread::id thread)
         {
             const std::lock_guard<std::mutex> lock (mutex);
             writes.emplace_back (file, thread); });
 
-    const auto publishesBefore = processor.getPublishCount();
+    const auto publishesBefore = processor.publishing().getPublishCount();
     const auto audioThread = runBlocksOnAudioThread (20);
 
     // Blocks publish at display rate: 20 blocks make 5120 samples, three intervals.
-    EXPECT_GE (processor.getPublishCount() - publishesBefore, 20 * blockSize / SnapshotPublisher::displayIntervalSamples (rate)) << "the audio thread published";
+    EXPECT_GE (processor.publishing().getPublishCount() - publishesBefore, 20 * blockSize / SnapshotPublisher::displayIntervalSamples (rate)) << "the audio thread published";
     EXPECT_TRUE (writes.empty());
     EXPECT_FALSE (traceFolder().exists());
 
-    auto& writer = processor.getTraceFolderWriter();
+    auto& writer = processor.publishing().getTraceFolderWriter();
     EXPECT_TRUE (writer.isPending (TraceFolderWriter::traceFileDebugState));
     EXPECT_TRUE (writer.isPending (TraceFolderWriter::traceFileSession));
 
@@ -130,12 +130,12 @@ TEST_F (TraceFilesTest, APendingSessionIsDroppedWhenThePathLeavesAax)
 {
     setPath (2);
     runBlocksOnAudioThread (8); // more than a display interval, so the blocks publish
-    ASSERT_TRUE (processor.getTraceFolderWriter().isPending (TraceFolderWriter::traceFileSession));
+    ASSERT_TRUE (processor.publishing().getTraceFolderWriter().isPending (TraceFolderWriter::traceFileSession));
 
     setPath (0);
     processor.runOfflineTick();
 
-    EXPECT_FALSE (processor.getTraceFolderWriter().hasPendingWrites());
+    EXPECT_FALSE (processor.publishing().getTraceFolderWriter().hasPendingWrites());
     EXPECT_TRUE (traceDebugStateFile().existsAsFile());
     EXPECT_FALSE (sessionFileFor ("A").exists());
 }
@@ -150,14 +150,14 @@ TEST_F (TraceFilesTest, WhileTheCallbackRunsTheTickOnlyWritesWhatItLeftAndBuilds
     setPath (1);
     runBlocksOnAudioThread (20);
 
-    auto& writer = processor.getTraceFolderWriter();
+    auto& writer = processor.publishing().getTraceFolderWriter();
     ASSERT_TRUE (writer.isPending (TraceFolderWriter::traceFileDebugState));
-    const auto buildsBefore = processor.getSnapshotBuildCount();
+    const auto buildsBefore = processor.publishing().getBuildCount();
 
     now = now + 100.0;
     processor.runOfflineTick();
 
-    EXPECT_EQ (processor.getSnapshotBuildCount(), buildsBefore) << "the callback builds at display rate itself";
+    EXPECT_EQ (processor.publishing().getBuildCount(), buildsBefore) << "the callback builds at display rate itself";
     EXPECT_FALSE (writer.hasPendingWrites());
     const auto debugState = juce::JSON::parse (traceDebugStateFile());
     ASSERT_TRUE (debugState.isObject()) << "written from the record the callback published last";
@@ -166,5 +166,5 @@ TEST_F (TraceFilesTest, WhileTheCallbackRunsTheTickOnlyWritesWhatItLeftAndBuilds
     // Once the host has stopped calling back, the tick builds as before.
     now = now + 200.0;
     processor.runOfflineTick();
-    EXPECT_GT (processor.getSnapshotBuildCount(), buildsBefore);
+    EXPECT_GT (processor.publishing().getBuildCount(), buildsBefore);
 }

@@ -17,7 +17,7 @@ constexpr double costOf48BlocksPerTick = 0.875;
 inline void renderOfflineBlocksAtCost (BrivolanAudioProcessor& processor, double blockCostMs)
 {
     auto renderNow = std::make_shared<double> (0.0);
-    processor.setOfflineRenderClockForTesting ([renderNow]
+    processor.fullTrace().setBudgetClockForTesting ([renderNow]
         { return *renderNow; });
     processor.setIntakeObserverForTesting ([renderNow, blockCostMs] (const auto&, const auto&)
         { *renderNow += blockCostMs; });
