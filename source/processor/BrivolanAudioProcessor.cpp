@@ -108,6 +108,7 @@ void BrivolanAudioProcessor::prepareToPlay (double newSampleRate, int maximumExp
         blockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
         historyCapacityForTesting = 0;
         publisher.setSampleRate (sampleRate);
+        traceRunner.prepare (sampleRate, blockSize);
 
         resizeInternalBuffers (2, blockSize);
         reserveRoutingBuffers (blockSize);
@@ -137,7 +138,7 @@ void BrivolanAudioProcessor::setCaptureCapacityForTesting (int samples)
 //==============================================================================
 bool BrivolanAudioProcessor::captureNeedsHistories() const noexcept
 {
-    return startingTrace || traceRunner.isRunning() || traceRunner.isComplete()
+    return traceRunner.isStarting() || traceRunner.isRunning() || traceRunner.isComplete()
            || targetClassifier.getClassification().measurementProfile == measurementProfileTimeBased || targetClassifier.traceControlsSelectTimeBased();
 }
 
@@ -249,11 +250,6 @@ void BrivolanAudioProcessor::setChoiceParameterIndex (const juce::String& identi
 int BrivolanAudioProcessor::getRealityCheckMode() const
 {
     return limitRealityCheckMode (parameterCache.raw (ParameterIndex::realityCheckMode));
-}
-
-TraceFocus BrivolanAudioProcessor::toTraceFocus (int value) noexcept
-{
-    return (value >= 1 && value <= 6) ? static_cast<TraceFocus> (value) : traceFocusComp;
 }
 
 //==============================================================================

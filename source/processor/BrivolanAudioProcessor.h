@@ -96,9 +96,6 @@ public:
     /** reality_check_mode rounded and limited to 0..3. */
     int getRealityCheckMode() const;
 
-    /** 1..6 map to themselves; every other value reads as Comp. */
-    static TraceFocus toTraceFocus (int value) noexcept;
-
     //==============================================================================
     juce::int64 getInstanceId() const noexcept { return instanceId; }
     double getPreparedSampleRate() const noexcept { return sampleRate; }
@@ -223,7 +220,6 @@ public:
 
 private:
     friend class SnapshotPublisher;
-    friend class FullTraceRunner;
 
     static juce::int64 takeNextInstanceId() noexcept;
 
@@ -264,7 +260,6 @@ private:
     HostedTargets hostedTargets { processingLock, hostedTargetsHooks() };
 
     SnapshotPublisher publisher { *this };
-    FullTraceRunner traceRunner { *this };
     bool blockInProgress = false; // processBlock publishes at the end of its block
     int historyCapacityForTesting = 0; // 0: the capacity the rate gives
 
@@ -285,6 +280,8 @@ private:
     TargetClassifier targetClassifier { processingLock, classifierHooks() };
     ProbeSource::Hooks probeSourceHooks();
     ProbeSource source { parameters, parameterCache, targetClassifier, probeSourceHooks() };
+    FullTraceRunner::Hooks fullTraceHooks();
+    FullTraceRunner traceRunner { processingLock, parameterCache, hostedTargets, source, publisher, costA, fullTraceHooks() };
 
     int detectedLatencySamples() const noexcept { return curveStage.detectedLatencySamples(); }
 
@@ -329,7 +326,6 @@ private:
     CaptureHistories makeHistoriesIfMissing();
     void installHistories (CaptureHistories&& made);
     void updateHistoriesForCapture();
-    bool startingTrace = false; // between the reset and the first program sample of a trace
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrivolanAudioProcessor)
 };

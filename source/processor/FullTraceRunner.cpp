@@ -1,8 +1,12 @@
 #include "processor/FullTraceRunner.h"
 
-#include "processor/BrivolanAudioProcessor.h"
 #include "processor/FullTraceProgram.h"
 #include "processor/HostedBuses.h"
+#include "processor/HostedTargets.h"
+#include "processor/PluginParameters.h"
+#include "processor/ProbeSource.h"
+#include "processor/SignalRouting.h"
+#include "processor/SnapshotPublisher.h"
 #include "report/FullTraceSchedule.h"
 
 namespace
@@ -11,32 +15,48 @@ constexpr double traceTimeLimitMs = 300000.0;
 constexpr double stallLimitMs = 2500.0;
 } // namespace
 
+FullTraceRunner::FullTraceRunner (juce::CriticalSection& processingLock,
+    const ParameterCache& parameterCache,
+    HostedTargets& hostedTargets,
+    ProbeSource& probeSource,
+    SnapshotPublisher& snapshotPublisher,
+    CostMeter& costOfA,
+    Hooks hooksToUse)
+    : lock (processingLock), parameters (parameterCache), targets (hostedTargets), source (probeSource), publisher (snapshotPublisher), costA (costOfA), hooks (std::move (hooksToUse))
+{
+}
+
+void FullTraceRunner::prepare (double newSampleRate, int newBlockSize) noexcept
+{
+    sampleRate = newSampleRate;
+    blockSize = newBlockSize;
+}
+
 //==============================================================================
 float FullTraceRunner::nextSample() noexcept
 {
-    auto& p = processor;
     const auto position = getPosition();
-    const auto focus = p.parameterCache.choice (ParameterIndex::traceFocus);
+    const auto focus = parameters.choice (ParameterIndex::traceFocus);
 
-    if (! program.plays (focus, p.sampleRate))
-        program = FullTraceProgram (focus, p.sampleRate);
+    if (! program.plays (focus, sampleRate))
+        program = FullTraceProgram (focus, sampleRate);
 
-    const auto sample = program.sample (position, p.probeSource().getGenerator());
+    const auto sample = program.sample (position, source.getGenerator());
     state.position.store (position + 1, std::memory_order_relaxed);
     return sample;
 }
 
 juce::int64 FullTraceRunner::getRequiredSamples() const noexcept
 {
-    return fullTraceRequiredSamples (BrivolanAudioProcessor::toTraceFocus (processor.parameterCache.choice (ParameterIndex::traceFocus)), processor.sampleRate);
+    return fullTraceRequiredSamples (toTraceFocus (parameters.choice (ParameterIndex::traceFocus)), sampleRate);
 }
 
 int FullTraceRunner::getOfflineBlockSize() const noexcept
 {
-    if (processor.blockSize <= 0)
+    if (blockSize <= 0)
         return 1024;
 
-    return juce::jlimit (512, 2048, processor.blockSize);
+    return juce::jlimit (512, 2048, blockSize);
 }
 
 bool FullTraceRunner::isCompletionDue() const noexcept
@@ -53,57 +73,49 @@ void FullTraceRunner::clearRecord()
 {
     state.position = 0;
     state.complete = false;
-    processor.publisher.clearKeptReport();
-    processor.probeSource().getGenerator().resetPhaseAndPositions();
+    publisher.clearKeptReport();
+    source.getGenerator().resetPhaseAndPositions();
 }
 
 void FullTraceRunner::resetForNewTrace()
 {
-    auto& p = processor;
     clearRecord();
-    p.classifier().selectProfileFromTraceFocus();
-    p.resetCaptureState();
-    p.clearParameterMapping();
-    p.updateTraceMode();
+    hooks.restartMeasurement();
 }
 
 void FullTraceRunner::clear()
 {
     {
-        const juce::ScopedLock sl (processor.processingLock);
+        const juce::ScopedLock sl (lock);
         resetForNewTrace();
     }
 
-    processor.refreshAndPublish (true);
+    hooks.publish();
 }
 
 void FullTraceRunner::start()
 {
-    auto& p = processor;
-
-    if (! p.hostedTargets.hasTarget() || p.hostedTargets.isTargetBypassed())
+    if (! targets.hasTarget() || targets.isTargetBypassed())
         return;
 
-    p.setChoiceParameterIndex (parameterId (ParameterIndex::tracePath), tracePathHost);
+    hooks.selectHostTracePath();
 
     // The capture histories exist only while a capture needs them; they are made here, before
     // the lock, so the audio thread never waits for minutes of zeros to be written.
-    auto histories = p.makeHistoriesIfMissing();
+    auto histories = hooks.makeHistories();
 
     // Held throughout, so that no audio block plays between the reset and the first program sample.
-    const juce::ScopedLock sl (p.processingLock);
-    const juce::ScopedValueSetter<bool> starting (p.startingTrace, true);
-
-    p.installHistories (std::move (histories));
+    const juce::ScopedLock sl (lock);
+    const juce::ScopedValueSetter<bool> startingNow (starting, true);
 
     // Without memory for the capture the trace does not start: nothing could be reported from it.
-    if (p.liveAnalysis.getHistories().isEmpty())
+    if (! hooks.installHistories (std::move (histories)))
         return;
 
     resetForNewTrace();
-    p.refreshAndPublish (true);
+    hooks.publish();
 
-    const auto now = p.nowMs();
+    const auto now = hooks.now();
     state.position = 0;
     state.positionAtLastProgress = 0;
     state.startMs = state.lastProgressMs = now;
@@ -112,14 +124,13 @@ void FullTraceRunner::start()
     state.running = true;
     publishReserveMs = 0.0; // the last trace's final publish evaluated its report
 
-    p.refreshAndPublish (true);
+    hooks.publish();
 }
 
 //==============================================================================
 bool FullTraceRunner::mustStop() const noexcept
 {
-    const auto& p = processor;
-    return p.hostedTargets.target().get() == nullptr || p.hostedTargets.isTargetBypassed() || p.parameterCache.flag (ParameterIndex::freeze);
+    return targets.target().get() == nullptr || targets.isTargetBypassed() || parameters.flag (ParameterIndex::freeze);
 }
 
 void FullTraceRunner::stopIfItCannotGoOn (bool frozen) noexcept
@@ -143,7 +154,7 @@ void FullTraceRunner::complete (juce::int64 requiredSamples) noexcept
     state.timedOut = false;
     state.startMs = state.lastProgressMs = 0.0;
     state.positionAtLastProgress = requiredSamples;
-    processor.probeSource().getSequence().markComplete(); // a completed trace also ends the automatic sequence's pass
+    source.getSequence().markComplete(); // a completed trace also ends the automatic sequence's pass
 }
 
 bool FullTraceRunner::hasTimedOutNow (juce::int64 position, double now) noexcept
@@ -158,8 +169,7 @@ bool FullTraceRunner::hasTimedOutNow (juce::int64 position, double now) noexcept
     state.complete = false;
     state.startMs = state.lastProgressMs = 0.0;
     state.positionAtLastProgress = position;
-    processor.probeCycle.controlsSettling = false;
-    processor.mapping.mappingRunning = false;
+    hooks.stopProbing();
     return true;
 }
 
@@ -175,9 +185,8 @@ void FullTraceRunner::renderOfflineAndPublish (bool audioRunning, const std::fun
 
 void FullTraceRunner::renderOffline (bool audioRunning)
 {
-    auto& p = processor;
     const juce::ScopedNoDenormals noDenormals; // as in the audio callback, which plays the same program
-    const juce::ScopedLock sl (p.processingLock);
+    const juce::ScopedLock sl (lock);
 
     if (mustStop())
     {
@@ -186,7 +195,7 @@ void FullTraceRunner::renderOffline (bool audioRunning)
     }
 
     const auto required = getRequiredSamples();
-    const auto now = p.nowMs();
+    const auto now = hooks.now();
 
     if (state.startMs <= 0.0)
     {
@@ -211,11 +220,11 @@ void FullTraceRunner::renderOffline (bool audioRunning)
         if (block > 0)
         {
             // The audio callback may take its turn between blocks; it plays on from the same position.
-            const juce::ScopedUnlock unlocked (p.processingLock);
+            const juce::ScopedUnlock unlocked (lock);
         }
 
         // A host that starts calling back during the render gets the same room as one that was already.
-        budget.audioRunning = budget.audioRunning || p.isAudioCallbackRunning();
+        budget.audioRunning = budget.audioRunning || hooks.audioCallbackRunning();
 
         if (! budget.allowsBlock (block, block > 0 ? budgetClock() : budget.startMs))
             break;
@@ -232,7 +241,7 @@ void FullTraceRunner::renderOffline (bool audioRunning)
             return;
         }
 
-        auto* pluginA = p.hostedTargets.target().get();
+        auto* pluginA = targets.target().get();
         const auto channels = juce::jmax (2, pluginA->getTotalNumInputChannels(), pluginA->getTotalNumOutputChannels());
         const auto samples = (int) juce::jmin ((juce::int64) blockSamples, required - getPosition());
         renderOfflineBlock (channels, samples);
@@ -246,43 +255,33 @@ void FullTraceRunner::renderOffline (bool audioRunning)
         // This render's own progress counts too: a tick that finds the position where this one
         // left it, more than the stall limit later, ends the trace.
         state.positionAtLastProgress = getPosition();
-        state.lastProgressMs = p.nowMs();
+        state.lastProgressMs = hooks.now();
         return;
     }
 
     complete (required);
-    p.probeCycle.controlsSettling = false;
-    p.mapping.mappingRunning = false;
+    hooks.stopProbing();
 }
 
 void FullTraceRunner::renderOfflineBlock (int channels, int numSamples)
 {
-    auto& p = processor;
-    auto& pluginA = *p.hostedTargets.target().get();
-
-    p.resizeInternalBuffers (channels, numSamples);
-    p.renderGeneratorBlock (channels, numSamples);
+    auto& pluginA = *targets.target().get();
+    const auto& probe = hooks.renderProbe (channels, numSamples);
 
     rendered.setSize (channels, numSamples, false, false, true);
     rendered.clear();
-    feedMainInput (rendered, p.generatorBuffer, mainInputChannels (pluginA), numSamples);
+    feedMainInput (rendered, probe, mainInputChannels (pluginA), numSamples);
 
-    const auto startMs = p.nowMs();
-    p.hostedTargets.renderInInstanceBlocks (pluginA, rendered);
-    const auto renderMs = p.nowMs() - startMs;
+    const auto startMs = hooks.now();
+    targets.renderInInstanceBlocks (pluginA, rendered);
+    const auto renderMs = hooks.now() - startMs;
 
-    const auto blockMs = p.sampleRate > 0.0 ? numSamples * 1000.0 / p.sampleRate : 0.0;
+    const auto blockMs = sampleRate > 0.0 ? numSamples * 1000.0 / sampleRate : 0.0;
     const auto load = blockMs > 0.0 ? renderMs / blockMs * 100.0 : 0.0;
-    auto& cost = p.costA;
-    cost.cpuPercent += ((float) load - cost.cpuPercent) * 0.16f;
-    cost.processMs += ((float) renderMs - cost.processMs) * 0.2f;
-    cost.peakMs = juce::jmax (cost.peakMs * 0.992f, (float) renderMs);
-    p.lastBlockSamples = numSamples;
+    costA.cpuPercent += ((float) load - costA.cpuPercent) * 0.16f;
+    costA.processMs += ((float) renderMs - costA.processMs) * 0.2f;
+    costA.peakMs = juce::jmax (costA.peakMs * 0.992f, (float) renderMs);
 
     const auto measured = mainOutputOf (rendered, mainOutputChannels (pluginA), numSamples);
-
-    if (p.intakeObserver)
-        p.intakeObserver (p.generatorBuffer, measured);
-
-    p.ingestAnalysisBlock (p.generatorBuffer, measured);
+    hooks.intake (probe, measured, numSamples);
 }

@@ -1,12 +1,19 @@
 #pragma once
 
+#include "analysis/CaptureHistories.h"
 #include "processor/FullTraceProgram.h"
 #include "processor/FullTraceState.h"
 #include "processor/OfflineRenderBudget.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-class BrivolanAudioProcessor;
+#include <functional>
+
+class HostedTargets;
+class ParameterCache;
+class ProbeSource;
+class SnapshotPublisher;
+struct CostMeter;
 
 /**
     The full trace: starting and clearing it, the program it plays sample by sample, its
@@ -18,13 +25,37 @@ class BrivolanAudioProcessor;
     the message thread while it renders offline). All of them run under the processor's
     processing lock, which the audio callback only tries, so every program sample is rendered
     and captured once, in order, and plug-in A is never rendered by two threads at once. The
-    flags and the position are atomics: they may be read anywhere.
+    flags and the position are atomics: they may be read anywhere. prepare() runs on the host's
+    thread under the lock. Every hook but `publish` and `makeHistories` is called under the lock.
 */
 class FullTraceRunner
 {
 public:
-    explicit FullTraceRunner (BrivolanAudioProcessor& owner)
-        : processor (owner) {}
+    /** What the runner reads of the processor and what it sets off there. */
+    struct Hooks
+    {
+        std::function<double()> now; // milliseconds on the processor's clock
+        std::function<bool()> audioCallbackRunning;
+        std::function<void()> selectHostTracePath; // trace_path to Host, through the host (message thread, no lock)
+        std::function<CaptureHistories()> makeHistories; // the capture histories when missing (no lock)
+        std::function<bool (CaptureHistories&&)> installHistories; // installs them; true when the capture has histories
+        std::function<void()> restartMeasurement; // profile from the trace controls, capture and mapping reset, TraceMode
+        std::function<void()> stopProbing; // the probe cycle's settling and mapping stop
+        std::function<const juce::AudioBuffer<float>&(int channels, int numSamples)> renderProbe; // the next probe block
+        std::function<void (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured, int numSamples)> intake;
+        std::function<void()> publish; // a forced publish
+    };
+
+    FullTraceRunner (juce::CriticalSection& processingLock,
+        const ParameterCache& parameterCache,
+        HostedTargets& targets,
+        ProbeSource& probeSource,
+        SnapshotPublisher& publisher,
+        CostMeter& costOfA,
+        Hooks hooks);
+
+    /** The host's rate and block size, which the program and the offline blocks follow. */
+    void prepare (double sampleRate, int blockSize) noexcept;
 
     /** Plays the program of the current trace_focus through A from its first sample; nothing without A, with A bypassed, or without memory for the capture. */
     void start();
@@ -46,6 +77,9 @@ public:
 
     /** Marks the trace complete at `requiredSamples`, as the offline render and the snapshot build do. */
     void complete (juce::int64 requiredSamples) noexcept;
+
+    /** True between the capture reset and the first program sample of a trace being started (under the lock). */
+    bool isStarting() const noexcept { return starting; }
 
     bool isRunning() const noexcept { return state.running.load(); }
     bool isComplete() const noexcept { return state.complete.load(); }
@@ -70,7 +104,16 @@ private:
     void renderOffline (bool audioRunning);
     void renderOfflineBlock (int channels, int numSamples);
 
-    BrivolanAudioProcessor& processor;
+    juce::CriticalSection& lock;
+    const ParameterCache& parameters;
+    HostedTargets& targets;
+    ProbeSource& source;
+    SnapshotPublisher& publisher;
+    CostMeter& costA;
+    Hooks hooks;
+    double sampleRate = 44100.0;
+    int blockSize = 0;
+    bool starting = false;
     FullTraceState state;
     juce::AudioBuffer<float> rendered; // what plug-in A gives for an offline block
     FullTraceProgram program; // remade when the trace type or the rate changes

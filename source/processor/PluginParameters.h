@@ -1,5 +1,7 @@
 #pragma once
 
+#include "report/TraceCatalogue.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -67,6 +69,9 @@ inline int roundedChoice (float rawValue) noexcept { return (int) std::lround (r
 
 /** reality_check_mode's index, limited to its four modes. */
 inline int limitRealityCheckMode (float rawValue) noexcept { return juce::jlimit (0, 3, roundedChoice (rawValue)); }
+
+/** trace_focus 1..6 map to themselves; every other value reads as Comp. */
+inline TraceFocus toTraceFocus (int value) noexcept { return (value >= 1 && value <= 6) ? static_cast<TraceFocus> (value) : traceFocusComp; }
 
 /**
     The parameters' raw values, cached as atomics once so the audio thread never

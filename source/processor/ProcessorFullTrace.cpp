@@ -1,6 +1,54 @@
 // The editor's tick and the processor's side of the full trace (FullTraceRunner does the work).
 #include "processor/BrivolanAudioProcessor.h"
 
+FullTraceRunner::Hooks BrivolanAudioProcessor::fullTraceHooks()
+{
+    FullTraceRunner::Hooks hooks;
+    hooks.now = [this]
+    { return nowMs(); };
+    hooks.audioCallbackRunning = [this]
+    { return isAudioCallbackRunning(); };
+    hooks.selectHostTracePath = [this]
+    { setChoiceParameterIndex (parameterId (ParameterIndex::tracePath), tracePathHost); };
+    hooks.makeHistories = [this]
+    { return makeHistoriesIfMissing(); };
+    hooks.installHistories = [this] (CaptureHistories&& made)
+    {
+        installHistories (std::move (made));
+        return ! liveAnalysis.getHistories().isEmpty();
+    };
+    hooks.restartMeasurement = [this]
+    {
+        targetClassifier.selectProfileFromTraceFocus();
+        resetCaptureState();
+        clearParameterMapping();
+        updateTraceMode();
+    };
+    hooks.stopProbing = [this]
+    {
+        probeCycle.controlsSettling = false;
+        mapping.mappingRunning = false;
+    };
+    hooks.renderProbe = [this] (int channels, int numSamples) -> const juce::AudioBuffer<float>&
+    {
+        resizeInternalBuffers (channels, numSamples);
+        renderGeneratorBlock (channels, numSamples);
+        return generatorBuffer;
+    };
+    hooks.intake = [this] (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured, int numSamples)
+    {
+        lastBlockSamples = numSamples;
+
+        if (intakeObserver)
+            intakeObserver (reference, measured);
+
+        ingestAnalysisBlock (reference, measured);
+    };
+    hooks.publish = [this]
+    { refreshAndPublish (true); };
+    return hooks;
+}
+
 void BrivolanAudioProcessor::resetOfflineProbeCycle()
 {
     probeCycle = {};

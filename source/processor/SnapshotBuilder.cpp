@@ -198,7 +198,7 @@ void SnapshotPublisher::fillTraceState (TraceReportSnapshot& record)
 {
     auto& p = processor;
     const auto path = juce::jlimit (0, 2, p.parameterCache.choice (ParameterIndex::tracePath));
-    const auto focus = BrivolanAudioProcessor::toTraceFocus (p.parameterCache.choice (ParameterIndex::traceFocus));
+    const auto focus = toTraceFocus (p.parameterCache.choice (ParameterIndex::traceFocus));
     const auto duration = fullTraceDurationSeconds (focus);
     const auto capture = captureCompleteness (focus);
     const auto required = capture.requiredSamples;

@@ -154,7 +154,7 @@ bool SnapshotPublisher::hasReportToEvaluate() const
         return false;
 
     const juce::ScopedLock sl (p.processingLock);
-    const auto focus = BrivolanAudioProcessor::toTraceFocus (p.parameterCache.choice (ParameterIndex::traceFocus));
+    const auto focus = toTraceFocus (p.parameterCache.choice (ParameterIndex::traceFocus));
     return ! keptReportJson.isObject() && captureCompleteness (focus).captureReady;
 }
 
@@ -202,7 +202,7 @@ void SnapshotPublisher::writeSessionState()
 
     TraceSession session;
     session.sessionId = "A";
-    session.focus = BrivolanAudioProcessor::toTraceFocus (p.parameterCache.choice (ParameterIndex::traceFocus));
+    session.focus = toTraceFocus (p.parameterCache.choice (ParameterIndex::traceFocus));
     session.path = juce::jmin (path, (int) tracePathAaxRecorder);
     session.state = "armed";
     session.updatedAt = juce::Time::getCurrentTime();

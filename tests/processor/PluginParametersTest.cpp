@@ -178,7 +178,7 @@ TEST (Parameters, RoundingAndLimits)
         { 0, traceFocusComp }, { 1, traceFocusEq }, { 6, traceFocusReverb }, { 7, traceFocusComp }, { -1, traceFocusComp }, { 100, traceFocusComp }
     };
     for (const auto& [value, expected] : focusCases)
-        EXPECT_EQ (BrivolanAudioProcessor::toTraceFocus (value), expected) << value;
+        EXPECT_EQ (toTraceFocus (value), expected) << value;
 }
 
 TEST (SavedState, RoundTripsIntoASecondInstance)
