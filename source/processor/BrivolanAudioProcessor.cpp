@@ -293,6 +293,29 @@ void BrivolanAudioProcessor::resetComparePaths()
     reserveRoutingBuffers (juce::jmax (1, blockSize));
 }
 
+SnapshotPublisher::Sources BrivolanAudioProcessor::publisherSources()
+{
+    return { processingLock,
+        parameterCache,
+        sampleRate,
+        lastBlockSamples,
+        costA,
+        liveAnalysis,
+        curveStage,
+        comparePaths,
+        hostedTargets,
+        source,
+        targetClassifier,
+        traceRunner,
+        mapping,
+        probeCycle,
+        linkedPair,
+        [this]
+        { return nowMs(); },
+        [this]
+        { return curveStageSettings(); } };
+}
+
 void BrivolanAudioProcessor::refreshAndPublish (bool force)
 {
     if (force)

@@ -219,8 +219,6 @@ public:
     const SnapshotPublisher& publishing() const noexcept { return publisher; }
 
 private:
-    friend class SnapshotPublisher;
-
     static juce::int64 takeNextInstanceId() noexcept;
 
     // Work of other stages that loading and unloading set off; empty until those stages exist.
@@ -259,7 +257,6 @@ private:
     HostedTargets::Hooks hostedTargetsHooks();
     HostedTargets hostedTargets { processingLock, hostedTargetsHooks() };
 
-    SnapshotPublisher publisher { *this };
     bool blockInProgress = false; // processBlock publishes at the end of its block
     int historyCapacityForTesting = 0; // 0: the capacity the rate gives
 
@@ -280,6 +277,8 @@ private:
     TargetClassifier targetClassifier { processingLock, classifierHooks() };
     ProbeSource::Hooks probeSourceHooks();
     ProbeSource source { parameters, parameterCache, targetClassifier, probeSourceHooks() };
+    SnapshotPublisher::Sources publisherSources();
+    SnapshotPublisher publisher { publisherSources() };
     FullTraceRunner::Hooks fullTraceHooks();
     FullTraceRunner traceRunner { processingLock, parameterCache, hostedTargets, source, publisher, costA, fullTraceHooks() };
 

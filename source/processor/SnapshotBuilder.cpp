@@ -2,8 +2,16 @@
 // state and its completion, the model comparisons, the trace-folder files and the report.
 #include "processor/SnapshotPublisher.h"
 
-#include "processor/BrivolanAudioProcessor.h"
+#include "processor/ComparePaths.h"
 #include "processor/DeclaredEqBands.h"
+#include "processor/FullTraceRunner.h"
+#include "processor/HostedTargets.h"
+#include "processor/LinkedPair.h"
+#include "processor/ParameterMapping.h"
+#include "processor/PluginParameters.h"
+#include "processor/ProbeSource.h"
+#include "processor/SignalRouting.h"
+#include "processor/TargetClassifier.h"
 
 #include "analysis/LevelCurveAnalysis.h"
 #include "analysis/SnapshotCurves.h"
@@ -74,7 +82,7 @@ bool containsAnyWord (const juce::String& normalisedName, std::initializer_list<
 //==============================================================================
 void SnapshotPublisher::build (TraceReportSnapshot& record)
 {
-    auto& p = processor;
+    auto& p = sources;
     const juce::ScopedLock sl (p.processingLock); // re-entrant: the audio thread holds it already
 
     // Made afresh where it lies: a temporary and its copy would double the cost of clearing it.
@@ -86,8 +94,8 @@ void SnapshotPublisher::build (TraceReportSnapshot& record)
 
     // The snapshot-side analysis, then the analysis mode.
     buildCurveStage (record);
-    record.analysisMode = p.getTraceMode() == traceModeHosted ? juce::jlimit (0, 3, p.parameterCache.choice (ParameterIndex::analysisMode))
-                                                              : p.probeSource().getEffectiveGeneratorSettings().analysisMode;
+    record.analysisMode = p.linkedPair.getMode() == traceModeHosted ? juce::jlimit (0, 3, p.parameterCache.choice (ParameterIndex::analysisMode))
+                                                                    : p.probeSource.getEffectiveGeneratorSettings().analysisMode;
     analyseLevelCurve (p.liveAnalysis.getLevelCurve(), scope, p.sampleRate, staticCurveReadings, record, smoothingSteps);
     copyHarmonicReadings (p.liveAnalysis.getHarmonicReadings(), record);
     copyVectorscope (scope, readings.stereoDelayReadingMs, record);
@@ -98,18 +106,18 @@ void SnapshotPublisher::build (TraceReportSnapshot& record)
     fillTraceState (record);
 
     copyPartnerWindow (p.linkedPair.getPartnerWindow(), record);
-    record.linkedRole = p.getTraceMode() == traceModeLinkedGenerator || p.getTraceMode() == traceModeLinkedRecorder;
-    record.isRecorder = p.getTraceMode() == traceModeLinkedRecorder ? 1 : 0;
+    record.linkedRole = p.linkedPair.getMode() == traceModeLinkedGenerator || p.linkedPair.getMode() == traceModeLinkedRecorder;
+    record.isRecorder = p.linkedPair.getMode() == traceModeLinkedRecorder ? 1 : 0;
 
     record.thresholdLikeDb = staticCurveReadings.thresholdLikeDb;
     record.kneeWidthDb = staticCurveReadings.kneeWidthDb;
     record.gainOffsetDb = staticCurveReadings.gainOffsetDb;
     record.behaviourCues = p.liveAnalysis.getBehaviourCues();
     record.pluginACategory = p.hostedTargets.target().getCategoryToken();
-    record.realityCheckMode = p.getRealityCheckMode();
-    record.classification = p.classifier().getClassification();
-    record.traceMode = p.getTraceMode();
-    record.sequenceStep = p.probeSource().getSequenceStep();
+    record.realityCheckMode = limitRealityCheckMode (p.parameterCache.raw (ParameterIndex::realityCheckMode));
+    record.classification = p.classifier.getClassification();
+    record.traceMode = p.linkedPair.getMode();
+    record.sequenceStep = p.probeSource.getSequenceStep();
     fillSequenceProgress (record);
     record.controlsSettling = p.probeCycle.controlsSettling;
     record.latencyCompensation = p.parameterCache.flag (ParameterIndex::latencyCompensation);
@@ -120,9 +128,9 @@ void SnapshotPublisher::build (TraceReportSnapshot& record)
     compareStaticModel (record);
     compareDecayModel (record);
 
-    record.hostPlaying = p.probeSource().getSequence().isHostPlaying();
-    record.sequencePaused = p.probeSource().getSequence().isPaused();
-    record.inputLevelDb = p.probeSource().getSequence().getInputLevelDb();
+    record.hostPlaying = p.probeSource.getSequence().isHostPlaying();
+    record.sequencePaused = p.probeSource.getSequence().isPaused();
+    record.inputLevelDb = p.probeSource.getSequence().getInputLevelDb();
     record.thdPlusNoisePercent = p.liveAnalysis.getHarmonicReadings().thdPlusNoiseReadingPercent;
     record.pluginACpuPercent = p.costA.cpuPercent;
     record.blockSize = p.lastBlockSamples;
@@ -144,7 +152,7 @@ void SnapshotPublisher::build (TraceReportSnapshot& record)
 
 void SnapshotPublisher::buildCurveStage (TraceReportSnapshot& record)
 {
-    auto& p = processor;
+    auto& p = sources;
     const auto& spectra = p.liveAnalysis.getSpectra();
     const auto settings = p.curveStageSettings();
     const auto onAudioThread = ! TraceFolderWriter::mayWriteNow();
@@ -158,7 +166,7 @@ void SnapshotPublisher::buildCurveStage (TraceReportSnapshot& record)
 
 void SnapshotPublisher::copyBlockReadings (TraceReportSnapshot& record) const noexcept
 {
-    const auto& p = processor;
+    const auto& p = sources;
     const auto& r = p.liveAnalysis.getReadings();
 
     record.measuredPeakDb = r.measuredPeakReadingDb;
@@ -182,7 +190,7 @@ void SnapshotPublisher::copyBlockReadings (TraceReportSnapshot& record) const no
 //==============================================================================
 SnapshotPublisher::CaptureCompleteness SnapshotPublisher::captureCompleteness (int focus) const noexcept
 {
-    const auto& p = processor;
+    const auto& p = sources;
     const auto& histories = p.liveAnalysis.getHistories();
     CaptureCompleteness c;
     c.requiredSamples = fullTraceRequiredSamples (focus, p.sampleRate);
@@ -196,7 +204,7 @@ SnapshotPublisher::CaptureCompleteness SnapshotPublisher::captureCompleteness (i
 
 void SnapshotPublisher::fillTraceState (TraceReportSnapshot& record)
 {
-    auto& p = processor;
+    auto& p = sources;
     const auto path = juce::jlimit (0, 2, p.parameterCache.choice (ParameterIndex::tracePath));
     const auto focus = toTraceFocus (p.parameterCache.choice (ParameterIndex::traceFocus));
     const auto duration = fullTraceDurationSeconds (focus);
@@ -216,7 +224,7 @@ void SnapshotPublisher::fillTraceState (TraceReportSnapshot& record)
     record.traceComplete = (complete && (capture.captureReady || capture.keptReportReady))
                            || (! running && required > 0 && position >= required && capture.captureReady);
     record.traceStateLabel = traceStateLabel (running, runner.hasTimedOut(), record.traceComplete);
-    record.traceSignalActive = running || (path != tracePathHost && p.probeSource().getEffectiveGeneratorType() != generatorOff);
+    record.traceSignalActive = running || (path != tracePathHost && p.probeSource.getEffectiveGeneratorType() != generatorOff);
 
     record.traceFocus = focus;
     record.tracePath = path;
@@ -234,28 +242,28 @@ void SnapshotPublisher::fillTraceState (TraceReportSnapshot& record)
 
 void SnapshotPublisher::fillSequenceProgress (TraceReportSnapshot& record) const
 {
-    const auto& p = processor;
-    const auto linked = p.getTraceMode() == traceModeLinkedGenerator || p.getTraceMode() == traceModeLinkedRecorder;
+    const auto& p = sources;
+    const auto linked = p.linkedPair.getMode() == traceModeLinkedGenerator || p.linkedPair.getMode() == traceModeLinkedRecorder;
 
-    if (p.getTraceMode() == traceModeNone)
+    if (p.linkedPair.getMode() == traceModeNone)
         record.sequenceProgress = 0.0f;
-    else if (linked && p.probeSource().getSequence().isComplete())
+    else if (linked && p.probeSource.getSequence().isComplete())
         record.sequenceProgress = 1.0f;
     else
-        record.sequenceProgress = clamp01 ((float) (p.probeSource().getSequence().elapsedSeconds (p.nowMs()) / juce::jmax (p.probeSource().getSequenceDuration(), 0.25)));
+        record.sequenceProgress = clamp01 ((float) (p.probeSource.getSequence().elapsedSeconds (p.nowMs()) / juce::jmax (p.probeSource.getSequenceDuration(), 0.25)));
 
-    if (p.getTraceMode() == traceModeNone)
+    if (p.linkedPair.getMode() == traceModeNone)
         record.sequenceStarted = false;
-    else if (p.getTraceMode() == traceModeHosted)
+    else if (p.linkedPair.getMode() == traceModeHosted)
         record.sequenceStarted = record.sequenceStep >= 1;
     else
-        record.sequenceStarted = p.probeSource().getSequence().isComplete() || record.sequenceStep >= 1;
+        record.sequenceStarted = p.probeSource.getSequence().isComplete() || record.sequenceStep >= 1;
 }
 
 //==============================================================================
 void SnapshotPublisher::fillMappingState (TraceReportSnapshot& record) const
 {
-    const auto& p = processor;
+    const auto& p = sources;
     record.mappingRunning = p.mapping.mappingRunning;
     record.mappingDone = p.mapping.mappingDone;
     record.mappingProgress = p.mapping.mappingProgress;
@@ -284,7 +292,7 @@ void SnapshotPublisher::fillMappingState (TraceReportSnapshot& record) const
 
 void SnapshotPublisher::fillDeclaredEqBands (TraceReportSnapshot& record)
 {
-    auto& p = processor;
+    auto& p = sources;
     const auto upper = 0.475 * p.sampleRate;
     const MappedControlRead* firstClaim = nullptr;
 
@@ -496,7 +504,7 @@ void SnapshotPublisher::compareDecayModel (TraceReportSnapshot& record) const no
 //==============================================================================
 void SnapshotPublisher::takeReport (TraceReportSnapshot& record)
 {
-    const auto& p = processor;
+    const auto& p = sources;
     const auto capture = captureCompleteness (record.traceFocus);
     const auto& histories = p.liveAnalysis.getHistories();
 
@@ -582,7 +590,7 @@ void SnapshotPublisher::writeFiles (const FilesToWrite& files)
 
 void SnapshotPublisher::evaluateTraceReport (const TraceReportSnapshot& record)
 {
-    const auto& p = processor;
+    const auto& p = sources;
     TraceEvaluationInputs inputs;
     // The program's own samples: live capture after completion never enters the report.
     inputs.capture = copyTraceCapture (p.liveAnalysis.getHistories(), captureCompleteness (record.traceFocus).requiredCapture);

@@ -2,7 +2,15 @@
 // check between them, the hand-over, and the trace-folder files a publish writes.
 #include "processor/SnapshotPublisher.h"
 
-#include "processor/BrivolanAudioProcessor.h"
+#include "processor/ComparePaths.h"
+#include "processor/FullTraceRunner.h"
+#include "processor/HostedTargets.h"
+#include "processor/LinkedPair.h"
+#include "processor/ParameterMapping.h"
+#include "processor/PluginParameters.h"
+#include "processor/ProbeSource.h"
+#include "processor/SignalRouting.h"
+#include "processor/TargetClassifier.h"
 #include "report/TraceFolder.h"
 
 namespace
@@ -55,13 +63,13 @@ void SnapshotPublisher::publish (bool force)
 
 void SnapshotPublisher::publishUnderProcessingLock (bool force, FilesToWrite& files)
 {
-    auto& p = processor;
+    auto& p = sources;
 
     // Two publishes never run at once; the audio thread already holds this lock when it gets here.
     const juce::ScopedLock processing (p.processingLock);
     const juce::ScopedValueSetter<bool> forced (buildingForcedPublish, force);
 
-    p.classifier().selectProfileFromTraceFocus();
+    p.classifier.selectProfileFromTraceFocus();
     auto& record = *spareSnapshot;
     smoothingSteps = juce::jmax (1, blocksSinceBuild);
     build (record);
@@ -69,12 +77,12 @@ void SnapshotPublisher::publishUnderProcessingLock (bool force, FilesToWrite& fi
     blocksSinceBuild = 0;
 
     // The reality check may move the classification; the record must show where it ended.
-    const auto builtWith = p.classifier().classifiedProfileAndSubtype();
+    const auto builtWith = p.classifier.classifiedProfileAndSubtype();
     const auto checkAndRebuild = [&]
     {
-        p.classifier().runRealityCheck (record);
+        p.classifier.runRealityCheck (record);
 
-        if (p.classifier().classifiedProfileAndSubtype() != builtWith)
+        if (p.classifier.classifiedProfileAndSubtype() != builtWith)
             build (record);
     };
 
@@ -148,7 +156,7 @@ bool SnapshotPublisher::hasDeferredWork() const
 
 bool SnapshotPublisher::hasReportToEvaluate() const
 {
-    const auto& p = processor;
+    const auto& p = sources;
 
     if (! p.traceRunner.isComplete() || reportKept.load())
         return false;
@@ -187,7 +195,7 @@ void SnapshotPublisher::writeFilesLeftPending()
 
 void SnapshotPublisher::writeSessionState()
 {
-    const auto& p = processor;
+    const auto& p = sources;
     const auto path = p.parameterCache.choice (ParameterIndex::tracePath);
 
     // Off the AAX paths no session file is due, even one an audio-thread publish left pending.

@@ -2,6 +2,7 @@
 
 #include "analysis/LevelCurveAnalysis.h"
 #include "analysis/MappedControlRead.h"
+#include "processor/CurveStage.h"
 #include "processor/TraceReportSnapshot.h"
 #include "report/TraceDebugState.h"
 #include "report/TraceFolderWriter.h"
@@ -9,13 +10,23 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <utility>
 
-class BrivolanAudioProcessor;
+class ComparePaths;
+class FullTraceRunner;
+class HostedTargets;
+class LinkedPair;
+class ParameterCache;
+class ProbeSource;
+class TargetClassifier;
+struct CostMeter;
+struct OfflineProbeCycleState;
+struct ParameterMappingState;
 
 /**
-    Publishing: builds the TraceReportSnapshot from the processor's state, hands it to the
+    Publishing: builds the TraceReportSnapshot from the processor's engines and state, hands it to the
     editor, keeps the last evaluated report and writes the trace folder's files.
 
     Threads: publish(), publishIfDue() and noteSamplesTakenIn() run on whichever thread
@@ -35,8 +46,33 @@ class BrivolanAudioProcessor;
 class SnapshotPublisher
 {
 public:
-    explicit SnapshotPublisher (BrivolanAudioProcessor& owner)
-        : processor (owner) {}
+    /**
+        What a build reads and moves on, bound once by the processor: its engines and the state of
+        its callback, all read under the processing lock.
+    */
+    struct Sources
+    {
+        juce::CriticalSection& processingLock;
+        const ParameterCache& parameterCache;
+        const double& sampleRate;
+        const int& lastBlockSamples;
+        const CostMeter& costA;
+        const LiveAnalysis& liveAnalysis;
+        CurveStage& curveStage;
+        ComparePaths& comparePaths; // its held block is measured by the build
+        const HostedTargets& hostedTargets;
+        ProbeSource& probeSource;
+        TargetClassifier& classifier; // the build runs the reality check
+        FullTraceRunner& traceRunner; // the build may complete the trace
+        const ParameterMappingState& mapping;
+        const OfflineProbeCycleState& probeCycle;
+        const LinkedPair& linkedPair;
+        std::function<double()> nowMs;
+        std::function<CurveStage::Settings()> curveStageSettings;
+    };
+
+    explicit SnapshotPublisher (Sources sourcesToRead)
+        : sources (std::move (sourcesToRead)) {}
 
     /** At least 30 builds per second of audio taken in. */
     static int displayIntervalSamples (double sampleRate) noexcept;
@@ -147,7 +183,7 @@ private:
     FilesToWrite prepareFiles (const TraceReportSnapshot& record);
     void writeFiles (const FilesToWrite& files);
 
-    BrivolanAudioProcessor& processor;
+    Sources sources;
 
     // Two records made once: a build fills the spare in place and the hand-over swaps the
     // pointers, so no 60 KB record is made, cleared or copied on the way to the editor.
