@@ -32,7 +32,7 @@ BrivolanAudioProcessor::~BrivolanAudioProcessor()
 
 void BrivolanAudioProcessor::TraceControlListener::parameterChanged (const juce::String&, float)
 {
-    processor.updateHistoriesForCapture(); // does nothing on the audio thread
+    processor.histories.update(); // does nothing on the audio thread
 }
 
 HostedTargets::Hooks BrivolanAudioProcessor::hostedTargetsHooks()
@@ -106,15 +106,13 @@ void BrivolanAudioProcessor::prepareToPlay (double newSampleRate, int maximumExp
 
         sampleRate = newSampleRate;
         blockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
-        historyCapacityForTesting = 0;
         publisher.setSampleRate (sampleRate);
         traceRunner.prepare (sampleRate, blockSize);
 
         resizeInternalBuffers (2, blockSize);
         reserveRoutingBuffers (blockSize);
 
-        if (! liveAnalysis.getHistories().isEmpty() && liveAnalysis.getHistories().capacity() != CaptureHistories::capacityFor (sampleRate))
-            liveAnalysis.swapHistories (dropped);
+        histories.prepare (sampleRate, dropped);
 
         hostedTargets.prepare (sampleRate, blockSize);
 
@@ -124,80 +122,11 @@ void BrivolanAudioProcessor::prepareToPlay (double newSampleRate, int maximumExp
     refreshAndPublish (true);
 }
 
-void BrivolanAudioProcessor::setCaptureCapacityForTesting (int samples)
-{
-    CaptureHistories made;
-    made.allocate (samples);
-
-    const juce::ScopedLock sl (processingLock);
-    historyCapacityForTesting = samples;
-    liveAnalysis.swapHistories (made);
-    resetCaptureState();
-}
-
 //==============================================================================
 bool BrivolanAudioProcessor::captureNeedsHistories() const noexcept
 {
     return traceRunner.isStarting() || traceRunner.isRunning() || traceRunner.isComplete()
            || targetClassifier.getClassification().measurementProfile == measurementProfileTimeBased || targetClassifier.traceControlsSelectTimeBased();
-}
-
-CaptureHistories BrivolanAudioProcessor::makeHistoriesIfMissing()
-{
-    int capacity = 0;
-
-    {
-        const juce::ScopedLock sl (processingLock);
-
-        if (liveAnalysis.getHistories().isEmpty())
-            capacity = historyCapacityForTesting > 0 ? historyCapacityForTesting : CaptureHistories::capacityFor (sampleRate);
-    }
-
-    // Minutes of zeros are written here, with the lock free; a failure leaves them empty, so
-    // nothing is captured and no trace completes.
-    CaptureHistories made;
-
-    if (capacity > 0)
-        made.allocate (capacity);
-
-    return made;
-}
-
-void BrivolanAudioProcessor::installHistories (CaptureHistories&& made)
-{
-    const juce::ScopedLock sl (processingLock);
-
-    // Fresh histories start with their counters at 0, as a capture reset leaves them.
-    if (! made.isEmpty() && liveAnalysis.getHistories().isEmpty())
-        liveAnalysis.swapHistories (made);
-}
-
-void BrivolanAudioProcessor::updateHistoriesForCapture()
-{
-    if (! TraceFolderWriter::mayWriteNow())
-        return; // never on the audio thread
-
-    bool needed = false, present = false;
-
-    {
-        const juce::ScopedLock sl (processingLock);
-        needed = captureNeedsHistories();
-        present = ! liveAnalysis.getHistories().isEmpty();
-    }
-
-    if (needed && ! present)
-    {
-        installHistories (makeHistoriesIfMissing());
-    }
-    else if (! needed && present)
-    {
-        CaptureHistories dropped; // given back after the lock
-        const juce::ScopedLock sl (processingLock);
-
-        // Only once nothing is held: samples captured since the last reset stay readable until the next.
-        if (! captureNeedsHistories() && liveAnalysis.getHistories().count == 0)
-            liveAnalysis.swapHistories (dropped);
-    }
 }
 
 void BrivolanAudioProcessor::releaseResources()
@@ -319,7 +248,7 @@ SnapshotPublisher::Sources BrivolanAudioProcessor::publisherSources()
 void BrivolanAudioProcessor::refreshAndPublish (bool force)
 {
     if (force)
-        updateHistoriesForCapture();
+        histories.update();
 
     publisher.publish (force);
 }

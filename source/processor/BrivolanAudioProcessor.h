@@ -3,6 +3,7 @@
 #include "analysis/CaptureHistories.h"
 #include "analysis/LevelCurveAnalysis.h"
 #include "analysis/LiveAnalysis.h"
+#include "processor/CaptureHistoryKeeper.h"
 #include "processor/ComparePaths.h"
 #include "processor/CurveStage.h"
 #include "processor/FullTraceRunner.h"
@@ -169,11 +170,8 @@ public:
     const CurveStage& getCurveStage() const noexcept { return curveStage; }
     CurveStage& getCurveStage() noexcept { return curveStage; }
 
-    /** Seam for tests: capture histories of `samples` each instead of 240 s, empty, until the next prepareToPlay. */
-    void setCaptureCapacityForTesting (int samples);
-
-    /** True while a capture needs the histories: a trace starts, runs or is complete, or the profile (or the trace controls with A loaded) is Time-Based. */
-    bool captureNeedsHistories() const noexcept;
+    /** The capture histories, kept only while a capture needs them (CaptureHistoryKeeper.h states its threads). */
+    CaptureHistoryKeeper& captureHistories() noexcept { return histories; }
 
     //==============================================================================
     /** Plug-ins A and B and the mirrored probe instance (HostedTargets.h states its threads). */
@@ -258,7 +256,6 @@ private:
     HostedTargets hostedTargets { processingLock, hostedTargetsHooks() };
 
     bool blockInProgress = false; // processBlock publishes at the end of its block
-    int historyCapacityForTesting = 0; // 0: the capacity the rate gives
 
     const juce::int64 instanceId = takeNextInstanceId();
 
@@ -281,6 +278,10 @@ private:
     SnapshotPublisher publisher { publisherSources() };
     FullTraceRunner::Hooks fullTraceHooks();
     FullTraceRunner traceRunner { processingLock, parameterCache, hostedTargets, source, publisher, costA, fullTraceHooks() };
+    CaptureHistoryKeeper histories { processingLock, liveAnalysis, [this]
+        { return captureNeedsHistories(); },
+        [this]
+        { resetCaptureState(); } };
 
     int detectedLatencySamples() const noexcept { return curveStage.detectedLatencySamples(); }
 
@@ -320,11 +321,8 @@ private:
     ProbeTarget probeTarget() const;
     MeasuredComparisonInputs gatherMeasuredComparisonInputs (const TraceReportSnapshot& snapshot) const;
 
-    // The capture histories exist only while a capture needs them. They are made and dropped on
-    // the message and host threads, outside the processing lock; only the swap happens under it.
-    CaptureHistories makeHistoriesIfMissing();
-    void installHistories (CaptureHistories&& made);
-    void updateHistoriesForCapture();
+    /** True while a capture needs the histories: a trace starts, runs or is complete, or the profile (or the trace controls with A loaded) is Time-Based. */
+    bool captureNeedsHistories() const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrivolanAudioProcessor)
 };

@@ -11,10 +11,10 @@ FullTraceRunner::Hooks BrivolanAudioProcessor::fullTraceHooks()
     hooks.selectHostTracePath = [this]
     { setChoiceParameterIndex (parameterId (ParameterIndex::tracePath), tracePathHost); };
     hooks.makeHistories = [this]
-    { return makeHistoriesIfMissing(); };
+    { return histories.makeIfMissing(); };
     hooks.installHistories = [this] (CaptureHistories&& made)
     {
-        installHistories (std::move (made));
+        histories.install (std::move (made));
         return ! liveAnalysis.getHistories().isEmpty();
     };
     hooks.restartMeasurement = [this]

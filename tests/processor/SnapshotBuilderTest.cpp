@@ -193,7 +193,7 @@ TEST (SnapshotBuilder, LiveCaptureAfterCompletionNeverEntersTheReport)
         rig.setRaw ("reality_check_mode", 2.0f); // Time-Based, as the Reverb trace type sets it
         const auto required = rig.processor.fullTrace().getRequiredSamples();
         const auto margin = (juce::int64) rate; // a ring one second longer than the program wraps soon after it
-        rig.processor.setCaptureCapacityForTesting ((int) (required + margin));
+        rig.processor.captureHistories().setCapacityForTesting ((int) (required + margin));
 
         // The audio callback plays the program and goes on with live audio; a Time-Based profile keeps capturing.
         rig.processor.fullTrace().start();
