@@ -29,10 +29,14 @@
 struct MeasuredComparisonInputs;
 
 /**
-    The plug-in: owns every piece of measurement state and the hosted plug-ins, and
-    orchestrates the engines that do the work: the snapshot publisher and its curve stage, the
-    full-trace runner and the linked pair. Each engine states which threads call it and which lock guards it; the
-    processor owns them and calls them.
+    The plug-in: runs the audio callback and the routing, keeps the parameters and the saved
+    state, and owns the engines that do the work: the hosted targets, the probe source, the
+    classifier, the live analysis and its curve stage, the compare paths, the linked pair, the
+    parameter probe engine, the full-trace runner, the capture histories and the publisher.
+    It hands the engines themselves to the editor, the tools and the tests (targets(),
+    probeSource(), fullTrace(), publishing(), ...); each engine's header states which threads
+    call it and under which lock. The processing lock guards everything the audio thread
+    shares with the message and host threads; the audio thread only ever tries it.
 */
 class BrivolanAudioProcessor : public juce::AudioProcessor
 {
