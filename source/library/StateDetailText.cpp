@@ -226,11 +226,6 @@ juce::String reverbLine (const LibraryStateEntry& e)
     return numbersLine ("Rvb   ", parts);
 }
 
-juce::String driveLine (const LibraryStateEntry& e)
-{
-    return holds (e, "driveGainChangeDb") ? "Drive hottest 1 kHz step " + signedValue (e.driveGainChangeDb) + " dB" : juce::String();
-}
-
 /** `label` and the parts of the figures the entry holds; empty when it holds none. */
 juce::String heldFiguresLine (const LibraryStateEntry& e, const juce::String& label, std::initializer_list<std::pair<const char*, juce::String>> parts)
 {
@@ -241,6 +236,11 @@ juce::String heldFiguresLine (const LibraryStateEntry& e, const juce::String& la
             held.add (text);
 
     return numbersLine (label, held);
+}
+
+juce::String driveLine (const LibraryStateEntry& e)
+{
+    return heldFiguresLine (e, "Drive ", { { "driveGainChangeDb", "hottest 1 kHz step " + signedValue (e.driveGainChangeDb) + " dB" }, { "driveCompressionDb", "compression " + signedValue (e.driveCompressionDb) + " dB" } });
 }
 
 juce::String colourLine (const LibraryStateEntry& e)
@@ -341,15 +341,39 @@ juce::String reverbRead (const LibraryStateEntry& e)
     return lines.joinIntoString ("\n");
 }
 
+/** What the drive does to the level: from the gain against the quietest step where measured, else from the hottest step's change alone. */
+juce::String driveBehaviour (const LibraryStateEntry& e)
+{
+    const auto compresses = holds (e, "driveCompressionDb") ? finiteReading (e.driveCompressionDb) : -finiteReading (e.driveGainChangeDb);
+
+    if (compresses >= 0.5f)
+        return "so the drive compresses as it saturates";
+
+    return compresses <= -0.5f ? "so the drive lifts the level" : "so the drive leaves the level about where it was";
+}
+
 juce::String saturationRead (const LibraryStateEntry& e)
 {
-    if (! holds (e, "driveGainChangeDb"))
+    const auto hasChange = holds (e, "driveGainChangeDb"), hasCompression = holds (e, "driveCompressionDb");
+
+    if (! (hasChange || hasCompression))
         return {};
 
-    const auto change = finiteReading (e.driveGainChangeDb);
-    const auto behaviour = change <= -0.5f ? ", so the drive compresses as it saturates" : change >= 0.5f ? ", so the drive lifts the level"
-                                                                                                          : ", so the drive leaves the level about where it was";
-    return "Drive curve is the primary read here, not the spider chart.\nAt the hottest 1 kHz drive step the level changes by " + signedValue (change) + " dB" + behaviour + ".";
+    juce::StringArray clauses;
+
+    if (hasChange)
+        clauses.add ("At the hottest 1 kHz drive step the level changes by " + signedValue (e.driveGainChangeDb) + " dB");
+
+    if (hasCompression)
+    {
+        const auto compression = finiteReading (e.driveCompressionDb);
+        const auto against = std::abs (compression) < 0.05f ? juce::String ("the same gain as at the quietest step")
+                                                            : fixed (std::abs (compression), 1) + " dB " + (compression > 0.0f ? "less" : "more") + " gain than at the quietest step";
+        clauses.add (hasChange ? against : "The hottest 1 kHz drive step gets " + against);
+    }
+
+    clauses.add (driveBehaviour (e));
+    return "Drive curve is the primary read here, not the spider chart.\n" + clauses.joinIntoString (", ") + ".";
 }
 } // namespace
 
