@@ -9,7 +9,6 @@
 #include "library/ProfileInference.h"
 
 #include <cmath>
-#include <sstream>
 #include <utility>
 
 namespace
@@ -21,12 +20,9 @@ juce::String fixed (float value, int decimals)
     return formatLibraryNumber (value, decimals);
 }
 
-/** The stream's default form: up to six significant digits, no trailing zeros (and no "-0"). */
 juce::String plain (float value)
 {
-    std::ostringstream stream;
-    stream << (double) finiteReading (value) + 0.0;
-    return stream.str();
+    return formatPlainLibraryNumber (value);
 }
 
 juce::String signedValue (float value)
@@ -38,13 +34,6 @@ juce::String percent (float value)
 {
     const auto v = finiteReading (value);
     return fixed (v, v >= 10.0f ? 1 : 2);
-}
-
-/** The charts' gain-change text: magnitudes under 0.05 read 0, "+" only above 0. */
-juce::String gainChangeText (float value, int decimals)
-{
-    const auto v = std::abs (finiteReading (value)) < 0.05f ? 0.0f : finiteReading (value);
-    return (v > 0.0f ? "+" : "") + fixed (v, decimals) + " dB";
 }
 
 bool isTargeted (const LibraryStateEntry& entry)
@@ -322,7 +311,7 @@ juce::String reverbRead (const LibraryStateEntry& e)
         field.add ("Density reads " + fixed (e.reverbDensity, 1));
 
     if (holds (e, "reverbDampingDb"))
-        field.add ((field.isEmpty() ? "Damping tilts " : "damping tilts ") + gainChangeText (e.reverbDampingDb, 1));
+        field.add ((field.isEmpty() ? "Damping tilts " : "damping tilts ") + formatLibraryGainChange (e.reverbDampingDb, 1));
 
     if (holds (e, "reverbLateEnergyPercent") && finiteReading (e.reverbLateEnergyPercent) > 0.0f)
         field.add ((field.isEmpty() ? "Late energy sits around " : "and late energy sits around ") + plain (e.reverbLateEnergyPercent) + "%");
