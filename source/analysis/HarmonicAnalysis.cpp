@@ -21,10 +21,20 @@ constexpr double lobeHalfWidthBins = 3.0;
 // Summed bin power of a full-scale sine through the normalised Hann window (mean 1, mean
 // square 1.5): frame^2 x 1.5 / 4. Absolute levels are read against it, so a full-scale sine
 // reads 0 dBFS.
-constexpr double fullScaleSinePower = 0.375 * hopSizes::frame * hopSizes::frame;
+constexpr double fullScalePowerOf (int frame) noexcept
+{
+    return 0.375 * frame * frame;
+}
+
+constexpr double fullScaleSinePower = fullScalePowerOf (hopSizes::frame);
 
 // A fundamental weaker than -120 dBFS is no tone: nothing is read relative to it.
-constexpr double silentTonePower = fullScaleSinePower * 1.0e-12;
+constexpr double silentPowerOf (int frame) noexcept
+{
+    return fullScalePowerOf (frame) * 1.0e-12;
+}
+
+constexpr double silentTonePower = silentPowerOf (hopSizes::frame);
 
 // The second tone of the two-tone probe: 60 Hz for a 7 kHz first tone.
 constexpr double secondToneRatio = 0.008571428;
@@ -32,6 +42,11 @@ constexpr double secondToneRatio = 0.008571428;
 // A Hann window's main lobe reaches 2 bins either side: a product nearer a tone or another
 // product than that reads their lobes, not itself (60 Hz apart at 48 kHz is 2.56 bins).
 constexpr double resolvableBins = 2.0;
+
+// Below this many bins of the hop's frame a sweep's harmonic 2 lies within the fundamental's
+// window lobe: the long frame reads the sweep curves there, and is taken while the hop's frame
+// lies below twice as many bins (the long frame's centre trails the hop's).
+constexpr double longFrameBelowBins = 3.0;
 
 constexpr float harmonicSmoothing = 0.2f;
 constexpr float readingSmoothing = 0.16f;
@@ -160,11 +175,13 @@ ToneFundamental findFundamental (const ToneSpectra& spectra, float hz, const Ton
 } // namespace
 
 //==============================================================================
-ToneSpectra::ToneSpectra()
-    : measuredPower ((size_t) hopSizes::bins, 0.0f)
-    , unexplainedPower ((size_t) hopSizes::bins, 0.0f)
-    , frameReferencePower ((size_t) hopSizes::bins, 0.0f)
-    , frameUnexplainedPower ((size_t) hopSizes::bins, 0.0f)
+ToneSpectra::ToneSpectra (int frameSize)
+    : frame (frameSize)
+    , lastBin (frameSize / 2)
+    , measuredPower ((size_t) lastBin + 1, 0.0f)
+    , unexplainedPower ((size_t) lastBin + 1, 0.0f)
+    , frameReferencePower ((size_t) lastBin + 1, 0.0f)
+    , frameUnexplainedPower ((size_t) lastBin + 1, 0.0f)
 {
 }
 
@@ -200,7 +217,7 @@ void ToneSpectra::takeFrame (const std::complex<float>* reference, const std::co
     const auto rate = probe.sampleRate;
     const auto first = limitToBand (probe.frequencyHz, rate);
     const auto second = limitToBand (first * secondToneRatio, rate);
-    const auto split = juce::jlimit (0, lastBin - 1, (int) std::floor ((binOf (first, rate) + binOf (second, rate)) * 0.5));
+    const auto split = juce::jlimit (0, lastBin - 1, (int) std::floor ((first + second) * 0.5 * frame / rate));
 
     removeExplainedPart (0, split, reference, measured, probe.averaging);
     removeExplainedPart (split + 1, lastBin, reference, measured, probe.averaging);
@@ -228,14 +245,14 @@ void ToneSpectra::removeExplainedPart (int lo, int hi, const std::complex<float>
 
     std::complex<double> gain, offset;
 
-    if (referencePower >= silentTonePower)
+    if (referencePower >= silentPowerOf (frame))
     {
         gain = std::complex<double> (crossRe, crossIm) / referencePower;
 
         if (lo == 0 && hi >= 1)
         {
             // The normalised Hann window turns a constant c into c N at bin 0 and -c N / 2 at bin 1.
-            constexpr double n = hopSizes::frame;
+            const double n = frame;
             const auto dcPower = n * n * 1.25;
             const auto r0 = std::complex<double> (reference[0]), r1 = std::complex<double> (reference[1]);
             const auto m0 = std::complex<double> (measured[0]), m1 = std::complex<double> (measured[1]);
@@ -276,7 +293,7 @@ void ToneSpectra::removeExplainedPart (int lo, int hi, const std::complex<float>
 
     if (lo == 0 && hi >= 1 && offset != std::complex<double>())
     {
-        constexpr double n = hopSizes::frame;
+        const double n = frame;
 
         for (int k = 0; k <= 1; ++k)
         {
@@ -329,82 +346,98 @@ HarmonicSeriesFigures measureHarmonicSeries (const ToneSpectra& spectra, float p
     return figures;
 }
 
+SweepStretch measureSweepStretch (const ToneSpectra& spectra) noexcept
+{
+    SweepStretch stretch;
+    const auto* reference = spectra.frameReference();
+    const auto last = spectra.frameSize() / 2;
+    double moment = 0.0;
+
+    // The frame's mean-square frequency over both sides of the spectrum (bins 0 and frame/2 have
+    // no mirror, so they count half), less the Hann lobe's own spread of 1/3 bin^2: a tone near
+    // DC, whose lobe meets its image, is not placed above where it is.
+    for (int k = 0; k <= last; ++k)
+    {
+        const auto weight = (k == 0 || k == last ? 0.5 : 1.0) * reference[k];
+        stretch.power += weight;
+        moment += (double) k * k * weight;
+    }
+
+    if (! (stretch.power >= silentPowerOf (spectra.frameSize())))
+        return stretch;
+
+    // The bins between the reference's 0.5 % tails.
+    stretch.centreBin = std::sqrt (std::max (moment / stretch.power - 1.0 / 3.0, 0.0));
+    stretch.lastBin = last;
+    double cumulative = 0.0;
+
+    for (int k = 0; k <= last; ++k)
+    {
+        const auto before = cumulative;
+        cumulative += (k == 0 || k == last ? 0.5 : 1.0) * reference[k];
+
+        if (before < stretch.power * 0.005 && cumulative >= stretch.power * 0.005)
+            stretch.firstBin = k;
+
+        if (before < stretch.power * 0.995 && cumulative >= stretch.power * 0.995)
+            stretch.lastBin = k;
+    }
+
+    return stretch;
+}
+
 SweepPointFigures measureSweepPoint (const ToneSpectra& spectra, const ToneProbe& probe) noexcept
 {
     SweepPointFigures figures;
     figures.levelsDb.fill (floorDb);
     figures.levelsDb[0] = 0.0f;
 
-    const auto* reference = spectra.frameReference();
-    double total = 0.0, moment = 0.0;
+    const auto frame = spectra.frameSize();
+    const auto lastFrameBin = frame / 2;
+    const auto fullScale = fullScalePowerOf (frame);
+    const auto sweep = measureSweepStretch (spectra);
 
-    // The frame's mean-square frequency over both sides of the spectrum (bins 0 and frame/2 have
-    // no mirror, so they count half), less the Hann lobe's own spread of 1/3 bin^2: a tone near
-    // DC, whose lobe meets its image, is not placed above where it is.
-    for (int k = 0; k <= lastBin; ++k)
-    {
-        const auto weight = (k == 0 || k == lastBin ? 0.5 : 1.0) * reference[k];
-        total += weight;
-        moment += (double) k * k * weight;
-    }
-
-    if (! (total >= silentTonePower) || ! (probe.sampleRate > 0.0))
+    if (! (sweep.power >= silentPowerOf (frame)) || ! (probe.sampleRate > 0.0))
         return figures;
 
-    // The stretch of the sweep within the frame: the bins between the reference's 0.5 % tails,
-    // less a steady tone's own lobe.
-    const auto centre = std::sqrt (std::max (moment / total - 1.0 / 3.0, 0.0));
-    int first = 0, last = lastBin;
-    double cumulative = 0.0;
-
-    for (int k = 0; k <= lastBin; ++k)
-    {
-        const auto before = cumulative;
-        cumulative += (k == 0 || k == lastBin ? 0.5 : 1.0) * reference[k];
-
-        if (before < total * 0.005 && cumulative >= total * 0.005)
-            first = k;
-
-        if (before < total * 0.995 && cumulative >= total * 0.995)
-            last = k;
-    }
-
-    const auto stretch = std::max (0.0, (last - first) * 0.5 - 2.0);
+    // The stretch of the sweep within the frame, less a steady tone's own lobe.
+    const auto centre = sweep.centreBin;
+    const auto stretch = std::max (0.0, (sweep.lastBin - sweep.firstBin) * 0.5 - 2.0);
 
     // A frame that holds no one stretch of a sweep (its start from silence, or its return from
     // the top to the bottom) spreads over much of the spectrum: it says nothing of one frequency.
-    if (last - first > std::max (8.0, 0.5 * centre))
+    if (sweep.lastBin - sweep.firstBin > std::max (8.0, 0.5 * centre))
         return figures;
 
     // A frame the sweep fills only in part (its start from silence) holds less power than its
     // peak says: its stretch is not where its centre puts it.
     const auto peak = (double) spectra.frameReferencePeak();
 
-    if (peak > 0.0 && std::sqrt (total / fullScaleSinePower) < 0.8 * peak)
+    if (peak > 0.0 && std::sqrt (sweep.power / fullScale) < 0.95 * peak)
         return figures;
 
-    figures.hz = centre * probe.sampleRate / hopSizes::frame;
+    figures.hz = centre * probe.sampleRate / frame;
     figures.present = true;
 
-    if (spectra.frameExplained() < silentTonePower)
+    if (spectra.frameExplained() < silentPowerOf (frame))
         return figures; // nothing of the sweep came through: the floor
 
     // The fundamental's level: the gain times the sweep's peak where the frame's peak is known,
     // which a frame only partly filled or a tone of a cycle or two does not bias; else its power.
     const auto amplitude = std::sqrt (spectra.frameExplained());
-    const auto level = peak > 0.0 ? spectra.frameGain() * peak : amplitude / std::sqrt (fullScaleSinePower);
+    const auto level = peak > 0.0 ? spectra.frameGain() * peak : amplitude / std::sqrt (fullScale);
     figures.fundamentalDbfs = juce::jlimit (-120.0f, 24.0f, (float) (20.0 * std::log10 (std::max (level, 1.0e-9))));
 
     // Harmonic h covers h times the stretch; where the stretches of neighbours meet, each bin counts once.
     const auto* unexplained = spectra.frameUnexplained();
-    std::array<bool, hopSizes::bins> counted {};
+    std::array<bool, hopSizes::longBins> counted {};
     double harmonicPower = 0.0;
 
     for (int h = 2; h <= curveSizes::harmonics; ++h)
     {
         const auto halfWidth = h * stretch + lobeHalfWidthBins;
         const auto lo = std::max (1, (int) std::floor (h * centre - halfWidth) + 1);
-        const auto hi = std::min (lastBin, (int) std::ceil (h * centre + halfWidth) - 1);
+        const auto hi = std::min (lastFrameBin, (int) std::ceil (h * centre + halfWidth) - 1);
         double power = 0.0;
 
         for (int k = lo; k <= hi; ++k)
@@ -559,7 +592,26 @@ void HarmonicAnalysis::reset() noexcept
 {
     readings = {};
     spectra.reset();
+    longSpectra.reset();
+    longFrameTaken = false;
     sweepPointRead = {};
+}
+
+bool HarmonicAnalysis::wantsLongFrame (const ToneProbe& probe) const noexcept
+{
+    if (probe.generatorType != ToneProbe::logSweep)
+        return false;
+
+    const auto stretch = measureSweepStretch (spectra);
+    return stretch.power > 0.0 && stretch.centreBin < 2.0 * longFrameBelowBins;
+}
+
+void HarmonicAnalysis::takeLongFrame (const std::complex<float>* reference, const std::complex<float>* measured, const ToneProbe& probe) noexcept
+{
+    auto single = probe;
+    single.averaging = 0.0f; // only the frame itself is read
+    longSpectra.takeFrame (reference, measured, single);
+    longFrameTaken = true;
 }
 
 void HarmonicAnalysis::analyseHarmonicSeries (float peakHz, const ToneProbe& probe) noexcept
@@ -573,16 +625,35 @@ void HarmonicAnalysis::analyseHarmonicSeries (float peakHz, const ToneProbe& pro
     }
 
     if (probe.generatorType == ToneProbe::logSweep)
-        gatherSweepPoint (probe);
+        gatherSweepPoints (probe);
+
+    longFrameTaken = false;
 
     smoothToward (readings.thdReadingPercent, figures.thdPercent, readingSmoothing);
     smoothToward (readings.thdPlusNoiseReadingPercent, figures.thdPlusNoisePercent, readingSmoothing);
 }
 
-void HarmonicAnalysis::gatherSweepPoint (const ToneProbe& probe) noexcept
+void HarmonicAnalysis::gatherSweepPoints (const ToneProbe& probe) noexcept
 {
-    const auto figures = measureSweepPoint (spectra, probe);
+    // The long frame reads the low end, the hop's frame the rest: a hop may read one point of each.
+    const auto switchHz = longFrameBelowBins * probe.sampleRate / hopSizes::frame;
 
+    if (longFrameTaken)
+    {
+        const auto low = measureSweepPoint (longSpectra, probe);
+
+        if (low.hz < switchHz)
+            takeSweepPoint (low);
+    }
+
+    const auto point = measureSweepPoint (spectra, probe);
+
+    if (point.hz >= switchHz)
+        takeSweepPoint (point);
+}
+
+void HarmonicAnalysis::takeSweepPoint (const SweepPointFigures& figures) noexcept
+{
     if (! figures.present || ! std::isfinite (figures.thdPercent) || ! std::isfinite (figures.fundamentalDbfs))
         return;
 

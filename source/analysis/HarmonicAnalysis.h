@@ -92,7 +92,10 @@ double aliasFrequencyHz (double harmonicHz, double sampleRate) noexcept;
 class ToneSpectra
 {
 public:
-    ToneSpectra();
+    /** For frames of `frameSize` samples (a power of two, hopSizes::frame or hopSizes::longFrame). */
+    explicit ToneSpectra (int frameSize = hopSizes::frame);
+
+    int frameSize() const noexcept { return frame; }
 
     void reset() noexcept;
 
@@ -118,6 +121,7 @@ public:
 private:
     void removeExplainedPart (int lo, int hi, const std::complex<float>* reference, const std::complex<float>* measured, float averaging) noexcept;
 
+    int frame, lastBin;
     std::vector<float> measuredPower; // bins 0..frame/2
     std::vector<float> unexplainedPower;
     std::vector<float> frameReferencePower, frameUnexplainedPower;
@@ -164,6 +168,14 @@ struct SweepPointFigures
     bool present = false; // the frame holds one stretch of the sweep (not its start or its return)
 };
 
+/** Where a frame's reference lies: its power, its mean-square frequency and the bins between its 0.5 % tails. */
+struct SweepStretch
+{
+    double power = 0.0; // of one side of the spectrum
+    double centreBin = 0.0;
+    int firstBin = 0, lastBin = 0;
+};
+
 /** One reading of the two-tone products, before any smoothing. */
 struct TwoToneFigures
 {
@@ -192,6 +204,9 @@ struct ResidualFigures
     interpolated bin, not at multiples of its rounded bin.
 */
 HarmonicSeriesFigures measureHarmonicSeries (const ToneSpectra&, float peakHz, const ToneProbe&) noexcept;
+
+/** Where the reference of the last frame taken lies; a power below -120 dBFS leaves the rest 0. */
+SweepStretch measureSweepStretch (const ToneSpectra&) noexcept;
 
 /** The sweep's distortion in the last frame taken. */
 SweepPointFigures measureSweepPoint (const ToneSpectra&, const ToneProbe&) noexcept;
@@ -224,6 +239,15 @@ public:
     /** Adds one hop's frames to the averages; `reference` and `measured` are bins 0..frame/2 of the windowed frames of the same samples. */
     void takeFrame (const std::complex<float>* reference, const std::complex<float>* measured, const ToneProbe& probe) noexcept { spectra.takeFrame (reference, measured, probe); }
 
+    /**
+        Whether this hop's sweep curves want the long frame too: a log sweep plays and the
+        frame taken lies low enough that the long frame may be the one that reads it.
+    */
+    bool wantsLongFrame (const ToneProbe&) const noexcept;
+
+    /** The hop's frames of hopSizes::longFrame samples, ending where takeFrame()'s end; read by the next analyseHarmonicSeries() only. */
+    void takeLongFrame (const std::complex<float>* reference, const std::complex<float>* measured, const ToneProbe&) noexcept;
+
     /** Harmonics 1..10, THD and THD+N, and during a log sweep the distortion curves; `peakHz` is the hop's strongest frequency. */
     void analyseHarmonicSeries (float peakHz, const ToneProbe&) noexcept;
 
@@ -240,10 +264,13 @@ public:
     const HarmonicReadings& getReadings() const noexcept { return readings; }
 
 private:
-    void gatherSweepPoint (const ToneProbe&) noexcept;
+    void gatherSweepPoints (const ToneProbe&) noexcept;
+    void takeSweepPoint (const SweepPointFigures&) noexcept;
 
     HarmonicReadings readings;
     ToneSpectra spectra;
+    ToneSpectra longSpectra { hopSizes::longFrame };
+    bool longFrameTaken = false; // this hop
     std::array<bool, curveSizes::frequencyGrid> sweepPointRead {}; // a point's first reading is taken as it is
 
     JUCE_DECLARE_NON_COPYABLE (HarmonicAnalysis)

@@ -77,16 +77,17 @@ int lagNearestZeroAmongBest (const double* correlation, double best, int maxLag)
 } // namespace
 
 //==============================================================================
-FramePairTransform::FramePairTransform()
-    : packed ((size_t) hopSizes::frame)
-    , spectrum ((size_t) hopSizes::frame)
+FramePairTransform::FramePairTransform (int order)
+    : size (1 << order)
+    , fft (order)
+    , window ((size_t) size, juce::dsp::WindowingFunction<float>::hann, true)
+    , packed ((size_t) size)
+    , spectrum ((size_t) size)
 {
 }
 
 void FramePairTransform::transform (float* frameA, float* frameB, std::complex<float>* binsA, std::complex<float>* binsB) noexcept
 {
-    constexpr int size = hopSizes::frame;
-
     window.multiplyWithWindowingTable (frameA, (size_t) size);
     window.multiplyWithWindowingTable (frameB, (size_t) size);
 
@@ -97,7 +98,7 @@ void FramePairTransform::transform (float* frameA, float* frameB, std::complex<f
 
     // X = FFT (a + ib) with a and b real: A(k) = (X(k) + conj X(N-k)) / 2, B(k) = (X(k) - conj X(N-k)) / 2i,
     // written out: dividing by 2i swaps the parts, so no product with zero is taken.
-    for (int k = 0; k < hopSizes::bins; ++k)
+    for (int k = 0; k <= size / 2; ++k)
     {
         const auto x = spectrum[(size_t) k];
         const auto y = spectrum[(size_t) ((size - k) & (size - 1))];
@@ -289,6 +290,9 @@ void LiveAnalysis::runHopAnalysis (const LiveAnalysisContext& context) noexcept
     probe.referencePeak = referenceFramePeak;
     harmonics.takeFrame (binsA.data(), binsB.data(), probe);
 
+    if (harmonics.wantsLongFrame (probe))
+        takeLongSweepFrame (context, probe);
+
     updateSpectralBehaviourCues (peakHz, context);
     smoothToward (readings.peakFrequencyReadingHz, peakHz, 0.16f);
 
@@ -380,6 +384,20 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
     }
 
     return (float) (peakBin * binHz);
+}
+
+void LiveAnalysis::takeLongSweepFrame (const LiveAnalysisContext& context, const ToneProbe& probe) noexcept
+{
+    // Lined up as the hop's frames are, and ending where they end.
+    const auto shift = measuredFrameShift (context);
+    copyRingTail (rings.reference.data(), SpectrumRings::size, rings.writeIndex, std::max (shift, 0), longFrameA.data(), hopSizes::longFrame);
+    copyRingTail (rings.measured.data(), SpectrumRings::size, rings.writeIndex, std::max (-shift, 0), longFrameB.data(), hopSizes::longFrame);
+    const auto range = juce::FloatVectorOperations::findMinAndMax (longFrameA.data(), hopSizes::longFrame);
+    longTransform.transform (longFrameA.data(), longFrameB.data(), longBinsA.data(), longBinsB.data());
+
+    auto longProbe = probe;
+    longProbe.referencePeak = juce::jmax (-range.getStart(), range.getEnd());
+    harmonics.takeLongFrame (longBinsA.data(), longBinsB.data(), longProbe);
 }
 
 void LiveAnalysis::realignCrossSpectrum (int measuredShift) noexcept

@@ -65,6 +65,10 @@ LiveAnalysis::LiveAnalysis()
     , frameB ((size_t) hopSizes::frame)
     , binsA ((size_t) hopSizes::bins)
     , binsB ((size_t) hopSizes::bins)
+    , longFrameA ((size_t) hopSizes::longFrame)
+    , longFrameB ((size_t) hopSizes::longFrame)
+    , longBinsA ((size_t) hopSizes::longBins)
+    , longBinsB ((size_t) hopSizes::longBins)
 {
     for (auto* ring : { &rings.reference, &rings.measured, &rings.measuredLeft, &rings.measuredRight })
         ring->resize ((size_t) SpectrumRings::size);

@@ -92,13 +92,13 @@ struct ScopeRings
 
 /**
     The last samples of the signals the spectra are taken from, all written at one index: a
-    frame, and as much again so that a latent measured signal's frame is lined up with the
-    reference that went into it without wrapping round.
+    long frame, and a frame's worth more so that a latent measured signal's frame is lined up
+    with the reference that went into it without wrapping round.
 */
 struct SpectrumRings
 {
-    static constexpr int size = 2 * hopSizes::frame;
-    static constexpr int largestShift = size - hopSizes::frame;
+    static constexpr int largestShift = hopSizes::frame;
+    static constexpr int size = hopSizes::longFrame + largestShift;
 
     std::vector<float> reference, measured; // mono
     std::vector<float> measuredLeft, measuredRight;
@@ -179,6 +179,7 @@ private:
     void runHopAnalysis (const LiveAnalysisContext&) noexcept;
     static int measuredFrameShift (const LiveAnalysisContext&) noexcept;
     float updateTransferSpectra (const LiveAnalysisContext&) noexcept;
+    void takeLongSweepFrame (const LiveAnalysisContext&, const ToneProbe&) noexcept;
     void realignCrossSpectrum (int measuredShift) noexcept;
     void updateSpectralBehaviourCues (float peakHz, const LiveAnalysisContext&) noexcept;
     void analyseStereoSpectrum (const juce::AudioBuffer<float>& measured, const LiveAnalysisContext&) noexcept;
@@ -205,6 +206,11 @@ private:
     std::vector<float> frameA, frameB;
     float referenceFramePeak = 0.0f; // of the hop's reference frame, before its window
     std::vector<std::complex<float>> binsA, binsB;
+
+    // The long frame of a log sweep's low passage, taken only while the sweep is there.
+    FramePairTransform longTransform { hopSizes::longFftOrder };
+    std::vector<float> longFrameA, longFrameB;
+    std::vector<std::complex<float>> longBinsA, longBinsB;
 
     JUCE_DECLARE_NON_COPYABLE (LiveAnalysis)
 };

@@ -488,12 +488,11 @@ TEST (HarmonicAnalysis, LogSweepTransferOfALatentPathReadsItsGainInEveryBin)
 TEST (HarmonicAnalysis, LogSweepCurvesReadTheWholeFundamentalAndTheClosedFormThd)
 {
     // A -6 dBFS sweep from 20 Hz to 20 kHz, played once: at 3 s it moves about 40 bins within a
-    // frame near 10 kHz. Through unity, plain and 10 ms late (compensated), the fundamental
-    // reads the sweep's level everywhere; through x + 0.2 x^2 (harmonic 2 at 0.2 x 0.5 / 2 =
-    // 5 % of the fundamental, and a DC offset) the THD reads 5 % wherever harmonic 2 lies below
-    // Nyquist and the frame tells it from the fundamental's lobe.
+    // frame near 10 kHz, and at 20 Hz a 2048-sample frame holds less than a cycle. Through unity,
+    // plain and 10 ms late (compensated), and through x + 0.2 x^2 (harmonic 2 at 0.2 x 0.5 / 2 =
+    // 5 % of the fundamental, and a DC offset) the fundamental reads the sweep's level
+    // everywhere; the curve's THD reads 5 % from 20 Hz up to where harmonic 2 passes Nyquist.
     constexpr double rate = 48000.0, level = 0.5;
-    constexpr double lowestResolvedHz = 45.0;
     const struct
     {
         const char* name;
@@ -504,8 +503,10 @@ TEST (HarmonicAnalysis, LogSweepCurvesReadTheWholeFundamentalAndTheClosedFormThd
         { "unity, 3 s", 3.0, 0, 0.0, 0.0 },
         { "unity, 10 s", 10.0, 0, 0.0, 0.0 },
         { "latent unity, 3 s", 3.0, 480, 0.0, 0.0 },
+        { "latent unity, 10 s", 10.0, 480, 0.0, 0.0 },
         { "even-order curve, 3 s", 3.0, 0, 0.2, 5.0 },
         { "even-order curve, 10 s", 10.0, 0, 0.2, 5.0 },
+        { "latent even-order curve, 3 s", 3.0, 480, 0.2, 5.0 },
     };
 
     for (const auto& c : cases)
@@ -544,12 +545,13 @@ TEST (HarmonicAnalysis, LogSweepCurvesReadTheWholeFundamentalAndTheClosedFormThd
             if (std::abs (errorDb) > std::abs (worstFundamentalDb))
                 worstFundamentalDb = errorDb;
 
+            EXPECT_NEAR (errorDb, 0.0, 0.1) << where;
+
             if (c.x2 == 0.0)
             {
-                EXPECT_NEAR (errorDb, 0.0, 0.1) << where;
                 EXPECT_LE (r.sweepThdPercent[(size_t) g], 0.1f) << where;
             }
-            else if (hz >= lowestResolvedHz && hz < 0.45 * rate / 2.0)
+            else if (hz < 0.45 * rate / 2.0)
             {
                 EXPECT_NEAR (r.sweepThdPercent[(size_t) g], c.thdPercent, 0.1 * c.thdPercent) << where;
                 lowestThd = std::min (lowestThd, (double) r.sweepThdPercent[(size_t) g]);
