@@ -346,6 +346,31 @@ HarmonicSeriesFigures measureHarmonicSeries (const ToneSpectra& spectra, float p
     return figures;
 }
 
+namespace
+{
+/** Power of the part of the band `centre` +- `halfWidth` bins that lies above frame/2, where sampling folds it back into 0..frame/2. */
+double foldedBandPower (const float* power, int frame, double centre, double halfWidth) noexcept
+{
+    const auto last = frame / 2;
+    const auto lo = std::max (last + 1, (int) std::floor (centre - halfWidth) + 1);
+    const auto hi = (int) std::ceil (centre + halfWidth) - 1;
+    std::array<bool, hopSizes::longBins> counted {};
+    double sum = 0.0;
+
+    for (int k = lo; k <= hi; ++k)
+    {
+        const auto folded = (size_t) aliasFrequencyHz (k, frame); // bins fold at frame/2 as hertz at rate/2
+
+        if (! counted[folded])
+            sum += power[folded];
+
+        counted[folded] = true;
+    }
+
+    return sum;
+}
+} // namespace
+
 SweepStretch measureSweepStretch (const ToneSpectra& spectra) noexcept
 {
     SweepStretch stretch;
@@ -391,6 +416,7 @@ SweepPointFigures measureSweepPoint (const ToneSpectra& spectra, const ToneProbe
     SweepPointFigures figures;
     figures.levelsDb.fill (floorDb);
     figures.levelsDb[0] = 0.0f;
+    figures.aliasDb.fill (floorDb);
 
     const auto frame = spectra.frameSize();
     const auto lastFrameBin = frame / 2;
@@ -450,6 +476,9 @@ SweepPointFigures measureSweepPoint (const ToneSpectra& spectra, const ToneProbe
 
         harmonicPower += power;
         figures.levelsDb[(size_t) h - 1] = ratioDb (std::sqrt (power + 1.0e-12), amplitude);
+
+        if (h <= HarmonicReadings::sweepHarmonics && h * centre > lastFrameBin)
+            figures.aliasDb[(size_t) h - 1] = ratioDb (std::sqrt (foldedBandPower (unexplained, frame, h * centre, halfWidth) + 1.0e-12), amplitude);
     }
 
     figures.thdPercent = (float) (std::sqrt (harmonicPower) * 100.0 / amplitude);
@@ -505,7 +534,6 @@ ResidualFigures measureResidualSpectrum (const ToneSpectra& spectra, float peakH
 {
     ResidualFigures figures;
     figures.slotDb.fill (floorDb);
-    figures.aliasDb.fill (floorDb);
 
     const auto type = probe.generatorType;
     const auto rate = probe.sampleRate;
@@ -531,16 +559,7 @@ ResidualFigures measureResidualSpectrum (const ToneSpectra& spectra, float peakH
     exclude (f.bin);
 
     for (int h = 2; h <= curveSizes::harmonics; ++h)
-    {
         exclude (std::min (h * f.bin, (double) lastBin));
-
-        if (type == ToneProbe::logSweep && h <= HarmonicReadings::sweepHarmonics && h * f.hz > rate * 0.5)
-        {
-            const auto aliasHz = limitToBand (aliasFrequencyHz (h * f.hz, rate), rate);
-            const auto power = toneLobePower (unexplained, binOf (aliasHz, rate)) + 1.0e-12;
-            figures.aliasDb[(size_t) h] = f.present ? ratioDb (std::sqrt (power), toneAmplitude) : floorDb;
-        }
-    }
 
     // The residual starts at 2 kHz, or 1.5 x the fundamental when that is higher. A bin takes
     // a slot only when it would read above the -120 dB floor.
@@ -675,7 +694,10 @@ void HarmonicAnalysis::takeSweepPoint (const SweepPointFigures& figures) noexcep
     toward (readings.sweepFundamentalDb[g], figures.fundamentalDbfs, sweepSmoothing);
 
     for (size_t k = 0; k < (size_t) HarmonicReadings::sweepHarmonics; ++k)
+    {
         toward (readings.sweepHarmonicDb[k][g], figures.levelsDb[k], sweepHarmonicSmoothing);
+        toward (readings.sweepAliasDb[k][g], figures.aliasDb[k], sweepHarmonicSmoothing);
+    }
 }
 
 void HarmonicAnalysis::analyseTwoToneImd (const ToneProbe& probe) noexcept
@@ -717,14 +739,6 @@ void HarmonicAnalysis::analyseResidualSpectrum (float peakHz, const ToneProbe& p
             readings.residualPeakHz[s] = 0.0f;
             readings.residualPeakDb[s] = floorDb;
         }
-    }
-
-    if (probe.generatorType == ToneProbe::logSweep)
-    {
-        const auto g = (size_t) nearestGridPoint (figures.fundamental.hz);
-
-        for (size_t k = 0; k < (size_t) HarmonicReadings::sweepHarmonics; ++k)
-            smoothToward (readings.sweepAliasDb[k][g], figures.aliasDb[k + 1], sweepHarmonicSmoothing);
     }
 }
 

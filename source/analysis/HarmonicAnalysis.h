@@ -165,6 +165,7 @@ struct SweepPointFigures
     float fundamentalDbfs = -120.0f;
     float thdPercent = 0.0f;
     std::array<float, curveSizes::harmonics> levelsDb {}; // harmonic 1 at 0, the rest -120..+12
+    std::array<float, HarmonicReadings::sweepHarmonics> aliasDb {}; // harmonics 1..7 folded from above Nyquist; -120 where nothing folds
     bool present = false; // the frame holds one stretch of the sweep (not its start or its return)
 };
 
@@ -195,7 +196,6 @@ struct ResidualFigures
     int slotsFilled = 0; // slots 0..slotsFilled-1 hold a bin, strongest first
     std::array<float, curveSizes::residualComponents> slotHz {};
     std::array<float, curveSizes::residualComponents> slotDb {}; // re the fundamental, -120..+12
-    std::array<float, HarmonicReadings::sweepHarmonics + 1> aliasDb {}; // by harmonic number, -120 where nothing folds
 };
 
 /**
@@ -214,7 +214,7 @@ SweepPointFigures measureSweepPoint (const ToneSpectra&, const ToneProbe&) noexc
 /** The eight products of the two-tone probe and their total. */
 TwoToneFigures measureTwoToneImd (const ToneSpectra&, const ToneProbe&) noexcept;
 
-/** Everything above the harmonics' neighbourhood, its six strongest bins, and during a log sweep the folded harmonics. */
+/** Everything above the harmonics' neighbourhood and its six strongest bins. */
 ResidualFigures measureResidualSpectrum (const ToneSpectra&, float peakHz, const ToneProbe&) noexcept;
 
 /** A harmonic's level re the fundamental as a percentage of it: 0 at -100 dB or lower, at most 100. */
@@ -254,7 +254,7 @@ public:
     /** The eight products of the two-tone probe and their total. */
     void analyseTwoToneImd (const ToneProbe&) noexcept;
 
-    /** Everything above the harmonics' neighbourhood, its six strongest bins, and during a log sweep the folded harmonics. */
+    /** Everything above the harmonics' neighbourhood and its six strongest bins. */
     void analyseResidualSpectrum (float peakHz, const ToneProbe&) noexcept;
 
     /** The figures of the analyser that does not run this hop fall by 0.12 toward their initial values. */

@@ -389,6 +389,61 @@ TEST (HarmonicAnalysis, LogSweepFoldsHarmonicsAboveHalfTheRate)
     EXPECT_EQ (r.sweepFundamentalDb[g - 1], -120.0f) << "only the grid point the tone lies on";
 }
 
+TEST (HarmonicAnalysis, LogSweepReadsFoldedHarmonicsFromEachFrame)
+{
+    // A -6 dBFS sweep, played once through x + 0.2 x^3: harmonic 3 at 0.2 x 0.5^3 / 4 over the
+    // fundamental's 0.5 + 0.75 x 0.2 x 0.5^3, -38.4 dB, below 8 kHz where it lies and above where
+    // it folds to 48 kHz less 3 f, read over three times the stretch the frame's sweep covers.
+    constexpr double rate = 48000.0, level = 0.5;
+    const auto harmonic3Db = dbOf (0.2 * level * level * level / 4.0 / (level + 0.75 * 0.2 * level * level * level));
+
+    for (const auto seconds : { 3.0, 10.0 })
+    {
+        const Signal sweep = [seconds] (int n)
+        {
+            const auto t = n / rate;
+            return t >= seconds ? 0.0 : level * std::sin (twoPi * 20.0 * seconds / std::log (1000.0) * (std::pow (1000.0, t / seconds) - 1.0));
+        };
+
+        ProbeRun run (rate, logSweepType, 1000.0);
+        const auto& r = run.feed (sweep, curve ([] (double x)
+                                             { return x + 0.2 * x * x * x; }),
+            seconds + 0.1);
+        int inBand = 0, folded = 0;
+
+        for (int g = 0; g < curveSizes::frequencyGrid; ++g)
+        {
+            const auto hz = gridFrequencyHz (g);
+            const auto where = ::testing::Message() << seconds << " s at " << hz << " Hz";
+
+            if (r.sweepFundamentalDb[(size_t) g] <= -120.0f)
+                continue;
+
+            // Harmonic 2 has nothing to fold, until near the top harmonic 3 folds onto its place.
+            if (hz <= 15000.0)
+                EXPECT_LE (r.sweepAliasDb[1][(size_t) g], -90.0f) << "harmonic 2, " << where;
+
+            // Away from where the folded harmonic meets the fundamental's stretch (12 kHz). A slow
+            // sweep's frame reads its harmonic up to 0.5 dB low: the tails of three times its
+            // stretch reach a little beyond the band.
+            if (hz >= 2000.0 && hz <= 7500.0)
+            {
+                ++inBand;
+                EXPECT_NEAR (r.sweepHarmonicDb[2][(size_t) g], harmonic3Db, 0.75) << where;
+                EXPECT_EQ (r.sweepAliasDb[2][(size_t) g], -120.0f) << where;
+            }
+            else if ((hz >= 8500.0 && hz <= 11000.0) || (hz >= 13000.0 && hz <= 15000.0))
+            {
+                ++folded;
+                EXPECT_NEAR (r.sweepAliasDb[2][(size_t) g], harmonic3Db, 0.75) << where;
+            }
+        }
+
+        EXPECT_GE (inBand, 25) << seconds;
+        EXPECT_GE (folded, 8) << seconds;
+    }
+}
+
 TEST (HarmonicAnalysis, LogSweepThroughALinearPathLeavesTheDistortionCurvesClean)
 {
     // 20 Hz to 20 kHz in 3 s through -6 dB: with a 10-sample delay uncompensated each frame
