@@ -32,6 +32,24 @@ struct MonoReader
     const float* first;
     const float* second;
 };
+
+bool readsPartnerBlock (const LiveAnalysisContext& context) noexcept
+{
+    return context.traceMode == LiveAnalysisContext::linkedRecorderMode && context.partnerValid
+           && context.partnerSampleCount > 0 && context.partnerSamples != nullptr;
+}
+
+/** The recorder plays nothing itself: what it measures is its partner's probe, a log sweep's hold and curves included. */
+LiveAnalysisContext withProbeInForce (const LiveAnalysisContext& context) noexcept
+{
+    if (! readsPartnerBlock (context))
+        return context;
+
+    auto resolved = context;
+    resolved.generatorType = context.partnerGeneratorType;
+    resolved.generatorFrequencyHz = context.partnerGeneratorFrequencyHz;
+    return resolved;
+}
 } // namespace
 
 //==============================================================================
@@ -120,8 +138,9 @@ void LiveAnalysis::reset() noexcept
 }
 
 //==============================================================================
-bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured, const LiveAnalysisContext& context) noexcept
+bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured, const LiveAnalysisContext& given) noexcept
 {
+    const auto context = withProbeInForce (given);
     const auto n = juce::jmin (reference.getNumSamples(), measured.getNumSamples());
     blockTaken = n >= 1;
     partnerWindowUsed = false;
@@ -133,8 +152,7 @@ bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce
     auto partnerStart = n;
     auto partnerSkip = 0;
 
-    if (context.traceMode == LiveAnalysisContext::linkedRecorderMode && context.partnerValid
-        && context.partnerSampleCount > 0 && context.partnerSamples != nullptr)
+    if (readsPartnerBlock (context))
     {
         partnerStart = juce::jmax (n - context.partnerSampleCount, 0);
         partnerSkip = juce::jmax (context.partnerSampleCount - n, 0); // a partner block longer than ours: its end lines up

@@ -27,10 +27,12 @@ struct LiveAnalysisContext
     bool capturing = false; // a full trace runs or the target is classified Time-Based
     int traceMode = 0;
 
-    // The linked partner's latest mono samples, used in the recorder role.
+    // The linked partner's latest mono samples and the probe its generator plays, used in the recorder role.
     bool partnerValid = false;
     int partnerSampleCount = 0;
     const float* partnerSamples = nullptr;
+    int partnerGeneratorType = 0;
+    float partnerGeneratorFrequencyHz = 1000.0f;
 
     int generatorType = 0; // in force
     float generatorFrequencyHz = 1000.0f; // in force
@@ -140,7 +142,8 @@ public:
 
     /**
         Takes in one block, up to its readings. Returns false, changing nothing, when either
-        buffer is empty. The link exchange goes between this and completeBlock().
+        buffer is empty. The link exchange goes between this and completeBlock(). In the
+        recorder role with a partner, the block is read as the partner's probe.
     */
     bool ingest (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured, const LiveAnalysisContext& context) noexcept;
 
