@@ -21,20 +21,10 @@ constexpr double lobeHalfWidthBins = 3.0;
 // Summed bin power of a full-scale sine through the normalised Hann window (mean 1, mean
 // square 1.5): frame^2 x 1.5 / 4. Absolute levels are read against it, so a full-scale sine
 // reads 0 dBFS.
-constexpr double fullScalePowerOf (int frame) noexcept
-{
-    return 0.375 * frame * frame;
-}
-
-constexpr double fullScaleSinePower = fullScalePowerOf (hopSizes::frame);
+constexpr double fullScaleSinePower = 0.375 * hopSizes::frame * hopSizes::frame;
 
 // A fundamental weaker than -120 dBFS is no tone: nothing is read relative to it.
-constexpr double silentPowerOf (int frame) noexcept
-{
-    return fullScalePowerOf (frame) * 1.0e-12;
-}
-
-constexpr double silentTonePower = silentPowerOf (hopSizes::frame);
+constexpr double silentTonePower = fullScaleSinePower * 1.0e-12;
 
 // The second tone of the two-tone probe: 60 Hz for a 7 kHz first tone.
 constexpr double secondToneRatio = 0.008571428;
@@ -175,13 +165,11 @@ ToneFundamental findFundamental (const ToneSpectra& spectra, float hz, const Ton
 } // namespace
 
 //==============================================================================
-ToneSpectra::ToneSpectra (int frameSize)
-    : frame (frameSize)
-    , lastBin (frameSize / 2)
-    , measuredPower ((size_t) lastBin + 1, 0.0f)
-    , unexplainedPower ((size_t) lastBin + 1, 0.0f)
-    , frameReferencePower ((size_t) lastBin + 1, 0.0f)
-    , frameUnexplainedPower ((size_t) lastBin + 1, 0.0f)
+ToneSpectra::ToneSpectra()
+    : measuredPower ((size_t) hopSizes::bins, 0.0f)
+    , unexplainedPower ((size_t) hopSizes::bins, 0.0f)
+    , frameReferencePower ((size_t) hopSizes::bins, 0.0f)
+    , frameUnexplainedPower ((size_t) hopSizes::bins, 0.0f)
 {
 }
 
@@ -217,7 +205,7 @@ void ToneSpectra::takeFrame (const std::complex<float>* reference, const std::co
     const auto rate = probe.sampleRate;
     const auto first = limitToBand (probe.frequencyHz, rate);
     const auto second = limitToBand (first * secondToneRatio, rate);
-    const auto split = juce::jlimit (0, lastBin - 1, (int) std::floor ((first + second) * 0.5 * frame / rate));
+    const auto split = juce::jlimit (0, lastBin - 1, (int) std::floor ((binOf (first, rate) + binOf (second, rate)) * 0.5));
 
     removeExplainedPart (0, split, reference, measured, probe.averaging);
     removeExplainedPart (split + 1, lastBin, reference, measured, probe.averaging);
@@ -245,14 +233,14 @@ void ToneSpectra::removeExplainedPart (int lo, int hi, const std::complex<float>
 
     std::complex<double> gain, offset;
 
-    if (referencePower >= silentPowerOf (frame))
+    if (referencePower >= silentTonePower)
     {
         gain = std::complex<double> (crossRe, crossIm) / referencePower;
 
         if (lo == 0 && hi >= 1)
         {
             // The normalised Hann window turns a constant c into c N at bin 0 and -c N / 2 at bin 1.
-            const double n = frame;
+            constexpr double n = hopSizes::frame;
             const auto dcPower = n * n * 1.25;
             const auto r0 = std::complex<double> (reference[0]), r1 = std::complex<double> (reference[1]);
             const auto m0 = std::complex<double> (measured[0]), m1 = std::complex<double> (measured[1]);
@@ -293,7 +281,7 @@ void ToneSpectra::removeExplainedPart (int lo, int hi, const std::complex<float>
 
     if (lo == 0 && hi >= 1 && offset != std::complex<double>())
     {
-        const double n = frame;
+        constexpr double n = hopSizes::frame;
 
         for (int k = 0; k <= 1; ++k)
         {
@@ -349,17 +337,16 @@ HarmonicSeriesFigures measureHarmonicSeries (const ToneSpectra& spectra, float p
 namespace
 {
 /** Power of the part of the band `centre` +- `halfWidth` bins that lies above frame/2, where sampling folds it back into 0..frame/2. */
-double foldedBandPower (const float* power, int frame, double centre, double halfWidth) noexcept
+double foldedBandPower (const float* power, double centre, double halfWidth) noexcept
 {
-    const auto last = frame / 2;
-    const auto lo = std::max (last + 1, (int) std::floor (centre - halfWidth) + 1);
+    const auto lo = std::max (lastBin + 1, (int) std::floor (centre - halfWidth) + 1);
     const auto hi = (int) std::ceil (centre + halfWidth) - 1;
-    std::array<bool, hopSizes::longBins> counted {};
+    std::array<bool, hopSizes::bins> counted {};
     double sum = 0.0;
 
     for (int k = lo; k <= hi; ++k)
     {
-        const auto folded = (size_t) aliasFrequencyHz (k, frame); // bins fold at frame/2 as hertz at rate/2
+        const auto folded = (size_t) aliasFrequencyHz (k, hopSizes::frame); // bins fold at frame/2 as hertz at rate/2
 
         if (! counted[folded])
             sum += power[folded];
@@ -375,31 +362,30 @@ SweepStretch measureSweepStretch (const ToneSpectra& spectra) noexcept
 {
     SweepStretch stretch;
     const auto* reference = spectra.frameReference();
-    const auto last = spectra.frameSize() / 2;
     double moment = 0.0;
 
     // The frame's mean-square frequency over both sides of the spectrum (bins 0 and frame/2 have
     // no mirror, so they count half), less the Hann lobe's own spread of 1/3 bin^2: a tone near
     // DC, whose lobe meets its image, is not placed above where it is.
-    for (int k = 0; k <= last; ++k)
+    for (int k = 0; k <= lastBin; ++k)
     {
-        const auto weight = (k == 0 || k == last ? 0.5 : 1.0) * reference[k];
+        const auto weight = (k == 0 || k == lastBin ? 0.5 : 1.0) * reference[k];
         stretch.power += weight;
         moment += (double) k * k * weight;
     }
 
-    if (! (stretch.power >= silentPowerOf (spectra.frameSize())))
+    if (! (stretch.power >= silentTonePower))
         return stretch;
 
     // The bins between the reference's 0.5 % tails.
     stretch.centreBin = std::sqrt (std::max (moment / stretch.power - 1.0 / 3.0, 0.0));
-    stretch.lastBin = last;
+    stretch.lastBin = lastBin;
     double cumulative = 0.0;
 
-    for (int k = 0; k <= last; ++k)
+    for (int k = 0; k <= lastBin; ++k)
     {
         const auto before = cumulative;
-        cumulative += (k == 0 || k == last ? 0.5 : 1.0) * reference[k];
+        cumulative += (k == 0 || k == lastBin ? 0.5 : 1.0) * reference[k];
 
         if (before < stretch.power * 0.005 && cumulative >= stretch.power * 0.005)
             stretch.firstBin = k;
@@ -418,12 +404,9 @@ SweepPointFigures measureSweepPoint (const ToneSpectra& spectra, const ToneProbe
     figures.levelsDb[0] = 0.0f;
     figures.aliasDb.fill (floorDb);
 
-    const auto frame = spectra.frameSize();
-    const auto lastFrameBin = frame / 2;
-    const auto fullScale = fullScalePowerOf (frame);
     const auto sweep = measureSweepStretch (spectra);
 
-    if (! (sweep.power >= silentPowerOf (frame)) || ! (probe.sampleRate > 0.0))
+    if (! (sweep.power >= silentTonePower) || ! (probe.sampleRate > 0.0))
         return figures;
 
     // The stretch of the sweep within the frame, less a steady tone's own lobe.
@@ -439,31 +422,31 @@ SweepPointFigures measureSweepPoint (const ToneSpectra& spectra, const ToneProbe
     // peak says: its stretch is not where its centre puts it.
     const auto peak = (double) spectra.frameReferencePeak();
 
-    if (peak > 0.0 && std::sqrt (sweep.power / fullScale) < 0.95 * peak)
+    if (peak > 0.0 && std::sqrt (sweep.power / fullScaleSinePower) < 0.95 * peak)
         return figures;
 
-    figures.hz = centre * probe.sampleRate / frame;
+    figures.hz = centre * probe.sampleRate / hopSizes::frame;
     figures.present = true;
 
-    if (spectra.frameExplained() < silentPowerOf (frame))
+    if (spectra.frameExplained() < silentTonePower)
         return figures; // nothing of the sweep came through: the floor
 
     // The fundamental's level: the gain times the sweep's peak where the frame's peak is known,
     // which a frame only partly filled or a tone of a cycle or two does not bias; else its power.
     const auto amplitude = std::sqrt (spectra.frameExplained());
-    const auto level = peak > 0.0 ? spectra.frameGain() * peak : amplitude / std::sqrt (fullScale);
+    const auto level = peak > 0.0 ? spectra.frameGain() * peak : amplitude / std::sqrt (fullScaleSinePower);
     figures.fundamentalDbfs = juce::jlimit (-120.0f, 24.0f, (float) (20.0 * std::log10 (std::max (level, 1.0e-9))));
 
     // Harmonic h covers h times the stretch; where the stretches of neighbours meet, each bin counts once.
     const auto* unexplained = spectra.frameUnexplained();
-    std::array<bool, hopSizes::longBins> counted {};
+    std::array<bool, hopSizes::bins> counted {};
     double harmonicPower = 0.0;
 
     for (int h = 2; h <= curveSizes::harmonics; ++h)
     {
         const auto halfWidth = h * stretch + lobeHalfWidthBins;
         const auto lo = std::max (1, (int) std::floor (h * centre - halfWidth) + 1);
-        const auto hi = std::min (lastFrameBin, (int) std::ceil (h * centre + halfWidth) - 1);
+        const auto hi = std::min (lastBin, (int) std::ceil (h * centre + halfWidth) - 1);
         double power = 0.0;
 
         for (int k = lo; k <= hi; ++k)
@@ -477,8 +460,8 @@ SweepPointFigures measureSweepPoint (const ToneSpectra& spectra, const ToneProbe
         harmonicPower += power;
         figures.levelsDb[(size_t) h - 1] = ratioDb (std::sqrt (power + 1.0e-12), amplitude);
 
-        if (h <= HarmonicReadings::sweepHarmonics && h * centre > lastFrameBin)
-            figures.aliasDb[(size_t) h - 1] = ratioDb (std::sqrt (foldedBandPower (unexplained, frame, h * centre, halfWidth) + 1.0e-12), amplitude);
+        if (h <= HarmonicReadings::sweepHarmonics && h * centre > lastBin)
+            figures.aliasDb[(size_t) h - 1] = ratioDb (std::sqrt (foldedBandPower (unexplained, h * centre, halfWidth) + 1.0e-12), amplitude);
     }
 
     figures.thdPercent = (float) (std::sqrt (harmonicPower) * 100.0 / amplitude);
@@ -627,9 +610,9 @@ bool HarmonicAnalysis::wantsLongFrame (const ToneProbe& probe) const noexcept
 
 void HarmonicAnalysis::takeLongFrame (const std::complex<float>* reference, const std::complex<float>* measured, const ToneProbe& probe) noexcept
 {
-    auto single = probe;
-    single.averaging = 0.0f; // only the frame itself is read
-    longSpectra.takeFrame (reference, measured, single);
+    longProbe = probe;
+    longProbe.averaging = 0.0f; // only the frame itself is read
+    longSpectra.takeFrame (reference, measured, longProbe);
     longFrameTaken = true;
 }
 
@@ -659,7 +642,7 @@ void HarmonicAnalysis::gatherSweepPoints (const ToneProbe& probe) noexcept
 
     if (longFrameTaken)
     {
-        const auto low = measureSweepPoint (longSpectra, probe);
+        const auto low = measureSweepPoint (longSpectra, longProbe);
 
         if (low.hz < switchHz)
             takeSweepPoint (low);

@@ -92,10 +92,7 @@ double aliasFrequencyHz (double harmonicHz, double sampleRate) noexcept;
 class ToneSpectra
 {
 public:
-    /** For frames of `frameSize` samples (a power of two, hopSizes::frame or hopSizes::longFrame). */
-    explicit ToneSpectra (int frameSize = hopSizes::frame);
-
-    int frameSize() const noexcept { return frame; }
+    ToneSpectra();
 
     void reset() noexcept;
 
@@ -121,7 +118,6 @@ public:
 private:
     void removeExplainedPart (int lo, int hi, const std::complex<float>* reference, const std::complex<float>* measured, float averaging) noexcept;
 
-    int frame, lastBin;
     std::vector<float> measuredPower; // bins 0..frame/2
     std::vector<float> unexplainedPower;
     std::vector<float> frameReferencePower, frameUnexplainedPower;
@@ -245,7 +241,10 @@ public:
     */
     bool wantsLongFrame (const ToneProbe&) const noexcept;
 
-    /** The hop's frames of hopSizes::longFrame samples, ending where takeFrame()'s end; read by the next analyseHarmonicSeries() only. */
+    /**
+        The hop's span of hopSizes::longFrame samples, ending where takeFrame()'s frames end, as
+        bins of its averaged frames; `probe` says their rate. Read by the next analyseHarmonicSeries() only.
+    */
     void takeLongFrame (const std::complex<float>* reference, const std::complex<float>* measured, const ToneProbe&) noexcept;
 
     /** Harmonics 1..10, THD and THD+N, and during a log sweep the distortion curves; `peakHz` is the hop's strongest frequency. */
@@ -269,7 +268,8 @@ private:
 
     HarmonicReadings readings;
     ToneSpectra spectra;
-    ToneSpectra longSpectra { hopSizes::longFrame };
+    ToneSpectra longSpectra;
+    ToneProbe longProbe; // of the averaged frames
     bool longFrameTaken = false; // this hop
     std::array<bool, curveSizes::frequencyGrid> sweepPointRead {}; // a point's first reading is taken as it is
 

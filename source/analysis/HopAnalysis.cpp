@@ -77,17 +77,16 @@ int lagNearestZeroAmongBest (const double* correlation, double best, int maxLag)
 } // namespace
 
 //==============================================================================
-FramePairTransform::FramePairTransform (int order)
-    : size (1 << order)
-    , fft (order)
-    , window ((size_t) size, juce::dsp::WindowingFunction<float>::hann, true)
-    , packed ((size_t) size)
-    , spectrum ((size_t) size)
+FramePairTransform::FramePairTransform()
+    : packed ((size_t) hopSizes::frame)
+    , spectrum ((size_t) hopSizes::frame)
 {
 }
 
 void FramePairTransform::transform (float* frameA, float* frameB, std::complex<float>* binsA, std::complex<float>* binsB) noexcept
 {
+    constexpr int size = hopSizes::frame;
+
     window.multiplyWithWindowingTable (frameA, (size_t) size);
     window.multiplyWithWindowingTable (frameB, (size_t) size);
 
@@ -98,7 +97,7 @@ void FramePairTransform::transform (float* frameA, float* frameB, std::complex<f
 
     // X = FFT (a + ib) with a and b real: A(k) = (X(k) + conj X(N-k)) / 2, B(k) = (X(k) - conj X(N-k)) / 2i,
     // written out: dividing by 2i swaps the parts, so no product with zero is taken.
-    for (int k = 0; k <= size / 2; ++k)
+    for (int k = 0; k < hopSizes::bins; ++k)
     {
         const auto x = spectrum[(size_t) k];
         const auto y = spectrum[(size_t) ((size - k) & (size - 1))];
@@ -388,14 +387,24 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
 
 void LiveAnalysis::takeLongSweepFrame (const LiveAnalysisContext& context, const ToneProbe& probe) noexcept
 {
-    // Lined up as the hop's frames are, and ending where they end.
+    // Lined up as the hop's frames are, and ending where they end; the reference's peak from
+    // the samples themselves. The hop's frames are free again: they take the averaged span.
     const auto shift = measuredFrameShift (context);
     copyRingTail (rings.reference.data(), SpectrumRings::size, rings.writeIndex, std::max (shift, 0), longFrameA.data(), hopSizes::longFrame);
     copyRingTail (rings.measured.data(), SpectrumRings::size, rings.writeIndex, std::max (-shift, 0), longFrameB.data(), hopSizes::longFrame);
     const auto range = juce::FloatVectorOperations::findMinAndMax (longFrameA.data(), hopSizes::longFrame);
-    longTransform.transform (longFrameA.data(), longFrameB.data(), longBinsA.data(), longBinsB.data());
+
+    constexpr int d = hopSizes::longDecimation;
+    for (int i = 0; i < hopSizes::frame; ++i)
+    {
+        frameA[(size_t) i] = (longFrameA[(size_t) (d * i)] + longFrameA[(size_t) (d * i + 1)] + longFrameA[(size_t) (d * i + 2)] + longFrameA[(size_t) (d * i + 3)]) * 0.25f;
+        frameB[(size_t) i] = (longFrameB[(size_t) (d * i)] + longFrameB[(size_t) (d * i + 1)] + longFrameB[(size_t) (d * i + 2)] + longFrameB[(size_t) (d * i + 3)]) * 0.25f;
+    }
+
+    transform.transform (frameA.data(), frameB.data(), longBinsA.data(), longBinsB.data());
 
     auto longProbe = probe;
+    longProbe.sampleRate = probe.sampleRate / d;
     longProbe.referencePeak = juce::jmax (-range.getStart(), range.getEnd());
     harmonics.takeLongFrame (longBinsA.data(), longBinsB.data(), longProbe);
 }

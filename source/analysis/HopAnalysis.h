@@ -19,36 +19,34 @@ constexpr int hop = 512;
 constexpr int maxStereoLag = 64;
 
 /**
-    The longer frame a log sweep's lowest passage is read from: at 20 Hz a 2048-sample frame
-    holds less than a cycle and cannot tell harmonic 2 from the fundamental's lobe.
+    The span a log sweep's lowest passage is read from: at 20 Hz a 2048-sample frame holds
+    less than a cycle and cannot tell harmonic 2 from the fundamental's lobe. The span is read
+    as a frame of every `longDecimation` samples averaged: bins as narrow as a transform of the
+    whole span would give, for the cost of the hop's own transform. The passage and its first
+    seven harmonics lie far below where the averaging takes anything away.
 */
-constexpr int longFftOrder = 13;
-constexpr int longFrame = 1 << longFftOrder;
-constexpr int longBins = longFrame / 2 + 1;
+constexpr int longDecimation = 4;
+constexpr int longFrame = frame * longDecimation;
 
 static_assert (frame == 2048 && bins == 1025);
 static_assert (frame % hop == 0);
-static_assert (longFrame > frame);
 } // namespace hopSizes
 
 /**
-    Forward transforms of two real frames of 2^order samples through one complex transform,
-    each frame multiplied by a normalised Hann window first. Everything is sized at construction.
+    Forward transforms of two real frames through one complex transform, each frame
+    multiplied by a normalised Hann window first. Everything is sized at construction.
 */
 class FramePairTransform
 {
 public:
-    explicit FramePairTransform (int order = hopSizes::fftOrder);
+    FramePairTransform();
 
-    int getFrameSize() const noexcept { return size; }
-
-    /** Windows `frameA` and `frameB` (getFrameSize() samples each) in place and writes bins 0..size/2 of each. */
+    /** Windows `frameA` and `frameB` (hopSizes::frame samples each) in place and writes bins 0..frame/2 of each. */
     void transform (float* frameA, float* frameB, std::complex<float>* binsA, std::complex<float>* binsB) noexcept;
 
 private:
-    int size;
-    ComplexTransform fft;
-    juce::dsp::WindowingFunction<float> window;
+    ComplexTransform fft { hopSizes::fftOrder };
+    juce::dsp::WindowingFunction<float> window { (size_t) hopSizes::frame, juce::dsp::WindowingFunction<float>::hann, true };
     std::vector<std::complex<float>> packed, spectrum;
 };
 

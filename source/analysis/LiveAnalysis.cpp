@@ -85,8 +85,8 @@ LiveAnalysis::LiveAnalysis()
     , binsB ((size_t) hopSizes::bins)
     , longFrameA ((size_t) hopSizes::longFrame)
     , longFrameB ((size_t) hopSizes::longFrame)
-    , longBinsA ((size_t) hopSizes::longBins)
-    , longBinsB ((size_t) hopSizes::longBins)
+    , longBinsA ((size_t) hopSizes::bins)
+    , longBinsB ((size_t) hopSizes::bins)
 {
     for (auto* ring : { &rings.reference, &rings.measured, &rings.measuredLeft, &rings.measuredRight })
         ring->resize ((size_t) SpectrumRings::size);

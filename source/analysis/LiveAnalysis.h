@@ -94,7 +94,7 @@ struct ScopeRings
 
 /**
     The last samples of the signals the spectra are taken from, all written at one index: a
-    long frame, and a frame's worth more so that a latent measured signal's frame is lined up
+    log sweep's long span, and a frame's worth more so that a latent measured signal's frames are lined up
     with the reference that went into it without wrapping round.
 */
 struct SpectrumRings
@@ -210,8 +210,7 @@ private:
     float referenceFramePeak = 0.0f; // of the hop's reference frame, before its window
     std::vector<std::complex<float>> binsA, binsB;
 
-    // The long frame of a log sweep's low passage, taken only while the sweep is there.
-    FramePairTransform longTransform { hopSizes::longFftOrder };
+    // The long span of a log sweep's low passage, taken only while the sweep is there.
     std::vector<float> longFrameA, longFrameB;
     std::vector<std::complex<float>> longBinsA, longBinsB;
 
