@@ -119,7 +119,9 @@ juce::Result HostedBrivolan::loadFixtureAsA()
 
 juce::Result HostedBrivolan::startTrace()
 {
-    return clickInEditor (analyzeButtonCentre, isTraceRunning, "a running trace in the trace's files");
+    // The editor closes as soon as the trace runs: each further tick would render half its
+    // interval of the program, and the timed blocks need most of it still to play.
+    return clickInEditor (analyzeButtonCentre, isTraceRunning, "a running trace in the trace's files", 0);
 }
 
 juce::Result HostedBrivolan::checkTraceRunning()
@@ -129,7 +131,7 @@ juce::Result HostedBrivolan::checkTraceRunning()
     return clickInEditor ({}, isTraceRunning, "a running trace in the trace's files");
 }
 
-juce::Result HostedBrivolan::clickInEditor (std::optional<juce::Point<int>> position, const std::function<bool()>& done, const juce::String& what)
+juce::Result HostedBrivolan::clickInEditor (std::optional<juce::Point<int>> position, const std::function<bool()>& done, const juce::String& what, int settleMs)
 {
     if (plugin == nullptr)
         return juce::Result::fail (loadError);
@@ -157,7 +159,8 @@ juce::Result HostedBrivolan::clickInEditor (std::optional<juce::Point<int>> posi
     const auto happened = waitFor (done, 10000);
 
     // What the click set off finishes in the editor: the chooser's answer is read on its next timer tick.
-    runMessageLoop (1000);
+    if (settleMs > 0)
+        runMessageLoop (settleMs);
 
     // What the screen showed, beside the executable, for a click that set nothing off.
     if (! happened)

@@ -56,7 +56,7 @@ private:
     PluginHost host;
     std::unique_ptr<juce::AudioPluginInstance> plugin;
 
-    /** Opens the editor, clicks at `position` in it if given, and waits for `done` with the editor open. */
-    juce::Result clickInEditor (std::optional<juce::Point<int>> position, const std::function<bool()>& done, const juce::String& what);
+    /** Opens the editor, clicks at `position` in it if given, waits for `done` with the editor open, then lets it settle for `settleMs`. */
+    juce::Result clickInEditor (std::optional<juce::Point<int>> position, const std::function<bool()>& done, const juce::String& what, int settleMs = 1000);
 };
 } // namespace bench

@@ -33,6 +33,11 @@ constexpr double secondToneRatio = 0.008571428;
 // product than that reads their lobes, not itself (60 Hz apart at 48 kHz is 2.56 bins).
 constexpr double resolvableBins = 2.0;
 
+// Below this many bins of the hop's frame a sweep's harmonic 2 lies within the fundamental's
+// window lobe: the long frame reads the sweep curves there, and is taken while the hop's frame
+// lies below twice as many bins (the long frame's centre trails the hop's).
+constexpr double longFrameBelowBins = 3.0;
+
 constexpr float harmonicSmoothing = 0.2f;
 constexpr float readingSmoothing = 0.16f;
 constexpr float sweepSmoothing = 0.26f;
@@ -329,14 +334,35 @@ HarmonicSeriesFigures measureHarmonicSeries (const ToneSpectra& spectra, float p
     return figures;
 }
 
-SweepPointFigures measureSweepPoint (const ToneSpectra& spectra, const ToneProbe& probe) noexcept
+namespace
 {
-    SweepPointFigures figures;
-    figures.levelsDb.fill (floorDb);
-    figures.levelsDb[0] = 0.0f;
+/** Power of the part of the band `centre` +- `halfWidth` bins that lies above frame/2, where sampling folds it back into 0..frame/2. */
+double foldedBandPower (const float* power, double centre, double halfWidth) noexcept
+{
+    const auto lo = std::max (lastBin + 1, (int) std::floor (centre - halfWidth) + 1);
+    const auto hi = (int) std::ceil (centre + halfWidth) - 1;
+    std::array<bool, hopSizes::bins> counted {};
+    double sum = 0.0;
 
+    for (int k = lo; k <= hi; ++k)
+    {
+        const auto folded = (size_t) aliasFrequencyHz (k, hopSizes::frame); // bins fold at frame/2 as hertz at rate/2
+
+        if (! counted[folded])
+            sum += power[folded];
+
+        counted[folded] = true;
+    }
+
+    return sum;
+}
+} // namespace
+
+SweepStretch measureSweepStretch (const ToneSpectra& spectra) noexcept
+{
+    SweepStretch stretch;
     const auto* reference = spectra.frameReference();
-    double total = 0.0, moment = 0.0;
+    double moment = 0.0;
 
     // The frame's mean-square frequency over both sides of the spectrum (bins 0 and frame/2 have
     // no mirror, so they count half), less the Hann lobe's own spread of 1/3 bin^2: a tone near
@@ -344,17 +370,16 @@ SweepPointFigures measureSweepPoint (const ToneSpectra& spectra, const ToneProbe
     for (int k = 0; k <= lastBin; ++k)
     {
         const auto weight = (k == 0 || k == lastBin ? 0.5 : 1.0) * reference[k];
-        total += weight;
+        stretch.power += weight;
         moment += (double) k * k * weight;
     }
 
-    if (! (total >= silentTonePower) || ! (probe.sampleRate > 0.0))
-        return figures;
+    if (! (stretch.power >= silentTonePower))
+        return stretch;
 
-    // The stretch of the sweep within the frame: the bins between the reference's 0.5 % tails,
-    // less a steady tone's own lobe.
-    const auto centre = std::sqrt (std::max (moment / total - 1.0 / 3.0, 0.0));
-    int first = 0, last = lastBin;
+    // The bins between the reference's 0.5 % tails.
+    stretch.centreBin = std::sqrt (std::max (moment / stretch.power - 1.0 / 3.0, 0.0));
+    stretch.lastBin = lastBin;
     double cumulative = 0.0;
 
     for (int k = 0; k <= lastBin; ++k)
@@ -362,25 +387,42 @@ SweepPointFigures measureSweepPoint (const ToneSpectra& spectra, const ToneProbe
         const auto before = cumulative;
         cumulative += (k == 0 || k == lastBin ? 0.5 : 1.0) * reference[k];
 
-        if (before < total * 0.005 && cumulative >= total * 0.005)
-            first = k;
+        if (before < stretch.power * 0.005 && cumulative >= stretch.power * 0.005)
+            stretch.firstBin = k;
 
-        if (before < total * 0.995 && cumulative >= total * 0.995)
-            last = k;
+        if (before < stretch.power * 0.995 && cumulative >= stretch.power * 0.995)
+            stretch.lastBin = k;
     }
 
-    const auto stretch = std::max (0.0, (last - first) * 0.5 - 2.0);
+    return stretch;
+}
+
+SweepPointFigures measureSweepPoint (const ToneSpectra& spectra, const ToneProbe& probe) noexcept
+{
+    SweepPointFigures figures;
+    figures.levelsDb.fill (floorDb);
+    figures.levelsDb[0] = 0.0f;
+    figures.aliasDb.fill (floorDb);
+
+    const auto sweep = measureSweepStretch (spectra);
+
+    if (! (sweep.power >= silentTonePower) || ! (probe.sampleRate > 0.0))
+        return figures;
+
+    // The stretch of the sweep within the frame, less a steady tone's own lobe.
+    const auto centre = sweep.centreBin;
+    const auto stretch = std::max (0.0, (sweep.lastBin - sweep.firstBin) * 0.5 - 2.0);
 
     // A frame that holds no one stretch of a sweep (its start from silence, or its return from
     // the top to the bottom) spreads over much of the spectrum: it says nothing of one frequency.
-    if (last - first > std::max (8.0, 0.5 * centre))
+    if (sweep.lastBin - sweep.firstBin > std::max (8.0, 0.5 * centre))
         return figures;
 
     // A frame the sweep fills only in part (its start from silence) holds less power than its
     // peak says: its stretch is not where its centre puts it.
     const auto peak = (double) spectra.frameReferencePeak();
 
-    if (peak > 0.0 && std::sqrt (total / fullScaleSinePower) < 0.8 * peak)
+    if (peak > 0.0 && std::sqrt (sweep.power / fullScaleSinePower) < 0.95 * peak)
         return figures;
 
     figures.hz = centre * probe.sampleRate / hopSizes::frame;
@@ -417,6 +459,9 @@ SweepPointFigures measureSweepPoint (const ToneSpectra& spectra, const ToneProbe
 
         harmonicPower += power;
         figures.levelsDb[(size_t) h - 1] = ratioDb (std::sqrt (power + 1.0e-12), amplitude);
+
+        if (h <= HarmonicReadings::sweepHarmonics && h * centre > lastBin)
+            figures.aliasDb[(size_t) h - 1] = ratioDb (std::sqrt (foldedBandPower (unexplained, h * centre, halfWidth) + 1.0e-12), amplitude);
     }
 
     figures.thdPercent = (float) (std::sqrt (harmonicPower) * 100.0 / amplitude);
@@ -472,7 +517,6 @@ ResidualFigures measureResidualSpectrum (const ToneSpectra& spectra, float peakH
 {
     ResidualFigures figures;
     figures.slotDb.fill (floorDb);
-    figures.aliasDb.fill (floorDb);
 
     const auto type = probe.generatorType;
     const auto rate = probe.sampleRate;
@@ -498,16 +542,7 @@ ResidualFigures measureResidualSpectrum (const ToneSpectra& spectra, float peakH
     exclude (f.bin);
 
     for (int h = 2; h <= curveSizes::harmonics; ++h)
-    {
         exclude (std::min (h * f.bin, (double) lastBin));
-
-        if (type == ToneProbe::logSweep && h <= HarmonicReadings::sweepHarmonics && h * f.hz > rate * 0.5)
-        {
-            const auto aliasHz = limitToBand (aliasFrequencyHz (h * f.hz, rate), rate);
-            const auto power = toneLobePower (unexplained, binOf (aliasHz, rate)) + 1.0e-12;
-            figures.aliasDb[(size_t) h] = f.present ? ratioDb (std::sqrt (power), toneAmplitude) : floorDb;
-        }
-    }
 
     // The residual starts at 2 kHz, or 1.5 x the fundamental when that is higher. A bin takes
     // a slot only when it would read above the -120 dB floor.
@@ -559,7 +594,26 @@ void HarmonicAnalysis::reset() noexcept
 {
     readings = {};
     spectra.reset();
+    longSpectra.reset();
+    longFrameTaken = false;
     sweepPointRead = {};
+}
+
+bool HarmonicAnalysis::wantsLongFrame (const ToneProbe& probe) const noexcept
+{
+    if (probe.generatorType != ToneProbe::logSweep)
+        return false;
+
+    const auto stretch = measureSweepStretch (spectra);
+    return stretch.power > 0.0 && stretch.centreBin < 2.0 * longFrameBelowBins;
+}
+
+void HarmonicAnalysis::takeLongFrame (const std::complex<float>* reference, const std::complex<float>* measured, const ToneProbe& probe) noexcept
+{
+    longProbe = probe;
+    longProbe.averaging = 0.0f; // only the frame itself is read
+    longSpectra.takeFrame (reference, measured, longProbe);
+    longFrameTaken = true;
 }
 
 void HarmonicAnalysis::analyseHarmonicSeries (float peakHz, const ToneProbe& probe) noexcept
@@ -573,16 +627,35 @@ void HarmonicAnalysis::analyseHarmonicSeries (float peakHz, const ToneProbe& pro
     }
 
     if (probe.generatorType == ToneProbe::logSweep)
-        gatherSweepPoint (probe);
+        gatherSweepPoints (probe);
+
+    longFrameTaken = false;
 
     smoothToward (readings.thdReadingPercent, figures.thdPercent, readingSmoothing);
     smoothToward (readings.thdPlusNoiseReadingPercent, figures.thdPlusNoisePercent, readingSmoothing);
 }
 
-void HarmonicAnalysis::gatherSweepPoint (const ToneProbe& probe) noexcept
+void HarmonicAnalysis::gatherSweepPoints (const ToneProbe& probe) noexcept
 {
-    const auto figures = measureSweepPoint (spectra, probe);
+    // The long frame reads the low end, the hop's frame the rest: a hop may read one point of each.
+    const auto switchHz = longFrameBelowBins * probe.sampleRate / hopSizes::frame;
 
+    if (longFrameTaken)
+    {
+        const auto low = measureSweepPoint (longSpectra, longProbe);
+
+        if (low.hz < switchHz)
+            takeSweepPoint (low);
+    }
+
+    const auto point = measureSweepPoint (spectra, probe);
+
+    if (point.hz >= switchHz)
+        takeSweepPoint (point);
+}
+
+void HarmonicAnalysis::takeSweepPoint (const SweepPointFigures& figures) noexcept
+{
     if (! figures.present || ! std::isfinite (figures.thdPercent) || ! std::isfinite (figures.fundamentalDbfs))
         return;
 
@@ -604,7 +677,10 @@ void HarmonicAnalysis::gatherSweepPoint (const ToneProbe& probe) noexcept
     toward (readings.sweepFundamentalDb[g], figures.fundamentalDbfs, sweepSmoothing);
 
     for (size_t k = 0; k < (size_t) HarmonicReadings::sweepHarmonics; ++k)
+    {
         toward (readings.sweepHarmonicDb[k][g], figures.levelsDb[k], sweepHarmonicSmoothing);
+        toward (readings.sweepAliasDb[k][g], figures.aliasDb[k], sweepHarmonicSmoothing);
+    }
 }
 
 void HarmonicAnalysis::analyseTwoToneImd (const ToneProbe& probe) noexcept
@@ -646,14 +722,6 @@ void HarmonicAnalysis::analyseResidualSpectrum (float peakHz, const ToneProbe& p
             readings.residualPeakHz[s] = 0.0f;
             readings.residualPeakDb[s] = floorDb;
         }
-    }
-
-    if (probe.generatorType == ToneProbe::logSweep)
-    {
-        const auto g = (size_t) nearestGridPoint (figures.fundamental.hz);
-
-        for (size_t k = 0; k < (size_t) HarmonicReadings::sweepHarmonics; ++k)
-            smoothToward (readings.sweepAliasDb[k][g], figures.aliasDb[k + 1], sweepHarmonicSmoothing);
     }
 }
 

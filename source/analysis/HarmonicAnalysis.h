@@ -161,7 +161,16 @@ struct SweepPointFigures
     float fundamentalDbfs = -120.0f;
     float thdPercent = 0.0f;
     std::array<float, curveSizes::harmonics> levelsDb {}; // harmonic 1 at 0, the rest -120..+12
+    std::array<float, HarmonicReadings::sweepHarmonics> aliasDb {}; // harmonics 1..7 folded from above Nyquist; -120 where nothing folds
     bool present = false; // the frame holds one stretch of the sweep (not its start or its return)
+};
+
+/** Where a frame's reference lies: its power, its mean-square frequency and the bins between its 0.5 % tails. */
+struct SweepStretch
+{
+    double power = 0.0; // of one side of the spectrum
+    double centreBin = 0.0;
+    int firstBin = 0, lastBin = 0;
 };
 
 /** One reading of the two-tone products, before any smoothing. */
@@ -183,7 +192,6 @@ struct ResidualFigures
     int slotsFilled = 0; // slots 0..slotsFilled-1 hold a bin, strongest first
     std::array<float, curveSizes::residualComponents> slotHz {};
     std::array<float, curveSizes::residualComponents> slotDb {}; // re the fundamental, -120..+12
-    std::array<float, HarmonicReadings::sweepHarmonics + 1> aliasDb {}; // by harmonic number, -120 where nothing folds
 };
 
 /**
@@ -193,13 +201,16 @@ struct ResidualFigures
 */
 HarmonicSeriesFigures measureHarmonicSeries (const ToneSpectra&, float peakHz, const ToneProbe&) noexcept;
 
+/** Where the reference of the last frame taken lies; a power below -120 dBFS leaves the rest 0. */
+SweepStretch measureSweepStretch (const ToneSpectra&) noexcept;
+
 /** The sweep's distortion in the last frame taken. */
 SweepPointFigures measureSweepPoint (const ToneSpectra&, const ToneProbe&) noexcept;
 
 /** The eight products of the two-tone probe and their total. */
 TwoToneFigures measureTwoToneImd (const ToneSpectra&, const ToneProbe&) noexcept;
 
-/** Everything above the harmonics' neighbourhood, its six strongest bins, and during a log sweep the folded harmonics. */
+/** Everything above the harmonics' neighbourhood and its six strongest bins. */
 ResidualFigures measureResidualSpectrum (const ToneSpectra&, float peakHz, const ToneProbe&) noexcept;
 
 /** A harmonic's level re the fundamental as a percentage of it: 0 at -100 dB or lower, at most 100. */
@@ -224,13 +235,25 @@ public:
     /** Adds one hop's frames to the averages; `reference` and `measured` are bins 0..frame/2 of the windowed frames of the same samples. */
     void takeFrame (const std::complex<float>* reference, const std::complex<float>* measured, const ToneProbe& probe) noexcept { spectra.takeFrame (reference, measured, probe); }
 
+    /**
+        Whether this hop's sweep curves want the long frame too: a log sweep plays and the
+        frame taken lies low enough that the long frame may be the one that reads it.
+    */
+    bool wantsLongFrame (const ToneProbe&) const noexcept;
+
+    /**
+        The hop's span of hopSizes::longFrame samples, ending where takeFrame()'s frames end, as
+        bins of its averaged frames; `probe` says their rate. Read by the next analyseHarmonicSeries() only.
+    */
+    void takeLongFrame (const std::complex<float>* reference, const std::complex<float>* measured, const ToneProbe&) noexcept;
+
     /** Harmonics 1..10, THD and THD+N, and during a log sweep the distortion curves; `peakHz` is the hop's strongest frequency. */
     void analyseHarmonicSeries (float peakHz, const ToneProbe&) noexcept;
 
     /** The eight products of the two-tone probe and their total. */
     void analyseTwoToneImd (const ToneProbe&) noexcept;
 
-    /** Everything above the harmonics' neighbourhood, its six strongest bins, and during a log sweep the folded harmonics. */
+    /** Everything above the harmonics' neighbourhood and its six strongest bins. */
     void analyseResidualSpectrum (float peakHz, const ToneProbe&) noexcept;
 
     /** The figures of the analyser that does not run this hop fall by 0.12 toward their initial values. */
@@ -240,10 +263,14 @@ public:
     const HarmonicReadings& getReadings() const noexcept { return readings; }
 
 private:
-    void gatherSweepPoint (const ToneProbe&) noexcept;
+    void gatherSweepPoints (const ToneProbe&) noexcept;
+    void takeSweepPoint (const SweepPointFigures&) noexcept;
 
     HarmonicReadings readings;
     ToneSpectra spectra;
+    ToneSpectra longSpectra;
+    ToneProbe longProbe; // of the averaged frames
+    bool longFrameTaken = false; // this hop
     std::array<bool, curveSizes::frequencyGrid> sweepPointRead {}; // a point's first reading is taken as it is
 
     JUCE_DECLARE_NON_COPYABLE (HarmonicAnalysis)

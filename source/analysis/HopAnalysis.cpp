@@ -289,6 +289,9 @@ void LiveAnalysis::runHopAnalysis (const LiveAnalysisContext& context) noexcept
     probe.referencePeak = referenceFramePeak;
     harmonics.takeFrame (binsA.data(), binsB.data(), probe);
 
+    if (harmonics.wantsLongFrame (probe))
+        takeLongSweepFrame (context, probe);
+
     updateSpectralBehaviourCues (peakHz, context);
     smoothToward (readings.peakFrequencyReadingHz, peakHz, 0.16f);
 
@@ -380,6 +383,30 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
     }
 
     return (float) (peakBin * binHz);
+}
+
+void LiveAnalysis::takeLongSweepFrame (const LiveAnalysisContext& context, const ToneProbe& probe) noexcept
+{
+    // Lined up as the hop's frames are, and ending where they end; the reference's peak from
+    // the samples themselves. The hop's frames are free again: they take the averaged span.
+    const auto shift = measuredFrameShift (context);
+    copyRingTail (rings.reference.data(), SpectrumRings::size, rings.writeIndex, std::max (shift, 0), longFrameA.data(), hopSizes::longFrame);
+    copyRingTail (rings.measured.data(), SpectrumRings::size, rings.writeIndex, std::max (-shift, 0), longFrameB.data(), hopSizes::longFrame);
+    const auto range = juce::FloatVectorOperations::findMinAndMax (longFrameA.data(), hopSizes::longFrame);
+
+    constexpr int d = hopSizes::longDecimation;
+    for (int i = 0; i < hopSizes::frame; ++i)
+    {
+        frameA[(size_t) i] = (longFrameA[(size_t) (d * i)] + longFrameA[(size_t) (d * i + 1)] + longFrameA[(size_t) (d * i + 2)] + longFrameA[(size_t) (d * i + 3)]) * 0.25f;
+        frameB[(size_t) i] = (longFrameB[(size_t) (d * i)] + longFrameB[(size_t) (d * i + 1)] + longFrameB[(size_t) (d * i + 2)] + longFrameB[(size_t) (d * i + 3)]) * 0.25f;
+    }
+
+    transform.transform (frameA.data(), frameB.data(), longBinsA.data(), longBinsB.data());
+
+    auto longProbe = probe;
+    longProbe.sampleRate = probe.sampleRate / d;
+    longProbe.referencePeak = juce::jmax (-range.getStart(), range.getEnd());
+    harmonics.takeLongFrame (longBinsA.data(), longBinsB.data(), longProbe);
 }
 
 void LiveAnalysis::realignCrossSpectrum (int measuredShift) noexcept

@@ -18,6 +18,16 @@ constexpr int hop = 512;
 /** Lags searched either side of zero for the inter-channel delay. */
 constexpr int maxStereoLag = 64;
 
+/**
+    The span a log sweep's lowest passage is read from: at 20 Hz a 2048-sample frame holds
+    less than a cycle and cannot tell harmonic 2 from the fundamental's lobe. The span is read
+    as a frame of every `longDecimation` samples averaged: bins as narrow as a transform of the
+    whole span would give, for the cost of the hop's own transform. The passage and its first
+    seven harmonics lie far below where the averaging takes anything away.
+*/
+constexpr int longDecimation = 4;
+constexpr int longFrame = frame * longDecimation;
+
 static_assert (frame == 2048 && bins == 1025);
 static_assert (frame % hop == 0);
 } // namespace hopSizes

@@ -32,6 +32,24 @@ struct MonoReader
     const float* first;
     const float* second;
 };
+
+bool readsPartnerBlock (const LiveAnalysisContext& context) noexcept
+{
+    return context.traceMode == LiveAnalysisContext::linkedRecorderMode && context.partnerValid
+           && context.partnerSampleCount > 0 && context.partnerSamples != nullptr;
+}
+
+/** The recorder plays nothing itself: what it measures is its partner's probe, a log sweep's hold and curves included. */
+LiveAnalysisContext withProbeInForce (const LiveAnalysisContext& context) noexcept
+{
+    if (! readsPartnerBlock (context))
+        return context;
+
+    auto resolved = context;
+    resolved.generatorType = context.partnerGeneratorType;
+    resolved.generatorFrequencyHz = context.partnerGeneratorFrequencyHz;
+    return resolved;
+}
 } // namespace
 
 //==============================================================================
@@ -65,6 +83,10 @@ LiveAnalysis::LiveAnalysis()
     , frameB ((size_t) hopSizes::frame)
     , binsA ((size_t) hopSizes::bins)
     , binsB ((size_t) hopSizes::bins)
+    , longFrameA ((size_t) hopSizes::longFrame)
+    , longFrameB ((size_t) hopSizes::longFrame)
+    , longBinsA ((size_t) hopSizes::bins)
+    , longBinsB ((size_t) hopSizes::bins)
 {
     for (auto* ring : { &rings.reference, &rings.measured, &rings.measuredLeft, &rings.measuredRight })
         ring->resize ((size_t) SpectrumRings::size);
@@ -116,8 +138,9 @@ void LiveAnalysis::reset() noexcept
 }
 
 //==============================================================================
-bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured, const LiveAnalysisContext& context) noexcept
+bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured, const LiveAnalysisContext& given) noexcept
 {
+    const auto context = withProbeInForce (given);
     const auto n = juce::jmin (reference.getNumSamples(), measured.getNumSamples());
     blockTaken = n >= 1;
     partnerWindowUsed = false;
@@ -129,8 +152,7 @@ bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce
     auto partnerStart = n;
     auto partnerSkip = 0;
 
-    if (context.traceMode == LiveAnalysisContext::linkedRecorderMode && context.partnerValid
-        && context.partnerSampleCount > 0 && context.partnerSamples != nullptr)
+    if (readsPartnerBlock (context))
     {
         partnerStart = juce::jmax (n - context.partnerSampleCount, 0);
         partnerSkip = juce::jmax (context.partnerSampleCount - n, 0); // a partner block longer than ours: its end lines up

@@ -27,10 +27,12 @@ struct LiveAnalysisContext
     bool capturing = false; // a full trace runs or the target is classified Time-Based
     int traceMode = 0;
 
-    // The linked partner's latest mono samples, used in the recorder role.
+    // The linked partner's latest mono samples and the probe its generator plays, used in the recorder role.
     bool partnerValid = false;
     int partnerSampleCount = 0;
     const float* partnerSamples = nullptr;
+    int partnerGeneratorType = 0;
+    float partnerGeneratorFrequencyHz = 1000.0f;
 
     int generatorType = 0; // in force
     float generatorFrequencyHz = 1000.0f; // in force
@@ -92,13 +94,13 @@ struct ScopeRings
 
 /**
     The last samples of the signals the spectra are taken from, all written at one index: a
-    frame, and as much again so that a latent measured signal's frame is lined up with the
-    reference that went into it without wrapping round.
+    log sweep's long span, and a frame's worth more so that a latent measured signal's frames are lined up
+    with the reference that went into it without wrapping round.
 */
 struct SpectrumRings
 {
-    static constexpr int size = 2 * hopSizes::frame;
-    static constexpr int largestShift = size - hopSizes::frame;
+    static constexpr int largestShift = hopSizes::frame;
+    static constexpr int size = hopSizes::longFrame + largestShift;
 
     std::vector<float> reference, measured; // mono
     std::vector<float> measuredLeft, measuredRight;
@@ -140,7 +142,8 @@ public:
 
     /**
         Takes in one block, up to its readings. Returns false, changing nothing, when either
-        buffer is empty. The link exchange goes between this and completeBlock().
+        buffer is empty. The link exchange goes between this and completeBlock(). In the
+        recorder role with a partner, the block is read as the partner's probe.
     */
     bool ingest (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured, const LiveAnalysisContext& context) noexcept;
 
@@ -179,6 +182,7 @@ private:
     void runHopAnalysis (const LiveAnalysisContext&) noexcept;
     static int measuredFrameShift (const LiveAnalysisContext&) noexcept;
     float updateTransferSpectra (const LiveAnalysisContext&) noexcept;
+    void takeLongSweepFrame (const LiveAnalysisContext&, const ToneProbe&) noexcept;
     void realignCrossSpectrum (int measuredShift) noexcept;
     void updateSpectralBehaviourCues (float peakHz, const LiveAnalysisContext&) noexcept;
     void analyseStereoSpectrum (const juce::AudioBuffer<float>& measured, const LiveAnalysisContext&) noexcept;
@@ -205,6 +209,10 @@ private:
     std::vector<float> frameA, frameB;
     float referenceFramePeak = 0.0f; // of the hop's reference frame, before its window
     std::vector<std::complex<float>> binsA, binsB;
+
+    // The long span of a log sweep's low passage, taken only while the sweep is there.
+    std::vector<float> longFrameA, longFrameB;
+    std::vector<std::complex<float>> longBinsA, longBinsB;
 
     JUCE_DECLARE_NON_COPYABLE (LiveAnalysis)
 };

@@ -1,8 +1,8 @@
 #include "dashboard/ChartRanges.h"
 
 #include "dashboard/ReportReaders.h"
-#include "drawing/ChartScales.h"
 #include "drawing/InterfacePalette.h"
+#include "numbers/NumberText.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "dashboard/ChartValueFormat.h"
 
-#include "drawing/ChartScales.h"
+#include "numbers/NumberText.h"
 
 #include <cmath>
 

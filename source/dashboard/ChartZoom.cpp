@@ -2,6 +2,7 @@
 
 #include "dashboard/ChartValueFormat.h"
 #include "drawing/ChartScales.h"
+#include "numbers/NumberText.h"
 
 #include <cmath>
 

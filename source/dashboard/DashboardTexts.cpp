@@ -2,7 +2,7 @@
 
 #include "dashboard/ChartValueFormat.h"
 #include "dashboard/ReportSections.h"
-#include "drawing/ChartDrawingRules.h"
+#include "numbers/NumberText.h"
 #include "report/FullTraceSchedule.h"
 #include "report/TraceCatalogue.h"
 
@@ -147,7 +147,7 @@ juce::String metricProvenanceText (const TraceReportSnapshot& snapshot)
 
     if (snapshot.traceFocus == traceFocusEq || snapshot.traceFocus == traceFocusDynamicEq)
     {
-        lines.add ("impulse.latency_samples: " + formatChartNumber (snapshot.latencySamples, 0));
+        lines.add ("impulse.latency_samples: " + formatNumber (snapshot.latencySamples, 0));
         lines.add ("impulse.magnitude_peak_frequency_hz: " + formatFrequency (snapshot.curvePeakFrequencyHz));
         lines.add ("impulse.magnitude_peak_db: " + formatSignedDb (snapshot.curvePeakDb));
         lines.add ("phase/group_delay.latency_ms: " + formatMilliseconds (snapshot.latencyMs));
@@ -158,8 +158,8 @@ juce::String metricProvenanceText (const TraceReportSnapshot& snapshot)
     {
         const auto ratio = snapshot.ratioLike;
         lines.add ("static_curve.threshold_like_db: " + formatSignedDb (snapshot.thresholdLikeDb));
-        lines.add ("static_curve.ratio_like: " + formatChartNumber (ratio, 2) + ":1");
-        lines.add ("static_curve.slope_above_threshold: " + formatChartNumber (ratio > 0.0f ? 1.0f / ratio : 1.0f, 3));
+        lines.add ("static_curve.ratio_like: " + formatNumber (ratio, 2) + ":1");
+        lines.add ("static_curve.slope_above_threshold: " + formatNumber (ratio > 0.0f ? 1.0f / ratio : 1.0f, 3));
         lines.add ("short_burst.attack_63_percent_ms: " + formatMilliseconds (snapshot.attackMs));
         lines.add ("short_burst.release_63_percent_ms: " + formatMilliseconds (snapshot.releaseMs));
         lines.add ("short_burst.off_residual_peak/rms/tail: measured from selected off window");

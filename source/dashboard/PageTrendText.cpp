@@ -3,8 +3,8 @@
 #include "dashboard/ChartValueFormat.h"
 #include "dashboard/ReportReaders.h"
 #include "dashboard/ReportSections.h"
-#include "drawing/ChartDrawingRules.h"
 #include "drawing/InterfacePalette.h"
+#include "numbers/NumberText.h"
 #include "report/TraceCatalogue.h"
 
 #include <algorithm>
@@ -41,7 +41,7 @@ bool isFinite (float value)
 /** The number with exactly `decimals` decimals, "--" when it is not finite. */
 juce::String fixed (float value, int decimals)
 {
-    return isFinite (value) ? formatChartNumber (value, decimals) : "--";
+    return isFinite (value) ? formatNumber (value, decimals) : "--";
 }
 
 /** An optional part of a sentence: `text` when `condition` holds, else nothing. */

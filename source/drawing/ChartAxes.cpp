@@ -3,6 +3,7 @@
 #include "drawing/ChartDrawingRules.h"
 #include "drawing/InterfacePalette.h"
 #include "drawing/StyledFont.h"
+#include "numbers/NumberText.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,5 @@
 #include "drawing/ChartDrawingRules.h"
 
-#include "drawing/ChartScales.h"
-
 #include <cmath>
 
 namespace
@@ -11,22 +9,6 @@ int roundHalfAwayFromZero (float value)
     return (int) std::lround (value);
 }
 } // namespace
-
-juce::String formatChartNumber (double value, int decimals)
-{
-    if (decimals > 0)
-        return formatFixed (value, decimals);
-
-    // Up to six significant digits without trailing zeros, as printf's %g writes them.
-    auto text = formatSignificant (value, 6);
-    return text.containsChar ('.') ? text.trimCharactersAtEnd ("0").trimCharactersAtEnd (".") : text;
-}
-
-juce::String formatGainChange (float value, int decimals)
-{
-    const auto shown = std::abs (value) < 0.05f ? 0.0f : value;
-    return juce::String (shown > 0.0f ? "+" : "") + formatChartNumber (shown, decimals) + " dB";
-}
 
 juce::Rectangle<int> textBoxFor (juce::Rectangle<float> area)
 {

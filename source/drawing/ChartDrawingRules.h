@@ -6,20 +6,11 @@
 #include <vector>
 
 /*
-    The geometry and number rules of the chart and card drawing kit, apart from any
-    graphics context: the painters in ChartDrawing.h draw what these compute.
-    Text boxes are float areas rounded with the framework's round-to-int (halves to even);
+    The geometry rules of the chart and card drawing kit, apart from any graphics context:
+    the painters in ChartDrawing.h draw what these compute (numbers/NumberText.h writes the
+    numbers). Text boxes are float areas rounded with the framework's round-to-int (halves to even);
     grid lines are rounded with halves away from zero.
 */
-
-/**
-    A number as the charts print it: with `decimals` > 0 fixed notation with exactly that many
-    decimals, otherwise at most six significant digits; never "-0" (ChartScales.h).
-*/
-juce::String formatChartNumber (double value, int decimals);
-
-/** A gain change in dB with its sign: "+2.5 dB", "0.0 dB" for magnitudes under 0.05, "-3.0 dB". */
-juce::String formatGainChange (float value, int decimals);
 
 /** A float area as the integer box text is drawn in (each value rounded halves to even). */
 juce::Rectangle<int> textBoxFor (juce::Rectangle<float> area);

@@ -1,25 +1,12 @@
 #include "drawing/ChartScales.h"
 
+#include "numbers/NumberText.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-/** The text of a number already rounded to `decimals`, with the minus sign dropped from zero. */
-juce::String fixedText (double value, int decimals)
-{
-    const auto scale = std::pow (10.0, decimals);
-
-    if (std::round (std::abs (value) * scale) == 0.0)
-        value = 0.0;
-
-    // The framework writes a count of 0 decimals in the general notation: round here instead.
-    if (decimals == 0)
-        return juce::String ((juce::int64) std::llround (value));
-
-    return juce::String (value, decimals);
-}
-
 /** The smallest of 1, 2, 5 x 10^n that is at least `raw`. */
 double niceStepAtLeast (double raw)
 {
@@ -81,33 +68,6 @@ bool clipEdge (float p, float q, float& t0, float& t1)
     return true;
 }
 } // namespace
-
-juce::String formatFixed (double value, int decimals)
-{
-    return fixedText (value, juce::jmax (0, decimals));
-}
-
-juce::String formatSignificant (double value, int digits)
-{
-    if (! std::isfinite (value))
-        return "--";
-
-    const auto magnitude = std::abs (value);
-
-    if (magnitude == 0.0)
-        return "0";
-
-    digits = juce::jmax (1, digits);
-    auto decimals = juce::jlimit (0, 9, digits - 1 - (int) std::floor (std::log10 (magnitude)));
-
-    // 9.996 with two decimals rounds to 10.00: one digit too many.
-    const auto scale = std::pow (10.0, decimals);
-
-    if (decimals > 0 && std::round (magnitude * scale) / scale >= std::pow (10.0, digits - decimals))
-        --decimals;
-
-    return fixedText (value, decimals);
-}
 
 int decimalsForStep (double step)
 {

@@ -5,20 +5,11 @@
 #include <vector>
 
 /*
-    The number rules every window's charts and texts share, apart from any graphics context:
-    how a number is written (fixed decimals, or about three significant digits, never "-0"),
-    where the ticks of an axis fall (nice steps of 1, 2 or 5 x 10^n) and how a polyline is
-    cut at a plot's edge instead of being pressed onto it.
+    The scale rules every window's charts share, apart from any graphics context: where the
+    ticks of an axis fall (nice steps of 1, 2 or 5 x 10^n) and the decimals they need, and how a
+    polyline is cut at a plot's edge instead of being pressed onto it. Numbers are written by
+    numbers/NumberText.h.
 */
-
-/** `value` with exactly `decimals` decimals (none for 0 or less); a value that rounds to zero reads without a minus sign. */
-juce::String formatFixed (double value, int decimals);
-
-/**
-    `value` with about `digits` significant digits: 317, 16.1, 1.53, 0.0234; whole numbers
-    from 10^(digits - 1) up (1528). Zero reads "0"; never "-0.0".
-*/
-juce::String formatSignificant (double value, int digits = 3);
 
 /** The decimals a tick step of 1, 2 or 5 x 10^n needs: 0 from 1 up, 1 for 0.1..0.5, 2 for 0.01..0.05 ... */
 int decimalsForStep (double step);

@@ -16,7 +16,7 @@ using namespace diagnosisNumbers;
 /** A copy of the inputs whose readings are all finite. */
 CharacterInputs withFiniteReadings (CharacterInputs in)
 {
-    for (auto* reading : { &in.responseSpanDb, &in.resonanceGainDb, &in.estimatedRatio, &in.kneeWidthEstimateDb, &in.makeupGainEstimateDb, &in.thdPercent, &in.imdPercent, &in.aliasRatioPercent, &in.stereoCorrelation, &in.stereoWidth, &in.interChannelDelayMs, &in.latencyMs, &in.realtimeLoadPercent, &in.delayTimeMs, &in.delayFeedbackPercent, &in.delayDampingDb, &in.delayModulationRateHz, &in.delayModulationDepthMs, &in.delayToneStabilityPercent, &in.reverbPreDelayMs, &in.reverbDecay60Ms, &in.reverbDensity, &in.reverbDampingDb, &in.reverbLateEnergyPercent })
+    for (auto* reading : { &in.responseSpanDb, &in.resonanceGainDb, &in.estimatedRatio, &in.kneeWidthEstimateDb, &in.makeupGainEstimateDb, &in.thdPercent, &in.imdPercent, &in.aliasRatioPercent, &in.driveCompressionDb, &in.stereoCorrelation, &in.stereoWidth, &in.interChannelDelayMs, &in.latencyMs, &in.realtimeLoadPercent, &in.delayTimeMs, &in.delayFeedbackPercent, &in.delayDampingDb, &in.delayModulationRateHz, &in.delayModulationDepthMs, &in.delayToneStabilityPercent, &in.reverbPreDelayMs, &in.reverbDecay60Ms, &in.reverbDensity, &in.reverbDampingDb, &in.reverbLateEnergyPercent })
         *reading = finiteReading (*reading);
 
     return in;
@@ -86,6 +86,17 @@ enum CharacterArea
 
 using AreaScores = std::array<float, areaCount>;
 
+/**
+    0..1: how strongly the state bends the waveform, from its THD or, where a saturation trace
+    measured no THD, from how far its drive moves the gain between the quietest and the hottest
+    1 kHz step (0.1 dB clean, 6 dB or more in either direction full). The stronger reading
+    counts, so the two never add up.
+*/
+float harmonicShare (const CharacterInputs& in)
+{
+    return std::max (clamp01 ((in.thdPercent - 0.05f) / 5.95f), clamp01 ((std::abs (in.driveCompressionDb) - 0.1f) / 5.9f));
+}
+
 AreaScores areaScores (const CharacterInputs& in)
 {
     if (! in.hasMetricSnapshot)
@@ -93,7 +104,7 @@ AreaScores areaScores (const CharacterInputs& in)
 
     const auto tone = in.hasReference ? 58.0f * clamp01 ((in.responseSpanDb - 1.0f) / 17.0f) + 26.0f * clamp01 ((std::abs (in.resonanceGainDb) - 0.8f) / 11.2f) : 0.0f;
     const auto level = 64.0f * clamp01 ((in.estimatedRatio - 1.1f) / 10.9f) + 22.0f * clamp01 ((in.kneeWidthEstimateDb - 0.5f) / 11.5f) + 14.0f * clamp01 ((std::abs (in.makeupGainEstimateDb) - 0.5f) / 11.5f);
-    const auto colour = 58.0f * clamp01 ((in.thdPercent - 0.05f) / 5.95f) + 12.0f * clamp01 ((in.imdPercent - 8.0f) / 152.0f) + 30.0f * clamp01 ((in.aliasRatioPercent - 0.05f) / 3.95f);
+    const auto colour = 58.0f * harmonicShare (in) + 12.0f * clamp01 ((in.imdPercent - 8.0f) / 152.0f) + 30.0f * clamp01 ((in.aliasRatioPercent - 0.05f) / 3.95f);
     const auto space = 54.0f * clamp01 ((1.0f - in.stereoCorrelation - 0.03f) / 1.07f) + 28.0f * clamp01 ((in.stereoWidth - 0.08f) / 1.42f) + 18.0f * clamp01 ((std::abs (in.interChannelDelayMs) - 0.02f) / 1.98f);
     const auto cost = 58.0f * clamp01 ((in.latencyMs - 0.3f) / 23.7f) + 42.0f * clamp01 ((in.realtimeLoadPercent - 5.0f) / 80.0f);
 
@@ -279,7 +290,7 @@ CharacterInputs characterInputsFromEntry (const LibraryStateEntry& entry)
     in.hasMetricSnapshot = entry.hasMetricSnapshot;
     in.areaMeasured = { holdsAnyFigure (entry, { "responseSpanDb", "resonanceGainDb" }),
         holdsAnyFigure (entry, { "estimatedRatio", "kneeWidthEstimateDb", "makeupGainEstimateDb" }),
-        holdsAnyFigure (entry, { "thdPercent", "imdPercent", "aliasRatioPercent" }),
+        holdsAnyFigure (entry, { "thdPercent", "imdPercent", "aliasRatioPercent", "driveCompressionDb" }),
         holdsAnyFigure (entry, { "stereoCorrelation", "stereoWidth", "interChannelDelayMs" }),
         holdsAnyFigure (entry, { "latencyMs", "realtimeLoadPercent" }) };
     in.responseSpanDb = entry.responseSpanDb;
@@ -290,6 +301,7 @@ CharacterInputs characterInputsFromEntry (const LibraryStateEntry& entry)
     in.thdPercent = entry.thdPercent;
     in.imdPercent = entry.imdPercent;
     in.aliasRatioPercent = entry.aliasRatioPercent;
+    in.driveCompressionDb = holdsFigure (entry, "driveCompressionDb") ? entry.driveCompressionDb : 0.0f;
     in.stereoCorrelation = entry.stereoCorrelation;
     in.stereoWidth = entry.stereoWidth;
     in.interChannelDelayMs = entry.interChannelDelayMs;

@@ -50,6 +50,7 @@ struct CharacterInputs
     float thdPercent = 0.0f;
     float imdPercent = 0.0f;
     float aliasRatioPercent = 0.0f;
+    float driveCompressionDb = 0.0f; // a saturation trace's gain at its quietest 1 kHz step less that at its hottest
     float stereoCorrelation = 0.0f;
     float stereoWidth = 0.0f;
     float interChannelDelayMs = 0.0f;

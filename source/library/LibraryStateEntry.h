@@ -76,6 +76,7 @@ struct LibraryStateEntry
     float latencyMs = 0.0f;
     float realtimeLoadPercent = 0.0f;
     float driveGainChangeDb = 0.0f; // a saturation trace's gain change at its hottest 1 kHz step
+    float driveCompressionDb = 0.0f; // how much less gain that step got than the quietest one; below 0 when the drive lifts the level
 
     /**
         The attributes of the figures above that were measured (see holdsFigure); empty in

@@ -1,18 +1,33 @@
 #include "library/LibraryTextNumbers.h"
 
-#include <cmath>
+#include "library/DiagnosisNumbers.h"
+#include "numbers/NumberText.h"
+
+#include <sstream>
+
+using diagnosisNumbers::finiteReading;
 
 juce::String formatLibraryNumber (float value, int decimals)
 {
-    const auto v = std::isfinite (value) ? (double) value : 0.0;
-    const auto text = juce::String (v, juce::jmax (decimals, 0));
-    return text.containsAnyOf ("123456789") ? text : juce::String (0.0, juce::jmax (decimals, 0));
+    return formatFixed (finiteReading (value), decimals);
 }
 
 juce::String formatSignedLibraryNumber (float value)
 {
     const auto text = formatLibraryNumber (value, 1);
     return text.startsWithChar ('-') ? text : "+" + text;
+}
+
+juce::String formatPlainLibraryNumber (float value)
+{
+    std::ostringstream stream;
+    stream << (double) finiteReading (value) + 0.0; // + 0.0 turns -0 into 0
+    return stream.str();
+}
+
+juce::String formatLibraryGainChange (float value, int decimals)
+{
+    return formatGainChange (finiteReading (value), decimals);
 }
 
 juce::String countText (int count, const juce::String& noun)

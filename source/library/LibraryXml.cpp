@@ -86,6 +86,7 @@ const Field<Entry> entryFields[] {
     { "latencyMs", &Entry::latencyMs },
     { "realtimeLoadPercent", &Entry::realtimeLoadPercent },
     { "driveGainChangeDb", &Entry::driveGainChangeDb },
+    { "driveCompressionDb", &Entry::driveCompressionDb },
     { "colour", &Entry::colour, (double) libraryDefaultColourArgb },
     { "savedAtMs", &Entry::savedAtMs },
 };

@@ -3,8 +3,10 @@
 #include "library/CharacterNaming.h"
 #include "library/StateFingerprint.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace
 {
@@ -27,35 +29,43 @@ std::optional<double> reportNumber (const juce::var& report, const juce::String&
     return std::nullopt;
 }
 
+/** The finite numbers of an array at `section.key`, in order. */
+std::vector<double> reportNumbers (const juce::var& report, const juce::String& section, const juce::String& key)
+{
+    std::vector<double> numbers;
+
+    if (const auto* values = report["measured_behavior"][juce::Identifier (section)][juce::Identifier (key)].getArray())
+        for (const auto& value : *values)
+            if (const auto v = (double) value; std::isfinite (v))
+                numbers.push_back (v);
+
+    return numbers;
+}
+
 /** The last finite number of an array at `section.key`. */
 std::optional<double> lastReportNumber (const juce::var& report, const juce::String& section, const juce::String& key)
 {
-    if (const auto* values = report["measured_behavior"][juce::Identifier (section)][juce::Identifier (key)].getArray())
-        for (int i = values->size(); --i >= 0;)
-            if (const auto v = (double) values->getReference (i); std::isfinite (v))
-                return v;
+    const auto numbers = reportNumbers (report, section, key);
+    return numbers.empty() ? std::nullopt : std::optional<double> (numbers.back());
+}
 
-    return std::nullopt;
+/** The first finite number of an array at `section.key` less its last; needs two of them. */
+std::optional<double> reportFirstLessLast (const juce::var& report, const juce::String& section, const juce::String& key)
+{
+    const auto numbers = reportNumbers (report, section, key);
+    return numbers.size() < 2 ? std::nullopt : std::optional<double> (numbers.front() - numbers.back());
 }
 
 /** Largest minus smallest finite number of an array at `section.key`. */
 std::optional<double> reportSpan (const juce::var& report, const juce::String& section, const juce::String& key)
 {
-    std::optional<double> low, high;
+    const auto numbers = reportNumbers (report, section, key);
 
-    if (const auto* values = report["measured_behavior"][juce::Identifier (section)][juce::Identifier (key)].getArray())
-    {
-        for (const auto& value : *values)
-        {
-            if (const auto v = (double) value; std::isfinite (v))
-            {
-                low = low ? std::min (*low, v) : v;
-                high = high ? std::max (*high, v) : v;
-            }
-        }
-    }
+    if (numbers.empty())
+        return std::nullopt;
 
-    return low && high ? std::optional<double> (*high - *low) : std::nullopt;
+    const auto [low, high] = std::minmax_element (numbers.begin(), numbers.end());
+    return *high - *low;
 }
 
 struct FigureWriter
@@ -101,6 +111,8 @@ void fillReverb (FigureWriter& w, const juce::var& report)
 void fillSaturation (FigureWriter& w, const juce::var& report)
 {
     w.set (&LibraryStateEntry::driveGainChangeDb, "driveGainChangeDb", lastReportNumber (report, "sine_1k", "gain_change_db"));
+    // The sweep runs quietest to hottest; against its quietest step a plain gain or trim cancels out.
+    w.set (&LibraryStateEntry::driveCompressionDb, "driveCompressionDb", reportFirstLessLast (report, "sine_1k", "gain_change_db"));
 }
 
 /** The character's five area scores of the entry's figures, as the entry's scores. */
@@ -125,7 +137,7 @@ bool holdsFigure (const LibraryStateEntry& entry, const juce::String& attribute)
         return entry.measuredFigures.contains (attribute);
 
     // Figures that came with the list were never part of a metric snapshot.
-    return entry.hasMetricSnapshot && attribute != "driveGainChangeDb";
+    return entry.hasMetricSnapshot && attribute != "driveGainChangeDb" && attribute != "driveCompressionDb";
 }
 
 bool holdsAnyFigure (const LibraryStateEntry& entry, std::initializer_list<const char*> attributes)

@@ -9,7 +9,6 @@
 #include "library/ProfileInference.h"
 
 #include <cmath>
-#include <sstream>
 #include <utility>
 
 namespace
@@ -21,12 +20,9 @@ juce::String fixed (float value, int decimals)
     return formatLibraryNumber (value, decimals);
 }
 
-/** The stream's default form: up to six significant digits, no trailing zeros (and no "-0"). */
 juce::String plain (float value)
 {
-    std::ostringstream stream;
-    stream << (double) finiteReading (value) + 0.0;
-    return stream.str();
+    return formatPlainLibraryNumber (value);
 }
 
 juce::String signedValue (float value)
@@ -38,13 +34,6 @@ juce::String percent (float value)
 {
     const auto v = finiteReading (value);
     return fixed (v, v >= 10.0f ? 1 : 2);
-}
-
-/** The charts' gain-change text: magnitudes under 0.05 read 0, "+" only above 0. */
-juce::String gainChangeText (float value, int decimals)
-{
-    const auto v = std::abs (finiteReading (value)) < 0.05f ? 0.0f : finiteReading (value);
-    return (v > 0.0f ? "+" : "") + fixed (v, decimals) + " dB";
 }
 
 bool isTargeted (const LibraryStateEntry& entry)
@@ -226,11 +215,6 @@ juce::String reverbLine (const LibraryStateEntry& e)
     return numbersLine ("Rvb   ", parts);
 }
 
-juce::String driveLine (const LibraryStateEntry& e)
-{
-    return holds (e, "driveGainChangeDb") ? "Drive hottest 1 kHz step " + signedValue (e.driveGainChangeDb) + " dB" : juce::String();
-}
-
 /** `label` and the parts of the figures the entry holds; empty when it holds none. */
 juce::String heldFiguresLine (const LibraryStateEntry& e, const juce::String& label, std::initializer_list<std::pair<const char*, juce::String>> parts)
 {
@@ -241,6 +225,11 @@ juce::String heldFiguresLine (const LibraryStateEntry& e, const juce::String& la
             held.add (text);
 
     return numbersLine (label, held);
+}
+
+juce::String driveLine (const LibraryStateEntry& e)
+{
+    return heldFiguresLine (e, "Drive ", { { "driveGainChangeDb", "hottest 1 kHz step " + signedValue (e.driveGainChangeDb) + " dB" }, { "driveCompressionDb", "compression " + signedValue (e.driveCompressionDb) + " dB" } });
 }
 
 juce::String colourLine (const LibraryStateEntry& e)
@@ -322,7 +311,7 @@ juce::String reverbRead (const LibraryStateEntry& e)
         field.add ("Density reads " + fixed (e.reverbDensity, 1));
 
     if (holds (e, "reverbDampingDb"))
-        field.add ((field.isEmpty() ? "Damping tilts " : "damping tilts ") + gainChangeText (e.reverbDampingDb, 1));
+        field.add ((field.isEmpty() ? "Damping tilts " : "damping tilts ") + formatLibraryGainChange (e.reverbDampingDb, 1));
 
     if (holds (e, "reverbLateEnergyPercent") && finiteReading (e.reverbLateEnergyPercent) > 0.0f)
         field.add ((field.isEmpty() ? "Late energy sits around " : "and late energy sits around ") + plain (e.reverbLateEnergyPercent) + "%");
@@ -341,15 +330,39 @@ juce::String reverbRead (const LibraryStateEntry& e)
     return lines.joinIntoString ("\n");
 }
 
+/** What the drive does to the level: from the gain against the quietest step where measured, else from the hottest step's change alone. */
+juce::String driveBehaviour (const LibraryStateEntry& e)
+{
+    const auto compresses = holds (e, "driveCompressionDb") ? finiteReading (e.driveCompressionDb) : -finiteReading (e.driveGainChangeDb);
+
+    if (compresses >= 0.5f)
+        return "so the drive compresses as it saturates";
+
+    return compresses <= -0.5f ? "so the drive lifts the level" : "so the drive leaves the level about where it was";
+}
+
 juce::String saturationRead (const LibraryStateEntry& e)
 {
-    if (! holds (e, "driveGainChangeDb"))
+    const auto hasChange = holds (e, "driveGainChangeDb"), hasCompression = holds (e, "driveCompressionDb");
+
+    if (! (hasChange || hasCompression))
         return {};
 
-    const auto change = finiteReading (e.driveGainChangeDb);
-    const auto behaviour = change <= -0.5f ? ", so the drive compresses as it saturates" : change >= 0.5f ? ", so the drive lifts the level"
-                                                                                                          : ", so the drive leaves the level about where it was";
-    return "Drive curve is the primary read here, not the spider chart.\nAt the hottest 1 kHz drive step the level changes by " + signedValue (change) + " dB" + behaviour + ".";
+    juce::StringArray clauses;
+
+    if (hasChange)
+        clauses.add ("At the hottest 1 kHz drive step the level changes by " + signedValue (e.driveGainChangeDb) + " dB");
+
+    if (hasCompression)
+    {
+        const auto compression = finiteReading (e.driveCompressionDb);
+        const auto against = std::abs (compression) < 0.05f ? juce::String ("the same gain as at the quietest step")
+                                                            : fixed (std::abs (compression), 1) + " dB " + (compression > 0.0f ? "less" : "more") + " gain than at the quietest step";
+        clauses.add (hasChange ? against : "The hottest 1 kHz drive step gets " + against);
+    }
+
+    clauses.add (driveBehaviour (e));
+    return "Drive curve is the primary read here, not the spider chart.\n" + clauses.joinIntoString (", ") + ".";
 }
 } // namespace
 

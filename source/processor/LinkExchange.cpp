@@ -13,6 +13,7 @@ void PartnerWindow::reset() noexcept
     std::fill (samples.begin(), samples.begin() + juce::jlimit (0, (int) samples.size(), sampleCount), 0.0f);
     valid = false;
     readings = {};
+    probe = {};
     blockRmsDb = -120.0f;
     sampleCount = 0;
 }
@@ -67,6 +68,7 @@ LinkExchange::ReadResult LinkExchange::read (int slotIndex, double nowMs, LinkLo
 
     window.valid = true;
     window.readings = header.readings;
+    window.probe = header.probe;
     window.blockRmsDb = header.blockRmsDb;
     window.sampleCount = count;
     return ReadResult::fresh;

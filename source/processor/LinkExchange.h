@@ -17,6 +17,16 @@ struct LinkReadings
 };
 
 /**
+    The probe the writer's generator plays (generator types numbered as the processor numbers
+    them): the recorder measures what its partner plays, so it reads its blocks as that probe.
+*/
+struct LinkProbe
+{
+    std::int32_t generatorType = 0; // "Off"
+    float frequencyHz = 1000.0f;
+};
+
+/**
     The largest block whose reference the exchange carries whole: twice the largest block the
     runner plays. A larger host block carries its last this many samples.
 */
@@ -29,6 +39,7 @@ struct LinkSlotHeader
     std::int32_t reserved = 0; // written as 0; a reader takes only slots where it is 0
     std::int32_t role = 0; // 0 generator, 1 recorder: the slot's index
     LinkReadings readings;
+    LinkProbe probe; // in force as the samples were written
     float blockRmsDb = -120.0f; // of the samples carried
     double timeMs = 0.0;
     std::int32_t sampleCount = 0; // 0..linkBlockCapacity
@@ -49,6 +60,7 @@ struct PartnerWindow
 {
     bool valid = false;
     LinkReadings readings;
+    LinkProbe probe;
     float blockRmsDb = -120.0f;
     int sampleCount = 0;
     std::vector<float> samples = std::vector<float> ((size_t) linkBlockCapacity, 0.0f);

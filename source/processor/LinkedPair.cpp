@@ -80,7 +80,7 @@ bool LinkedPair::updateMode (bool hostsPluginA, LinkLocking locking)
     return true;
 }
 
-void LinkedPair::writeExchange (const juce::AudioBuffer<float>& reference, const LinkReadings& readings, LinkLocking locking)
+void LinkedPair::writeExchange (const juce::AudioBuffer<float>& reference, const LinkReadings& readings, const LinkProbe& probe, LinkLocking locking)
 {
     const auto current = getMode();
 
@@ -104,6 +104,7 @@ void LinkedPair::writeExchange (const juce::AudioBuffer<float>& reference, const
     header.reserved = 0;
     header.role = slot;
     header.readings = readings;
+    header.probe = probe;
     header.blockRmsDb = rmsDb (outgoing.samples.data(), count);
     header.timeMs = clock();
     header.sampleCount = count;

@@ -45,9 +45,9 @@ public:
 
     /**
         Hands the block's mono reference samples, the whole block (its last linkBlockCapacity
-        samples when longer), and the readings to the partner.
+        samples when longer), the readings and the probe in force to the partner.
     */
-    void writeExchange (const juce::AudioBuffer<float>& reference, const LinkReadings& readings, LinkLocking locking);
+    void writeExchange (const juce::AudioBuffer<float>& reference, const LinkReadings& readings, const LinkProbe& probe, LinkLocking locking);
 
     /** Takes the partner's latest slot into the partner window; a busy exchange keeps the window. */
     void readExchange (LinkLocking locking);

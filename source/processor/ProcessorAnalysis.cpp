@@ -22,6 +22,8 @@ LiveAnalysisContext BrivolanAudioProcessor::makeLiveAnalysisContext() const noex
     context.partnerValid = partner.valid;
     context.partnerSampleCount = partner.sampleCount;
     context.partnerSamples = partner.samples.data();
+    context.partnerGeneratorType = partner.probe.generatorType;
+    context.partnerGeneratorFrequencyHz = partner.probe.frequencyHz;
     context.generatorType = source.getEffectiveGeneratorType();
     context.generatorFrequencyHz = source.getEffectiveGeneratorFrequency();
     context.measurementProfile = source.getEffectiveMeasurementProfile();
@@ -62,7 +64,8 @@ void BrivolanAudioProcessor::writeLinkExchange (const juce::AudioBuffer<float>& 
         readings.measuredPeakReadingDb,
         readings.peakFrequencyReadingHz,
         curveStage.latencyMs() };
-    linkedPair.writeExchange (reference, handed, linkLocking());
+    const LinkProbe probe { source.getEffectiveGeneratorType(), source.getEffectiveGeneratorFrequency() };
+    linkedPair.writeExchange (reference, handed, probe, linkLocking());
 }
 
 void BrivolanAudioProcessor::readLinkExchange()

@@ -389,6 +389,61 @@ TEST (HarmonicAnalysis, LogSweepFoldsHarmonicsAboveHalfTheRate)
     EXPECT_EQ (r.sweepFundamentalDb[g - 1], -120.0f) << "only the grid point the tone lies on";
 }
 
+TEST (HarmonicAnalysis, LogSweepReadsFoldedHarmonicsFromEachFrame)
+{
+    // A -6 dBFS sweep, played once through x + 0.2 x^3: harmonic 3 at 0.2 x 0.5^3 / 4 over the
+    // fundamental's 0.5 + 0.75 x 0.2 x 0.5^3, -38.4 dB, below 8 kHz where it lies and above where
+    // it folds to 48 kHz less 3 f, read over three times the stretch the frame's sweep covers.
+    constexpr double rate = 48000.0, level = 0.5;
+    const auto harmonic3Db = dbOf (0.2 * level * level * level / 4.0 / (level + 0.75 * 0.2 * level * level * level));
+
+    for (const auto seconds : { 3.0, 10.0 })
+    {
+        const Signal sweep = [seconds] (int n)
+        {
+            const auto t = n / rate;
+            return t >= seconds ? 0.0 : level * std::sin (twoPi * 20.0 * seconds / std::log (1000.0) * (std::pow (1000.0, t / seconds) - 1.0));
+        };
+
+        ProbeRun run (rate, logSweepType, 1000.0);
+        const auto& r = run.feed (sweep, curve ([] (double x)
+                                             { return x + 0.2 * x * x * x; }),
+            seconds + 0.1);
+        int inBand = 0, folded = 0;
+
+        for (int g = 0; g < curveSizes::frequencyGrid; ++g)
+        {
+            const auto hz = gridFrequencyHz (g);
+            const auto where = ::testing::Message() << seconds << " s at " << hz << " Hz";
+
+            if (r.sweepFundamentalDb[(size_t) g] <= -120.0f)
+                continue;
+
+            // Harmonic 2 has nothing to fold, until near the top harmonic 3 folds onto its place.
+            if (hz <= 15000.0)
+                EXPECT_LE (r.sweepAliasDb[1][(size_t) g], -90.0f) << "harmonic 2, " << where;
+
+            // Away from where the folded harmonic meets the fundamental's stretch (12 kHz). A slow
+            // sweep's frame reads its harmonic up to 0.5 dB low: the tails of three times its
+            // stretch reach a little beyond the band.
+            if (hz >= 2000.0 && hz <= 7500.0)
+            {
+                ++inBand;
+                EXPECT_NEAR (r.sweepHarmonicDb[2][(size_t) g], harmonic3Db, 0.75) << where;
+                EXPECT_EQ (r.sweepAliasDb[2][(size_t) g], -120.0f) << where;
+            }
+            else if ((hz >= 8500.0 && hz <= 11000.0) || (hz >= 13000.0 && hz <= 15000.0))
+            {
+                ++folded;
+                EXPECT_NEAR (r.sweepAliasDb[2][(size_t) g], harmonic3Db, 0.75) << where;
+            }
+        }
+
+        EXPECT_GE (inBand, 25) << seconds;
+        EXPECT_GE (folded, 8) << seconds;
+    }
+}
+
 TEST (HarmonicAnalysis, LogSweepThroughALinearPathLeavesTheDistortionCurvesClean)
 {
     // 20 Hz to 20 kHz in 3 s through -6 dB: with a 10-sample delay uncompensated each frame
@@ -488,12 +543,11 @@ TEST (HarmonicAnalysis, LogSweepTransferOfALatentPathReadsItsGainInEveryBin)
 TEST (HarmonicAnalysis, LogSweepCurvesReadTheWholeFundamentalAndTheClosedFormThd)
 {
     // A -6 dBFS sweep from 20 Hz to 20 kHz, played once: at 3 s it moves about 40 bins within a
-    // frame near 10 kHz. Through unity, plain and 10 ms late (compensated), the fundamental
-    // reads the sweep's level everywhere; through x + 0.2 x^2 (harmonic 2 at 0.2 x 0.5 / 2 =
-    // 5 % of the fundamental, and a DC offset) the THD reads 5 % wherever harmonic 2 lies below
-    // Nyquist and the frame tells it from the fundamental's lobe.
+    // frame near 10 kHz, and at 20 Hz a 2048-sample frame holds less than a cycle. Through unity,
+    // plain and 10 ms late (compensated), and through x + 0.2 x^2 (harmonic 2 at 0.2 x 0.5 / 2 =
+    // 5 % of the fundamental, and a DC offset) the fundamental reads the sweep's level
+    // everywhere; the curve's THD reads 5 % from 20 Hz up to where harmonic 2 passes Nyquist.
     constexpr double rate = 48000.0, level = 0.5;
-    constexpr double lowestResolvedHz = 45.0;
     const struct
     {
         const char* name;
@@ -504,8 +558,10 @@ TEST (HarmonicAnalysis, LogSweepCurvesReadTheWholeFundamentalAndTheClosedFormThd
         { "unity, 3 s", 3.0, 0, 0.0, 0.0 },
         { "unity, 10 s", 10.0, 0, 0.0, 0.0 },
         { "latent unity, 3 s", 3.0, 480, 0.0, 0.0 },
+        { "latent unity, 10 s", 10.0, 480, 0.0, 0.0 },
         { "even-order curve, 3 s", 3.0, 0, 0.2, 5.0 },
         { "even-order curve, 10 s", 10.0, 0, 0.2, 5.0 },
+        { "latent even-order curve, 3 s", 3.0, 480, 0.2, 5.0 },
     };
 
     for (const auto& c : cases)
@@ -544,12 +600,13 @@ TEST (HarmonicAnalysis, LogSweepCurvesReadTheWholeFundamentalAndTheClosedFormThd
             if (std::abs (errorDb) > std::abs (worstFundamentalDb))
                 worstFundamentalDb = errorDb;
 
+            EXPECT_NEAR (errorDb, 0.0, 0.1) << where;
+
             if (c.x2 == 0.0)
             {
-                EXPECT_NEAR (errorDb, 0.0, 0.1) << where;
                 EXPECT_LE (r.sweepThdPercent[(size_t) g], 0.1f) << where;
             }
-            else if (hz >= lowestResolvedHz && hz < 0.45 * rate / 2.0)
+            else if (hz < 0.45 * rate / 2.0)
             {
                 EXPECT_NEAR (r.sweepThdPercent[(size_t) g], c.thdPercent, 0.1 * c.thdPercent) << where;
                 lowestThd = std::min (lowestThd, (double) r.sweepThdPercent[(size_t) g]);

@@ -12,6 +12,7 @@
 #include "drawing/ChartScales.h"
 #include "drawing/InterfacePalette.h"
 #include "editor/EditorTestSupport.h"
+#include "numbers/NumberText.h"
 #include "report/AtomicFileWrite.h"
 #include "report/FullTraceSchedule.h"
 #include "test_utils/TestUtils.h"

@@ -2,6 +2,7 @@
 // entry holds the figures its report measured, its texts state those and no others, and the
 // library view shows the saves whole and places differing settings apart.
 #include "dashboard/SavedTraces.h"
+#include "editor/EditorTestSupport.h"
 #include "library/DiagnosticLibrary.h"
 #include "library/LibraryLabels.h"
 #include "library/LibraryViewGeometry.h"
@@ -43,6 +44,10 @@ const SavedKind savedKinds[] {
         { s.eq = { FixtureEqShape::bell, 1000.0f, 6.0f, 1.0f, -24.0f }; } },
     { "limiter", traceFocusLimiter, FixtureModel::limiter, [] (FixtureSettings&) {} },
     { "saturation", traceFocusSaturation, FixtureModel::tanhSaturator, [] (FixtureSettings&) {} },
+    { "even light", traceFocusSaturation, FixtureModel::evenOrder, [] (FixtureSettings& s)
+        { s.shaper.evenOrderAmount = 0.2f; } },
+    { "even hot", traceFocusSaturation, FixtureModel::evenOrder, [] (FixtureSettings& s)
+        { s.shaper.evenOrderAmount = 1.0f; } },
     { "reverb", traceFocusReverb, FixtureModel::reverb, [] (FixtureSettings&) {} }, // RT60 1200 ms
 };
 
@@ -127,7 +132,7 @@ void expectWholeText (juce::Component& view, const juce::String& where)
 }
 } // namespace
 
-// One test: the nine traces are rendered once per process.
+// One test: the eleven traces are rendered once per process.
 static void expectEachSaveHoldsItsReportsFiguresAndItsTextsStateThem()
 {
     const auto& comp = savedEntry ("comp");
@@ -145,6 +150,26 @@ static void expectEachSaveHoldsItsReportsFiguresAndItsTextsStateThem()
 
     const auto fixed = [] (double value, int decimals)
     { return juce::String (value, decimals); };
+    const auto signedText = [&fixed] (double value)
+    { return (value >= 0.0 ? "+" : "") + fixed (value, 1); };
+
+    // The hottest step's gain change of the report's 1 kHz sweep, and the quietest step's less it,
+    // which the entry holds as its drive figures.
+    const auto sweepGains = [] (const LibraryStateEntry& e)
+    {
+        const auto report = parseSavedTraceReport (e);
+        const auto* gains = report["measured_behavior"]["sine_1k"]["gain_change_db"].getArray();
+        EXPECT_TRUE (gains != nullptr && gains->size() == 11) << e.label;
+
+        if (gains == nullptr || gains->size() < 2)
+            return std::pair { 0.0, 0.0 };
+
+        const auto hottest = (double) gains->getLast(), compression = (double) gains->getFirst() - hottest;
+        EXPECT_TRUE (holdsFigure (e, "driveGainChangeDb") && holdsFigure (e, "driveCompressionDb")) << e.label;
+        EXPECT_FLOAT_EQ (e.driveGainChangeDb, (float) hottest) << e.label;
+        EXPECT_NEAR (e.driveCompressionDb, compression, 1.0e-4) << e.label;
+        return std::pair { hottest, compression };
+    };
 
     const Case cases[] {
         { "comp", [&] (const LibraryStateEntry& e)
@@ -177,14 +202,32 @@ static void expectEachSaveHoldsItsReportsFiguresAndItsTextsStateThem()
             { "decay20 reaches about 0.0 ms", "CPU load", "Density reads" } },
         { "saturation", [&] (const LibraryStateEntry& e)
             {
-                const auto* gains = parseSavedTraceReport (e)["measured_behavior"]["sine_1k"]["gain_change_db"].getArray();
-                EXPECT_TRUE (gains != nullptr && ! gains->isEmpty());
-                const auto hottest = gains != nullptr && ! gains->isEmpty() ? (double) gains->getLast() : 0.0;
+                const auto [hottest, compression] = sweepGains (e);
                 EXPECT_LT (hottest, -0.5) << "tanh compresses its hottest step";
-                const auto signedText = (hottest >= 0.0 ? "+" : "") + fixed (hottest, 1);
-                return juce::StringArray { "At the hottest 1 kHz drive step the level changes by " + signedText + " dB, so the drive compresses as it saturates" };
+                EXPECT_GT (compression, 0.5);
+                return juce::StringArray { "At the hottest 1 kHz drive step the level changes by " + signedText (hottest) + " dB, " + fixed (compression, 1)
+                                               + " dB less gain than at the quietest step, so the drive compresses as it saturates",
+                    "Drive hottest 1 kHz step " + signedText (hottest) + " dB | compression " + signedText (compression) + " dB",
+                    "Color-led processor" };
             },
             { "mostly clean", "CPU load", "THD" } },
+        { "even hot", [&] (const LibraryStateEntry& e)
+            {
+                // x + x^2 adds its second harmonic and offset to the level: the drive lifts it.
+                const auto [hottest, compression] = sweepGains (e);
+                EXPECT_GT (hottest, 3.0);
+                return juce::StringArray { "At the hottest 1 kHz drive step the level changes by " + signedText (hottest) + " dB, " + fixed (-compression, 1)
+                                               + " dB more gain than at the quietest step, so the drive lifts the level",
+                    "Color-led processor" };
+            },
+            { "CPU load", "THD" } },
+        { "even light", [&] (const LibraryStateEntry& e)
+            {
+                const auto [hottest, compression] = sweepGains (e);
+                EXPECT_NEAR (hottest, 0.5, 0.3);
+                return juce::StringArray { "so the drive leaves the level about where it was" };
+            },
+            { "Color-led", "CPU load", "THD" } },
         { "eq", [&] (const LibraryStateEntry& e)
             {
                 const auto peak = reportNumber (e, "sweep_magnitude_response", "peak_gain_db");
@@ -260,10 +303,12 @@ static void expectTheLibraryViewShowsEverySaveWholeAndDifferingSettingsApart()
         const char* first;
         const char* second;
         const char* fileName;
+        const char* hoveredAxis = nullptr; // and on the map this wheel axis chooses
     };
 
     for (const auto& apart : { Apart { "Comp Trace", "comp", "comp hard", "brivolan-library-saved-comp-focused.png" },
-             Apart { "EQ Trace", "eq", "eq cut", "brivolan-library-saved-eq-focused.png" } })
+             Apart { "EQ Trace", "eq", "eq cut", "brivolan-library-saved-eq-focused.png" },
+             Apart { "Saturation Trace", "even light", "even hot", "brivolan-library-saved-saturation-focused.png", "Color" } })
     {
         auto reordered = savedLibrary();
         std::stable_partition (reordered.begin(), reordered.end(), [&apart] (const LibraryStateEntry& e)
@@ -288,6 +333,21 @@ static void expectTheLibraryViewShowsEverySaveWholeAndDifferingSettingsApart()
                     EXPECT_TRUE (holdsAnyFigure (entry, { "thresholdEstimateDb", "estimatedRatio" })) << entry.label;
         expectWholeText (focusedView, apart.traceLabel);
         test_utils::writeScreenshot (focusedView.createComponentSnapshot (focusedView.getLocalBounds()), apart.fileName);
+
+        if (apart.hoveredAxis == nullptr)
+            continue;
+
+        // The map of the axis the settings differ on sets them far apart.
+        const auto& regions = focusedView.getHoverRegions();
+        const auto axis = std::find_if (regions.begin(), regions.end(), [&apart] (const HoverRegion& r)
+            { return r.title == apart.hoveredAxis; });
+        ASSERT_NE (axis, regions.end()) << apart.hoveredAxis;
+        focusedView.mouseMove (editor_test::mouseEventOn (focusedView, axis->bounds.getCentre()));
+        paintOnce (focusedView);
+        EXPECT_EQ (focusedView.getActiveAxisGroup(), (size_t) axis->group);
+        EXPECT_GT (markerOf (focusedView, first.key).getDistanceFrom (markerOf (focusedView, second.key)), 100.0f) << apart.hoveredAxis;
+        expectWholeText (focusedView, apart.hoveredAxis);
+        test_utils::writeScreenshot (focusedView.createComponentSnapshot (focusedView.getLocalBounds()), juce::String (apart.hoveredAxis).toLowerCase() + "-map-" + apart.fileName);
     }
 
     test_utils::useLibrary ({});

@@ -1,8 +1,9 @@
-// The chart and card drawing kit: number texts, label boxes, legend layout, dash patterns and pixels.
+// The chart and card drawing kit: label boxes, legend layout, dash patterns and pixels.
 #include "drawing/ChartDrawing.h"
 #include "drawing/ChartDrawingRules.h"
 #include "drawing/InterfacePalette.h"
 #include "drawing/StyledFont.h"
+#include "numbers/NumberText.h"
 
 #include <gtest/gtest.h>
 
@@ -38,35 +39,6 @@ int brightness (juce::Colour c)
     return juce::jmax (c.getRed(), c.getGreen(), c.getBlue());
 }
 } // namespace
-
-TEST (ChartNumbers, GainChangeCarriesItsSignAndHidesTinyValues)
-{
-    const struct
-    {
-        float value;
-        int decimals;
-        const char* text;
-    } cases[] {
-        { 2.46f, 1, "+2.5 dB" },
-        { -0.04f, 1, "0.0 dB" },
-        { 0.0499f, 1, "0.0 dB" },
-        { -0.2f, 1, "-0.2 dB" },
-        { -3.0f, 1, "-3.0 dB" },
-        { 1.5f, 0, "+1.5 dB" }, // no decimals: the general notation
-        { 0.05f, 2, "+0.05 dB" },
-    };
-
-    for (const auto& c : cases)
-        EXPECT_EQ (formatGainChange (c.value, c.decimals), c.text) << c.value << " with " << c.decimals;
-}
-
-TEST (ChartNumbers, ChartNumbersNeverReadMinusZero)
-{
-    EXPECT_EQ (formatChartNumber (-12.0, 1), "-12.0");
-    EXPECT_EQ (formatChartNumber (12345678.0, 0), "12345678");
-    EXPECT_EQ (formatChartNumber (-0.0001, 2), "0.00");
-    EXPECT_EQ (formatChartNumber (-0.04, 1), "0.0");
-}
 
 TEST (ChartGeometry, TextBoxesRoundHalvesToEvenAndGridLinesAwayFromZero)
 {

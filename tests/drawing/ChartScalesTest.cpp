@@ -1,44 +1,13 @@
-// The number rules shared by every chart and text: fixed and three-digit numbers, nice ticks,
-// and polylines cut at a plot's edge.
+// The scale rules shared by every chart: nice ticks and polylines cut at a plot's edge.
 #include "drawing/ChartScales.h"
 #include "drawing/ChartAxes.h"
 #include "drawing/StyledFont.h"
+#include "numbers/NumberText.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-
-TEST (ChartScales, NumbersCarryAboutThreeDigitsAndNeverMinusZero)
-{
-    const struct
-    {
-        double value;
-        const char* text;
-    } cases[] {
-        { 316.979, "317" },
-        { 998.029, "998" },
-        { 16.0762, "16.1" },
-        { 108.926, "109" },
-        { 42.7147, "42.7" },
-        { 1.528, "1.53" },
-        { 1528.4, "1528" }, // whole numbers where larger
-        { 0.02346, "0.0235" },
-        { 9.996, "10.0" }, // rounding up keeps three digits, not four
-        { 99.96, "100" },
-        { -0.0001, "-0.000100" },
-        { 0.0, "0" },
-        { -63.0103, "-63.0" },
-    };
-
-    for (const auto& c : cases)
-        EXPECT_EQ (formatSignificant (c.value), c.text) << c.value;
-
-    EXPECT_EQ (formatSignificant (std::numeric_limits<double>::quiet_NaN()), "--");
-
-    for (const auto& [value, decimals, text] : { std::tuple { -0.04, 1, "0.0" }, { -0.004, 2, "0.00" }, { -0.4, 0, "0" }, { -0.06, 1, "-0.1" }, { 2.5, 0, "3" } })
-        EXPECT_EQ (formatFixed (value, decimals), text) << value << " with " << decimals;
-}
 
 TEST (ChartScales, TicksFallOnNiceStepsWithTheDecimalsTheStepNeeds)
 {

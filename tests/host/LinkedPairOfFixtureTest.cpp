@@ -79,8 +79,9 @@ TEST (LinkedPairOfFixture, GeneratorPlaysTheProbeAndRecorderMeasuresTheTarget)
     TraceReportSnapshot snapshot;
     const auto lastBlock = (int) (2.8 * rate / blockSize); // the schedule's log sweep lasts 3 s
     // The sweep starts at 20 Hz: until it passes about 40 Hz a frame holds less than two cycles,
-    // too few to place a 1 ms delay, and the latency closes in on it.
-    const auto settledBlock = (int) (0.32 * rate / blockSize);
+    // too few to place a 1 ms delay, and the latency closes in on it. The recorder keeps each
+    // frequency's passage as any reader of a sweep does, that first one too, until about 45 Hz.
+    const auto settledBlock = (int) (0.4 * rate / blockSize);
 
     for (int block = 0; block <= lastBlock; ++block)
     {

@@ -81,6 +81,19 @@ TEST (CharacterNaming, TitlesAndTraitsOfTheDominantArea)
         { "gritty colour", [] (auto& in)
             { in.thdPercent = 6.0f; in.aliasRatioPercent = 1.0f; },
             "Color-led processor with gritty edge; little stereo motion and light footprint." },
+        // Without THD, a saturation trace's drive moving the gain across its level sweep, either way, is its colour.
+        { "compressing drive", [] (auto& in)
+            { in.driveCompressionDb = 4.9f; },
+            "Color-led processor; little stereo motion and light footprint." },
+        { "lifting drive", [] (auto& in)
+            { in.driveCompressionDb = -6.0f; },
+            "Color-led processor; little stereo motion and light footprint." },
+        { "drive of 0.5 dB stays even", [] (auto& in)
+            { in.driveCompressionDb = -0.5f; },
+            "Shared read stays fairly even; little stereo motion and light footprint." },
+        { "THD and drive do not add up", [] (auto& in)
+            { in.thdPercent = 3.0f; in.driveCompressionDb = 3.0f; fullLevel (in); },
+            "Level-led processor with softer control; little stereo motion and light footprint." },
         { "mono risk", [] (auto& in)
             { in.stereoCorrelation = -0.5f; },
             "Space-led processor with mono risk; mostly clean and light footprint." },
@@ -136,6 +149,27 @@ TEST (CharacterNaming, WithoutMetricsEveryScoreIsZero)
 
     unmeasured.areaMeasured = { true, true, true, true, true };
     EXPECT_EQ (describeCharacter (unmeasured), "Space-led processor with stable width; mostly clean and light footprint.");
+}
+
+TEST (CharacterNaming, ASavedDriveFigureColoursOnlyWhereItWasMeasured)
+{
+    LibraryStateEntry saturation;
+    saturation.hasMetricSnapshot = true;
+    saturation.measuredFigures = { "driveGainChangeDb", "driveCompressionDb", "latencyMs" };
+    saturation.driveCompressionDb = 4.9f;
+    const auto measured = characterInputsFromEntry (saturation);
+    EXPECT_TRUE (measured.areaMeasured[2]);
+    EXPECT_NEAR (characterAreaScores (measured)[2], 58.0f * 4.8f / 5.9f, 0.01f);
+
+    // A save from before the figure, and a file from before the list, hold no drive figure to score.
+    for (const auto& figures : { juce::StringArray { "driveGainChangeDb", "latencyMs" }, juce::StringArray() })
+    {
+        auto older = saturation;
+        older.measuredFigures = figures;
+        const auto in = characterInputsFromEntry (older);
+        EXPECT_EQ (in.driveCompressionDb, 0.0f) << figures.joinIntoString (" ");
+        EXPECT_EQ (characterAreaScores (in)[2], 0.0f) << figures.joinIntoString (" ");
+    }
 }
 
 TEST (CharacterNaming, DelayAndReverbCharacters)

@@ -41,8 +41,8 @@ LibraryStateEntry fullEntry (const juce::String& key, juce::int64 savedAtMs)
     e.hasMetricSnapshot = true;
 
     // Distinct values, among them 0.1f and numbers that need every digit of a float.
-    float* metrics[] { &e.responseSpanDb, &e.resonanceFrequencyHz, &e.resonanceGainDb, &e.estimatedRatio, &e.thresholdEstimateDb, &e.kneeWidthEstimateDb, &e.makeupGainEstimateDb, &e.delayTimeMs, &e.delayFeedbackPercent, &e.delayDampingDb, &e.delayModulationRateHz, &e.delayModulationDepthMs, &e.delayToneStabilityPercent, &e.reverbPreDelayMs, &e.reverbDecay20Ms, &e.reverbDecay60Ms, &e.reverbDensity, &e.reverbDampingDb, &e.reverbLateEnergyPercent, &e.pitchShiftEvidence, &e.pitchVoiceEvidence, &e.modulationSidebandEvidence, &e.modulationDriftEvidence, &e.restorationNoiseEvidence, &e.restorationHumEvidence, &e.restorationToneLossEvidence, &e.thdPercent, &e.imdPercent, &e.aliasRatioPercent, &e.stereoCorrelation, &e.stereoWidth, &e.interChannelDelayMs, &e.latencyMs, &e.realtimeLoadPercent, &e.driveGainChangeDb };
-    static_assert (std::size (metrics) == 35, "the 36 metric fields less delayTapCount");
+    float* metrics[] { &e.responseSpanDb, &e.resonanceFrequencyHz, &e.resonanceGainDb, &e.estimatedRatio, &e.thresholdEstimateDb, &e.kneeWidthEstimateDb, &e.makeupGainEstimateDb, &e.delayTimeMs, &e.delayFeedbackPercent, &e.delayDampingDb, &e.delayModulationRateHz, &e.delayModulationDepthMs, &e.delayToneStabilityPercent, &e.reverbPreDelayMs, &e.reverbDecay20Ms, &e.reverbDecay60Ms, &e.reverbDensity, &e.reverbDampingDb, &e.reverbLateEnergyPercent, &e.pitchShiftEvidence, &e.pitchVoiceEvidence, &e.modulationSidebandEvidence, &e.modulationDriftEvidence, &e.restorationNoiseEvidence, &e.restorationHumEvidence, &e.restorationToneLossEvidence, &e.thdPercent, &e.imdPercent, &e.aliasRatioPercent, &e.stereoCorrelation, &e.stereoWidth, &e.interChannelDelayMs, &e.latencyMs, &e.realtimeLoadPercent, &e.driveGainChangeDb, &e.driveCompressionDb };
+    static_assert (std::size (metrics) == 36, "the 37 metric fields less delayTapCount");
 
     for (size_t i = 0; i < std::size (metrics); ++i)
         *metrics[i] = (i % 2 == 0 ? 1.0f : -1.0f) * (0.1f + (float) i * 3.3333333f);
@@ -144,7 +144,7 @@ TEST_F (LibraryFolderTest, WritesTheDocumentInTheFileLayout)
         "delayDampingDb delayModulationRateHz delayModulationDepthMs delayToneStabilityPercent reverbPreDelayMs reverbDecay20Ms "
         "reverbDecay60Ms reverbDensity reverbDampingDb reverbLateEnergyPercent pitchShiftEvidence pitchVoiceEvidence "
         "modulationSidebandEvidence modulationDriftEvidence restorationNoiseEvidence restorationHumEvidence restorationToneLossEvidence "
-        "thdPercent imdPercent aliasRatioPercent stereoCorrelation stereoWidth interChannelDelayMs latencyMs realtimeLoadPercent driveGainChangeDb colour savedAtMs measuredFigures "
+        "thdPercent imdPercent aliasRatioPercent stereoCorrelation stereoWidth interChannelDelayMs latencyMs realtimeLoadPercent driveGainChangeDb driveCompressionDb colour savedAtMs measuredFigures "
         "scoreLabel0 scoreDetail0 scoreValue0 scoreColour0 scoreLabel1 scoreDetail1 scoreValue1 scoreColour1 "
         "scoreLabel2 scoreDetail2 scoreValue2 scoreColour2 scoreLabel3 scoreDetail3 scoreValue3 scoreColour3 "
         "scoreLabel4 scoreDetail4 scoreValue4 scoreColour4 "

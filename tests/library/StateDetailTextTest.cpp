@@ -219,6 +219,19 @@ TEST (StateDetailText, MeasuredNumbers)
             "Color THD 0.00% | IMD 0.00% | alias 0.00%\n"
             "Space corr 0.00 | width 0.00 | delay 0.00 ms\n"
             "Cost  latency 1.50 ms | CPU 4.5%" },
+        { "saturation: the drive figures only", [] (auto& e)
+            { e.measuredFigures = { "driveGainChangeDb", "driveCompressionDb", "latencyMs" }; e.driveGainChangeDb = -4.91f; e.driveCompressionDb = 4.9f; },
+            "Drive hottest 1 kHz step -4.9 dB | compression +4.9 dB\n"
+            "Cost  latency 0.00 ms" },
+        { "saturation from before the compression figure", [] (auto& e)
+            { e.measuredFigures = { "driveGainChangeDb" }; e.driveGainChangeDb = 0.49f; e.driveCompressionDb = 12.0f; },
+            "Drive hottest 1 kHz step +0.5 dB" },
+        { "a snapshot without a list holds no drive figure", [] (auto& e)
+            { e.driveCompressionDb = 3.0f; },
+            "Dyn   ratio 1.00:1\n"
+            "Color THD 0.00% | IMD 0.00% | alias 0.00%\n"
+            "Space corr 0.00 | width 0.00 | delay 0.00 ms\n"
+            "Cost  latency 0.00 ms | CPU 0.0%" },
         { "reverb readings of a delay", [] (auto& e)
             { e.measurementSubtype = measurementSubtypeDelay; e.reverbDensity = 5.0f; },
             "Dyn   ratio 1.00:1\n"
@@ -318,6 +331,19 @@ TEST (StateDetailText, ProfileFocus)
             "Predelay lands around 20.00 ms, and RT60 is about 1210.0 ms.\n"
             "Width reads 0.40." },
         { "saved saturation trace", [&] (auto& e)
+            { savedTrace (e, measurementSubtypeSaturator, { "driveGainChangeDb", "driveCompressionDb" }); e.driveGainChangeDb = -4.26f; e.driveCompressionDb = 4.26f; },
+            "Drive curve is the primary read here, not the spider chart.\n"
+            "At the hottest 1 kHz drive step the level changes by -4.3 dB, 4.3 dB less gain than at the quietest step, so the drive compresses as it saturates." },
+        // A trim after the drive moves the hottest step's level, not the drive's behaviour.
+        { "saturation lifting its level under a trim", [&] (auto& e)
+            { savedTrace (e, measurementSubtypeSaturator, { "driveGainChangeDb", "driveCompressionDb" }); e.driveGainChangeDb = -5.0f; e.driveCompressionDb = -1.0f; },
+            "Drive curve is the primary read here, not the spider chart.\n"
+            "At the hottest 1 kHz drive step the level changes by -5.0 dB, 1.0 dB more gain than at the quietest step, so the drive lifts the level." },
+        { "saturation with an even gain", [&] (auto& e)
+            { savedTrace (e, measurementSubtypeSaturator, { "driveGainChangeDb", "driveCompressionDb" }); e.driveGainChangeDb = 6.0f; e.driveCompressionDb = -0.04f; },
+            "Drive curve is the primary read here, not the spider chart.\n"
+            "At the hottest 1 kHz drive step the level changes by +6.0 dB, the same gain as at the quietest step, so the drive leaves the level about where it was." },
+        { "saturation saved before the compression figure", [&] (auto& e)
             { savedTrace (e, measurementSubtypeSaturator, { "driveGainChangeDb" }); e.driveGainChangeDb = -4.26f; },
             "Drive curve is the primary read here, not the spider chart.\n"
             "At the hottest 1 kHz drive step the level changes by -4.3 dB, so the drive compresses as it saturates." },

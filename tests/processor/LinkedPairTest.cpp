@@ -172,7 +172,7 @@ TEST (LinkedPair, ExchangeCarriesTheWholeBlockAndTheSnapshotItsLast512)
 
         const auto block = rampBlock (c.channels, c.samples);
         const LinkReadings readings { -12.0f, -6.0f, 1000.0f, 1.0f };
-        five->writeExchange (block, readings, waits);
+        five->writeExchange (block, readings, {}, waits);
 
         const auto slot = f.exchange.getSlot (1);
         ASSERT_TRUE (slot.header.valid);
@@ -224,9 +224,9 @@ TEST (LinkedPair, ExchangeCarriesTheWholeBlockAndTheSnapshotItsLast512)
     PairFixture f;
     auto three = f.make (3), five = f.make (5);
     linkAsGeneratorAndRecorder (*three, *five);
-    three->writeExchange (rampBlock (1, 2048), {}, waits);
+    three->writeExchange (rampBlock (1, 2048), {}, {}, waits);
     five->readExchange (waits);
-    three->writeExchange (rampBlock (1, 32), {}, waits);
+    three->writeExchange (rampBlock (1, 32), {}, {}, waits);
     five->readExchange (waits);
     EXPECT_EQ (five->getPartnerWindow().sampleCount, 32);
     EXPECT_EQ (five->getPartnerWindow().samples[32], 0.0f);
@@ -239,24 +239,27 @@ TEST (LinkedPair, PartnersReadEachOthersFreshSlotsOnly)
     auto three = f.make (3), five = f.make (5);
     linkAsGeneratorAndRecorder (*three, *five);
 
-    three->writeExchange (rampBlock (2, 256), { -20.0f, -14.0f, 440.0f, 0.0f }, waits);
+    three->writeExchange (rampBlock (2, 256), { -20.0f, -14.0f, 440.0f, 0.0f }, { 3, 250.0f }, waits);
     f.now += 1500.0;
     five->readExchange (waits);
     const auto& window = five->getPartnerWindow();
     EXPECT_TRUE (window.valid) << "1500 ms old still counts";
     EXPECT_EQ (window.readings.measuredRmsDb, -20.0f);
     EXPECT_EQ (window.readings.dominantFrequencyHz, 440.0f);
+    EXPECT_EQ (window.probe.generatorType, 3) << "the generator's log sweep";
+    EXPECT_EQ (window.probe.frequencyHz, 250.0f);
     EXPECT_EQ (window.sampleCount, 256);
     EXPECT_EQ (window.samples[0], f.exchange.getSlot (0).samples[0]);
 
     // A recorder's slot from 2 s ago: the generator retires it and has no partner.
-    five->writeExchange (rampBlock (2, 512), {}, waits);
+    five->writeExchange (rampBlock (2, 512), {}, {}, waits);
     three->readExchange (waits);
     EXPECT_TRUE (three->getPartnerWindow().valid);
     f.now += 2000.0;
     three->readExchange (waits);
     EXPECT_FALSE (three->getPartnerWindow().valid);
     EXPECT_EQ (three->getPartnerWindow().blockRmsDb, -120.0f);
+    EXPECT_EQ (three->getPartnerWindow().probe.generatorType, 0);
     const auto retired = f.exchange.getSlot (1);
     EXPECT_FALSE (retired.header.valid);
     EXPECT_EQ (retired.header.sampleCount, 0);
@@ -282,7 +285,7 @@ TEST (LinkedPair, PartnersReadEachOthersFreshSlotsOnly)
     three->forceModeForTesting (traceModeNone);
     three->updateMode (false, waits);
     f.exchange.reset();
-    three->writeExchange (rampBlock (2, 64), {}, waits);
+    three->writeExchange (rampBlock (2, 64), {}, {}, waits);
     three->readExchange (waits);
     EXPECT_FALSE (f.exchange.getSlot (0).header.valid);
     EXPECT_FALSE (three->getPartnerWindow().valid);
@@ -293,12 +296,12 @@ TEST (LinkedPair, AudioThreadSkipsWhatIsBusyAndKeepsItsState)
     PairFixture f;
     auto three = f.make (3), five = f.make (5);
     linkAsGeneratorAndRecorder (*three, *five);
-    three->writeExchange (rampBlock (2, 512), { -30.0f, -20.0f, 100.0f, 0.5f }, waits);
+    three->writeExchange (rampBlock (2, 512), { -30.0f, -20.0f, 100.0f, 0.5f }, {}, waits);
     five->readExchange (waits);
 
     {
         const auto held = f.exchange.holdForTesting();
-        five->writeExchange (rampBlock (1, 512), {}, tryOnly);
+        five->writeExchange (rampBlock (1, 512), {}, {}, tryOnly);
         five->readExchange (tryOnly);
     }
     EXPECT_TRUE (five->getPartnerWindow().valid) << "the window keeps the last values";

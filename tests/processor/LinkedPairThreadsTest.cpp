@@ -2,56 +2,18 @@
 // ticking both editors' ticks, copying their snapshots and loading and unloading a plug-in A.
 // Run under ThreadSanitizer, it shows the registry, the exchange and the modes shared safely.
 #include "processor/BrivolanAudioProcessor.h"
+#include "test_utils/AudioThreadLoop.h"
 #include "test_utils/FakePluginInstance.h"
 #include "test_utils/TestUtils.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <set>
-#include <thread>
 
 namespace
 {
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
-
-/** Renders blocks of a quiet tone on its own thread until stopped. */
-class AudioThread
-{
-public:
-    explicit AudioThread (BrivolanAudioProcessor& p)
-        : processor (p), thread ([this]
-                             { run(); }) {}
-
-    ~AudioThread()
-    {
-        stop = true;
-        thread.join();
-    }
-
-    std::atomic<int> blocks { 0 };
-
-private:
-    void run()
-    {
-        const auto tone = test_utils::makeSine (2, blockSize, rate, 1000.0, 0.1f);
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-
-        while (! stop)
-        {
-            buffer.makeCopyOf (tone, true);
-            processor.processBlock (buffer, midi);
-            ++blocks;
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        }
-    }
-
-    BrivolanAudioProcessor& processor;
-    std::atomic<bool> stop { false };
-    std::thread thread;
-};
 } // namespace
 
 TEST (LinkedPairThreads, TwoAudioThreadsAndATickingMessageThreadFor10Seconds)
@@ -66,7 +28,7 @@ TEST (LinkedPairThreads, TwoAudioThreadsAndATickingMessageThreadFor10Seconds)
     bool recorderSawPartner[3] {};
 
     {
-        AudioThread generatorAudio (generator), recorderAudio (recorder);
+        test_utils::AudioThreadLoop generatorAudio (generator, 0.1f, std::chrono::milliseconds (2)), recorderAudio (recorder, 0.1f, std::chrono::milliseconds (2));
         const auto start = juce::Time::getMillisecondCounterHiRes();
         auto phase = 0;
         TraceReportSnapshot copy;
@@ -100,8 +62,8 @@ TEST (LinkedPairThreads, TwoAudioThreadsAndATickingMessageThreadFor10Seconds)
             std::this_thread::sleep_for (std::chrono::milliseconds (83));
         }
 
-        EXPECT_GT (generatorAudio.blocks.load(), 200) << "each audio thread kept rendering";
-        EXPECT_GT (recorderAudio.blocks.load(), 200);
+        EXPECT_GT (generatorAudio.blocks(), 200) << "each audio thread kept rendering";
+        EXPECT_GT (recorderAudio.blocks(), 200);
     }
 
     EXPECT_TRUE (generatorModes[0].count (traceModeLinkedGenerator));

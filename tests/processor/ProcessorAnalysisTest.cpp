@@ -93,64 +93,122 @@ TEST (ProcessorAnalysis, LiveMagnitudeUnderALogSweepHoldsEveryFrequencyOnceTheSw
     // -6.02 dB, plain and 10 ms late, under 3 s and 10 s sweeps from 20 Hz to 20 kHz: the
     // processor finds the latency while the sweep plays, and once the sweep has played the
     // published magnitude reads the gain from 20 Hz to 20 kHz, and still does halfway up the
-    // next pass.
+    // next pass. Linked, the recorder plays nothing: it reads its partner's 3 s schedule sweep
+    // as a sweep because the exchange says one plays, so every frequency the sweep has passed
+    // keeps its reading to the sweep's end (the schedule moves on after it).
     constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
     const struct
     {
         float seconds;
         int delay;
-    } cases[] = { { 3.0f, 0 }, { 3.0f, 480 }, { 10.0f, 0 }, { 10.0f, 480 } };
+        bool linked;
+    } cases[] = { { 3.0f, 0, false }, { 3.0f, 480, false }, { 10.0f, 0, false }, { 10.0f, 480, false }, { 3.0f, 0, true }, { 3.0f, 480, true } };
 
     for (const auto& c : cases)
     {
-        BrivolanAudioProcessor processor;
-        processor.prepareToPlay (rate, 512);
-        processor.forceTraceModeForTesting (traceModeHosted);
-        setRaw (processor, "generator_type", (float) generatorLogSweep);
-        setRaw (processor, "generator_sweep_seconds", c.seconds);
+        const auto name = ::testing::Message() << (c.linked ? "linked, " : "") << c.seconds << " s, delay " << c.delay;
 
+        // The path: -6.02 dB, `delay` samples late, kept across blocks.
+        std::vector<float> line ((size_t) (c.delay + blockSize), 0.0f);
+        const auto pass = [&line, &c] (const float* in, float* out)
+        {
+            std::copy (in, in + blockSize, line.begin() + c.delay);
+            for (int i = 0; i < blockSize; ++i)
+                out[i] = 0.5f * line[(size_t) i];
+            std::copy (line.begin() + blockSize, line.end(), line.begin());
+        };
+
+        // Hosted: the processor's own sweep, as the generator plays it, taken in block by block.
+        BrivolanAudioProcessor hosted;
+        hosted.prepareToPlay (rate, blockSize);
+        hosted.forceTraceModeForTesting (traceModeHosted);
+        setRaw (hosted, "generator_type", (float) generatorLogSweep);
+        setRaw (hosted, "generator_sweep_seconds", c.seconds);
         const auto sweep = [&c] (int n)
         {
-            if (n < 0)
-                return 0.0;
             const auto t = std::fmod (n / rate, (double) c.seconds);
             return 0.25 * std::sin (juce::MathConstants<double>::twoPi * 20.0 * c.seconds / std::log (1000.0) * (std::pow (1000.0, t / c.seconds) - 1.0));
         };
 
-        juce::AudioBuffer<float> reference (1, 512), measured (1, 512);
+        // Linked: the pair on one clock, the generator's block through the path into the recorder.
+        LinkRegistry::shared().reset();
+        LinkExchange::shared().reset();
+        double now = 1000.0;
+        BrivolanAudioProcessor generator, recorder; // created in this order: the roles
+
+        for (auto* processor : { &generator, &recorder })
+        {
+            processor->setClockForTesting ([&now]
+                { return now; });
+            processor->prepareToPlay (rate, blockSize);
+        }
+
+        juce::AudioBuffer<float> reference (1, blockSize), measured (1, blockSize), buffer (2, blockSize);
+        juce::MidiBuffer midi;
         TraceReportSnapshot snapshot;
         int start = 0;
 
-        for (const auto until : { c.seconds + 0.1, 1.5 * c.seconds })
+        const auto playUntil = [&] (double until)
         {
-            for (; start < until * rate; start += 512)
+            if (! c.linked)
             {
-                for (int i = 0; i < 512; ++i)
+                for (; start < until * rate; start += blockSize)
                 {
-                    reference.setSample (0, i, (float) sweep (start + i));
-                    measured.setSample (0, i, (float) (0.5 * sweep (start + i - c.delay)));
+                    for (int i = 0; i < blockSize; ++i)
+                        reference.setSample (0, i, (float) sweep (start + i));
+
+                    pass (reference.getReadPointer (0), measured.getWritePointer (0));
+                    hosted.ingestAnalysisBlock (reference, measured);
                 }
 
-                processor.ingestAnalysisBlock (reference, measured);
+                hosted.refreshAndPublish (true);
+                hosted.publishing().copyOut (snapshot);
+                return;
             }
 
-            processor.refreshAndPublish (true);
-            processor.publishing().copyOut (snapshot);
+            while (generator.probeSource().getSequence().elapsedSeconds (now) < until)
+            {
+                buffer.clear();
+                generator.processBlock (buffer, midi);
+                pass (buffer.getReadPointer (0), measured.getWritePointer (0));
+                buffer.copyFrom (0, 0, measured, 0, 0, blockSize);
+                buffer.copyFrom (1, 0, measured, 0, 0, blockSize);
+                recorder.processBlock (buffer, midi);
+                ASSERT_EQ (recorder.getTraceMode(), traceModeLinkedRecorder);
+                now += blockSize * 1000.0 / rate;
+            }
+
+            recorder.refreshAndPublish (true);
+            recorder.publishing().copyOut (snapshot);
+        };
+
+        // When to read, and up to where the sweep has passed by then.
+        struct Reading
+        {
+            double until, topHz;
+        };
+        const auto readings = c.linked ? std::vector<Reading> { { 2.0, 1000.0 }, { 2.98, 15000.0 }, { 3.1, 20000.0 } }
+                                       : std::vector<Reading> { { c.seconds + 0.1, 20000.0 }, { 1.5 * c.seconds, 20000.0 } };
+
+        for (const auto [until, topHz] : readings)
+        {
+            playUntil (until);
             auto worstDb = 0.0f;
             auto worstHz = 0.0f;
 
             for (int i = 0; i < curveSizes::frequencyGrid; ++i)
             {
-                if (std::abs (snapshot.magnitudeDb[i] + 6.02f) > std::abs (worstDb))
+                if (snapshot.frequencyHz[i] <= topHz && std::abs (snapshot.magnitudeDb[i] + 6.02f) > std::abs (worstDb))
                 {
                     worstDb = snapshot.magnitudeDb[i] + 6.02f;
                     worstHz = snapshot.frequencyHz[i];
                 }
             }
 
-            EXPECT_LT (std::abs (worstDb), 0.5f) << c.seconds << " s, delay " << c.delay << ", after " << until << " s, at " << worstHz << " Hz";
-            EXPECT_EQ (snapshot.latencySamples, (float) c.delay) << c.seconds << " s, delay " << c.delay;
-            std::cout << c.seconds << " s sweep, delay " << c.delay << ", after " << until << " s: worst magnitude error " << worstDb << " dB\n";
+            EXPECT_LT (std::abs (worstDb), 0.5f) << name << ", after " << until << " s, at " << worstHz << " Hz";
+            EXPECT_EQ (snapshot.latencySamples, (float) c.delay) << name;
+            std::cout << name << ", after " << until << " s: worst magnitude error " << worstDb << " dB at " << worstHz << " Hz\n";
         }
     }
 }

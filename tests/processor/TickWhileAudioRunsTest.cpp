@@ -1,58 +1,13 @@
 #include "processor/BrivolanAudioProcessor.h"
+#include "test_utils/AudioThreadLoop.h"
 #include "test_utils/TestUtils.h"
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <thread>
 
 namespace
 {
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
-
-/** Renders blocks back to back on a thread of its own until stopped, as a busy host's audio thread would. */
-class BusyAudioThread
-{
-public:
-    explicit BusyAudioThread (BrivolanAudioProcessor& p)
-        : processor (p)
-        , thread ([this]
-              { run(); })
-    {
-    }
-
-    ~BusyAudioThread() { stop(); }
-
-    void stop()
-    {
-        running = false;
-
-        if (thread.joinable())
-            thread.join();
-    }
-
-    int blocks() const noexcept { return rendered.load(); }
-
-private:
-    void run()
-    {
-        auto buffer = test_utils::makeSine (2, blockSize, rate, 1000.0, 0.5f);
-        juce::MidiBuffer midi;
-
-        while (running)
-        {
-            processor.processBlock (buffer, midi);
-            ++rendered;
-            std::this_thread::yield();
-        }
-    }
-
-    BrivolanAudioProcessor& processor;
-    std::atomic<bool> running { true };
-    std::atomic<int> rendered { 0 };
-    std::thread thread;
-};
 } // namespace
 
 TEST (TickWhileAudioRuns, NoBlockGetsTheSafeOutputWhateverTheTraceType)
@@ -76,7 +31,7 @@ TEST (TickWhileAudioRuns, NoBlockGetsTheSafeOutputWhateverTheTraceType)
         processor.setChoiceParameterIndex ("trace_focus", c.traceFocus);
         processor.runOfflineTick(); // before audio: the tick makes its resets under the lock
 
-        BusyAudioThread audio (processor);
+        test_utils::AudioThreadLoop audio (processor, 0.5f);
 
         while (audio.blocks() < 10)
             std::this_thread::yield();

@@ -1,6 +1,5 @@
 #include "library/view/FocusedStateTexts.h"
 
-#include "drawing/ChartDrawingRules.h"
 #include "drawing/InterfacePalette.h"
 #include "library/DiagnosisNumbers.h"
 #include "library/LibraryTextNumbers.h"
@@ -17,7 +16,7 @@ const juce::String bullet = juce::String::fromUTF8 ("  \xe2\x80\xa2  ");
 juce::String fixed (float value, int decimals) { return formatLibraryNumber (value, decimals); }
 
 /** A signed dB figure: 1 decimal, 0 under 0.05 in magnitude, "+" above 0. */
-juce::String signedDb (float value) { return formatGainChange (finiteReading (value), 1); }
+juce::String signedDb (float value) { return formatLibraryGainChange (value, 1); }
 } // namespace
 
 juce::String dynamicsMetricLine (const LibraryStateEntry& entry)
@@ -59,7 +58,7 @@ std::vector<KeyValueText> reverbValueRows (const LibraryStateEntry& entry)
         { "reverbDecay20Ms", { "RT20", fixed (entry.reverbDecay20Ms, 1) + " ms", accentAmber } },
         { "reverbDecay60Ms", { "RT60", fixed (entry.reverbDecay60Ms, 1) + " ms", accentRed } },
         { "reverbDensity", { "Dense", fixed (entry.reverbDensity, 1), textPrimary } },
-        { "reverbLateEnergyPercent", { "Late", fixed (entry.reverbLateEnergyPercent, 0) + " %", accentViolet } },
+        { "reverbLateEnergyPercent", { "Late", formatPlainLibraryNumber (entry.reverbLateEnergyPercent) + " %", accentViolet } },
     };
 
     std::vector<KeyValueText> held;
