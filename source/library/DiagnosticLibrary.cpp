@@ -10,10 +10,31 @@ juce::File getDiagnosticLibraryFile()
         .getChildFile ("diagnostic-library.xml");
 }
 
+namespace
+{
+/**
+    The store every instance of the module shares. It goes with the framework's other
+    singletons, before the message queue does: its worker finishes the queued passes while
+    their completion can still be posted (a static would outlive the queue and post into it as
+    it is torn down). A later instance makes a fresh store, which reads the file again.
+*/
+class SharedLibraryStore : public juce::DeletedAtShutdown
+{
+public:
+    SharedLibraryStore() = default;
+    ~SharedLibraryStore() override { clearSingletonInstance(); }
+
+    DiagnosticLibraryStore store { getDiagnosticLibraryFile(), {}, DiagnosticLibraryStore::Threading::background };
+
+    JUCE_DECLARE_SINGLETON (SharedLibraryStore, false)
+};
+
+JUCE_IMPLEMENT_SINGLETON (SharedLibraryStore)
+} // namespace
+
 DiagnosticLibraryStore& diagnosticLibrary()
 {
-    static DiagnosticLibraryStore store (getDiagnosticLibraryFile(), {}, DiagnosticLibraryStore::Threading::background);
-    return store;
+    return SharedLibraryStore::getInstance()->store;
 }
 
 std::vector<LibraryStateEntry>& diagnosticLibraryEntries()

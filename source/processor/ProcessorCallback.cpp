@@ -143,20 +143,20 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         k = juce::jmax (k, pluginA->getTotalNumInputChannels(), pluginA->getTotalNumOutputChannels());
 
     shapeBuffer (pluginABuffer, k, n);
-    const auto& source = bufferFor (pluginAInputSignal (routing));
+    const auto& input = bufferFor (pluginAInputSignal (routing));
 
     // A running A hears the source on its main input only; A's unprocessed input, which the
     // host hears while A is absent or bypassed, carries the source on every channel.
     if (routing.pluginARuns)
-        feedMainInput (pluginABuffer, source, mainInputChannels (*pluginA), n);
+        feedMainInput (pluginABuffer, input, mainInputChannels (*pluginA), n);
     else
-        copySelectedChannels (pluginABuffer, source, n);
+        copySelectedChannels (pluginABuffer, input, n);
 
     if (pluginB != nullptr)
     {
         const auto needB = juce::jmax (pluginB->getTotalNumInputChannels(), pluginB->getTotalNumOutputChannels());
         shapeBuffer (pluginBBuffer, juce::jmax (k, needB), n);
-        feedMainInput (pluginBBuffer, source, mainInputChannels (*pluginB), n);
+        feedMainInput (pluginBBuffer, input, mainInputChannels (*pluginB), n);
     }
 
     const auto blockMs = (n > 0 && sampleRate > 0.0) ? n * 1000.0 / sampleRate : 0.0;
@@ -231,17 +231,17 @@ void BrivolanAudioProcessor::updateComparePaths (const juce::AudioBuffer<float>&
     settings.precisionHarmonics = parameterCache.flag (ParameterIndex::precisionHarmonics);
 
     // The names are shared, not copied: nothing allocates.
-    ComparePathSource source;
-    source.pluginName = hostedTargets.compare().getName();
-    source.pluginMaker = hostedTargets.compare().getMaker();
-    source.processMs = costB.processMs;
-    source.peakMs = costB.peakMs;
-    source.cpuPercent = costB.cpuPercent;
-    source.blockSize = n;
+    ComparePathSource pathB;
+    pathB.pluginName = hostedTargets.compare().getName();
+    pathB.pluginMaker = hostedTargets.compare().getMaker();
+    pathB.processMs = costB.processMs;
+    pathB.peakMs = costB.peakMs;
+    pathB.cpuPercent = costB.cpuPercent;
+    pathB.blockSize = n;
     const auto latencyOfB = pluginB->getLatencySamples();
-    source.latencyMs = latencyOfB > 0 && sampleRate > 0.0 ? (float) (latencyOfB * 1000.0 / sampleRate) : 0.0f;
+    pathB.latencyMs = latencyOfB > 0 && sampleRate > 0.0 ? (float) (latencyOfB * 1000.0 / sampleRate) : 0.0f;
 
     // Measured by the next build; a new B's first block builds at once.
-    if (comparePaths.takeBlock (settings, source, reference, outputA, outputB, n))
+    if (comparePaths.takeBlock (settings, pathB, reference, outputA, outputB, n))
         publisher.bringNextBuildForward();
 }

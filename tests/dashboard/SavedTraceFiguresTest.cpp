@@ -328,9 +328,15 @@ static void expectTheLibraryViewShowsEverySaveWholeAndDifferingSettingsApart()
 
         // Only saves that measured the map's figures are placed on it.
         for (const auto& area : focusedView.getStateMarkerAreas())
+        {
             for (const auto& entry : savedLibrary())
+            {
                 if (entry.key == area.key && juce::String (apart.traceLabel) == "Comp Trace")
+                {
                     EXPECT_TRUE (holdsAnyFigure (entry, { "thresholdEstimateDb", "estimatedRatio" })) << entry.label;
+                }
+            }
+        }
         expectWholeText (focusedView, apart.traceLabel);
         test_utils::writeScreenshot (focusedView.createComponentSnapshot (focusedView.getLocalBounds()), apart.fileName);
 
