@@ -53,10 +53,11 @@ void preparePath (Chooser chooser)
 }
 
 /**
-    Opens the chooser through the editor, closes the editor and releases the instance, then
-    exits: with 0 when all of that ended cleanly, 2 when the chooser never opened.
+    Opens the chooser through the editor, closes the editor and releases the instance: 0 when
+    all of that ended cleanly, 2 when the chooser never opened, 3 when the plug-in did not load,
+    4 when a window stayed on screen.
 */
-[[noreturn]] void releaseWithChooserOpen (Chooser chooser, const juce::String& shotName)
+int releaseWithChooserOpenAndSay (Chooser chooser, const juce::String& shotName)
 {
     preparePath (chooser);
 
@@ -65,7 +66,7 @@ void preparePath (Chooser chooser)
     auto plugin = host.load (test_utils::brivolanBundle(), 48000.0, 512, error);
 
     if (plugin == nullptr)
-        std::_Exit (3);
+        return 3;
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
     editor->setTopLeftPosition (40, 40);
@@ -82,7 +83,7 @@ void preparePath (Chooser chooser)
     test_utils::writeScreenshot (test_utils::captureScreenArea (test_utils::capturableScreenArea().withSize (1000, 700)), shotName);
 
     if (! opened)
-        std::_Exit (2);
+        return 2;
 
     editor.reset();
     plugin.reset();
@@ -90,7 +91,15 @@ void preparePath (Chooser chooser)
 
     // The editor's window and the chooser's are gone.
     const auto closed = test_utils::countShownTopLevelWindows() < windowsBefore;
-    std::exit (closed ? 0 : 4);
+    return closed ? 0 : 4;
+}
+
+/** Exits with what the release said, once the framework's threads have stopped (the statics go at exit). */
+[[noreturn]] void releaseWithChooserOpen (Chooser chooser, const juce::String& shotName)
+{
+    const auto code = releaseWithChooserOpenAndSay (chooser, shotName);
+    juce::shutdownJuce_GUI();
+    std::exit (code);
 }
 } // namespace
 
@@ -108,6 +117,11 @@ TEST (ChooserOnReleaseFocus, TheHostReleasesTheInstanceWhileTheTargetChooserIsOp
 
     EXPECT_EXIT (releaseWithChooserOpen (Chooser::frameworks, "chooser-open-framework.png"), ::testing::ExitedWithCode (0), "")
         << "the framework's own chooser; exit code 2: it never opened, 4: it stayed on screen";
+#if defined(__SANITIZE_THREAD__)
+    // The sanitizer's runtime can deadlock in the child forked to start the dialog program, before its exec.
+    GTEST_SKIP() << "the desktop dialog program's case does not run under ThreadSanitizer";
+#else
     EXPECT_EXIT (releaseWithChooserOpen (Chooser::desktopProgram, "chooser-open-desktop-program.png"), ::testing::ExitedWithCode (0), "")
         << "a desktop dialog program; exit code 2: it never started";
+#endif
 }
