@@ -3,6 +3,7 @@
 #include "analysis/CaptureHistories.h"
 #include "analysis/LevelCurveAnalysis.h"
 #include "analysis/LiveAnalysis.h"
+#include "processor/AnalysisIntake.h"
 #include "processor/CaptureHistoryKeeper.h"
 #include "processor/ComparePaths.h"
 #include "processor/CurveStage.h"
@@ -159,15 +160,11 @@ public:
     /** B's path and the A/B difference as the last snapshot build measured them (ComparePaths.h states its threads). */
     const ComparePaths& comparison() const noexcept { return comparePaths; }
 
-    // Seam for tests: what the callback and the offline render hand to the live intake.
-    using IntakeObserver = std::function<void (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured)>;
-    void setIntakeObserverForTesting (IntakeObserver observer) { intakeObserver = std::move (observer); }
-
     //==============================================================================
     // Live analysis
 
-    /** Takes one block of reference and measured signal into the live analysis and asks for an unforced publish. */
-    void ingestAnalysisBlock (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured);
+    /** Takes blocks into the live analysis and the link exchange (AnalysisIntake.h states its threads). */
+    AnalysisIntake& intake() noexcept { return analysisIntake; }
 
     /** Readings, spectra, rings and histories of the live analysis. */
     const LiveAnalysis& getLiveAnalysis() const noexcept { return liveAnalysis; }
@@ -242,7 +239,6 @@ private:
     std::atomic<bool> passesInputWhenBusy { true };
 
     CostMeter costA, costB;
-    IntakeObserver intakeObserver;
     int lastBlockSamples = 0;
     std::atomic<double> lastAudioCallbackMs { 0.0 };
     std::atomic<juce::int64> safeBlocks { 0 };
@@ -258,8 +254,6 @@ private:
 
     HostedTargets::Hooks hostedTargetsHooks();
     HostedTargets hostedTargets { processingLock, hostedTargetsHooks() };
-
-    bool blockInProgress = false; // processBlock publishes at the end of its block
 
     const juce::int64 instanceId = takeNextInstanceId();
 
@@ -286,6 +280,8 @@ private:
         { return captureNeedsHistories(); },
         [this]
         { resetCaptureState(); } };
+    AnalysisIntake::Hooks intakeHooks();
+    AnalysisIntake analysisIntake { liveAnalysis, curveStage, linkedPair, publisher, intakeHooks() };
 
     int detectedLatencySamples() const noexcept { return curveStage.detectedLatencySamples(); }
 
@@ -300,13 +296,6 @@ private:
 
     TraceControlListener traceControlListener { *this };
 
-    // The linked pair's exchange around each analysed block; the partner window it fills.
-    void writeLinkExchange (const juce::AudioBuffer<float>& reference);
-    void readLinkExchange();
-    /** Waits for the registry and exchange off the audio thread; the audio thread only tries them. */
-    static LinkLocking linkLocking() noexcept;
-
-    LiveAnalysisContext makeLiveAnalysisContext() const noexcept;
     /** The tick's publish: while the audio callback builds, only the files it left pending. */
     void publishOrWriteLeftFiles (bool audioRunning);
 

@@ -1,6 +1,7 @@
 #include "processor/LinkedPair.h"
 
 #include "classification/MeasurementClassification.h"
+#include "report/TraceFolderWriter.h"
 
 #include <cmath>
 
@@ -35,6 +36,11 @@ float rmsDb (const float* samples, int count) noexcept
     return (float) std::max (db, -120.0);
 }
 } // namespace
+
+LinkLocking linkLockingOnThisThread() noexcept
+{
+    return TraceFolderWriter::mayWriteNow() ? LinkLocking::wait : LinkLocking::tryOnly;
+}
 
 LinkedPair::LinkedPair (juce::int64 id, std::function<double()> newClock, LinkRegistry& sharedRegistry, LinkExchange& sharedExchange)
     : instanceId (id)

@@ -72,6 +72,9 @@ private:
     LinkExchangeSlot outgoing; // filled outside the exchange's mutex, copied in under it
 };
 
+/** Waits for the registry and exchange off the audio thread; the audio thread only tries them. */
+LinkLocking linkLockingOnThisThread() noexcept;
+
 /**
     The profile that picks the linked schedule, the sequence's pass length and the behaviour
     cues: hosted, the one reality_check_mode names; otherwise the classified one, replaced by a

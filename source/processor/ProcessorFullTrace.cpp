@@ -38,11 +38,7 @@ FullTraceRunner::Hooks BrivolanAudioProcessor::fullTraceHooks()
     hooks.intake = [this] (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured, int numSamples)
     {
         lastBlockSamples = numSamples;
-
-        if (intakeObserver)
-            intakeObserver (reference, measured);
-
-        ingestAnalysisBlock (reference, measured);
+        analysisIntake.ingestObservedBlock (reference, measured);
     };
     hooks.publish = [this]
     { refreshAndPublish (true); };

@@ -9,12 +9,12 @@ constexpr int outputModeGenerator = 1;
 //==============================================================================
 void BrivolanAudioProcessor::sendLinkHeartbeat()
 {
-    linkedPair.sendHeartbeat (hostedTargets.hasTarget(), linkLocking());
+    linkedPair.sendHeartbeat (hostedTargets.hasTarget(), linkLockingOnThisThread());
 }
 
 void BrivolanAudioProcessor::updateTraceMode()
 {
-    if (! linkedPair.updateMode (hostedTargets.hasTarget(), linkLocking()))
+    if (! linkedPair.updateMode (hostedTargets.hasTarget(), linkLockingOnThisThread()))
         return;
 
     // A new set-up measures afresh: the sequence restarts and the capture is cleared by its counters.
@@ -26,11 +26,6 @@ void BrivolanAudioProcessor::forceTraceModeForTesting (int mode)
     const juce::ScopedLock sl (processingLock);
     linkedPair.forceModeForTesting (mode);
     updateTraceMode();
-}
-
-LinkLocking BrivolanAudioProcessor::linkLocking() noexcept
-{
-    return TraceFolderWriter::mayWriteNow() ? LinkLocking::wait : LinkLocking::tryOnly;
 }
 
 //==============================================================================

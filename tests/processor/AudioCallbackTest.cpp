@@ -75,7 +75,7 @@ public:
             processor.targets().setTargetBypassed (slot == Slot::bypassed);
         }
 
-        processor.setIntakeObserverForTesting ([this] (const auto& reference, const auto& measured)
+        processor.intake().setObserverForTesting ([this] (const auto& reference, const auto& measured)
             {
             observed.reference.assign (reference.getReadPointer (0), reference.getReadPointer (0) + blockSize);
             observed.measured.assign (measured.getReadPointer (0), measured.getReadPointer (0) + blockSize); });
@@ -225,7 +225,7 @@ TEST (AudioCallback, FreezeKeepsTheSoundAndPublishesNothing)
     fixture.setRaw ("freeze", 1.0f);
     const auto published = fixture.processor.publishing().getPublishCount();
     auto intakeCalls = 0;
-    fixture.processor.setIntakeObserverForTesting ([&] (const auto&, const auto&)
+    fixture.processor.intake().setObserverForTesting ([&] (const auto&, const auto&)
         { ++intakeCalls; });
 
     fixture.run (input);
@@ -341,27 +341,27 @@ TEST (Publishing, BlocksTakenInPublishOncePerDisplayInterval)
     block.clear();
 
     const auto start = processor.publishing().getPublishCount();
-    processor.ingestAnalysisBlock (block, block);
-    processor.ingestAnalysisBlock (block, block);
-    processor.ingestAnalysisBlock (block, block);
+    processor.intake().ingestAnalysisBlock (block, block);
+    processor.intake().ingestAnalysisBlock (block, block);
+    processor.intake().ingestAnalysisBlock (block, block);
     EXPECT_EQ (processor.publishing().getPublishCount(), start) << "1536 samples since the last publish";
-    processor.ingestAnalysisBlock (block, block);
+    processor.intake().ingestAnalysisBlock (block, block);
     EXPECT_EQ (processor.publishing().getPublishCount(), start + 1) << "2048 samples: a build, 448 over";
     for (int i = 0; i < 3; ++i)
-        processor.ingestAnalysisBlock (block, block);
+        processor.intake().ingestAnalysisBlock (block, block);
     EXPECT_EQ (processor.publishing().getPublishCount(), start + 2) << "448 + 1536 samples";
 
     processor.resetCaptureState();
-    processor.ingestAnalysisBlock (block, block);
+    processor.intake().ingestAnalysisBlock (block, block);
     EXPECT_EQ (processor.publishing().getPublishCount(), start + 3) << "a capture reset lets the next block through at once";
 
     processor.refreshAndPublish (true);
-    processor.ingestAnalysisBlock (block, block);
+    processor.intake().ingestAnalysisBlock (block, block);
     EXPECT_EQ (processor.publishing().getPublishCount(), start + 4) << "a forced publish restarts the interval";
 
     juce::AudioBuffer<float> empty (2, 0);
     for (int i = 0; i < 10; ++i)
-        processor.ingestAnalysisBlock (empty, empty);
+        processor.intake().ingestAnalysisBlock (empty, empty);
     EXPECT_EQ (processor.publishing().getPublishCount(), start + 4) << "empty blocks are not counted";
 }
 
@@ -405,7 +405,7 @@ TEST (Publishing, UnforcedDropsWhileTheLockIsHeldAndForcedWaits)
 
     processor.resetCaptureState();
     lock.enter();
-    processor.ingestAnalysisBlock (block, block); // tries once and drops
+    processor.intake().ingestAnalysisBlock (block, block); // tries once and drops
     EXPECT_EQ (processor.publishing().getPublishCount(), start);
 
     std::atomic<bool> forcedDone { false };
@@ -419,7 +419,7 @@ TEST (Publishing, UnforcedDropsWhileTheLockIsHeldAndForcedWaits)
     forced.join();
     EXPECT_EQ (processor.publishing().getPublishCount(), start + 1);
 
-    processor.ingestAnalysisBlock (block, block);
+    processor.intake().ingestAnalysisBlock (block, block);
     EXPECT_EQ (processor.publishing().getPublishCount(), start + 1) << "the dropped attempt reset the count";
 }
 

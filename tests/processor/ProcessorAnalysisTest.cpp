@@ -28,7 +28,7 @@ TEST (ProcessorAnalysis, IngestReadsTheBlockWithTheProbeInForceAndCaptureResetCl
     measured.applyGain (juce::Decibels::decibelsToGain (-12.0f));
 
     for (int block = 0; block < 100; ++block)
-        processor.ingestAnalysisBlock (reference, measured);
+        processor.intake().ingestAnalysisBlock (reference, measured);
 
     const auto& analysis = processor.getLiveAnalysis();
     EXPECT_NEAR (analysis.getReadings().gainReadingDb, -12.0f, 0.01f);
@@ -62,7 +62,7 @@ TEST (ProcessorAnalysis, PublishedLatencyOfAPureDelayHoldsWithCompensation)
         measured.copyFrom (0, 0, noise, 0, start - delay, 512);
 
         const auto published = processor.publishing().getPublishCount();
-        processor.ingestAnalysisBlock (reference, measured);
+        processor.intake().ingestAnalysisBlock (reference, measured);
 
         if (processor.publishing().getPublishCount() != published)
         {
@@ -159,7 +159,7 @@ TEST (ProcessorAnalysis, LiveMagnitudeUnderALogSweepHoldsEveryFrequencyOnceTheSw
                         reference.setSample (0, i, (float) sweep (start + i));
 
                     pass (reference.getReadPointer (0), measured.getWritePointer (0));
-                    hosted.ingestAnalysisBlock (reference, measured);
+                    hosted.intake().ingestAnalysisBlock (reference, measured);
                 }
 
                 hosted.refreshAndPublish (true);
