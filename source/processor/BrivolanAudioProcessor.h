@@ -128,21 +128,15 @@ public:
 
     int getTraceMode() const noexcept { return linkedPair.getMode(); }
 
-    /** Registers or refreshes this instance in the process-wide link registry. */
-    void sendLinkHeartbeat();
-
-    /** Recomputes the TraceMode; a change restarts the sequence and clears the capture state. */
-    void updateTraceMode();
-
     /** The linked pair: TraceMode, heartbeat and the partner's window (LinkedPair.h states its threads). */
+    LinkedPair& link() noexcept { return linkedPair; }
     const LinkedPair& link() const noexcept { return linkedPair; }
 
     /** The time every sequence and cost reading uses, in milliseconds. */
     double nowMs() const { return clock(); }
 
-    // Seams for tests: a clock and a TraceMode that overrides the computed one.
+    // Seam for tests: the clock every engine reads.
     void setClockForTesting (std::function<double()> newClock) { clock = std::move (newClock); }
-    void forceTraceModeForTesting (int mode);
 
     //==============================================================================
     // Audio callback
@@ -261,8 +255,12 @@ private:
 
     std::function<double()> clock { []
         { return juce::Time::getMillisecondCounterHiRes(); } };
+    LinkedPair::Owner linkOwner();
     LinkedPair linkedPair { instanceId, [this]
-        { return nowMs(); } };
+        { return nowMs(); },
+        LinkRegistry::shared(),
+        LinkExchange::shared(),
+        linkOwner() };
 
     ParameterProbeEngine probeEngine { processingLock, [this]
         { return probeTarget(); } };

@@ -42,12 +42,38 @@ LinkLocking linkLockingOnThisThread() noexcept
     return TraceFolderWriter::mayWriteNow() ? LinkLocking::wait : LinkLocking::tryOnly;
 }
 
-LinkedPair::LinkedPair (juce::int64 id, std::function<double()> newClock, LinkRegistry& sharedRegistry, LinkExchange& sharedExchange)
+LinkedPair::LinkedPair (juce::int64 id, std::function<double()> newClock, LinkRegistry& sharedRegistry, LinkExchange& sharedExchange, Owner newOwner)
     : instanceId (id)
     , clock (std::move (newClock))
     , registry (sharedRegistry)
     , exchange (sharedExchange)
+    , owner (std::move (newOwner))
 {
+}
+
+void LinkedPair::heartbeatAndUpdate()
+{
+    sendHeartbeat (owner.hostsPluginA(), linkLockingOnThisThread());
+    updateOwnersMode();
+}
+
+void LinkedPair::updateOwnersMode()
+{
+    if (updateMode (owner.hostsPluginA(), linkLockingOnThisThread()) && owner.modeChanged)
+        owner.modeChanged();
+}
+
+void LinkedPair::forceModeForTesting (int forced)
+{
+    if (owner.processingLock == nullptr)
+    {
+        forcedMode = forced;
+        return;
+    }
+
+    const juce::ScopedLock sl (*owner.processingLock);
+    forcedMode = forced;
+    updateOwnersMode();
 }
 
 void LinkedPair::sendHeartbeat (bool hostsPluginA, LinkLocking locking)

@@ -121,8 +121,7 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     for (int channel = 0; channel < juce::jmin (referenceSource.getNumChannels(), referenceCopy.getNumChannels()); ++channel)
         referenceCopy.copyFrom (channel, 0, referenceSource, channel, 0, n);
 
-    sendLinkHeartbeat();
-    updateTraceMode();
+    linkedPair.heartbeatAndUpdate();
     source.updatePauseState (inputLevelDb (inputCopy, n));
     if (getTraceMode() != traceModeNone)
         source.updateSequenceCompletion();

@@ -22,7 +22,7 @@ FullTraceRunner::Hooks BrivolanAudioProcessor::fullTraceHooks()
         targetClassifier.selectProfileFromTraceFocus();
         resetCaptureState();
         clearParameterMapping();
-        updateTraceMode();
+        linkedPair.updateOwnersMode();
     };
     hooks.stopProbing = [this]
     {
@@ -61,8 +61,7 @@ void BrivolanAudioProcessor::runOfflineTick()
     if (! audioRunning)
     {
         const juce::ScopedLock sl (processingLock);
-        sendLinkHeartbeat();
-        updateTraceMode();
+        linkedPair.heartbeatAndUpdate();
     }
 
     if (traceRunner.isRunning())

@@ -7,25 +7,16 @@ constexpr int outputModeGenerator = 1;
 } // namespace
 
 //==============================================================================
-void BrivolanAudioProcessor::sendLinkHeartbeat()
+LinkedPair::Owner BrivolanAudioProcessor::linkOwner()
 {
-    linkedPair.sendHeartbeat (hostedTargets.hasTarget(), linkLockingOnThisThread());
-}
-
-void BrivolanAudioProcessor::updateTraceMode()
-{
-    if (! linkedPair.updateMode (hostedTargets.hasTarget(), linkLockingOnThisThread()))
-        return;
-
+    LinkedPair::Owner owner;
+    owner.processingLock = &processingLock;
+    owner.hostsPluginA = [this]
+    { return hostedTargets.hasTarget(); };
     // A new set-up measures afresh: the sequence restarts and the capture is cleared by its counters.
-    resetCaptureState();
-}
-
-void BrivolanAudioProcessor::forceTraceModeForTesting (int mode)
-{
-    const juce::ScopedLock sl (processingLock);
-    linkedPair.forceModeForTesting (mode);
-    updateTraceMode();
+    owner.modeChanged = [this]
+    { resetCaptureState(); };
+    return owner;
 }
 
 //==============================================================================

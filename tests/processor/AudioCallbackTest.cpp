@@ -169,7 +169,7 @@ TEST (AudioCallback, RoutingBySetUpAndPluginState)
     for (const auto& c : routingCases)
     {
         CallbackFixture fixture (c.slot);
-        fixture.processor.forceTraceModeForTesting (c.traceMode);
+        fixture.processor.link().forceModeForTesting (c.traceMode);
         fixture.setRaw ("output_mode", (float) c.outputMode);
 
         const auto input = test_utils::makeNoise (2, blockSize, 11, c.loudInput ? 0.3f : 1.0e-4f);
@@ -196,7 +196,7 @@ TEST (AudioCallback, RoutingBySetUpAndPluginState)
 TEST (AudioCallback, ReferenceBusAndMeasuredSourceChoices)
 {
     CallbackFixture fixture (Slot::absent);
-    fixture.processor.forceTraceModeForTesting (1);
+    fixture.processor.link().forceModeForTesting (1);
 
     const auto input = test_utils::makeNoise (2, blockSize, 3, 1.0e-4f);
     const std::tuple<int, int, Carries, Carries> cases[] = {
@@ -218,7 +218,7 @@ TEST (AudioCallback, ReferenceBusAndMeasuredSourceChoices)
 TEST (AudioCallback, FreezeKeepsTheSoundAndPublishesNothing)
 {
     CallbackFixture fixture (Slot::present);
-    fixture.processor.forceTraceModeForTesting (1);
+    fixture.processor.link().forceModeForTesting (1);
     const auto input = test_utils::makeNoise (2, blockSize, 5, 0.3f);
     fixture.run (input); // enters the pause: the host hears A
 
@@ -238,7 +238,7 @@ TEST (AudioCallback, FreezeKeepsTheSoundAndPublishesNothing)
 TEST (AudioCallback, CostsFollowTheirSmoothing)
 {
     CallbackFixture fixture (Slot::present);
-    fixture.processor.forceTraceModeForTesting (1);
+    fixture.processor.link().forceModeForTesting (1);
     fixture.log->onRender = [&] (const auto&)
     { fixture.now += 1.0; }; // each render takes 1 ms
 
@@ -270,7 +270,7 @@ TEST (AudioCallback, CostsFollowTheirSmoothing)
 TEST (AudioCallback, PluginBRendersACopyOfAsInputAndLabelsItsPaths)
 {
     CallbackFixture fixture (Slot::present);
-    fixture.processor.forceTraceModeForTesting (1);
+    fixture.processor.link().forceModeForTesting (1);
 
     auto logB = std::make_shared<FakePluginLog>();
     logB->spinWhileRendering = false;
@@ -378,7 +378,7 @@ TEST (Publishing, AudioBlocksBuildAtDisplayRateWhateverTheirSize)
     {
         BrivolanAudioProcessor processor;
         processor.prepareToPlay (rate, c.block);
-        processor.forceTraceModeForTesting (traceModeHosted);
+        processor.link().forceModeForTesting (traceModeHosted);
         auto buffer = test_utils::makeNoise (2, c.block, 2, 0.2f);
         juce::MidiBuffer midi;
 

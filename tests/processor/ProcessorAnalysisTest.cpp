@@ -19,7 +19,7 @@ TEST (ProcessorAnalysis, IngestReadsTheBlockWithTheProbeInForceAndCaptureResetCl
 {
     BrivolanAudioProcessor processor;
     processor.prepareToPlay (48000.0, 512);
-    processor.forceTraceModeForTesting (traceModeHosted);
+    processor.link().forceModeForTesting (traceModeHosted);
     setRaw (processor, "generator_type", (float) generatorWhiteNoise);
 
     // The measured signal 12 dB below the reference: a noise probe reads as noise reduction.
@@ -122,7 +122,7 @@ TEST (ProcessorAnalysis, LiveMagnitudeUnderALogSweepHoldsEveryFrequencyOnceTheSw
         // Hosted: the processor's own sweep, as the generator plays it, taken in block by block.
         BrivolanAudioProcessor hosted;
         hosted.prepareToPlay (rate, blockSize);
-        hosted.forceTraceModeForTesting (traceModeHosted);
+        hosted.link().forceModeForTesting (traceModeHosted);
         setRaw (hosted, "generator_type", (float) generatorLogSweep);
         setRaw (hosted, "generator_sweep_seconds", c.seconds);
         const auto sweep = [&c] (int n)
