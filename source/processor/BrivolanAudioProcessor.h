@@ -81,15 +81,6 @@ public:
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
     const ParameterCache& getParameterCache() const noexcept { return parameterCache; }
 
-    static juce::StringArray getGeneratorTypeNames() { return generatorTypeNames(); }
-    static juce::StringArray getLinkRoleNames() { return linkRoleNames(); }
-    static juce::StringArray getOutputModeNames() { return outputModeNames(); }
-    static juce::StringArray getLinkPairSlotNames() { return linkPairSlotNames(); }
-    static juce::StringArray getRealityCheckModeNames() { return realityCheckModeNames(); }
-    static juce::StringArray getSourceNames() { return sourceNames(); }
-    static juce::StringArray getTraceFocusNames() { return traceDisplayNames(); }
-    static juce::StringArray getTracePathNames() { return tracePathDisplayNames(); }
-
     /** Raw value above 0.5; false for an unknown identifier. */
     bool getBoolParameter (const juce::String& identifier) const;
 
