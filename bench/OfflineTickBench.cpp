@@ -249,7 +249,7 @@ void safeBlocksDuringTrace (benchmark::State& state)
     // Every callback that gets the lock takes its block in; the rest played the safe block.
     std::atomic<std::thread::id> audioThread;
     std::atomic<int> takenInByCallback { 0 };
-    processor.setIntakeObserverForTesting ([&] (const auto&, const auto&)
+    processor.intake().setObserverForTesting ([&] (const auto&, const auto&)
         {
         if (std::this_thread::get_id() == audioThread.load())
             ++takenInByCallback; });

@@ -162,16 +162,16 @@ void BrivolanAudioProcessorEditor::buildControls()
     statusLabel.setTooltip ("Currently loaded hosted plugin name.");
     addAndMakeVisible (statusLabel);
 
-    realityModeBox.addItemList (BrivolanAudioProcessor::getRealityCheckModeNames(), 1);
-    traceBox.addItemList (BrivolanAudioProcessor::getTraceFocusNames(), 1);
-    pathBox.addItemList (BrivolanAudioProcessor::getTracePathNames(), 1);
-    feedBox.addItemList (BrivolanAudioProcessor::getOutputModeNames(), 1);
-    linkPairBox.addItemList (BrivolanAudioProcessor::getLinkPairSlotNames(), 1);
-    linkRoleBox.addItemList (BrivolanAudioProcessor::getLinkRoleNames(), 1);
-    referenceBox.addItemList (BrivolanAudioProcessor::getSourceNames(), 1);
-    measuredBox.addItemList (BrivolanAudioProcessor::getSourceNames(), 1);
+    realityModeBox.addItemList (realityCheckModeNames(), 1);
+    traceBox.addItemList (traceDisplayNames(), 1);
+    pathBox.addItemList (tracePathDisplayNames(), 1);
+    feedBox.addItemList (outputModeNames(), 1);
+    linkPairBox.addItemList (linkPairSlotNames(), 1);
+    linkRoleBox.addItemList (linkRoleNames(), 1);
+    referenceBox.addItemList (sourceNames(), 1);
+    measuredBox.addItemList (sourceNames(), 1);
     analysisModeBox.addItemList ({ "Static", "Dynamics", "Harmonics", "Stereo" }, 1);
-    stimulusBox.addItemList (BrivolanAudioProcessor::getGeneratorTypeNames(), 1);
+    stimulusBox.addItemList (generatorTypeNames(), 1);
     smoothingBox.addItemList ({ "Off", "1/24 Oct", "1/12 Oct", "1/6 Oct" }, 1);
     presetBox.addItem ("Custom", 1);
     presetBox.addItemList (measurementPresetNames(), 2);

@@ -64,7 +64,7 @@ void BrivolanAudioProcessor::resetAfterTargetChange()
 {
     resetOfflineProbeCycle();
     resetCaptureState();
-    updateTraceMode();
+    linkedPair.updateOwnersMode();
 }
 
 juce::int64 BrivolanAudioProcessor::takeNextInstanceId() noexcept

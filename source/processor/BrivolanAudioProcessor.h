@@ -3,6 +3,7 @@
 #include "analysis/CaptureHistories.h"
 #include "analysis/LevelCurveAnalysis.h"
 #include "analysis/LiveAnalysis.h"
+#include "processor/AnalysisIntake.h"
 #include "processor/CaptureHistoryKeeper.h"
 #include "processor/ComparePaths.h"
 #include "processor/CurveStage.h"
@@ -80,15 +81,6 @@ public:
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
     const ParameterCache& getParameterCache() const noexcept { return parameterCache; }
 
-    static juce::StringArray getGeneratorTypeNames() { return generatorTypeNames(); }
-    static juce::StringArray getLinkRoleNames() { return linkRoleNames(); }
-    static juce::StringArray getOutputModeNames() { return outputModeNames(); }
-    static juce::StringArray getLinkPairSlotNames() { return linkPairSlotNames(); }
-    static juce::StringArray getRealityCheckModeNames() { return realityCheckModeNames(); }
-    static juce::StringArray getSourceNames() { return sourceNames(); }
-    static juce::StringArray getTraceFocusNames() { return traceDisplayNames(); }
-    static juce::StringArray getTracePathNames() { return tracePathDisplayNames(); }
-
     /** Raw value above 0.5; false for an unknown identifier. */
     bool getBoolParameter (const juce::String& identifier) const;
 
@@ -127,21 +119,15 @@ public:
 
     int getTraceMode() const noexcept { return linkedPair.getMode(); }
 
-    /** Registers or refreshes this instance in the process-wide link registry. */
-    void sendLinkHeartbeat();
-
-    /** Recomputes the TraceMode; a change restarts the sequence and clears the capture state. */
-    void updateTraceMode();
-
     /** The linked pair: TraceMode, heartbeat and the partner's window (LinkedPair.h states its threads). */
+    LinkedPair& link() noexcept { return linkedPair; }
     const LinkedPair& link() const noexcept { return linkedPair; }
 
     /** The time every sequence and cost reading uses, in milliseconds. */
     double nowMs() const { return clock(); }
 
-    // Seams for tests: a clock and a TraceMode that overrides the computed one.
+    // Seam for tests: the clock every engine reads.
     void setClockForTesting (std::function<double()> newClock) { clock = std::move (newClock); }
-    void forceTraceModeForTesting (int mode);
 
     //==============================================================================
     // Audio callback
@@ -159,15 +145,11 @@ public:
     /** B's path and the A/B difference as the last snapshot build measured them (ComparePaths.h states its threads). */
     const ComparePaths& comparison() const noexcept { return comparePaths; }
 
-    // Seam for tests: what the callback and the offline render hand to the live intake.
-    using IntakeObserver = std::function<void (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured)>;
-    void setIntakeObserverForTesting (IntakeObserver observer) { intakeObserver = std::move (observer); }
-
     //==============================================================================
     // Live analysis
 
-    /** Takes one block of reference and measured signal into the live analysis and asks for an unforced publish. */
-    void ingestAnalysisBlock (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured);
+    /** Takes blocks into the live analysis and the link exchange (AnalysisIntake.h states its threads). */
+    AnalysisIntake& intake() noexcept { return analysisIntake; }
 
     /** Readings, spectra, rings and histories of the live analysis. */
     const LiveAnalysis& getLiveAnalysis() const noexcept { return liveAnalysis; }
@@ -242,7 +224,6 @@ private:
     std::atomic<bool> passesInputWhenBusy { true };
 
     CostMeter costA, costB;
-    IntakeObserver intakeObserver;
     int lastBlockSamples = 0;
     std::atomic<double> lastAudioCallbackMs { 0.0 };
     std::atomic<juce::int64> safeBlocks { 0 };
@@ -259,16 +240,18 @@ private:
     HostedTargets::Hooks hostedTargetsHooks();
     HostedTargets hostedTargets { processingLock, hostedTargetsHooks() };
 
-    bool blockInProgress = false; // processBlock publishes at the end of its block
-
     const juce::int64 instanceId = takeNextInstanceId();
 
     OfflineProbeCycleState probeCycle;
 
     std::function<double()> clock { []
         { return juce::Time::getMillisecondCounterHiRes(); } };
+    LinkedPair::Owner linkOwner();
     LinkedPair linkedPair { instanceId, [this]
-        { return nowMs(); } };
+        { return nowMs(); },
+        LinkRegistry::shared(),
+        LinkExchange::shared(),
+        linkOwner() };
 
     ParameterProbeEngine probeEngine { processingLock, [this]
         { return probeTarget(); } };
@@ -286,6 +269,8 @@ private:
         { return captureNeedsHistories(); },
         [this]
         { resetCaptureState(); } };
+    AnalysisIntake::Hooks intakeHooks();
+    AnalysisIntake analysisIntake { liveAnalysis, curveStage, linkedPair, publisher, intakeHooks() };
 
     int detectedLatencySamples() const noexcept { return curveStage.detectedLatencySamples(); }
 
@@ -300,13 +285,6 @@ private:
 
     TraceControlListener traceControlListener { *this };
 
-    // The linked pair's exchange around each analysed block; the partner window it fills.
-    void writeLinkExchange (const juce::AudioBuffer<float>& reference);
-    void readLinkExchange();
-    /** Waits for the registry and exchange off the audio thread; the audio thread only tries them. */
-    static LinkLocking linkLocking() noexcept;
-
-    LiveAnalysisContext makeLiveAnalysisContext() const noexcept;
     /** The tick's publish: while the audio callback builds, only the files it left pending. */
     void publishOrWriteLeftFiles (bool audioRunning);
 

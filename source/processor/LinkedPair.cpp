@@ -1,6 +1,7 @@
 #include "processor/LinkedPair.h"
 
 #include "classification/MeasurementClassification.h"
+#include "report/TraceFolderWriter.h"
 
 #include <cmath>
 
@@ -36,12 +37,43 @@ float rmsDb (const float* samples, int count) noexcept
 }
 } // namespace
 
-LinkedPair::LinkedPair (juce::int64 id, std::function<double()> newClock, LinkRegistry& sharedRegistry, LinkExchange& sharedExchange)
+LinkLocking linkLockingOnThisThread() noexcept
+{
+    return TraceFolderWriter::mayWriteNow() ? LinkLocking::wait : LinkLocking::tryOnly;
+}
+
+LinkedPair::LinkedPair (juce::int64 id, std::function<double()> newClock, LinkRegistry& sharedRegistry, LinkExchange& sharedExchange, Owner newOwner)
     : instanceId (id)
     , clock (std::move (newClock))
     , registry (sharedRegistry)
     , exchange (sharedExchange)
+    , owner (std::move (newOwner))
 {
+}
+
+void LinkedPair::heartbeatAndUpdate()
+{
+    sendHeartbeat (owner.hostsPluginA(), linkLockingOnThisThread());
+    updateOwnersMode();
+}
+
+void LinkedPair::updateOwnersMode()
+{
+    if (updateMode (owner.hostsPluginA(), linkLockingOnThisThread()) && owner.modeChanged)
+        owner.modeChanged();
+}
+
+void LinkedPair::forceModeForTesting (int forced)
+{
+    if (owner.processingLock == nullptr)
+    {
+        forcedMode = forced;
+        return;
+    }
+
+    const juce::ScopedLock sl (*owner.processingLock);
+    forcedMode = forced;
+    updateOwnersMode();
 }
 
 void LinkedPair::sendHeartbeat (bool hostsPluginA, LinkLocking locking)

@@ -11,6 +11,14 @@
 #include <atomic>
 #include <functional>
 
+/** The processor that owns a linked pair: its processing lock, whether it hosts plug-in A, and its restart when the mode changes. */
+struct LinkOwner
+{
+    juce::CriticalSection* processingLock = nullptr;
+    std::function<bool()> hostsPluginA;
+    std::function<void()> modeChanged;
+};
+
 /**
     The instance's side of the linked pair: its TraceMode, its heartbeat in the process-wide
     registry, its half of the exchange and the partner window it reads back. Two unhosted
@@ -19,16 +27,20 @@
 
     Threads: the owning processor calls every operation under its processing lock: from
     processBlock on the audio thread (LinkLocking::tryOnly) and from the editor's tick, loads and
-    trace actions on the message thread (LinkLocking::wait). The registry and the exchange are
+    trace actions on the message thread (LinkLocking::wait); forceModeForTesting takes that lock
+    itself, on the message thread. The owner's hooks are called under the lock. The registry and the exchange are
     taken one at a time, never both. The mode is an atomic so that anyone may read it.
 */
 class LinkedPair
 {
 public:
+    using Owner = LinkOwner;
+
     LinkedPair (juce::int64 instanceId,
         std::function<double()> clock,
         LinkRegistry& registry = LinkRegistry::shared(),
-        LinkExchange& exchange = LinkExchange::shared());
+        LinkExchange& exchange = LinkExchange::shared(),
+        Owner owner = {});
 
     int getMode() const noexcept { return mode.load (std::memory_order_relaxed); }
     static bool isLinkedMode (int traceMode) noexcept { return traceMode == traceModeLinkedGenerator || traceMode == traceModeLinkedRecorder; }
@@ -55,8 +67,17 @@ public:
     const PartnerWindow& getPartnerWindow() const noexcept { return partner; }
     void resetPartnerWindow() noexcept { partner.reset(); }
 
-    /** Seam for tests: a fixed mode for every update; a negative one computes it again. */
-    void forceModeForTesting (int forced) noexcept { forcedMode = forced; }
+    /** The owner's heartbeat and then its mode, with the locking this thread may use. Caller holds the owner's lock. */
+    void heartbeatAndUpdate();
+
+    /** Recomputes the owner's mode; a change calls its modeChanged (the sequence restarts, the capture clears). Caller holds the owner's lock. */
+    void updateOwnersMode();
+
+    /**
+        Seam for tests: a fixed mode for every update; a negative one computes it again. With an
+        owner, takes its lock and updates the mode at once.
+    */
+    void forceModeForTesting (int forced);
 
 private:
     int computeMode (bool hostsPluginA, LinkLocking locking, bool& decided);
@@ -65,12 +86,16 @@ private:
     std::function<double()> clock;
     LinkRegistry& registry;
     LinkExchange& exchange;
+    Owner owner;
 
     std::atomic<int> mode { traceModeNone };
     int forcedMode = -1;
     PartnerWindow partner;
     LinkExchangeSlot outgoing; // filled outside the exchange's mutex, copied in under it
 };
+
+/** Waits for the registry and exchange off the audio thread; the audio thread only tries them. */
+LinkLocking linkLockingOnThisThread() noexcept;
 
 /**
     The profile that picks the linked schedule, the sequence's pass length and the behaviour

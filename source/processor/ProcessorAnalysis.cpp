@@ -12,65 +12,35 @@ static_assert (timeBasedConstants::timeBasedProfile == measurementProfileTimeBas
 static_assert (timeBasedConstants::delaySubtype == measurementSubtypeDelay);
 static_assert (timeBasedConstants::reverbSubtype == measurementSubtypeReverb);
 
-LiveAnalysisContext BrivolanAudioProcessor::makeLiveAnalysisContext() const noexcept
+AnalysisIntake::Hooks BrivolanAudioProcessor::intakeHooks()
 {
-    LiveAnalysisContext context;
-    context.sampleRate = sampleRate;
-    context.capturing = traceRunner.isRunning() || targetClassifier.getClassification().measurementProfile == measurementProfileTimeBased;
-    context.traceMode = getTraceMode();
-    const auto& partner = linkedPair.getPartnerWindow();
-    context.partnerValid = partner.valid;
-    context.partnerSampleCount = partner.sampleCount;
-    context.partnerSamples = partner.samples.data();
-    context.partnerGeneratorType = partner.probe.generatorType;
-    context.partnerGeneratorFrequencyHz = partner.probe.frequencyHz;
-    context.generatorType = source.getEffectiveGeneratorType();
-    context.generatorFrequencyHz = source.getEffectiveGeneratorFrequency();
-    context.measurementProfile = source.getEffectiveMeasurementProfile();
-    context.pitchProfileScore = targetClassifier.getScores().profile (measurementProfilePitch);
-    context.modulationProfileScore = targetClassifier.getScores().profile (measurementProfileModulation);
-    context.analysisAveraging = parameterCache.raw (ParameterIndex::analysisAveraging);
-    context.latencyCompensation = parameterCache.flag (ParameterIndex::latencyCompensation);
-    context.precisionHarmonics = parameterCache.flag (ParameterIndex::precisionHarmonics);
-    context.detectedLatencySamples = detectedLatencySamples();
-    return context;
-}
-
-void BrivolanAudioProcessor::ingestAnalysisBlock (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured)
-{
-    if (juce::jmin (reference.getNumSamples(), measured.getNumSamples()) < 1)
-        return;
-
-    // The partner's slot is read before the block is taken in: in a chain the generator has
-    // already written this same block, so the recorder's reference lines up with what it hears.
-    readLinkExchange();
-    const auto context = makeLiveAnalysisContext();
-
-    if (! liveAnalysis.ingest (reference, measured, context))
-        return;
-
-    writeLinkExchange (reference);
-    liveAnalysis.completeBlock (measured, context, linkedPair.getPartnerWindow().blockRmsDb);
-
-    // The snapshot is built at display rate; inside the audio callback, at the end of its block.
-    if (publisher.noteSamplesTakenIn (juce::jmin (reference.getNumSamples(), measured.getNumSamples())) && ! blockInProgress)
-        publisher.publish (false);
-}
-
-void BrivolanAudioProcessor::writeLinkExchange (const juce::AudioBuffer<float>& reference)
-{
-    const auto& readings = liveAnalysis.getReadings();
-    const LinkReadings handed { readings.measuredRmsReadingDb,
-        readings.measuredPeakReadingDb,
-        readings.peakFrequencyReadingHz,
-        curveStage.latencyMs() };
-    const LinkProbe probe { source.getEffectiveGeneratorType(), source.getEffectiveGeneratorFrequency() };
-    linkedPair.writeExchange (reference, handed, probe, linkLocking());
-}
-
-void BrivolanAudioProcessor::readLinkExchange()
-{
-    linkedPair.readExchange (linkLocking());
+    AnalysisIntake::Hooks hooks;
+    hooks.context = [this]
+    {
+        LiveAnalysisContext context;
+        context.sampleRate = sampleRate;
+        context.capturing = traceRunner.isRunning() || targetClassifier.getClassification().measurementProfile == measurementProfileTimeBased;
+        context.traceMode = getTraceMode();
+        const auto& partner = linkedPair.getPartnerWindow();
+        context.partnerValid = partner.valid;
+        context.partnerSampleCount = partner.sampleCount;
+        context.partnerSamples = partner.samples.data();
+        context.partnerGeneratorType = partner.probe.generatorType;
+        context.partnerGeneratorFrequencyHz = partner.probe.frequencyHz;
+        context.generatorType = source.getEffectiveGeneratorType();
+        context.generatorFrequencyHz = source.getEffectiveGeneratorFrequency();
+        context.measurementProfile = source.getEffectiveMeasurementProfile();
+        context.pitchProfileScore = targetClassifier.getScores().profile (measurementProfilePitch);
+        context.modulationProfileScore = targetClassifier.getScores().profile (measurementProfileModulation);
+        context.analysisAveraging = parameterCache.raw (ParameterIndex::analysisAveraging);
+        context.latencyCompensation = parameterCache.flag (ParameterIndex::latencyCompensation);
+        context.precisionHarmonics = parameterCache.flag (ParameterIndex::precisionHarmonics);
+        context.detectedLatencySamples = detectedLatencySamples();
+        return context;
+    };
+    hooks.probeInForce = [this]
+    { return LinkProbe { source.getEffectiveGeneratorType(), source.getEffectiveGeneratorFrequency() }; };
+    return hooks;
 }
 
 CurveStage::Settings BrivolanAudioProcessor::curveStageSettings() const noexcept

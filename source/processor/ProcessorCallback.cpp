@@ -97,7 +97,7 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     }
 
     const auto n = buffer.getNumSamples();
-    const juce::ScopedValueSetter<bool> inBlock (blockInProgress, true); // the intake's publish waits for the block's end
+    const AnalysisIntake::CallbackBlock inBlock (analysisIntake); // the intake's publish waits for the block's end
 
     // Read once: a block either plays and captures its stretch of a trace, or neither.
     const auto frozen = parameterCache.flag (ParameterIndex::freeze);
@@ -121,8 +121,7 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     for (int channel = 0; channel < juce::jmin (referenceSource.getNumChannels(), referenceCopy.getNumChannels()); ++channel)
         referenceCopy.copyFrom (channel, 0, referenceSource, channel, 0, n);
 
-    sendLinkHeartbeat();
-    updateTraceMode();
+    linkedPair.heartbeatAndUpdate();
     source.updatePauseState (inputLevelDb (inputCopy, n));
     if (getTraceMode() != traceModeNone)
         source.updateSequenceCompletion();
@@ -195,10 +194,7 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     const auto& reference = bufferFor (analysisReferenceSignal (routing));
     const auto& measured = routing.pluginARuns ? outputA : bufferFor (analysisMeasuredSignal (routing));
-    if (intakeObserver)
-        intakeObserver (reference, measured);
-
-    ingestAnalysisBlock (reference, measured);
+    analysisIntake.ingestObservedBlock (reference, measured);
 
     updateComparePaths (reference, outputA, n);
 

@@ -22,7 +22,7 @@ FullTraceRunner::Hooks BrivolanAudioProcessor::fullTraceHooks()
         targetClassifier.selectProfileFromTraceFocus();
         resetCaptureState();
         clearParameterMapping();
-        updateTraceMode();
+        linkedPair.updateOwnersMode();
     };
     hooks.stopProbing = [this]
     {
@@ -38,11 +38,7 @@ FullTraceRunner::Hooks BrivolanAudioProcessor::fullTraceHooks()
     hooks.intake = [this] (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured, int numSamples)
     {
         lastBlockSamples = numSamples;
-
-        if (intakeObserver)
-            intakeObserver (reference, measured);
-
-        ingestAnalysisBlock (reference, measured);
+        analysisIntake.ingestObservedBlock (reference, measured);
     };
     hooks.publish = [this]
     { refreshAndPublish (true); };
@@ -65,8 +61,7 @@ void BrivolanAudioProcessor::runOfflineTick()
     if (! audioRunning)
     {
         const juce::ScopedLock sl (processingLock);
-        sendLinkHeartbeat();
-        updateTraceMode();
+        linkedPair.heartbeatAndUpdate();
     }
 
     if (traceRunner.isRunning())

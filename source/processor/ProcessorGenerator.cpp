@@ -7,30 +7,16 @@ constexpr int outputModeGenerator = 1;
 } // namespace
 
 //==============================================================================
-void BrivolanAudioProcessor::sendLinkHeartbeat()
+LinkedPair::Owner BrivolanAudioProcessor::linkOwner()
 {
-    linkedPair.sendHeartbeat (hostedTargets.hasTarget(), linkLocking());
-}
-
-void BrivolanAudioProcessor::updateTraceMode()
-{
-    if (! linkedPair.updateMode (hostedTargets.hasTarget(), linkLocking()))
-        return;
-
+    LinkedPair::Owner owner;
+    owner.processingLock = &processingLock;
+    owner.hostsPluginA = [this]
+    { return hostedTargets.hasTarget(); };
     // A new set-up measures afresh: the sequence restarts and the capture is cleared by its counters.
-    resetCaptureState();
-}
-
-void BrivolanAudioProcessor::forceTraceModeForTesting (int mode)
-{
-    const juce::ScopedLock sl (processingLock);
-    linkedPair.forceModeForTesting (mode);
-    updateTraceMode();
-}
-
-LinkLocking BrivolanAudioProcessor::linkLocking() noexcept
-{
-    return TraceFolderWriter::mayWriteNow() ? LinkLocking::wait : LinkLocking::tryOnly;
+    owner.modeChanged = [this]
+    { resetCaptureState(); };
+    return owner;
 }
 
 //==============================================================================

@@ -133,7 +133,7 @@ void BrivolanAudioProcessor::renderMirroredProbeBlock()
     costA.cpuPercent += ((float) (blockMs > 0.0 ? renderMs / blockMs * 100.0 : 0.0) - costA.cpuPercent) * 0.18f;
 
     const auto output = mainOutputOf (rendered, mainOutputChannels (*mirror), n);
-    ingestAnalysisBlock (generatorBuffer, output);
+    analysisIntake.ingestAnalysisBlock (generatorBuffer, output);
 
     if (auto* pluginB = hostedTargets.compare().get())
     {

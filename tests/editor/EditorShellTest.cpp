@@ -158,7 +158,7 @@ TEST (EditorShell, PresetBoxShowsCustomOnEveryOpeningAndKeepsAnAppliedPreset)
         EXPECT_EQ (processor.getChoiceIndex ("generator_type"), preset.generatorType);
 
         // A later change of a bound control by the user goes back to "Custom".
-        auto* stimulusBox = dynamic_cast<juce::ComboBox*> (findChildShowing (*editor, BrivolanAudioProcessor::getGeneratorTypeNames()[preset.generatorType]));
+        auto* stimulusBox = dynamic_cast<juce::ComboBox*> (findChildShowing (*editor, generatorTypeNames()[preset.generatorType]));
         ASSERT_NE (stimulusBox, nullptr);
         stimulusBox->setSelectedItemIndex (1, juce::sendNotificationSync);
         EXPECT_EQ (presetBox.getText(), "Custom");

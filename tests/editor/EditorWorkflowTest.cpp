@@ -165,7 +165,7 @@ TEST (EditorWorkflow, AnalyzeWithoutTargetAsksForOneAndClearsTheTrace)
 TEST (EditorWorkflow, LinkedRecorderShowsAnalyzeAndMeasuresTheInternalSignal)
 {
     BrivolanAudioProcessor processor;
-    processor.forceTraceModeForTesting (traceModeLinkedRecorder);
+    processor.link().forceModeForTesting (traceModeLinkedRecorder);
     auto editor = openEditor (processor);
     CapturedNotices notices;
     notices.attach (*editor);

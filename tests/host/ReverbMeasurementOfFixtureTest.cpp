@@ -39,7 +39,7 @@ TEST (ReverbMeasurementOfFixture, LiveDecayFiguresSettleOnTheCombsDecay)
     // skip most of them: the audio thread runs until the blocks taken in make up the whole time.
     constexpr int audioBlocks = (int) (audioSeconds * rate / blockSize);
     std::atomic<int> blocksTakenIn { 0 };
-    processor.setIntakeObserverForTesting ([&] (auto&, auto&)
+    processor.intake().setObserverForTesting ([&] (auto&, auto&)
         { ++blocksTakenIn; });
 
     std::atomic<bool> audioDone { false };

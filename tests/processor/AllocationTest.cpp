@@ -80,7 +80,7 @@ TEST (AudioThread, ProcessBlockAllocatesNothingOnceRunning)
         fake->getLog()->spinWhileRendering = false;
         const auto description = fake->getPluginDescription();
         processor.targets().installTarget (std::move (fake), description);
-        processor.forceTraceModeForTesting (traceMode);
+        processor.link().forceModeForTesting (traceMode);
         auto* output = processor.getParameterTree().getParameter ("output_mode");
         output->setValueNotifyingHost ((float) outputMode);
 

@@ -75,7 +75,7 @@ public:
             processor.targets().setTargetBypassed (slot == Slot::bypassed);
         }
 
-        processor.setIntakeObserverForTesting ([this] (const auto& reference, const auto& measured)
+        processor.intake().setObserverForTesting ([this] (const auto& reference, const auto& measured)
             {
             observed.reference.assign (reference.getReadPointer (0), reference.getReadPointer (0) + blockSize);
             observed.measured.assign (measured.getReadPointer (0), measured.getReadPointer (0) + blockSize); });
@@ -169,7 +169,7 @@ TEST (AudioCallback, RoutingBySetUpAndPluginState)
     for (const auto& c : routingCases)
     {
         CallbackFixture fixture (c.slot);
-        fixture.processor.forceTraceModeForTesting (c.traceMode);
+        fixture.processor.link().forceModeForTesting (c.traceMode);
         fixture.setRaw ("output_mode", (float) c.outputMode);
 
         const auto input = test_utils::makeNoise (2, blockSize, 11, c.loudInput ? 0.3f : 1.0e-4f);
@@ -196,7 +196,7 @@ TEST (AudioCallback, RoutingBySetUpAndPluginState)
 TEST (AudioCallback, ReferenceBusAndMeasuredSourceChoices)
 {
     CallbackFixture fixture (Slot::absent);
-    fixture.processor.forceTraceModeForTesting (1);
+    fixture.processor.link().forceModeForTesting (1);
 
     const auto input = test_utils::makeNoise (2, blockSize, 3, 1.0e-4f);
     const std::tuple<int, int, Carries, Carries> cases[] = {
@@ -218,14 +218,14 @@ TEST (AudioCallback, ReferenceBusAndMeasuredSourceChoices)
 TEST (AudioCallback, FreezeKeepsTheSoundAndPublishesNothing)
 {
     CallbackFixture fixture (Slot::present);
-    fixture.processor.forceTraceModeForTesting (1);
+    fixture.processor.link().forceModeForTesting (1);
     const auto input = test_utils::makeNoise (2, blockSize, 5, 0.3f);
     fixture.run (input); // enters the pause: the host hears A
 
     fixture.setRaw ("freeze", 1.0f);
     const auto published = fixture.processor.publishing().getPublishCount();
     auto intakeCalls = 0;
-    fixture.processor.setIntakeObserverForTesting ([&] (const auto&, const auto&)
+    fixture.processor.intake().setObserverForTesting ([&] (const auto&, const auto&)
         { ++intakeCalls; });
 
     fixture.run (input);
@@ -238,7 +238,7 @@ TEST (AudioCallback, FreezeKeepsTheSoundAndPublishesNothing)
 TEST (AudioCallback, CostsFollowTheirSmoothing)
 {
     CallbackFixture fixture (Slot::present);
-    fixture.processor.forceTraceModeForTesting (1);
+    fixture.processor.link().forceModeForTesting (1);
     fixture.log->onRender = [&] (const auto&)
     { fixture.now += 1.0; }; // each render takes 1 ms
 
@@ -270,7 +270,7 @@ TEST (AudioCallback, CostsFollowTheirSmoothing)
 TEST (AudioCallback, PluginBRendersACopyOfAsInputAndLabelsItsPaths)
 {
     CallbackFixture fixture (Slot::present);
-    fixture.processor.forceTraceModeForTesting (1);
+    fixture.processor.link().forceModeForTesting (1);
 
     auto logB = std::make_shared<FakePluginLog>();
     logB->spinWhileRendering = false;
@@ -341,27 +341,27 @@ TEST (Publishing, BlocksTakenInPublishOncePerDisplayInterval)
     block.clear();
 
     const auto start = processor.publishing().getPublishCount();
-    processor.ingestAnalysisBlock (block, block);
-    processor.ingestAnalysisBlock (block, block);
-    processor.ingestAnalysisBlock (block, block);
+    processor.intake().ingestAnalysisBlock (block, block);
+    processor.intake().ingestAnalysisBlock (block, block);
+    processor.intake().ingestAnalysisBlock (block, block);
     EXPECT_EQ (processor.publishing().getPublishCount(), start) << "1536 samples since the last publish";
-    processor.ingestAnalysisBlock (block, block);
+    processor.intake().ingestAnalysisBlock (block, block);
     EXPECT_EQ (processor.publishing().getPublishCount(), start + 1) << "2048 samples: a build, 448 over";
     for (int i = 0; i < 3; ++i)
-        processor.ingestAnalysisBlock (block, block);
+        processor.intake().ingestAnalysisBlock (block, block);
     EXPECT_EQ (processor.publishing().getPublishCount(), start + 2) << "448 + 1536 samples";
 
     processor.resetCaptureState();
-    processor.ingestAnalysisBlock (block, block);
+    processor.intake().ingestAnalysisBlock (block, block);
     EXPECT_EQ (processor.publishing().getPublishCount(), start + 3) << "a capture reset lets the next block through at once";
 
     processor.refreshAndPublish (true);
-    processor.ingestAnalysisBlock (block, block);
+    processor.intake().ingestAnalysisBlock (block, block);
     EXPECT_EQ (processor.publishing().getPublishCount(), start + 4) << "a forced publish restarts the interval";
 
     juce::AudioBuffer<float> empty (2, 0);
     for (int i = 0; i < 10; ++i)
-        processor.ingestAnalysisBlock (empty, empty);
+        processor.intake().ingestAnalysisBlock (empty, empty);
     EXPECT_EQ (processor.publishing().getPublishCount(), start + 4) << "empty blocks are not counted";
 }
 
@@ -378,7 +378,7 @@ TEST (Publishing, AudioBlocksBuildAtDisplayRateWhateverTheirSize)
     {
         BrivolanAudioProcessor processor;
         processor.prepareToPlay (rate, c.block);
-        processor.forceTraceModeForTesting (traceModeHosted);
+        processor.link().forceModeForTesting (traceModeHosted);
         auto buffer = test_utils::makeNoise (2, c.block, 2, 0.2f);
         juce::MidiBuffer midi;
 
@@ -405,7 +405,7 @@ TEST (Publishing, UnforcedDropsWhileTheLockIsHeldAndForcedWaits)
 
     processor.resetCaptureState();
     lock.enter();
-    processor.ingestAnalysisBlock (block, block); // tries once and drops
+    processor.intake().ingestAnalysisBlock (block, block); // tries once and drops
     EXPECT_EQ (processor.publishing().getPublishCount(), start);
 
     std::atomic<bool> forcedDone { false };
@@ -419,7 +419,7 @@ TEST (Publishing, UnforcedDropsWhileTheLockIsHeldAndForcedWaits)
     forced.join();
     EXPECT_EQ (processor.publishing().getPublishCount(), start + 1);
 
-    processor.ingestAnalysisBlock (block, block);
+    processor.intake().ingestAnalysisBlock (block, block);
     EXPECT_EQ (processor.publishing().getPublishCount(), start + 1) << "the dropped attempt reset the count";
 }
 

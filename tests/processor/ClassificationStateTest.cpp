@@ -320,7 +320,7 @@ TEST (TargetScores, OutsideTheHostedSetUpClearNameEvidenceStandsInForAnUncovered
     f.load ("Room Verb", "", "Fx|Reverb");
 
     f.processor.classifier().setMeasurementClassification (measurementProfileGeneric, measurementSubtypeNone);
-    f.processor.forceTraceModeForTesting (traceModeLinkedGenerator);
+    f.processor.link().forceModeForTesting (traceModeLinkedGenerator);
 
     EXPECT_EQ (f.processor.probeSource().getEffectiveMeasurementProfile(), measurementProfileTimeBased);
     EXPECT_DOUBLE_EQ (f.processor.probeSource().getSequenceDuration(), 8.0) << "the Reverb score should pick the reverb pass";
@@ -331,7 +331,7 @@ TEST (TargetScores, OutsideTheHostedSetUpClearNameEvidenceStandsInForAnUncovered
 
     // Without evidence there is nothing to stand in.
     f.processor.targets().unloadTarget();
-    f.processor.forceTraceModeForTesting (traceModeLinkedGenerator);
+    f.processor.link().forceModeForTesting (traceModeLinkedGenerator);
     EXPECT_EQ (f.processor.probeSource().getEffectiveMeasurementProfile(), measurementProfileGeneric);
     EXPECT_DOUBLE_EQ (f.processor.probeSource().getSequenceDuration(), 13.0);
 }

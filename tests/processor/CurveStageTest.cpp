@@ -135,7 +135,7 @@ TEST (CurveStage, WithTheWorkerTheAudioCallbackNeverComputesAndTheCurvesStillArr
     fake->getLog()->gain = 0.5f;
     const auto description = fake->getPluginDescription();
     processor.targets().installTarget (std::move (fake), description);
-    processor.forceTraceModeForTesting (traceModeHosted);
+    processor.link().forceModeForTesting (traceModeHosted);
 
     std::atomic<bool> running { true };
     std::atomic<juce::int64> computedInCallbacks { -1 };

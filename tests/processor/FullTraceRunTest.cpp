@@ -62,7 +62,7 @@ public:
         setRaw ("output_mode", 1.0f); // Generator
 
         // Runs under the processor's lock, on whichever thread renders.
-        processor.setIntakeObserverForTesting ([this] (const auto&, const auto&)
+        processor.intake().setObserverForTesting ([this] (const auto&, const auto&)
             {
             const auto offline = std::this_thread::get_id() == messageThread;
             if (offline)
@@ -599,7 +599,7 @@ TEST (FullTraceRun, StartedDuringTimeBasedCaptureTheProgramBeginsAtIndexZero)
         std::atomic<bool> stop { false };
         std::atomic<int> played { 0 };
         std::thread audio;
-        rig.processor.setIntakeObserverForTesting ([&played] (const auto&, const auto&)
+        rig.processor.intake().setObserverForTesting ([&played] (const auto&, const auto&)
             { ++played; });
         rig.processor.publishing().getTraceFolderWriter().setWriteObserverForTesting ([&] (int, std::thread::id)
             {

@@ -72,7 +72,7 @@ void observe (BrivolanAudioProcessor& processor, FakePluginLog& log, Heard& hear
 {
     log.onRender = [&heard] (const juce::AudioBuffer<float>& b)
     { heard.pluginInput.makeCopyOf (b); };
-    processor.setIntakeObserverForTesting ([&heard] (const auto& reference, const auto& measured)
+    processor.intake().setObserverForTesting ([&heard] (const auto& reference, const auto& measured)
         {
         heard.reference.makeCopyOf (reference);
         heard.measured.makeCopyOf (measured); });

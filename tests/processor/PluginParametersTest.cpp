@@ -102,13 +102,13 @@ TEST (Parameters, FloatRangesAndChoiceTexts)
 
     auto choicesOf = [&] (const char* id)
     { return dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter (id))->choices; };
-    EXPECT_EQ (choicesOf ("trace_focus"), BrivolanAudioProcessor::getTraceFocusNames());
+    EXPECT_EQ (choicesOf ("trace_focus"), traceDisplayNames());
     EXPECT_EQ (choicesOf ("trace_path"), juce::StringArray ({ "AU/VST3 Host", "AAX Generator", "AAX Recorder" }));
-    EXPECT_EQ (choicesOf ("generator_type"), BrivolanAudioProcessor::getGeneratorTypeNames());
+    EXPECT_EQ (choicesOf ("generator_type"), generatorTypeNames());
     EXPECT_EQ (choicesOf ("generator_type")[8], "Two-Tone");
     EXPECT_EQ (choicesOf ("magnitude_smoothing"), juce::StringArray ({ "Off", "1/24 Oct", "1/12 Oct", "1/6 Oct" }));
     EXPECT_EQ (choicesOf ("link_pair_slot").size(), 8);
-    EXPECT_EQ (BrivolanAudioProcessor::getTraceFocusNames()[6], "Reverb Trace");
+    EXPECT_EQ (traceDisplayNames()[6], "Reverb Trace");
 }
 
 TEST (Parameters, FloatTextsCarryTheirStepsPrecision)

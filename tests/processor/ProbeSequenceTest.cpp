@@ -205,7 +205,7 @@ protected:
 
 TEST_F (ProcessorGeneratorTest, HostedSineFillsEveryChannelAtTheSetFrequencyAndLevel)
 {
-    processor.forceTraceModeForTesting (traceModeHosted);
+    processor.link().forceModeForTesting (traceModeHosted);
     setRaw ("generator_type", generatorSine);
     setRaw ("generator_frequency", 1500.0f);
     setRaw ("generator_level_db", -6.0f);
@@ -227,14 +227,14 @@ TEST_F (ProcessorGeneratorTest, TypeInForceByTraceMode)
     setRaw ("generator_type", generatorPinkNoise);
     EXPECT_EQ (processor.probeSource().getEffectiveGeneratorType(), generatorOff) << "no set-up plays nothing";
 
-    processor.forceTraceModeForTesting (traceModeHosted);
+    processor.link().forceModeForTesting (traceModeHosted);
     EXPECT_EQ (processor.probeSource().getEffectiveGeneratorType(), generatorPinkNoise);
 
-    processor.forceTraceModeForTesting (traceModeLinkedRecorder);
+    processor.link().forceModeForTesting (traceModeLinkedRecorder);
     EXPECT_EQ (processor.probeSource().getEffectiveGeneratorType(), generatorOff) << "the recorder follows the schedule but plays nothing";
     EXPECT_EQ (processor.probeSource().getEffectiveGeneratorSettings().generatorType, generatorLogSweep);
 
-    processor.forceTraceModeForTesting (traceModeLinkedGenerator);
+    processor.link().forceModeForTesting (traceModeLinkedGenerator);
     EXPECT_EQ (processor.probeSource().getEffectiveGeneratorType(), generatorLogSweep);
     now += 13000.0;
     processor.probeSource().updateSequenceCompletion();
@@ -245,7 +245,7 @@ TEST_F (ProcessorGeneratorTest, TypeInForceByTraceMode)
 
 TEST_F (ProcessorGeneratorTest, HostedProfileFollowsTheRealityCheckMode)
 {
-    processor.forceTraceModeForTesting (traceModeHosted);
+    processor.link().forceModeForTesting (traceModeHosted);
     const std::pair<int, int> cases[] = { { 0, eq }, { 1, dynamics }, { 2, timeBased }, { 3, 3 } };
 
     for (const auto& [mode, profile] : cases)
@@ -260,14 +260,14 @@ TEST_F (ProcessorGeneratorTest, HostedProfileFollowsTheRealityCheckMode)
 
 TEST_F (ProcessorGeneratorTest, ChangingTheTraceModeRestartsTheSequence)
 {
-    processor.forceTraceModeForTesting (traceModeLinkedGenerator);
+    processor.link().forceModeForTesting (traceModeLinkedGenerator);
     EXPECT_DOUBLE_EQ (processor.probeSource().getSequence().getStartMs(), now);
 
     now += 2000.0;
-    processor.forceTraceModeForTesting (traceModeLinkedGenerator);
+    processor.link().forceModeForTesting (traceModeLinkedGenerator);
     EXPECT_DOUBLE_EQ (processor.probeSource().getSequence().getStartMs(), now - 2000.0) << "no change, no restart";
 
-    processor.forceTraceModeForTesting (traceModeNone);
+    processor.link().forceModeForTesting (traceModeNone);
     EXPECT_DOUBLE_EQ (processor.probeSource().getSequence().getStartMs(), now);
 }
 

@@ -19,7 +19,7 @@ TEST (ProcessorAnalysis, IngestReadsTheBlockWithTheProbeInForceAndCaptureResetCl
 {
     BrivolanAudioProcessor processor;
     processor.prepareToPlay (48000.0, 512);
-    processor.forceTraceModeForTesting (traceModeHosted);
+    processor.link().forceModeForTesting (traceModeHosted);
     setRaw (processor, "generator_type", (float) generatorWhiteNoise);
 
     // The measured signal 12 dB below the reference: a noise probe reads as noise reduction.
@@ -28,7 +28,7 @@ TEST (ProcessorAnalysis, IngestReadsTheBlockWithTheProbeInForceAndCaptureResetCl
     measured.applyGain (juce::Decibels::decibelsToGain (-12.0f));
 
     for (int block = 0; block < 100; ++block)
-        processor.ingestAnalysisBlock (reference, measured);
+        processor.intake().ingestAnalysisBlock (reference, measured);
 
     const auto& analysis = processor.getLiveAnalysis();
     EXPECT_NEAR (analysis.getReadings().gainReadingDb, -12.0f, 0.01f);
@@ -62,7 +62,7 @@ TEST (ProcessorAnalysis, PublishedLatencyOfAPureDelayHoldsWithCompensation)
         measured.copyFrom (0, 0, noise, 0, start - delay, 512);
 
         const auto published = processor.publishing().getPublishCount();
-        processor.ingestAnalysisBlock (reference, measured);
+        processor.intake().ingestAnalysisBlock (reference, measured);
 
         if (processor.publishing().getPublishCount() != published)
         {
@@ -122,7 +122,7 @@ TEST (ProcessorAnalysis, LiveMagnitudeUnderALogSweepHoldsEveryFrequencyOnceTheSw
         // Hosted: the processor's own sweep, as the generator plays it, taken in block by block.
         BrivolanAudioProcessor hosted;
         hosted.prepareToPlay (rate, blockSize);
-        hosted.forceTraceModeForTesting (traceModeHosted);
+        hosted.link().forceModeForTesting (traceModeHosted);
         setRaw (hosted, "generator_type", (float) generatorLogSweep);
         setRaw (hosted, "generator_sweep_seconds", c.seconds);
         const auto sweep = [&c] (int n)
@@ -159,7 +159,7 @@ TEST (ProcessorAnalysis, LiveMagnitudeUnderALogSweepHoldsEveryFrequencyOnceTheSw
                         reference.setSample (0, i, (float) sweep (start + i));
 
                     pass (reference.getReadPointer (0), measured.getWritePointer (0));
-                    hosted.ingestAnalysisBlock (reference, measured);
+                    hosted.intake().ingestAnalysisBlock (reference, measured);
                 }
 
                 hosted.refreshAndPublish (true);

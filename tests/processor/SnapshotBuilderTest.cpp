@@ -265,7 +265,7 @@ TEST (SnapshotBuilder, OnlyForcedPublishesOffTheAudioThreadReadTheHistories)
     measured.clear();
 
     for (int block = 0; block < 8; ++block)
-        rig.processor.ingestAnalysisBlock (reference, measured);
+        rig.processor.intake().ingestAnalysisBlock (reference, measured);
 
     EXPECT_EQ (reads, 0);
 

@@ -19,7 +19,7 @@ inline void renderOfflineBlocksAtCost (BrivolanAudioProcessor& processor, double
     auto renderNow = std::make_shared<double> (0.0);
     processor.fullTrace().setBudgetClockForTesting ([renderNow]
         { return *renderNow; });
-    processor.setIntakeObserverForTesting ([renderNow, blockCostMs] (const auto&, const auto&)
+    processor.intake().setObserverForTesting ([renderNow, blockCostMs] (const auto&, const auto&)
         { *renderNow += blockCostMs; });
 }
 } // namespace test_utils

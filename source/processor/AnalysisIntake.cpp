@@ -1,0 +1,45 @@
+#include "processor/AnalysisIntake.h"
+
+AnalysisIntake::AnalysisIntake (LiveAnalysis& a, CurveStage& stage, LinkedPair& pair, SnapshotPublisher& p, Hooks h)
+    : analysis (a), curveStage (stage), linkedPair (pair), publisher (p), hooks (std::move (h))
+{
+}
+
+void AnalysisIntake::ingestObservedBlock (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured)
+{
+    if (observer)
+        observer (reference, measured);
+
+    ingestAnalysisBlock (reference, measured);
+}
+
+void AnalysisIntake::ingestAnalysisBlock (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured)
+{
+    if (juce::jmin (reference.getNumSamples(), measured.getNumSamples()) < 1)
+        return;
+
+    // The partner's slot is read before the block is taken in: in a chain the generator has
+    // already written this same block, so the recorder's reference lines up with what it hears.
+    linkedPair.readExchange (linkLockingOnThisThread());
+    const auto context = hooks.context();
+
+    if (! analysis.ingest (reference, measured, context))
+        return;
+
+    writeLinkExchange (reference);
+    analysis.completeBlock (measured, context, linkedPair.getPartnerWindow().blockRmsDb);
+
+    // The snapshot is built at display rate; inside the audio callback, at the end of its block.
+    if (publisher.noteSamplesTakenIn (juce::jmin (reference.getNumSamples(), measured.getNumSamples())) && ! blockInProgress)
+        publisher.publish (false);
+}
+
+void AnalysisIntake::writeLinkExchange (const juce::AudioBuffer<float>& reference)
+{
+    const auto& readings = analysis.getReadings();
+    const LinkReadings handed { readings.measuredRmsReadingDb,
+        readings.measuredPeakReadingDb,
+        readings.peakFrequencyReadingHz,
+        curveStage.latencyMs() };
+    linkedPair.writeExchange (reference, handed, hooks.probeInForce(), linkLockingOnThisThread());
+}
