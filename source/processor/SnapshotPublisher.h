@@ -18,11 +18,11 @@ class ComparePaths;
 class FullTraceRunner;
 class HostedTargets;
 class LinkedPair;
+class OfflineProbeCycle;
 class ParameterCache;
 class ProbeSource;
 class TargetClassifier;
 struct CostMeter;
-struct OfflineProbeCycleState;
 struct ParameterMappingState;
 
 /**
@@ -65,7 +65,7 @@ public:
         TargetClassifier& classifier; // the build runs the reality check
         FullTraceRunner& traceRunner; // the build may complete the trace
         const ParameterMappingState& mapping;
-        const OfflineProbeCycleState& probeCycle;
+        const OfflineProbeCycle& probeCycle;
         const LinkedPair& linkedPair;
         std::function<double()> nowMs;
         std::function<CurveStage::Settings()> curveStageSettings;

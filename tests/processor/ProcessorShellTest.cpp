@@ -84,7 +84,7 @@ TEST (ProcessorLifecycle, CaptureHistoriesExistOnlyWhileACaptureNeedsThem)
     BrivolanAudioProcessor processor;
     // Time stands still: sizing 240 s of histories can take longer than the trace's 2.5 s stall
     // limit on a slow (sanitized) build, and the first tick would then end the trace as stalled.
-    processor.setClockForTesting ([]
+    processor.meter().setClockForTesting ([]
         { return 1000.0; });
     processor.prepareToPlay (48000.0, 512);
     auto fake = std::make_unique<test_utils::FakePluginInstance> ("Target", "Tests");
