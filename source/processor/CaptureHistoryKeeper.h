@@ -13,8 +13,11 @@
     thread never waits for them to be written or given back.
 
     Threads and lock (the processor's processing lock, re-entrant; the audio thread only tries it):
-    makeIfMissing, install, update and setCapacityForTesting run on the message and host threads
-    (update returns at once on the audio thread); each takes the lock only to read or swap.
+    makeIfMissing and install run on the message thread when a trace starts (install with the
+    lock held already) and within update. update runs with every forced publish off the audio
+    thread (message and host threads) and from the parameter listener, on whichever thread
+    changes trace_focus or reality_check_mode; it returns at once inside the audio callback.
+    setCapacityForTesting runs with no audio running. Each takes the lock only to read or swap.
     prepare runs on the host's thread with the lock held. `needed` is called under the lock,
     `resetCapture` too.
 */

@@ -22,11 +22,13 @@ class SnapshotPublisher;
     reserve so that the callback allocates nothing.
 
     Threads: everything but outputSafeBlock() runs under the processor's processing lock: on
-    the audio thread (takeHostInput, routeThroughTargets and the readers after it), on the
-    host's thread (reserve, release) and on the message thread (renderProbe and the compare
-    render of the offline probe cycle and the full trace's offline render). outputSafeBlock()
-    runs on the audio thread when the lock is busy and touches only the host's buffer and an
-    atomic.
+    the audio thread (the callback's block: takeHostInput, inputLevelDb, routeThroughTargets,
+    the analysis signals and feedComparePathsOfBlock); on the host's thread (reserve,
+    resizeWorkBuffers and release, from prepareToPlay and releaseResources); on the message
+    thread (reserve when A is loaded or B changes; renderProbe in the offline probe cycle and
+    the full trace's offline render; renderCompareOnProbe and feedComparePaths in the probe
+    cycle). probe() is read by tests between the blocks they play. outputSafeBlock() runs on
+    the audio thread when the lock is busy and touches only the host's buffer and an atomic.
 */
 class SignalRouter
 {
