@@ -2,7 +2,6 @@
 
 #include "editor/BrivolanAudioProcessorEditor.h"
 #include "processor/BusLayoutRules.h"
-#include "processor/HostedBuses.h"
 #include "processor/SavedState.h"
 
 #include <atomic>
