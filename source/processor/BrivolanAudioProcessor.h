@@ -178,9 +178,9 @@ private:
     SignalRouter signalRouter { routerEngines() };
     OfflineProbeCycle probeCycle { probeCycleEngines() };
 
-    // Makes the capture histories when a change of the trace controls off the audio thread turns live capture on.
+    // Makes the capture histories when a change of the trace controls turns live capture on.
     ParameterChangeCallback traceControlListener { [this]
-        { histories.update(); } };
+        { histories.requestUpdate(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrivolanAudioProcessor)
 };

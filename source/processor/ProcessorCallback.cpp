@@ -62,6 +62,7 @@ void BrivolanAudioProcessor::runOfflineTick()
     // display rate. The tick then keeps off the processing lock wherever it can: each time it
     // holds it while a block is due, the host hears the safe block instead of the target.
     const auto audioRunning = callbackMeter.isAudioRunning();
+    histories.updateIfRequested(); // a change of the trace controls the host made off this thread
 
     if (! audioRunning)
     {

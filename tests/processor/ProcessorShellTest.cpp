@@ -114,6 +114,20 @@ TEST (ProcessorLifecycle, CaptureHistoriesExistOnlyWhileACaptureNeedsThem)
     EXPECT_EQ (histories.capacity(), 10584000);
     processor.setChoiceParameterIndex ("reality_check_mode", 0);
     EXPECT_TRUE (histories.isEmpty());
+
+    // A host may deliver the change on its audio thread before our callback starts: nothing is
+    // made (or waited for) there, and the editor's next tick makes them, though audio plays.
+    juce::AudioBuffer<float> block (2, 256);
+    block.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (block, midi);
+    ASSERT_TRUE (processor.meter().isAudioRunning());
+    std::thread hostAudioThread ([&processor]
+        { processor.setChoiceParameterIndex ("reality_check_mode", 2); });
+    hostAudioThread.join();
+    EXPECT_TRUE (histories.isEmpty()) << "nothing made on the host's thread";
+    processor.runOfflineTick();
+    EXPECT_EQ (histories.capacity(), 10584000) << "made by the next tick";
 }
 
 TEST (ProcessorLifecycle, ShellAnswersAsThePluginDoes)
