@@ -166,7 +166,7 @@ bool setUpEditorTrace (BrivolanAudioProcessor& processor, int traceFocus, int ho
     processor.setChoiceParameterIndex ("generator_type", button.generatorType);
     processor.fullTrace().clear();
 
-    const auto analyze = analyzeSettingsFor (button.traceFocus, processor.getTraceMode());
+    const auto analyze = analyzeSettingsFor (button.traceFocus, processor.link().getMode());
     processor.setChoiceParameterIndex ("trace_path", analyze.tracePath);
     processor.setChoiceParameterIndex ("output_mode", analyze.outputMode);
     processor.setChoiceParameterIndex ("reference_source", analyze.referenceSource);

@@ -27,7 +27,7 @@ void pacedBlocksWithEditor (benchmark::State& state, int traceFocus)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     BrivolanAudioProcessor processor;
-    processor.startCurveStageWorker();
+    processor.getCurveStage().startWorker();
     bench::installUnityTarget (processor, sampleRate, blockSize);
     processor.setChoiceParameterIndex ("trace_focus", traceFocus);
 
@@ -69,7 +69,7 @@ void pacedBlocksWithEditor (benchmark::State& state, int traceFocus)
     }
 
     state.counters["blocks"] = blocks;
-    state.counters["safeBlocks"] = (double) processor.getSafeBlockCount();
+    state.counters["safeBlocks"] = (double) processor.meter().safeBlockCount();
     editor.reset();
 }
 } // namespace

@@ -24,7 +24,7 @@ void processBlocks (benchmark::State& state, SetUp setUp)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     BrivolanAudioProcessor processor;
-    processor.startCurveStageWorker(); // as the plug-in runs
+    processor.getCurveStage().startWorker(); // as the plug-in runs
 
     if (setUp == SetUp::noTarget)
         processor.prepareToPlay (sampleRate, blockSize);
@@ -50,8 +50,8 @@ void linkedPairBlocks (benchmark::State& state, bool timeRecorder)
     LinkRegistry::shared().reset();
     LinkExchange::shared().reset();
     BrivolanAudioProcessor generator, recorder; // created in this order: the roles
-    generator.startCurveStageWorker();
-    recorder.startCurveStageWorker();
+    generator.getCurveStage().startWorker();
+    recorder.getCurveStage().startWorker();
     generator.prepareToPlay (sampleRate, blockSize);
     recorder.prepareToPlay (sampleRate, blockSize);
 
@@ -72,7 +72,7 @@ void linkedPairBlocks (benchmark::State& state, bool timeRecorder)
     else
         bench::timeRunsAfter (state, blocks, 100, budgetSeconds, recorderBlock, generatorBlock);
 
-    if (generator.getTraceMode() != traceModeLinkedGenerator || recorder.getTraceMode() != traceModeLinkedRecorder)
+    if (generator.link().getMode() != traceModeLinkedGenerator || recorder.link().getMode() != traceModeLinkedRecorder)
         state.SkipWithError ("the instances did not pair");
 }
 

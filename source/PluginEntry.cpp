@@ -3,6 +3,6 @@
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     auto* processor = new BrivolanAudioProcessor();
-    processor->startCurveStageWorker();
+    processor->getCurveStage().startWorker();
     return processor;
 }

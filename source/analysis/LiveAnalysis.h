@@ -124,6 +124,18 @@ struct AveragedSpectra
 
     Everything is sized at construction except the capture histories, which the owner sizes
     once per prepare; nothing allocates while taking blocks in.
+
+    Threads: nothing here locks; the owner serialises every call. In the plug-in that is the
+    processor's processing lock: ingest() and completeBlock() run under it through the analysis
+    intake (on the audio thread, and on the message thread's offline renders); reset() with
+    every capture reset, on whichever thread resets, the audio thread included; swapHistories()
+    when the histories are installed, dropped or resized (message and host threads). The
+    snapshot build (on whichever thread publishes), the intake and the history keeper read the
+    getters under that lock too; tests read them with no audio running. The getters return
+    references the next block overwrites: copy what must outlive the lock. Nothing else reads
+    it: the curve stage's worker gets copies of the spectra, the editor the published snapshot.
+    allocateHistories() and releaseHistories() allocate and free minutes of samples, so never
+    on the audio thread (tests and benchmarks call them on their own thread).
 */
 class LiveAnalysis
 {

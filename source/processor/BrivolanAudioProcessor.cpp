@@ -2,7 +2,6 @@
 
 #include "editor/BrivolanAudioProcessorEditor.h"
 #include "processor/BusLayoutRules.h"
-#include "processor/HostedBuses.h"
 #include "processor/SavedState.h"
 
 #include <atomic>
@@ -15,7 +14,7 @@ BrivolanAudioProcessor::BrivolanAudioProcessor()
     , parameters (*this, nullptr, "PARAMETERS", createParameterLayout())
     , parameterCache (parameters)
 {
-    source.getSequence().restart (nowMs());
+    source.getSequence().restart (callbackMeter.now());
 
     for (auto index : { ParameterIndex::traceFocus, ParameterIndex::realityCheckMode })
         parameters.addParameterListener (parameterId (index), &traceControlListener);
@@ -30,39 +29,9 @@ BrivolanAudioProcessor::~BrivolanAudioProcessor()
         parameters.removeParameterListener (parameterId (index), &traceControlListener);
 }
 
-void BrivolanAudioProcessor::TraceControlListener::parameterChanged (const juce::String&, float)
-{
-    processor.histories.update(); // does nothing on the audio thread
-}
-
-HostedTargets::Hooks BrivolanAudioProcessor::hostedTargetsHooks()
-{
-    HostedTargets::Hooks hooks;
-    hooks.wantsMirroredProbe = [this]
-    { return toTraceFocus (parameterCache.choice (ParameterIndex::traceFocus)) == traceFocusParameterProbe; };
-    hooks.targetInstalled = [this] (const ClassificationScores& scores)
-    {
-        reserveRoutingBuffers (juce::jmax (1, blockSize));
-        targetClassifier.classifyTarget (scores);
-        resetAfterTargetChange();
-    };
-    hooks.targetRemoved = [this]
-    {
-        targetClassifier.clearTarget();
-        resetAfterTargetChange();
-    };
-    hooks.compareChanged = [this]
-    { resetComparePaths(); };
-    hooks.mirroredProbeReplaced = [this]
-    { clearParameterMapping(); };
-    hooks.publish = [this]
-    { refreshAndPublish (true); };
-    return hooks;
-}
-
 void BrivolanAudioProcessor::resetAfterTargetChange()
 {
-    resetOfflineProbeCycle();
+    probeCycle.reset();
     resetCaptureState();
     linkedPair.updateOwnersMode();
 }
@@ -109,8 +78,8 @@ void BrivolanAudioProcessor::prepareToPlay (double newSampleRate, int maximumExp
         publisher.setSampleRate (sampleRate);
         traceRunner.prepare (sampleRate, blockSize);
 
-        resizeInternalBuffers (2, blockSize);
-        reserveRoutingBuffers (blockSize);
+        signalRouter.resizeWorkBuffers (2, blockSize);
+        signalRouter.reserve (blockSize);
 
         histories.prepare (sampleRate, dropped);
 
@@ -136,24 +105,11 @@ void BrivolanAudioProcessor::releaseResources()
 
     hostedTargets.release();
 
-    for (auto* buffer : { &inputCopy, &referenceCopy, &generatorBuffer })
-        if (buffer->getNumChannels() > 0 || buffer->getNumSamples() > 0)
-            buffer->setSize (0, 0);
+    signalRouter.release();
 
     liveAnalysis.swapHistories (dropped);
 }
 
-void BrivolanAudioProcessor::resizeInternalBuffers (int channels, int samples)
-{
-    const auto wantedChannels = juce::jmax (1, channels);
-    const auto wantedSamples = juce::jmax (1, samples);
-
-    for (auto* buffer : { &inputCopy, &referenceCopy, &generatorBuffer })
-        if (buffer->getNumChannels() != wantedChannels || buffer->getNumSamples() != wantedSamples)
-            buffer->setSize (wantedChannels, wantedSamples, false, false, true);
-}
-
-//==============================================================================
 //==============================================================================
 bool BrivolanAudioProcessor::getBoolParameter (const juce::String& identifier) const
 {
@@ -205,44 +161,12 @@ void BrivolanAudioProcessor::resetCaptureState()
     liveAnalysis.reset();
     curveStage.requestReset();
     source.getGenerator().reset();
-    source.getSequence().restart (nowMs());
+    source.getSequence().restart (callbackMeter.now());
     publisher.makeDue(); // the next block taken in publishes at once
     publisher.resetReadings();
-    costA = {};
-    costB = {};
-    lastBlockSamples = 0;
+    callbackMeter.resetCosts();
     comparePaths.clear();
     linkedPair.resetPartnerWindow();
-}
-
-void BrivolanAudioProcessor::resetComparePaths()
-{
-    // A new or absent B starts from nothing: no result and no sweep of the one before.
-    comparePaths.restart (hostedTargets.compare().getName());
-    reserveRoutingBuffers (juce::jmax (1, blockSize));
-}
-
-SnapshotPublisher::Sources BrivolanAudioProcessor::publisherSources()
-{
-    return { processingLock,
-        parameterCache,
-        sampleRate,
-        lastBlockSamples,
-        costA,
-        liveAnalysis,
-        curveStage,
-        comparePaths,
-        hostedTargets,
-        source,
-        targetClassifier,
-        traceRunner,
-        mapping,
-        probeCycle,
-        linkedPair,
-        [this]
-        { return nowMs(); },
-        [this]
-        { return curveStageSettings(); } };
 }
 
 void BrivolanAudioProcessor::refreshAndPublish (bool force)

@@ -2,6 +2,8 @@
 
 #include "report/TraceFolderWriter.h"
 
+#include <juce_events/juce_events.h>
+
 CaptureHistoryKeeper::CaptureHistoryKeeper (juce::CriticalSection& processingLock,
     LiveAnalysis& analysis,
     std::function<bool()> needed,
@@ -65,6 +67,7 @@ void CaptureHistoryKeeper::update()
     if (! TraceFolderWriter::mayWriteNow())
         return; // never on the audio thread
 
+    updateRequested = false;
     bool needed = false, present = false;
 
     {
@@ -86,4 +89,18 @@ void CaptureHistoryKeeper::update()
         if (! captureNeedsHistories() && liveAnalysis.getHistories().count == 0)
             liveAnalysis.swapHistories (dropped);
     }
+}
+
+void CaptureHistoryKeeper::requestUpdate()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        update();
+    else
+        updateRequested = true;
+}
+
+void CaptureHistoryKeeper::updateIfRequested()
+{
+    if (updateRequested.load())
+        update();
 }

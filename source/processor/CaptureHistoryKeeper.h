@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <functional>
 
 /**
@@ -13,8 +14,14 @@
     thread never waits for them to be written or given back.
 
     Threads and lock (the processor's processing lock, re-entrant; the audio thread only tries it):
-    makeIfMissing, install, update and setCapacityForTesting run on the message and host threads
-    (update returns at once on the audio thread); each takes the lock only to read or swap.
+    makeIfMissing and install run on the message thread when a trace starts (install with the
+    lock held already) and within update. update runs with every forced publish off the audio
+    thread (message and host threads); it returns at once inside the audio callback.
+    requestUpdate runs from the parameter listener on whichever thread changes trace_focus or
+    reality_check_mode: a host may deliver that change on its audio thread, before our callback
+    starts, so off the message thread it only sets an atomic flag, which updateIfRequested (the
+    editor's tick) and every update take up.
+    setCapacityForTesting runs with no audio running. Each takes the lock only to read or swap.
     prepare runs on the host's thread with the lock held. `needed` is called under the lock,
     `resetCapture` too.
 */
@@ -35,6 +42,11 @@ public:
     /** Makes the histories a capture now needs, or drops them once none is needed and nothing is held. Never on the audio thread. */
     void update();
 
+    /** On the message thread, update(); on any other thread, a flag for the next updateIfRequested() or update(). Never waits or allocates there. */
+    void requestUpdate();
+    /** The update a change off the message thread asked for. Message thread. */
+    void updateIfRequested();
+
     /** The host's new rate; histories of another capacity go into `dropped`, to be given back after the lock. Caller holds the lock. */
     void prepare (double sampleRate, CaptureHistories& dropped);
 
@@ -48,6 +60,7 @@ private:
     std::function<void()> resetCapture;
     double sampleRate = 44100.0;
     int capacityForTesting = 0; // 0: the capacity the rate gives
+    std::atomic<bool> updateRequested { false };
 
     JUCE_DECLARE_NON_COPYABLE (CaptureHistoryKeeper)
 };

@@ -10,9 +10,12 @@
     the block, and while a log sweep plays the sweep curves' step), and the snapshot build
     measures the last block taken in, so the results are those of the block before the build.
 
-    Threads: takeBlock() runs on the audio thread inside processBlock; measureHeldBlock() on
-    whichever thread builds the snapshot; reserve(), restart() and clear() on the message and
-    host threads. All of them run under the processor's processing lock, which the audio
+    Threads: takeBlock() runs on the audio thread inside processBlock and in the message
+    thread's offline probe cycle; measureHeldBlock() and the result getters on whichever
+    thread builds the snapshot; reserve() on the host's thread (prepareToPlay) and on the
+    message thread (a load of A, a load or unload of B); restart() on the message thread when
+    B changes; clear() with every capture reset and on every block without B, so on the audio
+    thread too. All of them run under the processor's processing lock, which the audio
     callback only tries. The held block is reserved off the audio thread: takeBlock() allocates
     only for a block larger than the host promised, as the callback's other buffers do.
 */

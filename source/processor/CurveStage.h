@@ -20,13 +20,18 @@
     processing lock's business, so a build elsewhere never holds the audio thread off). On the
     audio thread it only tries that lock; without the worker nothing else takes it then, since
     every build runs under the processing lock.
-    Once startWorker() has run (the plug-in does; tests choose), a build on the audio thread
-    computes nothing: exchange() copies the spectra and settings into a lock-free slot for the
-    worker thread and takes the worker's last result of the current generation. Results and
+    startWorker() runs once where the processor is made (the plug-in's entry; tests choose),
+    before any audio, so that any build may ask isWorkerRunning() without a lock.
+    From then on a build on the audio thread computes nothing: exchange(), on the audio thread
+    only (each slot has one writer), copies the spectra and settings into a lock-free slot for
+    the worker thread and takes the worker's last result of the current generation. Results and
     inputs pass through triple buffers, each side owning its own slot, so neither side waits.
-    requestReset() starts a new generation: the state is cleared at once when the lock is free,
-    else before the next computation, and no result of an older generation is shown. The latency
-    readings the intake reads every block are atomics.
+    requestReset() runs with every capture reset, under the processing lock on any thread, the
+    audio thread included: it starts a new generation, clears the state at once when the stage
+    lock is free (it only tries it), else before the next computation, and no result of an
+    older generation is shown. The latency readings the intake reads every block and the
+    computation counts are atomics, read anywhere. setHistoryReadObserver() is for tests and
+    takes the stage lock.
 */
 class CurveStage
 {
@@ -51,7 +56,7 @@ public:
     CurveStage();
     ~CurveStage();
 
-    /** Starts the worker thread that takes the computation off the audio thread (message thread). */
+    /** Starts the worker thread that takes the computation off the audio thread (once, before any audio). */
     void startWorker();
     bool isWorkerRunning() const noexcept { return worker != nullptr; }
 

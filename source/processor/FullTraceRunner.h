@@ -19,14 +19,19 @@ struct CostMeter;
     The full trace: starting and clearing it, the program it plays sample by sample, its
     offline render on the editor's tick, completion, time-outs and cancellation.
 
-    Threads: start(), clear() and renderOfflineAndPublish() run on the message thread (the
-    publish after the render takes the lock as it needs it); nextSample(),
-    stopIfItCannotGoOn() and isCompletionDue() on the audio thread inside processBlock (and on
-    the message thread while it renders offline). All of them run under the processor's
-    processing lock, which the audio callback only tries, so every program sample is rendered
-    and captured once, in order, and plug-in A is never rendered by two threads at once. The
-    flags and the position are atomics: they may be read anywhere. prepare() runs on the host's
-    thread under the lock. Every hook but `publish` and `makeHistories` is called under the lock.
+    Threads: start(), clear() and renderOfflineAndPublish() run on the message thread and take
+    the lock themselves (the publish after the render takes it as it needs it).
+    stopIfItCannotGoOn() and isCompletionDue() run on the audio thread inside processBlock;
+    nextSample() there and in the message thread's offline renders (the full trace's, and the
+    probe cycle's while the program plays); complete() in the snapshot build, on whichever
+    thread publishes, and in the offline render; isStarting() in the capture-history check.
+    All of them run under the processor's processing lock, which the audio callback only
+    tries, so every program sample is rendered and captured once, in order, and plug-in A is
+    never rendered by two threads at once. The flags and the position are atomics: they may be
+    read anywhere. prepare() runs on the host's thread under the lock; getRequiredSamples() and
+    getOfflineBlockSize() read what it set, so under the lock or while the host prepares
+    nothing (tests). setBudgetClockForTesting() runs before any tick. Every hook but
+    `selectHostTracePath`, `makeHistories` and `publish` is called under the lock.
 */
 class FullTraceRunner
 {

@@ -19,13 +19,3 @@ struct FullTraceState
     double lastProgressMs = 0.0; // when the offline render last saw the position move
     juce::int64 positionAtLastProgress = 0;
 };
-
-/** The offline probe cycle's settling of plug-in A's controls, on the mirrored probe instance. */
-struct OfflineProbeCycleState
-{
-    juce::uint64 stableFingerprint = 0;
-    juce::uint64 pendingFingerprint = 0;
-    juce::uint64 mirroredStateFingerprint = 0;
-    bool controlsSettling = false;
-    double settlingStartMs = 0.0;
-};

@@ -28,23 +28,30 @@ struct HostedParameterSnapshot
     parameters, editors, preparing and rendering.
 
     Threads and lock (the processor's processing lock, re-entrant; the audio thread only tries it):
-    - Message thread only (never the audio thread): the loaders, installers and unloaders, the
-      editors, A's parameter snapshots, texts and values, installMirroredProbeForTesting.
-      Instances are created, prepared for the first time and deleted outside the lock; only
-      the hand-over into or out of a slot takes it, so audio keeps running while a plug-in loads.
+    - Message thread only (never the audio thread): the loaders, createInstance, the installers
+      and unloaders, the editors, A's parameter snapshots, texts and values,
+      installMirroredProbeForTesting. Instances are created, prepared for the first time and
+      deleted outside the lock; only the hand-over into or out of a slot takes it (and
+      createInstance, to read the prepared rate), so audio keeps running while a plug-in loads.
     - Any thread: hasTarget, hasCompare, hasMirroredProbe, isTargetBypassed, setTargetBypassed
       (atomics), the static helpers.
     - Names and makers are written by the message thread under the lock: read them on the
-      message thread, on the audio thread or under the lock.
-    - Caller holds the lock (the host's thread, the audio thread, or the message thread's offline
-      render): prepare, release, the slot and instance accessors, channelsToReserve,
-      reserveScratch and the render methods. The render methods allocate nothing once
-      reserveScratch has run for the channels and samples they get.
+      message thread or under the lock (the audio thread reads them only while it holds it).
+    - The slot and instance accessors: under the lock, or on the message thread, which alone
+      replaces the slots (the offline probe cycle looks at them there before it locks).
+    - Caller holds the lock: prepare and release (the host's thread); channelsToReserve and
+      reserveScratch (the host's thread, and the message thread when A is loaded or B changes);
+      render and renderInPreparedPieces (the audio thread); renderInInstanceBlocks (the message
+      thread's full-trace render). The render methods allocate nothing once reserveScratch has
+      run for the channels and samples they get.
 */
 class HostedTargets
 {
 public:
-    /** What a change of the slots sets off in the processor. Every hook but `publish` runs under the lock. */
+    /**
+        What a change of the slots sets off in the processor, on the message thread. Every hook
+        runs under the lock but `wantsMirroredProbe` (asked before it; atomics only) and `publish`.
+    */
     struct Hooks
     {
         std::function<bool()> wantsMirroredProbe; // trace_focus selects the parameter probe

@@ -25,11 +25,17 @@ struct LinkOwner
     instances pair by creation order (the smaller id generates, the larger records); a third
     breaks the pair for everyone.
 
-    Threads: the owning processor calls every operation under its processing lock: from
-    processBlock on the audio thread (LinkLocking::tryOnly) and from the editor's tick, loads and
-    trace actions on the message thread (LinkLocking::wait); forceModeForTesting takes that lock
-    itself, on the message thread. The owner's hooks are called under the lock. The registry and the exchange are
-    taken one at a time, never both. The mode is an atomic so that anyone may read it.
+    Threads: the owning processor calls every operation under its processing lock, with
+    LinkLocking::tryOnly on the audio thread and LinkLocking::wait elsewhere:
+    heartbeatAndUpdate from processBlock (audio thread) and from the editor's tick while no
+    audio runs (message thread); updateOwnersMode when A is loaded or unloaded and when a
+    trace starts or is cleared (message thread); readExchange, writeExchange and getPartnerWindow from the intake (the
+    audio thread and the message thread's offline renders), getPartnerWindow also from the
+    snapshot build; resetPartnerWindow with every capture reset, on whichever thread resets.
+    The owner's hooks are called under the lock. forceModeForTesting takes that lock itself, on
+    the message thread; tests drive unowned pairs (sendHeartbeat, updateMode, the exchange)
+    from their own threads. The registry and the exchange are taken one at a time, never both.
+    The mode is an atomic so that anyone may read it.
 */
 class LinkedPair
 {
@@ -104,5 +110,5 @@ LinkLocking linkLockingOnThisThread() noexcept;
 */
 int effectiveMeasurementProfile (int traceMode, int realityCheckMode, int classifiedProfile, const ClassificationScores& scores) noexcept;
 
-/** The partner fields of a snapshot from the window: its readings and the last (up to 512) of its samples. */
+/** The partner fields of a snapshot from the window: its readings and the last (up to 512) of its samples. Under the owner's lock (the build). */
 void copyPartnerWindow (const PartnerWindow& window, TraceReportSnapshot& record) noexcept;

@@ -30,12 +30,18 @@ struct MappingStart
     The parameter probe mapping: ranks the mirrored probe instance's controls, moves them one
     candidate per step, measures test tones through the instance and reads what each move did.
 
-    Threads: message thread only (the processor's offline tick, loaders, trace start and clear).
-    Each measurement holds the processor's processing lock while it renders, so the mirrored
-    instance is never rendered while a host thread prepares or releases it or while it is
-    replaced or deleted; between measurements the lock is free and the audio thread, which only
-    tries it, plays on. The mapping state is written under the same lock, because a publish on
-    any thread reads it there.
+    Threads: the mapping, reading and measuring methods run on the message thread only (the
+    processor's offline tick; tests), called without the processing lock. Each measurement
+    holds that lock while it renders, so the mirrored instance is never rendered while a host
+    thread prepares or releases it or while it is replaced or deleted; between measurements the
+    lock is free and the audio thread, which only tries it, plays on. clearParameterMapping
+    takes the lock too; loaders, trace starts and clears and the probe cycle call it with the
+    lock held (message thread). The mapping state is written under the same lock, because a
+    publish on any thread reads it there: getState() is read under the lock by the snapshot
+    build on whichever thread publishes, the audio thread included, and written through only
+    by the trace runner's stop (message thread, under the lock). setClock() runs before any
+    mapping. renderInPreparedPieces() touches only the instance it is given; its callers hold
+    the lock (the probe cycle and the compare render, message thread).
 */
 class ParameterProbeEngine
 {

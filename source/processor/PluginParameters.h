@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <functional>
 
 /** The 21 plug-in parameters, in the order the host sees them. */
 enum class ParameterIndex : int
@@ -60,6 +61,15 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 void setChoiceIndexNotifyingHost (juce::AudioProcessorValueTreeState& parameters, const juce::String& identifier, int index);
 void setFloatNotifyingHost (juce::AudioProcessorValueTreeState& parameters, ParameterIndex index, float value);
 void setBoolNotifyingHost (juce::AudioProcessorValueTreeState& parameters, ParameterIndex index, bool value);
+
+/** A parameter listener that calls one function on every change, on the thread that made it. */
+struct ParameterChangeCallback : juce::AudioProcessorValueTreeState::Listener
+{
+    explicit ParameterChangeCallback (std::function<void()> onChange)
+        : changed (std::move (onChange)) {}
+    void parameterChanged (const juce::String&, float) override { changed(); }
+    std::function<void()> changed;
+};
 
 /** A float parameter's value text: the decimals its step carries; without a step whole units from 100 up, else one decimal. */
 juce::String parameterValueText (float value, float step);

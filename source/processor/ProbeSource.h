@@ -15,12 +15,17 @@
 
     Threads and lock: the audio thread calls updatePauseState, updateSequenceCompletion and
     getEffectiveGeneratorInputs and draws samples from the generator while it holds the
-    processor's processing lock (it only tries it). Every other thread reads or restarts the
-    sequence and the generator only under that lock (a publish, a trace start or clear, a
-    reset of the capture state). The effective settings read the parameter atomics, the
-    sequence and the classification, so they are read under the lock or on the audio thread.
-    Nothing here allocates or waits, except applyMeasurementPreset: the message thread sets
-    the preset's parameters through the host and publishes, which waits for the lock.
+    processor's processing lock (it only tries it). updatePauseState runs there only: its
+    `hostPlaying` hook reads the host's play head, which is valid only inside the callback. The
+    message thread's offline renders (the probe cycle, the full trace) call the other two and
+    draw from the generator under the lock too. Every other thread reads or restarts the
+    sequence and the generator only under that lock (a publish, which also reads the
+    sequence's step and duration, a trace start or clear, a reset of the capture state). The
+    effective settings read the parameter atomics, the sequence and the classification, so
+    they are read under the lock or on the audio thread. Nothing here allocates or waits,
+    except applyMeasurementPreset: the message thread sets the preset's parameters through the
+    host and publishes, which waits for the lock. getMeasurementPresets is a constant table,
+    read anywhere; setNoiseSeedForTesting runs with no audio running.
 */
 class ProbeSource
 {

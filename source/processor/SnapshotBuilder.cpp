@@ -7,6 +7,7 @@
 #include "processor/FullTraceRunner.h"
 #include "processor/HostedTargets.h"
 #include "processor/LinkedPair.h"
+#include "processor/OfflineProbeCycle.h"
 #include "processor/ParameterMapping.h"
 #include "processor/PluginParameters.h"
 #include "processor/ProbeSource.h"
@@ -119,7 +120,7 @@ void SnapshotPublisher::build (TraceReportSnapshot& record)
     record.traceMode = p.linkedPair.getMode();
     record.sequenceStep = p.probeSource.getSequenceStep();
     fillSequenceProgress (record);
-    record.controlsSettling = p.probeCycle.controlsSettling;
+    record.controlsSettling = p.probeCycle.controlsSettling();
     record.latencyCompensation = p.parameterCache.flag (ParameterIndex::latencyCompensation);
 
     fillMappingState (record);

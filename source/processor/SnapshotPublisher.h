@@ -18,11 +18,11 @@ class ComparePaths;
 class FullTraceRunner;
 class HostedTargets;
 class LinkedPair;
+class OfflineProbeCycle;
 class ParameterCache;
 class ProbeSource;
 class TargetClassifier;
 struct CostMeter;
-struct OfflineProbeCycleState;
 struct ParameterMappingState;
 
 /**
@@ -35,8 +35,18 @@ struct ParameterMappingState;
     prepareToPlay, setStateInformation). They run under the processor's processing lock, which
     serialises publishes and guards everything a build reads and writes: publish() takes it
     (re-entrant; the audio thread holds it already), the others are called with it held.
-    copyOut() runs on any thread. The shared record has a spin lock of its own, held only to
-    move a record in or copy it out.
+    So are the cadence and reset calls: makeDue() and resetReadings() with every capture reset
+    (on whichever thread resets, the audio thread included), bringNextBuildForward() from the
+    compare paths' feed (audio thread, offline probe cycle), setSampleRate() from prepareToPlay,
+    clearKeptReport() from a trace start or clear (message thread); isBuildingForcedPublish()
+    and getSmoothingSteps() are read by the build under way. The editor's tick (message thread)
+    asks hasDeferredWork() and hasReportToEvaluate() without the lock (they read atomics and
+    take it only while a completed trace's report may be due) and calls
+    writeFilesLeftPending(), which never takes it. writeSessionState() runs within a publish,
+    under the lock or after it, and touches only parameter atomics and the file writer.
+    copyOut(), getPublishCount(), getBuildCount() and displayIntervalSamples() run on any
+    thread; getLock() and getTraceFolderWriter() are for tests. The shared record has a spin
+    lock of its own, held only to move a record in or copy it out.
 
     A build reads what the live analysis holds; it runs at display rate (every
     displayIntervalSamples() taken in), not on every block. Its heavy part is the curve stage
@@ -65,7 +75,7 @@ public:
         TargetClassifier& classifier; // the build runs the reality check
         FullTraceRunner& traceRunner; // the build may complete the trace
         const ParameterMappingState& mapping;
-        const OfflineProbeCycleState& probeCycle;
+        const OfflineProbeCycle& probeCycle;
         const LinkedPair& linkedPair;
         std::function<double()> nowMs;
         std::function<CurveStage::Settings()> curveStageSettings;

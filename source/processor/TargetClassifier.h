@@ -19,13 +19,17 @@ struct MeasuredComparisonInputs;
 
     Threads and lock: the scores and the classification are written only under the processor's
     processing lock (re-entrant). Loading and unloading (message thread) call classifyTarget and
-    clearTarget; a publish (message thread, or the audio thread while it already holds the lock)
-    calls selectProfileFromTraceFocus, runRealityCheck and classifiedProfileAndSubtype; the
-    full-trace runner (message thread) calls selectProfileFromTraceFocus. Every writer takes
-    the lock itself, and the audio thread only reaches a writer while it holds the lock
-    already, so none of them ever waits on the audio thread. The getters return references:
-    read them on the audio thread or under the lock. scoreTarget and categoryTokenFor touch no
-    state and run on any thread; traceControlsSelectTimeBased reads only atomics.
+    clearTarget; a publish (message and host threads, or the audio thread while it already
+    holds the lock) calls selectProfileFromTraceFocus, runRealityCheck and
+    classifiedProfileAndSubtype; the full-trace runner (message thread) calls
+    selectProfileFromTraceFocus; tests call setMeasurementClassification with no audio running.
+    Every writer takes the lock itself, and the audio thread only reaches a writer while it
+    holds the lock already, so none of them ever waits on the audio thread. The getters return
+    references: read them under the lock, as the build, the intake and the capture-history
+    check do (the audio thread reads them only while it holds it). scoreTarget and
+    categoryTokenFor touch no state and run on any thread; traceControlsSelectTimeBased reads
+    only atomics. The hooks are called under the lock, but for hasTarget and traceControls
+    (atomics), which traceControlsSelectTimeBased calls wherever it is asked.
 */
 class TargetClassifier
 {

@@ -38,7 +38,7 @@ struct PairAroundFixture
     {
         for (auto* processor : { &generator, &recorder })
         {
-            processor->setClockForTesting ([&now]
+            processor->meter().setClockForTesting ([&now]
                 { return now; });
             processor->prepareToPlay (rate, size);
         }
@@ -90,9 +90,9 @@ TEST (LinkedPairOfFixture, GeneratorPlaysTheProbeAndRecorderMeasuresTheTarget)
 
         if (block > 0) // the generator finds the recorder at its second block
         {
-            ASSERT_EQ (generator.getTraceMode(), traceModeLinkedGenerator) << block;
+            ASSERT_EQ (generator.link().getMode(), traceModeLinkedGenerator) << block;
             ASSERT_EQ (generator.probeSource().getEffectiveGeneratorType(), 3) << "the schedule opens with a log sweep";
-            const auto& probe = generator.getGeneratorBuffer();
+            const auto& probe = generator.router().probe();
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < blockSize; ++i)
                     ASSERT_EQ (buffer.getSample (c, i), probe.getSample (c, i)) << "block " << block << " sample " << i;
@@ -100,7 +100,7 @@ TEST (LinkedPairOfFixture, GeneratorPlaysTheProbeAndRecorderMeasuresTheTarget)
 
         target->processBlock (buffer, midi);
         recorder.processBlock (buffer, midi);
-        ASSERT_EQ (recorder.getTraceMode(), traceModeLinkedRecorder) << block;
+        ASSERT_EQ (recorder.link().getMode(), traceModeLinkedRecorder) << block;
         ASSERT_TRUE (isSilent (buffer)) << "the recorder is silent, block " << block;
 
         recorder.publishing().copyOut (snapshot);
@@ -112,7 +112,7 @@ TEST (LinkedPairOfFixture, GeneratorPlaysTheProbeAndRecorderMeasuresTheTarget)
         now += blockMs;
     }
 
-    EXPECT_GT (generator.getGeneratorBuffer().getMagnitude (0, 0, blockSize), 0.05f) << "a sweep at -18 dB";
+    EXPECT_GT (generator.router().probe().getMagnitude (0, 0, blockSize), 0.05f) << "a sweep at -18 dB";
     EXPECT_NEAR (generator.probeSource().getSequence().elapsedSeconds (now), lastBlock * blockMs / 1000.0, 1.0e-9)
         << "pairing restarted the sequence at the generator's second block";
 
@@ -125,7 +125,7 @@ TEST (LinkedPairOfFixture, GeneratorPlaysTheProbeAndRecorderMeasuresTheTarget)
     EXPECT_EQ (partner.readings.measuredPeakDb, readings.measuredPeakReadingDb);
     EXPECT_EQ (partner.readings.dominantFrequencyHz, readings.peakFrequencyReadingHz);
     for (int i = 0; i < blockSize; ++i)
-        ASSERT_EQ (partner.samples[(size_t) i], generator.getGeneratorBuffer().getSample (0, i)) << i;
+        ASSERT_EQ (partner.samples[(size_t) i], generator.router().probe().getSample (0, i)) << i;
 
     EXPECT_TRUE (snapshot.partnerValid);
     EXPECT_EQ (snapshot.isRecorder, 1);
@@ -169,7 +169,7 @@ TEST (LinkedPairOfFixture, ReadingsHoldAtEveryHostBlockSize)
             generator.processBlock (buffer, midi);
             target->processBlock (buffer, midi);
             recorder.processBlock (buffer, midi);
-            ASSERT_EQ (recorder.getTraceMode(), traceModeLinkedRecorder) << size;
+            ASSERT_EQ (recorder.link().getMode(), traceModeLinkedRecorder) << size;
 
             // The level sweep between the log sweep and the sine plays at four times the clock.
             t = generator.probeSource().getSequence().elapsedSeconds (now);

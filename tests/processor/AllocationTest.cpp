@@ -72,7 +72,7 @@ TEST (AudioThread, ProcessBlockAllocatesNothingOnceRunning)
         BrivolanAudioProcessor processor;
 
         if (withWorker)
-            processor.startCurveStageWorker();
+            processor.getCurveStage().startWorker();
 
         processor.prepareToPlay (48000.0, 512);
 
@@ -144,8 +144,8 @@ TEST (AudioThread, LinkedPairAllocatesNothingOnceRunning)
     };
 
     renderPair (40);
-    ASSERT_EQ (generator.getTraceMode(), traceModeLinkedGenerator);
-    ASSERT_EQ (recorder.getTraceMode(), traceModeLinkedRecorder);
+    ASSERT_EQ (generator.link().getMode(), traceModeLinkedGenerator);
+    ASSERT_EQ (recorder.link().getMode(), traceModeLinkedRecorder);
     ASSERT_TRUE (recorder.link().getPartnerWindow().valid);
 
     allocations = 0;

@@ -57,7 +57,7 @@ class CallbackFixture
 public:
     explicit CallbackFixture (Slot slot)
     {
-        processor.setClockForTesting ([this]
+        processor.meter().setClockForTesting ([this]
             { return now; });
         processor.prepareToPlay (rate, blockSize);
 
@@ -100,7 +100,7 @@ public:
 
     std::vector<float> expected (Carries c, const juce::AudioBuffer<float>& input) const
     {
-        const auto* generator = processor.getGeneratorBuffer().getReadPointer (0);
+        const auto* generator = processor.router().probe().getReadPointer (0);
         const auto* in = input.getReadPointer (0);
         std::vector<float> out ((size_t) blockSize, 0.0f);
 
@@ -188,7 +188,7 @@ TEST (AudioCallback, RoutingBySetUpAndPluginState)
         expectCarries (fixture.observed.reference, fixture.expected (c.reference, input), where + ": reference " + nameOf (c.reference));
         expectCarries (fixture.observed.measured, fixture.expected (c.measured, input), where + ": measured " + nameOf (c.measured));
 
-        const auto& generator = fixture.processor.getGeneratorBuffer();
+        const auto& generator = fixture.processor.router().probe();
         EXPECT_EQ (generator.getMagnitude (0, 0, blockSize) == 0.0f, generatorIsSilent) << where << ": the recorder and a paused sequence play no probe";
     }
 }
@@ -246,7 +246,7 @@ TEST (AudioCallback, CostsFollowTheirSmoothing)
     fixture.run (input);
 
     // A 256-sample block at 48 kHz lasts 5.333 ms: a 1 ms render is an 18.75 % load.
-    const auto& a = fixture.processor.getPluginACost();
+    const auto& a = fixture.processor.meter().costOfA();
     EXPECT_NEAR (a.cpuPercent, 0.18f * 18.75f, 1.0e-4f);
     EXPECT_NEAR (a.processMs, 0.2f, 1.0e-5f);
     EXPECT_NEAR (a.peakMs, 1.0f, 1.0e-5f);
@@ -263,8 +263,8 @@ TEST (AudioCallback, CostsFollowTheirSmoothing)
     const auto before = a.cpuPercent;
     fixture.run (input);
     EXPECT_NEAR (a.cpuPercent, before * 0.82f, 1.0e-4f) << "a bypassed A counts no load";
-    EXPECT_EQ (fixture.processor.getLastBlockSamples(), blockSize);
-    EXPECT_EQ (fixture.processor.getPluginBCost().peakMs, 0.0f);
+    EXPECT_EQ (fixture.processor.meter().lastBlockLength(), blockSize);
+    EXPECT_EQ (fixture.processor.meter().costOfB().peakMs, 0.0f);
 }
 
 TEST (AudioCallback, PluginBRendersACopyOfAsInputAndLabelsItsPaths)

@@ -18,7 +18,7 @@ class ClassificationFixture
 public:
     ClassificationFixture()
     {
-        processor.setClockForTesting ([this]
+        processor.meter().setClockForTesting ([this]
             { return now; });
         processor.prepareToPlay (48000.0, 256);
     }

@@ -97,7 +97,7 @@ TEST (ComparePaths, EachPathIsToldItsLabelPluginCostAndLatency)
 
         const auto& b = pair.processor.comparison().getResultB();
         const auto& difference = pair.processor.comparison().getResultDifference();
-        const auto& cost = pair.processor.getPluginBCost();
+        const auto& cost = pair.processor.meter().costOfB();
 
         EXPECT_TRUE (b.valid && difference.valid) << c.labelB;
         EXPECT_EQ (b.label, c.labelB);

@@ -127,7 +127,7 @@ TEST (CurveStage, AfterAResetNothingOfTheCaptureBeforeIsShown)
 TEST (CurveStage, WithTheWorkerTheAudioCallbackNeverComputesAndTheCurvesStillArrive)
 {
     BrivolanAudioProcessor processor;
-    processor.startCurveStageWorker();
+    processor.getCurveStage().startWorker();
     processor.prepareToPlay (rate, 512);
 
     auto fake = std::make_unique<test_utils::FakePluginInstance> ("Half", "Tests");

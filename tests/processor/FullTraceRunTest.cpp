@@ -44,7 +44,7 @@ class TraceRig
 public:
     TraceRig (double rate, int hostBlockSize, int focus, float pluginGain = 1.0f)
     {
-        processor.setClockForTesting ([this]
+        processor.meter().setClockForTesting ([this]
             { return now.load(); });
         processor.fullTrace().setBudgetClockForTesting ([this]
             { return renderNow; });
@@ -164,7 +164,7 @@ TEST (FullTraceRun, OfflineTicksRenderTheWholeProgramOnceAndComplete)
     rig.expectState (false, true, false, "after the last tick");
     EXPECT_EQ (rig.processor.fullTrace().getPosition(), required);
     EXPECT_TRUE (rig.processor.probeSource().getSequence().isComplete());
-    EXPECT_EQ (rig.processor.getLastBlockSamples(), (int) (required % 512)) << "the last block holds what is left";
+    EXPECT_EQ (rig.processor.meter().lastBlockLength(), (int) (required % 512)) << "the last block holds what is left";
     EXPECT_EQ (rig.log->largestBlock.load(), 256) << "A gets no block larger than it was prepared for";
 
     const auto& histories = rig.histories();
@@ -207,7 +207,7 @@ TEST (FullTraceRun, OfflineBlocksFollowTheHostBlockSize)
         rig.processor.runOfflineTick();
 
         EXPECT_EQ (rig.processor.fullTrace().getPosition(), TraceRig::blocksPerTick * c.offlineBlock) << c.hostBlock;
-        EXPECT_EQ (rig.processor.getLastBlockSamples(), c.offlineBlock) << c.hostBlock;
+        EXPECT_EQ (rig.processor.meter().lastBlockLength(), c.offlineBlock) << c.hostBlock;
         EXPECT_LE (rig.log->largestBlock.load(), c.preparedBlock) << c.hostBlock;
     }
 }

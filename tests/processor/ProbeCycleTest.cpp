@@ -24,7 +24,7 @@ struct ProbeRig
 {
     explicit ProbeRig (int focus)
     {
-        processor.setClockForTesting ([this]
+        processor.meter().setClockForTesting ([this]
             { return now.load(); });
         processor.prepareToPlay (48000.0, 512);
         setRaw ("trace_focus", (float) focus);

@@ -188,7 +188,7 @@ class ProcessorGeneratorTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        processor.setClockForTesting ([this]
+        processor.meter().setClockForTesting ([this]
             { return now; });
         processor.probeSource().setNoiseSeedForTesting (5);
         processor.prepareToPlay (48000.0, 512);
@@ -210,8 +210,8 @@ TEST_F (ProcessorGeneratorTest, HostedSineFillsEveryChannelAtTheSetFrequencyAndL
     setRaw ("generator_frequency", 1500.0f);
     setRaw ("generator_level_db", -6.0f);
 
-    processor.renderGeneratorBlock (2, 512);
-    const auto& buffer = processor.getGeneratorBuffer();
+    processor.router().renderProbe (2, 512);
+    const auto& buffer = processor.router().probe();
     const auto gain = std::pow (10.0f, -6.0f / 20.0f);
 
     for (int i = 0; i < 512; ++i)

@@ -139,7 +139,7 @@ TEST (ProcessorAnalysis, LiveMagnitudeUnderALogSweepHoldsEveryFrequencyOnceTheSw
 
         for (auto* processor : { &generator, &recorder })
         {
-            processor->setClockForTesting ([&now]
+            processor->meter().setClockForTesting ([&now]
                 { return now; });
             processor->prepareToPlay (rate, blockSize);
         }
@@ -175,7 +175,7 @@ TEST (ProcessorAnalysis, LiveMagnitudeUnderALogSweepHoldsEveryFrequencyOnceTheSw
                 buffer.copyFrom (0, 0, measured, 0, 0, blockSize);
                 buffer.copyFrom (1, 0, measured, 0, 0, blockSize);
                 recorder.processBlock (buffer, midi);
-                ASSERT_EQ (recorder.getTraceMode(), traceModeLinkedRecorder);
+                ASSERT_EQ (recorder.link().getMode(), traceModeLinkedRecorder);
                 now += blockSize * 1000.0 / rate;
             }
 

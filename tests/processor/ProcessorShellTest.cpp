@@ -84,7 +84,7 @@ TEST (ProcessorLifecycle, CaptureHistoriesExistOnlyWhileACaptureNeedsThem)
     BrivolanAudioProcessor processor;
     // Time stands still: sizing 240 s of histories can take longer than the trace's 2.5 s stall
     // limit on a slow (sanitized) build, and the first tick would then end the trace as stalled.
-    processor.setClockForTesting ([]
+    processor.meter().setClockForTesting ([]
         { return 1000.0; });
     processor.prepareToPlay (48000.0, 512);
     auto fake = std::make_unique<test_utils::FakePluginInstance> ("Target", "Tests");
@@ -114,6 +114,20 @@ TEST (ProcessorLifecycle, CaptureHistoriesExistOnlyWhileACaptureNeedsThem)
     EXPECT_EQ (histories.capacity(), 10584000);
     processor.setChoiceParameterIndex ("reality_check_mode", 0);
     EXPECT_TRUE (histories.isEmpty());
+
+    // A host may deliver the change on its audio thread before our callback starts: nothing is
+    // made (or waited for) there, and the editor's next tick makes them, though audio plays.
+    juce::AudioBuffer<float> block (2, 256);
+    block.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (block, midi);
+    ASSERT_TRUE (processor.meter().isAudioRunning());
+    std::thread hostAudioThread ([&processor]
+        { processor.setChoiceParameterIndex ("reality_check_mode", 2); });
+    hostAudioThread.join();
+    EXPECT_TRUE (histories.isEmpty()) << "nothing made on the host's thread";
+    processor.runOfflineTick();
+    EXPECT_EQ (histories.capacity(), 10584000) << "made by the next tick";
 }
 
 TEST (ProcessorLifecycle, ShellAnswersAsThePluginDoes)

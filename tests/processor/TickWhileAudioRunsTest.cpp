@@ -25,7 +25,7 @@ TEST (TickWhileAudioRuns, NoBlockGetsTheSafeOutputWhateverTheTraceType)
     {
         BrivolanAudioProcessor processor;
         // A still clock: the callback counts as running however the machine schedules the threads.
-        processor.setClockForTesting ([]
+        processor.meter().setClockForTesting ([]
             { return 10000.0; });
         processor.prepareToPlay (rate, blockSize);
         processor.setChoiceParameterIndex ("trace_focus", c.traceFocus);
@@ -41,6 +41,6 @@ TEST (TickWhileAudioRuns, NoBlockGetsTheSafeOutputWhateverTheTraceType)
             processor.runOfflineTick();
 
         audio.stop();
-        EXPECT_EQ (processor.getSafeBlockCount(), 0) << c.name;
+        EXPECT_EQ (processor.meter().safeBlockCount(), 0) << c.name;
     }
 }

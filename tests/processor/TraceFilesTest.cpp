@@ -145,7 +145,7 @@ TEST_F (TraceFilesTest, WhileTheCallbackRunsTheTickOnlyWritesWhatItLeftAndBuilds
     // Each build the tick made under the processing lock while blocks came cost the host a block
     // of the safe output whenever the two met.
     std::atomic<double> now { 10000.0 };
-    processor.setClockForTesting ([&]
+    processor.meter().setClockForTesting ([&]
         { return now.load(); });
     setPath (1);
     runBlocksOnAudioThread (20);

@@ -1,0 +1,325 @@
+// How the processor binds its engines to each other: the hooks each engine calls and the
+// sources it reads. Constructed once with the processor; the hooks run on the threads the
+// engines' headers name.
+#include "processor/BrivolanAudioProcessor.h"
+
+#include "classification/MeasuredComparison.h"
+
+// The analysis tells these apart by value.
+static_assert (LiveAnalysisContext::linkedRecorderMode == traceModeLinkedRecorder);
+static_assert (LiveAnalysisContext::sineGenerator == generatorSine);
+static_assert (LiveAnalysisContext::whiteNoiseGenerator == generatorWhiteNoise);
+static_assert (LiveAnalysisContext::pinkNoiseGenerator == generatorPinkNoise);
+static_assert (LiveAnalysisContext::twoToneGenerator == generatorTwoTone);
+static_assert (ToneProbe::levelSweep == generatorLevelSweep && ToneProbe::logSweep == generatorLogSweep);
+static_assert (timeBasedConstants::timeBasedProfile == measurementProfileTimeBased);
+static_assert (timeBasedConstants::delaySubtype == measurementSubtypeDelay);
+static_assert (timeBasedConstants::reverbSubtype == measurementSubtypeReverb);
+
+namespace
+{
+// What the reality check's measured comparison reads: the snapshot's figures and what the
+// analysis, the probe and A's mapped controls add.
+MeasuredComparisonInputs gatherMeasuredComparisonInputs (const TraceReportSnapshot& s,
+    const BehaviourCues& cues,
+    int traceMode,
+    const ProbeSource& source,
+    const HostedSlot& target,
+    const ParameterMappingState& mapping)
+{
+    MeasuredComparisonInputs in;
+    std::copy (std::begin (s.magnitudeDb), std::end (s.magnitudeDb), in.magnitudeDb.begin());
+    std::copy (std::begin (s.groupDelayMs), std::end (s.groupDelayMs), in.groupDelayMs.begin());
+    std::copy (std::begin (s.impulseResponse), std::end (s.impulseResponse), in.impulseResponse.begin());
+    in.hasReference = s.hasReference;
+    in.residualPercent = s.residualPercent;
+    in.thdPlusNoisePercent = s.thdPlusNoisePercent;
+    in.thdPercent = s.thdPercent;
+    in.imdPercent = s.imdPercent;
+    in.correlation = s.correlation;
+    in.sideMidRatio = s.sideMidRatio;
+    in.interChannelDelayMs = s.interChannelDelayMs;
+    in.ratioLike = s.ratioLike;
+    in.curvePeakDb = s.curvePeakDb;
+    in.gainDb = s.gainDb;
+    in.kneeWidthDb = s.kneeWidthDb;
+    in.gainOffsetDb = s.gainOffsetDb;
+    in.dominantFrequencyHz = s.dominantFrequencyHz;
+    in.measuredRmsDb = s.measuredRmsDb;
+    in.delayTimeMs = s.delayTimeMs;
+    in.delayTapCount = s.delayTapCount;
+    in.delayModulationRateHz = s.delayModulationRateHz;
+    in.delayModulationDepthMs = s.delayModulationDepthMs;
+    in.delayToneStabilityPercent = s.delayToneStabilityPercent;
+    in.reverbDecay20Ms = s.reverbDecay20Ms;
+    in.reverbDensity = s.reverbDensity;
+    in.sequenceStarted = s.sequenceStarted;
+    in.levelCurveCoverage = getLevelCurveCoverage (s);
+
+    in.pitchShift = cues.pitchShift;
+    in.separateVoice = cues.separateVoice;
+    in.modulation = cues.modulation;
+    in.pitchDrift = cues.pitchDrift;
+    in.noiseReduction = cues.noiseReduction;
+    in.hum = cues.hum;
+    in.restorationLevel = cues.restorationLevel;
+
+    in.traceMode = traceMode;
+    in.sequencePaused = source.getSequence().isPaused();
+    in.generatorType = source.getEffectiveGeneratorType();
+    in.generatorFrequencyHz = source.getEffectiveGeneratorFrequency();
+    in.categoryToken = target.getCategoryToken();
+    in.name = target.getName();
+
+    for (const auto& candidate : mapping.mappingCandidates)
+    {
+        MappedControlEvidence control { candidate.normalisedName, -1.0f };
+
+        for (const auto& result : mapping.mappingResults)
+            if (result.name == candidate.name)
+                control.bestKey = juce::jmax (control.bestKey, mappingResultKey (result));
+
+        in.mappedControls.push_back (control);
+    }
+
+    return in;
+}
+} // namespace
+
+//==============================================================================
+HostedTargets::Hooks BrivolanAudioProcessor::hostedTargetsHooks()
+{
+    HostedTargets::Hooks hooks;
+    hooks.wantsMirroredProbe = [this]
+    { return toTraceFocus (parameterCache.choice (ParameterIndex::traceFocus)) == traceFocusParameterProbe; };
+    hooks.targetInstalled = [this] (const ClassificationScores& scores)
+    {
+        signalRouter.reserve (juce::jmax (1, blockSize));
+        targetClassifier.classifyTarget (scores);
+        resetAfterTargetChange();
+    };
+    hooks.targetRemoved = [this]
+    {
+        targetClassifier.clearTarget();
+        resetAfterTargetChange();
+    };
+    hooks.compareChanged = [this]
+    {
+        // A new or absent B starts from nothing: no result and no sweep of the one before.
+        comparePaths.restart (hostedTargets.compare().getName());
+        signalRouter.reserve (juce::jmax (1, blockSize));
+    };
+    hooks.mirroredProbeReplaced = [this]
+    { probeEngine.clearParameterMapping(); };
+    hooks.publish = [this]
+    { refreshAndPublish (true); };
+    return hooks;
+}
+
+LinkedPair::Owner BrivolanAudioProcessor::linkOwner()
+{
+    LinkedPair::Owner owner;
+    owner.processingLock = &processingLock;
+    owner.hostsPluginA = [this]
+    { return hostedTargets.hasTarget(); };
+    // A new set-up measures afresh: the sequence restarts and the capture is cleared by its counters.
+    owner.modeChanged = [this]
+    { resetCaptureState(); };
+    return owner;
+}
+
+ProbeSource::Hooks BrivolanAudioProcessor::probeSourceHooks()
+{
+    ProbeSource::Hooks hooks;
+    hooks.traceMode = [this]
+    { return linkedPair.getMode(); };
+    hooks.now = [this]
+    { return callbackMeter.now(); };
+    hooks.targetActive = [this]
+    { return hostedTargets.hasTarget() && ! hostedTargets.isTargetBypassed(); };
+    hooks.hostPlaying = [this]
+    {
+        if (auto* head = getPlayHead())
+            if (const auto position = head->getPosition())
+                return position->getIsPlaying();
+        return false;
+    };
+    hooks.publish = [this]
+    { refreshAndPublish (true); };
+    return hooks;
+}
+
+TargetClassifier::Hooks BrivolanAudioProcessor::classifierHooks()
+{
+    TargetClassifier::Hooks hooks;
+    hooks.hasTarget = [this]
+    { return hostedTargets.hasTarget(); };
+    hooks.targetCategoryToken = [this]
+    { return hostedTargets.target().getCategoryToken(); };
+    hooks.targetName = [this]
+    { return hostedTargets.target().getName(); };
+    hooks.traceControls = [this]
+    {
+        return TargetClassifier::TraceControls { toTraceFocus (parameterCache.choice (ParameterIndex::traceFocus)),
+            getRealityCheckMode(),
+            parameterCache.choice (ParameterIndex::realityCheckMode) };
+    };
+    hooks.fullTraceHolds = [this]
+    { return traceRunner.isRunning() || traceRunner.isComplete(); };
+    hooks.resetCapture = [this]
+    { resetCaptureState(); };
+    hooks.clearMapping = [this]
+    { probeEngine.clearParameterMapping(); };
+    hooks.measuredInputs = [this] (const TraceReportSnapshot& snapshot)
+    {
+        return gatherMeasuredComparisonInputs (snapshot, liveAnalysis.getBehaviourCues(), linkedPair.getMode(), source, hostedTargets.target(), probeEngine.getState());
+    };
+    return hooks;
+}
+
+SnapshotPublisher::Sources BrivolanAudioProcessor::publisherSources()
+{
+    return { processingLock,
+        parameterCache,
+        sampleRate,
+        callbackMeter.lastBlockLength(),
+        callbackMeter.costOfA(),
+        liveAnalysis,
+        curveStage,
+        comparePaths,
+        hostedTargets,
+        source,
+        targetClassifier,
+        traceRunner,
+        probeEngine.getState(),
+        probeCycle,
+        linkedPair,
+        [this]
+        { return callbackMeter.now(); },
+        [this]
+        { return curveStageSettings(); } };
+}
+
+FullTraceRunner::Hooks BrivolanAudioProcessor::fullTraceHooks()
+{
+    FullTraceRunner::Hooks hooks;
+    hooks.now = [this]
+    { return callbackMeter.now(); };
+    hooks.audioCallbackRunning = [this]
+    { return callbackMeter.isAudioRunning(); };
+    hooks.selectHostTracePath = [this]
+    { setChoiceParameterIndex (parameterId (ParameterIndex::tracePath), tracePathHost); };
+    hooks.makeHistories = [this]
+    { return histories.makeIfMissing(); };
+    hooks.installHistories = [this] (CaptureHistories&& made)
+    {
+        histories.install (std::move (made));
+        return ! liveAnalysis.getHistories().isEmpty();
+    };
+    hooks.restartMeasurement = [this]
+    {
+        targetClassifier.selectProfileFromTraceFocus();
+        resetCaptureState();
+        probeEngine.clearParameterMapping();
+        linkedPair.updateOwnersMode();
+    };
+    hooks.stopProbing = [this]
+    {
+        probeCycle.stop();
+        probeEngine.getState().mappingRunning = false;
+    };
+    hooks.renderProbe = [this] (int channels, int numSamples) -> const juce::AudioBuffer<float>&
+    {
+        return signalRouter.renderProbe (channels, numSamples);
+    };
+    hooks.intake = [this] (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured, int numSamples)
+    {
+        callbackMeter.setLastBlockSamples (numSamples);
+        analysisIntake.ingestObservedBlock (reference, measured);
+    };
+    hooks.publish = [this]
+    { refreshAndPublish (true); };
+    return hooks;
+}
+
+AnalysisIntake::Hooks BrivolanAudioProcessor::intakeHooks()
+{
+    AnalysisIntake::Hooks hooks;
+    hooks.context = [this]
+    {
+        LiveAnalysisContext context;
+        context.sampleRate = sampleRate;
+        context.capturing = traceRunner.isRunning() || targetClassifier.getClassification().measurementProfile == measurementProfileTimeBased;
+        context.traceMode = linkedPair.getMode();
+        const auto& partner = linkedPair.getPartnerWindow();
+        context.partnerValid = partner.valid;
+        context.partnerSampleCount = partner.sampleCount;
+        context.partnerSamples = partner.samples.data();
+        context.partnerGeneratorType = partner.probe.generatorType;
+        context.partnerGeneratorFrequencyHz = partner.probe.frequencyHz;
+        context.generatorType = source.getEffectiveGeneratorType();
+        context.generatorFrequencyHz = source.getEffectiveGeneratorFrequency();
+        context.measurementProfile = source.getEffectiveMeasurementProfile();
+        context.pitchProfileScore = targetClassifier.getScores().profile (measurementProfilePitch);
+        context.modulationProfileScore = targetClassifier.getScores().profile (measurementProfileModulation);
+        context.analysisAveraging = parameterCache.raw (ParameterIndex::analysisAveraging);
+        context.latencyCompensation = parameterCache.flag (ParameterIndex::latencyCompensation);
+        context.precisionHarmonics = parameterCache.flag (ParameterIndex::precisionHarmonics);
+        context.detectedLatencySamples = curveStage.detectedLatencySamples();
+        return context;
+    };
+    hooks.probeInForce = [this]
+    { return LinkProbe { source.getEffectiveGeneratorType(), source.getEffectiveGeneratorFrequency() }; };
+    return hooks;
+}
+
+CurveStage::Settings BrivolanAudioProcessor::curveStageSettings() const noexcept
+{
+    CurveStage::Settings settings;
+    settings.sampleRate = sampleRate;
+    settings.phaseUnwrap = parameterCache.flag (ParameterIndex::phaseUnwrap);
+    settings.phaseNormalize = parameterCache.flag (ParameterIndex::phaseNormalize);
+    settings.magnitudeSmoothing = parameterCache.choice (ParameterIndex::magnitudeSmoothing);
+    settings.latencyHidden = ! traceRunner.isRunning() && isSteadyToneGenerator (source.getEffectiveGeneratorType());
+    settings.referencePresent = liveAnalysis.getReadings().referenceRmsReadingDb > -90.0f;
+    const auto& classification = targetClassifier.getClassification();
+    settings.profile = classification.measurementProfile;
+    settings.subtype = classification.measurementSubtype;
+    settings.timeBased = classification.measurementProfile == measurementProfileTimeBased;
+    settings.smoothingSteps = publisher.getSmoothingSteps();
+    settings.histories = &liveAnalysis.getHistories();
+    // Never inside the audio callback, and not for the display-rate builds of blocks taken in
+    // (an offline tick renders its blocks, then publishes by force).
+    settings.mayReadHistories = publisher.isBuildingForcedPublish() && TraceFolderWriter::mayWriteNow();
+    return settings;
+}
+
+ParameterProbeEngine::TargetSource BrivolanAudioProcessor::probeTarget()
+{
+    return [this]
+    { return ProbeTarget { hostedTargets.mirroredProbe(), hostedTargets.target().get(), sampleRate, blockSize }; };
+}
+
+SignalRouter::Engines BrivolanAudioProcessor::routerEngines()
+{
+    return { parameterCache, hostedTargets, source, traceRunner, linkedPair, callbackMeter, comparePaths, publisher, sampleRate };
+}
+
+OfflineProbeCycle::Engines BrivolanAudioProcessor::probeCycleEngines()
+{
+    return { processingLock,
+        parameterCache,
+        hostedTargets,
+        source,
+        probeEngine,
+        signalRouter,
+        analysisIntake,
+        callbackMeter,
+        linkedPair,
+        sampleRate,
+        blockSize,
+        [this]
+        { refreshAndPublish (true); },
+        [this]
+        { resetCaptureState(); } };
+}
