@@ -276,7 +276,7 @@ void FullTraceRunner::renderOfflineBlock (int channels, int numSamples)
     targets.renderInInstanceBlocks (pluginA, rendered);
     const auto renderMs = hooks.now() - startMs;
 
-    const auto blockMs = sampleRate > 0.0 ? numSamples * 1000.0 / sampleRate : 0.0;
+    const auto blockMs = blockDurationMs (numSamples, sampleRate);
     const auto load = blockMs > 0.0 ? renderMs / blockMs * 100.0 : 0.0;
     costA.cpuPercent += ((float) load - costA.cpuPercent) * 0.16f;
     costA.processMs += ((float) renderMs - costA.processMs) * 0.2f;

@@ -156,8 +156,7 @@ void OfflineProbeCycle::renderMirroredProbeBlock()
     juce::MidiBuffer midi;
     feedMainInput (rendered, probe, mainInputChannels (*mirror), n);
 
-    const auto sampleRate = engines.sampleRate;
-    const auto blockMs = sampleRate > 0.0 ? n * 1000.0 / sampleRate : 0.0;
+    const auto blockMs = blockDurationMs (n, engines.sampleRate);
     auto& meter = engines.meter;
     const auto startMs = meter.now();
     ParameterProbeEngine::renderInPreparedPieces (*mirror, rendered, midi);

@@ -15,11 +15,6 @@ namespace
 {
 constexpr int reservedRoutingChannels = 8;
 constexpr int outputModeGenerator = 1;
-
-double blockDurationMs (int n, double sampleRate) noexcept
-{
-    return (n > 0 && sampleRate > 0.0) ? n * 1000.0 / sampleRate : 0.0;
-}
 } // namespace
 
 //==============================================================================

@@ -48,6 +48,12 @@ void shapeBuffer (juce::AudioBuffer<float>& buffer, int channels, int samples) n
 /** Gives a buffer storage for `channels` x `samples` (at least 1 each), keeping its shape: later shapes up to that size allocate nothing. */
 void reserveBuffer (juce::AudioBuffer<float>& buffer, int channels, int samples);
 
+/** A block's duration in milliseconds; 0 for an empty block or an unknown rate. */
+inline double blockDurationMs (int numSamples, double sampleRate) noexcept
+{
+    return (numSamples > 0 && sampleRate > 0.0) ? numSamples * 1000.0 / sampleRate : 0.0;
+}
+
 /** Processing cost of one hosted plug-in, smoothed per block. */
 struct CostMeter
 {

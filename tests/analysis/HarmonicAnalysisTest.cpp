@@ -421,7 +421,9 @@ TEST (HarmonicAnalysis, LogSweepReadsFoldedHarmonicsFromEachFrame)
 
             // Harmonic 2 has nothing to fold, until near the top harmonic 3 folds onto its place.
             if (hz <= 15000.0)
+            {
                 EXPECT_LE (r.sweepAliasDb[1][(size_t) g], -90.0f) << "harmonic 2, " << where;
+            }
 
             // Away from where the folded harmonic meets the fundamental's stretch (12 kHz). A slow
             // sweep's frame reads its harmonic up to 0.5 dB low: the tails of three times its
@@ -479,7 +481,9 @@ TEST (HarmonicAnalysis, LogSweepThroughALinearPathLeavesTheDistortionCurvesClean
             const auto where = ::testing::Message() << gridFrequencyHz ((int) g) << " Hz, delay " << c.delay;
 
             if (c.compensated)
+            {
                 EXPECT_LE (r.sweepThdPercent[g], 0.1f) << where;
+            }
 
             // Below about 6 bins (140 Hz) harmonic 2 lies within the fundamental's own window lobe.
             if (gridFrequencyHz ((int) g) < 150.0)
