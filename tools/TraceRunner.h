@@ -12,7 +12,7 @@ struct TraceRunOptions
     juce::String traceType; // a trace key: "comp", "eq", "multiband_comp", ...
     double sampleRate = 48000.0;
     int blockSize = 512;
-    int maxTicks = 20000; // offline ticks before the run counts as timed out
+    double timeLimitSeconds = 600.0; // wall time the trace may render before the run counts as timed out
 
     /** The target's parameters to set before the trace: a name and the text a user would type. */
     std::vector<std::pair<juce::String, juce::String>> settings;
@@ -53,8 +53,8 @@ TraceCommand parseTraceArguments (const juce::StringArray& arguments, const juce
 
 /**
     Loads the target as plug-in A, sets its parameters through the processor's own
-    text-to-value path, runs the full trace of the type by offline ticks as the editor
-    would, and reports where the report was written and its summary cards. A bad rate or
+    text-to-value path, runs the full trace of the type on its render thread as the
+    plug-in does, and reports where the report was written and its summary cards. A bad rate or
     block size, an unknown parameter or a text a parameter cannot take ends the run before
     the trace with `traceRunBadRequest`.
 */

@@ -125,6 +125,7 @@ private:
     void openReleaseNotes();
 
     // Hooks that later pieces of the editor fill.
+    void refreshDashboardTarget();
     void refreshSavedDataCaption();
     void applyDiagnosisSummary (const TraceReportSnapshot&, const juce::String& targetText, juce::String& profileText, juce::String& supportText, juce::String& title, juce::String& tagLine) const;
 
@@ -137,8 +138,6 @@ private:
     //==============================================================================
     BrivolanAudioProcessor& processor;
     bool applyingPreset = false;
-    bool traceTypeChosen = false;
-    bool controlsOpened = false;
     bool updateCheckStarted = false;
     std::shared_ptr<UpdateCheckState> updateCheckState = std::make_shared<UpdateCheckState>();
     const UpdateCheckSettings updateCheckSettings = currentUpdateCheckSettings();

@@ -195,7 +195,7 @@ void BrivolanAudioProcessorEditor::selectTraceType (int buttonIndex)
 {
     const auto& spec = traceTypeButtonSpecs()[(size_t) buttonIndex];
 
-    traceTypeChosen = true;
+    processor.workflow().traceTypeChosen = true;
     setChoiceParameter ("trace_focus", spec.traceFocus);
     setChoiceParameter ("reality_check_mode", spec.realityCheckMode);
     setChoiceParameter ("analysis_mode", spec.analysisMode);
@@ -248,6 +248,7 @@ void BrivolanAudioProcessorEditor::refreshAfterPluginChange()
 {
     if (dashboard != nullptr)
     {
+        refreshDashboardTarget();
         dashboard->refreshSavedTraceList();
         dashboard->updateOverlayControls();
         dashboard->repaint();
@@ -261,9 +262,8 @@ void BrivolanAudioProcessorEditor::refreshAfterPluginChange()
 void BrivolanAudioProcessorEditor::unloadPluginA()
 {
     pluginAControlsWindow.reset();
-    traceTypeChosen = false;
-    controlsOpened = false;
-    processor.targets().unloadTarget();
+    processor.targets().unloadTarget(); // starts the workflow over
+
     refreshAfterPluginChange();
 }
 
@@ -305,12 +305,6 @@ void BrivolanAudioProcessorEditor::loadChosenPluginFile (const juce::File& file,
         return;
     }
 
-    if (! forPluginB)
-    {
-        traceTypeChosen = false;
-        controlsOpened = false;
-    }
-
     refreshAfterPluginChange();
 }
 
@@ -340,7 +334,7 @@ void BrivolanAudioProcessorEditor::showPluginAControls()
     if (! processor.targets().hasTarget())
         return;
 
-    controlsOpened = true;
+    processor.workflow().controlsOpened = true;
 
     if (pluginAControlsWindow != nullptr)
     {

@@ -177,7 +177,7 @@ int BrivolanAudioProcessorEditor::getNextStep() const
 {
     TraceReportSnapshot snapshot;
     processor.publishing().copyOut (snapshot);
-    return nextStepGuideStep (processor.targets().hasTarget(), snapshot.traceMode, traceActivityOf (snapshot), traceTypeChosen, controlsOpened);
+    return nextStepGuideStep (processor.targets().hasTarget(), snapshot.traceMode, traceActivityOf (snapshot), processor.workflow().traceTypeChosen, processor.workflow().controlsOpened);
 }
 
 juce::Rectangle<int> BrivolanAudioProcessorEditor::nextStepTarget (int step) const

@@ -13,6 +13,7 @@ namespace
 {
 constexpr double traceTimeLimitMs = 300000.0;
 constexpr double stallLimitMs = 2500.0;
+constexpr double progressPublishIntervalMs = 1000.0 / 12.0; // the rate the window shows
 } // namespace
 
 FullTraceRunner::FullTraceRunner (juce::CriticalSection& processingLock,
@@ -24,6 +25,14 @@ FullTraceRunner::FullTraceRunner (juce::CriticalSection& processingLock,
     Hooks hooksToUse)
     : lock (processingLock), parameters (parameterCache), targets (hostedTargets), source (probeSource), publisher (snapshotPublisher), costA (costOfA), hooks (std::move (hooksToUse))
 {
+    progressPublish.publish = [this]
+    { hooks.publishProgress(); };
+}
+
+FullTraceRunner::~FullTraceRunner()
+{
+    renderThread.stop();
+    progressPublish.cancelPendingUpdate();
 }
 
 void FullTraceRunner::prepare (double newSampleRate, int newBlockSize) noexcept
@@ -59,13 +68,17 @@ int FullTraceRunner::getOfflineBlockSize() const noexcept
     return juce::jlimit (512, 2048, blockSize);
 }
 
-bool FullTraceRunner::isCompletionDue() const noexcept
+//==============================================================================
+double FullTraceRunner::estimatedSecondsLeft (double nowMs) const noexcept
 {
-    if (! isRunning())
-        return false;
-
+    const auto position = getPosition();
     const auto required = getRequiredSamples();
-    return required > 0 && getPosition() >= required;
+    const auto elapsedMs = nowMs - paceStartMs;
+
+    if (! isRunning() || position <= 0 || elapsedMs <= 0.0 || required <= position)
+        return isRunning() && required > 0 && position >= required ? 0.0 : -1.0;
+
+    return elapsedMs * 0.001 * (double) (required - position) / (double) position;
 }
 
 //==============================================================================
@@ -73,6 +86,7 @@ void FullTraceRunner::clearRecord()
 {
     state.position = 0;
     state.complete = false;
+    paceStartMs = hooks.now();
     publisher.clearKeptReport();
     source.getGenerator().resetPhaseAndPositions();
 }
@@ -98,45 +112,56 @@ void FullTraceRunner::start()
     if (! targets.hasTarget() || targets.isTargetBypassed())
         return;
 
+    // A trace started again begins afresh: the thread of the one before renders no more of it.
+    renderThread.stop();
     hooks.selectHostTracePath();
 
     // The capture histories exist only while a capture needs them; they are made here, before
     // the lock, so the audio thread never waits for minutes of zeros to be written.
     auto histories = hooks.makeHistories();
 
-    // Held throughout, so that no audio block plays between the reset and the first program sample.
-    const juce::ScopedLock sl (lock);
-    const juce::ScopedValueSetter<bool> startingNow (starting, true);
+    {
+        // Held throughout, so that no audio block plays between the reset and the first program sample.
+        const juce::ScopedLock sl (lock);
+        const juce::ScopedValueSetter<bool> startingNow (starting, true);
 
-    // Without memory for the capture the trace does not start: nothing could be reported from it.
-    if (! hooks.installHistories (std::move (histories)))
-        return;
+        // Without memory for the capture the trace does not start: nothing could be reported from it.
+        if (! hooks.installHistories (std::move (histories)))
+            return;
 
-    resetForNewTrace();
-    hooks.publish();
+        resetForNewTrace();
+        hooks.publish();
 
-    const auto now = hooks.now();
-    state.position = 0;
-    state.positionAtLastProgress = 0;
-    state.startMs = state.lastProgressMs = now;
-    state.complete = false;
-    state.timedOut = false;
-    state.running = true;
-    publishReserveMs = 0.0; // the last trace's final publish evaluated its report
+        const auto now = hooks.now();
+        state.position = 0;
+        state.positionAtLastProgress = 0;
+        state.startMs = state.lastProgressMs = paceStartMs = now;
+        state.complete = false;
+        state.timedOut = false;
+        state.running = true;
 
-    hooks.publish();
+        hooks.publish();
+    }
+
+    lastProgressRequestMs = juce::Time::getMillisecondCounterHiRes();
+    renderThread.start();
+}
+
+void FullTraceRunner::cancelRendering()
+{
+    renderThread.stop();
+
+    if (isRunning())
+    {
+        const juce::ScopedLock sl (lock);
+        cancel();
+    }
 }
 
 //==============================================================================
 bool FullTraceRunner::mustStop() const noexcept
 {
     return targets.target().get() == nullptr || targets.isTargetBypassed() || parameters.flag (ParameterIndex::freeze);
-}
-
-void FullTraceRunner::stopIfItCannotGoOn (bool frozen) noexcept
-{
-    if (isRunning() && (frozen || mustStop()))
-        cancel();
 }
 
 void FullTraceRunner::cancel() noexcept
@@ -174,93 +199,71 @@ bool FullTraceRunner::hasTimedOutNow (juce::int64 position, double now) noexcept
 }
 
 //==============================================================================
-void FullTraceRunner::renderOfflineAndPublish (bool audioRunning, const std::function<void()>& publish)
+bool FullTraceRunner::renderNextBlock()
 {
-    renderOffline (audioRunning);
-
-    const auto publishStartMs = budgetClock();
-    publish();
-    publishReserveMs = juce::jlimit (0.0, OfflineRenderBudget::budgetMs, budgetClock() - publishStartMs);
-}
-
-void FullTraceRunner::renderOffline (bool audioRunning)
-{
-    const juce::ScopedNoDenormals noDenormals; // as in the audio callback, which plays the same program
-    const juce::ScopedLock sl (lock);
-
-    if (mustStop())
     {
-        cancel();
-        return;
-    }
-
-    const auto required = getRequiredSamples();
-    const auto now = hooks.now();
-
-    if (state.startMs <= 0.0)
-    {
-        state.startMs = state.lastProgressMs = now;
-        state.positionAtLastProgress = getPosition();
-    }
-
-    if (hasTimedOutNow (getPosition(), now))
-        return;
-
-    if (getPosition() != state.positionAtLastProgress)
-    {
-        state.positionAtLastProgress = getPosition();
-        state.lastProgressMs = now;
-    }
-
-    const auto blockSamples = getOfflineBlockSize();
-    OfflineRenderBudget budget { budgetClock(), audioRunning, publishReserveMs };
-
-    for (int block = 0; getPosition() < required; ++block)
-    {
-        if (block > 0)
-        {
-            // The audio callback may take its turn between blocks; it plays on from the same position.
-            const juce::ScopedUnlock unlocked (lock);
-        }
-
-        // A host that starts calling back during the render gets the same room as one that was already.
-        budget.audioRunning = budget.audioRunning || hooks.audioCallbackRunning();
-
-        if (! budget.allowsBlock (block, block > 0 ? budgetClock() : budget.startMs))
-            break;
+        const juce::ScopedNoDenormals noDenormals; // as in the audio callback, which plays the same probes
+        const juce::ScopedLock sl (lock);
 
         if (! isRunning())
-            return; // cancelled by the audio callback
-
-        if (getPosition() >= required)
-            break;
+            return false;
 
         if (mustStop())
         {
             cancel();
-            return;
+            return false;
+        }
+
+        const auto required = getRequiredSamples();
+        const auto now = hooks.now();
+
+        if (state.startMs <= 0.0)
+        {
+            state.startMs = state.lastProgressMs = now;
+            state.positionAtLastProgress = getPosition();
+        }
+
+        if (hasTimedOutNow (getPosition(), now))
+            return false;
+
+        if (getPosition() != state.positionAtLastProgress)
+        {
+            state.positionAtLastProgress = getPosition();
+            state.lastProgressMs = now;
+        }
+
+        if (getPosition() >= required)
+        {
+            complete (required);
+            hooks.stopProbing();
+            return false;
         }
 
         auto* pluginA = targets.target().get();
         const auto channels = juce::jmax (2, pluginA->getTotalNumInputChannels(), pluginA->getTotalNumOutputChannels());
-        const auto samples = (int) juce::jmin ((juce::int64) blockSamples, required - getPosition());
+        const auto samples = (int) juce::jmin ((juce::int64) getOfflineBlockSize(), required - getPosition());
         renderOfflineBlock (channels, samples);
+
+        if (! isProgressPublishDue())
+            return true;
+
+        hooks.heartbeat();
     }
 
-    if (! isRunning())
-        return;
+    progressPublish.triggerAsyncUpdate();
+    return true;
+}
 
-    if (getPosition() < required)
-    {
-        // This render's own progress counts too: a tick that finds the position where this one
-        // left it, more than the stall limit later, ends the trace.
-        state.positionAtLastProgress = getPosition();
-        state.lastProgressMs = hooks.now();
-        return;
-    }
+bool FullTraceRunner::isProgressPublishDue() noexcept
+{
+    // Wall time on the render thread: the files follow the render whatever clock the processor keeps.
+    const auto nowMs = juce::Time::getMillisecondCounterHiRes();
 
-    complete (required);
-    hooks.stopProbing();
+    if (nowMs - lastProgressRequestMs < progressPublishIntervalMs)
+        return false;
+
+    lastProgressRequestMs = nowMs;
+    return true;
 }
 
 void FullTraceRunner::renderOfflineBlock (int channels, int numSamples)

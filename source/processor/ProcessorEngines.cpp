@@ -92,6 +92,8 @@ HostedTargets::Hooks BrivolanAudioProcessor::hostedTargetsHooks()
     HostedTargets::Hooks hooks;
     hooks.wantsMirroredProbe = [this]
     { return toTraceFocus (parameterCache.choice (ParameterIndex::traceFocus)) == traceFocusParameterProbe; };
+    hooks.targetChanging = [this]
+    { traceRunner.cancelRendering(); };
     hooks.targetInstalled = [this] (const ClassificationScores& scores)
     {
         signalRouter.reserve (juce::jmax (1, blockSize));
@@ -205,8 +207,6 @@ FullTraceRunner::Hooks BrivolanAudioProcessor::fullTraceHooks()
     FullTraceRunner::Hooks hooks;
     hooks.now = [this]
     { return callbackMeter.now(); };
-    hooks.audioCallbackRunning = [this]
-    { return callbackMeter.isAudioRunning(); };
     hooks.selectHostTracePath = [this]
     { setChoiceParameterIndex (parameterId (ParameterIndex::tracePath), tracePathHost); };
     hooks.makeHistories = [this]
@@ -239,6 +239,11 @@ FullTraceRunner::Hooks BrivolanAudioProcessor::fullTraceHooks()
     };
     hooks.publish = [this]
     { refreshAndPublish (true); };
+    // The audio callback stays out of a running trace: the heartbeat comes from its render.
+    hooks.heartbeat = [this]
+    { linkedPair.heartbeatAndUpdate(); };
+    hooks.publishProgress = [this]
+    { publishTraceProgress(); };
     return hooks;
 }
 

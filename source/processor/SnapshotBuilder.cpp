@@ -238,6 +238,8 @@ void SnapshotPublisher::fillTraceState (TraceReportSnapshot& record)
     if (duration > 0.0)
         record.traceProgress = juce::jlimit (0.0f, 1.0f, (float) (record.traceElapsedSeconds / duration));
 
+    record.traceSecondsLeft = (float) runner.estimatedSecondsLeft (p.nowMs());
+
     record.traceSegmentName = fullTraceSegmentName (focus, record.traceElapsedSeconds);
 }
 
@@ -509,13 +511,14 @@ void SnapshotPublisher::takeReport (TraceReportSnapshot& record)
     const auto capture = captureCompleteness (record.traceFocus);
     const auto& histories = p.liveAnalysis.getHistories();
 
-    // The report: evaluated once per completed capture, never on the audio thread; until then
-    // (and after the capture is gone) the kept report stands in.
+    // The report: evaluated once per completed capture, never on the audio thread nor on the
+    // trace's render thread (it reads A's parameter texts); until then (and after the capture is
+    // gone) the kept report stands in.
     auto source = (int) traceReportSourceNone;
 
     if (record.traceComplete)
     {
-        if (capture.captureReady && ! keptReportJson.isObject() && TraceFolderWriter::mayWriteNow())
+        if (capture.captureReady && ! keptReportJson.isObject() && TraceFolderWriter::mayWriteNow() && ! p.traceRunner.rendersOnThisThread())
         {
             evaluateTraceReport (record);
             source = traceReportSourceCapture;

@@ -30,8 +30,8 @@ struct ParameterMappingState;
     editor, keeps the last evaluated report and writes the trace folder's files.
 
     Threads: publish(), publishIfDue() and noteSamplesTakenIn() run on whichever thread
-    publishes: the audio thread (at display rate and when a trace completes), the message
-    thread (editor ticks and actions, offline renders) and host threads (construction,
+    publishes: the audio thread (at display rate), the message
+    thread (editor ticks and actions, a full trace's progress) and host threads (construction,
     prepareToPlay, setStateInformation). They run under the processor's processing lock, which
     serialises publishes and guards everything a build reads and writes: publish() takes it
     (re-entrant; the audio thread holds it already), the others are called with it held.

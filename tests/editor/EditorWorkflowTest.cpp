@@ -5,6 +5,7 @@
 #include "editor/EditorStatusTexts.h"
 #include "editor/EditorWorkflow.h"
 #include "test_utils/FakePluginInstance.h"
+#include "test_utils/TraceCompletion.h"
 
 #include <gtest/gtest.h>
 
@@ -50,18 +51,20 @@ TEST (EditorWorkflow, TraceTypeButtonsSetFourChoicesAndClearTheTrace)
     processor.prepareToPlay (48000.0, 512);
     installFakeTarget (processor);
     auto editor = openEditor (processor);
-    editor->stopTimer(); // the test drives the ticks, so a tick cannot move the trace on after the click
+    editor->stopTimer(); // the test drives the ticks
 
     for (const auto& [name, expected] : table)
     {
-        // Put every choice elsewhere first, and let a trace run, so the click has everything to do.
+        // Put every choice elsewhere first, and let a trace play a while, so the click has everything to do.
         processor.setChoiceParameterIndex ("trace_focus", expected.traceFocus == 0 ? 1 : 0);
         processor.setChoiceParameterIndex ("reality_check_mode", expected.realityCheckMode == 2 ? 1 : 2);
         processor.setChoiceParameterIndex ("analysis_mode", 3);
         processor.setChoiceParameterIndex ("generator_type", 8);
         processor.setChoiceParameterIndex ("trace_focus", expected.traceFocus);
         processor.fullTrace().start();
-        processor.runOfflineTick();
+        ASSERT_TRUE (test_utils::waitUntil ([&processor]
+            { return processor.fullTrace().getPosition() > 0; }));
+        processor.fullTrace().cancelRendering(); // so that no block plays after the click
         ASSERT_GT (processor.fullTrace().getPosition(), 0);
 
         auto* button = findChild (*editor, name);

@@ -4,6 +4,7 @@
 #include "report/TraceFolder.h"
 #include "test_utils/ProcessorParameters.h"
 #include "test_utils/TestUtils.h"
+#include "test_utils/TraceCompletion.h"
 
 #include <gtest/gtest.h>
 
@@ -95,11 +96,8 @@ TracedReport traceFixture (const std::vector<std::pair<juce::String, juce::Strin
     processor.fullTrace().start();
     EXPECT_TRUE (processor.fullTrace().isRunning());
 
-    for (int tick = 0; tick < 2000 && ! processor.fullTrace().isComplete(); ++tick)
-        processor.runOfflineTick();
-
+    EXPECT_TRUE (test_utils::finishTrace (processor)); // with the tick that publishes what completion left to do
     EXPECT_TRUE (processor.fullTrace().isComplete());
-    processor.runOfflineTick(); // the editor's next tick publishes what completion left to do
 
     auto snapshot = std::make_shared<TraceReportSnapshot>(); // the record is large
     processor.publishing().copyOut (*snapshot);

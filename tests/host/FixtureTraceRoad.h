@@ -37,7 +37,7 @@ struct TracedReport
 /**
     The whole road at 48 kHz: the fixture target (of the `build` given) loaded as plug-in A
     through the real VST3 path as loadFixtureAsTarget loads it, a full trace of `traceFocus`
-    rendered by offline ticks as the editor would, evaluated and written. The probe's noise
+    rendered on its own thread as the plug-in renders it, evaluated and written. The probe's noise
     has a fixed seed. Failures are test failures.
 */
 TracedReport traceFixture (const std::vector<std::pair<juce::String, juce::String>>& settings,

@@ -1,51 +1,47 @@
 // A full trace through the fixture target, loaded through the real VST3 path.
 #include "processor/BrivolanAudioProcessor.h"
 #include "report/TraceFolder.h"
-#include "test_utils/OfflineRenderCost.h"
+#include "test_utils/AudioThreadLoop.h"
 #include "test_utils/TestUtils.h"
+#include "test_utils/TraceCompletion.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-using test_utils::costOf48BlocksPerTick;
-using test_utils::renderOfflineBlocksAtCost;
-
-struct TraceOfFixture
-{
-    juce::String reportFileText;
-    int ticks = 0;
-};
-
-/** A full trace of the fixture at its defaults, 48 kHz and 512-sample blocks with the noise seeded, by offline ticks alone. */
-TraceOfFixture traceOfFixture (int traceFocus, double blockCostMs)
+/** A full trace of the fixture at its defaults, 48 kHz and 512-sample blocks with the noise seeded; its report file's text. */
+juce::String reportOfFixtureTrace (int traceFocus, bool hostCallsBack)
 {
     lastTraceReportFile().deleteFile();
     BrivolanAudioProcessor processor;
     processor.prepareToPlay (48000.0, 512);
     processor.probeSource().setNoiseSeedForTesting (7);
-    renderOfflineBlocksAtCost (processor, blockCostMs);
 
     juce::String error;
     EXPECT_TRUE (processor.targets().loadTargetFromFile (test_utils::fixtureBundle(), error)) << error;
     processor.setChoiceParameterIndex ("trace_focus", traceFocus);
+
+    // A host calls back in real time throughout and keeps its message loop running; an idle one does neither.
+    std::unique_ptr<test_utils::AudioThreadLoop> audio;
+    if (hostCallsBack)
+        audio = std::make_unique<test_utils::AudioThreadLoop> (processor, 0.5f, std::chrono::milliseconds (10));
+
     processor.fullTrace().start();
+    EXPECT_TRUE (test_utils::waitUntil ([&]
+        {
+        if (hostCallsBack)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        return ! processor.fullTrace().isRunning(); }))
+        << traceDisplayName (traceFocus);
 
-    TraceOfFixture trace;
-    while (processor.fullTrace().isRunning() && trace.ticks < 2000)
-    {
-        processor.runOfflineTick();
-        ++trace.ticks;
-    }
-
+    EXPECT_TRUE (test_utils::finishTrace (processor));
+    audio.reset();
     EXPECT_TRUE (processor.fullTrace().isComplete()) << traceDisplayName (traceFocus);
-    processor.runOfflineTick(); // the tick after completion writes what the last build left
-    trace.reportFileText = lastTraceReportFile().loadFileAsString();
-    return trace;
+    return lastTraceReportFile().loadFileAsString();
 }
 } // namespace
 
-TEST (FullTraceOnFixture, CompTraceCompletesThroughOfflineTicksAlone)
+TEST (FullTraceOnFixture, CompTraceCompletesOnItsRenderThread)
 {
     constexpr double rate = 48000.0;
     constexpr int block = 1024;
@@ -59,23 +55,15 @@ TEST (FullTraceOnFixture, CompTraceCompletesThroughOfflineTicksAlone)
     auto* outputMode = processor.getParameterTree().getParameter ("output_mode");
     outputMode->setValueNotifyingHost (outputMode->convertTo0to1 (1.0f)); // Generator
     processor.setChoiceParameterIndex ("trace_focus", traceFocusComp);
-    renderOfflineBlocksAtCost (processor, costOf48BlocksPerTick);
 
     processor.fullTrace().start();
     ASSERT_TRUE (processor.fullTrace().isRunning());
+    ASSERT_TRUE (test_utils::finishTrace (processor));
 
-    int ticks = 0;
-    while (processor.fullTrace().isRunning() && ticks < 1000)
-    {
-        processor.runOfflineTick();
-        ++ticks;
-    }
-
-    // ceil (203.28 s x 48 kHz) = 9,757,440 samples, 48 blocks of 1024 per tick.
+    // ceil (203.28 s x 48 kHz) = 9,757,440 samples.
     EXPECT_TRUE (processor.fullTrace().isComplete());
     EXPECT_FALSE (processor.fullTrace().hasTimedOut());
     EXPECT_EQ (processor.fullTrace().getPosition(), 9757440);
-    EXPECT_EQ (ticks, 199);
 
     // The capture holds the whole program, which the Unity model hands back unchanged.
     const auto& histories = processor.getLiveAnalysis().getHistories();
@@ -90,17 +78,15 @@ TEST (FullTraceOnFixture, CompTraceCompletesThroughOfflineTicksAlone)
     EXPECT_LT (largestDifference, 1.0e-6f);
 }
 
-TEST (FullTraceOnFixture, ReportsAreTheSameHoweverTheTicksSplitTheProgram)
+TEST (FullTraceOnFixture, ReportsAreTheSameWhetherTheHostCallsBackOrNot)
 {
-    // Each report file byte for byte, whether the render plays 48 blocks per tick or the whole program in one.
+    // Each report file byte for byte, with a host's audio thread and message loop running throughout or neither.
     for (int focus = traceFocusComp; focus <= traceFocusReverb; ++focus)
     {
-        const auto in48BlockTicks = traceOfFixture (focus, costOf48BlocksPerTick);
-        const auto inOneTick = traceOfFixture (focus, 0.0);
+        const auto idle = reportOfFixtureTrace (focus, false);
+        const auto callingBack = reportOfFixtureTrace (focus, true);
 
-        ASSERT_TRUE (in48BlockTicks.reportFileText.isNotEmpty()) << traceDisplayName (focus);
-        EXPECT_GT (in48BlockTicks.ticks, 1) << traceDisplayName (focus);
-        EXPECT_EQ (inOneTick.ticks, 1) << traceDisplayName (focus);
-        EXPECT_TRUE (in48BlockTicks.reportFileText == inOneTick.reportFileText) << traceDisplayName (focus);
+        ASSERT_TRUE (idle.isNotEmpty()) << traceDisplayName (focus);
+        EXPECT_TRUE (callingBack == idle) << traceDisplayName (focus);
     }
 }

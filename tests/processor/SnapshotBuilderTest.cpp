@@ -4,6 +4,7 @@
 #include "report/TraceFolder.h"
 #include "test_utils/FakePluginInstance.h"
 #include "test_utils/ProcessorParameters.h"
+#include "test_utils/TraceCompletion.h"
 
 #include "test_utils/TestUtils.h"
 
@@ -68,8 +69,14 @@ public:
     void runTraceOffline()
     {
         processor.fullTrace().start();
-        for (int tick = 0; tick < 10000 && processor.fullTrace().isRunning(); ++tick)
-            processor.runOfflineTick();
+        EXPECT_TRUE (test_utils::finishTrace (processor));
+    }
+
+    /** Waits for the render thread to end the trace, leaving the message thread's work undone. */
+    bool waitForTheRender()
+    {
+        return test_utils::waitUntil ([this]
+            { return ! processor.fullTrace().isRunning() && ! processor.fullTrace().isRendering(); });
     }
 
     BrivolanAudioProcessor processor;
@@ -142,7 +149,7 @@ TEST (SnapshotBuilder, DebugStateKeysInOrderWithTheProcessorsValues)
     EXPECT_FALSE ((bool) debug["trace_capture_ready"]);
 }
 
-TEST (SnapshotBuilder, AudioThreadCompletionLeavesTheReportToTheMessageThread)
+TEST (SnapshotBuilder, TheRenderThreadLeavesTheReportToTheMessageThread)
 {
     BuilderRig rig (traceFocusReverb);
     std::vector<std::thread::id> reportWriters;
@@ -151,29 +158,16 @@ TEST (SnapshotBuilder, AudioThreadCompletionLeavesTheReportToTheMessageThread)
         if (file == TraceFolderWriter::traceFileLastReport)
             reportWriters.push_back (writer); });
 
+    // The render's blocks build the snapshot as they are taken in; none of those builds evaluates the report.
     rig.processor.fullTrace().start();
-    const auto required = rig.processor.fullTrace().getRequiredSamples();
-    std::atomic<bool> sawReportOnAudioThread { false };
-
-    std::thread audio ([&]
-        {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        for (juce::int64 done = 0; done < required + 512; done += 256)
-        {
-            buffer.clear();
-            rig.processor.processBlock (buffer, midi);
-        }
-
-        sawReportOnAudioThread = rig.snapshot().reportJson.isObject(); });
-    audio.join();
-
-    const auto afterAudio = rig.snapshot();
-    EXPECT_TRUE (afterAudio.traceComplete) << "the audio thread's build completes the trace";
-    EXPECT_FALSE (sawReportOnAudioThread.load()) << "but never evaluates the report";
+    ASSERT_TRUE (rig.waitForTheRender());
+    ASSERT_TRUE (rig.processor.fullTrace().isComplete());
+    EXPECT_GT (rig.snapshot().traceProgress, 0.9f) << "the render's builds handed the progress over";
+    EXPECT_TRUE (rig.snapshot().reportJson.isVoid());
+    EXPECT_TRUE (rig.processor.publishing().hasReportToEvaluate());
     EXPECT_TRUE (reportWriters.empty());
 
-    rig.processor.runOfflineTick(); // the editor's next tick does the rest
+    rig.processor.runOfflineTick(); // the message thread does the rest
     EXPECT_TRUE (rig.snapshot().reportJson.isObject());
     ASSERT_EQ (reportWriters.size(), 1u);
     EXPECT_EQ (reportWriters.front(), std::this_thread::get_id());
@@ -195,9 +189,10 @@ TEST (SnapshotBuilder, LiveCaptureAfterCompletionNeverEntersTheReport)
         const auto margin = (juce::int64) rate; // a ring one second longer than the program wraps soon after it
         rig.processor.captureHistories().setCapacityForTesting ((int) (required + margin));
 
-        // The audio callback plays the program and goes on with live audio; a Time-Based profile keeps capturing.
+        // The program renders, then the audio callback goes on with live audio; a Time-Based profile keeps capturing.
         rig.processor.fullTrace().start();
-        rig.playAudio (required + margin / 2);
+        ASSERT_TRUE (rig.waitForTheRender()) << c.what;
+        rig.playAudio (margin / 2);
         ASSERT_TRUE (rig.processor.fullTrace().isComplete()) << c.what;
         ASSERT_GT (rig.processor.getLiveAnalysis().getHistories().count, required) << c.what;
 
