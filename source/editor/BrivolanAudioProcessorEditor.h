@@ -1,6 +1,7 @@
 #pragma once
 
 #include "drawing/OpenDialogs.h"
+#include "editor/EditorWorkflow.h"
 #include "editor/FloatingToolWindow.h"
 #include "editor/UpdateCheck.h"
 #include "editor/UpdateCheckState.h"
@@ -76,6 +77,9 @@ public:
     const juce::Label& getStatusLabel() const noexcept { return statusLabel; }
     const juce::Label& getDiagnosisLabel() const noexcept { return diagnosisLabel; }
     const juce::ComboBox& getPresetBox() const noexcept { return presetBox; }
+    juce::ComboBox& getTraceBox() noexcept { return traceBox; }
+    juce::ComboBox& getRealityModeBox() noexcept { return realityModeBox; }
+    juce::ComboBox& getPathBox() noexcept { return pathBox; }
     juce::TextButton& getTraceTypeButton (int index) { return traceTypeButtons[(size_t) index]; }
 
     /** The snapshot the dashboard was last handed. */
@@ -138,6 +142,7 @@ private:
     //==============================================================================
     BrivolanAudioProcessor& processor;
     bool applyingPreset = false;
+    SeenChoice seenTraceFocus, seenRealityMode, seenTracePath;
     bool updateCheckStarted = false;
     std::shared_ptr<UpdateCheckState> updateCheckState = std::make_shared<UpdateCheckState>();
     const UpdateCheckSettings updateCheckSettings = currentUpdateCheckSettings();

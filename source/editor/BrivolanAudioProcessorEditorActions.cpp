@@ -113,14 +113,28 @@ void BrivolanAudioProcessorEditor::connectChangeHandlers()
     feedBox.onChange = [this]
     { resetPresetToCustom(); };
 
+    // What the boxes will show once their attachments have caught up with the parameters.
+    seenTraceFocus.index = processor.getChoiceIndex ("trace_focus");
+    seenRealityMode.index = processor.getChoiceIndex ("reality_check_mode");
+    seenTracePath.index = processor.getChoiceIndex ("trace_path");
+
     realityModeBox.onChange = [this]
-    { refreshAfterTraceControlChange(); };
+    {
+        if (seenRealityMode.changesTo (realityModeBox.getSelectedItemIndex()))
+            refreshAfterTraceControlChange();
+    };
 
     pathBox.onChange = [this]
-    { refreshAfterTraceControlChange(); };
+    {
+        if (seenTracePath.changesTo (pathBox.getSelectedItemIndex()))
+            refreshAfterTraceControlChange();
+    };
 
     traceBox.onChange = [this]
     {
+        if (! seenTraceFocus.changesTo (traceBox.getSelectedItemIndex()))
+            return;
+
         // Comp and Multiband Comp are checked against compressor controls, EQ and Dynamic EQ against EQ ones.
         switch (traceBox.getSelectedItemIndex())
         {

@@ -132,8 +132,6 @@ private:
     void resetAfterTargetChange();
     /** The tick's publish: while the audio callback builds, only the files it left pending. */
     void publishOrWriteLeftFiles (bool audioRunning);
-    /** A running trace's files on the message thread, and the publish after it ends. */
-    void publishTraceProgress();
     /** What the curve stage of the build under way reads besides the spectra. */
     CurveStage::Settings curveStageSettings() const noexcept;
     /** True while a capture needs the histories: a trace starts, runs or is complete, or the profile (or the trace controls with A loaded) is Time-Based. */

@@ -1,5 +1,6 @@
 #include "processor/FullTraceRunner.h"
 
+#include "processor/CapturedParameters.h"
 #include "processor/FullTraceProgram.h"
 #include "processor/HostedBuses.h"
 #include "processor/HostedTargets.h"
@@ -13,7 +14,7 @@ namespace
 {
 constexpr double traceTimeLimitMs = 300000.0;
 constexpr double stallLimitMs = 2500.0;
-constexpr double progressPublishIntervalMs = 1000.0 / 12.0; // the rate the window shows
+constexpr double progressIntervalMs = 1000.0 / 12.0; // the rate a window shows
 } // namespace
 
 FullTraceRunner::FullTraceRunner (juce::CriticalSection& processingLock,
@@ -25,14 +26,11 @@ FullTraceRunner::FullTraceRunner (juce::CriticalSection& processingLock,
     Hooks hooksToUse)
     : lock (processingLock), parameters (parameterCache), targets (hostedTargets), source (probeSource), publisher (snapshotPublisher), costA (costOfA), hooks (std::move (hooksToUse))
 {
-    progressPublish.publish = [this]
-    { hooks.publishProgress(); };
 }
 
 FullTraceRunner::~FullTraceRunner()
 {
     renderThread.stop();
-    progressPublish.cancelPendingUpdate();
 }
 
 void FullTraceRunner::prepare (double newSampleRate, int newBlockSize) noexcept
@@ -97,10 +95,22 @@ void FullTraceRunner::resetForNewTrace()
     hooks.restartMeasurement();
 }
 
+std::vector<CapturedParameter> FullTraceRunner::readParametersOfA() const
+{
+    // Names and texts, read here on the message thread: the report is evaluated off it.
+    if (auto* pluginA = targets.target().get())
+        return captureParametersForReport (*pluginA);
+
+    return {};
+}
+
 void FullTraceRunner::clear()
 {
+    auto parameters = readParametersOfA();
+
     {
         const juce::ScopedLock sl (lock);
+        parametersAtStart = std::move (parameters);
         resetForNewTrace();
     }
 
@@ -115,6 +125,7 @@ void FullTraceRunner::start()
     // A trace started again begins afresh: the thread of the one before renders no more of it.
     renderThread.stop();
     hooks.selectHostTracePath();
+    auto parameters = readParametersOfA();
 
     // The capture histories exist only while a capture needs them; they are made here, before
     // the lock, so the audio thread never waits for minutes of zeros to be written.
@@ -129,6 +140,7 @@ void FullTraceRunner::start()
         if (! hooks.installHistories (std::move (histories)))
             return;
 
+        parametersAtStart = std::move (parameters);
         resetForNewTrace();
         hooks.publish();
 
@@ -143,7 +155,7 @@ void FullTraceRunner::start()
         hooks.publish();
     }
 
-    lastProgressRequestMs = juce::Time::getMillisecondCounterHiRes();
+    lastProgressMs = juce::Time::getMillisecondCounterHiRes();
     renderThread.start();
 }
 
@@ -244,25 +256,26 @@ bool FullTraceRunner::renderNextBlock()
         const auto samples = (int) juce::jmin ((juce::int64) getOfflineBlockSize(), required - getPosition());
         renderOfflineBlock (channels, samples);
 
-        if (! isProgressPublishDue())
+        if (! isProgressDue())
             return true;
 
         hooks.heartbeat();
     }
 
-    progressPublish.triggerAsyncUpdate();
+    // The files the blocks' builds left, from the record they handed over, without the lock.
+    publisher.writeFilesLeftPending();
     return true;
 }
 
-bool FullTraceRunner::isProgressPublishDue() noexcept
+bool FullTraceRunner::isProgressDue() noexcept
 {
     // Wall time on the render thread: the files follow the render whatever clock the processor keeps.
     const auto nowMs = juce::Time::getMillisecondCounterHiRes();
 
-    if (nowMs - lastProgressRequestMs < progressPublishIntervalMs)
+    if (nowMs - lastProgressMs < progressIntervalMs)
         return false;
 
-    lastProgressRequestMs = nowMs;
+    lastProgressMs = nowMs;
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "processor/FullTraceProgram.h"
 #include "processor/FullTraceState.h"
 #include "processor/TraceRenderThread.h"
+#include "report/TraceEvaluationInputs.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -18,7 +19,9 @@ struct CostMeter;
 /**
     The full trace: starting and clearing it, the program it plays sample by sample, its render,
     completion, time-outs and cancellation, and where it stands. The trace, its progress and its
-    report belong here and not to a window: it runs the same whether a window is open or not.
+    report belong here and not to a window: it runs the same whether a window is open or not,
+    and whether or not the host's message loop reaches the plug-in meanwhile (a Linux host
+    dispatches the plug-in's messages only while its window is open).
 
     How a trace renders: on a thread of its own (TraceRenderThread), at full speed, one block of
     the offline block size (getOfflineBlockSize()) at a time, each under the processor's
@@ -27,24 +30,24 @@ struct CostMeter;
     silence (the output the hosted set-up gives while its probe plays). So every program sample
     is rendered and captured once, in order, in blocks that do not depend on the host, and plug-in
     A is never rendered by two threads at once. The blocks' intake builds the snapshot at display
-    rate as any capture does, so the window sees the progress; the report is not evaluated there.
-    About 12 times a second the thread sends the linked pair's heartbeat (the callback sends none
-    meanwhile) and asks the message thread for `publishProgress` (the trace folder's files), and
-    once more when the trace has ended (the report's evaluation, which reads A's parameter texts,
-    and its files).
+    rate as any capture does, so a window sees the progress. About 12 times a second the thread
+    sends the linked pair's heartbeat (the callback sends none meanwhile) and writes the trace
+    folder's files those builds left; once the trace has ended it publishes by force: the report
+    is evaluated and written there, with A's parameters as they were read on the message thread
+    when the trace started or was cleared.
 
     Threads: start(), clear() and cancelRendering() on the message thread (cancelRendering() also
     on the host's thread: releaseResources), never with the lock held: they take it themselves and
-    start or stop the render thread outside it. The render step on the render thread, under the
-    lock. nextSample() under the lock wherever the program plays (the render step, and the probe
+    start or stop the render thread outside it. The render step, the heartbeat and the publishes
+    it sets off on the render thread (`heartbeat` under the lock, `publish` without it).
+    nextSample() under the lock wherever the program plays (the render step, and the probe
     cycle's probe renders on the message thread); complete() in the snapshot build, on whichever
-    thread publishes, and in the render step; estimatedSecondsLeft() in the build; isStarting() in
-    the capture-history check. The flags and the position are atomics: they may be read anywhere.
-    prepare() runs on the host's thread under the lock; getRequiredSamples() and
-    getOfflineBlockSize() read what it set, so under the lock or while the host prepares nothing
-    (tests). Every hook but `selectHostTracePath`, `makeHistories`, `publish` and
-    `publishProgress` is called under the lock; `heartbeat` on the render thread,
-    `publishProgress` on the message thread.
+    thread publishes, and in the render step; estimatedSecondsLeft() and getParametersAtStart()
+    in the build; isStarting() in the capture-history check. The flags and the position are
+    atomics: they may be read anywhere. prepare() runs on the host's thread under the lock;
+    getRequiredSamples() and getOfflineBlockSize() read what it set, so under the lock or while
+    the host prepares nothing (tests). Every hook but `selectHostTracePath`, `makeHistories` and
+    `publish` is called under the lock.
 */
 class FullTraceRunner
 {
@@ -62,7 +65,6 @@ public:
         std::function<void (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured, int numSamples)> intake;
         std::function<void()> publish; // a forced publish
         std::function<void()> heartbeat; // the linked pair's, while a trace renders
-        std::function<void()> publishProgress; // on the message thread while a trace renders and once it has ended
     };
 
     FullTraceRunner (juce::CriticalSection& processingLock,
@@ -103,8 +105,11 @@ public:
     /** True while the render thread runs (it may still be finishing a trace that has just ended). */
     bool isRendering() const noexcept { return renderThread.isRendering(); }
 
-    /** True on the render thread: the builds its blocks set off leave the report to the message thread. */
+    /** True on the render thread (tests tell the blocks it takes in from the callback's by it). */
     bool rendersOnThisThread() const noexcept { return renderThread.isCallingThread(); }
+
+    /** A's parameters as the trace's report lists them, read when the trace started or was last cleared. Under the lock. */
+    const std::vector<CapturedParameter>& getParametersAtStart() const noexcept { return parametersAtStart; }
 
     /**
         Wall-clock seconds the running trace still needs, at the pace it has rendered since it
@@ -128,14 +133,8 @@ private:
     void resetForNewTrace();
     bool hasTimedOutNow (juce::int64 position, double now) noexcept;
     void renderOfflineBlock (int channels, int numSamples);
-    bool isProgressPublishDue() noexcept;
-
-    /** Runs `publishProgress` on the message thread when the render thread asks for it. */
-    struct MessageThreadPublish : juce::AsyncUpdater
-    {
-        std::function<void()> publish;
-        void handleAsyncUpdate() override { publish(); }
-    };
+    bool isProgressDue() noexcept;
+    std::vector<CapturedParameter> readParametersOfA() const;
 
     juce::CriticalSection& lock;
     const ParameterCache& parameters;
@@ -151,12 +150,12 @@ private:
     double paceStartMs = 0.0; // when the program last started from its first sample
     juce::AudioBuffer<float> rendered; // what plug-in A gives for an offline block
     FullTraceProgram program; // remade when the trace type or the rate changes
-    double lastProgressRequestMs = 0.0; // render thread only
-    MessageThreadPublish progressPublish;
+    std::vector<CapturedParameter> parametersAtStart;
+    double lastProgressMs = 0.0; // render thread only
     TraceRenderThread renderThread { [this]
         { return renderNextBlock(); },
         [this]
-        { progressPublish.triggerAsyncUpdate(); } };
+        { hooks.publish(); } };
 
     JUCE_DECLARE_NON_COPYABLE (FullTraceRunner)
 };

@@ -92,16 +92,6 @@ void BrivolanAudioProcessor::runOfflineTick()
         probeCycle.tick (audioRunning);
 }
 
-void BrivolanAudioProcessor::publishTraceProgress()
-{
-    // While the trace renders, its blocks build the snapshot: only their files are left to write,
-    // without the lock the render needs. Once it has ended, the build that evaluates its report.
-    if (traceRunner.isRunning())
-        publisher.writeFilesLeftPending();
-    else
-        refreshAndPublish (true);
-}
-
 void BrivolanAudioProcessor::publishOrWriteLeftFiles (bool audioRunning)
 {
     // A report still to evaluate needs a build off the audio thread, under the lock.

@@ -242,8 +242,6 @@ FullTraceRunner::Hooks BrivolanAudioProcessor::fullTraceHooks()
     // The audio callback stays out of a running trace: the heartbeat comes from its render.
     hooks.heartbeat = [this]
     { linkedPair.heartbeatAndUpdate(); };
-    hooks.publishProgress = [this]
-    { publishTraceProgress(); };
     return hooks;
 }
 

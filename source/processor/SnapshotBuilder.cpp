@@ -16,7 +16,6 @@
 
 #include "analysis/LevelCurveAnalysis.h"
 #include "analysis/SnapshotCurves.h"
-#include "processor/CapturedParameters.h"
 #include "report/FullTraceSchedule.h"
 #include "report/TimeBasedReportSections.h"
 #include "report/TraceDebugState.h"
@@ -511,14 +510,13 @@ void SnapshotPublisher::takeReport (TraceReportSnapshot& record)
     const auto capture = captureCompleteness (record.traceFocus);
     const auto& histories = p.liveAnalysis.getHistories();
 
-    // The report: evaluated once per completed capture, never on the audio thread nor on the
-    // trace's render thread (it reads A's parameter texts); until then (and after the capture is
-    // gone) the kept report stands in.
+    // The report: evaluated once per completed capture, never on the audio thread; until then
+    // (and after the capture is gone) the kept report stands in.
     auto source = (int) traceReportSourceNone;
 
     if (record.traceComplete)
     {
-        if (capture.captureReady && ! keptReportJson.isObject() && TraceFolderWriter::mayWriteNow() && ! p.traceRunner.rendersOnThisThread())
+        if (capture.captureReady && ! keptReportJson.isObject() && TraceFolderWriter::mayWriteNow())
         {
             evaluateTraceReport (record);
             source = traceReportSourceCapture;
@@ -601,11 +599,10 @@ void SnapshotPublisher::evaluateTraceReport (const TraceReportSnapshot& record)
     inputs.sampleRate = p.sampleRate;
     inputs.pluginName = p.hostedTargets.target().getName();
 
+    inputs.capturedParameters = p.traceRunner.getParametersAtStart();
+
     if (auto* pluginA = p.hostedTargets.target().get())
-    {
-        inputs.capturedParameters = captureParametersForReport (*pluginA);
         inputs.capture.reportedLatencySamples = pluginA->getLatencySamples();
-    }
 
     TraceReport report;
     buildTimeBasedReportSections (std::move (inputs), report, record);

@@ -45,9 +45,9 @@ void TraceRenderThread::run()
         std::this_thread::yield();
     }
 
-    renderingThread = std::thread::id();
-    rendering = false;
-
     if (traceEnded && onFinished != nullptr)
         onFinished();
+
+    renderingThread = std::thread::id();
+    rendering = false;
 }

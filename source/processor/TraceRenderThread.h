@@ -33,7 +33,7 @@ public:
     /** Ends the thread after the block under way and waits for it; nothing when none runs. */
     void stop();
 
-    /** True from start() until the thread has left its loop. */
+    /** True from start() until the thread has done everything, `finished` included. */
     bool isRendering() const noexcept { return rendering.load(); }
 
     /** True when called on the render thread itself. */

@@ -352,6 +352,35 @@ TEST (EditorWorkflow, GuideFollowsTheRoadInTheWindow)
     EXPECT_EQ (editor->getNextStep(), nextStepChooseTraceType);
 }
 
+TEST (EditorWorkflow, ABoxCatchingUpWithItsParameterLeavesTheTraceAlone)
+{
+    // Where a host opens the window off the plug-in's message thread, the boxes receive their
+    // parameters' values only after the window is built: a finished trace must survive that.
+    BrivolanAudioProcessor processor;
+    processor.prepareToPlay (16000.0, 512);
+    installFakeTarget (processor);
+    processor.setChoiceParameterIndex ("trace_focus", traceFocusReverb);
+    processor.setChoiceParameterIndex ("reality_check_mode", 2);
+    processor.fullTrace().start();
+    ASSERT_TRUE (test_utils::finishTrace (processor));
+    ASSERT_TRUE (processor.fullTrace().isComplete());
+
+    auto editor = openEditor (processor);
+
+    for (auto* box : { &editor->getTraceBox(), &editor->getRealityModeBox(), &editor->getPathBox() })
+    {
+        const auto shown = box->getSelectedItemIndex();
+        box->setSelectedItemIndex (-1, juce::dontSendNotification); // not yet set...
+        box->setSelectedItemIndex (shown, juce::sendNotificationSync); // ...then set to what the parameter holds
+        EXPECT_TRUE (processor.fullTrace().isComplete()) << box->getText();
+    }
+
+    // A change of the parameter itself, as automation makes it, clears the trace.
+    processor.setChoiceParameterIndex ("trace_path", tracePathAaxGenerator);
+    EXPECT_FALSE (processor.fullTrace().isComplete());
+    EXPECT_EQ (processor.fullTrace().getPosition(), 0);
+}
+
 TEST (EditorWorkflow, DiagnosisLineParts)
 {
     TraceReportSnapshot snapshot;

@@ -49,7 +49,7 @@ std::vector<float> capturedStart (const std::vector<float>& history, const Captu
 class TraceRig
 {
 public:
-    TraceRig (double rate, int hostBlockSize, int focus, float pluginGain = 1.0f)
+    TraceRig (double rate, int hostBlockSize, int focus, float pluginGain = 1.0f, std::vector<FakeParameterSpec> parameters = {})
     {
         processor.meter().setClockForTesting ([this]
             { return now.load(); });
@@ -59,7 +59,7 @@ public:
 
         log->spinWhileRendering = false;
         log->gain = pluginGain;
-        auto fake = std::make_unique<FakePluginInstance> ("Target", "Tests", std::vector<FakeParameterSpec> {}, log);
+        auto fake = std::make_unique<FakePluginInstance> ("Target", "Tests", std::move (parameters), log);
         const auto description = fake->getPluginDescription();
         processor.targets().installTarget (std::move (fake), description);
 
@@ -285,11 +285,24 @@ TEST (FullTraceRun, TimesOutFiveMinutesAfterItsStart)
     rig.expectState (true, false, false, "started again");
 }
 
-TEST (FullTraceRun, TheProcessorPublishesTheTraceAndItsReportWithoutAWindow)
+TEST (FullTraceRun, ATraceEndsWithItsReportWithoutAWindowOrTheMessageLoop)
 {
-    // No editor tick runs here: only the message loop, as a host keeps it running.
+    // A Linux host dispatches the plug-in's messages only while its window is open: no tick, no
+    // message loop here. A's parameter texts are still read on the message thread only.
     lastTraceReportFile().deleteFile();
-    TraceRig rig (16000.0, 512, traceFocusReverb);
+    std::mutex textMutex;
+    std::vector<std::thread::id> textReaders;
+    FakeParameterSpec drive;
+    drive.name = "Drive";
+    drive.value = 0.25f;
+    drive.display = [&] (float value)
+    {
+        const std::lock_guard<std::mutex> guard (textMutex);
+        textReaders.push_back (std::this_thread::get_id());
+        return juce::String (value, 2);
+    };
+
+    TraceRig rig (16000.0, 512, traceFocusReverb, 1.0f, { drive });
     std::atomic<int> filesWhileRunning { 0 };
     std::vector<std::thread::id> reportWriters;
     rig.processor.publishing().getTraceFolderWriter().setWriteObserverForTesting ([&] (int file, std::thread::id writer)
@@ -298,26 +311,40 @@ TEST (FullTraceRun, TheProcessorPublishesTheTraceAndItsReportWithoutAWindow)
             ++filesWhileRunning;
         if (file == TraceFolderWriter::traceFileLastReport)
             reportWriters.push_back (writer); });
-    rig.blockPauseMicroseconds = 200; // long enough for a few of the render's progress publishes
+    rig.blockPauseMicroseconds = 200; // long enough for a few of the render's rounds of files
 
     rig.processor.fullTrace().start();
     const auto filesAtStart = filesWhileRunning.load(); // the start's own publish writes them too
 
+    // Moved while the trace renders: the report lists what the trace started with.
+    auto* pluginA = rig.processor.targets().target().get();
+    pluginA->getParameters()[0]->setValue (0.75f);
+
     TraceReportSnapshot snapshot;
     auto sawProgress = false;
-    const auto published = waitUntil ([&]
+    ASSERT_TRUE (waitUntil ([&]
         {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
         rig.processor.publishing().copyOut (snapshot);
         sawProgress = sawProgress || (snapshot.traceRunning && snapshot.traceProgress > 0.0f);
-        return snapshot.traceComplete && snapshot.reportJson.isObject(); });
+        return snapshot.traceComplete && snapshot.reportJson.isObject() && ! rig.processor.fullTrace().isRendering(); }))
+        << "the report, evaluated and handed over";
 
-    ASSERT_TRUE (published) << "the report, evaluated and handed over with no window open";
     EXPECT_TRUE (sawProgress) << "the progress, handed over while it renders";
     EXPECT_GT (filesWhileRunning.load(), filesAtStart) << "the trace folder's files, written while it renders";
     ASSERT_EQ (reportWriters.size(), 1u);
-    EXPECT_EQ (reportWriters.front(), std::this_thread::get_id()) << "on the message thread, which reads A's parameter texts";
+    EXPECT_NE (reportWriters.front(), std::this_thread::get_id()) << "written by the render thread";
     EXPECT_TRUE (lastTraceReportFile().existsAsFile());
+
+    const auto captured = snapshot.reportJson["captured_parameters"];
+    ASSERT_TRUE (captured.isArray());
+    ASSERT_EQ (captured.size(), 1);
+    EXPECT_EQ (captured[0]["display_value"].toString(), "0.25");
+
+    const std::lock_guard<std::mutex> guard (textMutex);
+    ASSERT_FALSE (textReaders.empty());
+    for (const auto reader : textReaders)
+        EXPECT_EQ (reader, std::this_thread::get_id()) << "a parameter text read off the message thread";
+
     rig.processor.publishing().getTraceFolderWriter().setWriteObserverForTesting (nullptr);
 }
 
