@@ -10,19 +10,21 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <thread>
+
 /*
     Whole traces on the fixture target (the tests' VST3, loaded as plug-in A at its defaults),
     each trace type set up as its trace-type button and "Analyze" set it up and started, at host
     blocks of 256, 512 and 1024 at 48 kHz, the host's audio thread calling back in real time
     throughout ("audio") or not at all ("idle"), the message loop running as a host runs it.
     "seconds" is the wall time from the start to the report, evaluated and handed over;
-    "realTimeX" the program's length over that; "worstCallbackPct" the longest callback meanwhile
-    as a percentage of its block's time ("worstCallbackCpuPct" in the audio thread's own processor
-    time, without the time other threads had it), and "audibleCallbacks" those that did not give
-    silence.
-    The processor here is in-process; bench/hosted/HostedTraces.cpp times the same through the
-    built plug-in in a VST3 host with its editor open. Other work on the machine takes time from
-    the render: quote these figures with the load they ran under.
+    "realTimeX" the program's length over that; "worstCallbackPct" the longest callback while the
+    trace rendered and published, as a percentage of its block's time ("worstCallbackCpuPct" in
+    the audio thread's own processor time, without the time other threads had it), and
+    "audibleCallbacks" those that did not give silence. The processor here is in-process;
+    bench/hosted/HostedTraces.cpp times the same through the built plug-in in a VST3 host with its
+    editor open. Other work on the machine takes time from the render: quote these figures with
+    the load they ran under.
 */
 
 #if BRIVOLAN_BENCH_FIXTURE_TRACES
@@ -71,9 +73,14 @@ void traceOnFixture (benchmark::State& state)
     if (! setUpEditorTrace (processor, traceFocus, hostBlock, state))
         return;
 
+    // The callbacks while the trace renders and publishes count; the host has been calling back for a while.
     std::unique_ptr<test_utils::PacedHostAudio> audio;
     if (audioRuns)
-        audio = std::make_unique<test_utils::PacedHostAudio> (processor, sampleRate, hostBlock);
+    {
+        audio = std::make_unique<test_utils::PacedHostAudio> (processor, sampleRate, hostBlock, [&processor]
+            { return processor.fullTrace().isRenderingTrace(); });
+        std::this_thread::sleep_for (std::chrono::milliseconds (200));
+    }
 
     bench::TraceTiming timing;
 

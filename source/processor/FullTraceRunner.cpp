@@ -73,8 +73,14 @@ double FullTraceRunner::estimatedSecondsLeft (double nowMs) const noexcept
     const auto required = getRequiredSamples();
     const auto elapsedMs = nowMs - paceStartMs;
 
-    if (! isRunning() || position <= 0 || elapsedMs <= 0.0 || required <= position)
-        return isRunning() && required > 0 && position >= required ? 0.0 : -1.0;
+    if (! isRunning())
+        return -1.0;
+
+    if (position >= required)
+        return 0.0;
+
+    if (position <= 0 || elapsedMs <= 0.0)
+        return -1.0;
 
     return elapsedMs * 0.001 * (double) (required - position) / (double) position;
 }
@@ -106,11 +112,11 @@ std::vector<CapturedParameter> FullTraceRunner::readParametersOfA() const
 
 void FullTraceRunner::clear()
 {
-    auto parameters = readParametersOfA();
+    auto parametersOfA = readParametersOfA();
 
     {
         const juce::ScopedLock sl (lock);
-        parametersAtStart = std::move (parameters);
+        parametersAtStart = std::move (parametersOfA);
         resetForNewTrace();
     }
 
@@ -122,10 +128,10 @@ void FullTraceRunner::start()
     if (! targets.hasTarget() || targets.isTargetBypassed())
         return;
 
-    // A trace started again begins afresh: the thread of the one before renders no more of it.
-    renderThread.stop();
+    // A trace started again begins afresh: the one before renders no more.
+    cancelRendering();
     hooks.selectHostTracePath();
-    auto parameters = readParametersOfA();
+    auto parametersOfA = readParametersOfA();
 
     // The capture histories exist only while a capture needs them; they are made here, before
     // the lock, so the audio thread never waits for minutes of zeros to be written.
@@ -140,7 +146,7 @@ void FullTraceRunner::start()
         if (! hooks.installHistories (std::move (histories)))
             return;
 
-        parametersAtStart = std::move (parameters);
+        parametersAtStart = std::move (parametersOfA);
         resetForNewTrace();
         hooks.publish();
 

@@ -26,7 +26,8 @@ struct CostMeter;
     How a trace renders: on a thread of its own (TraceRenderThread), at full speed, one block of
     the offline block size (getOfflineBlockSize()) at a time, each under the processor's
     processing lock, which it lets go between blocks. Nothing else plays the program: the audio
-    callback, while a trace runs, neither takes the lock nor renders plug-in A, and gives the host
+    callback, while a trace runs and until its render thread has published it
+    (isRenderingTrace()), neither takes the lock nor renders plug-in A, and gives the host
     silence (the output the hosted set-up gives while its probe plays). So every program sample
     is rendered and captured once, in order, in blocks that do not depend on the host, and plug-in
     A is never rendered by two threads at once. The blocks' intake builds the snapshot at display
@@ -102,8 +103,11 @@ public:
     bool hasTimedOut() const noexcept { return state.timedOut.load(); }
     juce::int64 getPosition() const noexcept { return state.position.load (std::memory_order_relaxed); }
 
-    /** True while the render thread runs (it may still be finishing a trace that has just ended). */
+    /** True while the render thread runs (it may still be publishing a trace that has just ended). */
     bool isRendering() const noexcept { return renderThread.isRendering(); }
+
+    /** A trace runs, or its render thread is still publishing it: the audio callback keeps out (any thread). */
+    bool isRenderingTrace() const noexcept { return isRunning() || isRendering(); }
 
     /** True on the render thread (tests tell the blocks it takes in from the callback's by it). */
     bool rendersOnThisThread() const noexcept { return renderThread.isCallingThread(); }

@@ -9,9 +9,10 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     // Stamped before the lock is tried: a host that only gets safe blocks is still calling back.
     callbackMeter.stampCallback();
 
-    // A running trace renders on its own thread: the host hears silence meanwhile, and the lock is
-    // left to the render. Asked again once the lock is held: a trace may have started in between.
-    if (traceRunner.isRunning())
+    // A trace renders on its own thread, and publishes its report there once it ends: the host
+    // hears silence all that while, and the lock is left to the render. Asked again once the
+    // lock is held: a trace may have started in between.
+    if (traceRunner.isRenderingTrace())
     {
         buffer.clear();
         return;
@@ -26,7 +27,7 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         return;
     }
 
-    if (traceRunner.isRunning())
+    if (traceRunner.isRenderingTrace())
     {
         buffer.clear();
         return;

@@ -518,7 +518,8 @@ TEST (FullTraceRun, IdleTicksPublishByTraceFocus)
 
 TEST (FullTraceRun, TheAudioCallbackStaysOutOfARunningTrace)
 {
-    // The host keeps calling back with a loud input; while the trace renders, it hears silence.
+    // The host keeps calling back with a loud input; while the trace renders, and until its
+    // render thread has published it, the host hears silence.
     constexpr double rate = 16000.0;
     constexpr int block = 256;
     TraceRig rig (rate, block, traceFocusReverb);
@@ -531,9 +532,9 @@ TEST (FullTraceRun, TheAudioCallbackStaysOutOfARunningTrace)
         {
         while (! stop.load())
         {
-            const auto running = rig.processor.fullTrace().isRunning();
+            const auto rendering = rig.processor.fullTrace().isRenderingTrace();
             const auto out = rig.audioBlock (block, 0.5f);
-            if (running && rig.processor.fullTrace().isRunning())
+            if (rendering && rig.processor.fullTrace().isRenderingTrace())
             {
                 ++callbacksWhileRunning;
                 if (out.getMagnitude (0, block) > 0.0f)

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <thread>
 #include <time.h>
 
@@ -23,9 +24,10 @@ namespace test_utils
 class PacedHostAudio
 {
 public:
-    PacedHostAudio (juce::AudioProcessor& p, double rate, int samplesPerBlock)
-        : processor (p), sampleRate (rate), blockSize (samplesPerBlock), thread ([this]
-                                                                             { run(); })
+    /** `counts`, when given, also has to hold at a callback's start for it to be counted (it runs on the audio thread). */
+    PacedHostAudio (juce::AudioProcessor& p, double rate, int samplesPerBlock, std::function<bool()> counts = {})
+        : processor (p), sampleRate (rate), blockSize (samplesPerBlock), countsAlso (std::move (counts)), thread ([this]
+                                                                                                              { run(); })
     {
     }
 
@@ -72,7 +74,7 @@ private:
                 for (int channel = 0; channel < 2; ++channel)
                     buffer.setSample (channel, i, 0.1f * (float) std::sin (juce::MathConstants<double>::twoPi * phase));
 
-            const auto countThis = watching.load();
+            const auto countThis = watching.load() && (countsAlso == nullptr || countsAlso());
             const auto start = Clock::now();
             const auto cpuStart = threadCpuMs();
             processor.processBlock (buffer, midi);
@@ -98,6 +100,7 @@ private:
     juce::AudioProcessor& processor;
     const double sampleRate;
     const int blockSize;
+    const std::function<bool()> countsAlso;
     std::atomic<bool> running { true }, watching { false };
     std::atomic<double> worstMs { 0.0 }, worstCpuMs { 0.0 };
     std::atomic<int> watched { 0 }, audible { 0 }, total { 0 };
