@@ -1,7 +1,7 @@
 // A full trace through the fixture target, loaded through the real VST3 path.
 #include "processor/BrivolanAudioProcessor.h"
 #include "report/TraceFolder.h"
-#include "test_utils/AudioThreadLoop.h"
+#include "test_utils/PacedHostAudio.h"
 #include "test_utils/TestUtils.h"
 #include "test_utils/TraceCompletion.h"
 
@@ -22,9 +22,9 @@ juce::String reportOfFixtureTrace (int traceFocus, bool hostCallsBack)
     processor.setChoiceParameterIndex ("trace_focus", traceFocus);
 
     // A host calls back in real time throughout and keeps its message loop running; an idle one does neither.
-    std::unique_ptr<test_utils::AudioThreadLoop> audio;
+    std::unique_ptr<test_utils::PacedHostAudio> audio;
     if (hostCallsBack)
-        audio = std::make_unique<test_utils::AudioThreadLoop> (processor, 0.5f, std::chrono::milliseconds (10));
+        audio = std::make_unique<test_utils::PacedHostAudio> (processor, 48000.0, 512);
 
     processor.fullTrace().start();
     EXPECT_TRUE (test_utils::waitUntil ([&]
