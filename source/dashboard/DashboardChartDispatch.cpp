@@ -28,6 +28,7 @@ void TraceReportDashboard::paintReportPageChart (juce::Graphics& g, juce::Rectan
 
     const auto live = isPageLive (snapshot, page.chartNumber);
     const auto frame = reportPlotArea (area);
+    std::vector<SavedCurve> saved;
 
     if (! live)
     {
@@ -41,9 +42,9 @@ void TraceReportDashboard::paintReportPageChart (juce::Graphics& g, juce::Rectan
 
         const auto& report = getSavedReport (*entry);
 
-        if (report.isObject() && paintSavedReportChart (g, area, page, report))
+        if (report.isObject() && paintSavedReportChart (g, area, page, report, saved))
         {
-            auto key = paintSavedOverlay (g, area, page, false);
+            auto key = paintSavedCurves (g, page, saved, false);
             key.currentShown = false;
             const auto series = getSavedOverlaySeries (page.chartNumber).size() > 1 ? getPageLegendEntries (page.chartNumber) : std::vector<LegendEntry>();
             paintLegendArea (g, frame, series, key);
@@ -54,7 +55,8 @@ void TraceReportDashboard::paintReportPageChart (juce::Graphics& g, juce::Rectan
         g.beginTransparencyLayer (0.0f);
     }
 
-    const auto series = paintDispatchedChart (g, area, page);
+    saved = savedCurvesOverLiveChart (page);
+    const auto series = paintDispatchedChart (g, area, page, saved);
 
     if (! live)
     {
@@ -69,7 +71,7 @@ void TraceReportDashboard::paintReportPageChart (juce::Graphics& g, juce::Rectan
     if (page.chartNumber == 0)
         return;
 
-    auto key = paintSavedOverlay (g, area, page, true);
+    auto key = paintSavedCurves (g, page, saved, ! (live && showCurrent));
     key.currentShown = live && showCurrent;
 
     // Over the saved curves, so that none runs through its text.
@@ -79,7 +81,7 @@ void TraceReportDashboard::paintReportPageChart (juce::Graphics& g, juce::Rectan
     paintLegendArea (g, frame, series, key);
 }
 
-std::vector<LegendEntry> TraceReportDashboard::paintDispatchedChart (juce::Graphics& g, juce::Rectangle<float> area, const ReportPage& page)
+std::vector<LegendEntry> TraceReportDashboard::paintDispatchedChart (juce::Graphics& g, juce::Rectangle<float> area, const ReportPage& page, std::vector<SavedCurve>& saved)
 {
     if (page.chartNumber == 0)
     {
@@ -93,7 +95,9 @@ std::vector<LegendEntry> TraceReportDashboard::paintDispatchedChart (juce::Graph
         return {};
 
     ChartCanvas canvas { snapshot, interaction };
+    canvas.saved = std::move (saved);
     chart->painter (canvas, g, area, *chart);
+    saved = std::move (canvas.saved);
     return canvas.legend;
 }
 

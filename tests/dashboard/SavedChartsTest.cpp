@@ -142,11 +142,11 @@ TEST (SavedCharts, EveryMeasuredPageOfARealReportHasItsSavedCurves)
             ASSERT_TRUE (saved->section.isObject()) << kind.name << " chart " << page.chartNumber;
             EXPECT_GE (finitePairs (readPairedArrays (saved->section, saved->xKey, saved->yKey)).size(), 2u) << kind.name << " chart " << page.chartNumber;
 
-            for (const auto& series : getSavedOverlaySeries (page.chartNumber))
-            {
-                const auto points = readSavedSeriesPoints (getMeasuredSection (report, series.section), series, page.chartNumber, false);
-                EXPECT_GE (finitePairs (points).size(), 2u) << kind.name << " chart " << page.chartNumber << ": " << series.yKey;
-            }
+            const auto curves = savedCurvesOfChart (report, page.chartNumber, SavedUnits::savedChart);
+            EXPECT_EQ (curves.size(), getSavedOverlaySeries (page.chartNumber).size()) << kind.name << " chart " << page.chartNumber;
+
+            for (const auto& curve : curves)
+                EXPECT_GE (finitePairs (curve.points).size(), 2u) << kind.name << " chart " << page.chartNumber;
         }
     }
 }
@@ -174,7 +174,9 @@ TEST (SavedCharts, RangesOfASavedChart)
 
     for (const auto& row : rows)
     {
-        const auto range = savedChartRange (section (row.chart), { row.x, row.y });
+        SavedCurve curve;
+        curve.points = { row.x, row.y };
+        const auto range = savedChartRange (section (row.chart), { curve });
         EXPECT_NEAR (range.x0, row.expected.x0, 1e-4f) << row.situation;
         EXPECT_NEAR (range.x1, row.expected.x1, 1e-4f) << row.situation;
         EXPECT_NEAR (range.y0, row.expected.y0, 1e-4f) << row.situation;
