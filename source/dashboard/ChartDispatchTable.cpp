@@ -144,7 +144,7 @@ std::vector<ChartDispatchEntry> makeChartDispatchTable()
 
     return {
         frequencyCurve (1, paintFrequencyCurveChart, "impulse", "magnitude_curve_db", -24.0f, 24.0f, 12.0f, "dB", accentCyan),
-        frequencyCurve (2, paintFrequencyCurveChart, "impulse", "phase_curve_rad", -12.0f, 12.0f, 1.0f, "rad", accentAmber),
+        frequencyCurve (2, paintFrequencyCurveChart, "impulse", "phase_curve_rad", -12.0f, 12.0f, 0.5f, "rad", accentAmber),
         frequencyCurve (3, paintFrequencyCurveChart, "impulse", "group_delay_curve_ms", -10.0f, 10.0f, 1.0f, "ms", accentGreen),
         impulseWaveform,
         frequencyCurve (5, paintFrequencyCurveChart, "pink_noise_average_spectral_change", "curve_db", -12.0f, 12.0f, 12.0f, "Level change (dB)", accentCyan),

@@ -10,6 +10,7 @@
 #include "dashboard/SavedChartSeries.h"
 #include "drawing/ChartAxes.h"
 #include "drawing/ChartDrawingRules.h"
+#include "drawing/ChartScales.h"
 #include "drawing/InterfacePalette.h"
 #include "drawing/StyledFont.h"
 
@@ -76,7 +77,7 @@ void TraceReportDashboard::paintReportPageChart (juce::Graphics& g, juce::Rectan
 
     // Over the saved curves, so that none runs through its text.
     if (! key.currentShown && interaction.view.valid)
-        paintCurrentHiddenBadge (g);
+        paintCurrentHiddenBadge (g, saved);
 
     paintLegendArea (g, frame, series, key);
 }
@@ -121,15 +122,27 @@ void TraceReportDashboard::paintChartFrame (juce::Graphics& g, const ReportPage&
         paintAxesLabels (g, axes, view.xTitle, view.yTitle);
 }
 
-void TraceReportDashboard::paintCurrentHiddenBadge (juce::Graphics& g)
+void TraceReportDashboard::paintCurrentHiddenBadge (juce::Graphics& g, const std::vector<SavedCurve>& saved)
 {
+    // In a corner of the grid where no saved curve runs.
     const auto grid = interaction.view.frameBounds;
-    const juce::Rectangle<float> badge { grid.getX() + 8.0f, grid.getY() + 8.0f, 116.0f, 20.0f };
+    std::vector<std::vector<juce::Point<float>>> curves;
+
+    for (const auto& curve : saved)
+        curves.insert (curves.end(), curve.drawn.begin(), curve.drawn.end());
+
+    const juce::Point<float> size { 116.0f, 20.0f };
+    const auto badge = placeClearOf ({ { grid.getX() + 8.0f, grid.getY() + 8.0f, size.x, size.y },
+                                         { grid.getRight() - 8.0f - size.x, grid.getY() + 8.0f, size.x, size.y },
+                                         { grid.getX() + 8.0f, grid.getBottom() - 8.0f - size.y, size.x, size.y },
+                                         { grid.getRight() - 8.0f - size.x, grid.getBottom() - 8.0f - size.y, size.x, size.y } },
+        curves);
+
     g.setColour (panelFill.withAlpha (0.86f));
     g.fillRoundedRectangle (badge, 5.0f);
     g.setColour (textSecondary.withAlpha (0.72f));
     g.drawRoundedRectangle (badge, 5.0f, 1.0f);
     g.setColour (textSecondary);
     g.setFont (makeStyledFont (9.8f, "SemiBold"));
-    g.drawText ("Current hidden", textBoxFor ({ grid.getX() + 15.0f, grid.getY() + 10.0f, 102.0f, 16.0f }), juce::Justification::centredLeft, true);
+    g.drawText ("Current hidden", textBoxFor ({ badge.getX() + 7.0f, badge.getY() + 2.0f, 102.0f, 16.0f }), juce::Justification::centredLeft, true);
 }

@@ -129,7 +129,7 @@ private:
     /** The live chart of the page, laying out `saved` over it; the chart's series for the legend. */
     std::vector<LegendEntry> paintDispatchedChart (juce::Graphics&, juce::Rectangle<float> area, const ReportPage& page, std::vector<SavedCurve>& saved);
     void paintChartFrame (juce::Graphics&, const ReportPage& page, bool withLabels);
-    void paintCurrentHiddenBadge (juce::Graphics&);
+    void paintCurrentHiddenBadge (juce::Graphics&, const std::vector<SavedCurve>& saved);
     void paintZoomChip (juce::Graphics&);
 
     // Saved traces: the menu, the naming dialog and the curves on the charts

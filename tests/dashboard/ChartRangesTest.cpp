@@ -43,6 +43,76 @@ TEST (ChartRanges, PairedArraysKeepTheirPartnersAcrossANull)
     EXPECT_EQ (readPairedArrays ({}, "x", "y").size(), 0u);
 }
 
+TEST (ChartRanges, DecaysEndWhereTheySettleAtTheirFloor)
+{
+    // 0 .. 7.5 s in 10 ms steps.
+    const auto times = steps (0.0f, 0.01f, 751);
+    const auto level = [&times] (auto rule)
+    {
+        std::vector<float> values;
+
+        for (auto t : times)
+            values.push_back (rule (t));
+
+        return pairs (times, values);
+    };
+
+    // An integrated decay falling 600 dB/s without end: it reaches the -100 dB bottom at 0.167 s.
+    const auto fast = level ([] (float t)
+        { return -600.0f * t; });
+    // An envelope falling 30 dB/s onto a noise floor at -66 dB with 1 dB of ripple: settled from about 2 s.
+    const auto floored = level ([] (float t)
+        { return juce::jmax (-30.0f * t, -66.0f + std::sin (t * 40.0f)); });
+
+    const struct
+    {
+        const char* situation;
+        std::vector<PairedArrays> curves;
+        float x1Min, x1Max, y0, y1;
+    } cases[] {
+        { "a decay to numerical silence ends a quarter past where it neared -100 dB", { fast }, 0.19f, 0.22f, -104.0f, 4.0f },
+        { "an envelope ends a quarter past its floor", { floored }, 2.4f, 2.6f, -67.0f - 2.72f, 2.72f },
+        { "the later of two sets the end", { fast, floored }, 2.4f, 2.6f, -104.0f, 4.0f },
+        { "a flat level keeps the whole time", { level ([] (float)
+                                                   { return -20.0f; }) },
+            7.5f,
+            7.5f,
+            -20.24f - 3.0f,
+            -19.76f + 3.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto range = decayWindow (c.curves, { 0.0f, 4.0f, -80.0f, 5.0f });
+        EXPECT_EQ (range.x0, 0.0f) << c.situation;
+        EXPECT_GE (range.x1, c.x1Min) << c.situation;
+        EXPECT_LE (range.x1, c.x1Max) << c.situation;
+        EXPECT_NEAR (range.y0, c.y0, 0.05f) << c.situation;
+        EXPECT_NEAR (range.y1, c.y1, 0.05f) << c.situation;
+    }
+
+    const auto none = decayWindow ({ pairs ({ notANumber }, { 1.0f }) }, { 0.0f, 4.0f, -80.0f, 5.0f });
+    EXPECT_EQ (none.x1, 4.0f);
+    EXPECT_EQ (none.y0, -80.0f);
+}
+
+TEST (ChartRanges, YFitsEveryCurveAndEveryLevelDrawnAcrossIt)
+{
+    const auto curve = pairs ({ 0.0f, 1.0f, 2.0f }, { 2.0f, notANumber, 4.0f });
+    const auto other = pairs ({ 0.0f, 1.0f }, { -1.0f, 1.0f });
+
+    const auto one = fitYToCurves ({ curve }, 1.0f);
+    EXPECT_NEAR (one.getStart(), 2.0f - 0.16f, 1.0e-5f);
+    EXPECT_NEAR (one.getEnd(), 4.0f + 0.16f, 1.0e-5f);
+
+    const auto both = fitYToCurves ({ curve, other }, 1.0f, { 6.0f, notANumber });
+    EXPECT_NEAR (both.getStart(), -1.0f - 0.56f, 1.0e-5f); // a steady line at 6 dB is held too
+    EXPECT_NEAR (both.getEnd(), 6.0f + 0.56f, 1.0e-5f);
+
+    const auto flat = fitYToCurves ({ pairs ({ 0.0f, 1.0f }, { 0.0002f, 0.0002f }) }, 1.0f);
+    EXPECT_NEAR (flat.getLength(), 1.16f, 1.0e-5f); // ten-thousandths of a dB stay flat
+}
+
 TEST (ChartRanges, FrequencyAndTimeRanges)
 {
     const struct
