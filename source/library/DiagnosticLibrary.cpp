@@ -37,6 +37,11 @@ DiagnosticLibraryStore& diagnosticLibrary()
     return SharedLibraryStore::getInstance()->store;
 }
 
+void releaseDiagnosticLibrary()
+{
+    SharedLibraryStore::deleteInstance();
+}
+
 std::vector<LibraryStateEntry>& diagnosticLibraryEntries()
 {
     return diagnosticLibrary().entries();
