@@ -2,6 +2,7 @@
 // loaded, told to the user and let go within bounds, and the host's memory stays bounded.
 #include "LibraryTestSupport.h"
 #include "library/DiagnosticLibrary.h"
+#include "library/LibraryFileAccess.h"
 #include "library/view/DiagnosticLibraryComponent.h"
 #include "test_utils/DisplayUtils.h"
 
@@ -315,4 +316,46 @@ TEST (LibraryHostilePaths, LettingAStoreGoNeverWaitsForItsReadOrWrite)
         juce::Thread::sleep (20);
 
     EXPECT_EQ (keysInFile (file).joinIntoString (","), "big,late");
+}
+
+TEST (LibraryHostilePaths, OnlyRegularFilesAreReadAndTheByteBoundRunsWithTheRead)
+{
+    const auto folder = test_utils::testHome().getChildFile ("bounded-reads");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto dangling = folder.getChildFile ("dangling");
+    ASSERT_EQ (symlink (folder.getChildFile ("gone").getFullPathName().toRawUTF8(), dangling.getFullPathName().toRawUTF8()), 0);
+
+    // A file of the kernel's reports its size as 0 and holds more: the bound counts what arrives.
+    const juce::File status ("/proc/self/status");
+    ASSERT_EQ (status.getSize(), 0);
+
+    struct Case
+    {
+        juce::File file;
+        juce::int64 maxBytes;
+        BoundedFileRead::Outcome outcome;
+    };
+    const Case cases[] {
+        { status, 1 << 20, BoundedFileRead::read },
+        { status, 64, BoundedFileRead::unreadable },
+        { folder.getChildFile ("missing"), 1 << 20, BoundedFileRead::absent },
+        { dangling, 1 << 20, BoundedFileRead::absent },
+        { folder, 1 << 20, BoundedFileRead::unreadable },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto read = readRegularFileWithin (c.file, c.maxBytes);
+        EXPECT_EQ (read.outcome, c.outcome) << c.file.getFullPathName() << " " << c.maxBytes << ": " << read.problem;
+        EXPECT_LE ((juce::int64) read.bytes.getSize(), c.maxBytes);
+
+        if (c.outcome == BoundedFileRead::read)
+        {
+            EXPECT_GT (read.bytes.getSize(), 64u);
+        }
+    }
+
+    // An abandoned read stops between its chunks.
+    const std::atomic<bool> abandon { true };
+    EXPECT_EQ (readRegularFileWithin (status, 1 << 20, &abandon).outcome, BoundedFileRead::abandoned);
 }
