@@ -88,7 +88,9 @@ struct ScopedDescriptor
 BoundedFileRead readRegularFileWithin (const juce::File& file, juce::int64 maxBytes, const std::atomic<bool>* abandon)
 {
     const auto path = file.getFullPathName();
-    struct stat info {};
+    struct stat info
+    {
+    };
 
     // Looked at before opening: opening a pipe waits for a writer, and a device may do anything.
     if (::stat (path.toRawUTF8(), &info) != 0)

@@ -160,7 +160,7 @@ TEST (TraceRunner, ATargetThatNeverReturnsFromABlockEndsTheRunWithItsReason)
 
     EXPECT_EQ (runner.getExitCode(), (juce::uint32) traceRunFailed);
     EXPECT_TRUE (output.contains ("error: the target has not returned from a block for 1.0 s, 0.01 s into the trace's program; the trace is stopped")) << output
-        << "the first block of 512 samples at 48 kHz";
+                                                                                                                                                       << "the first block of 512 samples at 48 kHz";
     EXPECT_GE (seconds, 1.0);
     EXPECT_LT (seconds, 30.0);
 }

@@ -7,9 +7,9 @@
 #include "test_utils/DisplayUtils.h"
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <string>
-#include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -251,7 +251,9 @@ TEST (LibraryHostilePaths, EachIsLoadedToldAndLetGoWithinBoundsInBoundedMemory)
             {
                 // The entry itself is what moved: a link stays a link, a pipe a pipe.
                 const auto aside = file.getSiblingFile ("diagnostic-library.unreadable.xml");
-                struct stat moved {};
+                struct stat moved
+                {
+                };
                 EXPECT_EQ (lstat (aside.getFullPathName().toRawUTF8(), &moved), 0);
                 EXPECT_FALSE (file.exists());
             }

@@ -174,7 +174,8 @@ TEST (TimeBasedReportSections, UnityCaptureGivesTheWholeReport)
 TEST (TimeBasedReportSections, OutputNotFiniteOrBeyond60DbfsIsCountedFlaggedAndNeverReadAsUnity)
 {
     const auto gain = [] (float db)
-    { return [g = juce::Decibels::decibelsToGain (db)] (float x) { return x * g; }; };
+    { return [g = juce::Decibels::decibelsToGain (db)] (float x)
+      { return x * g; }; };
 
     struct Case
     {
@@ -183,12 +184,28 @@ TEST (TimeBasedReportSections, OutputNotFiniteOrBeyond60DbfsIsCountedFlaggedAndN
         bool allNonFinite, allOverLimit, someOverLimit;
     };
     const Case cases[] {
-        { "unity", [] (float x) { return x; }, false, false, false },
+        { "unity", [] (float x)
+            { return x; },
+            false,
+            false,
+            false },
         { "+59 dBFS peaks", gain (65.0f), false, false, false },
         { "+61 dBFS peaks", gain (67.0f), false, false, true },
-        { "every sample 1e30", [] (float) { return 1.0e30f; }, false, true, true },
-        { "every sample -1e30", [] (float) { return -1.0e30f; }, false, true, true },
-        { "every sample NaN", [] (float) { return std::numeric_limits<float>::quiet_NaN(); }, true, false, false },
+        { "every sample 1e30", [] (float)
+            { return 1.0e30f; },
+            false,
+            true,
+            true },
+        { "every sample -1e30", [] (float)
+            { return -1.0e30f; },
+            false,
+            true,
+            true },
+        { "every sample NaN", [] (float)
+            { return std::numeric_limits<float>::quiet_NaN(); },
+            true,
+            false,
+            false },
     };
 
     for (const auto& c : cases)
