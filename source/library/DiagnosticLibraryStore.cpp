@@ -316,13 +316,14 @@ void DiagnosticLibraryStore::takeIn (Finished finished)
 
 void DiagnosticLibraryStore::updateNotice (const LibraryFilePass& pass)
 {
+    // What happened comes first, the reason last: a short line shows the first part.
     if (pass.keptAside != juce::File())
-        keptAsideNotice = "The library file was unreadable (" + pass.unreadableBecause + "); it is kept as " + pass.keptAside.getFileName() + ".";
+        keptAsideNotice = "The library file was unreadable and is kept as " + pass.keptAside.getFileName() + ": " + pass.unreadableBecause + ".";
 
     if (! pass.read)
-        notice = "The library file is unreadable (" + pass.unreadableBecause + "); it is left where it is and nothing is saved over it.";
+        notice = "The library file is unreadable and is left as it is, with nothing saved over it: " + pass.unreadableBecause + ".";
     else if (pass.folderProblem.isNotEmpty())
-        notice = "The library file cannot be written (" + pass.folderProblem + "); saves last for this session only.";
+        notice = "The library file cannot be written, so saves last for this session only: " + pass.folderProblem + ".";
     else
         notice = keptAsideNotice;
 }

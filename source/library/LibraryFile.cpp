@@ -159,7 +159,7 @@ LibraryFilePass passOverLibraryFile (const juce::File& file, const LibraryChange
 
     pass.unreadableBecause = read.unreadableBecause;
     pass.read = read.unreadableBecause.isEmpty() || pass.keptAside != juce::File();
-    pass.folderProblem = madeFolder.failed() ? "its folder cannot be made: " + madeFolder.getErrorMessage() : folderProblem (folder);
+    pass.folderProblem = madeFolder.failed() ? "its folder cannot be made (" + madeFolder.getErrorMessage() + ")" : folderProblem (folder);
 
     auto root = read.root != nullptr ? std::move (read.root) : std::make_unique<juce::XmlElement> (libraryRootTag);
     const auto version = root->getIntAttribute ("version");

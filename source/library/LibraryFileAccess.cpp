@@ -58,7 +58,7 @@ juce::String accessProblem (const juce::File& file, int error)
     if (const auto folder = folderProblem (file.getParentDirectory()); folder.startsWith ("its folder cannot be read"))
         return folder;
 
-    return "it cannot be opened: " + errorText (error);
+    return "it cannot be opened (" + errorText (error) + ")";
 }
 
 bool isNothingThere (int error)
@@ -135,7 +135,7 @@ BoundedFileRead readRegularFileWithin (const juce::File& file, juce::int64 maxBy
             if (errno == EINTR)
                 continue;
 
-            return unreadable ("it cannot be read: " + errorText (errno));
+            return unreadable ("it cannot be read (" + errorText (errno) + ")");
         }
 
         if (got == 0)
@@ -162,10 +162,10 @@ juce::String folderProblem (const juce::File& folder)
 
     // As this process is allowed now, which may not be its real user's rights.
     if (::faccessat (AT_FDCWD, path.toRawUTF8(), R_OK | X_OK, AT_EACCESS) != 0)
-        return "its folder cannot be read: " + errorText (errno);
+        return "its folder cannot be read (" + errorText (errno) + ")";
 
     if (::faccessat (AT_FDCWD, path.toRawUTF8(), W_OK, AT_EACCESS) != 0)
-        return "its folder is read-only: " + errorText (errno);
+        return "its folder is read-only (" + errorText (errno) + ")";
 
     return {};
 }
@@ -184,7 +184,7 @@ BoundedFileRead readRegularFileWithin (const juce::File& file, juce::int64 maxBy
     juce::FileInputStream in (file);
 
     if (! in.openedOk())
-        return unreadable ("it cannot be opened: " + in.getStatus().getErrorMessage());
+        return unreadable ("it cannot be opened (" + in.getStatus().getErrorMessage() + ")");
 
     BoundedFileRead result;
     result.outcome = BoundedFileRead::read;
@@ -215,7 +215,7 @@ bool renameFileEntry (const juce::File& from, const juce::File& to)
 juce::String folderProblem (const juce::File& folder)
 {
     if (! folder.isDirectory())
-        return "its folder cannot be read: it is missing";
+        return "its folder cannot be read (it is missing)";
 
     if (! folder.hasWriteAccess())
         return "its folder is read-only";

@@ -38,6 +38,6 @@ bool renameFileEntry (const juce::File& from, const juce::File& to);
 
 /**
     Empty when this process can read and write files in `folder`; otherwise why not, as a
-    clause ("its folder is read-only: Permission denied").
+    clause ("its folder is read-only (Permission denied)").
 */
 juce::String folderProblem (const juce::File& folder);

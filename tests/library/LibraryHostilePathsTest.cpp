@@ -118,7 +118,7 @@ struct HostileCase
     bool ordinaryUser = false;
 };
 
-const juce::String keptAside = "it is kept as diagnostic-library.unreadable.xml.";
+const juce::String keptAside = "is kept as diagnostic-library.unreadable.xml";
 
 std::vector<HostileCase> hostileCases()
 {
@@ -126,26 +126,26 @@ std::vector<HostileCase> hostileCases()
         { "a named pipe", [] (const juce::File& f)
             { return mkfifo (f.getFullPathName().toRawUTF8(), 0644) == 0; },
             0,
-            "The library file was unreadable (it is a pipe); it is kept as diagnostic-library.unreadable.xml." },
+            "The library file was unreadable and is kept as diagnostic-library.unreadable.xml: it is a pipe." },
         { "a link to /dev/zero", [] (const juce::File& f)
             { return symlink ("/dev/zero", f.getFullPathName().toRawUTF8()) == 0; },
             0,
-            "The library file was unreadable (it is a device); it is kept as diagnostic-library.unreadable.xml." },
+            "The library file was unreadable and is kept as diagnostic-library.unreadable.xml: it is a device." },
         { "a link to a folder", [] (const juce::File& f)
             {
                 const auto elsewhere = f.getParentDirectory().getSiblingFile ("elsewhere");
                 return elsewhere.createDirectory().wasOk() && symlink (elsewhere.getFullPathName().toRawUTF8(), f.getFullPathName().toRawUTF8()) == 0;
             },
             0,
-            "The library file was unreadable (it is a folder); it is kept as diagnostic-library.unreadable.xml." },
+            "The library file was unreadable and is kept as diagnostic-library.unreadable.xml: it is a folder." },
         { "a 2 GB sparse file", [] (const juce::File& f)
             { return writeWhole (f, header) && truncate (f.getFullPathName().toRawUTF8(), (off_t) 2 << 30) == 0; },
             0,
-            "The library file was unreadable (it is larger than 128 MB); it is kept as diagnostic-library.unreadable.xml." },
+            "The library file was unreadable and is kept as diagnostic-library.unreadable.xml: it is larger than 128 MB." },
         { "1.7 M tiny entries (112 MB)", [] (const juce::File& f)
             { return writeTinyEntries (f, 1700000); },
             0,
-            "The library file was unreadable (it holds more than 768 entries); it is kept as diagnostic-library.unreadable.xml." },
+            "The library file was unreadable and is kept as diagnostic-library.unreadable.xml: it holds more than 768 entries." },
         { "a 10 MB target name", [] (const juce::File& f)
             { return writeWhole (f, header + "<ENTRY key=\"long\" target=\"" + std::string (10 << 20, 'N') + "\" manufacturer=\"Acme\"/>" + footer); },
             1,
@@ -153,13 +153,13 @@ std::vector<HostileCase> hostileCases()
         { "a read-only folder", [] (const juce::File& f)
             { return writeWhole (f, twoEntries()); },
             2,
-            "The library file cannot be written (its folder is read-only: Permission denied); saves last for this session only.",
+            "The library file cannot be written, so saves last for this session only: its folder is read-only (Permission denied).",
             0555,
             true },
         { "a folder that cannot be entered", [] (const juce::File& f)
             { return writeWhole (f, twoEntries()); },
             0,
-            "The library file is unreadable (its folder cannot be read: Permission denied); it is left where it is and nothing is saved over it.",
+            "The library file is unreadable and is left as it is, with nothing saved over it: its folder cannot be read (Permission denied).",
             0,
             true },
     };
