@@ -202,10 +202,20 @@ TEST (LibraryHostilePaths, EachIsLoadedToldAndLetGoWithinBoundsInBoundedMemory)
         return view;
     };
 
-    // The process's fonts are loaded once, before anything is timed.
+    // The process's fonts and glyphs, the notice's among them, are made once before anything is timed.
     resetFolder (file);
     releaseDiagnosticLibrary();
-    timedPaint (*makeView());
+    ASSERT_TRUE (file.create());
+
+    {
+        auto view = makeView();
+        timedPaint (*view);
+
+        for (const auto start = nowMs(); ! diagnosticLibrary().isLoaded() && nowMs() - start < loadBoundMs;)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+
+        timedPaint (*view);
+    }
 
     resetPeakMemory();
     const auto residentBeforeKb = processMemoryKb ("VmRSS");
