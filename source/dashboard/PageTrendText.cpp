@@ -182,8 +182,8 @@ juce::String phaseSentence (const Context& context)
     if (! summary.valid)
         return "Measured: no stable phase curve values are available for this page yet.";
 
-    return "Measured: max |phase| is " + fixed (summary.peakMagnitude, 2) + " rad at " + formatFrequency (summary.peakX)
-           + "; median |phase| " + fixed (summary.medianMagnitude, 2) + " rad.";
+    return "Measured: max |phase| is " + formatSignificant (summary.peakMagnitude, 3, 2) + " rad at " + formatFrequency (summary.peakX)
+           + "; median |phase| " + formatSignificant (summary.medianMagnitude, 3, 2) + " rad.";
 }
 
 juce::String groupDelaySentence (const Context& context)

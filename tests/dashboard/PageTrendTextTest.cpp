@@ -56,6 +56,7 @@ const SentenceCase sentenceCases[] {
     { traceFocusEq, 1, R"({ "impulse": { "curve_frequency_hz": [], "magnitude_curve_db": [] } })", "Measured: no stable EQ curve values are available for this page yet." },
     { traceFocusEq, 6, "{}", "Measured: no stable EQ curve values are available for this page yet." },
     { traceFocusEq, 2, R"({ "impulse": { "curve_frequency_hz": [100, 1000, 5000], "phase_curve_rad": [0.1, -1.57, 0.4] } })", "Measured: max |phase| is 1.57 rad at 1.00 kHz; median |phase| 0.40 rad." },
+    { traceFocusEq, 2, R"({ "impulse": { "curve_frequency_hz": [100, 19100], "phase_curve_rad": [3.05, -15.708] } })", "Measured: max |phase| is 15.7 rad at 19.1 kHz; median |phase| 15.7 rad." },
     { traceFocusEq, 2, R"({ "impulse": { "curve_frequency_hz": [100] } })", "Measured: no stable phase curve values are available for this page yet." },
     { traceFocusEq, 3, R"({ "impulse": { "curve_frequency_hz": [50, 500, 5000], "group_delay_curve_ms": [0.5, 2.5, -12.3] } })", "Measured: max |delay| is 12.3 ms at 5.00 kHz; median |delay| 2.50 ms." },
     { traceFocusEq, 3, R"({ "impulse": { "curve_frequency_hz": [50, 500, 5000], "group_delay_curve_ms": [1e-10, -2e-10, 0] } })", "Measured: max |delay| is 0 ms at 500 Hz; median |delay| 0 ms." }, // numerical dust is a zero
