@@ -110,7 +110,7 @@ juce::StringArray saturationLines (const juce::var& report)
 
 juce::StringArray reverbLines (const juce::var& report)
 {
-    return { "Decay: RT60 about " + withUnit (figure (report, "impulse.rt60_estimated_from_rt30_ms"), " ms") + " (from the 30 dB fall), pre-delay "
+    return { "Decay: RT60 (from the 30 dB fall) " + withUnit (figure (report, "impulse.rt60_estimated_from_rt30_ms"), " ms") + ", pre-delay "
              + withUnit (figure (report, "impulse.pre_delay_like_ms"), " ms") };
 }
 
