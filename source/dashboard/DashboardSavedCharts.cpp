@@ -99,7 +99,14 @@ SavedTraceKey TraceReportDashboard::paintSavedCurves (juce::Graphics& g, const R
     SavedTraceKey key;
     const auto* entry = findSelectedLibraryEntry();
 
-    if (entry == nullptr || ! interaction.view.valid)
+    if (entry == nullptr)
+        return key;
+
+    // Said in the key row when nothing of the saved trace lands on this chart.
+    if (getSavedReport (*entry).isObject())
+        key.notDrawnNote = "Saved \"" + entry->label + "\" is not drawn on this chart.";
+
+    if (! interaction.view.valid)
         return key;
 
     // The chart drew them under its labels; over a frame that hid the chart they are drawn again.

@@ -3,12 +3,12 @@
 #include "dashboard/ChartLabels.h"
 #include "dashboard/ChartRanges.h"
 #include "dashboard/ChartStrokes.h"
+#include "dashboard/ChartValueFormat.h"
 #include "dashboard/DashboardLayout.h"
 #include "dashboard/ReportReaders.h"
 #include "drawing/ChartScales.h"
 #include "drawing/InterfacePalette.h"
 #include "drawing/StyledFont.h"
-#include "numbers/NumberText.h"
 
 #include <cmath>
 
@@ -174,7 +174,7 @@ void paintClickPeakChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangl
     {
         // Near the added series' end, where it covers no curve: left of it, above or below.
         const auto addedDb = finitePairs (firstN (added)).y.back();
-        const auto text = "added " + formatFixed (addedDb, 2) + " dB";
+        const auto text = "added " + formatDbAdaptive (addedDb);
         const juce::Point<float> size { std::ceil (measureTextWidth (font, text)) + 8.0f, 14.0f };
         const auto end = addedPoints.back();
         const auto box = placeClearOf (labelBoxesBeside (end.x - 2.0f, { end.y - 22.0f, end.y + 8.0f, end.y - 7.0f, end.y - 40.0f, end.y + 26.0f }, size, grid), obstacles);

@@ -142,7 +142,9 @@ TEST (RealReportCharts, RangesShowTheShapeOfTheData)
         EXPECT_LE (share, row.maxShare);
 
         if (row.maxX1 > 0.0f)
+        {
             EXPECT_LE (page.view.visible.x1, row.maxX1);
+        }
     }
 }
 

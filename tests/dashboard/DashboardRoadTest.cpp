@@ -163,6 +163,39 @@ std::vector<std::string> textProblems (const TextRecordingContext& context)
     return problems;
 }
 
+/** Zeros are numbers too: one written with more decimals than about three digits carry ("0.000000000 ms", "0.0000 dB"). */
+std::vector<std::string> zeroProblems (const TextRecordingContext& context)
+{
+    static const std::regex zero ("(^|[^0-9A-Za-z.])-?0\\.(0+)(?![0-9.])");
+    std::vector<std::string> problems;
+
+    for (const auto& drawn : context.texts())
+    {
+        const auto text = drawn.text.toStdString();
+
+        for (std::sregex_iterator it (text.begin(), text.end(), zero), end; it != end; ++it)
+            if ((*it)[2].length() > 3)
+                problems.push_back ("\"" + text + "\" writes zero with " + std::to_string ((*it)[2].length()) + " decimals");
+    }
+
+    return problems;
+}
+
+/** A sentence says in words what was not measured: neither the page's sentence nor any drawn sentence holds "--". */
+std::vector<std::string> sentenceProblems (const juce::String& caption, const TextRecordingContext& context)
+{
+    std::vector<std::string> problems;
+
+    if (caption.contains ("--"))
+        problems.push_back ("the page's sentence holds \"--\": " + caption.toStdString());
+
+    for (const auto& drawn : context.texts())
+        if (drawn.text.contains ("--") && juce::StringArray::fromTokens (drawn.text, " ", "").size() >= 3)
+            problems.push_back ("\"" + drawn.text.toStdString() + "\" holds \"--\"");
+
+    return problems;
+}
+
 void pressButton (juce::Component& parent, const juce::String& name)
 {
     auto* button = findChild (parent, name);
@@ -208,7 +241,7 @@ TEST (DashboardRoad, CompTraceOfTheFixtureCompressorThroughEditorTicks)
     ASSERT_TRUE (snapshot.traceRunning);
     ASSERT_LT (snapshot.traceProgress, 0.999f);
     EXPECT_EQ (dashboard.getPageStatusLine(),
-        "1 / 8  |  Chapter-level interpretation  |  " + formatDuration (snapshot.traceElapsedSeconds) + " / 3.39 min  " + formatPercent (snapshot.traceProgress) + "%");
+        "Summary  |  Chapter-level interpretation  |  " + formatDuration (snapshot.traceElapsedSeconds) + " / 3.39 min  " + formatPercent (snapshot.traceProgress) + "%");
 
     {
         const auto image = dashboard.createComponentSnapshot (dashboard.getLocalBounds(), false);
@@ -433,6 +466,12 @@ int checkEveryPageOfTrace (const RoadTrace& trace, const juce::File& folder)
                 const auto& view = dashboard.getChartInteraction().view;
 
                 for (const auto& problem : textProblems (context))
+                    ADD_FAILURE() << name << ": " << problem;
+
+                for (const auto& problem : zeroProblems (context))
+                    ADD_FAILURE() << name << ": " << problem;
+
+                for (const auto& problem : sentenceProblems (dashboard.getPageCaptionText (dashboard.getCurrentPage()), context))
                     ADD_FAILURE() << name << ": " << problem;
 
                 for (const auto& problem : crossedLabelProblems (context, view))
