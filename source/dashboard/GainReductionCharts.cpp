@@ -64,7 +64,7 @@ void paintEventWindow (juce::Graphics& g, const SectionPlot& plot, const EventWi
     }
 }
 
-/** The window's name, inside it at its top or its bottom, where no curve runs. */
+/** The window's name, inside it at its top, its bottom or between, where no curve or line runs. */
 void paintEventWindowChip (juce::Graphics& g, const SectionPlot& plot, const juce::String& label, const EventWindow& window, LabelRoom& room)
 {
     const auto& grid = plot.grid;
@@ -75,7 +75,12 @@ void paintEventWindowChip (juce::Graphics& g, const SectionPlot& plot, const juc
     if (chipWidth < 42.0f)
         return;
 
-    const auto chip = room.place ({ { a + 3.0f, grid.getY() + 4.0f, chipWidth, 16.0f }, { a + 3.0f, grid.getBottom() - 20.0f, chipWidth, 16.0f } });
+    std::vector<juce::Rectangle<float>> candidates;
+
+    for (const auto fraction : { 0.0f, 1.0f, 0.33f, 0.67f })
+        candidates.push_back ({ a + 3.0f, grid.getY() + 4.0f + fraction * juce::jmax (grid.getHeight() - 24.0f, 0.0f), chipWidth, 16.0f });
+
+    const auto chip = room.place (candidates);
     paintChip (g, chip, 3.0f, panelFill.withAlpha (0.72f));
     drawChartText (g, label, chip.reduced (2.0f, 1.0f), makeStyledFont (9.0f, "SemiBold"), textSecondary.withAlpha (0.9f), juce::Justification::centredLeft);
 }
