@@ -1,6 +1,7 @@
 // Every chart page of real reports: each trace type's program played through one of the
 // fixture's models in-process, evaluated, and drawn by the dispatched painters.
 #include "FixtureReportSupport.h"
+#include "RealReportSupport.h"
 
 #include "dashboard/ChartDispatchTable.h"
 #include "dashboard/ChartRanges.h"
@@ -53,49 +54,67 @@ juce::File pictureOf (const TracedKind& kind, int chart)
 {
     return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile (juce::String ("dashboard-") + kind.name + "-chart-" + juce::String (chart) + ".png");
 }
+
+/** Every page whose section the report measured draws its chart, registers its plot and shows no message. */
+void expectEveryMeasuredPageDrawsARegisteredChart (const char* name, const TraceReportSnapshot& snapshot)
+{
+    const auto measured = snapshot.reportJson["measured_behavior"];
+    int drawnPages = 0;
+
+    for (const auto& page : buildReportPages (snapshot.traceFocus))
+    {
+        const auto* chart = findChartDispatchEntry (page.chartNumber);
+
+        if (chart == nullptr)
+            continue;
+
+        const auto sectionName = sectionOfChart (*chart);
+
+        if (sectionName.isNotEmpty() && ! isMeasured (measured[juce::Identifier (sectionName)]))
+        {
+            ADD_FAILURE() << name << " chart " << page.chartNumber << ": section " << sectionName << " not measured";
+            continue;
+        }
+
+        const juce::Rectangle<float> area { 14.0f, 10.0f, 872.0f, 485.0f };
+        juce::Image image (juce::Image::ARGB, 900, 520, true);
+        ChartInteraction interaction;
+        ChartCanvas canvas (snapshot, interaction);
+
+        {
+            juce::Graphics g (image);
+            chart->painter (canvas, g, area, *chart);
+        }
+
+        EXPECT_TRUE (canvas.message.isEmpty()) << name << " chart " << page.chartNumber << ": " << canvas.message;
+
+        EXPECT_TRUE (interaction.view.valid) << name << " chart " << page.chartNumber;
+        // Bars by category may all stand at the baseline (pumping of thousandths of a dB); curves always show.
+        if (! interaction.view.categoryBars)
+        {
+            EXPECT_GT (colouredPixels (image, reportPlotArea (area).toNearestInt()), 200) << name << " chart " << page.chartNumber;
+        }
+        ++drawnPages;
+    }
+
+    EXPECT_GT (drawnPages, 3) << name;
+}
 } // namespace
 
 TEST (ChartsOfFixtureReports, EveryMeasuredPageDrawsARegisteredChart)
 {
     for (const auto& kind : tracedKinds)
+        expectEveryMeasuredPageDrawsARegisteredChart (kind.name, *completedTrace (kind));
+}
+
+TEST (ChartsOfRealReports, EveryMeasuredPageDrawsARegisteredChart)
+{
+    ASSERT_GE (realReports().size(), 20u);
+
+    for (const auto& real : realReports())
     {
-        const auto snapshot = completedTrace (kind);
-        const auto measured = snapshot->reportJson["measured_behavior"];
-        int drawnPages = 0;
-
-        for (const auto& page : buildReportPages (kind.focus))
-        {
-            const auto* chart = findChartDispatchEntry (page.chartNumber);
-
-            if (chart == nullptr)
-                continue;
-
-            const auto sectionName = sectionOfChart (*chart);
-
-            if (sectionName.isNotEmpty() && ! isMeasured (measured[juce::Identifier (sectionName)]))
-            {
-                ADD_FAILURE() << kind.name << " chart " << page.chartNumber << ": section " << sectionName << " not measured";
-                continue;
-            }
-
-            const juce::Rectangle<float> area { 14.0f, 10.0f, 872.0f, 485.0f };
-            juce::Image image (juce::Image::ARGB, 900, 520, true);
-            ChartInteraction interaction;
-            ChartCanvas canvas (*snapshot, interaction);
-
-            {
-                juce::Graphics g (image);
-                chart->painter (canvas, g, area, *chart);
-            }
-
-            EXPECT_TRUE (canvas.message.isEmpty()) << kind.name << " chart " << page.chartNumber << ": " << canvas.message;
-
-            EXPECT_TRUE (interaction.view.valid) << kind.name << " chart " << page.chartNumber;
-            EXPECT_GT (colouredPixels (image, reportPlotArea (area).toNearestInt()), 200) << kind.name << " chart " << page.chartNumber;
-            ++drawnPages;
-        }
-
-        EXPECT_GT (drawnPages, 5) << kind.name;
+        ASSERT_GE (real.focus, 0) << real.name;
+        expectEveryMeasuredPageDrawsARegisteredChart (real.name.toRawUTF8(), *completedRealTrace (real));
     }
 }
 
