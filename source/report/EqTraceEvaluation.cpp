@@ -1,4 +1,5 @@
 #include "report/EqTraceEvaluation.h"
+#include "analysis/TransferAnalysis.h"
 #include "report/TraceLatency.h"
 #include "report/TraceReportHelpers.h"
 #include "report/TraceTypeEvaluations.h"
@@ -23,7 +24,6 @@ constexpr double lowSweepStart = 42.0, highSweepStart = 52.0, levelSweepSeconds 
 
 constexpr float minimumTraceProgress = 0.98f;
 constexpr juce::int64 maxTransferSamples = 131072;
-constexpr int magnitudeSmoothingPoints = 11;
 // Both must hold for "very similar": a narrow band can move several dB while the mean over
 // the whole grid stays small.
 constexpr float levelIndependentMeanBelowDb = 0.15f;
@@ -108,7 +108,7 @@ std::vector<float> groupDelayFromPhase (const std::vector<float>& frequencies, c
 }
 
 /** Transfer of the impulse stretch at each analysis frequency, the measured side moved back by the latency. */
-void measureImpulseTransfer (EqTraceMeasurement& m, const std::vector<float>& reference, const std::vector<float>& measured, juce::int64 start, juce::int64 length, double rate)
+void measureImpulseTransfer (EqTraceMeasurement& m, const std::vector<float>& reference, const std::vector<float>& measured, juce::int64 start, juce::int64 length, double rate, int magnitudeSmoothing)
 {
     const auto n = std::max<juce::int64> (std::min (length, maxTransferSamples), 0);
     std::vector<double> referenceStretch ((size_t) n), measuredStretch ((size_t) n);
@@ -142,7 +142,15 @@ void measureImpulseTransfer (EqTraceMeasurement& m, const std::vector<float>& re
     }
 
     unwrapPhase (m.phaseRad);
-    m.magnitudeDb = movingAverage (magnitude, magnitudeSmoothingPoints);
+
+    // By the user's fractional-octave choice, as the live curve: a fixed run of grid points
+    // would span most of an octave and flatten any band narrower than that.
+    jassert (magnitude.size() == (size_t) curveSizes::frequencyGrid);
+
+    if (magnitude.size() == (size_t) curveSizes::frequencyGrid)
+        smoothMagnitudeOctaves (magnitudeSmoothing, m.frequencies.data(), magnitude.data());
+
+    m.magnitudeDb = std::move (magnitude);
     m.groupDelayMs = groupDelayFromPhase (m.frequencies, m.phaseRad);
     m.impulseExtremes = findResponseExtremes (m.frequencies, m.magnitudeDb);
 
@@ -206,7 +214,7 @@ void measureLevelDependency (EqTraceMeasurement& m, const TraceCapture& capture,
 }
 } // namespace
 
-std::optional<EqTraceMeasurement> measureEqTrace (const TraceCapture& capture, double sampleRate, float traceProgress)
+std::optional<EqTraceMeasurement> measureEqTrace (const TraceCapture& capture, double sampleRate, float traceProgress, int magnitudeSmoothing)
 {
     const auto& reference = capture.reference;
     const auto& measured = capture.measured;
@@ -230,7 +238,7 @@ std::optional<EqTraceMeasurement> measureEqTrace (const TraceCapture& capture, d
     m.impulsePeakOutputDb = rangePeakDb (measured, impulseStart, impulseEnd);
 
     measureResidual (m, reference, measured, impulseStart, impulseLength);
-    measureImpulseTransfer (m, reference, measured, impulseStart, impulseLength, rate);
+    measureImpulseTransfer (m, reference, measured, impulseStart, impulseLength, rate, magnitudeSmoothing);
     measureRinging (m, measured, peaks.measured, rate);
 
     m.noiseCurveDb = measureNoiseTransfer (reference, measured, rate, eqProgram::pinkStart, eqProgram::pinkSeconds, m.frequencies, m.lagSamples);
@@ -415,9 +423,9 @@ juce::var makeLevelDependencyTest (const Measured& m, const juce::var& bandSumma
 }
 } // namespace
 
-void buildEqTraceSections (TraceReport& report, const TraceReportSnapshot& snapshot, const TraceCapture& capture, double sampleRate)
+void buildEqTraceSections (TraceReport& report, const TraceReportSnapshot& snapshot, const TraceCapture& capture, double sampleRate, int magnitudeSmoothing)
 {
-    const auto measurement = measureEqTrace (capture, sampleRate, snapshot.traceProgress);
+    const auto measurement = measureEqTrace (capture, sampleRate, snapshot.traceProgress, magnitudeSmoothing);
 
     juce::var bandSummary;
 
@@ -436,9 +444,9 @@ void buildEqTraceSections (TraceReport& report, const TraceReportSnapshot& snaps
 
     // The snapshot's curve peak is the live transfer reading, smoothed over the last publishes: when
     // a trace completes it still trails the closing sweep (a 1 kHz bell read as 2.5 kHz). A measured
-    // capture names the peak from its own sweep response.
-    const auto peakHz = measurement ? measurement->sweepExtremes.peakFrequencyHz() : snapshot.curvePeakFrequencyHz;
-    const auto peakDb = measurement ? measurement->sweepExtremes.peakDb() : snapshot.curvePeakDb;
+    // capture names the peak of the magnitude its impulse section and page show.
+    const auto peakHz = measurement ? measurement->impulseExtremes.peakFrequencyHz() : snapshot.curvePeakFrequencyHz;
+    const auto peakDb = measurement ? measurement->impulseExtremes.peakDb() : snapshot.curvePeakDb;
     report.summaryCards.clear();
 
     // Only declared bands make a model to hold the measurement against: the measured fit,
