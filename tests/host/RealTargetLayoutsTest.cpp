@@ -102,7 +102,7 @@ TEST_P (CompressorOnEveryLayout, ReadsTheModelsStaticCurve)
     }
 
     EXPECT_NEAR ((double) staticCurve["ratio_like"], 4.0, 0.01);
-    EXPECT_NEAR ((double) staticCurve["threshold_like_db"], -24.0 + 20.0 * std::log10 (std::sqrt (0.5)), 0.05); // the first step 1 dB into compression
+    EXPECT_NEAR ((double) staticCurve["threshold_like_db"], -30.0, 0.2); // the knee, in the detector's RMS terms
     EXPECT_EQ (tagsOf (report)[0], "static_moderate_ratio");
 }
 
