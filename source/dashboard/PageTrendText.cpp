@@ -429,9 +429,25 @@ juce::String decayCurveSentence (const Context& context)
     return "Measured: integrated decay gives an RT-like estimate around " + formatMilliseconds (decay) + ".";
 }
 
-juce::String tailSpectrumSentence (const Context&)
+juce::String tailSpectrumSentence (const Context& context)
 {
-    return "Measured: tail spectrum is split into early, mid, and late windows; compare the relative slopes rather than absolute level.";
+    const auto impulse = sectionOf (context, "impulse");
+    juce::StringArray silent;
+
+    // A window the report holds as null held only silence: it has no spectrum to compare.
+    for (const auto* window : { "early", "mid", "late" })
+        if (const auto key = juce::String (window) + "_relative_db"; holdsKey (impulse, key) && impulse[juce::Identifier (key)].isVoid())
+            silent.add (window);
+
+    const juce::String sentence = "Measured: tail spectrum is split into early, mid, and late windows; compare the relative slopes rather than absolute level";
+
+    if (silent.isEmpty())
+        return sentence + ".";
+
+    const auto last = silent[silent.size() - 1];
+    silent.remove (silent.size() - 1);
+    const auto windows = silent.isEmpty() ? last + " window" : silent.joinIntoString (", ") + " and " + last + " windows";
+    return sentence + "; the " + windows + " held only silence, so " + (silent.isEmpty() ? "its spectrum was" : "their spectra were") + " not measured.";
 }
 
 juce::String noiseBurstTailSentence (const Context& context)
