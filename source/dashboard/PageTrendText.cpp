@@ -415,8 +415,9 @@ juce::String impulseEnvelopeSentence (const Context& context)
 {
     const auto decay = impulseDecayMs (context);
     const auto preDelay = readFloat (sectionOf (context, "impulse"), "pre_delay_like_ms");
+    // A pre-delay of 0 is a measurement: the response began with the impulse.
     return (isFinite (decay) ? "Measured: RT-like decay is about " + formatMilliseconds (decay) : juce::String ("Measured: RT-like decay was not stable enough to quote"))
-           + when (isFinite (preDelay), "; pre-delay-like response " + formatMilliseconds (preDelay)) + ".";
+           + when (isFinite (preDelay) && preDelay >= 0.0f, "; pre-delay-like response " + (preDelay > 0.0f ? formatMilliseconds (preDelay) : juce::String ("0 ms"))) + ".";
 }
 
 juce::String decayCurveSentence (const Context& context)
@@ -426,7 +427,8 @@ juce::String decayCurveSentence (const Context& context)
     if (! isFinite (decay))
         return "Measured: integrated decay did not provide a stable RT-like estimate.";
 
-    return "Measured: integrated decay gives an RT-like estimate around " + formatMilliseconds (decay) + ".";
+    // The figure is the impulse envelope's fit; the integrated curve shows the same decay's shape.
+    return "Measured: RT-like decay of the impulse envelope is about " + formatMilliseconds (decay) + "; the integrated decay shows its shape.";
 }
 
 juce::String tailSpectrumSentence (const Context& context)
