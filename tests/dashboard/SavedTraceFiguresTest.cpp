@@ -1,10 +1,9 @@
 // Saved traces of every trace type, each played through a fixture model in-process: the library
 // entry holds the figures its report measured, its texts state those and no others, and the
 // library view shows the saves whole and places differing settings apart.
-#include "dashboard/SavedTraces.h"
-#include "library/view/FocusedStateTexts.h"
-#include "dashboard/ReportPageCatalogue.h"
 #include "dashboard/PageTrendText.h"
+#include "dashboard/ReportPageCatalogue.h"
+#include "dashboard/SavedTraces.h"
 #include "editor/EditorTestSupport.h"
 #include "library/DiagnosticLibrary.h"
 #include "library/LibraryLabels.h"
@@ -13,6 +12,7 @@
 #include "library/StateColours.h"
 #include "library/StateDetailText.h"
 #include "library/view/DiagnosticLibraryComponent.h"
+#include "library/view/FocusedStateTexts.h"
 #include "report/FixtureTraceRender.h"
 #include "test_utils/DisplayUtils.h"
 #include "test_utils/DrawnTextCheck.h"
@@ -416,19 +416,24 @@ TEST (SavedTraceFigures, AReverbSaveReadsInTheLibraryAsOnTheDashboard)
         const auto decay = (double) entry->reverbDecay60Ms;
         EXPECT_NEAR (numberAfter (impulsePage, "RT-like decay is about "), decay, 0.006 * decay) << label << ": " << impulsePage;
         EXPECT_NEAR (numberAfter (decayCard, "around "), decay, 0.01) << label << ": " << decayCard;
-        EXPECT_NEAR (numberAfter (libraryText, "| RT-like decay "), decay, 0.006) << label << ":\n" << libraryText;
-        EXPECT_NEAR (numberAfter (libraryText, "the RT-like decay is about "), decay, 0.06) << label << ":\n" << libraryText;
+        EXPECT_NEAR (numberAfter (libraryText, "| RT-like decay "), decay, 0.006) << label << ":\n"
+                                                                                  << libraryText;
+        EXPECT_NEAR (numberAfter (libraryText, "the RT-like decay is about "), decay, 0.06) << label << ":\n"
+                                                                                            << libraryText;
 
         // The noise burst's 20 dB fall, under a name that says so.
         const auto fall = (double) entry->reverbDecay20Ms;
         EXPECT_NEAR (numberAfter (burstPage, "reaches -20 dB in "), fall, 0.006 * fall) << label << ": " << burstPage;
-        EXPECT_NEAR (numberAfter (libraryText, "burst -20 dB in "), fall, 0.006) << label << ":\n" << libraryText;
-        EXPECT_NEAR (numberAfter (libraryText, "the noise burst falls 20 dB in about "), fall, 0.06) << label << ":\n" << libraryText;
+        EXPECT_NEAR (numberAfter (libraryText, "burst -20 dB in "), fall, 0.006) << label << ":\n"
+                                                                                 << libraryText;
+        EXPECT_NEAR (numberAfter (libraryText, "the noise burst falls 20 dB in about "), fall, 0.06) << label << ":\n"
+                                                                                                     << libraryText;
 
         // The pre-delay: a value in both, 0 included.
         EXPECT_NEAR (entry->reverbPreDelayMs, preDelayMs, 0.05) << label;
         EXPECT_NEAR (numberAfter (impulsePage, "pre-delay-like response "), preDelayMs, 0.05) << label << ": " << impulsePage;
-        EXPECT_NEAR (numberAfter (libraryText, "pre "), preDelayMs, 0.05) << label << ":\n" << libraryText;
+        EXPECT_NEAR (numberAfter (libraryText, "pre "), preDelayMs, 0.05) << label << ":\n"
+                                                                          << libraryText;
         EXPECT_FALSE (impulsePage.contains ("--")) << label << ": " << impulsePage;
 
         // The focused view's rows, under the same names.
