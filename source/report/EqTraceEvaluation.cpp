@@ -164,6 +164,28 @@ void measureImpulseTransfer (EqTraceMeasurement& m, const std::vector<float>& re
         m.meanGroupDelayMs = medianOf (std::move (midbandDelay));
 }
 
+/**
+    The impulse as the capture holds it, around the measured peak, on the time base of the live
+    picture: a figure of the trace's own stretch, where the live picture would be whatever the
+    analysis held when the report was made.
+*/
+void measureImpulsePicture (EqTraceMeasurement& m, const std::vector<float>& measured, juce::int64 peak, double rate)
+{
+    constexpr int points = curveSizes::impulse, before = points / 2;
+    const auto peakMagnitude = std::max (1.0e-6f, peak >= 0 && peak < (juce::int64) measured.size() ? std::abs (measured[(size_t) peak]) : 0.0f);
+
+    for (int n = 0; n < points; ++n)
+    {
+        const auto index = peak - before + n;
+
+        if (index < 0 || index >= (juce::int64) measured.size())
+            continue;
+
+        m.impulseTimeMs.push_back ((float) ((double) (n - before) * 1000.0 / rate));
+        m.impulseResponse.push_back (std::clamp (measured[(size_t) index] / peakMagnitude, -1.0f, 1.0f));
+    }
+}
+
 void measureRinging (EqTraceMeasurement& m, const std::vector<float>& measured, juce::int64 peak, double rate)
 {
     const auto before = secondsToSamples (rate, 0.02);
@@ -240,6 +262,7 @@ std::optional<EqTraceMeasurement> measureEqTrace (const TraceCapture& capture, d
     measureResidual (m, reference, measured, impulseStart, impulseLength);
     measureImpulseTransfer (m, reference, measured, impulseStart, impulseLength, rate, magnitudeSmoothing);
     measureRinging (m, measured, peaks.measured, rate);
+    measureImpulsePicture (m, measured, peaks.measured, rate);
 
     m.noiseCurveDb = measureNoiseTransfer (reference, measured, rate, eqProgram::pinkStart, eqProgram::pinkSeconds, m.frequencies, m.lagSamples);
     m.noiseExtremes = findResponseExtremes (m.frequencies, m.noiseCurveDb);
@@ -301,9 +324,19 @@ void setExtremes (juce::DynamicObject& object, const Measured& m, ResponseExtrem
         { return (x.*extremes).maxCutFrequencyHz; });
 }
 
-/** The snapshot's impulse picture: the points at which both the time and the value are finite. */
-void setImpulsePicture (juce::DynamicObject& object, const TraceReportSnapshot& snapshot)
+/**
+    The measured impulse picture; without a measurement the snapshot's live one, the points at
+    which both the time and the value are finite.
+*/
+void setImpulsePicture (juce::DynamicObject& object, const Measured& m, const TraceReportSnapshot& snapshot)
 {
+    if (m)
+    {
+        setFloatArrayProperty (object, "impulse_time_ms", m->impulseTimeMs);
+        setFloatArrayProperty (object, "impulse_response", m->impulseResponse);
+        return;
+    }
+
     std::vector<float> times, values;
 
     for (int i = 0; i < curveSizes::impulse; ++i)
@@ -341,7 +374,7 @@ juce::var makeImpulseTest (const Measured& m, const TraceReportSnapshot& snapsho
     setCurve (*impulse, "magnitude_curve_db", m, &EqTraceMeasurement::magnitudeDb);
     setCurve (*impulse, "phase_curve_rad", m, &EqTraceMeasurement::phaseRad);
     setCurve (*impulse, "group_delay_curve_ms", m, &EqTraceMeasurement::groupDelayMs);
-    setImpulsePicture (*impulse, snapshot);
+    setImpulsePicture (*impulse, m, snapshot);
 
     for (const auto* key : { "magnitude_response_available", "phase_response_available", "group_delay_available", "impulse_response_available" })
         impulse->setProperty (key, snapshot.hasReference);

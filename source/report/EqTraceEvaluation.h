@@ -35,6 +35,10 @@ struct EqTraceMeasurement
     std::optional<float> meanGroupDelayMs; // median over 100 Hz..10 kHz
     std::optional<float> postRingingDb, preRingingDb;
 
+    // The measured impulse around its peak: 256 samples before it and 255 after, divided by the
+    // peak's magnitude, at times (ms) from the peak; points outside the capture left out
+    std::vector<float> impulseTimeMs, impulseResponse;
+
     // Measured minus reference on the impulse stretch, the lag removed
     std::optional<float> residualRmsDb, residualPeakDb, residualToInputDb;
 

@@ -184,7 +184,15 @@ TEST (EqTraceEvaluation, UnityTargetReadsFlatWithoutLatencyOrResidual)
     EXPECT_LT (largestDeviation (impulse["phase_curve_rad"]), 0.001);
     EXPECT_LT (largestDeviation (impulse["group_delay_curve_ms"]), 0.001);
     EXPECT_DOUBLE_EQ ((double) impulse["max_post_ringing_dbfs_50ms"], -120.0);
-    EXPECT_EQ (numbersOf (impulse["impulse_time_ms"]).size(), 511u);
+    // The impulse picture is the capture's own: the unit impulse, 256 samples before its peak and 255 after.
+    const auto impulseTimes = numbersOf (impulse["impulse_time_ms"]);
+    const auto impulseValues = numbersOf (impulse["impulse_response"]);
+    ASSERT_EQ (impulseTimes.size(), 512u);
+    ASSERT_EQ (impulseValues.size(), 512u);
+    EXPECT_DOUBLE_EQ (impulseTimes[256], 0.0);
+    EXPECT_NEAR (impulseTimes[0], -256.0 / 48.0, 1.0e-5);
+    EXPECT_DOUBLE_EQ (impulseValues[256], 1.0);
+    EXPECT_EQ (std::count (impulseValues.begin(), impulseValues.end(), 0.0), 511);
     EXPECT_TRUE ((bool) impulse["impulse_response_available"]);
 
     EXPECT_DOUBLE_EQ ((double) tests["residual"]["residual_rms_dbfs"], -120.0);
