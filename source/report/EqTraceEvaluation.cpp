@@ -23,6 +23,7 @@ constexpr double lowSweepStart = 42.0, highSweepStart = 52.0, levelSweepSeconds 
 } // namespace eqProgram
 
 constexpr float minimumTraceProgress = 0.98f;
+constexpr float nearFlatBelowDb = 0.75f; // a response whose largest change is smaller reads as near flat
 constexpr juce::int64 maxTransferSamples = 131072;
 // Both must hold for "very similar": a narrow band can move several dB while the mean over
 // the whole grid stays small.
@@ -280,7 +281,7 @@ std::vector<TraceFinding> buildEqFindings (float peakFrequencyHz, float peakGain
 {
     std::vector<TraceFinding> findings;
 
-    if (std::abs (peakGainDb) < 0.75f)
+    if (std::abs (peakGainDb) < nearFlatBelowDb)
         findings.push_back ({ "eq_near_flat", "Magnitude response", "Measured response is near flat in the current trace.", "info" });
     else
         findings.push_back ({ "eq_change_detected", "Magnitude response", "Measured response shows a clear EQ-like change around " + juce::String ((double) peakFrequencyHz, 0) + " Hz.", "notice" });
@@ -477,9 +478,19 @@ void buildEqTraceSections (TraceReport& report, const TraceReportSnapshot& snaps
 
     // The snapshot's curve peak is the live transfer reading, smoothed over the last publishes: when
     // a trace completes it still trails the closing sweep (a 1 kHz bell read as 2.5 kHz). A measured
-    // capture names the peak of the magnitude its impulse section and page show.
-    const auto peakHz = measurement ? measurement->impulseExtremes.peakFrequencyHz() : snapshot.curvePeakFrequencyHz;
-    const auto peakDb = measurement ? measurement->impulseExtremes.peakDb() : snapshot.curvePeakDb;
+    // capture names the peak of the magnitude its impulse section and page show, unless that reads
+    // near flat where the sweep does not: a dynamic band that one quiet impulse does not wake.
+    auto peakHz = snapshot.curvePeakFrequencyHz, peakDb = snapshot.curvePeakDb;
+
+    if (measurement)
+    {
+        const auto& impulse = measurement->impulseExtremes;
+        const auto& sweep = measurement->sweepExtremes;
+        const auto& shown = std::abs (impulse.peakDb()) < nearFlatBelowDb && std::abs (sweep.peakDb()) >= nearFlatBelowDb ? sweep : impulse;
+        peakHz = shown.peakFrequencyHz();
+        peakDb = shown.peakDb();
+    }
+
     report.summaryCards.clear();
 
     // Only declared bands make a model to hold the measurement against: the measured fit,

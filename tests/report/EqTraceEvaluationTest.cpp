@@ -396,6 +396,11 @@ TEST (EqTraceEvaluation, DynamicBellShowsItsCutOnlyAtTheHighLevel)
     EXPECT_GT ((double) bands["mid_mean_abs_db"], (double) bands["low_mean_abs_db"]);
     EXPECT_GT ((double) bands["mid_mean_abs_db"], (double) bands["high_mean_abs_db"]);
     EXPECT_EQ (toJsonText (level["band_summary"]), toJsonText (bands));
+
+    // One quiet impulse does not wake the band, the -12 dB sweep does: the finding names the sweep's change.
+    EXPECT_LT (std::abs ((double) json["measured_behavior"]["impulse"]["magnitude_peak_db"]), 0.75);
+    EXPECT_EQ (json["summary_cards"][0]["tag"].toString(), "eq_change_detected");
+    EXPECT_EQ (json["summary_cards"][0]["detail"].toString(), "Measured response shows a clear EQ-like change around " + juce::String ((double) json["measured_behavior"]["sweep_magnitude_response"]["peak_frequency_hz"], 0) + " Hz.");
 }
 
 TEST (EqTraceEvaluation, UnfinishedTraceKeepsEveryKeyWithNullsAndTheReportedLatency)
