@@ -50,6 +50,34 @@ int colouredPixels (const juce::Image& image, juce::Rectangle<int> area)
     return count;
 }
 
+const juce::Rectangle<float> chartArea { 14.0f, 10.0f, 872.0f, 485.0f };
+
+/** What a painter left after drawing one chart of a snapshot into `chartArea` of a 900 x 520 picture. */
+struct PaintedChart
+{
+    juce::Image image { juce::Image::ARGB, 900, 520, true };
+    juce::String message;
+    std::vector<LegendEntry> legend;
+    bool viewValid = false;
+};
+
+PaintedChart paintChart (const TraceReportSnapshot& snapshot, const ChartDispatchEntry& chart)
+{
+    PaintedChart painted;
+    ChartInteraction interaction;
+    ChartCanvas canvas (snapshot, interaction);
+
+    {
+        juce::Graphics g (painted.image);
+        chart.painter (canvas, g, chartArea, chart);
+    }
+
+    painted.message = canvas.message;
+    painted.legend = canvas.legend;
+    painted.viewValid = interaction.view.valid;
+    return painted;
+}
+
 juce::File pictureOf (const TracedKind& kind, int chart)
 {
     return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile (juce::String ("dashboard-") + kind.name + "-chart-" + juce::String (chart) + ".png");
@@ -79,20 +107,11 @@ TEST (ChartsOfFixtureReports, EveryMeasuredPageDrawsARegisteredChart)
                 continue;
             }
 
-            const juce::Rectangle<float> area { 14.0f, 10.0f, 872.0f, 485.0f };
-            juce::Image image (juce::Image::ARGB, 900, 520, true);
-            ChartInteraction interaction;
-            ChartCanvas canvas (*snapshot, interaction);
+            const auto painted = paintChart (*snapshot, *chart);
+            EXPECT_TRUE (painted.message.isEmpty()) << kind.name << " chart " << page.chartNumber << ": " << painted.message;
 
-            {
-                juce::Graphics g (image);
-                chart->painter (canvas, g, area, *chart);
-            }
-
-            EXPECT_TRUE (canvas.message.isEmpty()) << kind.name << " chart " << page.chartNumber << ": " << canvas.message;
-
-            EXPECT_TRUE (interaction.view.valid) << kind.name << " chart " << page.chartNumber;
-            EXPECT_GT (colouredPixels (image, reportPlotArea (area).toNearestInt()), 200) << kind.name << " chart " << page.chartNumber;
+            EXPECT_TRUE (painted.viewValid) << kind.name << " chart " << page.chartNumber;
+            EXPECT_GT (colouredPixels (painted.image, reportPlotArea (chartArea).toNearestInt()), 200) << kind.name << " chart " << page.chartNumber;
             ++drawnPages;
         }
 
@@ -290,27 +309,18 @@ TEST (ChartsOfFixtureReports, ATailWindowThatHeldOnlySilenceIsSaidToBeNotMeasure
         const auto* chart = findChartDispatchEntry (29);
         ASSERT_NE (chart, nullptr);
 
-        const juce::Rectangle<float> area { 14.0f, 10.0f, 872.0f, 485.0f };
-        juce::Image image (juce::Image::ARGB, 900, 520, true);
-        ChartInteraction interaction;
-        ChartCanvas canvas (*snapshot, interaction);
-
-        {
-            juce::Graphics g (image);
-            chart->painter (canvas, g, area, *chart);
-        }
-
+        const auto painted = paintChart (*snapshot, *chart);
         juce::StringArray legend;
 
-        for (const auto& entry : canvas.legend)
+        for (const auto& entry : painted.legend)
             legend.add (entry.name);
 
         for (const auto* window : { "Early", "Mid", "Late" })
             EXPECT_TRUE (legend.contains (c.silent.contains (window) ? juce::String (window) + ": not measured (silent)" : juce::String (window))) << c.name << ": " << legend.joinIntoString (", ");
 
         // A drawn window is no flat 0 dB line; with none drawn the chart says why.
-        EXPECT_EQ (canvas.message.isEmpty(), c.silent.size() < 3) << c.name << ": " << canvas.message;
-        EXPECT_TRUE (interaction.view.valid) << c.name;
+        EXPECT_EQ (painted.message.isEmpty(), c.silent.size() < 3) << c.name << ": " << painted.message;
+        EXPECT_TRUE (painted.viewValid) << c.name;
 
         const auto pages = buildReportPages (traceFocusReverb);
         const auto page = std::find_if (pages.begin(), pages.end(), [] (const ReportPage& p)
