@@ -1,5 +1,6 @@
 #include "TraceRunner.h"
 
+#include "MeasuredFigures.h"
 #include "processor/BrivolanAudioProcessor.h"
 #include "processor/HostedParameterText.h"
 #include "report/TraceFolder.h"
@@ -191,6 +192,8 @@ TraceRunResult runFullTrace (const TraceRunOptions& options)
         for (const auto& card : *cards)
             result.lines.add ("  " + describeCard (card));
 
+    // The cards judge; these say what was measured, so a reader sees the figures behind them.
+    result.lines.addArray (measuredFigureLines (focus, snapshot.reportJson));
     return result;
 }
 

@@ -54,7 +54,8 @@ TraceCommand parseTraceArguments (const juce::StringArray& arguments, const juce
 /**
     Loads the target as plug-in A, sets its parameters through the processor's own
     text-to-value path, runs the full trace of the type by offline ticks as the editor
-    would, and reports where the report was written and its summary cards. A bad rate or
+    would, and reports where the report was written, its summary cards and the figures it
+    measured (MeasuredFigures.h). A bad rate or
     block size, an unknown parameter or a text a parameter cannot take ends the run before
     the trace with `traceRunBadRequest`.
 */

@@ -1,5 +1,6 @@
 // The headless runner: a whole trace of a real target, and its clear errors.
 #include "TraceRunner.h"
+#include "MeasuredFigures.h"
 #include "report/FullTraceSchedule.h"
 #include "report/TraceFolder.h"
 #include "test_utils/TestUtils.h"
@@ -143,4 +144,21 @@ TEST (TraceRunner, BadRequestsEndWithExitCodeTwoBeforeAnyTrace)
         EXPECT_TRUE (result.lines.joinIntoString ("\n").startsWith (juce::String ("error: ") + c.expected)) << result.lines.joinIntoString ("\n");
         EXPECT_EQ (lastTraceReportFile().getLastModificationTime(), before) << "nothing was traced";
     }
+}
+
+TEST (TraceRunner, EndsWithTheFiguresTheTraceMeasured)
+{
+    const auto fixture = test_utils::fixtureBundle().getFullPathName();
+    const auto result = runTraceCommand ({ fixture, "comp", "--set", "Model=Compressor", "--set", "Comp Ratio=4", "--rate", "22050" }, juce::File());
+    ASSERT_EQ (result.exitCode, traceRunCompleted) << result.lines.joinIntoString ("\n");
+
+    const auto staticCurve = result.lines[result.lines.size() - 2];
+    EXPECT_TRUE (staticCurve.startsWith ("  [measured] Static curve: ratio 4.0")) << staticCurve;
+    EXPECT_TRUE (staticCurve.contains ("above a threshold of -")) << staticCurve;
+    EXPECT_TRUE (result.lines[result.lines.size() - 1].startsWith ("  [measured] Short burst: ")) << result.lines[result.lines.size() - 1];
+
+    // A report without the figures says so in words, whatever the trace type.
+    for (int focus = 0; focus < 7; ++focus)
+        for (const auto& line : measuredFigureLines (focus, juce::var (new juce::DynamicObject())))
+            EXPECT_TRUE (line.contains ("not measured") || line.contains ("not reliable")) << focus << ": " << line;
 }
