@@ -46,15 +46,38 @@ struct TailSpectrum
     juce::Colour colour;
 };
 
-void buildTailSpectrumSeries (const juce::var& section, std::vector<TailSpectrum>& series, const char* frequencyKey, const char* levelKey, juce::Colour colour)
+/** One of the impulse tail's three spectrum windows. */
+struct TailWindow
+{
+    const char* name;
+    const char* frequencyKey;
+    const char* levelKey;
+    juce::Colour colour;
+};
+
+const TailWindow tailWindows[] { { "Early", "early_frequency_hz", "early_relative_db", accentCyan },
+    { "Mid", "mid_frequency_hz", "mid_relative_db", accentGreen },
+    { "Late", "late_frequency_hz", "late_relative_db", accentViolet } };
+
+/** True when the window's spectrum was drawn into `series`. */
+bool buildTailSpectrumSeries (const juce::var& section, std::vector<TailSpectrum>& series, const TailWindow& window)
 {
     if (! section.isObject())
-        return;
+        return false;
 
-    auto curve = readPairedArrays (section, frequencyKey, levelKey);
+    auto curve = readPairedArrays (section, window.frequencyKey, window.levelKey);
 
-    if (curve.size() >= 2)
-        series.push_back ({ std::move (curve), colour });
+    if (curve.size() < 2)
+        return false;
+
+    series.push_back ({ std::move (curve), window.colour });
+    return true;
+}
+
+/** The report holds the window's spectrum as null: the window held only silence, so it has no spectrum. */
+bool isSilentTailWindow (const juce::var& section, const TailWindow& window)
+{
+    return holdsKey (section, window.levelKey) && section[window.levelKey].isVoid();
 }
 
 void paintFrequencyBandChip (juce::Graphics& g, const PlotMapping& mapping, float low, float high, const juce::String& label)
@@ -187,13 +210,36 @@ void paintTailSpectrumChart (ChartCanvas& canvas, juce::Graphics& g, juce::Recta
 {
     const auto section = canvas.findMeasuredBehavior ("impulse");
     std::vector<TailSpectrum> series;
-    buildTailSpectrumSeries (section, series, "early_frequency_hz", "early_relative_db", accentCyan);
-    buildTailSpectrumSeries (section, series, "mid_frequency_hz", "mid_relative_db", accentGreen);
-    buildTailSpectrumSeries (section, series, "late_frequency_hz", "late_relative_db", accentViolet);
+    std::vector<LegendEntry> legend;
+    juce::StringArray silent;
+
+    for (const auto& window : tailWindows)
+    {
+        if (buildTailSpectrumSeries (section, series, window))
+        {
+            legend.push_back ({ window.name, window.colour });
+        }
+        else if (isSilentTailWindow (section, window))
+        {
+            legend.push_back ({ juce::String (window.name) + ": not measured (silent)", window.colour.withAlpha (0.35f) });
+            silent.add (juce::String (window.name).toLowerCase());
+        }
+    }
+
+    if (series.empty() && silent.isEmpty())
+    {
+        paintPlaceholder (canvas, g, area, { 20.0f, 20000.0f, -48.0f, 3.0f }, "Frequency (Hz)", "Relative spectrum (dB)", true);
+        return;
+    }
 
     if (series.empty())
     {
-        paintPlaceholder (canvas, g, area, { 20.0f, 20000.0f, -48.0f, 3.0f }, "Frequency (Hz)", "Relative spectrum (dB)", true);
+        const auto plot = reportPlotArea (area);
+        canvas.registerAxes ({ 20.0f, 20000.0f, -48.0f, 3.0f }, plot, plot, true, g);
+        canvas.message = "The tail held only silence in every window: no spectrum was measured.";
+        drawFittedChartText (g, canvas.message, insetNotBelowZero (plot, 24.0f), makeStyledFont (12.0f, "SemiBold"), textSecondary.withAlpha (0.88f), juce::Justification::centred, 2);
+        canvas.legend = legend;
+        canvas.paintAxisLabels (g, "Frequency (Hz)", "Relative spectrum (dB)");
         return;
     }
 
@@ -234,7 +280,7 @@ void paintTailSpectrumChart (ChartCanvas& canvas, juce::Graphics& g, juce::Recta
     paintFrequencyBandChip (g, mapping, 250.0f, 4000.0f, "Mid");
     paintFrequencyBandChip (g, mapping, 4000.0f, 20000.0f, "High");
 
-    canvas.legend = { { "Early", accentCyan }, { "Mid", accentGreen }, { "Late", accentViolet } };
+    canvas.legend = legend;
     canvas.paintAxisLabels (g, "Frequency (Hz)", "Relative spectrum (dB)");
 }
 
