@@ -95,6 +95,7 @@ LiveAnalysis::LiveAnalysis()
         power->resize ((size_t) hopSizes::bins);
 
     spectra.crossSpectrum.resize ((size_t) hopSizes::bins);
+    spectra.probeReach.resize ((size_t) hopSizes::bins);
 
     reset();
 }
@@ -130,10 +131,12 @@ void LiveAnalysis::reset() noexcept
         std::fill (power->begin(), power->end(), 0.0f);
 
     std::fill (spectra.crossSpectrum.begin(), spectra.crossSpectrum.end(), std::complex<float> {});
+    std::fill (spectra.probeReach.begin(), spectra.probeReach.end(), 0.0f);
     spectra.measuredShiftSamples = 0;
 
     cues = {};
     harmonics.reset();
+    probeGeneratorType = 0;
     blockTaken = partnerWindowUsed = false;
 }
 
@@ -147,6 +150,8 @@ bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce
 
     if (! blockTaken)
         return false;
+
+    probeGeneratorType = context.generatorType;
 
     // In the recorder role the block's reference is the partner's latest block, sample for sample.
     auto partnerStart = n;

@@ -113,6 +113,10 @@ struct AveragedSpectra
     std::vector<float> referencePower, measuredPower;
     std::vector<float> referencePowerDenominator; // averaged like referencePower; the transfer's divisor
     std::vector<std::complex<float>> crossSpectrum; // conj (R) x M
+    // The largest share of its frame's strongest reference bin that the bin has held since the
+    // reset, 0..1: under a log sweep, whether the sweep has reached the bin, or left only window
+    // leakage there. Every other probe reaches every bin.
+    std::vector<float> probeReach;
     int measuredShiftSamples = 0; // how much later than the reference the measured frames in these averages start
     std::vector<float> leftPower, rightPower, midPower, sidePower; // of the measured left and right
 };
@@ -175,6 +179,9 @@ public:
     float getReferencePeakFollower() const noexcept { return referenceFollower.linear; }
     float getMeasuredPeakFollower() const noexcept { return measuredFollower.linear; }
 
+    /** The generator type the last block was read as: the partner's in the recorder role (0 after a reset). */
+    int getProbeGeneratorType() const noexcept { return probeGeneratorType; }
+
     /** Samples until the next hop, and hops run since the last reset. */
     int getHopCountdown() const noexcept { return hopCountdown; }
     int getHopsRun() const noexcept { return hopsRun; }
@@ -213,6 +220,7 @@ private:
     BehaviourCues cues;
     HarmonicAnalysis harmonics;
 
+    int probeGeneratorType = 0;
     bool blockTaken = false; // ingest() took the current block in
     bool partnerWindowUsed = false; // ... with the partner's samples as its reference tail
 

@@ -280,7 +280,8 @@ CurveStage::Settings BrivolanAudioProcessor::curveStageSettings() const noexcept
     settings.phaseUnwrap = parameterCache.flag (ParameterIndex::phaseUnwrap);
     settings.phaseNormalize = parameterCache.flag (ParameterIndex::phaseNormalize);
     settings.magnitudeSmoothing = parameterCache.choice (ParameterIndex::magnitudeSmoothing);
-    settings.latencyHidden = ! traceRunner.isRunning() && isSteadyToneGenerator (source.getEffectiveGeneratorType());
+    // By the probe the analysis read: in the recorder role the partner's, not its own (none).
+    settings.latencyHidden = ! traceRunner.isRunning() && isSteadyToneGenerator (liveAnalysis.getProbeGeneratorType());
     settings.referencePresent = liveAnalysis.getReadings().referenceRmsReadingDb > -90.0f;
     const auto& classification = targetClassifier.getClassification();
     settings.profile = classification.measurementProfile;

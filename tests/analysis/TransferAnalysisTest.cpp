@@ -439,10 +439,12 @@ TEST (TransferAnalysis, WithoutAReferenceOnlyTheSpectraAndTheirReadingsMove)
     EXPECT_FLOAT_EQ (snapshot.impulseTimeMs[511], (float) (255 * 1000.0 / rate));
     EXPECT_NEAR (snapshot.magnitudeDb[80], 12.04f, 0.01f) << "the transfer itself is still drawn";
 
-    // The measured spectrum (a flat +12 dB) is the response; the minimum starts at -120 and stays there.
+    // The measured spectrum (a flat +12 dB) gives the peaks and the floor; the response's
+    // readings keep their values, since there is no response to read them from.
     const auto& readings = transfer.getReadings();
-    EXPECT_NEAR (readings.curvePeakDb, 0.2f * 12.04f, 0.01f);
-    EXPECT_NEAR (readings.curveMinimumDb, 0.2f * -120.0f, 1.0e-3f);
+    EXPECT_EQ (readings.curvePeakDb, 0.0f);
+    EXPECT_EQ (readings.curveMinimumDb, 0.0f);
+    EXPECT_EQ (readings.curvePeakFrequencyHz, 1000.0f);
     EXPECT_NEAR (readings.measuredFloorDb, -120.0f + 0.16f * (12.04f + 120.0f), 0.01f);
 }
 
