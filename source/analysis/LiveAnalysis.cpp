@@ -136,7 +136,7 @@ void LiveAnalysis::reset() noexcept
 
     cues = {};
     harmonics.reset();
-    probeGeneratorType = 0;
+    analysedProbe = {};
     blockTaken = partnerWindowUsed = false;
 }
 
@@ -150,8 +150,6 @@ bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce
 
     if (! blockTaken)
         return false;
-
-    probeGeneratorType = context.generatorType;
 
     // In the recorder role the block's reference is the partner's latest block, sample for sample.
     auto partnerStart = n;
@@ -219,6 +217,8 @@ bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce
     const auto measuredRmsDb = toDb (std::sqrt (sums.measuredSquares / n));
     const auto referencePeakDb = toDb (sums.referencePeak);
     const auto referenceRmsDb = toDb (std::sqrt (sums.referenceSquares / n));
+    analysedProbe.generatorType = context.generatorType;
+    analysedProbe.referenceSilent = referenceRmsDb <= AnalysedProbe::silentReferenceDb;
 
     // Before the readings move: the modulation cue compares against the last reading.
     updateLevelBehaviourCues (referenceRmsDb, measuredRmsDb, context);

@@ -46,6 +46,16 @@ struct LiveAnalysisContext
     int detectedLatencySamples = 0; // may be negative
 };
 
+/** What the last block taken in was read as. */
+struct AnalysedProbe
+{
+    /** A reference whose RMS level is at or below this carries no probe to measure (dBFS). */
+    static constexpr float silentReferenceDb = -90.0f;
+
+    int generatorType = 0; // the probe in force: the partner's in the recorder role
+    bool referenceSilent = true; // the block's own reference RMS, not the smoothed reading
+};
+
 /** The smoothed live readings; levels in dBFS, gains in dB. */
 struct LiveReadings
 {
@@ -179,8 +189,8 @@ public:
     float getReferencePeakFollower() const noexcept { return referenceFollower.linear; }
     float getMeasuredPeakFollower() const noexcept { return measuredFollower.linear; }
 
-    /** The generator type the last block was read as: the partner's in the recorder role (0 after a reset). */
-    int getProbeGeneratorType() const noexcept { return probeGeneratorType; }
+    /** What the last block was read as (a silent block of no probe after a reset). */
+    const AnalysedProbe& getAnalysedProbe() const noexcept { return analysedProbe; }
 
     /** Samples until the next hop, and hops run since the last reset. */
     int getHopCountdown() const noexcept { return hopCountdown; }
@@ -220,7 +230,7 @@ private:
     BehaviourCues cues;
     HarmonicAnalysis harmonics;
 
-    int probeGeneratorType = 0;
+    AnalysedProbe analysedProbe;
     bool blockTaken = false; // ingest() took the current block in
     bool partnerWindowUsed = false; // ... with the partner's samples as its reference tail
 
