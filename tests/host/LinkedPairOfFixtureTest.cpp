@@ -250,6 +250,6 @@ TEST (LinkedPairOfFixture, RecorderLatencyHoldsThroughEveryStageOfTheSchedule)
 
         // The sweep's end, the level sweep, the sines, the two-tone and the silence after the pass.
         EXPECT_EQ (stagesChecked, (std::set<int> { 0, 1, 2, 3, 8 })) << "block " << size;
-        EXPECT_GT (checks, 300) << "block " << size;
+        EXPECT_GT (checks, 100) << "block " << size; // a publish at least every 2048 samples
     }
 }
