@@ -28,6 +28,21 @@ bool holdsSignalAtBothEnds (const float* frame, int size, float peak) noexcept
     return peak > 0.0f && juce::jmax (-head.getStart(), head.getEnd()) > floor && juce::jmax (-tail.getStart(), tail.getEnd()) > floor;
 }
 
+/**
+    How much of a log sweep's passage a bin held in one frame, from its share of the frame's
+    strongest bin. Within the window's main lobe (two bins either side of that bin) less than half
+    of it is the lobe's leakage rather than the passage: ahead of the slow low passage it would
+    stand for the transfer a bin or so below. Beyond the lobe leakage stays under -31 dB, so what
+    a bin holds there is the passage's own (a fast passage spans many bins in one frame).
+*/
+float passageShare (float share, int bin, int strongestBin) noexcept
+{
+    constexpr int lobeBins = 2;
+    constexpr float lobeShare = 0.5f;
+    const auto withinLobe = std::abs (bin - strongestBin) <= lobeBins;
+    return withinLobe && share < lobeShare ? 0.0f : juce::jmin (1.0f, share);
+}
+
 /** Exponential average: the old value weighted by a, the new by 1 - a. */
 template <typename Value>
 void average (Value& value, Value latest, float a) noexcept
@@ -357,10 +372,21 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
     // within a second or two.
     const auto sweeping = context.generatorType == ToneProbe::logSweep;
     auto strongestReference = 0.0f;
+    auto strongestBin = 0;
 
     if (sweeping)
+    {
         for (int k = 0; k < hopSizes::bins; ++k)
-            strongestReference = juce::jmax (strongestReference, std::norm (binsA[(size_t) k]));
+        {
+            const auto power = std::norm (binsA[(size_t) k]);
+
+            if (power > strongestReference)
+            {
+                strongestReference = power;
+                strongestBin = k;
+            }
+        }
+    }
 
     const auto passageWeight = strongestReference > 0.0f ? 1.0f / strongestReference : 0.0f;
 
@@ -397,7 +423,7 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
         cross[2 * k + 1] = cross[2 * k + 1] * ak + productIm * bk;
 
         auto& reach = spectra.probeReach[(size_t) k];
-        reach = juce::jmax (reach, sweeping ? juce::jmin (1.0f, referencePower * reachWeight) : 1.0f);
+        reach = juce::jmax (reach, sweeping ? passageShare (referencePower * reachWeight, k, strongestBin) : 1.0f);
 
         const auto hz = k * binHz;
 

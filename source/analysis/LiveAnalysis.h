@@ -123,9 +123,9 @@ struct AveragedSpectra
     std::vector<float> referencePower, measuredPower;
     std::vector<float> referencePowerDenominator; // averaged like referencePower; the transfer's divisor
     std::vector<std::complex<float>> crossSpectrum; // conj (R) x M
-    // The largest share of its frame's strongest reference bin that the bin has held since the
-    // reset, 0..1: under a log sweep, whether the sweep has reached the bin, or left only window
-    // leakage there. Every other probe reaches every bin.
+    // The largest share of its frame's strongest reference bin that the bin has held as part of a
+    // log sweep's passage since the reset, 0..1: whether the sweep has reached the bin, or left
+    // only the window's leakage there. Every other probe reaches every bin.
     std::vector<float> probeReach;
     int measuredShiftSamples = 0; // how much later than the reference the measured frames in these averages start
     std::vector<float> leftPower, rightPower, midPower, sidePower; // of the measured left and right

@@ -378,12 +378,17 @@ void TransferAnalysis::analyseSpectraAndTransfer (const TransferAnalysisInputs& 
 
 void TransferAnalysis::findMeasuredPoints (const AveragedSpectra& spectra, const TraceReportSnapshot& snapshot, double sampleRate) noexcept
 {
-    // Averages made without a record of the probe's reach count as reached throughout.
+    // Averages made without a record of the probe's reach count as reached throughout. A point
+    // is read between two bins: both must have been reached.
     const auto& reach = spectra.probeReach;
     const auto recorded = reach.size() == (size_t) hopSizes::bins;
 
     for (int i = 0; i < gridSize; ++i)
-        measuredPoint[i] = ! recorded || SpectrumBinPosition::of (snapshot.frequencyHz[i], sampleRate).interpolate (reach.data()) >= measuredReach;
+    {
+        const auto bins = SpectrumBinPosition::of (snapshot.frequencyHz[i], sampleRate);
+        measuredPoint[i] = ! recorded
+                           || (reach[(size_t) bins.lower] >= measuredReach && (bins.fraction <= 0.0f || reach[(size_t) bins.upper] >= measuredReach));
+    }
 }
 
 void TransferAnalysis::smoothGroupDelay (TraceReportSnapshot& snapshot) noexcept

@@ -384,7 +384,7 @@ TEST (TransferAnalysis, FirstLogSweepReadsWhatItHasPassedAndNothingAhead)
                 }
             }
 
-            const auto reachedHz = block * hopSizes::hop < SweepThroughHalfGain::seconds * rate ? sweep.frequencyHz() + 3.0 * binHz : 1.0e9;
+            const auto reachedHz = block * hopSizes::hop < SweepThroughHalfGain::seconds * rate ? sweep.frequencyHz() + 1.5 * binHz : 1.0e9;
 
             for (int i = 0; i < curveSizes::frequencyGrid; ++i)
             {
@@ -452,9 +452,9 @@ TEST (TransferAnalysis, PointsTheProbeHasNotReachedAreUnmeasuredOnEveryCurve)
         }
     }
 
-    // Normalised at the measured point nearest 1 kHz (998 Hz, the last one); the group delay
-    // where both neighbours are measured.
-    ASSERT_EQ (lastMeasured, 90);
+    // Normalised at the measured point nearest 1 kHz (957 Hz, the last one: 998 Hz lies between
+    // bins 42 and 43, and 43 is not reached); the group delay where both neighbours are measured.
+    ASSERT_EQ (lastMeasured, 89);
     EXPECT_EQ (snapshot.phaseDeg[lastMeasured], 0.0f);
     EXPECT_NEAR (snapshot.groupDelayMs[lastMeasured - 2], 12.0 * 1000.0 / rate, 0.01);
     EXPECT_TRUE (std::isnan (snapshot.groupDelayMs[lastMeasured]));

@@ -61,8 +61,8 @@ struct FirstSweepFaults
 
     void check (const TraceReportSnapshot& record, const Path& path, double seconds)
     {
-        // A point is reached once the sweep has come within the transform's main lobe of it.
-        const auto reachedHz = seconds < sweepSeconds ? sweepHzAfter (seconds) + 3.0 * binHz : 1.0e9;
+        // A point is reached once the sweep has come within about a bin of it.
+        const auto reachedHz = seconds < sweepSeconds ? sweepHzAfter (seconds) + 1.5 * binHz : 1.0e9;
 
         for (int i = 0; i < curveSizes::frequencyGrid; ++i)
         {
