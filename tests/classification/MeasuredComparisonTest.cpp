@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 /** A quiet, centred measurement of a target classified as an equalizer, its category silent. */
@@ -166,4 +168,39 @@ TEST (MeasuredComparison, MappedBandGainsLetAnEqualizerThrough)
     EXPECT_TRUE (outcome.changed);
     EXPECT_EQ (outcome.profile, measurementProfileEq);
     EXPECT_FALSE (outcome.resetCapture);
+}
+
+TEST (MeasuredComparison, TheResponseSpansOnlyItsMeasuredPoints)
+{
+    // Points a log sweep has not reached yet are NaN: the span is that of the others, 12 dB
+    // here whether the rest of the grid reads 0 dB or nothing at all.
+    auto in = baseInputs();
+    in.profile = measurementProfileGeneric;
+    in.subtype = measurementSubtypeNone;
+    setProfileScore (in, measurementProfileEq, 0.5f);
+    in.hasReference = true;
+
+    for (const auto* name : { " band 1 gain ", " band 2 gain ", " band 3 gain " })
+        in.mappedControls.push_back ({ name, 2.0f });
+
+    auto unmeasured = in;
+    unmeasured.magnitudeDb.fill (std::numeric_limits<float>::quiet_NaN());
+    unmeasured.groupDelayMs.fill (std::numeric_limits<float>::quiet_NaN());
+    unmeasured.magnitudeDb[10] = 0.0f;
+
+    for (auto* inputs : { &in, &unmeasured })
+        inputs->magnitudeDb[80] = 12.0f;
+
+    const auto measured = runMeasuredComparison (in);
+    const auto partlyMeasured = runMeasuredComparison (unmeasured);
+    EXPECT_TRUE (partlyMeasured.changed);
+    EXPECT_EQ (partlyMeasured.profile, measured.profile);
+    EXPECT_EQ (partlyMeasured.subtype, measured.subtype);
+
+    // One measured point spans nothing: as if the whole response were flat.
+    auto flat = in;
+    flat.magnitudeDb[80] = 0.0f;
+    auto single = unmeasured;
+    single.magnitudeDb[10] = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ (runMeasuredComparison (single).changed, runMeasuredComparison (flat).changed);
 }
