@@ -23,6 +23,23 @@ MeasuredComparisonInputs baseInputs()
 }
 
 void setProfileScore (MeasuredComparisonInputs& in, int profile, float score) { in.scores.addToProfile (profile, score); }
+
+/** A generic target the names lean toward as an equalizer, its response measured flat so far. */
+MeasuredComparisonInputs equalizerByName()
+{
+    auto in = baseInputs();
+    in.profile = measurementProfileGeneric;
+    in.subtype = measurementSubtypeNone;
+    setProfileScore (in, measurementProfileEq, 0.5f);
+    in.hasReference = true;
+    return in;
+}
+
+void mapThreeBandGains (MeasuredComparisonInputs& in)
+{
+    for (const auto* name : { " band 1 gain ", " band 2 gain ", " band 3 gain " })
+        in.mappedControls.push_back ({ name, 2.0f });
+}
 } // namespace
 
 TEST (MeasuredComparison, NothingToGoOnChangesNothing)
@@ -152,17 +169,12 @@ TEST (MeasuredComparison, APlayedToneHeardElsewhereReadsAsPitchButASilentOutputD
 
 TEST (MeasuredComparison, MappedBandGainsLetAnEqualizerThrough)
 {
-    auto in = baseInputs();
-    in.profile = measurementProfileGeneric;
-    in.subtype = measurementSubtypeNone;
-    setProfileScore (in, measurementProfileEq, 0.5f);
-    in.hasReference = true;
+    auto in = equalizerByName();
     in.magnitudeDb[80] = 12.0f;
 
     EXPECT_FALSE (runMeasuredComparison (in).changed);
 
-    for (const auto* name : { " band 1 gain ", " band 2 gain ", " band 3 gain " })
-        in.mappedControls.push_back ({ name, 2.0f });
+    mapThreeBandGains (in);
 
     const auto outcome = runMeasuredComparison (in);
     EXPECT_TRUE (outcome.changed);
@@ -174,14 +186,8 @@ TEST (MeasuredComparison, TheResponseSpansOnlyItsMeasuredPoints)
 {
     // Points a log sweep has not reached yet are NaN: the span is that of the others, 12 dB
     // here whether the rest of the grid reads 0 dB or nothing at all.
-    auto in = baseInputs();
-    in.profile = measurementProfileGeneric;
-    in.subtype = measurementSubtypeNone;
-    setProfileScore (in, measurementProfileEq, 0.5f);
-    in.hasReference = true;
-
-    for (const auto* name : { " band 1 gain ", " band 2 gain ", " band 3 gain " })
-        in.mappedControls.push_back ({ name, 2.0f });
+    auto in = equalizerByName();
+    mapThreeBandGains (in);
 
     auto unmeasured = in;
     unmeasured.magnitudeDb.fill (std::numeric_limits<float>::quiet_NaN());
