@@ -20,6 +20,7 @@ std::vector<CapturedParameter> captureParametersForReport (const juce::AudioProc
         // Plug-ins may ignore the length asked for; the report's limit holds all the same.
         const auto text = parameter->getText (limitToUnit (entry.normalisedValue), maxTextLength).substring (0, maxTextLength);
         entry.displayValue = tidyDisplayNumbers (text);
+        entry.unit = parameter->getLabel().trim().substring (0, maxTextLength);
         captured.push_back (std::move (entry));
 
         if ((int) captured.size() >= maxParameters)

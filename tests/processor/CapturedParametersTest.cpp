@@ -29,6 +29,7 @@ std::vector<FakeParameterSpec> seventyParameters()
     { return juce::String (value * 1000.0f, 2) + " Hz"; };
     specs[3].display = [] (float)
     { return juce::String::repeatedString ("t", 80); };
+    specs[4].label = " ms ";
     return specs;
 }
 } // namespace
@@ -57,4 +58,8 @@ TEST (CapturedParameters, SkipsMetaParametersAndStopsAtSixtyFour)
     EXPECT_EQ (captured[1].displayValue, "1000 Hz");
     EXPECT_EQ (captured[2].displayValue.length(), 64);
     EXPECT_EQ (captured[3].displayValue, "0.5");
+
+    // The unit apart from the text, trimmed; none where the target gives none.
+    EXPECT_EQ (captured[3].unit, "ms");
+    EXPECT_EQ (captured[1].unit, "");
 }
