@@ -27,6 +27,7 @@ endforeach()
 
 get_target_property (BRIVOLAN_JUCE_MODULES_DIR juce::juce_core INTERFACE_JUCE_MODULE_PATH)
 
+include ("${CMAKE_CURRENT_LIST_DIR}/ApplyJucePatch.cmake")
 include ("${CMAKE_CURRENT_LIST_DIR}/JuceVst3WrapperPatch.cmake")
 include ("${CMAKE_CURRENT_LIST_DIR}/JuceHostingPatch.cmake")
 
