@@ -12,24 +12,62 @@
 #include "numbers/NumberText.h"
 
 #include <cmath>
+#include <optional>
 
 namespace
 {
 constexpr auto gainReductionTitle = "Gain reduction (dB)";
 
+bool isAttack (const ResponseSeries& series)
+{
+    return series.name.startsWithIgnoreCase ("attack");
+}
+
 /** "Attack ..." for the attack series, "Release ..." for the other. */
 juce::String seriesWord (const ResponseSeries& series, const char* rest)
 {
-    return juce::String (series.name.startsWithIgnoreCase ("attack") ? "Attack " : "Release ") + rest;
+    return juce::String (isAttack (series) ? "Attack " : "Release ") + rest;
 }
 
 juce::String decibelText (float value)
 {
-    return formatFixed (value, decimalsByMagnitude (value)) + " dB";
+    return formatDbAdaptive (value);
+}
+
+/** The section marks the series' crossings unreliable (the release under either name its sections use). */
+bool markedUnreliable (const ResponseSeries& series, const juce::var& section)
+{
+    const auto marked = [&section] (const char* key)
+    { return holdsKey (section, key) && ! readBool (section, key); };
+
+    if (isAttack (series))
+        return marked ("attack_measurement_is_reliable");
+
+    return marked ("release_measurement_is_reliable") || marked ("is_release_measurement_reliable");
+}
+
+/**
+    When the series reaches `percent` ("63" or "90"). A section that times its crossings itself
+    decides, so that the box and the page's sentence quote one figure, and none the section
+    marks unreliable; only a section without such figures leaves it to the drawn curve.
+*/
+std::optional<float> crossingOf (const ResponseSeries& series, const juce::var& section, const char* percent, float level)
+{
+    const auto key = juce::String (isAttack (series) ? "attack_" : "release_") + percent + "_percent_ms";
+
+    if (! holdsKey (section, key))
+        return crossingTime (series.curve, level);
+
+    const auto reported = readFloat (section, key);
+
+    if (markedUnreliable (series, section) || ! std::isfinite (reported))
+        return std::nullopt;
+
+    return reported;
 }
 
 /** The series' gains at their own times within the visible x range, and its 90 % and 63 % crossings. */
-bool paintResponseSeries (juce::Graphics& g, const PlotMapping& mapping, juce::Rectangle<float> grid, const ResponseSeries& series, std::vector<LegendValueRow>& rows)
+bool paintResponseSeries (juce::Graphics& g, const PlotMapping& mapping, juce::Rectangle<float> grid, const ResponseSeries& series, const juce::var& section, std::vector<LegendValueRow>& rows)
 {
     const auto& curve = series.curve;
     const auto n = juce::jmin (curve.times.size(), curve.responses.size(), curve.gains.size());
@@ -52,9 +90,9 @@ bool paintResponseSeries (juce::Graphics& g, const PlotMapping& mapping, juce::R
 
     strokeCurve (g, path, series.colour.brighter (0.25f), 1.8f);
 
-    for (const auto& [level, percent] : { std::pair<float, const char*> { 0.9f, "90%" }, { 0.632f, "63%" } })
+    for (const auto& [level, percent] : { std::pair<float, const char*> { 0.9f, "90" }, { 0.632f, "63" } })
     {
-        const auto t = crossingTime (curve, level);
+        const auto t = crossingOf (series, section, percent, level);
 
         if (! t)
             continue;
@@ -65,7 +103,7 @@ bool paintResponseSeries (juce::Graphics& g, const PlotMapping& mapping, juce::R
             drawRule (g, { x, grid.getY(), x, grid.getBottom() }, series.colour.withAlpha (0.48f), 1.2f);
         }
 
-        rows.push_back ({ seriesWord (series, percent), formatMilliseconds (*t), series.colour });
+        rows.push_back ({ seriesWord (series, percent) + "%", formatMilliseconds (*t), series.colour });
     }
 
     if (const auto delta = readFloat (series.object, "delta_db"); std::isfinite (delta))
@@ -184,7 +222,7 @@ void paintAttackReleaseChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rect
         const ScopedPlotClip clip (g, grid);
 
         for (const auto& s : series)
-            if (s.usable && paintResponseSeries (g, mapping, grid, s, rows))
+            if (s.usable && paintResponseSeries (g, mapping, grid, s, section, rows))
                 keys.push_back ({ s.name, s.colour });
     }
 

@@ -8,6 +8,9 @@
 #include "drawing/InterfacePalette.h"
 #include "report/TraceCatalogue.h"
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 constexpr ChartRange frequencyAxis { 20.0f, 20000.0f, 0.0f, 1.0f }; // the x range a frequency chart shows without data
@@ -25,11 +28,13 @@ void paintLevelDependencyChart (ChartCanvas& canvas, juce::Graphics& g, juce::Re
     if (! bands.isObject())
         return;
 
-    const auto low = readFloat (bands, "low_mean_abs_db");
-    const auto mid = readFloat (bands, "mid_mean_abs_db");
-    const auto high = readFloat (bands, "high_mean_abs_db");
-    const auto upper = high > mid ? high : mid;
-    const auto result = upper > low ? upper : low;
+    // Each band's largest movement: the curve's extremes, which the page's sentence quotes too
+    // (a narrow dip hardly moves a band's mean).
+    const auto low = readFloat (bands, "low_peak_abs_db");
+    const auto mid = readFloat (bands, "mid_peak_abs_db");
+    const auto high = readFloat (bands, "high_peak_abs_db");
+    const auto anyMeasured = std::isfinite (low) || std::isfinite (mid) || std::isfinite (high);
+    const auto result = anyMeasured ? findMaxFinite ({ low, mid, high }) : std::numeric_limits<float>::quiet_NaN();
 
     paintLegendBox (g,
         reportPlotArea (area),

@@ -1,8 +1,8 @@
 #include "dashboard/ChartRanges.h"
 
+#include "dashboard/ChartValueFormat.h"
 #include "dashboard/ReportReaders.h"
 #include "drawing/InterfacePalette.h"
-#include "numbers/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -199,7 +199,7 @@ std::optional<ThresholdMarker> thresholdMarker (float thresholdDb, const PlotMap
     const auto x = mapping.x (thresholdDb);
     return ThresholdMarker { (float) std::lround (x),
         { placeLabelBox (x + 4.0f, grid.getX(), grid.getRight(), 112.0f), grid.getY() + 4.0f, 112.0f, 13.0f },
-        "threshold " + formatFixed (thresholdDb, 1) + " dBFS" };
+        "threshold " + formatDbAdaptive (thresholdDb) + "FS" };
 }
 
 ChartRange clickPeakRange (const std::vector<float>& levels, const std::vector<float>& change, const std::vector<float>& added, size_t n)
@@ -535,11 +535,4 @@ std::optional<BurstFallback> burstFallbackCurve (const juce::var& section, bool 
     range.y0 = lo - pad;
     range.y1 = range.y0 >= hi + pad ? range.y0 + 1.0f : hi + pad;
     return fallback;
-}
-
-int decimalsByMagnitude (float value)
-{
-    const auto magnitude = std::abs (value);
-    return magnitude < 0.01f ? 4 : magnitude < 0.1f ? 3
-                                                    : 1;
 }

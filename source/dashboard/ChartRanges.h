@@ -170,6 +170,3 @@ struct BurstFallback
 
 /** The fallback's points and range; none under 2 points. The release-only chart puts 0 ms at the burst's end and drops points before -80 ms. */
 std::optional<BurstFallback> burstFallbackCurve (const juce::var& section, bool releaseOnly);
-
-/** The decimals of a figure in the value boxes: 4 under 0.01, 3 under 0.1, else 1. */
-int decimalsByMagnitude (float value);

@@ -13,6 +13,18 @@
 #include "drawing/InterfacePalette.h"
 #include "drawing/StyledFont.h"
 
+namespace
+{
+/** The series row of a chart the saved trace alone is drawn on: its several series' names, if it drew them. */
+std::vector<LegendEntry> savedSeriesLegend (int chartNumber, const SavedTraceKey& key)
+{
+    if (! key.shown || getSavedOverlaySeries (chartNumber).size() <= 1)
+        return {};
+
+    return getPageLegendEntries (chartNumber);
+}
+} // namespace
+
 void TraceReportDashboard::paintReportPageChart (juce::Graphics& g, juce::Rectangle<float> area, const ReportPage& page)
 {
     if (! zoomChartKnown || page.chartNumber != zoomChartNumber)
@@ -45,8 +57,7 @@ void TraceReportDashboard::paintReportPageChart (juce::Graphics& g, juce::Rectan
         {
             auto key = paintSavedOverlay (g, area, page, false);
             key.currentShown = false;
-            const auto series = getSavedOverlaySeries (page.chartNumber).size() > 1 ? getPageLegendEntries (page.chartNumber) : std::vector<LegendEntry>();
-            paintLegendArea (g, frame, series, key);
+            paintLegendArea (g, frame, savedSeriesLegend (page.chartNumber, key), key);
             return;
         }
 
@@ -76,7 +87,8 @@ void TraceReportDashboard::paintReportPageChart (juce::Graphics& g, juce::Rectan
     if (! key.currentShown && interaction.view.valid)
         paintCurrentHiddenBadge (g);
 
-    paintLegendArea (g, frame, series, key);
+    // The legend names only what is drawn: none of a hidden current trace's series.
+    paintLegendArea (g, frame, key.currentShown ? series : savedSeriesLegend (page.chartNumber, key), key);
 }
 
 std::vector<LegendEntry> TraceReportDashboard::paintDispatchedChart (juce::Graphics& g, juce::Rectangle<float> area, const ReportPage& page)

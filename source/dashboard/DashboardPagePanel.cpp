@@ -145,7 +145,8 @@ void TraceReportDashboard::paintChapterSummaryChart (juce::Graphics& g, juce::Re
 
         g.setColour (textSecondary);
         g.setFont (makeStyledFont (compact ? 8.8f : 9.5f, "Medium"));
-        drawText (g, summaryTileStimulusLine (page, buildPageTrendText (page)), parts.stimulus, juce::Justification::centredLeft, true);
+        // The chapters of the current trace, whatever a chart page would draw.
+        drawText (g, summaryTileStimulusLine (page, buildPageTrendText (page, false)), parts.stimulus, juce::Justification::centredLeft, true);
     }
 }
 

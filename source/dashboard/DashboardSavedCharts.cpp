@@ -77,8 +77,14 @@ SavedTraceKey TraceReportDashboard::paintSavedOverlay (juce::Graphics& g, juce::
 
     const auto& report = getSavedReport (*entry);
 
+    if (! report.isObject())
+        return key;
+
+    // Said in the key row when nothing of the saved trace lands on this chart.
+    key.notDrawnNote = "Saved \"" + entry->label + "\" is not drawn on this chart.";
+
     // A curve has no meaning on bars by category.
-    if (! report.isObject() || (overLiveChart && interaction.view.categoryBars))
+    if (overLiveChart && interaction.view.categoryBars)
         return key;
 
     const auto overlay = getSavedOverlaySeries (page.chartNumber);

@@ -103,7 +103,8 @@ std::vector<LegendValueRow> pumpingRows (const juce::var& section)
     if (std::isfinite (steady))
         rows.push_back ({ "Steady GR", formatDbAdaptive (steady), textSecondary });
 
-    if (readBool (section, "pumping_measurement_is_reliable"))
+    // A section without a reliability flag (the Limiter's low-level recovery) stands by its depth.
+    if (readBool (section, "pumping_measurement_is_reliable") || ! holdsKey (section, "pumping_measurement_is_reliable"))
         rows.push_back ({ "Result", describeBandMovement (depth), getBandMovementColour (depth) });
     else
         rows.push_back ({ "Result", "limited", accentAmber });

@@ -3,11 +3,11 @@
 #include "dashboard/ChartLabels.h"
 #include "dashboard/ChartRanges.h"
 #include "dashboard/ChartStrokes.h"
+#include "dashboard/ChartValueFormat.h"
 #include "dashboard/DashboardLayout.h"
 #include "dashboard/ReportReaders.h"
 #include "drawing/InterfacePalette.h"
 #include "drawing/StyledFont.h"
-#include "numbers/NumberText.h"
 
 #include <cmath>
 
@@ -29,7 +29,7 @@ void paintAddedEndLabel (juce::Graphics& g, juce::Point<float> end, float addedD
     const auto x = placeLabelBox (end.x - 104.0f, grid.getX(), grid.getRight(), 104.0f);
     const auto y = placeLabelBox (end.y - 7.0f, grid.getY(), grid.getBottom(), 14.0f);
     paintChip (g, { x - 2.0f, y - 1.0f, 108.0f, 16.0f }, 3.0f, panelFill.withAlpha (0.78f));
-    drawChartText (g, "added " + formatFixed (addedDb, 2) + " dB", { x, y, 104.0f, 14.0f }, makeStyledFont (9.5f, "Medium"), textSecondary, juce::Justification::centredRight);
+    drawChartText (g, "added " + formatDbAdaptive (addedDb), { x, y, 104.0f, 14.0f }, makeStyledFont (9.5f, "Medium"), textSecondary, juce::Justification::centredRight);
 }
 } // namespace
 

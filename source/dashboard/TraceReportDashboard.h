@@ -112,7 +112,8 @@ private:
     void showPage (int index);
     void resetZoom();
     juce::String getPageReadText (const ReportPage& page) const;
-    juce::String buildPageTrendText (const ReportPage& page) const;
+    /** The page's sentence; `asDrawn` reads the trace the chart draws (the saved one while "Current" is off), else the current one. */
+    juce::String buildPageTrendText (const ReportPage& page, bool asDrawn = true) const;
 
     // Header, page panel and cards
     void paintDashboardHeader (juce::Graphics&, juce::Rectangle<float> area);

@@ -34,12 +34,23 @@ struct TraceCapture
 */
 TraceCapture copyTraceCapture (const CaptureHistories& histories, juce::int64 maxSamples = std::numeric_limits<juce::int64>::max());
 
+/** Above this (+60 dBFS, a thousand times full scale) no output is a level a working target puts out. */
+constexpr float maxSaneOutputLevel = 1000.0f;
+constexpr int maxSaneOutputDbfs = 60;
+
+/** The samples of the measured copies that silenceUnusableSamples set to 0. */
+struct UnusableOutput
+{
+    juce::int64 nonFinite = 0; // NaN or infinity
+    juce::int64 overLimit = 0; // finite, but beyond maxSaneOutputLevel either way
+};
+
 /**
-    Sets every sample of the measured copies that is not a finite number (NaN, infinity) to 0
-    and returns how many there were, so that no level reads as a number that is not one;
-    the report then says the target put them out.
+    Sets every sample of the measured copies that is not a finite number (NaN, infinity) or
+    lies beyond maxSaneOutputLevel to 0 and counts them, so that no level reads as a number
+    that is not one, or as the target's work; the report then says the target put them out.
 */
-juce::int64 silenceNonFiniteSamples (TraceCapture& capture) noexcept;
+UnusableOutput silenceUnusableSamples (TraceCapture& capture) noexcept;
 
 /**
     What the evaluation of a trace reads of the processor, taken while the processor is

@@ -236,7 +236,7 @@ TEST (ChartRanges, StaticCurveRangeAndThresholdMarker)
         EXPECT_EQ (marker->lineX, std::round (mapping.x (m.threshold)));
     }
 
-    EXPECT_EQ (thresholdMarker (-20.0f, mapping, grid)->label, "threshold -20.0 dBFS");
+    EXPECT_EQ (thresholdMarker (-20.0f, mapping, grid)->label, "threshold -20 dBFS");
 }
 
 TEST (ChartRanges, ClickChartYRangeHoldsZeroAndTheWholeChangeCurve)

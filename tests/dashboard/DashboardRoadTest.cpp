@@ -160,6 +160,39 @@ std::vector<std::string> textProblems (const TextRecordingContext& context)
     return problems;
 }
 
+/** Zeros are numbers too: one written with more decimals than about three digits carry ("0.000000000 ms", "0.0000 dB"). */
+std::vector<std::string> zeroProblems (const TextRecordingContext& context)
+{
+    static const std::regex zero ("(^|[^0-9A-Za-z.])-?0\\.(0+)(?![0-9.])");
+    std::vector<std::string> problems;
+
+    for (const auto& drawn : context.texts())
+    {
+        const auto text = drawn.text.toStdString();
+
+        for (std::sregex_iterator it (text.begin(), text.end(), zero), end; it != end; ++it)
+            if ((*it)[2].length() > 3)
+                problems.push_back ("\"" + text + "\" writes zero with " + std::to_string ((*it)[2].length()) + " decimals");
+    }
+
+    return problems;
+}
+
+/** A sentence says in words what was not measured: neither the page's sentence nor any drawn sentence holds "--". */
+std::vector<std::string> sentenceProblems (const juce::String& caption, const TextRecordingContext& context)
+{
+    std::vector<std::string> problems;
+
+    if (caption.contains ("--"))
+        problems.push_back ("the page's sentence holds \"--\": " + caption.toStdString());
+
+    for (const auto& drawn : context.texts())
+        if (drawn.text.contains ("--") && juce::StringArray::fromTokens (drawn.text, " ", "").size() >= 3)
+            problems.push_back ("\"" + drawn.text.toStdString() + "\" holds \"--\"");
+
+    return problems;
+}
+
 /** Where the road test's pictures go: build output beside the test program, never in git. */
 juce::File roadPictureFolder()
 {
@@ -211,7 +244,7 @@ TEST (DashboardRoad, CompTraceOfTheFixtureCompressorThroughEditorTicks)
     ASSERT_TRUE (snapshot.traceRunning);
     ASSERT_LT (snapshot.traceProgress, 0.999f);
     EXPECT_EQ (dashboard.getPageStatusLine(),
-        "1 / 8  |  Chapter-level interpretation  |  " + formatDuration (snapshot.traceElapsedSeconds) + " / 3.39 min  " + formatPercent (snapshot.traceProgress) + "%");
+        "Summary  |  Chapter-level interpretation  |  " + formatDuration (snapshot.traceElapsedSeconds) + " / 3.39 min  " + formatPercent (snapshot.traceProgress) + "%");
 
     {
         const auto image = dashboard.createComponentSnapshot (dashboard.getLocalBounds(), false);
@@ -374,6 +407,12 @@ TEST (DashboardRoad, EveryPageOfEveryTraceTypeReadsCleanlyAtTwoSizesAndThreeStat
                     const auto name = juce::String (kind.name) + "-" + juce::String (width) + "x" + juce::String (height) + "-" + state + "-p" + juce::String (page) + "-c" + juce::String (chart);
 
                     for (const auto& problem : textProblems (context))
+                        ADD_FAILURE() << name << ": " << problem;
+
+                    for (const auto& problem : zeroProblems (context))
+                        ADD_FAILURE() << name << ": " << problem;
+
+                    for (const auto& problem : sentenceProblems (dashboard.getPageCaptionText (dashboard.getCurrentPage()), context))
                         ADD_FAILURE() << name << ": " << problem;
 
                     EXPECT_FALSE (context.glyphs.empty()) << name;

@@ -554,7 +554,7 @@ TEST (SavedTraces, AnUnreadableLibraryFileIsToldInTheSavedDataArea)
     ASSERT_TRUE (bench.store.getFile().replaceWithText ("<BRIVOLAN_DIAGNOSTIC_LIBRARY version=\"12\"><ENTRY key=\"cut"));
     bench.take (completedTrace (traceFocusComp, reportOfKind (traceFocusComp)));
 
-    const auto* notice = editor_test::findChildShowing (*bench.dashboard, "The library file was unreadable; it is kept as diagnostic-library.unreadable.xml.");
+    const auto* notice = editor_test::findChildShowing (*bench.dashboard, "The library file was unreadable and is kept as diagnostic-library.unreadable.xml: it is not a complete library document.");
     ASSERT_NE (notice, nullptr);
     EXPECT_TRUE (notice->isVisible());
     EXPECT_TRUE (bench.folder.getChildFile ("diagnostic-library.unreadable.xml").existsAsFile());

@@ -435,7 +435,7 @@ TEST_F (LibraryViewTest, AnUnreadableLibraryFileIsToldBelowThePanels)
     saveDiagnosticLibrary();
     diagnosticLibrary().flush();
     EXPECT_TRUE (getDiagnosticLibraryFile().getSiblingFile ("diagnostic-library.unreadable.xml").existsAsFile());
-    EXPECT_EQ (diagnosticLibrary().getNotice(), "The library file was unreadable; it is kept as diagnostic-library.unreadable.xml.");
+    EXPECT_EQ (diagnosticLibrary().getNotice(), "The library file was unreadable and is kept as diagnostic-library.unreadable.xml: it is not a complete library document.");
 
     ViewWithTarget v;
     v.view.resized();

@@ -169,7 +169,7 @@ TEST (EqTraceEvaluation, UnityTargetReadsFlatWithoutLatencyOrResidual)
     levelWithSummary.addArray ({ "band_summary", "note" });
     EXPECT_EQ (keysOf (tests["level_dependency"]), levelWithSummary);
     EXPECT_EQ (keysOf (json["raw_analysis"]),
-        juce::StringArray ({ "time_based_capture", "dynamic_band_summary", "latency_ms", "sample_rate_hz", "has_reference", "parameter_probe_summary", "non_finite_output", "non_finite_output_samples" }));
+        juce::StringArray ({ "time_based_capture", "dynamic_band_summary", "latency_ms", "sample_rate_hz", "has_reference", "parameter_probe_summary", "non_finite_output", "non_finite_output_samples", "output_over_limit", "output_over_limit_samples", "output_limit_dbfs" }));
     EXPECT_EQ (keysOf (json["raw_analysis"]["dynamic_band_summary"]), bandKeys);
 
     const auto impulse = tests["impulse"];
