@@ -179,8 +179,8 @@ void DiagnosticLibraryComponent::paintProfileWheel (juce::Graphics& g, juce::Rec
     // A narrow panel leaves out what the list and the state panel say already.
     g.setColour (textSecondary);
     const auto read = profile != displayProfileNone ? "Specialized read: " + profileShortName (profile) : juce::String ("Specialized read pending");
-    const auto& label = focused->label;
-    paintFittingLine (g, { label + bullet + "Shared primary view" + bullet + focused->contextLabel + bullet + read, label + bullet + focused->contextLabel + bullet + read, label + bullet + read, label, focused->stateLabel }, makeStyledFont (10.5f, "SemiBold"), { c.left, c.restTop, c.width, headerHeight - captionHeight });
+    const auto& stateName = focused->label;
+    paintFittingLine (g, { stateName + bullet + "Shared primary view" + bullet + focused->contextLabel + bullet + read, stateName + bullet + focused->contextLabel + bullet + read, stateName + bullet + read, stateName, focused->stateLabel }, makeStyledFont (10.5f, "SemiBold"), { c.left, c.restTop, c.width, headerHeight - captionHeight });
     paintFittingLine (g, { "Fixed shared axes across plugins   |   Character only here: CPU and latency are scored separately below", "Fixed shared axes across plugins" }, makeStyledFont (9.5f, "Medium"), { c.left, c.restTop + headerHeight - captionHeight, c.width, captionHeight });
 
     const auto wheelWidth = juce::jmax (c.width - 20.0f, 0.0f);
