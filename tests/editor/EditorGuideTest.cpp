@@ -42,6 +42,7 @@ TEST (EditorGuideOnScreen, AHighlightThatMovesOrGoesLeavesNothingBehind)
     processor.targets().installTarget (std::move (fake), description);
 
     auto editor = openEditor (processor);
+    editor->stopTimer(); // the test ticks, so that the pulse moves only between a tick and the pictures after it
     // Low on the screen, clear of the corners other tests' windows use; the controls window opens below the toolbar.
     editor->setTopLeftPosition (20, 480);
     editor->addToDesktop (0);
