@@ -128,7 +128,7 @@ int decimalsForMagnitude (double x) noexcept
 /** A control the user sets, as opposed to a meter or a display that the plug-in moves itself. */
 bool countsAsControl (const juce::AudioProcessorParameter& parameter)
 {
-    if (isReadingOnly (parameter) || parameter.isMetaParameter())
+    if (! parameter.isAutomatable() || parameter.isMetaParameter() || isMeterCategory (parameter.getCategory()))
         return false;
 
     return ! containsAny (parameter.getName (96).toLowerCase(),
@@ -344,7 +344,8 @@ bool isMeterCategory (juce::AudioProcessorParameter::Category category) noexcept
 
 bool isReadingOnly (const juce::AudioProcessorParameter& parameter)
 {
-    return ! parameter.isAutomatable() || isMeterCategory (parameter.getCategory());
+    const auto category = parameter.getCategory();
+    return ! parameter.isAutomatable() || isMeterCategory (category) || category == juce::AudioProcessorParameter::expanderGateGainReductionMeter;
 }
 
 juce::uint64 fingerprintHostedParameters (const juce::AudioProcessor& instance)

@@ -43,12 +43,13 @@ juce::String tidyDisplayNumbers (const juce::String& text);
 */
 juce::String formatTrimmedNumber (double x, int decimals);
 
-/** A meter's category: the plug-in moves such a parameter itself. */
+/** The meter categories a parameter fingerprint and the control mapping pass over (the expander/gate gain-reduction meter is not one of them). */
 bool isMeterCategory (juce::AudioProcessorParameter::Category category) noexcept;
 
 /**
-    A value the plug-in reports rather than a control: a meter, or a parameter it does not let
-    its host automate. VST3 hosting here exposes a read-only parameter only as not automatable.
+    A value the plug-in reports rather than a control: a meter of any kind, or a parameter it
+    does not let its host automate. VST3 hosting here exposes a read-only parameter only as not
+    automatable.
 */
 bool isReadingOnly (const juce::AudioProcessorParameter& parameter);
 

@@ -60,7 +60,7 @@ bool isEligible (const juce::AudioProcessorParameter& parameter, const juce::Str
 {
     static const juce::StringArray excluded { "meter", "analysis", "analyzer", "display", "scope", "trace", "bypass", "preset", "random", "learn", "oversampling", "oversample", "quality", "lookahead", "latency", "mode", "style", "type", "sync", "link", "sidechain", "compare", "solo", "mute" };
 
-    return ! isReadingOnly (parameter) && ! parameter.isMetaParameter() && name.trim().isNotEmpty()
+    return parameter.isAutomatable() && ! parameter.isMetaParameter() && name.trim().isNotEmpty() && ! isMeterCategory (parameter.getCategory())
            && parameter.getNumSteps() >= 17 && ! containsAnyKeyword (name, excluded);
 }
 
