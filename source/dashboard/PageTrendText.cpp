@@ -611,12 +611,29 @@ juce::String decayCurveSentence (const Context& context)
     if (! isFinite (decay))
         return "Measured: integrated decay did not provide a stable RT-like estimate.";
 
-    return "Measured: integrated decay gives an RT-like estimate around " + formatMilliseconds (decay) + ".";
+    // The figure is the impulse envelope's fit; the integrated curve shows the same decay's shape.
+    return "Measured: RT-like decay of the impulse envelope is about " + formatMilliseconds (decay) + "; the integrated decay shows its shape.";
 }
 
-juce::String tailSpectrumSentence (const Context&)
+juce::String tailSpectrumSentence (const Context& context)
 {
-    return "Measured: tail spectrum is split into early, mid, and late windows; compare the relative slopes rather than absolute level.";
+    const auto impulse = sectionOf (context, "impulse");
+    juce::StringArray silent;
+
+    // A window the report holds as null held only silence: it has no spectrum to compare.
+    for (const auto* window : { "early", "mid", "late" })
+        if (const auto key = juce::String (window) + "_relative_db"; holdsKey (impulse, key) && impulse[juce::Identifier (key)].isVoid())
+            silent.add (window);
+
+    const juce::String sentence = "Measured: tail spectrum is split into early, mid, and late windows; compare the relative slopes rather than absolute level";
+
+    if (silent.isEmpty())
+        return sentence + ".";
+
+    const auto last = silent[silent.size() - 1];
+    silent.remove (silent.size() - 1);
+    const auto windows = silent.isEmpty() ? last + " window" : silent.joinIntoString (", ") + " and " + last + " windows";
+    return sentence + "; the " + windows + " held only silence, so " + (silent.isEmpty() ? "its spectrum was" : "their spectra were") + " not measured.";
 }
 
 juce::String noiseBurstTailSentence (const Context& context)

@@ -108,7 +108,46 @@ void strokeSeriesPath (juce::Graphics& g, const juce::Path& path, juce::Colour c
         return;
     }
 
-    juce::Path dashes;
-    stroke.createDashedStroke (dashes, path, style.dashLengths.data(), (int) style.dashLengths.size());
+    // Each sub-path dashed on its own: the framework's dashing would bridge the gap between two
+    // open sub-paths (a break in the data) with a dash.
+    juce::Path dashes, part;
+
+    const auto dashPart = [&]
+    {
+        if (part.isEmpty())
+            return;
+
+        juce::Path partDashes;
+        stroke.createDashedStroke (partDashes, part, style.dashLengths.data(), (int) style.dashLengths.size());
+        dashes.addPath (partDashes);
+        part.clear();
+    };
+
+    for (juce::Path::Iterator it (path); it.next();)
+    {
+        switch (it.elementType)
+        {
+            case juce::Path::Iterator::startNewSubPath:
+                dashPart();
+                part.startNewSubPath (it.x1, it.y1);
+                break;
+            case juce::Path::Iterator::lineTo:
+                part.lineTo (it.x1, it.y1);
+                break;
+            case juce::Path::Iterator::quadraticTo:
+                part.quadraticTo (it.x1, it.y1, it.x2, it.y2);
+                break;
+            case juce::Path::Iterator::cubicTo:
+                part.cubicTo (it.x1, it.y1, it.x2, it.y2, it.x3, it.y3);
+                break;
+            case juce::Path::Iterator::closePath:
+                part.closeSubPath();
+                break;
+            default:
+                break;
+        }
+    }
+
+    dashPart();
     g.fillPath (dashes);
 }

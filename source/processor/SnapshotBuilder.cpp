@@ -597,6 +597,7 @@ void SnapshotPublisher::evaluateTraceReport (const TraceReportSnapshot& record)
     inputs.capture = copyTraceCapture (p.liveAnalysis.getHistories(), captureCompleteness (record.traceFocus).requiredCapture);
     inputs.sampleRate = p.sampleRate;
     inputs.pluginName = p.hostedTargets.target().getName();
+    inputs.magnitudeSmoothing = p.parameterCache.choice (ParameterIndex::magnitudeSmoothing);
 
     if (auto* pluginA = p.hostedTargets.target().get())
     {

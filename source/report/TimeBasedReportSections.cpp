@@ -126,14 +126,16 @@ juce::Array<juce::var> makeCapturedParameters (const std::vector<CapturedParamet
     return captured;
 }
 
-void evaluateMeasuredTests (TraceReport& report, const TraceReportSnapshot& snapshot, const TraceCapture& capture, double rate)
+void evaluateMeasuredTests (TraceReport& report, const TraceReportSnapshot& snapshot, const TraceEvaluationInputs& inputs, double rate)
 {
+    const auto& capture = inputs.capture;
+
     switch (traceEvaluationFor (report.focus))
     {
         case traceEvaluationReverb: return buildReverbTraceSections (report, snapshot, capture, rate);
         case traceEvaluationLimiter: return buildLimiterTraceSections (report, snapshot, capture, rate);
         case traceEvaluationSaturation: return buildSaturationTraceSections (report, snapshot, capture, rate);
-        case traceEvaluationEq: return buildEqTraceSections (report, snapshot, capture, rate);
+        case traceEvaluationEq: return buildEqTraceSections (report, snapshot, capture, rate, inputs.magnitudeSmoothing);
         case traceEvaluationComp: return buildCompTraceSections (report, snapshot, capture, rate);
     }
 }
@@ -185,7 +187,7 @@ TraceReport& buildTimeBasedReportSections (TraceEvaluationInputs inputs, TraceRe
     const auto unusable = silenceUnusableSamples (capture);
     const auto latency = traceLatencyOf (report.focus, capture, rate, snapshot.traceProgress);
     alignCaptureToLatency (capture, latency.samples);
-    evaluateMeasuredTests (report, snapshot, capture, rate);
+    evaluateMeasuredTests (report, snapshot, inputs, rate);
 
     report.rawAnalysis->setProperty ("latency_ms", latency.ms);
     report.rawAnalysis->setProperty ("sample_rate_hz", snapshot.sampleRateHz);

@@ -62,4 +62,5 @@ struct TraceEvaluationInputs
     double sampleRate = 44100.0; // the processor's rate; the evaluation uses at least 1 Hz
     juce::String pluginName; // plug-in A's stored name (may be empty)
     std::vector<CapturedParameter> capturedParameters; // at most 64; empty without a plug-in A instance
+    int magnitudeSmoothing = 0; // the magnitude_smoothing choice: 0 Off, 1 "1/24 Oct", 2 "1/12 Oct", 3 "1/6 Oct"
 };

@@ -152,7 +152,7 @@ const SentenceCase sentenceCases[] {
     { traceFocusReverb, 27, R"({ "impulse": { "rt60_estimated_from_rt30_ms": 1187.5, "rt60_estimated_from_rt20_ms": 1300, "pre_delay_like_ms": 8.26 } })", "Measured: RT-like decay is about 1188 ms; pre-delay-like response 8.26 ms." },
     { traceFocusReverb, 27, R"({ "impulse": { "rt60_estimated_from_rt30_ms": null, "rt60_estimated_from_rt20_ms": 1150, "pre_delay_like_ms": 0.0 } })", "Measured: RT-like decay is about 1150 ms; pre-delay-like response 0 ms." }, // 0.0 is a value
     { traceFocusReverb, 27, "{}", "Measured: RT-like decay was not stable enough to quote." },
-    { traceFocusReverb, 28, R"({ "impulse": { "rt60_estimated_from_rt20_ms": 1150 } })", "Measured: integrated decay gives an RT-like estimate around 1150 ms." },
+    { traceFocusReverb, 28, R"({ "impulse": { "rt60_estimated_from_rt20_ms": 1150 } })", "Measured: RT-like decay of the impulse envelope is about 1150 ms; the integrated decay shows its shape." },
     { traceFocusReverb, 28, "{}", "Measured: integrated decay did not provide a stable RT-like estimate." },
     { traceFocusReverb, 29, "{}", "Measured: tail spectrum is split into early, mid, and late windows; compare the relative slopes rather than absolute level." },
     { traceFocusReverb, 30, R"({ "short_noise_burst": { "decay_20db_ms": 400, "decay_40db_ms": 800, "tail_rms_dbfs": -48.2 } })", "Measured: noise-burst tail reaches -20 dB in 400 ms; -40 dB in 800 ms; tail RMS -48.2 dB." },

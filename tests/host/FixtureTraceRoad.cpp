@@ -79,32 +79,53 @@ void expectMagnitudeWithin (const TraceReportSnapshot& snapshot, float db, float
     }
 }
 
-TracedReport traceFixture (const std::vector<std::pair<juce::String, juce::String>>& settings, int traceFocus, test_utils::FixtureBuild build, bool sideChainOn)
+TracedReport traceFixture (const std::vector<std::pair<juce::String, juce::String>>& settings, int traceFocus, test_utils::FixtureBuild build, bool sideChainOn, int audioBlocksPerTick)
 {
     TracedReport result;
     lastTraceReportFile().deleteFile();
 
+    constexpr int blockSize = 512;
     BrivolanAudioProcessor processor;
-    processor.prepareToPlay (48000.0, 512);
-    processor.probeSource().setNoiseSeedForTesting (7);
+    processor.prepareToPlay (48000.0, blockSize);
 
     if (! loadFixtureAsTarget (processor, settings, build, sideChainOn))
         return result;
 
     processor.setChoiceParameterIndex ("trace_focus", traceFocus);
+    setRawParameter (processor, "output_mode", 1.0f); // "Generator", as "Analyze" sets it: the callback plays the program through A
     processor.fullTrace().start();
     EXPECT_TRUE (processor.fullTrace().isRunning());
 
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
     for (int tick = 0; tick < 2000 && ! processor.fullTrace().isComplete(); ++tick)
+    {
+        for (int block = 0; block < audioBlocksPerTick; ++block)
+        {
+            buffer.clear();
+            processor.processBlock (buffer, midi);
+        }
+
         processor.runOfflineTick();
+    }
 
     EXPECT_TRUE (processor.fullTrace().isComplete());
+
+    // The host goes on calling back until the editor's next tick.
+    for (int block = 0; block < audioBlocksPerTick; ++block)
+    {
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+    }
+
     processor.runOfflineTick(); // the editor's next tick publishes what completion left to do
 
     auto snapshot = std::make_shared<TraceReportSnapshot>(); // the record is large
     processor.publishing().copyOut (*snapshot);
     result.published = snapshot->reportJson;
-    result.written = juce::JSON::parse (lastTraceReportFile().loadFileAsString());
+    result.writtenText = lastTraceReportFile().loadFileAsString();
+    result.written = juce::JSON::parse (result.writtenText);
     result.snapshot = std::move (snapshot);
     return result;
 }

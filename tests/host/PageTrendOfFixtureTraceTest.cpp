@@ -67,10 +67,11 @@ TEST (PageTrendOfFixtureTrace, ReverbPagesQuoteTheirReport)
 
     const auto rt = floatOf (measured["impulse"]["rt60_estimated_from_rt30_ms"]);
     const auto preDelay = floatOf (measured["impulse"]["pre_delay_like_ms"]);
-    EXPECT_EQ (lines.at (27), "Measured: RT-like decay is about " + formatMilliseconds (rt) + "; pre-delay-like response " + formatMilliseconds (preDelay) + ".");
+    EXPECT_EQ (preDelay, 0.0f); // the comb answers the impulse at once
+    EXPECT_EQ (lines.at (27), "Measured: RT-like decay is about " + formatMilliseconds (rt) + "; pre-delay-like response 0 ms.");
     EXPECT_NEAR (numberAfter (lines.at (27), "decay is about "), rt, rt * 1.0e-5f);
     EXPECT_NEAR (numberAfter (lines.at (27), "decay is about "), 1200.0f, 24.0f);
-    EXPECT_EQ (lines.at (28), "Measured: integrated decay gives an RT-like estimate around " + formatMilliseconds (rt) + ".");
+    EXPECT_EQ (lines.at (28), "Measured: RT-like decay of the impulse envelope is about " + formatMilliseconds (rt) + "; the integrated decay shows its shape.");
 
     EXPECT_NEAR (numberAfter (lines.at (30), "reaches -20 dB in "), 400.0f, 15.0f) << lines.at (30);
     EXPECT_NEAR (numberAfter (lines.at (30), "; -40 dB in "), 800.0f, 20.0f) << lines.at (30);
