@@ -11,7 +11,8 @@ std::vector<CapturedParameter> captureParametersForReport (const juce::AudioProc
 
     for (const auto* parameter : instance.getParameters())
     {
-        if (parameter == nullptr || parameter->isMetaParameter())
+        // A reading (a meter) is no setting, and its value at the end of a trace would make two runs' reports differ.
+        if (parameter == nullptr || parameter->isMetaParameter() || isReadingOnly (*parameter))
             continue;
 
         CapturedParameter entry;

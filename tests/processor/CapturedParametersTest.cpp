@@ -30,22 +30,24 @@ std::vector<FakeParameterSpec> seventyParameters()
     specs[3].display = [] (float)
     { return juce::String::repeatedString ("t", 80); };
     specs[4].label = " ms ";
+    specs[5].isAutomatable = false; // readings: no settings, left out
+    specs[6].category = juce::AudioProcessorParameter::outputMeter;
     return specs;
 }
 } // namespace
 
-TEST (CapturedParameters, SkipsMetaParametersAndStopsAtSixtyFour)
+TEST (CapturedParameters, SkipsMetaParametersAndReadingsAndStopsAtSixtyFour)
 {
     FakePluginInstance instance ("Fixture Target", "Fixture Works", seventyParameters());
     const auto captured = captureParametersForReport (instance);
 
     ASSERT_EQ (captured.size(), 64u);
 
-    // In list order without the two meta parameters: 0, 2..9, 11..65.
+    // In list order without the two meta parameters and the two readings: 0, 2..4, 7..9, 11..67.
     juce::StringArray expectedNames;
 
-    for (int i = 0; i <= 65; ++i)
-        if (i != 1 && i != 10)
+    for (int i = 0; i <= 67; ++i)
+        if (i != 1 && i != 10 && i != 5 && i != 6)
             expectedNames.add ("Param " + juce::String (i));
 
     for (size_t i = 1; i < captured.size(); ++i)
