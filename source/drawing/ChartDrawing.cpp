@@ -24,6 +24,38 @@ float measureTextWidth (const juce::Font& font, const juce::String& text)
     return layout.getLine (0).getLineBoundsX().getLength();
 }
 
+namespace
+{
+/** Whether drawing `text` in `font` into `width` keeps it whole: the framework cuts by the glyphs' advance. */
+bool fitsUncut (const juce::Font& font, const juce::String& text, float width)
+{
+    return font.getStringWidthFloat (text) <= width - 1.0f; // a box rounded to whole pixels may lose up to one
+}
+} // namespace
+
+juce::Font fontToFit (const juce::String& text, float width, const juce::String& style, float largest, float smallest)
+{
+    auto height = largest;
+    auto font = makeStyledFont (height, style);
+
+    while (height - 0.5f >= smallest && ! fitsUncut (font, text, width))
+    {
+        height -= 0.5f;
+        font = makeStyledFont (height, style);
+    }
+
+    return font;
+}
+
+juce::String firstTextThatFits (const juce::StringArray& variants, const juce::Font& font, float width)
+{
+    for (const auto& text : variants)
+        if (fitsUncut (font, text, width))
+            return text;
+
+    return variants.isEmpty() ? juce::String() : variants[variants.size() - 1];
+}
+
 void paintPanelCard (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title, juce::Colour accent)
 {
     g.setColour (panelShadow);

@@ -119,6 +119,7 @@ juce::Array<juce::var> makeCapturedParameters (const std::vector<CapturedParamet
         object->setProperty ("name", parameter.name);
         object->setProperty ("normalized_value", parameter.normalisedValue);
         object->setProperty ("display_value", parameter.displayValue);
+        object->setProperty ("unit", parameter.unit);
         captured.add (juce::var (object));
     }
 

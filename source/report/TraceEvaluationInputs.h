@@ -13,6 +13,7 @@ struct CapturedParameter
     juce::String name; // at most 96 characters
     float normalisedValue = 0.0f; // as the parameter reports it, not limited to 0..1
     juce::String displayValue; // its text at the value limited to 0..1: at most 64 characters, numbers tidied
+    juce::String unit; // its unit label, trimmed; empty without one
 };
 
 /** The four capture histories, each copied oldest sample first, with the ring's own figures. */

@@ -132,6 +132,9 @@ void expectWholeText (juce::Component& view, const juce::String& where)
 
     for (const auto& [a, b] : test_utils::overlappingGlyphs (glyphs))
         ADD_FAILURE() << where << ": " << test_utils::describeGlyph (a) << " lies on " << test_utils::describeGlyph (b);
+
+    for (const auto& glyph : test_utils::shortenedTexts (glyphs))
+        ADD_FAILURE() << where << ": shortened " << test_utils::describeGlyph (glyph);
 }
 } // namespace
 
@@ -298,6 +301,26 @@ static void expectTheLibraryViewShowsEverySaveWholeAndDifferingSettingsApart()
         expectWholeText (view, where);
         test_utils::writeScreenshot (view.createComponentSnapshot (view.getLocalBounds()), fileName);
     }
+
+    // Real targets' long names and makers show whole too.
+    auto renamed = savedLibrary();
+
+    for (auto& entry : renamed)
+    {
+        entry.target = "Dragonfly Early Reflections";
+        entry.manufacturer = "Michael Willis";
+        entry.label = makeStateLabel (entry.target, entry.stateLabel, 0);
+    }
+
+    test_utils::useLibrary (renamed);
+    DiagnosticLibraryComponent longNames ([]
+        { return juce::String ("Dragonfly Early Reflections"); },
+        []
+        { return juce::String ("Michael Willis"); });
+    longNames.setSize (libraryViewMinimumWidth, libraryViewMinimumHeight);
+    paintOnce (longNames);
+    expectWholeText (longNames, "long names at the minimum size");
+    test_utils::writeScreenshot (longNames.createComponentSnapshot (longNames.getLocalBounds()), "brivolan-library-long-names-minimum.png");
 
     // With the saves of one trace type the newest, the focused one's view places their differing settings apart.
     struct Apart

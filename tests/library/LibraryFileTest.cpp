@@ -228,9 +228,10 @@ TEST_F (LibraryFolderTest, WritesOnlyWhatXml10AllowsAndKeysOfEarlierFilesStillMa
                    "<ENTRY key=\"Acme&#9247;Comp|b\" target=\"Comp\" manufacturer=\"Acme\"/>"
                    "</BRIVOLAN_DIAGNOSTIC_LIBRARY>");
     DiagnosticLibraryStore earlier (file);
-    const auto bothKeys = identity + "|a," + identity + "|b";
+    const auto keyStart = "Acme" + juce::String::charToString (0x1f) + "Comp"; // keys are kept as written
+    const auto bothKeys = keyStart + "|a," + keyStart + "|b";
     ASSERT_EQ (keysOf (earlier.entries()).joinIntoString (","), bothKeys);
-    EXPECT_EQ (earlier.entries()[0].measurementKey, identity + "|a");
+    EXPECT_EQ (earlier.entries()[0].measurementKey, keyStart + "|a");
 
     earlier.entries()[0].label = "renamed";
     ASSERT_TRUE (earlier.save());

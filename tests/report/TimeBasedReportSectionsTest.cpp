@@ -60,7 +60,7 @@ TraceEvaluationInputs unityInputs()
     inputs.capture = unitySineCapture();
     inputs.sampleRate = sampleRate;
     inputs.pluginName = "Fixture Target";
-    inputs.capturedParameters = { { "gain_db", 0.5f, "0 dB" }, { "model", 1.25f, "Gain Delay" } };
+    inputs.capturedParameters = { { "gain_db", 0.5f, "0", "dB" }, { "model", 1.25f, "Gain Delay", "" } };
     return inputs;
 }
 
@@ -148,11 +148,14 @@ TEST (TimeBasedReportSections, UnityCaptureGivesTheWholeReport)
     const auto* parameters = json["captured_parameters"].getArray();
     ASSERT_NE (parameters, nullptr);
     ASSERT_EQ (parameters->size(), 2);
-    EXPECT_EQ (keysOf ((*parameters)[1]), juce::StringArray ({ "index", "name", "normalized_value", "display_value" }));
+    EXPECT_EQ (keysOf ((*parameters)[1]), juce::StringArray ({ "index", "name", "normalized_value", "display_value", "unit" }));
     EXPECT_TRUE ((*parameters)[1]["index"].isInt());
     EXPECT_EQ ((int) (*parameters)[1]["index"], 1);
     EXPECT_EQ ((double) (*parameters)[1]["normalized_value"], 1.25); // as reported, not limited
     EXPECT_EQ ((*parameters)[1]["display_value"].toString(), "Gain Delay");
+    EXPECT_EQ ((*parameters)[1]["unit"].toString(), "");
+    EXPECT_EQ ((*parameters)[0]["display_value"].toString(), "0");
+    EXPECT_EQ ((*parameters)[0]["unit"].toString(), "dB") << "the unit apart from the target's own text";
 
     // The trace type's evaluation filled the tests, and the classification lists its cards' tags.
     EXPECT_EQ (keysOf (json["measured_behavior"])[0], "static_curve");
@@ -325,7 +328,7 @@ TEST (TimeBasedReportSections, CapturedParametersStopAtSixtyFourWithoutGaps)
     inputs.capturedParameters.clear();
 
     for (int i = 0; i < 70; ++i)
-        inputs.capturedParameters.push_back ({ "p" + juce::String (i), (float) i / 70.0f, juce::String (i) });
+        inputs.capturedParameters.push_back ({ "p" + juce::String (i), (float) i / 70.0f, juce::String (i), {} });
 
     const auto json = evaluate (inputs, *completedTrace (traceFocusEq));
     const auto* parameters = json["captured_parameters"].getArray();
