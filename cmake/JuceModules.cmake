@@ -27,7 +27,9 @@ endforeach()
 
 get_target_property (BRIVOLAN_JUCE_MODULES_DIR juce::juce_core INTERFACE_JUCE_MODULE_PATH)
 
+include ("${CMAKE_CURRENT_LIST_DIR}/ApplyJucePatch.cmake")
 include ("${CMAKE_CURRENT_LIST_DIR}/JuceVst3WrapperPatch.cmake")
+include ("${CMAKE_CURRENT_LIST_DIR}/JuceHostingPatch.cmake")
 
 # Every JUCE_* setting lives here; consumers see the same definitions the modules were built with.
 target_compile_definitions (juce_modules

@@ -3,6 +3,8 @@
 # ./build-asan (with --thread: ThreadSanitizer into ./build-tsan) and runs the tests there under a
 # virtual display. It takes far longer than scripts/test.sh and is not part of CI. Any further
 # arguments go to ctest, e.g. scripts/sanitize.sh --thread -R '^(processor|host)\.'
+# The sanitizers' options go into <build folder>/sanitizer-options.sh: source it before running
+# a sanitized program by hand, e.g. build-asan/tools/brivolan_run on a third-party plug-in.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,9 +18,24 @@ if [ "${1:-}" = "--thread" ]; then
 fi
 
 export BRIVOLAN_BUILD_DIR="$build_dir"
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
-export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
-export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
+mkdir -p "$build_dir"
+
+# UndefinedBehaviorSanitizer's vptr check reads the type information of every object a member is
+# called on. A third-party VST3 plug-in is built without it (or with its own copy of the
+# interfaces), so every call JUCE's VST3 hosting makes into such a plug-in's objects reads as a
+# call on an object of the wrong type. The check stays on everywhere else, our own code included.
+ubsan_suppressions="$PWD/$build_dir/ubsan-suppressions.txt"
+cat > "$ubsan_suppressions" <<'SUPPRESSIONS'
+vptr:juce_VST3PluginFormat.cpp
+vptr:juce_VST3Common.h
+SUPPRESSIONS
+
+cat > "$build_dir/sanitizer-options.sh" <<OPTIONS
+export ASAN_OPTIONS="\${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+export UBSAN_OPTIONS="\${UBSAN_OPTIONS:-print_stacktrace=1:suppressions=$ubsan_suppressions}"
+export TSAN_OPTIONS="\${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
+OPTIONS
+source "$build_dir/sanitizer-options.sh"
 
 # The option stays in the build folder's cache; the test script's own build then keeps it.
 scripts/build.sh -DBRIVOLAN_SANITIZERS="$sanitizers"

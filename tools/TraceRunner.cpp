@@ -1,12 +1,19 @@
 #include "TraceRunner.h"
 
+#include "MeasuredFigures.h"
 #include "processor/BrivolanAudioProcessor.h"
 #include "processor/HostedParameterText.h"
 #include "report/TraceFolder.h"
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <iostream>
 #include <limits>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 int traceFocusForKey (const juce::String& key)
 {
@@ -119,6 +126,68 @@ juce::String describeCard (const juce::var& card)
     return "[" + card["severity"].toString() + "] " + card["title"].toString() + ": " + card["detail"].toString();
 }
 /**
+    Ends the process when a running trace's program has not moved on for the stall time: the
+    target is inside one block and holds the trace's render thread there.
+*/
+class StallWatch
+{
+public:
+    StallWatch (const FullTraceRunner& traceToWatch, double stallSecondsToAllow, double sampleRateOfProgram)
+        : trace (traceToWatch)
+        , stallMs (stallSecondsToAllow * 1000.0)
+        , sampleRate (sampleRateOfProgram)
+        , thread ([this]
+              { watch(); })
+    {
+    }
+
+    ~StallWatch()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            stopping = true;
+        }
+
+        wake.notify_all();
+        thread.join();
+    }
+
+private:
+    void watch()
+    {
+        auto position = trace.getPosition();
+        auto movedAtMs = juce::Time::getMillisecondCounterHiRes();
+        std::unique_lock<std::mutex> lock (mutex);
+
+        while (! wake.wait_for (lock, std::chrono::milliseconds (50), [this]
+            { return stopping; }))
+        {
+            const auto now = juce::Time::getMillisecondCounterHiRes();
+
+            if (trace.getPosition() != position || ! trace.isRunning())
+            {
+                position = trace.getPosition();
+                movedAtMs = now;
+            }
+            else if (now - movedAtMs > stallMs)
+            {
+                std::cout << "error: the target has not returned from a block for " << juce::String (stallMs / 1000.0, 1)
+                          << " s, " << juce::String ((double) position / sampleRate, 2) << " s into the trace's program; the trace is stopped"
+                          << std::endl;
+                std::_Exit (traceRunFailed); // the stuck thread can be neither joined nor unwound
+            }
+        }
+    }
+
+    const FullTraceRunner& trace;
+    const double stallMs, sampleRate;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stopping = false;
+    std::thread thread;
+};
+
+/**
     A target announces a changed latency through the host's message loop, which a host runs all
     the while: without it the report would state the latency the target had before its settings
     or its first blocks changed it.
@@ -166,8 +235,12 @@ TraceRunResult runFullTrace (const TraceRunOptions& options)
     const auto startMs = juce::Time::getMillisecondCounterHiRes();
     const auto limitMs = options.timeLimitSeconds * 1000.0;
 
-    while (processor.fullTrace().isRunning() && juce::Time::getMillisecondCounterHiRes() - startMs < limitMs)
-        dispatchPendingMessages();
+    {
+        const StallWatch watch (processor.fullTrace(), options.stallSeconds, options.sampleRate);
+
+        while (processor.fullTrace().isRunning() && juce::Time::getMillisecondCounterHiRes() - startMs < limitMs)
+            dispatchPendingMessages();
+    }
 
     const auto renderedInTime = ! processor.fullTrace().isRunning();
     const auto renderSeconds = (juce::Time::getMillisecondCounterHiRes() - startMs) * 0.001;
@@ -195,6 +268,8 @@ TraceRunResult runFullTrace (const TraceRunOptions& options)
         for (const auto& card : *cards)
             result.lines.add ("  " + describeCard (card));
 
+    // The cards judge; these say what was measured, so a reader sees the figures behind them.
+    result.lines.addArray (measuredFigureLines (focus, snapshot.reportJson));
     return result;
 }
 
@@ -246,9 +321,19 @@ TraceCommand parseTraceArguments (const juce::StringArray& arguments, const juce
             else
                 options.blockSize = value->getIntValue();
         }
+        else if (argument == "--stall")
+        {
+            const auto value = valueAfter (i);
+            const auto seconds = value ? value->getDoubleValue() : 0.0;
+
+            if (! value || ! value->containsOnly ("0123456789.") || ! (seconds >= 0.1 && seconds <= 3600.0))
+                command.error = "--stall needs the seconds a target may stay in one block, 0.1 to 3600" + (value ? ", not " + quoted (*value) : juce::String());
+            else
+                options.stallSeconds = seconds;
+        }
         else if (argument.startsWith ("--"))
         {
-            command.error = "unknown option " + quoted (argument) + " (--set, --rate or --block)";
+            command.error = "unknown option " + quoted (argument) + " (--set, --rate, --block or --stall)";
         }
         else if (positional == 0)
         {

@@ -17,6 +17,32 @@ namespace
 {
 constexpr int lastBin = hopSizes::bins - 1;
 
+/** Whether the first and the last few samples of a frame rise above silence, against its peak. */
+bool holdsSignalAtBothEnds (const float* frame, int size, float peak) noexcept
+{
+    constexpr int edge = 64; // a few percent of a 20 Hz cycle: a sine never sits that long near zero
+    const auto floor = peak * 1.0e-3f;
+    const auto head = juce::FloatVectorOperations::findMinAndMax (frame, edge);
+    const auto tail = juce::FloatVectorOperations::findMinAndMax (frame + size - edge, edge);
+
+    return peak > 0.0f && juce::jmax (-head.getStart(), head.getEnd()) > floor && juce::jmax (-tail.getStart(), tail.getEnd()) > floor;
+}
+
+/**
+    How much of a log sweep's passage a bin held in one frame, from its share of the frame's
+    strongest bin. Within the window's main lobe (two bins either side of that bin) less than half
+    of it is the lobe's leakage rather than the passage: ahead of the slow low passage it would
+    stand for the transfer a bin or so below. Beyond the lobe leakage stays under -31 dB, so what
+    a bin holds there is the passage's own (a fast passage spans many bins in one frame).
+*/
+float passageShare (float share, int bin, int strongestBin) noexcept
+{
+    constexpr int lobeBins = 2;
+    constexpr float lobeShare = 0.5f;
+    const auto withinLobe = std::abs (bin - strongestBin) <= lobeBins;
+    return withinLobe && share < lobeShare ? 0.0f : juce::jmin (1.0f, share);
+}
+
 /** Exponential average: the old value weighted by a, the new by 1 - a. */
 template <typename Value>
 void average (Value& value, Value latest, float a) noexcept
@@ -329,6 +355,7 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
     copyRingTail (rings.measured.data(), SpectrumRings::size, rings.writeIndex, std::max (-shift, 0), frameB.data(), hopSizes::frame);
     const auto range = juce::FloatVectorOperations::findMinAndMax (frameA.data(), hopSizes::frame);
     referenceFramePeak = juce::jmax (-range.getStart(), range.getEnd());
+    const auto probeThroughout = holdsSignalAtBothEnds (frameA.data(), hopSizes::frame, referenceFramePeak);
     transform.transform (frameA.data(), frameB.data(), binsA.data(), binsB.data());
 
     const auto a = context.analysisAveraging;
@@ -345,12 +372,27 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
     // within a second or two.
     const auto sweeping = context.generatorType == ToneProbe::logSweep;
     auto strongestReference = 0.0f;
+    auto strongestBin = 0;
 
     if (sweeping)
+    {
         for (int k = 0; k < hopSizes::bins; ++k)
-            strongestReference = juce::jmax (strongestReference, std::norm (binsA[(size_t) k]));
+        {
+            const auto power = std::norm (binsA[(size_t) k]);
+
+            if (power > strongestReference)
+            {
+                strongestReference = power;
+                strongestBin = k;
+            }
+        }
+    }
 
     const auto passageWeight = strongestReference > 0.0f ? 1.0f / strongestReference : 0.0f;
+
+    // A frame the sweep fills only in part (its start from silence) spreads that edge over many
+    // bins: it shows how far the sweep has come only when the sweep runs through all of it.
+    const auto reachWeight = probeThroughout ? passageWeight : 0.0f;
 
     for (int k = 0; k < hopSizes::bins; ++k)
     {
@@ -362,9 +404,16 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
         average (spectra.referencePower[(size_t) k], referencePower, a);
         average (spectra.measuredPower[(size_t) k], measuredPower, a);
 
+        // The cross spectrum and its divisor take each frame with the very same weights, and the
+        // divisor's power is the product's own form for m = r: a path that passes the reference
+        // unchanged reads exactly 1 however little of the probe a bin has seen. (1 - (1 - bk)
+        // is not bk in floats: below 2^-24 it is 0, and a bin ahead of a sweep would collect
+        // the product's share alone.)
         const auto bk = sweeping ? b * juce::jmin (1.0f, referencePower * passageWeight) : b;
         const auto ak = 1.0f - bk;
-        average (spectra.referencePowerDenominator[(size_t) k], referencePower, ak);
+        const auto referenceSquare = r.real() * r.real() + r.imag() * r.imag();
+        auto& divisor = spectra.referencePowerDenominator[(size_t) k];
+        divisor = divisor * ak + referenceSquare * bk;
 
         // conj (r) x m, averaged, in plain float arithmetic: the same roundings as the complex
         // operators give for finite values, without their checks for infinities.
@@ -372,6 +421,9 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
         const auto productIm = r.real() * m.imag() - r.imag() * m.real();
         cross[2 * k] = cross[2 * k] * ak + productRe * bk;
         cross[2 * k + 1] = cross[2 * k + 1] * ak + productIm * bk;
+
+        auto& reach = spectra.probeReach[(size_t) k];
+        reach = juce::jmax (reach, sweeping ? passageShare (referencePower * reachWeight, k, strongestBin) : 1.0f);
 
         const auto hz = k * binHz;
 

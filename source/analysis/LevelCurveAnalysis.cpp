@@ -202,7 +202,7 @@ void copyScopeHistories (const ScopeRings& scope, double sampleRate, TraceReport
         snapshot.scopeSpanMs = (float) (count * 2 * 1000.0 / sampleRate);
 }
 
-void analyseLevelCurve (const DynamicLevelCurve& curve, const ScopeRings& scope, double sampleRate, StaticCurveReadings& readings, TraceReportSnapshot& snapshot, int smoothingSteps) noexcept
+void analyseLevelCurve (const DynamicLevelCurve& curve, const ScopeRings& scope, double sampleRate, StaticCurveReadings& readings, TraceReportSnapshot& snapshot, float smoothingSteps) noexcept
 {
     for (int i = 0; i < bins; ++i)
     {

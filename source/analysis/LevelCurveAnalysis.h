@@ -61,11 +61,11 @@ void copyScopeHistories (const ScopeRings& scope, double sampleRate, TraceReport
 
 /**
     Turns the live level curve into the snapshot's curve, regions and step figures, and
-    smooths the readings toward this build's values, once per block taken in since the last
-    build (smoothingSteps, at least once). The step figures are read from the level histories,
+    smooths the readings toward this build's values, once per hop's worth of samples taken in
+    since the last build (smoothingSteps, at least once). The step figures are read from the level histories,
     which this copies in first from the scope rings.
 */
-void analyseLevelCurve (const DynamicLevelCurve& curve, const ScopeRings& scope, double sampleRate, StaticCurveReadings& readings, TraceReportSnapshot& snapshot, int smoothingSteps = 1) noexcept;
+void analyseLevelCurve (const DynamicLevelCurve& curve, const ScopeRings& scope, double sampleRate, StaticCurveReadings& readings, TraceReportSnapshot& snapshot, float smoothingSteps = 1.0f) noexcept;
 
 /** Adds a region between two input levels (dB) when both ends are covered and the output moves; false when nothing was added. */
 bool fitStaticCurveRegion (TraceReportSnapshot& snapshot, const juce::String& name, float lowDb, float highDb) noexcept;

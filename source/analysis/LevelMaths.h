@@ -56,12 +56,13 @@ struct PeakFollowerDb
 inline void smoothToward (float& value, float target, float k) noexcept { value += (target - value) * k; }
 
 /**
-    The fraction k applied `steps` times over, in one step: a reading smoothed once per block that
-    is brought up to date once for several blocks settles as it would have block by block.
+    The fraction k applied `steps` times over (at least once), in one step: a reading smoothed
+    once per step that is brought up to date once for several steps settles as it would have
+    step by step.
 */
-inline float smoothingOverSteps (float k, int steps) noexcept
+inline float smoothingOverSteps (float k, float steps) noexcept
 {
-    return steps <= 1 ? k : 1.0f - std::pow (1.0f - k, (float) steps);
+    return steps <= 1.0f ? k : 1.0f - std::pow (1.0f - k, steps);
 }
 
 /** Rise-only: a value below the current one leaves it where it is. */

@@ -95,6 +95,7 @@ LiveAnalysis::LiveAnalysis()
         power->resize ((size_t) hopSizes::bins);
 
     spectra.crossSpectrum.resize ((size_t) hopSizes::bins);
+    spectra.probeReach.resize ((size_t) hopSizes::bins);
 
     reset();
 }
@@ -130,10 +131,12 @@ void LiveAnalysis::reset() noexcept
         std::fill (power->begin(), power->end(), 0.0f);
 
     std::fill (spectra.crossSpectrum.begin(), spectra.crossSpectrum.end(), std::complex<float> {});
+    std::fill (spectra.probeReach.begin(), spectra.probeReach.end(), 0.0f);
     spectra.measuredShiftSamples = 0;
 
     cues = {};
     harmonics.reset();
+    analysedProbe = {};
     blockTaken = partnerWindowUsed = false;
 }
 
@@ -214,6 +217,8 @@ bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce
     const auto measuredRmsDb = toDb (std::sqrt (sums.measuredSquares / n));
     const auto referencePeakDb = toDb (sums.referencePeak);
     const auto referenceRmsDb = toDb (std::sqrt (sums.referenceSquares / n));
+    analysedProbe.generatorType = context.generatorType;
+    analysedProbe.referenceSilent = referenceRmsDb <= AnalysedProbe::silentReferenceDb;
 
     // Before the readings move: the modulation cue compares against the last reading.
     updateLevelBehaviourCues (referenceRmsDb, measuredRmsDb, context);

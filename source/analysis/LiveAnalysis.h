@@ -46,6 +46,16 @@ struct LiveAnalysisContext
     int detectedLatencySamples = 0; // may be negative
 };
 
+/** What the last block taken in was read as. */
+struct AnalysedProbe
+{
+    /** A reference whose RMS level is at or below this carries no probe to measure (dBFS). */
+    static constexpr float silentReferenceDb = -90.0f;
+
+    int generatorType = 0; // the probe in force: the partner's in the recorder role
+    bool referenceSilent = true; // the block's own reference RMS, not the smoothed reading
+};
+
 /** The smoothed live readings; levels in dBFS, gains in dB. */
 struct LiveReadings
 {
@@ -113,6 +123,10 @@ struct AveragedSpectra
     std::vector<float> referencePower, measuredPower;
     std::vector<float> referencePowerDenominator; // averaged like referencePower; the transfer's divisor
     std::vector<std::complex<float>> crossSpectrum; // conj (R) x M
+    // The largest share of its frame's strongest reference bin that the bin has held as part of a
+    // log sweep's passage since the reset, 0..1: whether the sweep has reached the bin, or left
+    // only the window's leakage there. Every other probe reaches every bin.
+    std::vector<float> probeReach;
     int measuredShiftSamples = 0; // how much later than the reference the measured frames in these averages start
     std::vector<float> leftPower, rightPower, midPower, sidePower; // of the measured left and right
 };
@@ -175,6 +189,9 @@ public:
     float getReferencePeakFollower() const noexcept { return referenceFollower.linear; }
     float getMeasuredPeakFollower() const noexcept { return measuredFollower.linear; }
 
+    /** What the last block was read as (a silent block of no probe after a reset). */
+    const AnalysedProbe& getAnalysedProbe() const noexcept { return analysedProbe; }
+
     /** Samples until the next hop, and hops run since the last reset. */
     int getHopCountdown() const noexcept { return hopCountdown; }
     int getHopsRun() const noexcept { return hopsRun; }
@@ -213,6 +230,7 @@ private:
     BehaviourCues cues;
     HarmonicAnalysis harmonics;
 
+    AnalysedProbe analysedProbe;
     bool blockTaken = false; // ingest() took the current block in
     bool partnerWindowUsed = false; // ... with the partner's samples as its reference tail
 

@@ -26,7 +26,7 @@ public:
         int subtype = 0;
         const CaptureHistories* histories = nullptr;
         bool mayReadHistories = false; // false on the audio thread
-        int smoothingSteps = 1; // blocks taken in since the last build: the hold moves once for each
+        float smoothingSteps = 1.0f; // hops' worth of samples taken in since the last build: the hold moves once for each
     };
 
     void beginBuild (const Build& nextBuild) noexcept { build = nextBuild; }

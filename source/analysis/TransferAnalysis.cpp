@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 using namespace levelMaths;
 
@@ -17,6 +18,15 @@ constexpr int frameSize = hopSizes::frame;
 constexpr int lastBin = hopSizes::bins - 1;
 constexpr int impulseSize = curveSizes::impulse;
 constexpr int impulseCentre = impulseSize / 2;
+
+constexpr float notMeasured = std::numeric_limits<float>::quiet_NaN();
+
+/**
+    How strong, against its frame's strongest bin, the reference must once have been in a bin
+    for the bin's transfer to count as measured (-20 dB): within a bin and a half or so of a log
+    sweep's passage. Further ahead of the sweep the window's leakage stays below -30 dB.
+*/
+constexpr float measuredReach = 0.01f;
 
 constexpr float pi = juce::MathConstants<float>::pi;
 constexpr float twoPi = juce::MathConstants<float>::twoPi;
@@ -111,7 +121,7 @@ float meanMagnitudeInRange (const TraceReportSnapshot& snapshot, float loHz, flo
 
     for (int i = 0; i < gridSize; ++i)
     {
-        if (snapshot.frequencyHz[i] >= loHz && snapshot.frequencyHz[i] <= hiHz)
+        if (snapshot.frequencyHz[i] >= loHz && snapshot.frequencyHz[i] <= hiHz && std::isfinite (snapshot.magnitudeDb[i]))
         {
             sum += snapshot.magnitudeDb[i];
             ++count;
@@ -124,40 +134,60 @@ float meanMagnitudeInRange (const TraceReportSnapshot& snapshot, float loHz, flo
 //==============================================================================
 void transferGridCurves (const std::complex<float>* transfer, double sampleRate, const TransferGrid& grid, float* rawPhase, float* magnitudeDb, float* phaseDeg, float* groupDelayMs) noexcept
 {
+    const auto isMeasured = [&grid] (int i)
+    { return grid.measured == nullptr || grid.measured[i]; };
+
+    // Unwrapped from the last measured point below: an unmeasured one holds nothing to go by.
+    int lastMeasured = -1;
+
     for (int i = 0; i < gridSize; ++i)
     {
+        if (! isMeasured (i))
+        {
+            magnitudeDb[i] = rawPhase[i] = notMeasured;
+            continue;
+        }
+
         const auto h = SpectrumBinPosition::of (grid.readHz[i], sampleRate).interpolate (transfer);
         magnitudeDb[i] = std::clamp (gainToDb (std::hypot (h.real(), h.imag())), -48.0f, 48.0f);
 
         auto phase = std::atan2 (h.imag(), h.real());
 
-        if (grid.unwrapPhase && i > 0)
-            phase = unwrapPhaseNear (rawPhase[i - 1], phase);
+        if (grid.unwrapPhase && lastMeasured >= 0)
+            phase = unwrapPhaseNear (rawPhase[lastMeasured], phase);
 
         rawPhase[i] = phase;
+        lastMeasured = i;
     }
 
     auto referencePhase = 0.0f;
 
     if (grid.normalisePhase)
     {
-        int nearest = 0;
+        int nearest = -1;
 
-        for (int i = 1; i < gridSize; ++i)
-            if (std::abs (grid.slopeHz[i] - 1000.0f) < std::abs (grid.slopeHz[nearest] - 1000.0f))
+        for (int i = 0; i < gridSize; ++i)
+            if (isMeasured (i) && (nearest < 0 || std::abs (grid.slopeHz[i] - 1000.0f) < std::abs (grid.slopeHz[nearest] - 1000.0f)))
                 nearest = i;
 
-        referencePhase = rawPhase[nearest];
+        referencePhase = nearest >= 0 ? rawPhase[nearest] : 0.0f;
     }
 
     for (int i = 0; i < gridSize; ++i)
-        phaseDeg[i] = std::clamp ((rawPhase[i] - referencePhase) * radiansToDegrees, -1080.0f, 1080.0f);
+        phaseDeg[i] = isMeasured (i) ? std::clamp ((rawPhase[i] - referencePhase) * radiansToDegrees, -1080.0f, 1080.0f) : notMeasured;
 
     // From the phases before normalising, which only shifts them all alike.
-    groupDelayMs[0] = groupDelayMs[gridSize - 1] = 0.0f;
+    groupDelayMs[0] = isMeasured (0) ? 0.0f : notMeasured;
+    groupDelayMs[gridSize - 1] = isMeasured (gridSize - 1) ? 0.0f : notMeasured;
 
     for (int i = 1; i < gridSize - 1; ++i)
     {
+        if (! (isMeasured (i - 1) && isMeasured (i) && isMeasured (i + 1)))
+        {
+            groupDelayMs[i] = notMeasured;
+            continue;
+        }
+
         const auto step = (grid.slopeHz[i + 1] - grid.slopeHz[i - 1]) * twoPi;
         const auto seconds = std::abs (step) > 1.0e-9f ? (rawPhase[i + 1] - rawPhase[i - 1]) / step : 0.0f;
         groupDelayMs[i] = std::clamp (seconds * -1000.0f, -50.0f, 50.0f);
@@ -192,12 +222,23 @@ void smoothMagnitudeOctaves (int choice, const float* frequencyHz, float* magnit
         while (end < gridSize && frequencyHz[end] <= hi)
             ++end;
 
-        double sum = 0.0;
-        for (int j = first; j < end; ++j)
-            sum += unsmoothed[(size_t) j];
+        if (! std::isfinite (unsmoothed[(size_t) i]))
+            continue;
 
-        if (end > first)
-            magnitudeDb[i] = (float) (sum / (end - first));
+        double sum = 0.0;
+        int count = 0;
+
+        for (int j = first; j < end; ++j)
+        {
+            if (std::isfinite (unsmoothed[(size_t) j]))
+            {
+                sum += unsmoothed[(size_t) j];
+                ++count;
+            }
+        }
+
+        if (count > 0)
+            magnitudeDb[i] = (float) (sum / count);
     }
 }
 
@@ -287,7 +328,8 @@ void TransferAnalysis::analyse (const TransferAnalysisInputs& inputs, TraceRepor
         if (inputs.timeBased && timeBasedSteps != nullptr)
             timeBasedSteps->measureDelayAndReverb (nullptr, 0, readings.detectedLatencySamples, snapshot);
 
-        findPeaksAndReadings (snapshot.measuredSpectrumDb, floorDb, floorDb, inputs.smoothingSteps, snapshot);
+        // The peaks and dips of what was measured; the response's readings keep their values.
+        findPeaksAndReadings (snapshot.measuredSpectrumDb, floorDb, floorDb, inputs.smoothingSteps, snapshot, false);
     }
     else
     {
@@ -297,7 +339,7 @@ void TransferAnalysis::analyse (const TransferAnalysisInputs& inputs, TraceRepor
         if (inputs.timeBased && timeBasedSteps != nullptr)
             timeBasedSteps->measureDelayAndReverb (impulse.samples().data(), peakIndex, readings.detectedLatencySamples, snapshot);
 
-        findPeaksAndReadings (snapshot.magnitudeDb, -48.0f, 48.0f, inputs.smoothingSteps, snapshot);
+        findPeaksAndReadings (snapshot.magnitudeDb, -48.0f, 48.0f, inputs.smoothingSteps, snapshot, true);
     }
 
     if (timeBasedSteps != nullptr)
@@ -324,11 +366,29 @@ void TransferAnalysis::analyseSpectraAndTransfer (const TransferAnalysisInputs& 
         snapshot.measuredSpectrumDb[i] = bins.levelDb (measuredLevels);
     }
 
+    findMeasuredPoints (spectra, snapshot, rate);
+
     TransferGrid grid;
     grid.readHz = grid.slopeHz = snapshot.frequencyHz;
     grid.unwrapPhase = inputs.phaseUnwrap;
     grid.normalisePhase = inputs.phaseNormalize;
+    grid.measured = measuredPoint;
     transferGridCurves (transfer.data(), rate, grid, rawPhase, snapshot.magnitudeDb, snapshot.phaseDeg, snapshot.groupDelayMs);
+}
+
+void TransferAnalysis::findMeasuredPoints (const AveragedSpectra& spectra, const TraceReportSnapshot& snapshot, double sampleRate) noexcept
+{
+    // Averages made without a record of the probe's reach count as reached throughout. A point
+    // is read between two bins: both must have been reached.
+    const auto& reach = spectra.probeReach;
+    const auto recorded = reach.size() == (size_t) hopSizes::bins;
+
+    for (int i = 0; i < gridSize; ++i)
+    {
+        const auto bins = SpectrumBinPosition::of (snapshot.frequencyHz[i], sampleRate);
+        measuredPoint[i] = ! recorded
+                           || (reach[(size_t) bins.lower] >= measuredReach && (bins.fraction <= 0.0f || reach[(size_t) bins.upper] >= measuredReach));
+    }
 }
 
 void TransferAnalysis::smoothGroupDelay (TraceReportSnapshot& snapshot) noexcept
@@ -337,7 +397,24 @@ void TransferAnalysis::smoothGroupDelay (TraceReportSnapshot& snapshot) noexcept
     std::copy (std::begin (snapshot.groupDelayMs), std::end (snapshot.groupDelayMs), unsmoothed.begin());
 
     for (size_t i = 1; i < gridSize - 1; ++i)
-        snapshot.groupDelayMs[i] = (unsmoothed[i - 1] + unsmoothed[i] + unsmoothed[i + 1]) / 3.0f;
+    {
+        if (! std::isfinite (unsmoothed[i]))
+            continue;
+
+        auto sum = 0.0f;
+        auto count = 0;
+
+        for (const auto value : { unsmoothed[i - 1], unsmoothed[i], unsmoothed[i + 1] })
+        {
+            if (std::isfinite (value))
+            {
+                sum += value;
+                ++count;
+            }
+        }
+
+        snapshot.groupDelayMs[i] = sum / (float) count;
+    }
 }
 
 void TransferAnalysis::fitMeasuredBand (TraceReportSnapshot& snapshot) noexcept
@@ -363,15 +440,16 @@ void TransferAnalysis::fitMeasuredBand (TraceReportSnapshot& snapshot) noexcept
     const auto reachesHalf = [gain, half] (float value)
     { return gain >= 0.0f ? value <= half : value >= half; };
 
+    // An unmeasured point ends the search: where the band falls to half lies beyond what is known.
     int lower = peak - 1, upper = peak + 1;
 
-    while (lower >= 0 && ! reachesHalf (magnitude[lower]))
+    while (lower >= 0 && std::isfinite (magnitude[lower]) && ! reachesHalf (magnitude[lower]))
         --lower;
 
-    while (upper < gridSize && ! reachesHalf (magnitude[upper]))
+    while (upper < gridSize && std::isfinite (magnitude[upper]) && ! reachesHalf (magnitude[upper]))
         ++upper;
 
-    if (lower < 0 || upper >= gridSize)
+    if (lower < 0 || upper >= gridSize || ! std::isfinite (magnitude[lower]) || ! std::isfinite (magnitude[upper]))
         return;
 
     const auto loHz = snapshot.frequencyHz[lower];
@@ -435,15 +513,22 @@ int TransferAnalysis::computeImpulseAndLatency (const TransferAnalysisInputs& in
     return peak;
 }
 
-void TransferAnalysis::findPeaksAndReadings (const float* curve, float startPeakDb, float startMinimumDb, int smoothingSteps, TraceReportSnapshot& snapshot) noexcept
+void TransferAnalysis::findPeaksAndReadings (const float* curve, float startPeakDb, float startMinimumDb, float smoothingSteps, TraceReportSnapshot& snapshot, bool curveIsResponse) noexcept
 {
     ExtremeSlots peaks (floorDb), dips (48.0f);
     auto highestDb = startPeakDb, highestHz = 1000.0f, lowestDb = startMinimumDb;
+    auto anyMeasured = false;
 
+    // Unmeasured points (NaN) are passed over: no comparison with one holds.
     for (int i = 1; i < gridSize - 1; ++i)
     {
         const auto v = curve[i];
         const auto hz = snapshot.frequencyHz[i];
+
+        if (! std::isfinite (v))
+            continue;
+
+        anyMeasured = true;
 
         if (v > highestDb)
         {
@@ -462,10 +547,15 @@ void TransferAnalysis::findPeaksAndReadings (const float* curve, float startPeak
                 { return slot > level; });
     }
 
-    const auto curveSmoothing = smoothingOverSteps (0.2f, smoothingSteps);
-    smoothToward (readings.curvePeakDb, highestDb, curveSmoothing);
-    smoothToward (readings.curvePeakFrequencyHz, highestHz, curveSmoothing);
-    smoothToward (readings.curveMinimumDb, lowestDb, curveSmoothing);
+    // Readings of the response: without one (no reference, or no point measured yet) they keep
+    // what they last read, rather than a spectrum's level or the starting levels.
+    if (curveIsResponse && anyMeasured)
+    {
+        const auto curveSmoothing = smoothingOverSteps (0.2f, smoothingSteps);
+        smoothToward (readings.curvePeakDb, highestDb, curveSmoothing);
+        smoothToward (readings.curvePeakFrequencyHz, highestHz, curveSmoothing);
+        smoothToward (readings.curveMinimumDb, lowestDb, curveSmoothing);
+    }
 
     for (size_t s = 0; s < peaks.hz.size(); ++s)
     {

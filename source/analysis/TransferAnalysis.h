@@ -14,7 +14,7 @@ struct AveragedSpectra;
 /** Brings `angle` within pi of `referenceAngle` by whole turns (radians). */
 float unwrapPhaseNear (float referenceAngle, float angle) noexcept;
 
-/** Mean of the snapshot's magnitudeDb over the grid points in [loHz, hiHz]; 0 when none lies there. */
+/** Mean of the snapshot's magnitudeDb over the measured grid points in [loHz, hiHz]; 0 when none lies there. */
 float meanMagnitudeInRange (const TraceReportSnapshot& snapshot, float loHz, float hiHz) noexcept;
 
 /** Where the grid curves of a transfer are read, and how their phase is treated. */
@@ -22,21 +22,24 @@ struct TransferGrid
 {
     const float* readHz = nullptr; // where H is read, curveSizes::frequencyGrid points
     const float* slopeHz = nullptr; // what the group delay and the normalising point go by
-    bool unwrapPhase = false; // each point within pi of the one below
-    bool normalisePhase = false; // phases relative to the point nearest 1 kHz
+    bool unwrapPhase = false; // each point within pi of the measured one below
+    bool normalisePhase = false; // phases relative to the measured point nearest 1 kHz
+    const bool* measured = nullptr; // which points the transfer is known at; null: all of them
 };
 
 /**
     The grid curves of a transfer H (k), k = 0..frame/2: magnitude (-48..+48 dB), phase
     (-1080..+1080 degrees; `rawPhase` holds it in radians before normalising) and group
-    delay (-50..+50 ms from the unnormalised phase, 0 at both ends).
+    delay (-50..+50 ms from the unnormalised phase, 0 at both ends). A point the grid does
+    not count as measured is NaN on all three, and so is a group delay next to one.
 */
 void transferGridCurves (const std::complex<float>* transfer, double sampleRate, const TransferGrid& grid, float* rawPhase, float* magnitudeDb, float* phaseDeg, float* groupDelayMs) noexcept;
 
 /**
     Fractional-octave smoothing of a grid curve in place: choices 1, 2 and 3 average each
     point over the points within 1/48, 1/24 and 1/12 octave of it (by `frequencyHz`, rising);
-    any other choice leaves the curve as it is.
+    any other choice leaves the curve as it is. Points without a value (NaN) neither take part
+    nor get one.
 */
 void smoothMagnitudeOctaves (int choice, const float* frequencyHz, float* magnitudeDb) noexcept;
 
@@ -83,7 +86,7 @@ struct TransferAnalysisInputs
     bool phaseNormalize = false;
     int magnitudeSmoothing = 0; // 0 Off, 1 "1/24 Oct", 2 "1/12 Oct", 3 "1/6 Oct"
     bool timeBased = false; // the target's profile is Time-Based
-    int smoothingSteps = 1; // blocks taken in since the last analysis: each moves the smoothed readings once
+    float smoothingSteps = 1.0f; // hops' worth of samples taken in since the last analysis: each moves the smoothed readings once
     bool latencyHidden = false; // the probe is a steady tone, whose phase repeats every period: the latency keeps its value
 };
 
@@ -114,7 +117,9 @@ public:
 
     The impulse, and the latency read from its peak, take the transfer only in the bins where
     the averaged reference holds energy (within 30 dB of its strongest bin); the curves take
-    it everywhere.
+    it wherever the probe has reached (all of the grid but where a log sweep has not yet
+    passed), and are NaN (unmeasured) elsewhere. The response's peak and minimum readings hold
+    their values while no point of it is measured, and without a reference.
 
     The detected latency closes a loop: the hop analysis starts its measured frames that
     much later when latency compensation is on, and the averages record the shift they were
@@ -140,10 +145,11 @@ public:
 
 private:
     void analyseSpectraAndTransfer (const TransferAnalysisInputs&, TraceReportSnapshot&) noexcept;
+    void findMeasuredPoints (const AveragedSpectra&, const TraceReportSnapshot&, double sampleRate) noexcept;
     static void smoothGroupDelay (TraceReportSnapshot&) noexcept;
     static void fitMeasuredBand (TraceReportSnapshot&) noexcept;
     int computeImpulseAndLatency (const TransferAnalysisInputs&, TraceReportSnapshot&) noexcept;
-    void findPeaksAndReadings (const float* curve, float startPeakDb, float startMinimumDb, int smoothingSteps, TraceReportSnapshot&) noexcept;
+    void findPeaksAndReadings (const float* curve, float startPeakDb, float startMinimumDb, float smoothingSteps, TraceReportSnapshot&, bool curveIsResponse) noexcept;
 
     TransferReadings readings;
 
@@ -151,6 +157,7 @@ private:
     std::vector<std::complex<float>> impulseTransfer; // H (k) where the reference holds energy, 0 elsewhere
     TransferImpulse impulse;
     float rawPhase[curveSizes::frequencyGrid] {};
+    bool measuredPoint[curveSizes::frequencyGrid] {};
 
     JUCE_DECLARE_NON_COPYABLE (TransferAnalysis)
 };

@@ -3,6 +3,7 @@
 #include "classification/MeasurementClassification.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -265,28 +266,28 @@ void ClassificationScores::zeroScores() noexcept
 //==============================================================================
 juce::String normaliseKeywordText (const juce::String& text)
 {
-    juce::String result;
-    result.preallocateBytes (text.getNumBytesAsUTF8() + 2);
-    auto lastWasBlank = true; // no blank at the start
+    // Built as characters and made a text once: appending to a String scans it for its end.
+    std::vector<juce::juce_wchar> result;
+    result.reserve (text.getNumBytesAsUTF8() + 2);
+    result.push_back (' ');
 
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
         const auto c = p.getAndAdvance();
 
         if (juce::CharacterFunctions::isLetterOrDigit (c))
-        {
-            result += juce::CharacterFunctions::toLowerCase (c);
-            lastWasBlank = false;
-        }
-        else if (! lastWasBlank)
-        {
-            result += ' ';
-            lastWasBlank = true;
-        }
+            result.push_back (juce::CharacterFunctions::toLowerCase (c));
+        else if (result.back() != ' ')
+            result.push_back (' ');
     }
 
-    result = result.trim();
-    return result.isEmpty() ? result : " " + result + " ";
+    if (result.size() == 1)
+        return {};
+
+    if (result.back() != ' ')
+        result.push_back (' ');
+
+    return juce::String (juce::CharPointer_UTF32 (result.data()), result.size());
 }
 
 bool containsKeyword (const juce::String& normalisedText, const juce::String& keyword)

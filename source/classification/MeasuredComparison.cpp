@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <map>
 
 namespace
@@ -231,10 +232,21 @@ MeasuredComparisonOutcome runMeasuredComparison (const MeasuredComparisonInputs&
         auto span = 0.0f, gdPeak = 0.0f;
         if (in.hasReference)
         {
-            const auto [lowest, highest] = std::minmax_element (in.magnitudeDb.begin(), in.magnitudeDb.end());
-            span = *highest - *lowest;
+            // Over the measured points only (an unmeasured one is NaN).
+            auto lowest = std::numeric_limits<float>::max(), highest = std::numeric_limits<float>::lowest();
+            for (const auto m : in.magnitudeDb)
+            {
+                if (std::isfinite (m))
+                {
+                    lowest = juce::jmin (lowest, m);
+                    highest = juce::jmax (highest, m);
+                }
+            }
+
+            span = highest >= lowest ? highest - lowest : 0.0f;
             for (const auto g : in.groupDelayMs)
-                gdPeak = juce::jmax (gdPeak, std::abs (g));
+                if (std::isfinite (g))
+                    gdPeak = juce::jmax (gdPeak, std::abs (g));
         }
 
         // Harmonic readings.

@@ -7,29 +7,68 @@
 #include "dashboard/DashboardLayout.h"
 #include "dashboard/PageTrendText.h"
 #include "dashboard/ReportReaders.h"
+#include "drawing/ChartScales.h"
 #include "drawing/InterfacePalette.h"
 #include "drawing/StyledFont.h"
 #include "numbers/NumberText.h"
 
 #include <cmath>
+#include <optional>
 
 namespace
 {
 constexpr auto gainReductionTitle = "Gain reduction (dB)";
 
+bool isAttack (const ResponseSeries& series)
+{
+    return series.name.startsWithIgnoreCase ("attack");
+}
+
 /** "Attack ..." for the attack series, "Release ..." for the other. */
 juce::String seriesWord (const ResponseSeries& series, const char* rest)
 {
-    return juce::String (series.name.startsWithIgnoreCase ("attack") ? "Attack " : "Release ") + rest;
+    return juce::String (isAttack (series) ? "Attack " : "Release ") + rest;
 }
 
 juce::String decibelText (float value)
 {
-    return formatFixed (value, decimalsByMagnitude (value)) + " dB";
+    return formatDbAdaptive (value);
 }
 
-/** The series' gains at their own times within the visible x range, and its 90 % and 63 % crossings. */
-bool paintResponseSeries (juce::Graphics& g, const PlotMapping& mapping, juce::Rectangle<float> grid, const ResponseSeries& series, std::vector<LegendValueRow>& rows)
+/** The section marks the series' crossings unreliable (the release under either name its sections use). */
+bool markedUnreliable (const ResponseSeries& series, const juce::var& section)
+{
+    const auto marked = [&section] (const char* key)
+    { return holdsKey (section, key) && ! readBool (section, key); };
+
+    if (isAttack (series))
+        return marked ("attack_measurement_is_reliable");
+
+    return marked ("release_measurement_is_reliable") || marked ("is_release_measurement_reliable");
+}
+
+/**
+    When the series reaches `percent` ("63" or "90"). A section that times its crossings itself
+    decides, so that the box and the page's sentence quote one figure, and none the section
+    marks unreliable; only a section without such figures leaves it to the drawn curve.
+*/
+std::optional<float> crossingOf (const ResponseSeries& series, const juce::var& section, const char* percent, float level)
+{
+    const auto key = juce::String (isAttack (series) ? "attack_" : "release_") + percent + "_percent_ms";
+
+    if (! holdsKey (section, key))
+        return crossingTime (series.curve, level);
+
+    const auto reported = readFloat (section, key);
+
+    if (markedUnreliable (series, section) || ! std::isfinite (reported))
+        return std::nullopt;
+
+    return reported;
+}
+
+/** The series' gains at their own times within the visible x range, and its 90 % and 63 % crossings (their lines are obstacles for the value box). */
+bool paintResponseSeries (ChartCanvas& canvas, juce::Graphics& g, const PlotMapping& mapping, juce::Rectangle<float> grid, const ResponseSeries& series, const juce::var& section, std::vector<LegendValueRow>& rows, std::vector<std::vector<juce::Point<float>>>& lines)
 {
     const auto& curve = series.curve;
     const auto n = juce::jmin (curve.times.size(), curve.responses.size(), curve.gains.size());
@@ -38,23 +77,37 @@ bool paintResponseSeries (juce::Graphics& g, const PlotMapping& mapping, juce::R
         return false;
 
     const auto& visible = mapping.range;
-    std::vector<juce::Point<float>> points;
+    std::vector<juce::Point<float>> points, shown;
 
-    // Each gain at its own instant: the times, responses and gains were trimmed together.
+    // Each gain at its own instant: the times, responses and gains were trimmed together. The
+    // chart is a window in time: what lies beyond it is not drawn.
     for (size_t i = 0; i < n; ++i)
-        if (std::isfinite (curve.times[i]) && std::isfinite (curve.gains[i]))
-            points.push_back (mapping.point (curve.times[i], curve.gains[i]));
+    {
+        const auto t = curve.times[i], gain = curve.gains[i];
 
-    const auto path = clippedStraightPath (points, mapping.plot);
+        if (! std::isfinite (t) || ! std::isfinite (gain))
+        {
+            points.push_back ({ std::nanf (""), std::nanf ("") });
+            continue;
+        }
+
+        points.push_back (mapping.point (t, gain));
+
+        if (t >= visible.x0 && t <= visible.x1 && gain >= visible.y0 && gain <= visible.y1)
+            shown.push_back (points.back());
+    }
+
+    const auto path = pathOfRuns (curveRuns (points, mapping.plot));
 
     if (path.isEmpty())
         return false;
 
     strokeCurve (g, path, series.colour.brighter (0.25f), 1.8f);
+    canvas.recordCurve (shown);
 
-    for (const auto& [level, percent] : { std::pair<float, const char*> { 0.9f, "90%" }, { 0.632f, "63%" } })
+    for (const auto& [level, percent] : { std::pair<float, const char*> { 0.9f, "90" }, { 0.632f, "63" } })
     {
-        const auto t = crossingTime (curve, level);
+        const auto t = crossingOf (series, section, percent, level);
 
         if (! t)
             continue;
@@ -63,9 +116,10 @@ bool paintResponseSeries (juce::Graphics& g, const PlotMapping& mapping, juce::R
         {
             const auto x = mapping.x (*t);
             drawRule (g, { x, grid.getY(), x, grid.getBottom() }, series.colour.withAlpha (0.48f), 1.2f);
+            lines.push_back (lineObstacle ({ x, grid.getY() }, { x, grid.getBottom() }));
         }
 
-        rows.push_back ({ seriesWord (series, percent), formatMilliseconds (*t), series.colour });
+        rows.push_back ({ seriesWord (series, percent) + "%", formatMilliseconds (*t), series.colour });
     }
 
     if (const auto delta = readFloat (series.object, "delta_db"); std::isfinite (delta))
@@ -75,30 +129,30 @@ bool paintResponseSeries (juce::Graphics& g, const PlotMapping& mapping, juce::R
 }
 
 /** The measured gain reduction around the burst when no response curve can be drawn; true when it drew a curve. */
-bool paintBurstGainReductionCurve (ChartCanvas& canvas, juce::Graphics& g, const BurstFallback& fallbackCurve, const juce::var& section, juce::Rectangle<float> grid)
+bool paintBurstGainReductionCurve (ChartCanvas& canvas, juce::Graphics& g, const BurstFallback& fallback, const juce::var& section, juce::Rectangle<float> grid)
 {
-    const auto* fallback = &fallbackCurve;
     const auto plot = narrowedPlot (grid);
-    const auto visible = canvas.registerAxes (fallback->range, grid, plot, false, g);
+    const auto visible = canvas.registerAxes (fallback.range, grid, plot, false, g);
     const PlotMapping mapping { plot, visible, false, false };
     std::vector<juce::Point<float>> points;
     std::vector<float> shownGains;
 
-    for (size_t i = 0; i < fallback->timesMs.size(); ++i)
+    for (size_t i = 0; i < fallback.timesMs.size(); ++i)
     {
-        const auto t = fallback->timesMs[i];
-        const auto gain = fallback->gains[i];
+        const auto t = fallback.timesMs[i];
+        const auto gain = fallback.gains[i];
         points.push_back (mapping.point (t, gain));
 
         if (t >= visible.x0 && t <= visible.x1 && gain >= visible.y0 && gain <= visible.y1)
             shownGains.push_back (gain);
     }
 
-    const auto path = clippedStraightPath (points, plot);
+    const auto path = pathOfRuns (curveRuns (points, plot));
 
     {
         const ScopedPlotClip clip (g, grid);
         strokeCurve (g, path, accentAmber.brighter (0.2f), 1.6f);
+        canvas.recordCurve (points);
     }
 
     std::vector<LegendValueRow> rows;
@@ -113,7 +167,8 @@ bool paintBurstGainReductionCurve (ChartCanvas& canvas, juce::Graphics& g, const
         rows.push_back ({ "Visible swing", decibelText (swing), getBandMovementColour (swing) });
     }
 
-    paintLegendBox (g, grid, rows, false);
+    canvas.paintSavedCurves (g);
+    paintLegendBoxAt (g, placeLegendBox (grid, (int) rows.size(), canvas.curves()), rows);
     canvas.legend = { { "Measured gain reduction", accentAmber } };
     canvas.paintAxisLabels (g, "Time around event (ms)", gainReductionTitle);
     return ! path.isEmpty();
@@ -172,23 +227,51 @@ void paintAttackReleaseChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rect
         return;
     }
 
-    const auto xMax = attackReleaseXMax (series);
-    const auto yRange = attackReleaseYRange (series, xMax);
-    const auto visible = canvas.registerAxes ({ 0.0f, xMax, yRange.getStart(), yRange.getEnd() }, grid, narrowedPlot (grid), false, g);
+    // The chart is a window from the event to where the responses settle, the saved ones too.
+    auto xMax = attackReleaseXMax (series);
+
+    for (const auto& saved : canvas.saved)
+        if (! saved.points.x.empty())
+            xMax = juce::jmax (xMax, 10.0f * std::ceil (findMaxFinite (saved.points.x) / 10.0f));
+
+    auto shown = savedPointsOf (canvas.saved);
+
+    for (const auto& s : series)
+        if (s.usable)
+            shown.push_back ({ s.curve.times, s.curve.gains });
+
+    for (auto& curve : shown)
+    {
+        const auto n = juce::jmin (curve.x.size(), curve.y.size());
+        curve.x.resize (n);
+        curve.y.resize (n);
+
+        for (size_t i = 0; i < n; ++i)
+            if (curve.x[i] < 0.0f || curve.x[i] > xMax)
+                curve.x[i] = std::nanf ("");
+    }
+
+    // At least 1 dB tall: a response of hundredths of a dB stays flat rather than filling the chart.
+    const auto yRange = fitYToCurves (shown, 1.0f);
+    const auto visible = canvas.registerAxes ({ 0.0f, xMax, yRange.getStart(), yRange.getEnd() }, grid, narrowedPlot (grid), false, g, SavedFit::window);
     const PlotMapping mapping { narrowedPlot (grid), visible, false, false };
 
     std::vector<LegendValueRow> rows;
     std::vector<LegendEntry> keys;
+    auto obstacles = canvas.curves();
 
     {
         const ScopedPlotClip clip (g, grid);
 
         for (const auto& s : series)
-            if (s.usable && paintResponseSeries (g, mapping, grid, s, rows))
+            if (s.usable && paintResponseSeries (canvas, g, mapping, grid, s, section, rows, obstacles))
                 keys.push_back ({ s.name, s.colour });
     }
 
-    paintLegendBox (g, grid, rows, true);
+    // Where no curve (current or saved) or crossing line runs: a box over the tail would hide it.
+    canvas.paintSavedCurves (g);
+    obstacles.insert (obstacles.end(), canvas.curves().begin(), canvas.curves().end());
+    paintLegendBoxAt (g, placeLegendBox (grid, (int) rows.size(), obstacles, {}, true), rows);
     canvas.legend = keys;
     canvas.paintAxisLabels (g, "Time after event (ms)", gainReductionTitle);
 }

@@ -8,6 +8,9 @@
 #include "drawing/InterfacePalette.h"
 #include "report/TraceCatalogue.h"
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 constexpr ChartRange frequencyAxis { 20.0f, 20000.0f, 0.0f, 1.0f }; // the x range a frequency chart shows without data
@@ -25,19 +28,22 @@ void paintLevelDependencyChart (ChartCanvas& canvas, juce::Graphics& g, juce::Re
     if (! bands.isObject())
         return;
 
-    const auto low = readFloat (bands, "low_mean_abs_db");
-    const auto mid = readFloat (bands, "mid_mean_abs_db");
-    const auto high = readFloat (bands, "high_mean_abs_db");
-    const auto upper = high > mid ? high : mid;
-    const auto result = upper > low ? upper : low;
+    // Each band's largest movement: the curve's extremes, which the page's sentence quotes too
+    // (a narrow dip hardly moves a band's mean).
+    const auto low = readFloat (bands, "low_peak_abs_db");
+    const auto mid = readFloat (bands, "mid_peak_abs_db");
+    const auto high = readFloat (bands, "high_peak_abs_db");
+    const auto anyMeasured = std::isfinite (low) || std::isfinite (mid) || std::isfinite (high);
+    const auto result = anyMeasured ? findMaxFinite ({ low, mid, high }) : std::numeric_limits<float>::quiet_NaN();
 
-    paintLegendBox (g,
-        reportPlotArea (area),
-        { { "Low", formatDbAdaptive (low), getBandMovementColour (low) },
-            { "Mid", formatDbAdaptive (mid), getBandMovementColour (mid) },
-            { "High", formatDbAdaptive (high), getBandMovementColour (high) },
-            { "Result", describeBandMovement (result), getBandMovementColour (result) } },
-        false);
+    const std::vector<LegendValueRow> rows { { "Low", formatDbAdaptive (low), getBandMovementColour (low) },
+        { "Mid", formatDbAdaptive (mid), getBandMovementColour (mid) },
+        { "High", formatDbAdaptive (high), getBandMovementColour (high) },
+        { "Result", describeBandMovement (result), getBandMovementColour (result) } };
+
+    // Over every curve, where none of them (current or saved) runs.
+    canvas.paintSavedCurves (g);
+    paintLegendBoxAt (g, placeLegendBox (reportPlotArea (area), (int) rows.size(), canvas.curves()), rows);
 }
 
 /** A Multiband Comp trace shows its bands' pumping where it has them; everything else the broadband curve. */
@@ -52,7 +58,7 @@ void paintPumpingChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<
 //==============================================================================
 // Row makers, one per kind of painter.
 
-ChartDispatchEntry frequencyCurve (int chart, ChartPainter painter, const char* section, const char* yKey, float yMin, float yMax, const char* yTitle, juce::Colour colour)
+ChartDispatchEntry frequencyCurve (int chart, ChartPainter painter, const char* section, const char* yKey, float yMin, float yMax, float minYSpan, const char* yTitle, juce::Colour colour)
 {
     ChartDispatchEntry entry;
     entry.chartNumber = chart;
@@ -61,6 +67,7 @@ ChartDispatchEntry frequencyCurve (int chart, ChartPainter painter, const char* 
     entry.xKey = "curve_frequency_hz";
     entry.yKey = yKey;
     entry.range = { frequencyAxis.x0, frequencyAxis.x1, yMin, yMax };
+    entry.minYSpan = minYSpan;
     entry.yTitle = yTitle;
     entry.colour = colour;
     return entry;
@@ -100,25 +107,34 @@ ChartDispatchEntry gainReduction (int chart, ChartPainter painter, const char* s
     return entry;
 }
 
-ChartDispatchEntry sectionCurve (int chart, const char* section, const char* xKey, const char* yKey, ChartRange range, const char* xTitle, const char* yTitle, juce::Colour colour)
+ChartDispatchEntry sectionCurve (int chart, const char* section, const char* xKey, const char* yKey, ChartRange range, float minYSpan, const char* xTitle, const char* yTitle, juce::Colour colour)
 {
     auto entry = sectionByName (chart, paintSectionCurveChart, section);
     entry.xKey = xKey;
     entry.yKey = yKey;
     entry.range = range;
+    entry.minYSpan = minYSpan;
     entry.xTitle = xTitle;
     entry.yTitle = yTitle;
     entry.colour = colour;
     return entry;
 }
 
-ChartDispatchEntry multiSeries (int chart, const char* section, std::vector<ChartSeriesSpec> series, ChartRange range, const char* xTitle, const char* yTitle)
+ChartDispatchEntry multiSeries (int chart, const char* section, std::vector<ChartSeriesSpec> series, ChartRange range, float minYSpan, const char* xTitle, const char* yTitle)
 {
     auto entry = sectionByName (chart, paintMultiSeriesChart, section);
     entry.series = std::move (series);
     entry.range = range;
+    entry.minYSpan = minYSpan;
     entry.xTitle = xTitle;
     entry.yTitle = yTitle;
+    return entry;
+}
+
+/** Levels falling over time to a floor (envelopes and decays): the range ends where they reach it. */
+ChartDispatchEntry fallingToFloor (ChartDispatchEntry entry)
+{
+    entry.decay = true;
     return entry;
 }
 
@@ -132,13 +148,13 @@ std::vector<ChartDispatchEntry> makeChartDispatchTable()
     impulseWaveform.colour = accentCyan;
 
     return {
-        frequencyCurve (1, paintFrequencyCurveChart, "impulse", "magnitude_curve_db", -24.0f, 24.0f, "dB", accentCyan),
-        frequencyCurve (2, paintFrequencyCurveChart, "impulse", "phase_curve_rad", -12.0f, 12.0f, "rad", accentAmber),
-        frequencyCurve (3, paintFrequencyCurveChart, "impulse", "group_delay_curve_ms", -10.0f, 10.0f, "ms", accentGreen),
+        frequencyCurve (1, paintFrequencyCurveChart, "impulse", "magnitude_curve_db", -24.0f, 24.0f, 12.0f, "dB", accentCyan),
+        frequencyCurve (2, paintFrequencyCurveChart, "impulse", "phase_curve_rad", -12.0f, 12.0f, 0.5f, "rad", accentAmber),
+        frequencyCurve (3, paintFrequencyCurveChart, "impulse", "group_delay_curve_ms", -10.0f, 10.0f, 1.0f, "ms", accentGreen),
         impulseWaveform,
-        frequencyCurve (5, paintFrequencyCurveChart, "pink_noise_average_spectral_change", "curve_db", -12.0f, 12.0f, "Level change (dB)", accentCyan),
-        frequencyCurve (6, paintFrequencyCurveChart, "sweep_magnitude_response", "curve_db", -24.0f, 24.0f, "dB", accentCyan),
-        frequencyCurve (7, paintLevelDependencyChart, "level_dependency", "difference_curve_db", -12.0f, 12.0f, "High-low dB", accentAmber),
+        frequencyCurve (5, paintFrequencyCurveChart, "pink_noise_average_spectral_change", "curve_db", -12.0f, 12.0f, 12.0f, "Level change (dB)", accentCyan),
+        frequencyCurve (6, paintFrequencyCurveChart, "sweep_magnitude_response", "curve_db", -24.0f, 24.0f, 12.0f, "dB", accentCyan),
+        frequencyCurve (7, paintLevelDependencyChart, "level_dependency", "difference_curve_db", -12.0f, 12.0f, 2.0f, "High-low dB", accentAmber),
         ownSection (8, paintResidualChart),
         ownSection (9, paintStaticCurveChart),
         attackRelease (10, "short_burst", true, true),
@@ -146,25 +162,25 @@ std::vector<ChartDispatchEntry> makeChartDispatchTable()
         sectionByName (12, paintClickPeakChart, "soft_click_train"),
         sectionByName (13, paintClickPeakChart, "soft_transient_train"),
         gainReduction (14, paintGainReductionTimeChart, "low_transient_recovery", 0.0f, 7.5f, 8.0f, "Time after hot transient sequence (s)", "", 0.0f, 0.0f),
-        sectionCurve (15, "loudness_steps", "drive_db", "output_crest_db", { -6.0f, 12.0f, 0.0f, 30.0f }, "Drive (dB)", "Output crest factor (dB)", accentAmber),
-        sectionCurve (16, "sine_1k", "input_rms_dbfs", "gain_change_db", { -42.0f, 6.0f, -18.0f, 12.0f }, "Input RMS (dBFS)", "Gain change (dB)", accentCyan),
-        multiSeries (17, "frequency_dependent_transfer", { { "100 Hz", "drive_db_100hz", "gain_change_db_100hz", accentCyan }, { "1 kHz", "drive_db_1000hz", "gain_change_db_1000hz", accentViolet }, { "8 kHz", "drive_db_8000hz", "gain_change_db_8000hz", accentAmber } }, { -30.0f, 6.0f, -18.0f, 12.0f }, "Drive (dB)", "Gain change (dB)"),
-        sectionCurve (18, "two_tone_imd", "drive_db", "gain_change_db", { -24.0f, 6.0f, -18.0f, 12.0f }, "Drive (dB)", "Gain change (dB)", accentGreen),
-        sectionCurve (19, "hf_aliasing", "event_index", "peak_gain_change_db", { 1.0f, 20.0f, -18.0f, 12.0f }, "HF event index", "Peak gain change (dB)", accentAmber),
-        sectionCurve (20, "transient_shape", "level_dbfs_peak", "peak_gain_change_db", { -18.0f, 6.0f, -18.0f, 12.0f }, "Transient peak level (dBFS)", "Peak gain change (dB)", accentAmber),
-        sectionCurve (21, "pink_noise_tone_shift", "drive_db", "gain_change_db", { -24.0f, 6.0f, -18.0f, 12.0f }, "Pink-noise drive (dB)", "Gain change (dB)", accentGreen),
-        multiSeries (22, "dc_offset_asymmetry", { { "Input mean", "row_index", "input_mean", accentCyan }, { "Output mean", "row_index", "output_mean", accentViolet } }, { 1.0f, 12.0f, -0.15f, 0.15f }, "Offset / level row", "Mean sample value"),
+        sectionCurve (15, "loudness_steps", "drive_db", "output_crest_db", { -6.0f, 12.0f, 0.0f, 30.0f }, 3.0f, "Drive (dB)", "Output crest factor (dB)", accentAmber),
+        sectionCurve (16, "sine_1k", "input_rms_dbfs", "gain_change_db", { -42.0f, 6.0f, -18.0f, 12.0f }, 2.0f, "Input RMS (dBFS)", "Gain change (dB)", accentCyan),
+        multiSeries (17, "frequency_dependent_transfer", { { "100 Hz", "drive_db_100hz", "gain_change_db_100hz", accentCyan }, { "1 kHz", "drive_db_1000hz", "gain_change_db_1000hz", accentViolet }, { "8 kHz", "drive_db_8000hz", "gain_change_db_8000hz", accentAmber } }, { -30.0f, 6.0f, -18.0f, 12.0f }, 2.0f, "Drive (dB)", "Gain change (dB)"),
+        sectionCurve (18, "two_tone_imd", "drive_db", "gain_change_db", { -24.0f, 6.0f, -18.0f, 12.0f }, 2.0f, "Drive (dB)", "Gain change (dB)", accentGreen),
+        sectionCurve (19, "hf_aliasing", "event_index", "peak_gain_change_db", { 1.0f, 20.0f, -18.0f, 12.0f }, 2.0f, "HF event index", "Peak gain change (dB)", accentAmber),
+        sectionCurve (20, "transient_shape", "level_dbfs_peak", "peak_gain_change_db", { -18.0f, 6.0f, -18.0f, 12.0f }, 2.0f, "Transient peak level (dBFS)", "Peak gain change (dB)", accentAmber),
+        sectionCurve (21, "pink_noise_tone_shift", "drive_db", "gain_change_db", { -24.0f, 6.0f, -18.0f, 12.0f }, 2.0f, "Pink-noise drive (dB)", "Gain change (dB)", accentGreen),
+        multiSeries (22, "dc_offset_asymmetry", { { "Input mean", "row_index", "input_mean", accentCyan }, { "Output mean", "row_index", "output_mean", accentViolet } }, { 1.0f, 12.0f, -0.15f, 0.15f }, 0.02f, "Offset / level row", "Mean sample value"),
         gainReduction (23, paintGainReductionTimeChart, "long_burst", 0.0f, 40.5f, 7.0f, "Recovery time after sustained tones (s)", "", 0.0f, 0.0f),
         ownSection (24, paintLevelRampChart),
         gainReduction (25, paintPumpingChart, "pink_noise_burst", -0.5f, 2.0f, 5.5f, "Time around broadband burst (s)", "noise on", 0.0f, 0.5f),
         attackRelease (26, "release_floor_burst", false, true),
-        multiSeries (27, "impulse", { { "RMS envelope", "curve_time_sec", "rms_envelope_db", accentCyan }, { "Schroeder decay", "decay_time_sec", "decay_curve_db", accentAmber } }, { 0.0f, 4.0f, -80.0f, 5.0f }, "Time after impulse (s)", "Relative level / decay (dB)"),
+        fallingToFloor (multiSeries (27, "impulse", { { "RMS envelope", "curve_time_sec", "rms_envelope_db", accentCyan }, { "Schroeder decay", "decay_time_sec", "decay_curve_db", accentAmber } }, { 0.0f, 4.0f, -80.0f, 5.0f }, 0.0f, "Time after impulse (s)", "Relative level / decay (dB)")),
         ownSection (28, paintDecayCurveChart),
         ownSection (29, paintTailSpectrumChart),
-        sectionCurve (30, "short_noise_burst", "curve_time_sec", "tail_envelope_db", { 0.0f, 4.0f, -80.0f, 5.0f }, "Time after burst (s)", "Relative tail level (dB)", accentGreen),
-        multiSeries (31, "band_decay", { { "Low 125 Hz", "band_0_time_sec", "band_0_envelope_db", accentCyan }, { "Mid 1 kHz", "band_1_time_sec", "band_1_envelope_db", accentGreen }, { "High 8 kHz", "band_2_time_sec", "band_2_envelope_db", accentAmber } }, { 0.0f, 2.5f, -80.0f, 5.0f }, "Time after burst end (s)", "Relative band envelope (dB)"),
+        fallingToFloor (sectionCurve (30, "short_noise_burst", "curve_time_sec", "tail_envelope_db", { 0.0f, 4.0f, -80.0f, 5.0f }, 0.0f, "Time after burst (s)", "Relative tail level (dB)", accentGreen)),
+        fallingToFloor (multiSeries (31, "band_decay", { { "Low 125 Hz", "band_0_time_sec", "band_0_envelope_db", accentCyan }, { "Mid 1 kHz", "band_1_time_sec", "band_1_envelope_db", accentGreen }, { "High 8 kHz", "band_2_time_sec", "band_2_envelope_db", accentAmber } }, { 0.0f, 2.5f, -80.0f, 5.0f }, 0.0f, "Time after burst end (s)", "Relative band envelope (dB)")),
         ownSection (32, paintStereoChart),
-        multiSeries (33, "impulse_train", { { "0.5 s impulse", "event_0_time_sec", "event_0_envelope_db", accentCyan }, { "3.0 s impulse", "event_1_time_sec", "event_1_envelope_db", accentGreen }, { "5.5 s impulse", "event_2_time_sec", "event_2_envelope_db", accentAmber }, { "8.0 s impulse", "event_3_time_sec", "event_3_envelope_db", accentViolet } }, { 0.0f, 2.0f, -80.0f, 5.0f }, "Time after impulse (s)", "Relative envelope (dB)"),
+        fallingToFloor (multiSeries (33, "impulse_train", { { "0.5 s impulse", "event_0_time_sec", "event_0_envelope_db", accentCyan }, { "3.0 s impulse", "event_1_time_sec", "event_1_envelope_db", accentGreen }, { "5.5 s impulse", "event_2_time_sec", "event_2_envelope_db", accentAmber }, { "8.0 s impulse", "event_3_time_sec", "event_3_envelope_db", accentViolet } }, { 0.0f, 2.0f, -80.0f, 5.0f }, 0.0f, "Time after impulse (s)", "Relative envelope (dB)")),
     };
 }
 } // namespace

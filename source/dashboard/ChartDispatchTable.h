@@ -4,8 +4,9 @@
 
 /*
     Which painter draws which chart, with what: the dispatch table as data. Ranges are the
-    fixed ranges handed to the painter (for some painters the range used when there is no
-    data); a painter that looks its section up itself gets an empty section name.
+    ranges handed to the painter: the range of an empty chart, and the y range of a chart
+    that does not fit y to its data; a painter that looks its section up itself gets an empty
+    section name.
 */
 
 /** One chart of the dispatch table. */
@@ -16,6 +17,8 @@ struct ChartDispatchEntry
     juce::String section;
     juce::String xKey, yKey;
     ChartRange range;
+    float minYSpan = 0.0f; // above 0: y is fitted to the data, at least this wide; else the range's y is kept
+    bool decay = false; // levels falling over time: the range ends where they reach their floor
     juce::String xTitle, yTitle;
     juce::Colour colour;
     std::vector<ChartSeriesSpec> series;

@@ -5,6 +5,7 @@
 #include "dashboard/DashboardLayout.h"
 #include "drawing/ChartAxes.h"
 #include "drawing/ChartDrawingRules.h"
+#include "drawing/ChartScales.h"
 #include "drawing/InterfacePalette.h"
 #include "drawing/StyledFont.h"
 
@@ -41,9 +42,48 @@ void paintEmptyChart (juce::Graphics& g, juce::Rectangle<float> area, ChartRange
 
 void paintLegendBox (juce::Graphics& g, juce::Rectangle<float> plot, const std::vector<LegendValueRow>& rows, bool placeAtBottom)
 {
-    const auto box = legendBoxBounds (plot, (int) rows.size(), placeAtBottom);
+    paintLegendBoxAt (g, legendBoxBounds (plot, (int) rows.size(), placeAtBottom), rows);
+}
 
-    if (box.isEmpty())
+juce::Rectangle<float> placeLegendBox (juce::Rectangle<float> plot, int rowCount, const std::vector<std::vector<juce::Point<float>>>& obstacles, const std::vector<juce::Rectangle<float>>& taken, bool bottomFirst)
+{
+    const auto top = legendBoxBounds (plot, rowCount, false);
+    const auto bottom = legendBoxBounds (plot, rowCount, true);
+
+    if (top.isEmpty())
+        return {};
+
+    const auto left = [&plot] (juce::Rectangle<float> box)
+    { return box.withX (plot.getX() + 8.0f); };
+
+    const auto candidates = bottomFirst ? std::vector<juce::Rectangle<float>> { bottom, top, left (bottom), left (top) }
+                                        : std::vector<juce::Rectangle<float>> { top, bottom, left (top), left (bottom) };
+    return placeClearOf (candidates, obstacles, taken);
+}
+
+std::vector<juce::Rectangle<float>> labelBoxesBeside (float x, const std::vector<float>& rowsY, juce::Point<float> size, juce::Rectangle<float> grid)
+{
+    std::vector<juce::Rectangle<float>> boxes;
+
+    for (const auto y : rowsY)
+    {
+        const auto top = juce::jlimit (grid.getY() + 2.0f, juce::jmax (grid.getY() + 2.0f, grid.getBottom() - size.y - 2.0f), y);
+
+        for (const auto left : { x + 4.0f, x - 4.0f - size.x })
+            boxes.push_back ({ juce::jlimit (grid.getX() + 4.0f, juce::jmax (grid.getX() + 4.0f, grid.getRight() - size.x - 4.0f), left), top, size.x, size.y });
+    }
+
+    return boxes;
+}
+
+std::vector<juce::Point<float>> lineObstacle (juce::Point<float> a, juce::Point<float> b)
+{
+    return { a, b };
+}
+
+void paintLegendBoxAt (juce::Graphics& g, juce::Rectangle<float> box, const std::vector<LegendValueRow>& rows)
+{
+    if (box.isEmpty() || rows.empty())
         return;
 
     g.setColour (panelFill.withAlpha (0.8f));

@@ -31,3 +31,19 @@ void paintEmptyChart (juce::Graphics& g, juce::Rectangle<float> area, ChartRange
 
 /** The value box of up to 5 rows at the top (or bottom) right of the plot. */
 void paintLegendBox (juce::Graphics& g, juce::Rectangle<float> plot, const std::vector<LegendValueRow>& rows, bool placeAtBottom);
+
+/** The value box of up to 5 rows in `box`. */
+void paintLegendBoxAt (juce::Graphics& g, juce::Rectangle<float> box, const std::vector<LegendValueRow>& rows);
+
+/**
+    Where a value box of `rowCount` rows goes in the plot: the first of its corners (top right,
+    bottom right, top left, bottom left, or bottom right first when `bottomFirst`) that no curve
+    or line of `obstacles` runs through and no box of `taken` overlaps; else the one crossed least.
+*/
+juce::Rectangle<float> placeLegendBox (juce::Rectangle<float> plot, int rowCount, const std::vector<std::vector<juce::Point<float>>>& obstacles, const std::vector<juce::Rectangle<float>>& taken = {}, bool bottomFirst = false);
+
+/** Candidate boxes `size` large beside a point: right then left of it, at each of `rowsY` (tops), each kept inside `grid`. */
+std::vector<juce::Rectangle<float>> labelBoxesBeside (float x, const std::vector<float>& rowsY, juce::Point<float> size, juce::Rectangle<float> grid);
+
+/** The two points of a straight line, as an obstacle labels keep clear of. */
+std::vector<juce::Point<float>> lineObstacle (juce::Point<float> a, juce::Point<float> b);

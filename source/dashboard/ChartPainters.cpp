@@ -1,7 +1,13 @@
 #include "dashboard/ChartPainters.h"
 
 #include "dashboard/ChartLabels.h"
+#include "dashboard/ChartStrokes.h"
 #include "dashboard/ReportSections.h"
+#include "dashboard/SavedChartSeries.h"
+#include "drawing/ChartScales.h"
+
+#include <cmath>
+#include <limits>
 
 juce::var ChartCanvas::findMeasuredBehavior (const juce::String& name) const
 {
@@ -13,12 +19,59 @@ ChartRange ChartCanvas::registerPlot (ChartRange fullRange, juce::Rectangle<floa
     return interaction.registerPlot (fullRange, plot, logX);
 }
 
-ChartRange ChartCanvas::registerAxes (ChartRange fullRange, juce::Rectangle<float> frame, juce::Rectangle<float> plot, bool logX, juce::Graphics& g)
+ChartRange ChartCanvas::registerAxes (ChartRange fullRange, juce::Rectangle<float> frame, juce::Rectangle<float> plot, bool logX, juce::Graphics& g, SavedFit fit)
 {
+    if (fit == SavedFit::hold)
+        fullRange = rangeHoldingSavedCurves (fullRange, saved, logX);
+
     const auto visible = interaction.registerPlot (fullRange, plot, logX);
     interaction.view.frameBounds = frame;
+    const PlotMapping mapping { plot, visible, logX, false };
+
+    for (auto& curve : saved)
+    {
+        std::vector<juce::Point<float>> points, shown;
+
+        for (size_t i = 0; i < curve.points.size(); ++i)
+        {
+            const auto x = curve.points.x[i], y = curve.points.y[i];
+            const auto inWindow = x >= visible.x0 && x <= visible.x1 && y >= visible.y0 && y <= visible.y1;
+
+            if (! curve.points.isFinitePair (i) || (logX && x <= 0.0f))
+            {
+                points.push_back ({ std::nanf (""), std::nanf ("") });
+                continue;
+            }
+
+            points.push_back (mapping.point (x, y));
+
+            if (fit == SavedFit::hold || inWindow)
+                shown.push_back (points.back());
+        }
+
+        curve.drawn = curveRuns (points, plot);
+        recordCurve (shown);
+    }
+
     paintAxesGrid (g, axes());
     return visible;
+}
+
+void ChartCanvas::paintSavedCurves (juce::Graphics& g)
+{
+    for (auto& curve : saved)
+    {
+        if (! curve.stroked)
+            strokeSavedCurve (g, curve, interaction.view.plotBounds);
+
+        curve.stroked = true;
+    }
+}
+
+void ChartCanvas::recordCurve (const std::vector<juce::Point<float>>& points)
+{
+    if (! points.empty())
+        interaction.view.curves.push_back (points);
 }
 
 ChartRange ChartCanvas::registerCategoryAxes (ChartRange fullRange, juce::Rectangle<float> frame, juce::Graphics& g)
@@ -41,6 +94,122 @@ void ChartCanvas::paintAxisLabels (juce::Graphics& g, const juce::String& xTitle
     view.xTitle = xTitle;
     view.yTitle = yTitle;
     paintAxesLabels (g, axes(), xTitle, yTitle);
+}
+
+ChartRange rangeHoldingSavedCurves (ChartRange range, const std::vector<SavedCurve>& saved, bool logX)
+{
+    const auto inf = std::numeric_limits<float>::infinity();
+    auto xLow = inf, xHigh = -inf, yLow = inf, yHigh = -inf;
+
+    for (const auto& curve : saved)
+    {
+        for (size_t i = 0; i < curve.points.size(); ++i)
+        {
+            const auto x = curve.points.x[i], y = curve.points.y[i];
+
+            if (! curve.points.isFinitePair (i) || (logX && x <= 0.0f))
+                continue;
+
+            const auto along = logX ? std::log10 (x) : x;
+            xLow = juce::jmin (xLow, along);
+            xHigh = juce::jmax (xHigh, along);
+            yLow = juce::jmin (yLow, y);
+            yHigh = juce::jmax (yHigh, y);
+        }
+    }
+
+    if (! std::isfinite (xLow))
+        return range;
+
+    if (logX)
+    {
+        const auto x = widenRangeToHold ({ std::log10 (range.x0), std::log10 (range.x1) }, xLow, xHigh);
+        range.x0 = std::pow (10.0f, x.getStart());
+        range.x1 = std::pow (10.0f, x.getEnd());
+    }
+    else
+    {
+        const auto x = widenRangeToHold ({ range.x0, range.x1 }, xLow, xHigh);
+        range.x0 = x.getStart();
+        range.x1 = x.getEnd();
+    }
+
+    const auto y = widenRangeToHold ({ range.y0, range.y1 }, yLow, yHigh);
+    range.y0 = y.getStart();
+    range.y1 = y.getEnd();
+    return range;
+}
+
+std::vector<std::vector<juce::Point<float>>> curveRuns (const std::vector<juce::Point<float>>& points, juce::Rectangle<float> plot)
+{
+    std::vector<std::vector<juce::Point<float>>> runs;
+
+    for (const auto& run : splitAtGaps (points))
+        for (auto& part : clipPolyline (run, plot.expanded (0.5f)))
+            runs.push_back (std::move (part));
+
+    return runs;
+}
+
+juce::Path pathOfRuns (const std::vector<std::vector<juce::Point<float>>>& runs)
+{
+    juce::Path path;
+
+    for (const auto& run : runs)
+    {
+        // A point between two gaps is data too: a dot the stroke draws round.
+        if (run.size() == 1)
+        {
+            path.addEllipse (juce::Rectangle<float> (1.2f, 1.2f).withCentre (run.front()));
+            continue;
+        }
+
+        path.startNewSubPath (run.front());
+
+        for (size_t i = 1; i < run.size(); ++i)
+            path.lineTo (run[i]);
+    }
+
+    return path;
+}
+
+bool strokeSavedCurve (juce::Graphics& g, const SavedCurve& curve, juce::Rectangle<float> plot)
+{
+    std::vector<juce::Point<float>> vertices;
+
+    for (const auto& run : curve.drawn)
+        vertices.insert (vertices.end(), run.begin(), run.end());
+
+    if (vertices.empty())
+        return false;
+
+    // Straight between the points, as the current curves: a smooth curve would bulge past them.
+    const auto path = pathOfRuns (curve.drawn);
+    const ScopedPlotClip clip (g, plot.expanded (1.0f));
+    const auto thickness = juce::jmax (curve.width * 0.56f, 0.85f);
+
+    // A light halo and a dark core keep the dashed curve readable over any live curve.
+    strokeCurve (g, path, juce::Colours::white.withAlpha (0.78f), thickness + 1.35f);
+    strokeCurve (g, path, juce::Colours::black.withAlpha (0.45f), thickness + 0.55f);
+    strokeSeriesPath (g, path, curve.colour, curve.seriesIndex, thickness, true);
+
+    const auto marked = savedSeriesMarkerPoints (vertices.size());
+    const auto circle = [&vertices] (size_t i, float diameter)
+    { return juce::Rectangle<float> (diameter, diameter).withCentre (vertices[i]); };
+
+    g.setColour (juce::Colours::white.withAlpha (0.76f));
+
+    for (const auto i : marked)
+        g.fillEllipse (circle (i, 2.6f));
+
+    g.fillEllipse (circle (vertices.size() - 1, 3.4f));
+    g.setColour (curve.colour.withAlpha (0.9f));
+
+    for (const auto i : marked)
+        g.drawEllipse (circle (i, 2.6f), 0.65f);
+
+    g.drawEllipse (circle (vertices.size() - 1, 3.4f), 0.75f);
+    return true;
 }
 
 ChartAxes axesOfView (const ChartView& view)

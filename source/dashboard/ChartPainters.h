@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/TraceReportSnapshot.h"
+#include "dashboard/ChartPlotting.h"
 #include "dashboard/ChartZoom.h"
 #include "drawing/ChartAxes.h"
 
@@ -20,6 +21,27 @@
     AttackReleaseCharts.cpp; their data rules are in ChartRanges.h.
 */
 
+/** A saved trace's curve drawn over a chart, in the chart's units, and how it is stroked. */
+struct SavedCurve
+{
+    PairedArrays points;
+    juce::Colour colour;
+    float width = 2.2f;
+    int seriesIndex = 1;
+    std::vector<std::vector<juce::Point<float>>> drawn; // its pixel runs, once the chart registered its plot
+    bool stroked = false; // the chart drew it, under its labels
+};
+
+/** Strokes a saved curve's runs, dashed over a halo, with markers on its points, clipped to `plot`; false when it has none. */
+bool strokeSavedCurve (juce::Graphics& g, const SavedCurve& curve, juce::Rectangle<float> plot);
+
+/** How a chart's range takes in the saved curves drawn over it. */
+enum class SavedFit
+{
+    hold, // both ranges widen to hold every saved point
+    window // the painter's range already holds what the chart shows: saved points outside it are not drawn
+};
+
 /** What a chart painter reads, and where it registers its plot. */
 struct ChartCanvas
 {
@@ -38,8 +60,12 @@ struct ChartCanvas
     /** Registers the plot of a chart whose full range is `fullRange`; returns the range to draw with. */
     ChartRange registerPlot (ChartRange fullRange, juce::Rectangle<float> plot, bool logX);
 
-    /** Registers as registerPlot does, with the grid `frame` around the data plot, and draws the grid at the ticks. */
-    ChartRange registerAxes (ChartRange fullRange, juce::Rectangle<float> frame, juce::Rectangle<float> plot, bool logX, juce::Graphics& g);
+    /**
+        Registers as registerPlot does, with the grid `frame` around the data plot, and draws the
+        grid at the ticks. The range first takes in the saved curves as `fit` says; their pixel
+        runs are then laid out, and recorded with the chart's curves.
+    */
+    ChartRange registerAxes (ChartRange fullRange, juce::Rectangle<float> frame, juce::Rectangle<float> plot, bool logX, juce::Graphics& g, SavedFit fit = SavedFit::hold);
 
     /** Registers bars by category over `frame` (no saved curve belongs on them, no x ticks) and draws the grid. */
     ChartRange registerCategoryAxes (ChartRange fullRange, juce::Rectangle<float> frame, juce::Graphics& g);
@@ -50,9 +76,33 @@ struct ChartCanvas
     /** The registered axes' tick labels and titles, each drawn once; the titles are kept for the frame. */
     void paintAxisLabels (juce::Graphics& g, const juce::String& xTitle, const juce::String& yTitle);
 
+    /** Strokes the saved curves over the chart's own, before its labels and boxes, which lie on top of every curve. */
+    void paintSavedCurves (juce::Graphics& g);
+
+    /** Records the pixel points of a curve the chart draws: labels and boxes keep clear of them. */
+    void recordCurve (const std::vector<juce::Point<float>>& points);
+
+    /** Every curve recorded so far (current and saved): what labels and boxes keep clear of. */
+    const std::vector<std::vector<juce::Point<float>>>& curves() const { return interaction.view.curves; }
+
     /** The chart's series, drawn by the dispatch in the chart's one legend area. */
     std::vector<LegendEntry> legend;
+
+    /** The selected saved trace's curves over this chart (none without one); the chart lays out their runs. */
+    std::vector<SavedCurve> saved;
 };
+
+/** `range` widened to hold every finite point of the saved curves (on a log-x axis in log space). */
+ChartRange rangeHoldingSavedCurves (ChartRange range, const std::vector<SavedCurve>& saved, bool logX);
+
+/**
+    The pixel points a curve's pairs map to under `mapping` (a pair that is not finite maps to a
+    missing point, so that the line breaks there), and its runs: broken at gaps, cut at `plot`'s edge.
+*/
+std::vector<std::vector<juce::Point<float>>> curveRuns (const std::vector<juce::Point<float>>& points, juce::Rectangle<float> plot);
+
+/** Straight segments along each run; a run of one point, a dot. */
+juce::Path pathOfRuns (const std::vector<std::vector<juce::Point<float>>>& runs);
 
 /** One series of a multi-series chart; also its legend entry. */
 struct ChartSeriesSpec

@@ -119,6 +119,17 @@ juce::Path clippedStraightPath (const std::vector<juce::Point<float>>& points, j
     return path;
 }
 
+std::vector<juce::Point<float>> finitePoints (const std::vector<juce::Point<float>>& points)
+{
+    std::vector<juce::Point<float>> finite;
+
+    for (const auto& p : points)
+        if (std::isfinite (p.x) && std::isfinite (p.y))
+            finite.push_back (p);
+
+    return finite;
+}
+
 std::vector<juce::Point<float>> pointsInside (const std::vector<juce::Point<float>>& points, juce::Rectangle<float> bounds)
 {
     std::vector<juce::Point<float>> inside;
@@ -129,48 +140,6 @@ std::vector<juce::Point<float>> pointsInside (const std::vector<juce::Point<floa
             inside.push_back (p);
 
     return inside;
-}
-
-bool valueBoxFitsBetterAtBottom (const std::vector<juce::Point<float>>& points, juce::Rectangle<float> plot, int rowCount)
-{
-    const auto covered = [&] (bool atBottom)
-    {
-        const auto box = legendBoxBounds (plot, rowCount, atBottom);
-        return std::count_if (points.begin(), points.end(), [&box] (juce::Point<float> p)
-            { return box.contains (p); });
-    };
-
-    return covered (true) < covered (false);
-}
-
-juce::Path catmullRomPath (const std::vector<juce::Point<float>>& points)
-{
-    juce::Path path;
-
-    if (points.empty())
-        return path;
-
-    path.startNewSubPath (points.front());
-    const auto n = points.size();
-
-    if (n < 3)
-    {
-        for (size_t i = 1; i < n; ++i)
-            path.lineTo (points[i]);
-
-        return path;
-    }
-
-    for (size_t i = 0; i + 1 < n; ++i)
-    {
-        const auto& before = points[i == 0 ? 0 : i - 1];
-        const auto& from = points[i];
-        const auto& to = points[i + 1];
-        const auto& after = points[juce::jmin (i + 2, n - 1)];
-        path.cubicTo (from + (to - before) / 6.0f, to - (after - from) / 6.0f, to);
-    }
-
-    return path;
 }
 
 int decimationStep (size_t count, int per)

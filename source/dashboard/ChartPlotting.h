@@ -53,14 +53,11 @@ juce::Path straightPath (const std::vector<juce::Point<float>>& points);
 /** Straight segments through the points, cut where they leave `bounds` (never pressed onto its edge). */
 juce::Path clippedStraightPath (const std::vector<juce::Point<float>>& points, juce::Rectangle<float> bounds);
 
+/** The points that are finite (a missing point of a curve maps to one that is not). */
+std::vector<juce::Point<float>> finitePoints (const std::vector<juce::Point<float>>& points);
+
 /** The points that lie inside `bounds` (edges included). */
 std::vector<juce::Point<float>> pointsInside (const std::vector<juce::Point<float>>& points, juce::Rectangle<float> bounds);
-
-/** Whether a value box of `rowCount` rows covers fewer of `points` at the plot's bottom than at its top. */
-bool valueBoxFitsBetterAtBottom (const std::vector<juce::Point<float>>& points, juce::Rectangle<float> plot, int rowCount);
-
-/** A Catmull-Rom curve through every point: straight lines for fewer than 3 points, none for none. */
-juce::Path catmullRomPath (const std::vector<juce::Point<float>>& points);
 
 /** The step that keeps a series of `count` points to about `per` decimated marks: max(1, count / per). */
 int decimationStep (size_t count, int per);

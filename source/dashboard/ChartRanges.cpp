@@ -1,8 +1,9 @@
 #include "dashboard/ChartRanges.h"
 
+#include "dashboard/ChartValueFormat.h"
 #include "dashboard/ReportReaders.h"
+#include "drawing/ChartScales.h"
 #include "drawing/InterfacePalette.h"
-#include "numbers/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,10 +46,102 @@ float fiveAbove (float value)
 } // namespace
 
 //==============================================================================
+juce::Range<float> fitYToCurves (const std::vector<PairedArrays>& curves, float minSpan, const std::vector<float>& levels)
+{
+    auto low = std::numeric_limits<float>::infinity(), high = -low;
+
+    const auto take = [&low, &high] (float y)
+    {
+        if (std::isfinite (y))
+        {
+            low = juce::jmin (low, y);
+            high = juce::jmax (high, y);
+        }
+    };
+
+    for (const auto& curve : curves)
+        for (size_t i = 0; i < curve.size(); ++i)
+            if (curve.isFinitePair (i))
+                take (curve.y[i]);
+
+    for (auto level : levels)
+        take (level);
+
+    if (! std::isfinite (low))
+        return fitRangeToData (0.0f, 0.0f, minSpan);
+
+    return fitRangeToData (low, high, minSpan);
+}
+
+std::vector<PairedArrays> savedPointsOf (const std::vector<SavedCurve>& saved)
+{
+    std::vector<PairedArrays> points;
+
+    for (const auto& curve : saved)
+        points.push_back (curve.points);
+
+    return points;
+}
+
+ChartRange decayWindow (const std::vector<PairedArrays>& curves, ChartRange empty)
+{
+    constexpr float deepestFloorDb = -100.0f, settledWithinDb = 6.0f;
+    auto start = std::numeric_limits<float>::infinity(), dataEnd = -start;
+    auto lowest = start, highest = -start;
+
+    for (const auto& curve : curves)
+    {
+        for (size_t i = 0; i < curve.size(); ++i)
+        {
+            if (! curve.isFinitePair (i))
+                continue;
+
+            start = juce::jmin (start, curve.x[i]);
+            dataEnd = juce::jmax (dataEnd, curve.x[i]);
+            lowest = juce::jmin (lowest, curve.y[i]);
+            highest = juce::jmax (highest, curve.y[i]);
+        }
+    }
+
+    if (! std::isfinite (start))
+        return empty;
+
+    const auto bottom = juce::jmax (lowest, deepestFloorDb);
+    auto settled = start;
+
+    for (const auto& curve : curves)
+    {
+        const auto finite = finitePairs (curve);
+
+        if (finite.size() < 2)
+            continue;
+
+        // Its floor: a low level of its last quarter, where a decay has come to rest (never below the chart's bottom).
+        std::vector<float> last (finite.y.begin() + (std::ptrdiff_t) (3 * finite.size() / 4), finite.y.end());
+        std::sort (last.begin(), last.end());
+        const auto floor = juce::jmax (last[last.size() / 10], bottom);
+
+        // It has settled at the first point after the last one above the floor's margin.
+        for (size_t i = finite.size(); i-- > 0;)
+        {
+            if (finite.y[i] > floor + settledWithinDb)
+            {
+                settled = juce::jmax (settled, finite.x[juce::jmin (i + 1, finite.size() - 1)]);
+                break;
+            }
+        }
+    }
+
+    const auto end = settled > start ? juce::jmin (dataEnd, start + 1.25f * (settled - start)) : dataEnd;
+    const auto y = fitRangeToData (bottom, highest, 6.0f, 0.04f);
+    return { start, end > start ? end : start + 1.0f, y.getStart(), y.getEnd() };
+}
+
 ChartRange frequencyCurveRange (const PairedArrays& finiteCurve, float yMin, float yMax)
 {
-    const auto x0 = juce::jmax (finiteCurve.x.front(), 20.0f);
-    return { x0, juce::jmax (finiteCurve.x.back(), 2.0f * x0), yMin, yMax };
+    // Every point inside: the axis starts at the first frequency when that lies below 20 Hz.
+    const auto x0 = juce::jmax (juce::jmin (finiteCurve.x.front(), 20.0f), 1.0f);
+    return { x0, juce::jmax (finiteCurve.x.back(), 20000.0f, 2.0f * x0), yMin, yMax };
 }
 
 ChartRange timeValueRange (const PairedArrays& finiteCurve, float yMin, float yMax)
@@ -71,7 +164,7 @@ MultiSeriesData collectMultiSeries (const juce::var& section, const std::vector<
         if (pairs.size() < 2)
             continue;
 
-        auto kept = finitePairs (pairs);
+        const auto kept = finitePairs (pairs);
 
         for (auto x : kept.x)
         {
@@ -79,8 +172,9 @@ MultiSeriesData collectMultiSeries (const juce::var& section, const std::vector<
             dataMax = juce::jmax (dataMax, x);
         }
 
+        // Its points in place: one that is not finite is a gap in the line.
         if (kept.size() >= 2)
-            data.series.push_back ({ spec.label, std::move (kept), spec.colour });
+            data.series.push_back ({ spec.label, pairs, spec.colour });
     }
 
     data.range = given;
@@ -128,17 +222,13 @@ std::vector<float> smoothSpectrumCurve (const std::vector<float>& values)
 
 juce::Range<float> tailSpectrumYRange (std::vector<float> pooledLevels)
 {
-    if (pooledLevels.size() < 8)
+    if (pooledLevels.empty())
         return { -48.0f, 3.0f };
 
-    std::sort (pooledLevels.begin(), pooledLevels.end());
-    const auto n = pooledLevels.size();
-    auto lo = juce::jlimit (-80.0f, -8.0f, pooledLevels[juce::jmin ((size_t) (0.06 * (double) n), n - 1)] - 6.0f);
-    const auto hi = juce::jlimit (-4.0f, 5.0f, pooledLevels[juce::jmin ((size_t) (0.96 * (double) n), n - 1)] + 4.0f);
-
-    if (hi - lo < 24.0f)
-        lo = hi - 24.0f;
-
+    // Every level, 4 dB above the highest and 6 dB below the lowest, at least 24 dB.
+    const auto [lowest, highest] = std::minmax_element (pooledLevels.begin(), pooledLevels.end());
+    const auto hi = *highest + 4.0f;
+    const auto lo = juce::jmin (*lowest - 6.0f, hi - 24.0f);
     return { lo, hi };
 }
 
@@ -199,7 +289,7 @@ std::optional<ThresholdMarker> thresholdMarker (float thresholdDb, const PlotMap
     const auto x = mapping.x (thresholdDb);
     return ThresholdMarker { (float) std::lround (x),
         { placeLabelBox (x + 4.0f, grid.getX(), grid.getRight(), 112.0f), grid.getY() + 4.0f, 112.0f, 13.0f },
-        "threshold " + formatFixed (thresholdDb, 1) + " dBFS" };
+        "threshold " + formatDbAdaptive (thresholdDb) + "FS" };
 }
 
 ChartRange clickPeakRange (const std::vector<float>& levels, const std::vector<float>& change, const std::vector<float>& added, size_t n)
@@ -215,10 +305,11 @@ ChartRange clickPeakRange (const std::vector<float>& levels, const std::vector<f
         hi = juce::jmax (hi, changeExtent->getEnd());
     }
 
-    const auto yPad = juce::jmax (0.18f * (hi - lo), 0.12f);
+    // At least 1 dB tall: a change of hundredths of a dB stays flat rather than filling the chart.
+    const auto y = fitRangeToData (lo, hi, 1.0f, 0.12f);
     ChartRange range;
-    range.y0 = lo - yPad;
-    range.y1 = range.y0 >= hi + yPad ? range.y0 + 0.5f : hi + yPad;
+    range.y0 = y.getStart();
+    range.y1 = y.getEnd();
 
     const auto levelExtent = finiteExtent (firstValues (levels, n)).value_or (juce::Range<float>());
     const auto xPad = juce::jmax (0.06f * levelExtent.getLength(), 0.5f);
@@ -231,58 +322,6 @@ ChartRange clickPeakRange (const std::vector<float>& levels, const std::vector<f
 bool EventWindow::onBoundary (float x) const
 {
     return shown && boundarySeconds > 0.0f && (std::abs (x - start) <= boundarySeconds || std::abs (x - end) <= boundarySeconds);
-}
-
-GainReductionRange computeGainReductionRange (const std::vector<float>& times, const std::vector<float>& gains, const EventWindow& window, float steadyDb, float floorDb, float defaultTop)
-{
-    GainReductionRange range;
-    range.top = defaultTop;
-
-    const auto counted = [&] (bool limited)
-    {
-        std::vector<float> values;
-
-        for (size_t j = 0; j < gains.size(); ++j)
-        {
-            if (j < times.size() && window.onBoundary (times[j]))
-                continue;
-
-            const auto g = gains[j];
-
-            if (std::isfinite (g) && (! limited || (g > -0.25f && g < 23.5f)))
-                values.push_back (g);
-        }
-
-        return values;
-    };
-
-    // Values beyond the plausible gain reduction count only when nothing else does.
-    auto values = counted (true);
-
-    if (values.empty())
-        values = counted (false);
-
-    if (values.empty())
-        return range;
-
-    // Every counted value: a quantile range would cut off the few events a mostly flat curve holds.
-    auto lo = *std::min_element (values.begin(), values.end());
-    auto hi = *std::max_element (values.begin(), values.end());
-
-    for (auto level : { steadyDb, floorDb })
-    {
-        if (std::isfinite (level))
-        {
-            hi = juce::jmax (hi, level);
-            lo = juce::jmin (lo, level);
-        }
-    }
-
-    const auto span = juce::jmax (hi - lo, 0.0001f);
-    const auto pad = span < 0.01f ? juce::jmax (0.35f * span, 0.0005f) : juce::jmax (0.18f * span, 0.12f);
-    range.bottom = lo - pad;
-    range.top = hi + pad;
-    return range;
 }
 
 std::vector<size_t> selectSectionCurvePoints (const PairedArrays& curve, const EventWindow& window, bool edgeRule)
@@ -347,7 +386,8 @@ ChartRange bandPumpingRange (const std::vector<BandPumpingEntry>& entries)
         deepest = juce::jmax (deepest, entry.depthDb);
 
     // Scaled to the depths the bars show: a steady gain reduction of many dB would flatten them.
-    return { 0.5f, (float) entries.size() + 0.5f, 0.0f, juce::jmax (1.3f * deepest, 0.01f) };
+    // At least 1 dB: depths of thousandths of a dB stay at the baseline rather than filling the chart.
+    return { 0.5f, (float) entries.size() + 0.5f, 0.0f, juce::jmax (1.3f * deepest, 1.0f) };
 }
 
 float bandBarWidth (float gridWidth, size_t count)
@@ -452,33 +492,6 @@ float attackReleaseXMax (const std::vector<ResponseSeries>& series)
     return 10.0f * std::ceil (span / 10.0f);
 }
 
-juce::Range<float> attackReleaseYRange (const std::vector<ResponseSeries>& series, float xMax)
-{
-    // Every point the chart draws: a release that starts high must show from its first point.
-    std::vector<float> values;
-
-    for (const auto& s : series)
-    {
-        if (! s.usable)
-            continue;
-
-        const auto& c = s.curve;
-        const auto n = juce::jmin (c.times.size(), c.responses.size(), c.gains.size());
-
-        for (size_t i = 0; i < n; ++i)
-            if (std::isfinite (c.times[i]) && c.times[i] >= 0.0f && c.times[i] <= xMax && std::isfinite (c.gains[i]))
-                values.push_back (c.gains[i]);
-    }
-
-    if (values.empty())
-        return { -0.2f, 1.0f };
-
-    const auto lo = *std::min_element (values.begin(), values.end());
-    const auto hi = *std::max_element (values.begin(), values.end());
-    const auto pad = juce::jmax (0.08f * juce::jmax (hi - lo, 0.25f), 0.1f);
-    return { lo - pad, hi + pad };
-}
-
 std::optional<BurstFallback> burstFallbackCurve (const juce::var& section, bool releaseOnly)
 {
     if (! section.isObject())
@@ -529,17 +542,9 @@ std::optional<BurstFallback> burstFallbackCurve (const juce::var& section, bool 
         if (fallback.timesMs[i] >= range.x0 && fallback.timesMs[i] <= range.x1)
             shown.push_back (fallback.gains[i]);
 
-    const auto lo = shown.empty() ? gains.getStart() : findMinFinite (shown);
-    const auto hi = shown.empty() ? gains.getEnd() : findMaxFinite (shown);
-    const auto pad = juce::jmax (0.08f * juce::jmax (hi - lo, 0.25f), 0.1f);
-    range.y0 = lo - pad;
-    range.y1 = range.y0 >= hi + pad ? range.y0 + 1.0f : hi + pad;
+    // At least 1 dB tall, as every gain-reduction chart.
+    const auto y = fitRangeToData (shown.empty() ? gains.getStart() : findMinFinite (shown), shown.empty() ? gains.getEnd() : findMaxFinite (shown), 1.0f);
+    range.y0 = y.getStart();
+    range.y1 = y.getEnd();
     return fallback;
-}
-
-int decimalsByMagnitude (float value)
-{
-    const auto magnitude = std::abs (value);
-    return magnitude < 0.01f ? 4 : magnitude < 0.1f ? 3
-                                                    : 1;
 }

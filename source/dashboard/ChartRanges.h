@@ -9,14 +9,31 @@
 /*
     The data rules of the report charts apart from painting: the full ranges each chart
     derives from its data, which points it draws, and the figures it marks. Ranges come
-    from finite values only. The quantile and padding rules differ from chart to chart on
-    purpose; each is kept as its chart has it.
+    from finite values only and hold every point a chart draws, at least a span wide that
+    keeps noise flat; the padding differs from chart to chart.
 */
+
+//==============================================================================
+// Rules every kind of chart shares
+
+/** The y range of every finite y of `curves` (and of `levels`, lines drawn across the chart), at least `minSpan` wide and padded. */
+juce::Range<float> fitYToCurves (const std::vector<PairedArrays>& curves, float minSpan, const std::vector<float>& levels = {});
+
+/** The points of a saved trace's curves, in the chart's units. */
+std::vector<PairedArrays> savedPointsOf (const std::vector<SavedCurve>& saved);
+
+/**
+    The window of levels falling over time to a floor (envelopes and decays, dB): y from the
+    highest level down to the lowest, but no deeper than -100 dB; x from the first time to a
+    quarter beyond the time the last of them settles within 6 dB of its floor (the level its
+    last quarter holds). `empty` without any finite point.
+*/
+ChartRange decayWindow (const std::vector<PairedArrays>& curves, ChartRange empty);
 
 //==============================================================================
 // Frequency, time and multi-series charts
 
-/** x from the first frequency (at least 20 Hz) to the last (at least an octave above); y as given. */
+/** x from the first frequency (at most 20 Hz, never below 1 Hz) to the last (at least 20 kHz); y as given. */
 ChartRange frequencyCurveRange (const PairedArrays& finiteCurve, float yMin, float yMax);
 
 /** x from the first to the last time (0..1 without any, one unit wide when they do not rise); y as given. */
@@ -26,7 +43,7 @@ ChartRange timeValueRange (const PairedArrays& finiteCurve, float yMin, float yM
 struct PlottedSeries
 {
     juce::String label;
-    PairedArrays points;
+    PairedArrays points; // in place: a pair that is not finite is a gap
     juce::Colour colour;
 };
 
@@ -46,7 +63,7 @@ MultiSeriesData collectMultiSeries (const juce::var& section, const std::vector<
 /** A weighted moving average over +-4 (under 120 values) or +-7 neighbours; under 5 values unchanged. */
 std::vector<float> smoothSpectrumCurve (const std::vector<float>& values);
 
-/** The y range of the tail spectra from their pooled finite levels; -48..3 under 8 values. */
+/** The y range of the tail spectra, holding every one of their pooled finite levels, at least 24 dB; -48..3 without any. */
 juce::Range<float> tailSpectrumYRange (std::vector<float> pooledLevels);
 
 /** The rectangle of stereo metric bar `index` (0 width, 1 correlation) of `value`, growing from the zero line. */
@@ -92,15 +109,6 @@ struct EventWindow
     bool onBoundary (float x) const;
 };
 
-/** The gain-reduction chart's y range. */
-struct GainReductionRange
-{
-    float bottom = -0.2f, top = 8.0f;
-};
-
-/** Every value that counts (plausible, off the window's boundaries), widened to the steady and floor levels, padded. */
-GainReductionRange computeGainReductionRange (const std::vector<float>& times, const std::vector<float>& gains, const EventWindow& window, float steadyDb, float floorDb, float defaultTop);
-
 /** The points the section chart draws, by index: finite, off the window's boundaries and, with the edge rule, off the curve's and the window's edges; all finite points when fewer than 2 survive. */
 std::vector<size_t> selectSectionCurvePoints (const PairedArrays& curve, const EventWindow& window, bool edgeRule);
 
@@ -116,7 +124,7 @@ struct BandPumpingEntry
 /** The bands of "band_limited_pumping" with a finite depth. */
 std::vector<BandPumpingEntry> readBandPumpingEntries (const juce::var& section);
 
-/** x 0.5 .. count + 0.5; y 0 .. 1.3 x the largest depth (at least 0.01), whatever the steady levels. */
+/** x 0.5 .. count + 0.5; y 0 .. 1.3 x the largest depth (at least 1 dB), whatever the steady levels. */
 ChartRange bandPumpingRange (const std::vector<BandPumpingEntry>& entries);
 
 /** The band bars' width: G.width / (3.2 count) within 26..74 px. */
@@ -158,9 +166,6 @@ std::vector<ResponseSeries> readResponseSeries (const juce::var& section, bool s
 /** 0 .. the x extent of the drawable series in ms, in tens, at least 20. */
 float attackReleaseXMax (const std::vector<ResponseSeries>& series);
 
-/** The y range of every gain the chart draws within 0..xMax, padded. */
-juce::Range<float> attackReleaseYRange (const std::vector<ResponseSeries>& series, float xMax);
-
 /** The measured gain reduction around the burst, in ms, that the chart falls back to. */
 struct BurstFallback
 {
@@ -170,6 +175,3 @@ struct BurstFallback
 
 /** The fallback's points and range; none under 2 points. The release-only chart puts 0 ms at the burst's end and drops points before -80 ms. */
 std::optional<BurstFallback> burstFallbackCurve (const juce::var& section, bool releaseOnly);
-
-/** The decimals of a figure in the value boxes: 4 under 0.01, 3 under 0.1, else 1. */
-int decimalsByMagnitude (float value);

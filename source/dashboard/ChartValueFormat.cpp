@@ -8,10 +8,10 @@ namespace
 {
 const juce::String missing ("--");
 
-/** 1 decimal, or whole from 100 up, so that no level or share carries more than three digits. */
+/** About three significant digits, to a hundredth of a dB at the finest: 12.7, 4.1, 0.55, 0. */
 juce::String decibelNumber (float value)
 {
-    return formatFixed (value, std::abs (value) >= 99.95f ? 0 : 1);
+    return formatCompact (value, 3, 2);
 }
 } // namespace
 
@@ -26,18 +26,13 @@ juce::String formatSignedDb (float value)
         return missing;
 
     const auto text = decibelNumber (value);
-    return (value > 0.0f && text != "0.0" ? "+" : "") + text + " dB";
+    return (value > 0.0f && text != "0" ? "+" : "") + text + " dB";
 }
 
 juce::String formatDbAdaptive (float value)
 {
-    // The band box passes values read from the report, which may be missing.
-    if (! std::isfinite (value))
-        return missing;
-
-    const auto magnitude = std::abs (value);
-    const auto decimals = magnitude < 0.01f ? 4 : (magnitude < 0.1f ? 3 : 1);
-    return formatFixed (value, decimals) + " dB";
+    // The value boxes pass values read from the report, which may be missing.
+    return std::isfinite (value) ? decibelNumber (value) + " dB" : missing;
 }
 
 juce::String formatFrequency (float hz)
@@ -53,10 +48,8 @@ juce::String formatFrequency (float hz)
 
 juce::String formatMilliseconds (float ms)
 {
-    if (! std::isfinite (ms) || ms <= 0.0f)
-        return missing;
-
-    return formatSignificant (ms) + " ms";
+    // 0 ms is a measured time like any other; a microsecond is the finest one worth a digit.
+    return std::isfinite (ms) ? formatSignificant (ms, 3, 3) + " ms" : missing;
 }
 
 juce::String formatDuration (float seconds)
@@ -72,5 +65,6 @@ juce::String formatDuration (float seconds)
 
 juce::String formatPercent (float fraction)
 {
-    return decibelNumber (fraction * 100.0f); // 1 decimal, whole at 100
+    const auto percent = fraction * 100.0f;
+    return formatFixed (percent, std::abs (percent) >= 99.95f ? 0 : 1); // 1 decimal, whole at 100
 }

@@ -3,23 +3,26 @@
 #include <juce_core/juce_core.h>
 
 /*
-    The short value texts of the report charts, pages and cards. A value that cannot be
-    shown reads "--".
+    The short value texts of the report charts, pages and cards: one writer per unit, so that
+    a figure reads the same in a value box and in a sentence. Levels in dB carry about three
+    significant digits, to a hundredth of a dB at the finest, without trailing zeros; zero
+    reads "0". A value that cannot be shown reads "--": sentences say in words what was not
+    measured instead.
 */
 
-/** The magnitude in dB with 1 decimal (whole from 100 dB up), without a sign: "6.0 dB", "120 dB". */
+/** The magnitude in dB, without a sign: "6.02 dB", "12.7 dB", "120 dB", "0 dB". */
 juce::String formatDb (float value);
 
-/** The value in dB with 1 decimal (whole from 100 dB up) and a "+" above 0: "+4.1 dB", "0.0 dB", "-120 dB"; never "-0.0". */
+/** The value in dB with a "+" above 0: "+4.1 dB", "0 dB", "-0.55 dB", "-120 dB"; never "-0". */
 juce::String formatSignedDb (float value);
 
-/** The value in dB with 4 decimals below 0.01 in magnitude, 3 below 0.1, else 1. */
+/** The value in dB as the value boxes show it: the sign only when negative ("-2.5 dB", "0.55 dB", "0 dB"). */
 juce::String formatDbAdaptive (float value);
 
 /** About three significant digits: "79.6 Hz", "317 Hz", "1.26 kHz", "20.0 kHz". */
 juce::String formatFrequency (float hz);
 
-/** A time above 0 in ms, about three significant digits: "9.50 ms", "16.1 ms", "1528 ms". */
+/** A time in ms, about three significant digits down to a microsecond: "9.50 ms", "16.1 ms", "1528 ms", "0 ms". */
 juce::String formatMilliseconds (float ms);
 
 /** A duration from 0 up, about three significant digits: "0 s", "42.7 s", "3.39 min". */

@@ -78,6 +78,7 @@ ChartRange ChartInteraction::registerPlot (ChartRange fullRange, juce::Rectangle
     view.frameBounds = plot;
     view.xTitle = view.yTitle = {};
     view.xTicks = true;
+    view.curves.clear();
     return fullRange;
 }
 

@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <optional>
+#include <vector>
 
 /*
     Zoom and pan of the report chart, apart from the component: the zoom window, the plot
@@ -35,6 +36,7 @@ struct ChartView
     juce::Rectangle<float> frameBounds; // the grid around the plot, where tick labels and titles lie
     juce::String xTitle, yTitle;
     bool xTicks = true; // false where the x axis names categories rather than values
+    std::vector<std::vector<juce::Point<float>>> curves; // the pixel points of every curve drawn, current and saved: labels keep clear of them
 };
 
 /** A zoom drag in the dashboard's coordinates. */

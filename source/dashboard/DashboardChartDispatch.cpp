@@ -10,8 +10,21 @@
 #include "dashboard/SavedChartSeries.h"
 #include "drawing/ChartAxes.h"
 #include "drawing/ChartDrawingRules.h"
+#include "drawing/ChartScales.h"
 #include "drawing/InterfacePalette.h"
 #include "drawing/StyledFont.h"
+
+namespace
+{
+/** The series row of a chart the saved trace alone is drawn on: its several series' names, if it drew them. */
+std::vector<LegendEntry> savedSeriesLegend (int chartNumber, const SavedTraceKey& key)
+{
+    if (! key.shown || getSavedOverlaySeries (chartNumber).size() <= 1)
+        return {};
+
+    return getPageLegendEntries (chartNumber);
+}
+} // namespace
 
 void TraceReportDashboard::paintReportPageChart (juce::Graphics& g, juce::Rectangle<float> area, const ReportPage& page)
 {
@@ -28,6 +41,7 @@ void TraceReportDashboard::paintReportPageChart (juce::Graphics& g, juce::Rectan
 
     const auto live = isPageLive (snapshot, page.chartNumber);
     const auto frame = reportPlotArea (area);
+    std::vector<SavedCurve> saved;
 
     if (! live)
     {
@@ -41,12 +55,11 @@ void TraceReportDashboard::paintReportPageChart (juce::Graphics& g, juce::Rectan
 
         const auto& report = getSavedReport (*entry);
 
-        if (report.isObject() && paintSavedReportChart (g, area, page, report))
+        if (report.isObject() && paintSavedReportChart (g, area, page, report, saved))
         {
-            auto key = paintSavedOverlay (g, area, page, false);
+            auto key = paintSavedCurves (g, page, saved, false);
             key.currentShown = false;
-            const auto series = getSavedOverlaySeries (page.chartNumber).size() > 1 ? getPageLegendEntries (page.chartNumber) : std::vector<LegendEntry>();
-            paintLegendArea (g, frame, series, key);
+            paintLegendArea (g, frame, savedSeriesLegend (page.chartNumber, key), key);
             return;
         }
 
@@ -54,7 +67,8 @@ void TraceReportDashboard::paintReportPageChart (juce::Graphics& g, juce::Rectan
         g.beginTransparencyLayer (0.0f);
     }
 
-    const auto series = paintDispatchedChart (g, area, page);
+    saved = savedCurvesOverLiveChart (page);
+    const auto series = paintDispatchedChart (g, area, page, saved);
 
     if (! live)
     {
@@ -69,17 +83,18 @@ void TraceReportDashboard::paintReportPageChart (juce::Graphics& g, juce::Rectan
     if (page.chartNumber == 0)
         return;
 
-    auto key = paintSavedOverlay (g, area, page, true);
+    auto key = paintSavedCurves (g, page, saved, ! (live && showCurrent));
     key.currentShown = live && showCurrent;
 
     // Over the saved curves, so that none runs through its text.
     if (! key.currentShown && interaction.view.valid)
-        paintCurrentHiddenBadge (g);
+        paintCurrentHiddenBadge (g, saved);
 
-    paintLegendArea (g, frame, series, key);
+    // The legend names only what is drawn: none of a hidden current trace's series.
+    paintLegendArea (g, frame, key.currentShown ? series : savedSeriesLegend (page.chartNumber, key), key);
 }
 
-std::vector<LegendEntry> TraceReportDashboard::paintDispatchedChart (juce::Graphics& g, juce::Rectangle<float> area, const ReportPage& page)
+std::vector<LegendEntry> TraceReportDashboard::paintDispatchedChart (juce::Graphics& g, juce::Rectangle<float> area, const ReportPage& page, std::vector<SavedCurve>& saved)
 {
     if (page.chartNumber == 0)
     {
@@ -93,7 +108,9 @@ std::vector<LegendEntry> TraceReportDashboard::paintDispatchedChart (juce::Graph
         return {};
 
     ChartCanvas canvas { snapshot, interaction };
+    canvas.saved = std::move (saved);
     chart->painter (canvas, g, area, *chart);
+    saved = std::move (canvas.saved);
     return canvas.legend;
 }
 
@@ -117,15 +134,27 @@ void TraceReportDashboard::paintChartFrame (juce::Graphics& g, const ReportPage&
         paintAxesLabels (g, axes, view.xTitle, view.yTitle);
 }
 
-void TraceReportDashboard::paintCurrentHiddenBadge (juce::Graphics& g)
+void TraceReportDashboard::paintCurrentHiddenBadge (juce::Graphics& g, const std::vector<SavedCurve>& saved)
 {
+    // In a corner of the grid where no saved curve runs.
     const auto grid = interaction.view.frameBounds;
-    const juce::Rectangle<float> badge { grid.getX() + 8.0f, grid.getY() + 8.0f, 116.0f, 20.0f };
+    std::vector<std::vector<juce::Point<float>>> curves;
+
+    for (const auto& curve : saved)
+        curves.insert (curves.end(), curve.drawn.begin(), curve.drawn.end());
+
+    const juce::Point<float> size { 116.0f, 20.0f };
+    const auto badge = placeClearOf ({ { grid.getX() + 8.0f, grid.getY() + 8.0f, size.x, size.y },
+                                         { grid.getRight() - 8.0f - size.x, grid.getY() + 8.0f, size.x, size.y },
+                                         { grid.getX() + 8.0f, grid.getBottom() - 8.0f - size.y, size.x, size.y },
+                                         { grid.getRight() - 8.0f - size.x, grid.getBottom() - 8.0f - size.y, size.x, size.y } },
+        curves);
+
     g.setColour (panelFill.withAlpha (0.86f));
     g.fillRoundedRectangle (badge, 5.0f);
     g.setColour (textSecondary.withAlpha (0.72f));
     g.drawRoundedRectangle (badge, 5.0f, 1.0f);
     g.setColour (textSecondary);
     g.setFont (makeStyledFont (9.8f, "SemiBold"));
-    g.drawText ("Current hidden", textBoxFor ({ grid.getX() + 15.0f, grid.getY() + 10.0f, 102.0f, 16.0f }), juce::Justification::centredLeft, true);
+    g.drawText ("Current hidden", textBoxFor ({ badge.getX() + 7.0f, badge.getY() + 2.0f, 102.0f, 16.0f }), juce::Justification::centredLeft, true);
 }

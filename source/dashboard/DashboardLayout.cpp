@@ -114,6 +114,13 @@ float headerTextWidth (float headerWidth)
     return juce::jmax (juce::jmax (headerWidth - 24.0f, 0.0f) - headerButtonRowWidth, 0.0f);
 }
 
+juce::Rectangle<float> headerTextBox (float headerWidth, float headerHeight)
+{
+    const auto controls = dashboardControlsLayout ((int) headerWidth, (int) headerHeight);
+    const auto right = (float) controls.savedData.getX() - 10.0f;
+    return { 12.0f, 8.0f, juce::jmax (right - 12.0f, 0.0f), juce::jmin (juce::jmax (headerHeight - 16.0f, 0.0f), 32.0f) };
+}
+
 juce::Rectangle<float> headerProgressTrack (juce::Rectangle<float> header)
 {
     const auto inner = juce::jmax (header.getHeight() - 12.0f, 0.0f);

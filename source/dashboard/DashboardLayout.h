@@ -40,6 +40,13 @@ PagePanelLayout pagePanelLayout (juce::Rectangle<float> area);
 /** The header's name box width: what is left of the card once the button row's 404 px are kept free. */
 float headerTextWidth (float headerWidth);
 
+/**
+    The box of the header's target text in a header `headerWidth` x `headerHeight` at the
+    dashboard's top left: from 12 px in to 10 px before the leftmost control of the button row,
+    8 px down, at most 32 px high (two lines).
+*/
+juce::Rectangle<float> headerTextBox (float headerWidth, float headerHeight);
+
 /** The track of the running trace's progress bar at the bottom of the header card. */
 juce::Rectangle<float> headerProgressTrack (juce::Rectangle<float> header);
 

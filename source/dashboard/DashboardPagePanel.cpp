@@ -19,21 +19,6 @@ juce::Colour traceAccent (int traceKind)
     return traceKind == traceFocusEq || traceKind == traceFocusDynamicEq ? accentCyan : accentAmber;
 }
 
-/** The header's name font: Bold 18, shrunk by 0.5 down to 13 until the text fits `width`. */
-juce::Font headerFont (const juce::String& text, float width)
-{
-    auto height = 18.0f;
-    auto font = makeStyledFont (height, "Bold");
-
-    while (height > 13.0f && measureTextWidth (font, text) > width)
-    {
-        height -= 0.5f;
-        font = makeStyledFont (height, "Bold");
-    }
-
-    return font;
-}
-
 void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box, juce::Justification justification, bool ellipsis)
 {
     g.drawText (text, textBoxFor (box), justification, ellipsis);
@@ -71,11 +56,28 @@ void TraceReportDashboard::paintDashboardHeader (juce::Graphics& g, juce::Rectan
 {
     paintPanelCard (g, area, {}, traceAccent (snapshot.traceFocus));
 
+    // The text has the room up to the button row; a maker that does not fit beside the name gets a line of its own.
+    const auto box = headerTextBox (area.getWidth(), area.getHeight()).translated (area.getX(), area.getY());
     const auto text = dashboardHeaderText (targetName, targetMaker);
-    const auto width = headerTextWidth (area.getWidth());
-    g.setColour (textPrimary);
-    g.setFont (headerFont (text, width));
-    drawText (g, text, { area.getX() + 12.0f, area.getY() + 8.0f, width, juce::jmin (juce::jmax (area.getHeight() - 16.0f, 0.0f), 32.0f) }, juce::Justification::centredLeft, true);
+    const auto oneLine = fontToFit (text, box.getWidth(), "Bold", 18.0f, 13.0f);
+
+    if (targetName.isEmpty() || targetMaker.isEmpty() || oneLine.getStringWidthFloat (text) <= box.getWidth() || box.getHeight() < 28.0f)
+    {
+        g.setColour (textPrimary);
+        g.setFont (oneLine);
+        drawText (g, text, box, juce::Justification::centredLeft, true);
+    }
+    else
+    {
+        auto lines = box;
+        const auto nameLine = lines.removeFromTop (box.getHeight() * 0.56f);
+        g.setColour (textPrimary);
+        g.setFont (fontToFit (targetName, box.getWidth(), "Bold", 16.0f, 12.5f));
+        drawText (g, targetName, nameLine, juce::Justification::bottomLeft, true);
+        g.setColour (textSecondary);
+        g.setFont (makeStyledFont (12.0f, "Medium"));
+        drawText (g, targetMaker, lines, juce::Justification::centredLeft, true);
+    }
 
     if (! snapshot.traceRunning || snapshot.traceProgress >= 0.999f)
         return;
@@ -143,7 +145,8 @@ void TraceReportDashboard::paintChapterSummaryChart (juce::Graphics& g, juce::Re
 
         g.setColour (textSecondary);
         g.setFont (makeStyledFont (compact ? 8.8f : 9.5f, "Medium"));
-        drawText (g, summaryTileStimulusLine (page, buildPageTrendText (page)), parts.stimulus, juce::Justification::centredLeft, true);
+        // The chapters of the current trace, whatever a chart page would draw.
+        drawText (g, summaryTileStimulusLine (page, buildPageTrendText (page, false)), parts.stimulus, juce::Justification::centredLeft, true);
     }
 }
 

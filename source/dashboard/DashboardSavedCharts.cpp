@@ -2,8 +2,10 @@
 // chart is shown, its dashed curves over the chart on screen, and the legend band.
 #include "dashboard/TraceReportDashboard.h"
 
+#include "dashboard/ChartDispatchTable.h"
 #include "dashboard/ChartLabels.h"
 #include "dashboard/ChartPainters.h"
+#include "dashboard/ChartRanges.h"
 #include "dashboard/ChartStrokes.h"
 #include "dashboard/DashboardLayout.h"
 #include "dashboard/ReportSections.h"
@@ -12,8 +14,9 @@
 #include "drawing/InterfacePalette.h"
 #include "drawing/StyledFont.h"
 
-bool TraceReportDashboard::paintSavedReportChart (juce::Graphics& g, juce::Rectangle<float> area, const ReportPage& page, const juce::var& report)
+bool TraceReportDashboard::paintSavedReportChart (juce::Graphics& g, juce::Rectangle<float> area, const ReportPage& page, const juce::var& report, std::vector<SavedCurve>& saved)
 {
+    saved.clear();
     const auto series = getSavedChartSeries (report, page.chartNumber);
 
     if (! series)
@@ -28,9 +31,7 @@ bool TraceReportDashboard::paintSavedReportChart (juce::Graphics& g, juce::Recta
         return true;
     }
 
-    const auto curve = readPairedArrays (series->section, series->xKey, series->yKey);
-
-    if (curve.size() < 2)
+    if (readPairedArrays (series->section, series->xKey, series->yKey).size() < 2)
     {
         paintSavedChartMessage (g, area, page, "The selected saved report has fewer than two points for this chart.");
         return true;
@@ -38,15 +39,14 @@ bool TraceReportDashboard::paintSavedReportChart (juce::Graphics& g, juce::Recta
 
     const auto plot = reportPlotArea (area);
 
-    // The chart holds no curve of its own: paintSavedOverlay draws the saved series into it, mapped
-    // as the live chart of the page maps its own (the log-frequency charts over the whole plot).
-    interaction.registerPlot (savedChartRange (*series, curve), series->logX ? plot : narrowedPlot (plot), series->logX);
-    auto& view = interaction.view;
-    view.frameBounds = plot;
-    view.xTitle = series->logX ? juce::String ("Frequency (Hz)") : series->xLabel;
-    view.yTitle = series->yLabel;
-    paintAxesGrid (g, axesOfView (view));
-    paintAxesLabels (g, axesOfView (view), view.xTitle, view.yTitle);
+    // The chart holds no curve of its own: its saved curves are laid out as the live chart of the
+    // page lays out its own (the log-frequency charts over the whole plot), over a range that
+    // holds every one of them.
+    ChartCanvas canvas { snapshot, interaction };
+    canvas.saved = savedCurvesOfChart (report, page.chartNumber, SavedUnits::savedChart);
+    canvas.registerAxes (savedChartRange (*series, canvas.saved), plot, series->logX ? plot : narrowedPlot (plot), series->logX, g);
+    canvas.paintAxisLabels (g, series->logX ? juce::String ("Frequency (Hz)") : series->xLabel, series->yLabel);
+    saved = std::move (canvas.saved);
     return true;
 }
 
@@ -67,7 +67,34 @@ void TraceReportDashboard::paintSavedChartMessage (juce::Graphics& g, juce::Rect
     interaction.view.valid = false;
 }
 
-SavedTraceKey TraceReportDashboard::paintSavedOverlay (juce::Graphics& g, juce::Rectangle<float>, const ReportPage& page, bool overLiveChart)
+std::vector<SavedCurve> TraceReportDashboard::savedCurvesOverLiveChart (const ReportPage& page) const
+{
+    const auto* entry = findSelectedLibraryEntry();
+
+    if (entry == nullptr || page.chartNumber == 0)
+        return {};
+
+    const auto& report = getSavedReport (*entry);
+
+    if (! report.isObject())
+        return {};
+
+    // Over a live attack or release chart that draws response curves, the saved trace brings its own.
+    auto units = SavedUnits::liveChart;
+
+    if (const auto* chart = findChartDispatchEntry (page.chartNumber); chart != nullptr && chart->painter == paintAttackReleaseChart)
+    {
+        const auto responses = readResponseSeries (findMeasuredBehavior (snapshot, chart->section), chart->attackOption, chart->releaseOption);
+
+        if (std::any_of (responses.begin(), responses.end(), [] (const ResponseSeries& s)
+                { return s.drawable(); }))
+            units = SavedUnits::liveResponses;
+    }
+
+    return savedCurvesOfChart (report, page.chartNumber, units);
+}
+
+SavedTraceKey TraceReportDashboard::paintSavedCurves (juce::Graphics& g, const ReportPage& page, const std::vector<SavedCurve>& curves, bool overAFrame)
 {
     SavedTraceKey key;
     const auto* entry = findSelectedLibraryEntry();
@@ -75,60 +102,20 @@ SavedTraceKey TraceReportDashboard::paintSavedOverlay (juce::Graphics& g, juce::
     if (entry == nullptr)
         return key;
 
-    const auto& report = getSavedReport (*entry);
+    // Said in the key row when nothing of the saved trace lands on this chart.
+    if (getSavedReport (*entry).isObject())
+        key.notDrawnNote = "Saved \"" + entry->label + "\" is not drawn on this chart.";
 
-    // A curve has no meaning on bars by category.
-    if (! report.isObject() || (overLiveChart && interaction.view.categoryBars))
+    if (! interaction.view.valid)
         return key;
 
-    const auto overlay = getSavedOverlaySeries (page.chartNumber);
-
-    for (const auto& series : overlay)
-        key.shown = paintSavedSeries (g, readSavedSeriesPoints (getMeasuredSection (report, series.section), series, page.chartNumber, overLiveChart), series.colour, series.width, series.seriesIndex) || key.shown;
+    // The chart drew them under its labels; over a frame that hid the chart they are drawn again.
+    for (const auto& curve : curves)
+        key.shown = (curve.stroked && ! overAFrame ? ! curve.drawn.empty() : strokeSavedCurve (g, curve, interaction.view.plotBounds)) || key.shown;
 
     // One saved colour is named by the key; several follow the series' own colours.
+    const auto overlay = getSavedOverlaySeries (page.chartNumber);
     key.savedColour = overlay.size() == 1 ? overlay.front().colour : textSecondary;
     key.caption = "Saved: " + entry->label;
     return key;
-}
-
-bool TraceReportDashboard::paintSavedSeries (juce::Graphics& g, const PairedArrays& curve, juce::Colour colour, float width, int seriesIndex)
-{
-    const auto& view = interaction.view;
-
-    if (! view.valid || curve.size() < 2)
-        return false;
-
-    const auto points = mapSavedSeriesPoints (view, curve);
-
-    if (points.empty())
-        return false;
-
-    const auto path = catmullRomPath (points);
-    const ScopedPlotClip clip (g, view.plotBounds);
-    const auto thickness = juce::jmax (width * 0.56f, 0.85f);
-
-    // A light halo and a dark core keep the dashed curve readable over any live curve.
-    strokeCurve (g, path, juce::Colours::white.withAlpha (0.78f), thickness + 1.35f);
-    strokeCurve (g, path, juce::Colours::black.withAlpha (0.45f), thickness + 0.55f);
-    strokeSeriesPath (g, path, colour, seriesIndex, thickness, true);
-
-    const auto marked = savedSeriesMarkerPoints (points.size());
-    const auto circle = [&points] (size_t i, float diameter)
-    { return juce::Rectangle<float> (diameter, diameter).withCentre (points[i]); };
-
-    g.setColour (juce::Colours::white.withAlpha (0.76f));
-
-    for (const auto i : marked)
-        g.fillEllipse (circle (i, 2.6f));
-
-    g.fillEllipse (circle (points.size() - 1, 3.4f));
-
-    g.setColour (colour.withAlpha (0.9f));
-
-    for (const auto i : marked)
-        g.drawEllipse (circle (i, 2.6f), 0.65f);
-
-    g.drawEllipse (circle (points.size() - 1, 3.4f), 0.75f);
-    return true;
 }

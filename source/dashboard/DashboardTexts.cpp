@@ -1,6 +1,7 @@
 #include "dashboard/DashboardTexts.h"
 
 #include "dashboard/ChartValueFormat.h"
+#include "dashboard/ReportReaders.h"
 #include "dashboard/ReportSections.h"
 #include "numbers/NumberText.h"
 #include "report/FullTraceSchedule.h"
@@ -64,7 +65,8 @@ juce::String dashboardHeaderText (const juce::String& targetName, const juce::St
 
 juce::String pageStatusLine (int pageIndex, int pageCount, const juce::String& subtitle, const TraceReportSnapshot& snapshot)
 {
-    auto line = juce::String (pageIndex + 1) + " / " + juce::String (pageCount) + "  |  " + subtitle;
+    // Counted as the summary's tiles count the chapters: the summary page is none of them.
+    auto line = (pageIndex <= 0 ? juce::String ("Summary") : juce::String (pageIndex) + " / " + juce::String (juce::jmax (pageCount - 1, 1))) + "  |  " + subtitle;
 
     // What the user waits for: the share done and the time left at the render's pace, not the program's length.
     if (snapshot.traceRunning && snapshot.traceProgress < 0.999f)
@@ -166,25 +168,40 @@ juce::String summaryTileStimulusLine (const ReportPage& page, const juce::String
 
 juce::String metricProvenanceText (const TraceReportSnapshot& snapshot)
 {
+    // The figures named by report keys are the report's own: the live readings a trace ends
+    // with are no trace result. What the report does not hold is said so.
+    const auto reported = [&snapshot] (const char* sectionName, const char* key)
+    { return readFloat (findMeasuredBehavior (snapshot, sectionName), key); };
+    const auto orNotMeasured = [] (float value, const juce::String& text)
+    { return std::isfinite (value) ? text : juce::String ("not measured"); };
+
     juce::StringArray lines;
 
     if (snapshot.traceFocus == traceFocusEq || snapshot.traceFocus == traceFocusDynamicEq)
     {
-        lines.add ("impulse.latency_samples: " + formatNumber (snapshot.latencySamples, 0));
-        lines.add ("impulse.magnitude_peak_frequency_hz: " + formatFrequency (snapshot.curvePeakFrequencyHz));
-        lines.add ("impulse.magnitude_peak_db: " + formatSignedDb (snapshot.curvePeakDb));
-        lines.add ("phase/group_delay.latency_ms: " + formatMilliseconds (snapshot.latencyMs));
-        lines.add ("declared_vs_measured.mae_db: " + formatSignedDb (snapshot.eqModelMeanAbsDiffDb));
+        const auto samples = reported ("impulse", "latency_samples");
+        const auto peakHz = reported ("impulse", "magnitude_peak_frequency_hz");
+        const auto peakDb = reported ("impulse", "magnitude_peak_db");
+        const auto latencyMs = reported ("impulse", "latency_ms");
+        lines.add ("impulse.latency_samples: " + orNotMeasured (samples, formatNumber (samples, 0)));
+        lines.add ("impulse.magnitude_peak_frequency_hz: " + orNotMeasured (peakHz, formatFrequency (peakHz)));
+        lines.add ("impulse.magnitude_peak_db: " + orNotMeasured (peakDb, formatSignedDb (peakDb)));
+        lines.add ("phase/group_delay.latency_ms: " + orNotMeasured (latencyMs, formatMilliseconds (latencyMs)));
+        lines.add ("declared_vs_measured.mae_db: " + orNotMeasured (snapshot.eqModelMeanAbsDiffDb, formatSignedDb (snapshot.eqModelMeanAbsDiffDb)));
         lines.add ("level_dependency: high/low sweep STFT ratio after trace completes");
     }
     else
     {
-        const auto ratio = snapshot.ratioLike;
-        lines.add ("static_curve.threshold_like_db: " + formatSignedDb (snapshot.thresholdLikeDb));
-        lines.add ("static_curve.ratio_like: " + formatNumber (ratio, 2) + ":1");
-        lines.add ("static_curve.slope_above_threshold: " + formatNumber (ratio > 0.0f ? 1.0f / ratio : 1.0f, 3));
-        lines.add ("short_burst.attack_63_percent_ms: " + formatMilliseconds (snapshot.attackMs));
-        lines.add ("short_burst.release_63_percent_ms: " + formatMilliseconds (snapshot.releaseMs));
+        const auto threshold = reported ("static_curve", "threshold_like_db");
+        const auto ratio = reported ("static_curve", "ratio_like");
+        const auto slope = reported ("static_curve", "slope_above_threshold");
+        const auto attack = reported ("short_burst", "attack_63_percent_ms");
+        const auto release = reported ("short_burst", "release_63_percent_ms");
+        lines.add ("static_curve.threshold_like_db: " + orNotMeasured (threshold, formatSignedDb (threshold)));
+        lines.add ("static_curve.ratio_like: " + orNotMeasured (ratio, formatSignificant (ratio) + ":1"));
+        lines.add ("static_curve.slope_above_threshold: " + orNotMeasured (slope, formatSignificant (slope)));
+        lines.add ("short_burst.attack_63_percent_ms: " + orNotMeasured (attack, formatMilliseconds (attack)));
+        lines.add ("short_burst.release_63_percent_ms: " + orNotMeasured (release, formatMilliseconds (release)));
         lines.add ("short_burst.off_residual_peak/rms/tail: measured from selected off window");
         lines.add ("level_ramp.hysteresis_width_db: measured from ascending/descending ramp");
         lines.add ("click_train.median_peak_gain_change_db: computed from trace events");

@@ -6,13 +6,17 @@
 /*
     The dashboard's texts apart from painting: the header's name, the page's status line,
     the pending-page notice, the summary tiles' stimulus lines and the provenance of the
-    live figures.
+    figures.
 */
 
 /** "Name  /  Maker", the name alone, or "No target loaded" without a name. */
 juce::String dashboardHeaderText (const juce::String& targetName, const juce::String& targetMaker);
 
-/** "i / n  |  subtitle" and, while running, "  |  x% done, t left" (t once the render's pace is known), or "  |  Complete" once finished. */
+/**
+    "Summary  |  subtitle" on the summary page, "i / n  |  subtitle" on chapter i of n (as the
+    summary's tiles number them) and, while running, "  |  x% done, t left" (t once the render's
+    pace is known), or "  |  Complete" once finished.
+*/
 juce::String pageStatusLine (int pageIndex, int pageCount, const juce::String& subtitle, const TraceReportSnapshot& snapshot);
 
 /** The share (0..1) of the whole trace a chart's chapter needs rendered before it means something. */
@@ -24,5 +28,5 @@ juce::String pendingPageText (const ReportPage& page, const TraceReportSnapshot&
 /** The second line of a summary tile, given the page's trend sentence. */
 juce::String summaryTileStimulusLine (const ReportPage& page, const juce::String& trendText);
 
-/** Where the live figures on the cards come from, one line each with its line end. */
+/** Where the figures on the cards come from, one line each with its line end; report keys carry the report's values. */
 juce::String metricProvenanceText (const TraceReportSnapshot& snapshot);

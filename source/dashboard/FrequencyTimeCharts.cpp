@@ -14,11 +14,16 @@
 
 namespace
 {
-/** One curve over a plot whose zoom may leave parts of it outside: cut at the plot's edge. */
-void strokeClippedCurve (juce::Graphics& g, juce::Rectangle<float> plot, const juce::Path& path, juce::Colour colour, float thickness)
+/**
+    One curve over a plot, through its points as they are: broken where its data have a gap,
+    cut at the plot's edge where a zoom leaves parts of it outside. Its points are recorded.
+*/
+void strokeCurveOfPoints (ChartCanvas& canvas, juce::Graphics& g, const PlotMapping& mapping, const PairedArrays& curve, juce::Colour colour, float thickness)
 {
-    const ScopedPlotClip clip (g, plot);
-    strokeCurve (g, path, colour, thickness);
+    const auto points = mapPoints (mapping, curve);
+    const ScopedPlotClip clip (g, mapping.plot);
+    strokeCurve (g, pathOfRuns (curveRuns (points, mapping.plot)), colour, thickness);
+    canvas.recordCurve (finitePoints (points));
 }
 
 /** The impulse waveform of the snapshot, or any curve given as two lists, over a linear x axis. */
@@ -28,12 +33,10 @@ void paintTimeValue (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<flo
     const auto n = juce::jmin (xs.size(), ys.size());
     curve.x.resize (n);
     curve.y.resize (n);
-    curve = finitePairs (curve);
 
     const auto plot = reportPlotArea (area);
-    const auto visible = canvas.registerAxes (timeValueRange (curve, chart.range.y0, chart.range.y1), plot, plot, false, g);
-    const PlotMapping mapping { plot, visible, false, false };
-    strokeClippedCurve (g, plot, straightPath (mapPoints (mapping, curve)), chart.colour, 1.25f);
+    const auto visible = canvas.registerAxes (timeValueRange (finitePairs (curve), chart.range.y0, chart.range.y1), plot, plot, false, g);
+    strokeCurveOfPoints (canvas, g, { plot, visible, false, false }, curve, chart.colour, 1.25f);
 
     canvas.legend = { { chart.yTitle, chart.colour } };
     canvas.paintAxisLabels (g, "Time (ms)", chart.yTitle);
@@ -53,7 +56,8 @@ constexpr ResidualBar residualBars[] { { "RMS", "residual_rms_dbfs" }, { "Peak",
 void paintFrequencyCurveChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<float> area, const ChartDispatchEntry& chart)
 {
     const auto section = canvas.findMeasuredBehavior (chart.section);
-    const auto curve = finitePairs (readPairedArrays (section, chart.xKey, chart.yKey));
+    const auto all = readPairedArrays (section, chart.xKey, chart.yKey);
+    const auto curve = finitePairs (all);
     const auto plot = reportPlotArea (area);
 
     if (curve.size() < 2)
@@ -66,9 +70,17 @@ void paintFrequencyCurveChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rec
         return;
     }
 
-    const auto visible = canvas.registerAxes (frequencyCurveRange (curve, chart.range.y0, chart.range.y1), plot, plot, true, g);
-    const PlotMapping mapping { plot, visible, true, false };
-    strokeClippedCurve (g, plot, straightPath (mapPoints (mapping, curve)), chart.colour, 1.35f);
+    auto range = frequencyCurveRange (curve, chart.range.y0, chart.range.y1);
+
+    if (chart.minYSpan > 0.0f)
+    {
+        const auto y = fitYToCurves ({ curve }, chart.minYSpan);
+        range.y0 = y.getStart();
+        range.y1 = y.getEnd();
+    }
+
+    const auto visible = canvas.registerAxes (range, plot, plot, true, g);
+    strokeCurveOfPoints (canvas, g, { plot, visible, true, false }, all, chart.colour, 1.35f);
 
     canvas.legend = { { chart.yTitle, chart.colour } };
     canvas.paintAxisLabels (g, "Frequency (Hz)", chart.yTitle);
@@ -144,9 +156,31 @@ void paintMultiSeries (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<f
         return;
     }
 
+    std::vector<PairedArrays> curves;
+
+    for (const auto& series : data.series)
+        curves.push_back (series.points);
+
+    auto range = data.range;
+    auto fit = SavedFit::hold;
+
+    if (chart.decay)
+    {
+        auto all = savedPointsOf (canvas.saved);
+        all.insert (all.end(), curves.begin(), curves.end());
+        range = decayWindow (all, chart.range);
+        fit = SavedFit::window;
+    }
+    else if (chart.minYSpan > 0.0f)
+    {
+        const auto y = fitYToCurves (curves, chart.minYSpan);
+        range.y0 = y.getStart();
+        range.y1 = y.getEnd();
+    }
+
     const auto plot = reportPlotArea (area);
     const auto narrowed = narrowedPlot (plot);
-    const auto visible = canvas.registerAxes (data.range, plot, narrowed, false, g);
+    const auto visible = canvas.registerAxes (range, plot, narrowed, false, g, fit);
     const PlotMapping mapping { narrowed, visible, false, false };
     std::vector<LegendEntry> entries;
 
@@ -157,18 +191,24 @@ void paintMultiSeries (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<f
         {
             const auto& series = data.series[k];
             const auto points = mapPoints (mapping, series.points);
-            const auto path = straightPath (points);
+            const auto runs = curveRuns (points, narrowed);
+            const auto path = pathOfRuns (runs);
             const auto step = decimationStep (points.size(), 220);
 
-            strokeDecimatedSegments (g, points, step, 2.0f, panelFill.brighter (0.78f).withAlpha (0.82f));
-            strokeDecimatedSegments (g, points, step, 1.15f, series.colour.withAlpha (0.98f));
+            for (const auto& run : runs)
+            {
+                strokeDecimatedSegments (g, run, step, 2.0f, panelFill.brighter (0.78f).withAlpha (0.82f));
+                strokeDecimatedSegments (g, run, step, 1.15f, series.colour.withAlpha (0.98f));
+            }
+
             strokeCurve (g, path, panelFill.brighter (0.72f).withAlpha (0.62f), 2.0f);
             strokeSeriesPath (g, path, series.colour, (int) k, 1.25f, false);
 
             // A flat series would vanish into the grid: dots keep it visible.
             if (findMaxFinite (series.points.y) - findMinFinite (series.points.y) < 0.12f)
-                fillDots (g, pointsInside (points, plot), decimationStep (points.size(), 48), 2.6f, series.colour.brighter (0.16f));
+                fillDots (g, pointsInside (points, narrowed), decimationStep (points.size(), 48), 2.6f, series.colour.brighter (0.16f));
 
+            canvas.recordCurve (fit == SavedFit::window ? pointsInside (points, narrowed) : points);
             entries.push_back ({ series.label, series.colour });
         }
     }

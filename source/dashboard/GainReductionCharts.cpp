@@ -18,7 +18,6 @@
 
 namespace
 {
-
 /** What the section chart draws over its grid: the plot mapping, the grid, and the visible ranges. */
 struct SectionPlot
 {
@@ -26,55 +25,117 @@ struct SectionPlot
     juce::Rectangle<float> grid;
 };
 
-void paintEventWindow (juce::Graphics& g, const SectionPlot& plot, const juce::String& label, const EventWindow& window)
+/** What the chart's labels keep clear of: its curves, its lines, and the boxes already placed. */
+struct LabelRoom
+{
+    std::vector<std::vector<juce::Point<float>>> obstacles;
+    std::vector<juce::Rectangle<float>> taken;
+
+    juce::Rectangle<float> place (const std::vector<juce::Rectangle<float>>& candidates)
+    {
+        const auto box = placeClearOf (candidates, obstacles, taken);
+        taken.push_back (box);
+        return box;
+    }
+};
+
+bool windowShown (const SectionPlot& plot, const juce::String& label, const EventWindow& window)
 {
     const auto& visible = plot.mapping.range;
-
-    if (label.isEmpty() || window.end <= window.start || window.start >= visible.x1 || window.end <= visible.x0)
-        return;
-
-    const auto& grid = plot.grid;
-    const auto a = plot.mapping.x (window.start);
-    const auto b = plot.mapping.x (window.end);
-    const auto width = juce::jmax (b - a, 2.0f);
-
-    g.setColour (accentCyan.withAlpha (0.08f));
-    g.fillRect (juce::Rectangle<float> { a, grid.getY(), width, grid.getHeight() });
-
-    if (const auto chipWidth = juce::jmin (width - 6.0f, 120.0f); chipWidth >= 42.0f)
-    {
-        paintChip (g, { a + 1.0f, grid.getY() + 4.0f, juce::jmax (chipWidth + 4.0f, 0.0f), 16.0f }, 3.0f, panelFill.withAlpha (0.72f));
-        drawChartText (g, label, { a + 3.0f, grid.getY() + 5.0f, chipWidth, 14.0f }, makeStyledFont (9.0f, "SemiBold"), textSecondary.withAlpha (0.9f), juce::Justification::centredLeft);
-    }
-
-    g.setColour (accentCyan.withAlpha (0.72f));
-    g.drawVerticalLine ((int) std::lround (a), grid.getY(), grid.getBottom());
-    g.drawVerticalLine ((int) std::lround (b), grid.getY(), grid.getBottom());
+    return label.isNotEmpty() && window.end > window.start && window.start < visible.x1 && window.end > visible.x0;
 }
 
-/** A level across the grid with its label, when it is finite and visible. */
-void paintLevelLine (juce::Graphics& g, const SectionPlot& plot, float level, const juce::String& word, juce::Colour colour, float thickness, bool labelAbove)
+/** The window's shade and its edges; its edges are lines the labels keep clear of. */
+void paintEventWindow (juce::Graphics& g, const SectionPlot& plot, const EventWindow& window, LabelRoom& room)
+{
+    const auto& grid = plot.grid;
+    const auto a = juce::jlimit (grid.getX(), grid.getRight(), plot.mapping.x (window.start));
+    const auto b = juce::jlimit (grid.getX(), grid.getRight(), plot.mapping.x (window.end));
+
+    g.setColour (accentCyan.withAlpha (0.08f));
+    g.fillRect (juce::Rectangle<float> { a, grid.getY(), juce::jmax (b - a, 2.0f), grid.getHeight() });
+
+    g.setColour (accentCyan.withAlpha (0.72f));
+
+    for (const auto x : { a, b })
+    {
+        g.drawVerticalLine ((int) std::lround (x), grid.getY(), grid.getBottom());
+        room.obstacles.push_back (lineObstacle ({ x, grid.getY() }, { x, grid.getBottom() }));
+    }
+}
+
+/** The window's name, inside it at its top, its bottom or between, where no curve or line runs. */
+void paintEventWindowChip (juce::Graphics& g, const SectionPlot& plot, const juce::String& label, const EventWindow& window, LabelRoom& room)
+{
+    const auto& grid = plot.grid;
+    const auto a = juce::jlimit (grid.getX(), grid.getRight(), plot.mapping.x (window.start));
+    const auto b = juce::jlimit (grid.getX(), grid.getRight(), plot.mapping.x (window.end));
+    const auto chipWidth = juce::jmin (b - a - 6.0f, 120.0f);
+
+    if (chipWidth < 42.0f)
+        return;
+
+    std::vector<juce::Rectangle<float>> candidates;
+
+    for (const auto fraction : { 0.0f, 1.0f, 0.33f, 0.67f })
+        candidates.push_back ({ a + 3.0f, grid.getY() + 4.0f + fraction * juce::jmax (grid.getHeight() - 24.0f, 0.0f), chipWidth, 16.0f });
+
+    const auto chip = room.place (candidates);
+    paintChip (g, chip, 3.0f, panelFill.withAlpha (0.72f));
+    drawChartText (g, label, chip.reduced (2.0f, 1.0f), makeStyledFont (9.0f, "SemiBold"), textSecondary.withAlpha (0.9f), juce::Justification::centredLeft);
+}
+
+/** A level across the grid, when it is finite and visible; it is a line the labels keep clear of. */
+bool paintLevelLine (juce::Graphics& g, const SectionPlot& plot, float level, juce::Colour colour, float thickness, LabelRoom& room)
 {
     const auto& visible = plot.mapping.range;
 
     if (! std::isfinite (level) || level < visible.y0 || level > visible.y1)
-        return;
+        return false;
 
     const auto& grid = plot.grid;
     const auto y = plot.mapping.y (level);
     drawRule (g, { grid.getX(), y, grid.getRight(), y }, colour, thickness);
-
-    // Both labels at the left, where no value box or chip sits: one above its line, one below.
-    const auto text = word + " " + formatDbAdaptive (level);
-    const auto font = makeStyledFont (9.5f, "Medium");
-    drawChartText (g, text, { grid.getX() + 4.0f, labelAbove ? y - 15.0f : y + 3.0f, 98.0f, 13.0f }, font, colour, juce::Justification::centredLeft);
+    room.obstacles.push_back (lineObstacle ({ grid.getX(), y }, { grid.getRight(), y }));
+    return true;
 }
 
-void paintReliabilityChip (juce::Graphics& g, juce::Rectangle<float> grid, bool reliable)
+/** A level's name beside its line, on a chip where no curve runs: above or below it, from the left. */
+void paintLevelLabel (juce::Graphics& g, const SectionPlot& plot, float level, const juce::String& word, juce::Colour colour, LabelRoom& room)
+{
+    const auto& grid = plot.grid;
+    const auto y = plot.mapping.y (level);
+    const auto font = makeStyledFont (9.5f, "Medium");
+    const auto text = word + " " + formatDbAdaptive (level);
+    const auto width = std::ceil (measureTextWidth (font, text)) + 8.0f;
+    std::vector<juce::Rectangle<float>> candidates;
+
+    for (const auto fraction : { 0.0f, 0.5f, 0.25f, 0.75f, 1.0f })
+    {
+        const auto x = grid.getX() + 4.0f + fraction * juce::jmax (grid.getWidth() - width - 8.0f, 0.0f);
+
+        for (const auto top : { y - 16.0f, y + 3.0f })
+            if (top >= grid.getY() + 1.0f && top + 13.0f <= grid.getBottom() - 1.0f)
+                candidates.push_back ({ x, top, width, 13.0f });
+    }
+
+    if (candidates.empty())
+        return;
+
+    const auto box = room.place (candidates);
+    paintChip (g, box, 3.0f, panelFill.withAlpha (0.78f));
+    drawChartText (g, text, box.withTrimmedLeft (4.0f), font, colour, juce::Justification::centredLeft);
+}
+
+void paintReliabilityChip (juce::Graphics& g, juce::Rectangle<float> grid, bool reliable, LabelRoom& room)
 {
     const auto colour = reliable ? accentGreen : accentAmber;
-    paintChip (g, { grid.getRight() - 112.0f, grid.getY() + 6.0f, 106.0f, 17.0f }, 4.0f, colour.withAlpha (0.22f), colour.withAlpha (0.82f));
-    drawChartText (g, reliable ? "release metric usable" : "edge ignored", { grid.getRight() - 107.0f, grid.getY() + 7.0f, 96.0f, 15.0f }, makeStyledFont (9.5f, "SemiBold"), textPrimary, juce::Justification::centred);
+    const auto chip = room.place ({ { grid.getRight() - 112.0f, grid.getY() + 6.0f, 106.0f, 17.0f },
+        { grid.getX() + 6.0f, grid.getY() + 6.0f, 106.0f, 17.0f },
+        { grid.getRight() - 112.0f, grid.getBottom() - 23.0f, 106.0f, 17.0f },
+        { grid.getX() + 6.0f, grid.getBottom() - 23.0f, 106.0f, 17.0f } });
+    paintChip (g, chip, 4.0f, colour.withAlpha (0.22f), colour.withAlpha (0.82f));
+    drawChartText (g, reliable ? "release metric usable" : "edge ignored", chip.reduced (5.0f, 1.0f), makeStyledFont (9.5f, "SemiBold"), textPrimary, juce::Justification::centred);
 }
 
 std::vector<LegendValueRow> pumpingRows (const juce::var& section)
@@ -103,7 +164,8 @@ std::vector<LegendValueRow> pumpingRows (const juce::var& section)
     if (std::isfinite (steady))
         rows.push_back ({ "Steady GR", formatDbAdaptive (steady), textSecondary });
 
-    if (readBool (section, "pumping_measurement_is_reliable"))
+    // A section without a reliability flag (the Limiter's low-level recovery) stands by its depth.
+    if (readBool (section, "pumping_measurement_is_reliable") || ! holdsKey (section, "pumping_measurement_is_reliable"))
         rows.push_back ({ "Result", describeBandMovement (depth), getBandMovementColour (depth) });
     else
         rows.push_back ({ "Result", "limited", accentAmber });
@@ -111,26 +173,20 @@ std::vector<LegendValueRow> pumpingRows (const juce::var& section)
     return rows;
 }
 
-void paintSectionMarker (juce::Graphics& g, const SectionPlot& plot, float x, const juce::String& label, juce::Colour colour, float labelY)
+/** An attack or release time: its line across the grid. */
+struct EdgeMarker
 {
+    float x;
+    juce::String label;
+    juce::Colour colour;
+    float labelY;
+};
+
+/** The attack times count from the window's start, the release times from its end; those in view. */
+std::vector<EdgeMarker> edgeMarkers (const SectionPlot& plot, const juce::var& section, const EventWindow& window)
+{
+    const auto& grid = plot.grid;
     const auto& visible = plot.mapping.range;
-
-    if (! std::isfinite (x) || x < visible.x0 || x > visible.x1)
-        return;
-
-    const auto& grid = plot.grid;
-    const auto px = plot.mapping.x (x);
-    drawRule (g, { px, grid.getY(), px, grid.getBottom() }, colour.withAlpha (0.78f), 1.4f);
-
-    const auto boxX = placeLabelBox (px + 4.0f, grid.getX(), grid.getRight(), 104.0f);
-    paintChip (g, { boxX - 2.0f, labelY - 1.0f, 108.0f, 17.0f }, 3.0f, panelFill.withAlpha (0.78f));
-    drawChartText (g, label, { boxX, labelY, 104.0f, 15.0f }, makeStyledFont (9.3f, "SemiBold"), textPrimary, juce::Justification::centredLeft);
-}
-
-/** The attack times count from the window's start, the release times from its end. */
-void paintEdgeMarkers (juce::Graphics& g, const SectionPlot& plot, const juce::var& section, const EventWindow& window)
-{
-    const auto& grid = plot.grid;
     const struct
     {
         const char* key;
@@ -145,26 +201,74 @@ void paintEdgeMarkers (juce::Graphics& g, const SectionPlot& plot, const juce::v
         { "release_90_percent_ms", "release 90% ", true, accentGreen.brighter (0.18f), grid.getBottom() - 24.0f },
     };
 
+    std::vector<EdgeMarker> shown;
+
     for (const auto& marker : markers)
     {
         const auto ms = readFloat (section, marker.key);
         const auto x = (marker.fromEnd ? window.end : window.start) + ms * 0.001f;
-        paintSectionMarker (g, plot, x, marker.words + formatMilliseconds (ms), marker.colour, marker.labelY);
+
+        if (std::isfinite (x) && x >= visible.x0 && x <= visible.x1)
+            shown.push_back ({ plot.mapping.x (x), marker.words + formatMilliseconds (ms), marker.colour, marker.labelY });
+    }
+
+    return shown;
+}
+
+void paintEdgeMarkerLines (juce::Graphics& g, const SectionPlot& plot, const std::vector<EdgeMarker>& markers, LabelRoom& room)
+{
+    const auto& grid = plot.grid;
+
+    for (const auto& marker : markers)
+    {
+        drawRule (g, { marker.x, grid.getY(), marker.x, grid.getBottom() }, marker.colour.withAlpha (0.78f), 1.4f);
+        room.obstacles.push_back (lineObstacle ({ marker.x, grid.getY() }, { marker.x, grid.getBottom() }));
     }
 }
 
-void paintSectionSeries (juce::Graphics& g, const std::vector<juce::Point<float>>& points, const juce::Path& path, juce::Colour colour, float swing)
+/** Each time's chip beside its line, on its own row or another, where no curve or line runs. */
+void paintEdgeMarkerChips (juce::Graphics& g, const SectionPlot& plot, const std::vector<EdgeMarker>& markers, LabelRoom& room)
+{
+    const auto& grid = plot.grid;
+    const auto rows = std::vector<float> { grid.getY() + 24.0f, grid.getY() + 42.0f, grid.getBottom() - 42.0f, grid.getBottom() - 24.0f, grid.getY() + 60.0f, grid.getBottom() - 60.0f };
+
+    for (const auto& marker : markers)
+    {
+        std::vector<float> order { marker.labelY };
+
+        for (const auto y : rows)
+            if (y != marker.labelY)
+                order.push_back (y);
+
+        const auto box = room.place (labelBoxesBeside (marker.x, order, { 108.0f, 17.0f }, grid));
+        paintChip (g, box, 3.0f, panelFill.withAlpha (0.78f));
+        drawChartText (g, marker.label, box.withTrimmedLeft (2.0f).withTrimmedTop (1.0f).withHeight (15.0f), makeStyledFont (9.3f, "SemiBold"), textPrimary, juce::Justification::centredLeft);
+    }
+}
+
+void paintSectionSeries (juce::Graphics& g, const std::vector<std::vector<juce::Point<float>>>& runs, juce::Colour colour, float swing)
 {
     const auto width = swing < 0.05f ? 2.6f : 2.1f;
-    const auto step = decimationStep (points.size(), 220);
+    const auto path = pathOfRuns (runs);
+    size_t count = 0;
 
-    strokeDecimatedSegments (g, points, step, width + 2.0f, panelFill.brighter (0.78f).withAlpha (0.86f));
-    strokeDecimatedSegments (g, points, step, width, colour.withAlpha (0.98f));
+    for (const auto& run : runs)
+        count += run.size();
+
+    const auto step = decimationStep (count, 220);
+
+    for (const auto& run : runs)
+    {
+        strokeDecimatedSegments (g, run, step, width + 2.0f, panelFill.brighter (0.78f).withAlpha (0.86f));
+        strokeDecimatedSegments (g, run, step, width, colour.withAlpha (0.98f));
+    }
+
     strokeCurve (g, path, panelFill.brighter (0.72f).withAlpha (0.7f), width + 1.4f);
     strokeCurve (g, path, swing < 0.05f ? colour.withAlpha (0.96f) : colour, width);
 
     if (swing < 0.08f)
-        fillDots (g, points, decimationStep (points.size(), 48), 3.8f, colour.brighter (0.18f).withAlpha (0.98f));
+        for (const auto& run : runs)
+            fillDots (g, run, decimationStep (count, 48), 3.8f, colour.brighter (0.18f).withAlpha (0.98f));
 }
 
 /** The x range of a section curve's finite points: one unit wide when they do not spread. */
@@ -190,6 +294,29 @@ ChartRange sectionCurveRange (const PairedArrays& curve, const ChartDispatchEntr
 
     return range;
 }
+
+/** The curve's drawn points: the selected ones in order, a point that is not finite left as a gap. */
+PairedArrays drawnSectionPoints (const PairedArrays& curve, const std::vector<size_t>& selected)
+{
+    PairedArrays drawn;
+    size_t next = 0;
+
+    for (size_t i = 0; i < curve.size(); ++i)
+    {
+        const auto kept = next < selected.size() && selected[next] == i;
+
+        if (kept)
+            ++next;
+
+        if (kept || ! curve.isFinitePair (i))
+        {
+            drawn.x.push_back (kept ? curve.x[i] : std::nanf (""));
+            drawn.y.push_back (kept ? curve.y[i] : std::nanf (""));
+        }
+    }
+
+    return drawn;
+}
 } // namespace
 
 //==============================================================================
@@ -209,30 +336,73 @@ void paintSectionCurve (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<
     }
 
     const auto grid = reportPlotArea (area);
-    const auto visible = canvas.registerAxes (sectionCurveRange (curve, chart), grid, narrowedPlot (grid), false, g);
-    const SectionPlot plot { { narrowedPlot (grid), visible, false, false }, grid };
     const EventWindow window { chart.windowLabel.isNotEmpty(), chart.windowStart, chart.windowEnd, getBoundarySpikeWindowSeconds (section) };
     const auto edgeRule = holdsKey (section, "is_release_measurement_reliable");
+    const auto steady = readFloat (section, "steady_gr_like_db");
+    const auto floor = readFloat (section, "floor_gr_like_db");
+    const auto drawn = drawnSectionPoints (curve, selectSectionCurvePoints (curve, window, edgeRule));
 
-    paintEventWindow (g, plot, chart.windowLabel, window);
-    paintLevelLine (g, plot, readFloat (section, "floor_gr_like_db"), "floor", accentCyan.withAlpha (0.55f), 0.8f, false);
-    paintLevelLine (g, plot, readFloat (section, "steady_gr_like_db"), "steady", textSecondary.withAlpha (0.58f), 0.85f, true);
+    // The range holds every point drawn and the levels drawn across it (the saved curves too).
+    auto range = sectionCurveRange (curve, chart);
+    auto fit = SavedFit::hold;
 
-    std::vector<juce::Point<float>> points;
-    auto lowest = 0.0f, highest = 0.0f;
-
-    for (auto i : selectSectionCurvePoints (curve, window, edgeRule))
+    if (chart.decay)
     {
-        const auto y = curve.y[i];
-        lowest = points.empty() ? y : juce::jmin (lowest, y);
-        highest = points.empty() ? y : juce::jmax (highest, y);
-        points.push_back (plot.mapping.point (curve.x[i], y));
+        auto all = savedPointsOf (canvas.saved);
+        all.push_back (drawn);
+        range = decayWindow (all, chart.range);
+        fit = SavedFit::window;
+    }
+    else if (chart.minYSpan > 0.0f)
+    {
+        const auto y = fitYToCurves ({ drawn }, chart.minYSpan, { steady, floor });
+        range.y0 = y.getStart();
+        range.y1 = y.getEnd();
     }
 
-    if (points.size() >= 2)
+    const auto visible = canvas.registerAxes (range, grid, narrowedPlot (grid), false, g, fit);
+    const SectionPlot plot { { narrowedPlot (grid), visible, false, false }, grid };
+    LabelRoom room { canvas.curves(), {} };
+
+    const auto showWindow = windowShown (plot, chart.windowLabel, window);
+
+    if (showWindow)
+        paintEventWindow (g, plot, window, room);
+
+    const auto floorShown = paintLevelLine (g, plot, floor, accentCyan.withAlpha (0.55f), 0.8f, room);
+    const auto steadyShown = paintLevelLine (g, plot, steady, textSecondary.withAlpha (0.58f), 0.85f, room);
+    const auto markers = chart.windowLabel.isNotEmpty() && chart.windowEnd > chart.windowStart ? edgeMarkers (plot, section, window) : std::vector<EdgeMarker>();
+    paintEdgeMarkerLines (g, plot, markers, room);
+
+    std::vector<juce::Point<float>> points, inView;
+    auto lowest = 0.0f, highest = 0.0f;
+
+    for (size_t i = 0; i < drawn.size(); ++i)
+    {
+        if (! drawn.isFinitePair (i))
+        {
+            points.push_back ({ std::nanf (""), std::nanf ("") });
+            continue;
+        }
+
+        const auto x = drawn.x[i], y = drawn.y[i];
+        points.push_back (plot.mapping.point (x, y));
+
+        if (x < visible.x0 || x > visible.x1 || y < visible.y0 || y > visible.y1)
+            continue;
+
+        lowest = inView.empty() ? y : juce::jmin (lowest, y);
+        highest = inView.empty() ? y : juce::jmax (highest, y);
+        inView.push_back (points.back());
+    }
+
+    if (inView.size() >= 2)
     {
         const ScopedPlotClip clip (g, grid);
-        paintSectionSeries (g, points, clippedStraightPath (points, plot.mapping.plot), chart.colour, highest - lowest);
+        const auto runs = curveRuns (points, plot.mapping.plot);
+        paintSectionSeries (g, runs, chart.colour, highest - lowest);
+        canvas.recordCurve (chart.decay ? inView : finitePoints (points));
+        room.obstacles.push_back (inView);
     }
     else
     {
@@ -240,19 +410,28 @@ void paintSectionCurve (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<
         drawFittedChartText (g, canvas.message, insetNotBelowZero (grid, 24.0f), makeStyledFont (12.0f, "SemiBold"), textSecondary.withAlpha (0.88f), juce::Justification::centred, 2);
     }
 
-    // Marks and boxes over the curve, so that it never crosses their text.
-    if (edgeRule)
-        paintReliabilityChip (g, grid, readBool (section, "is_release_measurement_reliable"));
-
-    if (chart.windowLabel.isNotEmpty() && chart.windowEnd > chart.windowStart)
-        paintEdgeMarkers (g, plot, section, window);
+    // Marks and boxes over the curves, placed where no curve (current or saved) or line runs.
+    canvas.paintSavedCurves (g);
 
     if (holdsKey (section, "pumping_depth_db"))
     {
-        // Where the curve leaves it more room: a box over the curve's events would hide them.
         const auto rows = pumpingRows (section);
-        paintLegendBox (g, grid, rows, valueBoxFitsBetterAtBottom (points, grid, (int) rows.size()));
+        paintLegendBoxAt (g, room.place ({ placeLegendBox (grid, (int) rows.size(), room.obstacles, room.taken) }), rows);
     }
+
+    if (edgeRule)
+        paintReliabilityChip (g, grid, readBool (section, "is_release_measurement_reliable"), room);
+
+    if (showWindow)
+        paintEventWindowChip (g, plot, chart.windowLabel, window, room);
+
+    paintEdgeMarkerChips (g, plot, markers, room);
+
+    if (floorShown)
+        paintLevelLabel (g, plot, floor, "floor", accentCyan.withAlpha (0.9f), room);
+
+    if (steadyShown)
+        paintLevelLabel (g, plot, steady, "steady", textSecondary, room);
 
     canvas.legend = { { "Measured curve", chart.colour } };
     canvas.paintAxisLabels (g, chart.xTitle, chart.yTitle);
@@ -277,22 +456,13 @@ void paintGainReductionTimeChart (ChartCanvas& canvas, juce::Graphics& g, juce::
             chart.windowLabel = {};
     }
 
-    const EventWindow window { chart.windowLabel.isNotEmpty(), chart.windowStart, chart.windowEnd, getBoundarySpikeWindowSeconds (section) };
-    const auto range = computeGainReductionRange (readFloatArrayByPosition (section["curve_time_sec"]),
-        readFloatArrayByPosition (section["curve_level_reduction_db"]),
-        window,
-        readFloat (section, "steady_gr_like_db"),
-        readFloat (section, "floor_gr_like_db"),
-        chart.range.y1);
-
-    auto curve = chart;
-    curve.xKey = "curve_time_sec";
-    curve.yKey = "curve_level_reduction_db";
-    curve.range.y0 = range.bottom;
-    curve.range.y1 = range.top;
-    curve.yTitle = "Measured gain reduction (dB)";
-    curve.colour = accentAmber;
-    paintSectionCurve (canvas, g, area, section, curve);
+    // Gain reduction at least 1 dB tall: a flat curve stays flat rather than a zigzag of noise.
+    chart.xKey = "curve_time_sec";
+    chart.yKey = "curve_level_reduction_db";
+    chart.minYSpan = 1.0f;
+    chart.yTitle = "Measured gain reduction (dB)";
+    chart.colour = accentAmber;
+    paintSectionCurve (canvas, g, area, section, chart);
 }
 
 bool paintBandPumpingChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<float> area, const ChartDispatchEntry& chart)

@@ -3,11 +3,12 @@
 #include "dashboard/ChartLabels.h"
 #include "dashboard/ChartRanges.h"
 #include "dashboard/ChartStrokes.h"
+#include "dashboard/ChartValueFormat.h"
 #include "dashboard/DashboardLayout.h"
 #include "dashboard/ReportReaders.h"
+#include "drawing/ChartScales.h"
 #include "drawing/InterfacePalette.h"
 #include "drawing/StyledFont.h"
-#include "numbers/NumberText.h"
 
 #include <cmath>
 
@@ -16,20 +17,13 @@ namespace
 constexpr auto inputLevelTitle = "Input RMS level (dBFS)";
 constexpr auto outputLevelTitle = "Output RMS level (dBFS)";
 
-void paintThresholdMarker (juce::Graphics& g, const ThresholdMarker& marker, juce::Rectangle<float> grid)
+/** Straight segments through the curve's points, broken at its gaps and cut at the plot's edge; its points recorded. */
+std::vector<juce::Point<float>> strokePointsAsTheyAre (ChartCanvas& canvas, juce::Graphics& g, const PlotMapping& mapping, const PairedArrays& curve, juce::Colour colour, float thickness)
 {
-    g.setColour (accentCyan.withAlpha (0.72f));
-    g.drawVerticalLine ((int) marker.lineX, grid.getY(), grid.getBottom());
-    drawChartText (g, marker.label, marker.labelBox, makeStyledFont (9.5f, "Medium"), textSecondary.withAlpha (0.9f), juce::Justification::centredLeft);
-}
-
-/** The "added ... dB" chip at the end of the added-reduction series, kept inside the grid. */
-void paintAddedEndLabel (juce::Graphics& g, juce::Point<float> end, float addedDb, juce::Rectangle<float> grid)
-{
-    const auto x = placeLabelBox (end.x - 104.0f, grid.getX(), grid.getRight(), 104.0f);
-    const auto y = placeLabelBox (end.y - 7.0f, grid.getY(), grid.getBottom(), 14.0f);
-    paintChip (g, { x - 2.0f, y - 1.0f, 108.0f, 16.0f }, 3.0f, panelFill.withAlpha (0.78f));
-    drawChartText (g, "added " + formatFixed (addedDb, 2) + " dB", { x, y, 104.0f, 14.0f }, makeStyledFont (9.5f, "Medium"), textSecondary, juce::Justification::centredRight);
+    const auto points = mapPoints (mapping, curve);
+    strokeCurve (g, pathOfRuns (curveRuns (points, mapping.plot)), colour, thickness);
+    canvas.recordCurve (finitePoints (points));
+    return finitePoints (points);
 }
 } // namespace
 
@@ -37,7 +31,8 @@ void paintAddedEndLabel (juce::Graphics& g, juce::Point<float> end, float addedD
 void paintStaticCurveChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<float> area, const ChartDispatchEntry&)
 {
     const auto section = canvas.findMeasuredBehavior ("static_curve");
-    const auto curve = finitePairs (readPairedArrays (section, "measured_input_rms_db", "measured_output_rms_db"));
+    const auto all = readPairedArrays (section, "measured_input_rms_db", "measured_output_rms_db");
+    const auto curve = finitePairs (all);
 
     if (curve.size() < 2)
     {
@@ -49,24 +44,48 @@ void paintStaticCurveChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectan
     const auto plot = narrowedPlot (grid);
     const auto visible = canvas.registerAxes (staticCurveRange (curve), grid, plot, false, g);
     const PlotMapping mapping { plot, visible, false, false };
+    auto obstacles = canvas.curves();
 
     {
         // Output = input in data space, wherever it crosses the visible ranges.
         const ScopedPlotClip clip (g, grid);
 
         if (const auto line = noCompressionLine (visible))
-            strokeCurve (g, clippedStraightPath ({ mapping.point (line->getStart(), line->getStart()), mapping.point (line->getEnd(), line->getEnd()) }, plot), textSecondary.withAlpha (0.45f), 1.2f);
+        {
+            const auto a = mapping.point (line->getStart(), line->getStart());
+            const auto b = mapping.point (line->getEnd(), line->getEnd());
+            strokeCurve (g, clippedStraightPath ({ a, b }, plot), textSecondary.withAlpha (0.45f), 1.2f);
+            obstacles.push_back (lineObstacle (a, b));
+        }
     }
 
-    if (const auto marker = thresholdMarker (readFloat (section, "threshold_like_db"), mapping, grid))
-        paintThresholdMarker (g, *marker, grid);
+    const auto marker = thresholdMarker (readFloat (section, "threshold_like_db"), mapping, grid);
 
-    const auto points = mapPoints (mapping, curve);
+    if (marker)
+    {
+        g.setColour (accentCyan.withAlpha (0.72f));
+        g.drawVerticalLine ((int) marker->lineX, grid.getY(), grid.getBottom());
+    }
 
     {
         const ScopedPlotClip clip (g, grid);
-        strokeCurve (g, clippedStraightPath (points, plot), accentAmber, 1.35f);
+        const auto points = strokePointsAsTheyAre (canvas, g, mapping, all, accentAmber, 1.35f);
         fillDots (g, pointsInside (points, plot), 1, 3.4f, accentAmber);
+        obstacles.push_back (points);
+    }
+
+    canvas.paintSavedCurves (g);
+
+    if (marker)
+    {
+        // Beside its line, where neither the curves nor the diagonal run.
+        obstacles.push_back (lineObstacle ({ marker->lineX, grid.getY() }, { marker->lineX, grid.getBottom() }));
+        const auto font = makeStyledFont (9.5f, "Medium");
+        const juce::Point<float> size { std::ceil (measureTextWidth (font, marker->label)) + 8.0f, 14.0f };
+        const auto rows = std::vector<float> { grid.getY() + 4.0f, grid.getY() + 22.0f, grid.getBottom() - 18.0f, grid.getCentreY() - 7.0f, grid.getY() + 40.0f, grid.getBottom() - 36.0f };
+        const auto box = placeClearOf (labelBoxesBeside (marker->lineX, rows, size, grid), obstacles);
+        paintChip (g, box, 3.0f, panelFill.withAlpha (0.78f));
+        drawChartText (g, marker->label, box.withTrimmedLeft (4.0f), font, textSecondary.withAlpha (0.9f), juce::Justification::centredLeft);
     }
 
     canvas.legend = { { "No-compression reference", textSecondary.withAlpha (0.65f) }, { "Measured output", accentAmber } };
@@ -92,8 +111,8 @@ void paintLevelRampChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangl
 
     {
         const ScopedPlotClip clip (g, grid);
-        strokeCurve (g, clippedStraightPath (mapPoints (mapping, finitePairs (ascending)), grid), accentCyan, 1.25f);
-        strokeCurve (g, clippedStraightPath (mapPoints (mapping, finitePairs (descending)), grid), accentAmber, 1.25f);
+        strokePointsAsTheyAre (canvas, g, mapping, ascending, accentCyan, 1.25f);
+        strokePointsAsTheyAre (canvas, g, mapping, descending, accentAmber, 1.25f);
     }
 
     canvas.legend = { { "Ascending ramp", accentCyan }, { "Descending ramp", accentAmber } };
@@ -118,34 +137,67 @@ void paintClickPeakChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangl
     const auto grid = reportPlotArea (area);
     const auto visible = canvas.registerAxes (clickPeakRange (added.x, allChange, added.y, n), grid, grid, false, g);
     const PlotMapping mapping { grid, visible, false, false };
-
-    const auto zeroY = mapping.y (0.0f);
-    const auto referenceColour = textSecondary.withAlpha (0.48f);
-
-    if (visible.y0 <= 0.0f && visible.y1 >= 0.0f)
-    {
-        drawRule (g, { grid.getX(), zeroY, grid.getRight(), zeroY }, referenceColour, 1.1f);
-        // At the left: the added series' end label takes the right end.
-        drawChartText (g, "0 dB reference", { grid.getX() + 4.0f, zeroY + 3.0f, 108.0f, 13.0f }, makeStyledFont (9.5f, "Medium"), referenceColour, juce::Justification::centredLeft);
-    }
+    auto obstacles = canvas.curves();
 
     const auto firstN = [n] (PairedArrays pairs)
     {
         pairs.x.resize (n);
         pairs.y.resize (n);
-        return finitePairs (pairs);
+        return pairs;
     };
 
-    const auto addedPoints = mapPoints (mapping, firstN (added));
+    const auto zeroY = mapping.y (0.0f);
+    const auto referenceColour = textSecondary.withAlpha (0.48f);
+    const auto zeroShown = visible.y0 <= 0.0f && visible.y1 >= 0.0f;
 
+    if (zeroShown)
     {
-        const ScopedPlotClip clip (g, grid);
-        strokeCurve (g, catmullRomPath (mapPoints (mapping, firstN (change))), accentCyan, 1.25f);
-        strokeCurve (g, catmullRomPath (addedPoints), accentAmber, 1.35f);
+        drawRule (g, { grid.getX(), zeroY, grid.getRight(), zeroY }, referenceColour, 1.1f);
+        obstacles.push_back (lineObstacle ({ grid.getX(), zeroY }, { grid.getRight(), zeroY }));
     }
 
+    std::vector<juce::Point<float>> addedPoints;
+
+    {
+        // The points as they are: a smooth curve through them would swing past them.
+        const ScopedPlotClip clip (g, grid);
+        obstacles.push_back (strokePointsAsTheyAre (canvas, g, mapping, firstN (change), accentCyan, 1.25f));
+        addedPoints = strokePointsAsTheyAre (canvas, g, mapping, firstN (added), accentAmber, 1.35f);
+        obstacles.push_back (addedPoints);
+    }
+
+    canvas.paintSavedCurves (g);
+    const auto font = makeStyledFont (9.5f, "Medium");
+    std::vector<juce::Rectangle<float>> taken;
+
     if (! addedPoints.empty() && grid.expanded (0.5f).contains (addedPoints.back()))
-        paintAddedEndLabel (g, addedPoints.back(), firstN (added).y.back(), grid);
+    {
+        // Near the added series' end, where it covers no curve: left of it, above or below.
+        const auto addedDb = finitePairs (firstN (added)).y.back();
+        const auto text = "added " + formatDbAdaptive (addedDb);
+        const juce::Point<float> size { std::ceil (measureTextWidth (font, text)) + 8.0f, 14.0f };
+        const auto end = addedPoints.back();
+        const auto box = placeClearOf (labelBoxesBeside (end.x - 2.0f, { end.y - 22.0f, end.y + 8.0f, end.y - 7.0f, end.y - 40.0f, end.y + 26.0f }, size, grid), obstacles);
+        paintChip (g, box, 3.0f, panelFill.withAlpha (0.78f));
+        drawChartText (g, text, box.withTrimmedLeft (4.0f), font, textSecondary, juce::Justification::centredLeft);
+        taken.push_back (box);
+    }
+
+    if (zeroShown)
+    {
+        // Along the reference, above or below it, where no curve or label is.
+        const juce::String text ("0 dB reference");
+        const auto width = std::ceil (measureTextWidth (font, text)) + 8.0f;
+        std::vector<juce::Rectangle<float>> candidates;
+
+        for (const auto fraction : { 0.0f, 0.5f, 0.25f, 0.75f, 1.0f })
+            for (const auto top : { zeroY + 3.0f, zeroY - 16.0f })
+                candidates.push_back ({ grid.getX() + 4.0f + fraction * juce::jmax (grid.getWidth() - width - 8.0f, 0.0f), juce::jlimit (grid.getY() + 2.0f, grid.getBottom() - 15.0f, top), width, 13.0f });
+
+        const auto box = placeClearOf (candidates, obstacles, taken);
+        paintChip (g, box, 3.0f, panelFill.withAlpha (0.78f));
+        drawChartText (g, text, box.withTrimmedLeft (4.0f), font, textSecondary.withAlpha (0.9f), juce::Justification::centredLeft);
+    }
 
     canvas.legend = { { "Peak change vs dry", accentCyan }, { "Added transient reduction", accentAmber } };
     canvas.paintAxisLabels (g, "Input click peak level (dBFS)", "Peak level change (dB)");

@@ -1,5 +1,6 @@
 #include "dashboard/PageTrendText.h"
 
+#include "dashboard/ChartPlotting.h"
 #include "dashboard/ChartValueFormat.h"
 #include "dashboard/ReportReaders.h"
 #include "dashboard/ReportSections.h"
@@ -17,6 +18,7 @@ namespace
 using Context = PageTrendContext;
 
 constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
+const juce::String notMeasured ("not measured");
 
 juce::var sectionOf (const Context& context, const char* name)
 {
@@ -38,16 +40,67 @@ bool isFinite (float value)
     return std::isfinite (value);
 }
 
-/** The number with exactly `decimals` decimals, "--" when it is not finite. */
+/** The number with exactly `decimals` decimals, "not measured" when it is not finite. */
 juce::String fixed (float value, int decimals)
 {
-    return isFinite (value) ? formatNumber (value, decimals) : "--";
+    return isFinite (value) ? formatNumber (value, decimals) : notMeasured;
+}
+
+/** A level in dB with its sign, or the words for a value the report does not hold. */
+juce::String signedDb (float value)
+{
+    return isFinite (value) ? formatSignedDb (value) : notMeasured;
+}
+
+/** A magnitude in dB, or the words for a value the report does not hold. */
+juce::String magnitudeDb (float value)
+{
+    return isFinite (value) ? formatDb (value) : notMeasured;
+}
+
+/** A time, or the words for a value the report does not hold. */
+juce::String milliseconds (float value)
+{
+    return isFinite (value) ? formatMilliseconds (value) : notMeasured;
 }
 
 /** An optional part of a sentence: `text` when `condition` holds, else nothing. */
 juce::String when (bool condition, const juce::String& text)
 {
     return condition ? text : juce::String();
+}
+
+/** The finite values of a property that holds one number or a list of them (one per step). */
+std::vector<float> finiteValuesOf (const juce::var& section, const char* key)
+{
+    const auto property = section.getProperty (key, {});
+    std::vector<float> values;
+
+    if (property.isArray())
+        values = readFloatArray (property);
+    else if (! property.isVoid())
+        values.push_back (readFloat (section, key));
+
+    values.erase (std::remove_if (values.begin(), values.end(), [] (float v)
+                      { return ! std::isfinite (v); }),
+        values.end());
+    return values;
+}
+
+/** A level the report holds as one number, or as a list read as its range: "-18 dB", "-24.2 to -2.8 dB". */
+juce::String levelOrRange (const juce::var& section, const char* key)
+{
+    const auto values = finiteValuesOf (section, key);
+
+    if (values.empty())
+        return notMeasured;
+
+    const auto [lowest, highest] = std::minmax_element (values.begin(), values.end());
+
+    if (formatSignedDb (*lowest) == formatSignedDb (*highest))
+        return formatSignedDb (*lowest);
+
+    return formatSignedDb (*lowest).upToLastOccurrenceOf (" dB", false, false) + " to " + formatSignedDb (*highest);
 }
 
 /** The runs of consecutive finite values at least 1 dB away from 0. */
@@ -64,6 +117,12 @@ int countStrongRuns (const std::vector<float>& values)
     }
 
     return runs;
+}
+
+/** "Measured: a; b; c." from the parts that were measured, or `nothing` without any. */
+juce::String measuredParts (const juce::String& lead, const juce::StringArray& parts, const juce::String& nothing)
+{
+    return parts.isEmpty() ? nothing : lead + parts.joinIntoString ("; ") + ".";
 }
 
 //==============================================================================
@@ -123,8 +182,8 @@ juce::String phaseSentence (const Context& context)
     if (! summary.valid)
         return "Measured: no stable phase curve values are available for this page yet.";
 
-    return "Measured: max |phase| is " + fixed (summary.peakMagnitude, 2) + " rad at " + formatFrequency (summary.peakX)
-           + "; median |phase| " + fixed (summary.medianMagnitude, 2) + " rad.";
+    return "Measured: max |phase| is " + formatSignificant (summary.peakMagnitude, 3, 2) + " rad at " + formatFrequency (summary.peakX)
+           + "; median |phase| " + formatSignificant (summary.medianMagnitude, 3, 2) + " rad.";
 }
 
 juce::String groupDelaySentence (const Context& context)
@@ -140,8 +199,13 @@ juce::String groupDelaySentence (const Context& context)
 
 juce::String latencySentence (const Context& context)
 {
-    if (context.latencyMs > 0.2f)
-        return "Trend: impulse timing shows about " + formatMilliseconds (context.latencyMs) + " of latency/alignment offset.";
+    const auto latencyMs = readFloat (sectionOf (context, "impulse"), "latency_ms");
+
+    if (! isFinite (latencyMs))
+        return "Measured: impulse latency was not measured in this trace.";
+
+    if (latencyMs > 0.2f)
+        return "Trend: impulse timing shows about " + formatMilliseconds (latencyMs) + " of latency/alignment offset.";
 
     return "Trend: impulse response is compact, with little visible timing smear.";
 }
@@ -160,13 +224,15 @@ juce::String broadbandSentence (const Context& context)
 
 juce::String levelDependencySentence (const Context& context)
 {
-    auto magnitudes = listOf (sectionOf (context, "level_dependency"), "difference_curve_db");
-    std::transform (magnitudes.begin(), magnitudes.end(), magnitudes.begin(), [] (float value)
-        { return std::abs (value); });
-    const auto largest = findMaxFinite (magnitudes);
+    // The signed extreme the chart draws (high minus low), where it lies.
+    const auto section = sectionOf (context, "level_dependency");
+    const auto summary = summarisePeakDeviation (listOf (section, "curve_frequency_hz"), listOf (section, "difference_curve_db"));
 
-    if (largest >= 0.5f)
-        return "Trend: high and low level sweeps differ by up to " + formatSignedDb (largest) + ", so the EQ is level-reactive.";
+    if (! summary.valid)
+        return "Measured: level dependency was not measured in this trace.";
+
+    if (summary.peakMagnitude >= 0.5f)
+        return "Trend: high and low level sweeps differ by up to " + formatSignedDb (summary.peakValue) + " at " + formatFrequency (summary.peakX) + ", so the EQ is level-reactive.";
 
     return "Trend: high and low level sweeps track closely, so level-reactive EQ behavior is small.";
 }
@@ -181,14 +247,66 @@ juce::String residualSentence (const Context& context)
     return "Measured: aligned residual is " + formatSignedDb (residual) + " relative to the input impulse. Treat this as a warning flag, not a spectrum.";
 }
 
+/** A limiter's steps have no ratio: what the chart shows is how far they are held down, and where the peaks end. */
+juce::String ceilingCurveSentence (const juce::var& section)
+{
+    const auto peaks = finiteValuesOf (section, "output_peak_dbfs");
+    const auto reduction = readFloat (section, "max_gain_reduction_db");
+
+    if (! isAvailable (section) || (peaks.empty() && ! isFinite (reduction)))
+        return "Measured: static ceiling curve was not measured in this trace.";
+
+    const auto reductionPart = ! isFinite (reduction)           ? "largest gain reduction " + notMeasured
+                               : formatDb (reduction) == "0 dB" ? juce::String ("no step is held down")
+                                                                : "largest gain reduction " + formatDb (reduction);
+    return "Measured: " + reductionPart + "; output peaks reach at most " + (peaks.empty() ? notMeasured : formatSignedDb (*std::max_element (peaks.begin(), peaks.end())) + "FS") + ".";
+}
+
+/** How far the steps fall below the no-compression line output = input + makeup, at most. */
+float largestBendDb (const juce::var& section)
+{
+    const auto curve = readPairedArrays (section, "measured_input_rms_db", "measured_output_rms_db");
+    const auto makeup = readNumberProperty (section, "makeup_gain_like_db", 0.0f);
+    auto largest = notANumber;
+
+    for (size_t i = 0; i < curve.size(); ++i)
+        if (isFinite (curve.x[i]) && isFinite (curve.y[i]))
+            largest = isFinite (largest) ? juce::jmax (largest, curve.x[i] + makeup - curve.y[i]) : curve.x[i] + makeup - curve.y[i];
+
+    return largest;
+}
+
+juce::String compressionCurveSentence (const juce::var& section)
+{
+    const auto threshold = readFloat (section, "threshold_like_db");
+    const auto ratio = readFloat (section, "ratio_like");
+    const auto slope = readFloat (section, "slope_above_threshold");
+
+    if (readPairedArrays (section, "measured_input_rms_db", "measured_output_rms_db").size() < 2)
+        return "Measured: static curve was not measured in this trace.";
+
+    if (! isFinite (threshold))
+        return "Trend: static curve shows no compression threshold on the measured steps.";
+
+    const auto above = " above about " + formatSignedDb (threshold);
+
+    // Too few steps above the threshold to fit a line: the report keeps the 1:1 it starts from.
+    if (! isFinite (ratio) || ! isFinite (slope) || (ratio == 1.0f && slope == 1.0f))
+        return "Trend: static curve bends up to " + magnitudeDb (largestBendDb (section)) + " below unity gain" + above + "; too few steps above it to read a ratio.";
+
+    if (slope <= 0.0f)
+        return "Trend: static curve output falls as the input rises" + above + ".";
+
+    if (slope < 0.05f)
+        return "Trend: static curve holds flat" + above + " (ratio above 20:1).";
+
+    return "Trend: static curve reads near " + formatSignificant (ratio) + ":1" + above + ".";
+}
+
 juce::String staticCurveSentence (const Context& context)
 {
-    // The live readings trail the trace's last segments (a 4:1 compressor ends a Comp trace
-    // reading about 0.8:1), so the figures the trace measured come first.
-    const auto staticCurve = sectionOf (context, "static_curve");
-    const auto ratio = readNumberProperty (staticCurve, "ratio_like", context.ratioLike);
-    const auto threshold = readNumberProperty (staticCurve, "threshold_like_db", context.thresholdLikeDb);
-    return "Trend: static curve reads near " + fixed (ratio, 2) + ":1 above about " + formatSignedDb (threshold) + ".";
+    const auto section = sectionOf (context, "static_curve");
+    return context.traceKind == traceFocusLimiter ? ceilingCurveSentence (section) : compressionCurveSentence (section);
 }
 
 //==============================================================================
@@ -202,12 +320,12 @@ juce::String whenAvailable (const Context& context, const char* sectionName, con
     return isAvailable (section) ? sentence (section) : juce::String (missing);
 }
 
-/** "; floor <before> before, <after> after" when either level was measured. */
+/** "floor <before> before, <after> after" when either level was measured; empty otherwise. */
 juce::String floorLevelsPart (const juce::var& section)
 {
     const auto before = readFloat (section, "floor_level_before_db");
     const auto after = readFloat (section, "floor_level_after_db");
-    return when (isFinite (before) || isFinite (after), "; floor " + formatSignedDb (before) + " before, " + formatSignedDb (after) + " after");
+    return when (isFinite (before) || isFinite (after), "floor " + signedDb (before) + " before, " + signedDb (after) + " after");
 }
 
 /** The strongest extra level change of the transients against the low-level reference (the most negative). */
@@ -216,27 +334,77 @@ float transientLeakage (const juce::var& section)
     return findMinFinite (listOf (section, "median_leakage_vs_low_level_gain_db"));
 }
 
-/** The crossing time, or NaN when the section itself marks that crossing unreliable. */
-float quotableCrossingMs (const juce::var& section, const char* timeKey, const char* reliableKey)
+/** Why one crossing of a report's note ("63%: ... 90%: ...", or one text) was not reliable; empty when it names nothing. */
+juce::String crossingFault (const juce::String& percent, juce::String note)
 {
-    const auto markedUnreliable = section.hasProperty (reliableKey) && ! readBool (section, reliableKey);
-    return markedUnreliable ? notANumber : readFloat (section, timeKey);
+    note = note.trim().trimCharactersAtEnd (".").upToFirstOccurrenceOf (";", false, false);
+
+    if (note.isEmpty() || note.startsWithIgnoreCase ("Measured after") || note.endsWithIgnoreCase ("measurement is unreliable"))
+        return {};
+
+    const auto which = percent.isEmpty() ? juce::String ("the") : "the " + percent;
+
+    if (note.containsIgnoreCase ("ignored boundary window"))
+        return which + " crossing lies inside the ignored boundary window";
+
+    if (note.containsIgnoreCase ("not found"))
+        return which + " crossing was not found in the measured region";
+
+    return note.substring (0, 1).toLowerCase() + note.substring (1);
+}
+
+/** The first fault a crossing note names, as ": reason", or nothing. */
+juce::String reasonFromNote (const juce::String& note)
+{
+    if (! note.startsWith ("63%: "))
+        return when (crossingFault ({}, note).isNotEmpty(), ": " + crossingFault ({}, note));
+
+    const auto at63 = note.fromFirstOccurrenceOf ("63%: ", false, false).upToFirstOccurrenceOf (" 90%: ", false, false);
+    const auto at90 = note.fromFirstOccurrenceOf (" 90%: ", false, false);
+
+    for (const auto& fault : { crossingFault ("63%", at63), crossingFault ("90%", at90) })
+        if (fault.isNotEmpty())
+            return ": " + fault;
+
+    return {};
+}
+
+/** One crossing of a section: quoted when measured and not marked unreliable, else said in words. */
+struct CrossingText
+{
+    bool quoted = false;
+    juce::String text;
+};
+
+CrossingText crossingText (const juce::var& section, const juce::String& name, const char* timeKey, const char* reliableKey, const char* noteKey)
+{
+    const auto ms = readFloat (section, timeKey);
+
+    if (holdsKey (section, reliableKey) && ! readBool (section, reliableKey))
+        return { false, name + " not reliable" + reasonFromNote (section[noteKey].toString()) };
+
+    if (! isFinite (ms))
+        return { false, name + " " + notMeasured };
+
+    return { true, name + " is about " + formatMilliseconds (ms) };
 }
 
 juce::String shortBurstSentence (const Context& context)
 {
     return whenAvailable (context, "short_burst", "Measured: short-burst data is not available in this report.", [] (const juce::var& section)
         {
-            const auto attack = quotableCrossingMs (section, "attack_63_percent_ms", "attack_measurement_is_reliable");
-            const auto release = quotableCrossingMs (section, "release_63_percent_ms", "release_measurement_is_reliable");
+            juce::StringArray quoted, unquoted;
 
-            if (isFinite (attack) || isFinite (release))
-                return "Measured: attack is about " + formatMilliseconds (attack) + " and release is about " + formatMilliseconds (release) + " on the selected short burst.";
+            for (const auto& crossing : { crossingText (section, "attack", "attack_63_percent_ms", "attack_measurement_is_reliable", "attack_measurement_note"),
+                     crossingText (section, "release", "release_63_percent_ms", "release_measurement_is_reliable", "release_measurement_note") })
+                (crossing.quoted ? quoted : unquoted).add (crossing.text);
 
-            const auto steady = readFloat (section, "steady_gr_like_db");
+            if (! quoted.isEmpty())
+                return "Measured: " + quoted.joinIntoString (" and ") + " on the selected short burst" + when (! unquoted.isEmpty(), "; " + unquoted.joinIntoString ("; ")) + ".";
+
             const auto offPeak = readFloat (section, "off_residual_peak_dbfs");
             const auto tail = readFloat (section, "off_tail_duration_above_minus60_ms");
-            return "Measured: steady gain reduction " + formatDb (isFinite (steady) ? steady : 0.0f)
+            return "Measured: steady gain reduction " + magnitudeDb (readFloat (section, "steady_gr_like_db"))
                    + when (isFinite (offPeak), "; off residual peak " + formatSignedDb (offPeak))
                    + when (isFinite (tail), "; tail above -60 dBFS " + formatMilliseconds (tail))
                    + ". Attack/release crossings were not stable enough to quote."; });
@@ -280,14 +448,26 @@ juce::String lowTransientRecoverySentence (const Context& context)
 {
     return whenAvailable (context, "low_transient_recovery", "Measured: low-transient recovery data is not available in this report.", [] (const juce::var& section)
         {
+            // Under the names of the chart's value box and marks.
+            const auto pumping = readFloat (section, "pumping_depth_db");
+            const auto largest = readFloat (section, "max_gr_like_db");
             const auto floorGr = readFloat (section, "floor_gr_like_db");
-            return "Measured: low-level recovery" + when (isFinite (floorGr), " floor GR " + formatDb (floorGr)) + floorLevelsPart (section) + "."; });
+            juce::StringArray parts;
+            parts.add (when (isFinite (pumping), "pumping " + formatDbAdaptive (pumping)));
+            parts.add (when (isFinite (largest), "largest gain reduction " + formatDbAdaptive (largest)));
+            parts.add (when (isFinite (floorGr), "floor GR " + formatDb (floorGr)));
+            parts.add (floorLevelsPart (section));
+            parts.removeEmptyStrings();
+            return measuredParts ("Measured: low-level recovery ", parts, "Measured: low-level recovery figures were not measured in this trace."); });
 }
 
 juce::String loudnessStepsSentence (const Context& context)
 {
     return whenAvailable (context, "loudness_steps", "Measured: loudness-step data is not available in this report.", [] (const juce::var& section)
-        { return "Measured: loudness-step rows captured; lowest output crest factor is " + fixed (findMinFinite (listOf (section, "output_crest_db")), 1) + " dB."; });
+        {
+            const auto crests = finiteValuesOf (section, "output_crest_db");
+            return "Measured: loudness-step rows captured; lowest output crest factor is "
+                   + (crests.empty() ? notMeasured : formatDbAdaptive (*std::min_element (crests.begin(), crests.end()))) + "."; });
 }
 
 juce::String longBurstSentence (const Context&)
@@ -297,7 +477,10 @@ juce::String longBurstSentence (const Context&)
 
 juce::String hysteresisSentence (const Context& context)
 {
-    const auto width = readFloatOrDefault (sectionOf (context, "level_ramp"), "hysteresis_width_db", 0.0f);
+    const auto width = readFloat (sectionOf (context, "level_ramp"), "hysteresis_width_db");
+
+    if (! isFinite (width))
+        return "Measured: level-ramp hysteresis was not measured in this trace.";
 
     if (std::abs (width) >= 0.5f)
         return "Trend: rising and falling ramps diverge by about " + formatSignedDb (width) + ", suggesting hysteresis or memory.";
@@ -329,11 +512,11 @@ juce::String pumpingSentence (const Context& context)
 
     return whenAvailable (context, "pink_noise_burst", "Measured: broadband pumping data is not available in this report.", [] (const juce::var& section)
         {
-            const auto depth = readFloatOrDefault (section, "pumping_depth_db", 0.0f);
+            const auto depth = readFloat (section, "pumping_depth_db");
             const auto steady = readFloat (section, "steady_gr_like_db");
             const auto steadyPart = when (isFinite (steady), "; steady gain reduction " + formatDb (steady));
 
-            if (! readBool (section, "pumping_measurement_is_reliable"))
+            if (! readBool (section, "pumping_measurement_is_reliable") || ! isFinite (depth))
                 return "Measured: pumping curve was captured" + steadyPart + ", but the inner-on pumping depth was not reliable enough to quote.";
 
             if (std::abs (depth) >= 0.5f)
@@ -346,11 +529,10 @@ juce::String releaseFloorSentence (const Context& context)
 {
     return whenAvailable (context, "release_floor_burst", "Measured: release-floor data is not available in this report.", [] (const juce::var& section)
         {
-            const auto floorGr = readFloat (section, "floor_gr_like_db");
-            const auto release = readFloat (section, "release_63_percent_ms");
-            const auto releaseQuoted = readBool (section, "is_release_measurement_reliable") && isFinite (release);
-            return "Measured: floor gain reduction " + formatDb (isFinite (floorGr) ? floorGr : 0.0f) + floorLevelsPart (section)
-                   + (releaseQuoted ? "; release 63% " + formatMilliseconds (release) : juce::String ("; release crossing not reliable")) + "."; });
+            const auto floorLevels = floorLevelsPart (section);
+            const auto release = crossingText (section, "release", "release_63_percent_ms", "is_release_measurement_reliable", "reliability_note");
+            return "Measured: floor gain reduction " + magnitudeDb (readFloat (section, "floor_gr_like_db")) + when (floorLevels.isNotEmpty(), "; " + floorLevels)
+                   + "; " + (release.quoted ? "release 63% " + formatMilliseconds (readFloat (section, "release_63_percent_ms")) : release.text) + "."; });
 }
 
 juce::String driveCurveSentence (const Context& context)
@@ -361,7 +543,7 @@ juce::String driveCurveSentence (const Context& context)
     if (gainChanges.empty())
         return "Measured: 1 kHz saturation drive data is not available in this report.";
 
-    return "Measured: hottest 1 kHz drive changes gain by " + formatSignedDb (gainChanges.back()) + ".";
+    return "Measured: hottest 1 kHz drive changes gain by " + signedDb (gainChanges.back()) + ".";
 }
 
 juce::String frequencyTransferSentence (const Context& context)
@@ -373,25 +555,28 @@ juce::String frequencyTransferSentence (const Context& context)
 juce::String twoToneSentence (const Context& context)
 {
     return whenAvailable (context, "two_tone_imd", "Measured: two-tone IMD data is not available in this report.", [] (const juce::var& section)
-        { return "Measured: two-tone segment input " + formatSignedDb (readFloat (section, "input_rms_dbfs")) + ", output " + formatSignedDb (readFloat (section, "output_rms_dbfs")) + "."; });
+        {
+            // The output is measured per drive step: a list, read as its range.
+            return "Measured: two-tone segment input " + levelOrRange (section, "input_rms_dbfs") + ", output " + levelOrRange (section, "output_rms_dbfs")
+                   + when (finiteValuesOf (section, "output_rms_dbfs").size() > 1, " over the drive steps") + "."; });
 }
 
 juce::String aliasingSentence (const Context& context)
 {
     return whenAvailable (context, "hf_aliasing", "Measured: HF aliasing data is not available in this report.", [] (const juce::var& section)
-        { return "Measured: high-frequency aliasing stress output peak " + formatSignedDb (readFloat (section, "output_peak_dbfs")) + "."; });
+        { return "Measured: high-frequency aliasing stress output peak " + levelOrRange (section, "output_peak_dbfs") + "."; });
 }
 
 juce::String transientShapeSentence (const Context& context)
 {
     return whenAvailable (context, "transient_shape", "Measured: transient-shape data is not available in this report.", [] (const juce::var& section)
-        { return "Measured: transient peak moved from " + formatSignedDb (readFloat (section, "input_peak_dbfs")) + " to " + formatSignedDb (readFloat (section, "output_peak_dbfs")) + "."; });
+        { return "Measured: transient peak moved from " + levelOrRange (section, "input_peak_dbfs") + " to " + levelOrRange (section, "output_peak_dbfs") + "."; });
 }
 
 juce::String toneShiftSentence (const Context& context)
 {
     return whenAvailable (context, "pink_noise_tone_shift", "Measured: pink-noise tone-shift data is not available in this report.", [] (const juce::var& section)
-        { return "Measured: pink-noise mean gain change " + formatSignedDb (readFloat (section, "mean_gain_change_db")) + "."; });
+        { return "Measured: pink-noise mean gain change " + levelOrRange (section, "mean_gain_change_db") + "."; });
 }
 
 juce::String dcAsymmetrySentence (const Context& context)
@@ -426,12 +611,29 @@ juce::String decayCurveSentence (const Context& context)
     if (! isFinite (decay))
         return "Measured: integrated decay did not provide a stable RT-like estimate.";
 
-    return "Measured: integrated decay gives an RT-like estimate around " + formatMilliseconds (decay) + ".";
+    // The figure is the impulse envelope's fit; the integrated curve shows the same decay's shape.
+    return "Measured: RT-like decay of the impulse envelope is about " + formatMilliseconds (decay) + "; the integrated decay shows its shape.";
 }
 
-juce::String tailSpectrumSentence (const Context&)
+juce::String tailSpectrumSentence (const Context& context)
 {
-    return "Measured: tail spectrum is split into early, mid, and late windows; compare the relative slopes rather than absolute level.";
+    const auto impulse = sectionOf (context, "impulse");
+    juce::StringArray silent;
+
+    // A window the report holds as null held only silence: it has no spectrum to compare.
+    for (const auto* window : { "early", "mid", "late" })
+        if (const auto key = juce::String (window) + "_relative_db"; holdsKey (impulse, key) && impulse[juce::Identifier (key)].isVoid())
+            silent.add (window);
+
+    const juce::String sentence = "Measured: tail spectrum is split into early, mid, and late windows; compare the relative slopes rather than absolute level";
+
+    if (silent.isEmpty())
+        return sentence + ".";
+
+    const auto last = silent[silent.size() - 1];
+    silent.remove (silent.size() - 1);
+    const auto windows = silent.isEmpty() ? last + " window" : silent.joinIntoString (", ") + " and " + last + " windows";
+    return sentence + "; the " + windows + " held only silence, so " + (silent.isEmpty() ? "its spectrum was" : "their spectra were") + " not measured.";
 }
 
 juce::String noiseBurstTailSentence (const Context& context)
@@ -440,6 +642,10 @@ juce::String noiseBurstTailSentence (const Context& context)
     const auto decay20 = readFloat (section, "decay_20db_ms");
     const auto decay40 = readFloat (section, "decay_40db_ms");
     const auto tailRms = readFloat (section, "tail_rms_dbfs");
+
+    if (! isFinite (decay20) && ! isFinite (decay40) && ! isFinite (tailRms))
+        return "Measured: noise-burst tail was not measured in this run.";
+
     return "Measured: noise-burst tail" + when (isFinite (decay20), " reaches -20 dB in " + formatMilliseconds (decay20))
            + when (isFinite (decay40), "; -40 dB in " + formatMilliseconds (decay40))
            + when (isFinite (tailRms), "; tail RMS " + formatSignedDb (tailRms)) + ".";
@@ -448,9 +654,16 @@ juce::String noiseBurstTailSentence (const Context& context)
 juce::String bandDecaySentence (const Context& context)
 {
     const auto section = sectionOf (context, "band_decay");
+    const auto low = readFloat (section, "low_rt60_like_ms");
+    const auto mid = readFloat (section, "mid_rt60_like_ms");
+    const auto high = readFloat (section, "high_rt60_like_ms");
     const auto ratio = readFloat (section, "high_to_mid_decay_ratio");
-    return "Measured: low " + formatMilliseconds (readFloat (section, "low_rt60_like_ms")) + ", mid " + formatMilliseconds (readFloat (section, "mid_rt60_like_ms"))
-           + ", high " + formatMilliseconds (readFloat (section, "high_rt60_like_ms")) + when (isFinite (ratio), "; high/mid ratio " + fixed (ratio, 2)) + ".";
+
+    if (! isFinite (low) && ! isFinite (mid) && ! isFinite (high))
+        return "Measured: low, mid and high decay times were not measured in this run.";
+
+    return "Measured: low " + milliseconds (low) + ", mid " + milliseconds (mid) + ", high " + milliseconds (high)
+           + when (isFinite (ratio), "; high/mid ratio " + fixed (ratio, 2)) + ".";
 }
 
 juce::String stereoSentence (const Context& context)
@@ -458,6 +671,10 @@ juce::String stereoSentence (const Context& context)
     const auto section = sectionOf (context, "stereo");
     const auto width = readFloat (section, "late_tail_width_like");
     const auto correlation = readFloat (section, "late_tail_correlation");
+
+    if (! isFinite (width) && ! isFinite (correlation))
+        return "Measured: stereo width and correlation were not measured in this run.";
+
     return "Measured: stereo evidence" + when (isFinite (width), " width " + fixed (width, 2))
            + when (isFinite (correlation), "; correlation " + fixed (correlation, 2)) + ".";
 }
@@ -535,7 +752,17 @@ juce::String buildPageTrendText (const PageTrendContext& context, const ReportPa
     if (! juce::isPositiveAndBelow (chart, (int) trendRules.size()))
         return page.description;
 
-    return trendRules[(size_t) chart](context);
+    if (chart == 0 || context.currentShown)
+        return trendRules[(size_t) chart](context);
+
+    // The hidden trace is not quoted: the saved one drawn in its place is, under its name.
+    if (! context.savedReport.isObject())
+        return "Current trace hidden; no saved trace is shown.";
+
+    auto saved = context;
+    saved.report = context.savedReport;
+    const auto sentence = trendRules[(size_t) chart](saved);
+    return "Saved \"" + context.savedLabel + "\": " + sentence.fromFirstOccurrenceOf (": ", false, false);
 }
 
 PeakDeviationSummary summarisePeakDeviation (const std::vector<float>& xs, const std::vector<float>& values)

@@ -6,16 +6,21 @@
 
 #include <vector>
 
-/** What a page's sentence reads besides its report section; the dashboard fills it from its snapshot copy. */
+/**
+    What a page's sentence reads: the report of the trace the page draws. Only trace results
+    are quoted, never the live readings the trace ended with. While the current trace is
+    hidden the sentence reads the saved trace drawn in its place.
+*/
 struct PageTrendContext
 {
     int traceKind = 0; // TraceFocus
     bool traceComplete = false;
     float traceProgress = 0.0f; // 0..1
-    float latencyMs = 0.0f;
-    float ratioLike = 1.0f;
-    float thresholdLikeDb = 0.0f; // dBFS
     juce::var report; // the trace report object; void without one
+
+    bool currentShown = true; // "Current" on
+    juce::var savedReport; // the saved trace drawn over the page, void without one
+    juce::String savedLabel;
 };
 
 /** The largest deviation of a curve and the median of all deviations (magnitudes). */

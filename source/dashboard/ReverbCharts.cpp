@@ -5,6 +5,8 @@
 #include "dashboard/ChartStrokes.h"
 #include "dashboard/DashboardLayout.h"
 #include "dashboard/ReportReaders.h"
+#include "drawing/ChartAxes.h"
+#include "drawing/ChartScales.h"
 #include "drawing/InterfacePalette.h"
 #include "drawing/StyledFont.h"
 #include "numbers/NumberText.h"
@@ -23,6 +25,7 @@ ChartDispatchEntry makeDecayCurve()
     decay.xTitle = "Time after impulse (s)";
     decay.yTitle = "Integrated decay (dB)";
     decay.colour = accentAmber;
+    decay.decay = true;
     return decay;
 }
 
@@ -43,15 +46,38 @@ struct TailSpectrum
     juce::Colour colour;
 };
 
-void buildTailSpectrumSeries (const juce::var& section, std::vector<TailSpectrum>& series, const char* frequencyKey, const char* levelKey, juce::Colour colour)
+/** One of the impulse tail's three spectrum windows. */
+struct TailWindow
+{
+    const char* name;
+    const char* frequencyKey;
+    const char* levelKey;
+    juce::Colour colour;
+};
+
+const TailWindow tailWindows[] { { "Early", "early_frequency_hz", "early_relative_db", accentCyan },
+    { "Mid", "mid_frequency_hz", "mid_relative_db", accentGreen },
+    { "Late", "late_frequency_hz", "late_relative_db", accentViolet } };
+
+/** True when the window's spectrum was drawn into `series`. */
+bool buildTailSpectrumSeries (const juce::var& section, std::vector<TailSpectrum>& series, const TailWindow& window)
 {
     if (! section.isObject())
-        return;
+        return false;
 
-    auto curve = readPairedArrays (section, frequencyKey, levelKey);
+    auto curve = readPairedArrays (section, window.frequencyKey, window.levelKey);
 
-    if (curve.size() >= 2)
-        series.push_back ({ std::move (curve), colour });
+    if (curve.size() < 2)
+        return false;
+
+    series.push_back ({ std::move (curve), window.colour });
+    return true;
+}
+
+/** The report holds the window's spectrum as null: the window held only silence, so it has no spectrum. */
+bool isSilentTailWindow (const juce::var& section, const TailWindow& window)
+{
+    return holdsKey (section, window.levelKey) && section[window.levelKey].isVoid();
 }
 
 void paintFrequencyBandChip (juce::Graphics& g, const PlotMapping& mapping, float low, float high, const juce::String& label)
@@ -63,7 +89,8 @@ void paintFrequencyBandChip (juce::Graphics& g, const PlotMapping& mapping, floa
     drawChartText (g, label, chip, makeStyledFont (9.0f, "Medium"), textSecondary.withAlpha (0.86f), juce::Justification::centred);
 }
 
-void paintTailSpectrum (juce::Graphics& g, const PlotMapping& mapping, const TailSpectrum& spectrum)
+/** One smoothed spectrum, filled below; its points. */
+std::vector<juce::Point<float>> paintTailSpectrum (juce::Graphics& g, const PlotMapping& mapping, const TailSpectrum& spectrum)
 {
     const auto& plot = mapping.plot;
     std::vector<juce::Point<float>> points;
@@ -73,7 +100,7 @@ void paintTailSpectrum (juce::Graphics& g, const PlotMapping& mapping, const Tai
             points.push_back (mapping.point (spectrum.curve.x[i], spectrum.curve.y[i]));
 
     if (points.empty())
-        return;
+        return points;
 
     const auto line = straightPath (points);
     juce::Path fill;
@@ -89,6 +116,7 @@ void paintTailSpectrum (juce::Graphics& g, const PlotMapping& mapping, const Tai
     g.fillPath (fill);
     strokeCurve (g, line, panelFill.brighter (0.82f).withAlpha (0.72f), 1.7f);
     strokeCurve (g, line, spectrum.colour.withAlpha (0.96f), 1.55f);
+    return points;
 }
 
 void paintStereoMetricBars (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<float> area, const juce::var& section)
@@ -139,6 +167,10 @@ void paintDecayCurveChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectang
     if (! view.valid)
         return;
 
+    auto obstacles = canvas.curves();
+    std::vector<juce::Rectangle<float>> taken;
+    const auto font = makeStyledFont (9.5f, "SemiBold");
+
     for (const auto& reference : decayReferences)
     {
         if (reference.levelDb < view.visible.y0 || reference.levelDb > view.visible.y1)
@@ -147,7 +179,30 @@ void paintDecayCurveChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectang
         const auto y = canvas.axes().yOf (reference.levelDb);
         const auto colour = textSecondary.withAlpha (reference.alpha);
         drawRule (g, { plot.getX(), y, plot.getRight(), y }, colour, 1.1f);
-        drawChartText (g, reference.label, { plot.getRight() - 54.0f, y - 13.0f, 48.0f, 12.0f }, makeStyledFont (9.5f, "SemiBold"), colour, juce::Justification::centredRight);
+        obstacles.push_back (lineObstacle ({ plot.getX(), y }, { plot.getRight(), y }));
+    }
+
+    for (const auto& reference : decayReferences)
+    {
+        if (reference.levelDb < view.visible.y0 || reference.levelDb > view.visible.y1)
+            continue;
+
+        // Along its line, above it, where no curve runs: from the right, where a decay has come down.
+        const auto y = canvas.axes().yOf (reference.levelDb);
+        const auto width = std::ceil (measureTextWidth (font, reference.label)) + 8.0f;
+        std::vector<juce::Rectangle<float>> candidates;
+
+        for (const auto fraction : { 1.0f, 0.75f, 0.5f, 0.25f })
+            for (const auto top : { y - 14.0f, y + 2.0f })
+                if (top >= plot.getY() && top + 12.0f <= plot.getBottom())
+                    candidates.push_back ({ plot.getX() + 4.0f + fraction * juce::jmax (plot.getWidth() - width - 8.0f, 0.0f), top, width, 12.0f });
+
+        if (candidates.empty())
+            continue;
+
+        const auto box = placeClearOf (candidates, obstacles, taken);
+        taken.push_back (box);
+        drawChartText (g, reference.label, box, font, textSecondary.withAlpha (reference.alpha), juce::Justification::centred);
     }
 }
 
@@ -155,13 +210,36 @@ void paintTailSpectrumChart (ChartCanvas& canvas, juce::Graphics& g, juce::Recta
 {
     const auto section = canvas.findMeasuredBehavior ("impulse");
     std::vector<TailSpectrum> series;
-    buildTailSpectrumSeries (section, series, "early_frequency_hz", "early_relative_db", accentCyan);
-    buildTailSpectrumSeries (section, series, "mid_frequency_hz", "mid_relative_db", accentGreen);
-    buildTailSpectrumSeries (section, series, "late_frequency_hz", "late_relative_db", accentViolet);
+    std::vector<LegendEntry> legend;
+    juce::StringArray silent;
+
+    for (const auto& window : tailWindows)
+    {
+        if (buildTailSpectrumSeries (section, series, window))
+        {
+            legend.push_back ({ window.name, window.colour });
+        }
+        else if (isSilentTailWindow (section, window))
+        {
+            legend.push_back ({ juce::String (window.name) + ": not measured (silent)", window.colour.withAlpha (0.35f) });
+            silent.add (juce::String (window.name).toLowerCase());
+        }
+    }
+
+    if (series.empty() && silent.isEmpty())
+    {
+        paintPlaceholder (canvas, g, area, { 20.0f, 20000.0f, -48.0f, 3.0f }, "Frequency (Hz)", "Relative spectrum (dB)", true);
+        return;
+    }
 
     if (series.empty())
     {
-        paintPlaceholder (canvas, g, area, { 20.0f, 20000.0f, -48.0f, 3.0f }, "Frequency (Hz)", "Relative spectrum (dB)", true);
+        const auto plot = reportPlotArea (area);
+        canvas.registerAxes ({ 20.0f, 20000.0f, -48.0f, 3.0f }, plot, plot, true, g);
+        canvas.message = "The tail held only silence in every window: no spectrum was measured.";
+        drawFittedChartText (g, canvas.message, insetNotBelowZero (plot, 24.0f), makeStyledFont (12.0f, "SemiBold"), textSecondary.withAlpha (0.88f), juce::Justification::centred, 2);
+        canvas.legend = legend;
+        canvas.paintAxisLabels (g, "Frequency (Hz)", "Relative spectrum (dB)");
         return;
     }
 
@@ -176,23 +254,33 @@ void paintTailSpectrumChart (ChartCanvas& canvas, juce::Graphics& g, juce::Recta
                 pooled.push_back (level);
     }
 
-    const auto levels = tailSpectrumYRange (std::move (pooled));
+    for (const auto& saved : canvas.saved)
+        for (auto level : saved.points.y)
+            if (std::isfinite (level))
+                pooled.push_back (level);
+
+    // Every level the chart draws, and below them the band of the band chips.
     const auto plot = reportPlotArea (area);
-    const auto visible = canvas.registerAxes ({ 20.0f, 20000.0f, levels.getStart(), levels.getEnd() }, plot, plot, true, g);
+    auto levels = tailSpectrumYRange (std::move (pooled));
+    const auto chipBand = 24.0f / juce::jmax (plot.getHeight(), 48.0f);
+    levels.setStart (levels.getStart() - levels.getLength() * chipBand / (1.0f - chipBand));
+
+    const auto visible = canvas.registerAxes ({ 20.0f, 20000.0f, levels.getStart(), levels.getEnd() }, plot, plot, true, g, SavedFit::window);
     const PlotMapping mapping { plot, visible, true, false };
 
     {
         const ScopedPlotClip clip (g, plot);
 
         for (const auto& spectrum : series)
-            paintTailSpectrum (g, mapping, spectrum);
+            canvas.recordCurve (paintTailSpectrum (g, mapping, spectrum));
     }
 
+    canvas.paintSavedCurves (g);
     paintFrequencyBandChip (g, mapping, 20.0f, 250.0f, "Low");
     paintFrequencyBandChip (g, mapping, 250.0f, 4000.0f, "Mid");
     paintFrequencyBandChip (g, mapping, 4000.0f, 20000.0f, "High");
 
-    canvas.legend = { { "Early", accentCyan }, { "Mid", accentGreen }, { "Late", accentViolet } };
+    canvas.legend = legend;
     canvas.paintAxisLabels (g, "Frequency (Hz)", "Relative spectrum (dB)");
 }
 
@@ -216,7 +304,8 @@ void paintStereoChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<f
             if (std::isfinite (v))
                 peak = juce::jmax (peak, std::abs (v));
 
-    const auto scale = juce::jlimit (0.002f, 0.8f, 1.25f * peak);
+    // Every sample inside, with a little room above the highest.
+    const auto scale = juce::jmax (0.002f, 1.1f * peak);
 
     ChartDispatchEntry waveforms;
     waveforms.chartNumber = 32;

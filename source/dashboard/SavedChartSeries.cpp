@@ -2,6 +2,7 @@
 
 #include "dashboard/ChartRanges.h"
 #include "dashboard/ReportSections.h"
+#include "drawing/ChartScales.h"
 #include "drawing/InterfacePalette.h"
 
 #include <cmath>
@@ -112,17 +113,22 @@ std::vector<SavedOverlaySeries> multiSeriesOverlay (int chartNumber)
     }
 }
 
-juce::Range<float> savedChartXRange (const std::vector<float>& xs, bool logX)
+juce::Range<float> savedChartXRange (const std::vector<SavedCurve>& curves, bool logX)
 {
     auto low = logX ? 20.0f : std::numeric_limits<float>::infinity();
     auto high = logX ? 20000.0f : -std::numeric_limits<float>::infinity();
 
-    for (const auto x : xs)
+    for (const auto& curve : curves)
     {
-        if (std::isfinite (x) && (! logX || x > 0.0f))
+        for (size_t i = 0; i < curve.points.size(); ++i)
         {
-            low = juce::jmin (low, x);
-            high = juce::jmax (high, x);
+            const auto x = curve.points.x[i];
+
+            if (curve.points.isFinitePair (i) && (! logX || x > 0.0f))
+            {
+                low = juce::jmin (low, x);
+                high = juce::jmax (high, x);
+            }
         }
     }
 
@@ -135,32 +141,43 @@ juce::Range<float> savedChartXRange (const std::vector<float>& xs, bool logX)
     if (logX)
     {
         low = low < 1.0f ? 1.0f : juce::jmin (low, 20000.0f);
-        high = juce::jmax (juce::jmin (high, 20000.0f), 2.0f * low);
+        high = juce::jmax (high, 2.0f * low);
     }
 
     return { low, high };
 }
 
-juce::Range<float> savedChartYRange (const std::vector<float>& ys, const SavedChartSeries& series)
+juce::Range<float> savedChartYRange (const std::vector<SavedCurve>& curves, const SavedChartSeries& series)
 {
-    std::vector<float> finite;
+    auto low = std::numeric_limits<float>::infinity(), high = -low;
 
-    if (series.fitYToData)
-        std::copy_if (ys.begin(), ys.end(), std::back_inserter (finite), [] (float y)
-            { return std::isfinite (y); });
+    for (const auto& curve : curves)
+    {
+        for (size_t i = 0; i < curve.points.size(); ++i)
+        {
+            if (curve.points.isFinitePair (i))
+            {
+                low = juce::jmin (low, curve.points.y[i]);
+                high = juce::jmax (high, curve.points.y[i]);
+            }
+        }
+    }
 
-    if (finite.empty())
+    if (! std::isfinite (low))
         return { series.defaultYMin, series.defaultYMax };
 
-    // The whole saved curve: a quantile range would cut off the events it holds.
-    const auto a = *std::min_element (finite.begin(), finite.end());
-    const auto b = *std::max_element (finite.begin(), finite.end());
-    const auto pad = juce::jmax (juce::jmax (b - a, 0.2f) * 0.18f, 0.1f);
+    // Fitted: the whole of every saved curve, a quantile range would cut off the events they hold.
+    // Fixed: the defaults, widened where a curve goes beyond them.
+    if (! series.fitYToData)
+        return widenRangeToHold ({ series.defaultYMin, series.defaultYMax }, low, high);
 
-    if (a - pad >= b + pad)
-        return { a - pad, a - pad + 1.0f };
+    const auto pad = juce::jmax (juce::jmax (high - low, 0.2f) * 0.18f, 0.1f);
+    return { low - pad, high + pad };
+}
 
-    return { a - pad, b + pad };
+SavedCurve curveOfSeries (PairedArrays points, const SavedOverlaySeries& series)
+{
+    return { std::move (points), series.colour, series.width, series.seriesIndex, {} };
 }
 } // namespace
 
@@ -184,10 +201,10 @@ std::optional<SavedChartSeries> getSavedChartSeries (const juce::var& report, in
     return series;
 }
 
-ChartRange savedChartRange (const SavedChartSeries& series, const PairedArrays& curve)
+ChartRange savedChartRange (const SavedChartSeries& series, const std::vector<SavedCurve>& curves)
 {
-    const auto x = savedChartXRange (curve.x, series.logX);
-    const auto y = savedChartYRange (curve.y, series);
+    const auto x = savedChartXRange (curves, series.logX);
+    const auto y = savedChartYRange (curves, series);
     return { x.getStart(), x.getEnd(), y.getStart(), y.getEnd() };
 }
 
@@ -202,39 +219,56 @@ std::vector<SavedOverlaySeries> getSavedOverlaySeries (int chartNumber)
     return {};
 }
 
-PairedArrays readSavedSeriesPoints (const juce::var& section, const SavedOverlaySeries& series, int chartNumber, bool overLiveChart)
+std::vector<SavedCurve> savedCurvesOfChart (const juce::var& report, int chartNumber, SavedUnits units)
 {
+    std::vector<SavedCurve> curves;
     const auto attackRelease = chartNumber == 10 || chartNumber == 26;
 
-    if (chartNumber == 29)
+    for (const auto& series : getSavedOverlaySeries (chartNumber))
     {
-        // The tail spectra are drawn smoothed, the saved ones as the current ones.
-        auto spectrum = readPairedArrays (section, series.xKey, series.yKey);
-        spectrum.y = smoothSpectrumCurve (spectrum.y);
-        return spectrum;
+        const auto section = getMeasuredSection (report, series.section);
+
+        if (chartNumber == 29)
+        {
+            // The tail spectra are drawn smoothed, the saved ones as the current ones.
+            auto spectrum = readPairedArrays (section, series.xKey, series.yKey);
+            spectrum.y = smoothSpectrumCurve (spectrum.y);
+            curves.push_back (curveOfSeries (std::move (spectrum), series));
+        }
+        else if (! attackRelease || units == SavedUnits::savedChart)
+        {
+            curves.push_back (curveOfSeries (readPairedArrays (section, series.xKey, series.yKey), series));
+        }
+        else if (units == SavedUnits::liveResponses)
+        {
+            for (const auto& response : readResponseSeries (section, chartNumber == 10, true))
+            {
+                if (! response.drawable())
+                    continue;
+
+                // Each response up to its own view, as its own chart shows it.
+                const auto end = attackReleaseXMax ({ response });
+                PairedArrays shown;
+
+                for (size_t i = 0; i < juce::jmin (response.curve.times.size(), response.curve.gains.size()); ++i)
+                {
+                    if (response.curve.times[i] >= 0.0f && response.curve.times[i] <= end)
+                    {
+                        shown.x.push_back (response.curve.times[i]);
+                        shown.y.push_back (response.curve.gains[i]);
+                    }
+                }
+
+                curves.push_back (curveOfSeries (std::move (shown), series));
+            }
+        }
+        else if (const auto fallback = burstFallbackCurve (section, chartNumber == 26))
+        {
+            curves.push_back (curveOfSeries ({ fallback->timesMs, fallback->gains }, series));
+        }
     }
 
-    if (! overLiveChart || ! attackRelease)
-        return readPairedArrays (section, series.xKey, series.yKey);
-
-    const auto fallback = burstFallbackCurve (section, chartNumber == 26);
-
-    if (! fallback)
-        return {};
-
-    return { fallback->timesMs, fallback->gains };
-}
-
-std::vector<juce::Point<float>> mapSavedSeriesPoints (const ChartView& view, const PairedArrays& curve)
-{
-    const PlotMapping mapping { view.plotBounds, view.visible, view.logX, false }; // unclamped: the plot clip cuts what lies outside
-    std::vector<juce::Point<float>> points;
-
-    for (size_t i = 0; i < curve.size(); ++i)
-        if (curve.isFinitePair (i))
-            points.push_back (mapping.point (curve.x[i], curve.y[i]));
-
-    return points;
+    return curves;
 }
 
 std::vector<size_t> savedSeriesMarkerPoints (size_t count)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dashboard/ChartPainters.h"
 #include "dashboard/ChartPlotting.h"
 
 #include <optional>
@@ -25,8 +26,8 @@ struct SavedChartSeries
 /** The saved chart of chart `chartNumber`; none for 0, 8 and numbers outside the table. */
 std::optional<SavedChartSeries> getSavedChartSeries (const juce::var& report, int chartNumber);
 
-/** The full ranges of a saved chart: x from the finite values (log: at least 20..20000 Hz, never below 1 Hz), y fitted or the defaults. */
-ChartRange savedChartRange (const SavedChartSeries& series, const PairedArrays& curve);
+/** The full ranges of a saved chart: x over every saved curve's finite values (log: at least 20..20000 Hz, never below 1 Hz), y fitted or the defaults. */
+ChartRange savedChartRange (const SavedChartSeries& series, const std::vector<SavedCurve>& curves);
 
 /** One saved series drawn over a page's chart. */
 struct SavedOverlaySeries
@@ -40,15 +41,22 @@ struct SavedOverlaySeries
 /** The saved series of chart `chartNumber` in drawing order; none for 0, 8 and numbers outside the table. */
 std::vector<SavedOverlaySeries> getSavedOverlaySeries (int chartNumber);
 
-/**
-    The points of a saved series in the units of the chart it is drawn over. The attack and
-    release charts (10 and 26) show milliseconds around the event when the live chart is on
-    screen, so there the saved seconds take the live fallback curve's offset and scale.
-*/
-PairedArrays readSavedSeriesPoints (const juce::var& section, const SavedOverlaySeries& series, int chartNumber, bool overLiveChart);
+/** The units of the chart a saved trace is drawn over. */
+enum class SavedUnits
+{
+    savedChart, // the chart drawn from the saved report itself
+    liveChart, // a live chart
+    liveResponses // a live attack or release chart that draws response curves
+};
 
-/** The pixel points of the finite pairs in the registered view. */
-std::vector<juce::Point<float>> mapSavedSeriesPoints (const ChartView& view, const PairedArrays& curve);
+/**
+    The saved report's curves of chart `chartNumber`, in the units of the chart they are drawn
+    over. The attack and release charts (10 and 26) show milliseconds after the event when a
+    live chart is on screen: there the saved trace brings its own response curves (each up to
+    its own view) where the live chart draws responses, else its burst curve with the live
+    fallback curve's offset and scale.
+*/
+std::vector<SavedCurve> savedCurvesOfChart (const juce::var& report, int chartNumber, SavedUnits units);
 
 /** The points that get a small marker: every max(count / 5, 2)-th from the first (the last point gets a larger one as well). */
 std::vector<size_t> savedSeriesMarkerPoints (size_t count);

@@ -5,6 +5,7 @@
 #include "library/LibraryLabels.h"
 #include "library/MeasuredFigures.h"
 #include "library/StateColours.h"
+#include "report/CapturedParameterText.h"
 #include "report/JsonWriter.h"
 #include "report/TraceCatalogue.h"
 
@@ -77,8 +78,7 @@ std::optional<LibraryStateEntry> makeSavedTraceEntry (const std::vector<LibraryS
         return std::nullopt;
 
     const auto target = request.targetName.isNotEmpty() ? request.targetName : juce::String ("Trace Target");
-    // Library lists name makers in lower case: the library view finds the current target that way.
-    const auto maker = request.targetMaker.toLowerCase();
+    const auto maker = request.targetMaker.trim();
     const auto traceName = traceDisplayName (request.traceFocus);
     const auto context = traceName + " / " + request.testSetKey;
     const auto trimmedName = request.name.trim();
@@ -115,7 +115,15 @@ std::optional<LibraryStateEntry> makeSavedTraceEntry (const std::vector<LibraryS
 
 juce::String proposedTraceName (const juce::String& targetName, int traceFocus, juce::Time now)
 {
-    return (targetName.isNotEmpty() ? targetName : juce::String ("Trace")) + " " + traceDisplayName (traceFocus) + " " + now.formatted ("%H:%M");
+    const auto target = targetName.trim().isNotEmpty() ? targetName.trim() : juce::String ("Trace");
+    const auto traceName = traceDisplayName (traceFocus); // "<kind> Trace"
+    const auto kind = traceName.upToLastOccurrenceOf (" Trace", false, false);
+
+    // A target named after its kind ("Room Reverb") is not followed by the kind again.
+    const auto kindStart = target.length() - kind.length();
+    const auto endsWithKind = kindStart >= 0 && target.endsWithIgnoreCase (kind) && (kindStart == 0 || ! juce::CharacterFunctions::isLetterOrDigit (target[kindStart - 1]));
+
+    return (endsWithKind ? target + " Trace" : target + " " + traceName) + " " + now.formatted ("%H:%M");
 }
 
 bool entryMatchesFocus (const LibraryStateEntry& entry, int traceFocus)
@@ -178,7 +186,7 @@ juce::String describeCapturedParameters (const juce::var& report, int maximumCou
         for (const auto& parameter : *parameters)
         {
             const auto name = parameter.isObject() ? parameter["name"].toString() : juce::String();
-            const auto value = parameter.isObject() ? parameter["display_value"].toString() : juce::String();
+            const auto value = capturedParameterValue (parameter);
 
             if (name.isNotEmpty())
                 items.add (value.isNotEmpty() ? name + ": " + value : name);

@@ -46,7 +46,11 @@ struct SavedTraceRequest
 /** The library entry of a save into `library` as it stands before it; none when the report writes no text. */
 std::optional<LibraryStateEntry> makeSavedTraceEntry (const std::vector<LibraryStateEntry>& library, const SavedTraceRequest& request);
 
-/** The name the save dialog proposes: the target ("Trace" without one), the trace name and the local time "HH:MM". */
+/**
+    The name the save dialog proposes: the target ("Trace" without one), the trace name and the
+    local time "HH:MM"; a target whose name ends with the trace's kind ("Room Reverb") is
+    followed by "Trace" alone.
+*/
 juce::String proposedTraceName (const juce::String& targetName, int traceFocus, juce::Time now);
 
 /** The entry holds a report and was saved from a trace of `traceFocus`. */

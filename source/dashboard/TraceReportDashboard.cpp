@@ -205,16 +205,21 @@ juce::String TraceReportDashboard::getPageReadText (const ReportPage& page) cons
     return ::getPageReadText (page, snapshot.traceFocus);
 }
 
-juce::String TraceReportDashboard::buildPageTrendText (const ReportPage& page) const
+juce::String TraceReportDashboard::buildPageTrendText (const ReportPage& page, bool asDrawn) const
 {
     PageTrendContext context;
     context.traceKind = snapshot.traceFocus;
     context.traceComplete = snapshot.traceComplete;
     context.traceProgress = snapshot.traceProgress;
-    context.latencyMs = snapshot.latencyMs;
-    context.ratioLike = snapshot.ratioLike;
-    context.thresholdLikeDb = snapshot.thresholdLikeDb;
     context.report = snapshot.reportJson;
+    context.currentShown = showCurrent || ! asDrawn;
+
+    if (const auto* entry = findSelectedLibraryEntry(); entry != nullptr && ! context.currentShown)
+    {
+        context.savedReport = getSavedReport (*entry);
+        context.savedLabel = entry->label;
+    }
+
     return ::buildPageTrendText (context, page);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/TraceReportSnapshot.h"
+#include "dashboard/ChartPainters.h"
 #include "dashboard/ChartPlotting.h"
 #include "dashboard/ChartZoom.h"
 #include "dashboard/DashboardLayout.h"
@@ -115,7 +116,8 @@ private:
     void showPage (int index);
     void resetZoom();
     juce::String getPageReadText (const ReportPage& page) const;
-    juce::String buildPageTrendText (const ReportPage& page) const;
+    /** The page's sentence; `asDrawn` reads the trace the chart draws (the saved one while "Current" is off), else the current one. */
+    juce::String buildPageTrendText (const ReportPage& page, bool asDrawn = true) const;
 
     // Header, page panel and cards
     void paintDashboardHeader (juce::Graphics&, juce::Rectangle<float> area);
@@ -128,9 +130,10 @@ private:
 
     // Chart dispatch and frame
     void paintReportPageChart (juce::Graphics&, juce::Rectangle<float> area, const ReportPage& page);
-    std::vector<LegendEntry> paintDispatchedChart (juce::Graphics&, juce::Rectangle<float> area, const ReportPage& page);
+    /** The live chart of the page, laying out `saved` over it; the chart's series for the legend. */
+    std::vector<LegendEntry> paintDispatchedChart (juce::Graphics&, juce::Rectangle<float> area, const ReportPage& page, std::vector<SavedCurve>& saved);
     void paintChartFrame (juce::Graphics&, const ReportPage& page, bool withLabels);
-    void paintCurrentHiddenBadge (juce::Graphics&);
+    void paintCurrentHiddenBadge (juce::Graphics&, const std::vector<SavedCurve>& saved);
     void paintZoomChip (juce::Graphics&);
 
     // Saved traces: the menu, the naming dialog and the curves on the charts
@@ -142,11 +145,13 @@ private:
     void updateLibraryNotice();
     void showNotice (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text);
 
-    bool paintSavedReportChart (juce::Graphics&, juce::Rectangle<float> area, const ReportPage& page, const juce::var& report);
+    /** The page's chart drawn from the saved report alone, its saved curves laid out in `saved`; true (a message stands in for a chart it cannot draw). */
+    bool paintSavedReportChart (juce::Graphics&, juce::Rectangle<float> area, const ReportPage& page, const juce::var& report, std::vector<SavedCurve>& saved);
     void paintSavedChartMessage (juce::Graphics&, juce::Rectangle<float> area, const ReportPage& page, const juce::String& detail);
-    /** Draws the saved series of the page; the key of what it drew (not shown when it drew nothing). */
-    SavedTraceKey paintSavedOverlay (juce::Graphics&, juce::Rectangle<float> area, const ReportPage& page, bool overLiveChart);
-    bool paintSavedSeries (juce::Graphics&, const PairedArrays& curve, juce::Colour colour, float width, int seriesIndex);
+    /** The selected saved trace's curves of the page in the units of its live chart; none without a saved trace. */
+    std::vector<SavedCurve> savedCurvesOverLiveChart (const ReportPage& page) const;
+    /** Strokes the saved curves the chart laid out and did not draw itself (all of them `overAFrame`); the key of what shows (not shown when nothing does). */
+    SavedTraceKey paintSavedCurves (juce::Graphics&, const ReportPage& page, const std::vector<SavedCurve>& curves, bool overAFrame);
 
     BrivolanAudioProcessor& processor;
     DiagnosticLibraryStore& library;

@@ -261,10 +261,14 @@ void paintLegendArea (juce::Graphics& g, juce::Rectangle<float> frame, const std
         if (! paintLegendRowItem (g, seriesRow, series[i].name, series[i].colour, 0, false))
             break;
 
-    if (! key.shown)
-        return;
-
     auto keyRow = rows.key;
+
+    if (! key.shown)
+    {
+        g.setColour (textSecondary.withAlpha (0.88f));
+        g.drawText (key.notDrawnNote, textBoxFor (keyRow), juce::Justification::centredLeft, true);
+        return;
+    }
 
     const auto currentFits = ! key.currentShown || paintLegendRowItem (g, keyRow, "Current", textSecondary, 0, false);
 

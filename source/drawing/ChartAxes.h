@@ -59,6 +59,7 @@ struct SavedTraceKey
     bool currentShown = true; // a current curve is drawn beside it
     juce::Colour savedColour; // the saved curve's colour when it has one, else a neutral grey
     juce::String caption; // which saved trace
+    juce::String notDrawnNote; // what the key row says when a saved trace is chosen but none of it is drawn
 };
 
 /** The rows of the legend area above `frame`: series, key and y title never share a pixel. */
@@ -69,5 +70,5 @@ struct LegendAreaRows
 
 LegendAreaRows legendAreaRows (juce::Rectangle<float> frame);
 
-/** The chart's one legend area: its series and, when shown, the current / saved key and the saved trace's name. */
+/** The chart's one legend area: its series and, when shown, the current / saved key and the saved trace's name (or that it is not drawn). */
 void paintLegendArea (juce::Graphics& g, juce::Rectangle<float> frame, const std::vector<LegendEntry>& series, const SavedTraceKey& key);

@@ -24,6 +24,38 @@ float measureTextWidth (const juce::Font& font, const juce::String& text)
     return layout.getLine (0).getLineBoundsX().getLength();
 }
 
+namespace
+{
+/** Whether drawing `text` in `font` into `width` keeps it whole: the framework cuts by the glyphs' advance. */
+bool fitsUncut (const juce::Font& font, const juce::String& text, float width)
+{
+    return font.getStringWidthFloat (text) <= width - 1.0f; // a box rounded to whole pixels may lose up to one
+}
+} // namespace
+
+juce::Font fontToFit (const juce::String& text, float width, const juce::String& style, float largest, float smallest)
+{
+    auto height = largest;
+    auto font = makeStyledFont (height, style);
+
+    while (height - 0.5f >= smallest && ! fitsUncut (font, text, width))
+    {
+        height -= 0.5f;
+        font = makeStyledFont (height, style);
+    }
+
+    return font;
+}
+
+juce::String firstTextThatFits (const juce::StringArray& variants, const juce::Font& font, float width)
+{
+    for (const auto& text : variants)
+        if (fitsUncut (font, text, width))
+            return text;
+
+    return variants.isEmpty() ? juce::String() : variants[variants.size() - 1];
+}
+
 void paintPanelCard (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title, juce::Colour accent)
 {
     g.setColour (panelShadow);
@@ -76,7 +108,46 @@ void strokeSeriesPath (juce::Graphics& g, const juce::Path& path, juce::Colour c
         return;
     }
 
-    juce::Path dashes;
-    stroke.createDashedStroke (dashes, path, style.dashLengths.data(), (int) style.dashLengths.size());
+    // Each sub-path dashed on its own: the framework's dashing would bridge the gap between two
+    // open sub-paths (a break in the data) with a dash.
+    juce::Path dashes, part;
+
+    const auto dashPart = [&]
+    {
+        if (part.isEmpty())
+            return;
+
+        juce::Path partDashes;
+        stroke.createDashedStroke (partDashes, part, style.dashLengths.data(), (int) style.dashLengths.size());
+        dashes.addPath (partDashes);
+        part.clear();
+    };
+
+    for (juce::Path::Iterator it (path); it.next();)
+    {
+        switch (it.elementType)
+        {
+            case juce::Path::Iterator::startNewSubPath:
+                dashPart();
+                part.startNewSubPath (it.x1, it.y1);
+                break;
+            case juce::Path::Iterator::lineTo:
+                part.lineTo (it.x1, it.y1);
+                break;
+            case juce::Path::Iterator::quadraticTo:
+                part.quadraticTo (it.x1, it.y1, it.x2, it.y2);
+                break;
+            case juce::Path::Iterator::cubicTo:
+                part.cubicTo (it.x1, it.y1, it.x2, it.y2, it.x3, it.y3);
+                break;
+            case juce::Path::Iterator::closePath:
+                part.closeSubPath();
+                break;
+            default:
+                break;
+        }
+    }
+
+    dashPart();
     g.fillPath (dashes);
 }

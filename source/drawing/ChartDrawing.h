@@ -21,6 +21,15 @@ struct LegendEntry
 /** The width of `text` laid out on one line in `font`, px; 0 for an empty text. */
 float measureTextWidth (const juce::Font& font, const juce::String& text);
 
+/**
+    The font of `style` at the largest height from `largest` down to `smallest`, in 0.5 px steps,
+    at which `text` fits `width` without being cut; at `smallest` when it fits at none.
+*/
+juce::Font fontToFit (const juce::String& text, float width, const juce::String& style, float largest, float smallest);
+
+/** The first of `variants` (the fullest first) that fits `width` in `font` uncut; the last when none does. */
+juce::String firstTextThatFits (const juce::StringArray& variants, const juce::Font& font, float width);
+
 /** A rounded card with a drop shadow, a gradient body and an outline; a non-empty title gets its row and an accent mark. */
 void paintPanelCard (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title, juce::Colour accent);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -191,4 +192,131 @@ std::vector<std::vector<juce::Point<float>>> clipPolyline (const std::vector<juc
     }
 
     return parts;
+}
+
+std::vector<std::vector<juce::Point<float>>> splitAtGaps (const std::vector<juce::Point<float>>& points)
+{
+    const auto finite = [] (juce::Point<float> p)
+    { return std::isfinite (p.x) && std::isfinite (p.y); };
+
+    // The typical step: the median of the steps between neighbouring finite points.
+    std::vector<float> steps;
+
+    for (size_t i = 1; i < points.size(); ++i)
+        if (finite (points[i - 1]) && finite (points[i]) && points[i].x != points[i - 1].x)
+            steps.push_back (std::abs (points[i].x - points[i - 1].x));
+
+    auto longestStep = std::numeric_limits<float>::infinity();
+
+    if (points.size() >= 10 && ! steps.empty())
+    {
+        std::nth_element (steps.begin(), steps.begin() + (std::ptrdiff_t) (steps.size() / 2), steps.end());
+        longestStep = 10.0f * steps[steps.size() / 2];
+    }
+
+    std::vector<std::vector<juce::Point<float>>> runs;
+    auto broken = true;
+
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        if (! finite (points[i]))
+        {
+            broken = true;
+            continue;
+        }
+
+        if (! broken && std::abs (points[i].x - runs.back().back().x) > longestStep)
+            broken = true;
+
+        if (broken)
+            runs.emplace_back();
+
+        runs.back().push_back (points[i]);
+        broken = false;
+    }
+
+    return runs;
+}
+
+juce::Range<float> fitRangeToData (float low, float high, float minSpan, float padFraction)
+{
+    if (low > high)
+        std::swap (low, high);
+
+    const auto span = juce::jmax (high - low, minSpan);
+    const auto middle = 0.5f * (low + high);
+    const auto pad = padFraction * span;
+    return { middle - 0.5f * span - pad, middle + 0.5f * span + pad };
+}
+
+juce::Range<float> widenRangeToHold (juce::Range<float> range, float low, float high, float padFraction)
+{
+    if (! std::isfinite (low) || ! std::isfinite (high))
+        return range;
+
+    auto start = range.getStart(), end = range.getEnd();
+    const auto below = low<start, above = high> end;
+
+    if (! below && ! above)
+        return range;
+
+    // The pad is a share of the span that results, on the sides that had to move.
+    const auto bareStart = below ? low : start;
+    const auto bareEnd = above ? high : end;
+    const auto pad = padFraction * (bareEnd - bareStart) / (1.0f - padFraction * (float) ((below ? 1 : 0) + (above ? 1 : 0)));
+    start = below ? low - pad : start;
+    end = above ? high + pad : end;
+    return { start, end };
+}
+
+int segmentsCrossing (juce::Rectangle<float> box, const std::vector<std::vector<juce::Point<float>>>& polylines)
+{
+    int crossings = 0;
+
+    for (const auto& line : polylines)
+    {
+        if (line.size() == 1 && box.contains (line.front()))
+            ++crossings;
+
+        for (size_t i = 1; i < line.size(); ++i)
+        {
+            auto a = line[i - 1], b = line[i];
+
+            if (clipSegment (a, b, box))
+                ++crossings;
+        }
+    }
+
+    return crossings;
+}
+
+juce::Rectangle<float> placeClearOf (const std::vector<juce::Rectangle<float>>& candidates,
+    const std::vector<std::vector<juce::Point<float>>>& obstacles,
+    const std::vector<juce::Rectangle<float>>& taken)
+{
+    if (candidates.empty())
+        return {};
+
+    auto best = candidates.front();
+    auto fewest = std::numeric_limits<int>::max();
+
+    for (const auto& candidate : candidates)
+    {
+        auto crossings = segmentsCrossing (candidate, obstacles);
+
+        for (const auto& box : taken)
+            if (box.intersects (candidate))
+                crossings += 1000; // a label over a label is worse than any curve through it
+
+        if (crossings == 0)
+            return candidate;
+
+        if (crossings < fewest)
+        {
+            fewest = crossings;
+            best = candidate;
+        }
+    }
+
+    return best;
 }

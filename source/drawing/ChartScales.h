@@ -6,8 +6,10 @@
 
 /*
     The scale rules every window's charts share, apart from any graphics context: where the
-    ticks of an axis fall (nice steps of 1, 2 or 5 x 10^n) and the decimals they need, and how a
-    polyline is cut at a plot's edge instead of being pressed onto it. Numbers are written by
+    ticks of an axis fall (nice steps of 1, 2 or 5 x 10^n) and the decimals they need; how a
+    range is fitted to the data it shows, every series drawn in it alike; how a polyline is cut
+    at a plot's edge instead of being pressed onto it and broken where its data have a gap; and
+    where a label goes so that no curve runs through it. Numbers are written by
     numbers/NumberText.h.
 */
 
@@ -53,3 +55,30 @@ std::vector<std::vector<juce::Point<float>>> clipPolyline (const std::vector<juc
 
 /** The straight line from `a` to `b` cut to `bounds`; false when none of it lies inside. */
 bool clipSegment (juce::Point<float>& a, juce::Point<float>& b, juce::Rectangle<float> bounds);
+
+/**
+    The runs of a polyline between its gaps: a point that is missing (not finite), or a step
+    along x over ten times the series' typical one (in series of 10 points and more), breaks
+    the line. Runs keep their points in order; a lone point is a run of one.
+*/
+std::vector<std::vector<juce::Point<float>>> splitAtGaps (const std::vector<juce::Point<float>>& points);
+
+/**
+    A range fitted to data from `low` to `high`: at least `minSpan` wide (about the data's
+    middle), with `padFraction` of its span added at each end so that no point sits on the edge.
+*/
+juce::Range<float> fitRangeToData (float low, float high, float minSpan, float padFraction = 0.08f);
+
+/** `range` widened where `low`..`high` lies beyond it, by the widened side's share of `padFraction` of the new span. */
+juce::Range<float> widenRangeToHold (juce::Range<float> range, float low, float high, float padFraction = 0.06f);
+
+/**
+    Of `candidates` (in order of preference), the first that no segment of `obstacles` crosses
+    and no box of `taken` overlaps; else the one crossed least (the first of equals).
+*/
+juce::Rectangle<float> placeClearOf (const std::vector<juce::Rectangle<float>>& candidates,
+    const std::vector<std::vector<juce::Point<float>>>& obstacles,
+    const std::vector<juce::Rectangle<float>>& taken = {});
+
+/** How many segments of `polylines` cross `box`. */
+int segmentsCrossing (juce::Rectangle<float> box, const std::vector<std::vector<juce::Point<float>>>& polylines);

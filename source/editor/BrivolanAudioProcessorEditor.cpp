@@ -136,8 +136,8 @@ void BrivolanAudioProcessorEditor::buildControls()
         { &presetLabel, "Stimulus Preset", "Applies a predefined probe setup tuned for tone, level, color, or stereo evidence." },
         { &realityModeLabel, "Reality Mode", "Selects what kind of visible controls Brivolan should reality-check against measured behavior." },
         { &traceLabel, "Trace", "Chooses Comp, EQ, Multiband Comp, Dynamic EQ, Limiter, Saturation, or Reverb Trace." },
-        { &pathLabel, "Path", "Chooses AU/VST3 hosted rendering or AAX routed Generator/Recorder mode." },
-        { &hostedPluginLabel, "Hosted Plugin", "Shows the currently hosted AU/VST3 test target." },
+        { &pathLabel, "Path", "Chooses hosted rendering or the linked pair's routed Generator/Recorder mode." },
+        { &hostedPluginLabel, "Hosted Plugin", "Shows the currently hosted VST3 test target." },
         { &feedLabel, "Feed", "Selects whether Brivolan feeds live audio or its internal probe signal into the hosted plugin." },
         { &linkPairLabel, "Link Pair", "Pair slot used to associate upstream and downstream Brivolan instances." },
         { &linkRoleLabel, "Link Role", "Role in a linked pair. Upstream publishes the test reference; Downstream analyses the result." },
@@ -190,7 +190,7 @@ void BrivolanAudioProcessorEditor::buildControls()
 
     styleToggle (hostedBypassToggle);
     hostedBypassToggle.setButtonText ("Bypass");
-    hostedBypassToggle.setTooltip ("Bypasses the hosted AU/VST3 while leaving Brivolan active.");
+    hostedBypassToggle.setTooltip ("Bypasses the hosted VST3 while leaving Brivolan active.");
     addAndMakeVisible (hostedBypassToggle);
 
     styleToggle (detailsToggle);
@@ -248,8 +248,8 @@ void BrivolanAudioProcessorEditor::styleToolbarButtons()
     }
 
     const std::initializer_list<std::pair<juce::TextButton*, const char*>> tooltips {
-        { &analyzeButton, "Runs the selected AU/VST3 hosted analysis after you set the target plugin controls." },
-        { &generateButton, "Arms the AAX generator session for the selected EQ or Comp signal set." },
+        { &analyzeButton, "Runs the selected hosted analysis after you set the target plugin controls." },
+        { &generateButton, "Arms the linked pair's generator session for the selected EQ or Comp signal set." },
         { &loadAButton, "Loads the primary A plugin from disk." },
         { &aControlsButton, "Opens the primary A plugin controls. If the plugin has no custom UI, Brivolan opens a generic control panel." },
         { &loadBButton, "Loads the secondary B plugin used for A/B and serial-diff comparison." },
@@ -373,11 +373,10 @@ void BrivolanAudioProcessorEditor::createPanes()
 
 std::unique_ptr<DiagnosticLibraryComponent> BrivolanAudioProcessorEditor::makeLibraryView()
 {
-    // The maker in lower case, as saved traces name it, so the current target's identity matches theirs.
     return std::make_unique<DiagnosticLibraryComponent> ([this]
         { return processor.targets().hasTarget() ? processor.targets().getTargetName() : juce::String(); },
         [this]
-        { return processor.targets().hasTarget() ? processor.targets().getTargetMaker().toLowerCase() : juce::String(); });
+        { return processor.targets().hasTarget() ? processor.targets().getTargetMaker() : juce::String(); });
 }
 
 //==============================================================================

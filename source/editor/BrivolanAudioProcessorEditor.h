@@ -138,6 +138,9 @@ private:
     void setTraceButtonCaptions (bool compact);
     void paintNextStepGuide (juce::Graphics&);
     juce::Rectangle<int> nextStepTarget (int step) const;
+    int nextStepFor (const TraceReportSnapshot&) const;
+    /** Moves the guide's pulse on and repaints the areas of its last and its new highlight whole. */
+    void refreshNextStepGuide (const TraceReportSnapshot&);
 
     //==============================================================================
     BrivolanAudioProcessor& processor;
@@ -147,6 +150,11 @@ private:
     std::shared_ptr<UpdateCheckState> updateCheckState = std::make_shared<UpdateCheckState>();
     const UpdateCheckSettings updateCheckSettings = currentUpdateCheckSettings();
     UrlLauncher urlLauncher;
+
+    // The guide's pulse, moved on by the tick, so that every paint between two ticks draws the
+    // same shapes; and the area its last highlight covered.
+    float guidePulse = 0.0f;
+    juce::Rectangle<int> guideArea;
 
     // The controls' tooltips show only while a tooltip window exists.
     juce::TooltipWindow tooltipWindow { this };

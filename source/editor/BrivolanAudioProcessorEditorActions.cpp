@@ -43,8 +43,8 @@ void BrivolanAudioProcessorEditor::connectActionHandlers()
         setChoiceParameter ("output_mode", 1);
         processor.fullTrace().clear();
         showNotice (juce::MessageBoxIconType::InfoIcon,
-            "AAX Generator Armed",
-            "Set the target AAX plugin first. Brivolan will generate the selected trace signal; wait until the recorder finishes analysis.");
+            "Generator Armed",
+            "Set the target plugin in the host first, after this Brivolan and before the recorder. Brivolan will generate the selected trace signal; wait until the recorder finishes analysis.");
     };
 
     loadAButton.onClick = [this]
@@ -242,7 +242,7 @@ void BrivolanAudioProcessorEditor::runAnalyze()
         return;
     }
 
-    showNotice (juce::MessageBoxIconType::InfoIcon, "Load Target First", "Load the AU/VST3 target, set its controls in Target UI, then run the trace.");
+    showNotice (juce::MessageBoxIconType::InfoIcon, "Load Target First", "Load the VST3 target, set its controls with UI, then run the trace.");
     processor.fullTrace().clear();
 }
 

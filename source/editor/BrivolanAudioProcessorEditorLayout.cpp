@@ -177,7 +177,25 @@ int BrivolanAudioProcessorEditor::getNextStep() const
 {
     TraceReportSnapshot snapshot;
     processor.publishing().copyOut (snapshot);
+    return nextStepFor (snapshot);
+}
+
+int BrivolanAudioProcessorEditor::nextStepFor (const TraceReportSnapshot& snapshot) const
+{
     return nextStepGuideStep (processor.targets().hasTarget(), snapshot.traceMode, traceActivityOf (snapshot), processor.workflow().traceTypeChosen, processor.workflow().controlsOpened);
+}
+
+void BrivolanAudioProcessorEditor::refreshNextStepGuide (const TraceReportSnapshot& snapshot)
+{
+    guidePulse = nextStepPulse (juce::Time::getMillisecondCounterHiRes());
+
+    const auto step = nextStepFor (snapshot);
+    const auto area = nextStepGuideArea (nextStepTarget (step).toFloat(), step, getLocalBounds().toFloat());
+    const auto dirty = guideArea.isEmpty() ? area : (area.isEmpty() ? guideArea : guideArea.getUnion (area));
+    guideArea = area;
+
+    if (! dirty.isEmpty())
+        repaint (dirty);
 }
 
 juce::Rectangle<int> BrivolanAudioProcessorEditor::nextStepTarget (int step) const
@@ -209,7 +227,7 @@ void BrivolanAudioProcessorEditor::paintNextStepGuide (juce::Graphics& g)
     if (step == nextStepNone || target.getWidth() <= 0 || target.getHeight() <= 0)
         return;
 
-    const auto pulse = nextStepPulse (juce::Time::getMillisecondCounterHiRes());
+    const auto pulse = guidePulse;
     const auto highlight = nextStepHighlight (target.toFloat(), step, pulse);
     const auto accent = nextStepAccent (step);
     constexpr float corner = 12.0f;

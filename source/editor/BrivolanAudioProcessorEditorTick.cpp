@@ -131,6 +131,8 @@ void BrivolanAudioProcessorEditor::updateStatusTexts()
 
     if (changed)
         resized();
+
+    refreshNextStepGuide (snapshot);
 }
 
 void BrivolanAudioProcessorEditor::updateDiagnosisLine()
@@ -231,7 +233,7 @@ void BrivolanAudioProcessorEditor::refreshSavedDataCaption()
         std::vector<ParameterReading> current;
 
         for (const auto& snapshot : processor.targets().getParameterSnapshots (HostedParameterPanel::maxRows))
-            current.push_back ({ snapshot.name, snapshot.valueText });
+            current.push_back ({ snapshot.name, snapshot.valueText, snapshot.label.trim(), snapshot.isReadOnly });
 
         captured = describeSavedDataAgainstCurrent (dashboard->getSavedReport (*entry), current, 8);
     }

@@ -41,13 +41,18 @@ DiagnosisReadings readingsOf (const TraceReportSnapshot& s)
 
     if (s.hasReference)
     {
-        auto lowest = finiteReading (s.magnitudeDb[0]);
-        auto highest = lowest;
+        // Over the measured points: an unmeasured one (NaN) has no level to span.
+        auto lowest = 0.0f, highest = 0.0f;
+        auto anyMeasured = false;
 
         for (const auto value : s.magnitudeDb)
         {
-            lowest = juce::jmin (lowest, finiteReading (value));
-            highest = juce::jmax (highest, finiteReading (value));
+            if (! std::isfinite (value))
+                continue;
+
+            lowest = anyMeasured ? juce::jmin (lowest, value) : value;
+            highest = anyMeasured ? juce::jmax (highest, value) : value;
+            anyMeasured = true;
         }
 
         r.responseSpanDb = highest - lowest;

@@ -51,8 +51,7 @@ StatusLineTexts buildStatusLine (const StatusLineInputs& inputs)
     if (inputs.hasPluginA)
     {
         const auto name = shortenForStatus (inputs.pluginName, 26, 23);
-        // The processor keeps the maker's case; the status line shows it in lower case.
-        const auto fullMaker = inputs.pluginMaker.toLowerCase();
+        const auto fullMaker = inputs.pluginMaker.trim();
         const auto maker = shortenForStatus (fullMaker, 16, 13);
         const auto state = inputs.activity.analysing ? "Analyzing" : (inputs.activity.complete ? "Complete" : "Ready");
 

@@ -158,6 +158,22 @@ juce::Rectangle<float> nextStepBadge (juce::Rectangle<float> highlight, juce::Re
     return { x, y, size, size };
 }
 
+juce::Rectangle<int> nextStepGuideArea (juce::Rectangle<float> target, int step, juce::Rectangle<float> window) noexcept
+{
+    if (step == nextStepNone || target.getWidth() <= 0.0f || target.getHeight() <= 0.0f)
+        return {};
+
+    // The shapes grow steadily with the pulse: its two ends bound every phase between them.
+    auto area = nextStepHighlight (target, step, 0.0f).getUnion (nextStepHighlight (target, step, 1.0f));
+
+    if (step != nextStepLoadTarget)
+        for (const auto pulse : { 0.0f, 1.0f })
+            area = area.getUnion (nextStepBadge (nextStepHighlight (target, step, pulse), window));
+
+    // Outlines (at most 2.4 px, half of it outside) and anti-aliasing reach past the shapes.
+    return area.expanded (3.0f).getSmallestIntegerContainer();
+}
+
 juce::Rectangle<float> nextStepHighlight (juce::Rectangle<float> target, int step, float pulse) noexcept
 {
     if (step == nextStepLoadTarget)

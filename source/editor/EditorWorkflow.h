@@ -108,3 +108,10 @@ juce::Rectangle<float> nextStepHighlight (juce::Rectangle<float> target, int ste
 
 /** The step badge, 20 px across, 6 px left of and 8 px above the highlight, moved inside `window` with its ring. */
 juce::Rectangle<float> nextStepBadge (juce::Rectangle<float> highlight, juce::Rectangle<float> window) noexcept;
+
+/**
+    All the guide may draw for a step's target at any pulse: the highlight at its widest with its
+    outline, and the badge with its ring, in whole pixels; empty without a step or a target.
+    Repainting this area whole keeps partial repaints from leaving pieces of another pulse.
+*/
+juce::Rectangle<int> nextStepGuideArea (juce::Rectangle<float> target, int step, juce::Rectangle<float> window) noexcept;

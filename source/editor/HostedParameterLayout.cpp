@@ -1,11 +1,15 @@
 #include "editor/HostedParameterLayout.h"
 
+#include "drawing/StyledFont.h"
+
+#include <cmath>
 #include <utility>
 
 namespace
 {
 constexpr int rowHeight = 30;
 constexpr int contentPadding = 3; // above the first row and below the last
+constexpr int unitGap = 4; // px between a value field and its unit
 } // namespace
 
 HostedParameterPanelFrame hostedParameterPanelFrame (juce::Rectangle<int> bounds, bool hasSavedData)
@@ -58,19 +62,42 @@ std::vector<juce::Rectangle<int>> hostedParameterRowBounds (juce::Rectangle<int>
     return bounds;
 }
 
-HostedParameterRowFrame hostedParameterRowFrame (juce::Rectangle<int> rowBounds)
+HostedParameterRowFrame hostedParameterRowFrame (juce::Rectangle<int> rowBounds, int unitColumnWidth)
 {
     const auto x = rowBounds.getX(), y = rowBounds.getY(), w = rowBounds.getWidth(), h = rowBounds.getHeight();
     const auto available = juce::jmax (w - 16, 0);
-    const auto fieldWidth = juce::jmin (available, 74);
+    const auto unitColumn = juce::jlimit (0, available, unitColumnWidth);
+    const auto beforeUnit = available - unitColumn;
+    const auto fieldWidth = juce::jmin (beforeUnit, 74);
     const auto fieldHeight = juce::jmax (h - 10, 0);
 
     HostedParameterRowFrame frame;
-    frame.valueEditor = { x + 8 + available - fieldWidth, y + 5, fieldWidth, fieldHeight };
-    frame.toggle = { x + 26 + available - fieldWidth, y + 5, juce::jmax (fieldWidth - 18, 0), fieldHeight };
-    frame.name = { x + 8, y + 7, juce::jmax (available - 78, 0), juce::jmax (h - 14, 0) };
+    frame.valueEditor = { x + 8 + beforeUnit - fieldWidth, y + 5, fieldWidth, fieldHeight };
+    frame.toggle = { x + 26 + beforeUnit - fieldWidth, y + 5, juce::jmax (fieldWidth - 18, 0), fieldHeight };
+
+    if (unitColumn > unitGap)
+        frame.unit = { x + 8 + beforeUnit + unitGap, y + 5, unitColumn - unitGap, fieldHeight };
+
+    frame.name = { x + 8, y + 7, juce::jmax (beforeUnit - 78, 0), juce::jmax (h - 14, 0) };
     frame.card = { x, y + 3, w, juce::jmax (h - 6, 0) };
     return frame;
+}
+
+juce::Font hostedParameterUnitFont()
+{
+    return makeStyledFont (10.5f, "Medium");
+}
+
+int hostedParameterUnitColumnWidth (const juce::StringArray& units)
+{
+    const auto font = hostedParameterUnitFont();
+    auto widest = 0.0f;
+
+    for (const auto& unit : units)
+        if (unit.trim().isNotEmpty())
+            widest = juce::jmax (widest, font.getStringWidthFloat (unit.trim()));
+
+    return widest > 0.0f ? juce::jmin ((int) std::ceil (widest) + unitGap, 44) : 0;
 }
 
 namespace
@@ -149,8 +176,11 @@ juce::StringArray splitSavedDataItems (const juce::String& text)
     return items;
 }
 
-HostedParameterControl hostedParameterControl (bool isTwoStep, const juce::String& offText, const juce::String& onText)
+HostedParameterControl hostedParameterControl (bool isReadOnly, bool isTwoStep, const juce::String& offText, const juce::String& onText)
 {
+    if (isReadOnly)
+        return HostedParameterControl::reading;
+
     if (! isTwoStep)
         return HostedParameterControl::valueField;
 

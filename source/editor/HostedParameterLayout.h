@@ -23,13 +23,24 @@ HostedParameterPanelFrame hostedParameterPanelFrame (juce::Rectangle<int> bounds
 juce::Rectangle<int> hostedParameterContentBounds (juce::Rectangle<int> viewport, int rows);
 std::vector<juce::Rectangle<int>> hostedParameterRowBounds (juce::Rectangle<int> content, int rows);
 
-/** A row's value field, toggle and name box (row coordinates). */
+/** A row's value field, toggle, unit, name box and card (row coordinates). */
 struct HostedParameterRowFrame
 {
-    juce::Rectangle<int> valueEditor, toggle, name, card;
+    juce::Rectangle<int> valueEditor, toggle, unit, name, card;
 };
 
-HostedParameterRowFrame hostedParameterRowFrame (juce::Rectangle<int> rowBounds);
+/**
+    The row's boxes with a unit column `unitColumnWidth` px wide (its gap included) right of
+    the value field; the field moves left by it and the name box gives it up. Without a unit
+    column the unit box is empty.
+*/
+HostedParameterRowFrame hostedParameterRowFrame (juce::Rectangle<int> rowBounds, int unitColumnWidth = 0);
+
+/** The font of the units beside the value fields. */
+juce::Font hostedParameterUnitFont();
+
+/** The unit column for these units (trimmed): the widest in the unit font and a 4 px gap, at most 44 px; 0 when none has a unit. */
+int hostedParameterUnitColumnWidth (const juce::StringArray& units);
 
 /**
     The saved-data box's items, "name: value" each, laid into at most `maxLines` lines no
@@ -46,15 +57,16 @@ enum class HostedParameterControl
 {
     valueField, // type or drag
     tickBox, // a switch: off and on
-    stepChoice // two steps with texts of their own, chosen by name
+    stepChoice, // two steps with texts of their own, chosen by name
+    reading // a value the target reports: shown, never set
 };
 
 /**
-    A two-step parameter whose step texts are no plain off/on pair (or a boolean, which
-    gives no texts) shows its two texts in a choice box; an empty tick box would not say
-    which step is set.
+    A value the target reports is a reading. A two-step parameter whose step texts are no
+    plain off/on pair (or a boolean, which gives no texts) shows its two texts in a choice
+    box; an empty tick box would not say which step is set.
 */
-HostedParameterControl hostedParameterControl (bool isTwoStep, const juce::String& offText, const juce::String& onText);
+HostedParameterControl hostedParameterControl (bool isReadOnly, bool isTwoStep, const juce::String& offText, const juce::String& onText);
 
 /** A drag shorter than this (px) still selects text. */
 constexpr float dragValueThreshold = 4.0f;

@@ -4,17 +4,25 @@
 #include "drawing/InterfacePalette.h"
 #include "drawing/StyledFont.h"
 #include "editor/HostedParameterLayout.h"
+#include "report/CapturedParameterText.h"
 
+#include <algorithm>
 #include <utility>
+
+// Both set-ups of this build: a target loaded here, or the linked pair around a target in the host's chain.
+const char* const HostedParameterPanel::helpText = "Hosted: load a target and its parameters appear here.\n"
+                                                   "Linked pair: set the target plugin directly in the host, with one Brivolan before it and one after it; the later one reads what the target does.";
 
 namespace
 {
-const char* const helpText = "AU/VST3: load a target and its parameters appear here.\n"
-                             "AAX: set the target AAX plugin directly in the host, then run Analyze and wait for the trace to finish.";
-
 HostedParameterControl controlOf (const HostedParameterSnapshot& snapshot)
 {
-    return hostedParameterControl (snapshot.isToggle, snapshot.offText, snapshot.onText);
+    return hostedParameterControl (snapshot.isReadOnly, snapshot.isToggle, snapshot.offText, snapshot.onText);
+}
+
+juce::String countText (int count, const char* one, const char* many)
+{
+    return juce::String (count) + " " + (count == 1 ? one : many);
 }
 
 bool shapeDiffers (const std::vector<HostedParameterSnapshot>& snapshots, const std::vector<std::unique_ptr<HostedParameterPanel::Row>>& rows)
@@ -135,9 +143,21 @@ void HostedParameterPanel::refreshRows()
     }
 
     auto anyChanged = false;
+    juce::StringArray units;
 
     for (size_t i = 0; i < rows.size(); ++i)
+    {
         anyChanged |= rows[i]->updateRow (snapshots[i]);
+        units.add (rows[i]->label);
+    }
+
+    if (const auto width = hostedParameterUnitColumnWidth (units); rebuild || width != unitColumnWidth)
+    {
+        unitColumnWidth = width;
+
+        for (auto& row : rows)
+            row->setUnitColumnWidth (width);
+    }
 
     lastHadPlugin = processor.targets().hasTarget();
 
@@ -163,10 +183,7 @@ void HostedParameterPanel::paint (juce::Graphics& g)
 
     g.setColour (textSecondary);
     g.setFont (makeStyledFont (10.5f, "Medium"));
-    g.drawText (hasPlugin ? juce::String ((int) rows.size()) + " controls live-synced" : juce::String ("AAX: set the target plugin in the host"),
-        frame.subtitle,
-        juce::Justification::centredLeft,
-        true);
+    g.drawText (getSubtitle(), frame.subtitle, juce::Justification::centredLeft, true);
 
     if (hasSavedData)
     {
@@ -201,6 +218,20 @@ void HostedParameterPanel::paint (juce::Graphics& g)
         g.setFont (makeStyledFont (12.0f, "Medium"));
         g.drawFittedText (helpText, frame.helpText, juce::Justification::topLeft, 5);
     }
+}
+
+juce::String HostedParameterPanel::getSubtitle() const
+{
+    if (! processor.targets().hasTarget())
+        return "Linked pair: set the target plugin in the host";
+
+    const auto readings = (int) std::count_if (rows.begin(), rows.end(), [] (const std::unique_ptr<Row>& row)
+        { return row->control == HostedParameterControl::reading; });
+
+    if (readings == 0)
+        return juce::String ((int) rows.size()) + " controls live-synced";
+
+    return countText ((int) rows.size() - readings, "control", "controls") + ", " + countText (readings, "reading", "readings") + " live-synced";
 }
 
 void HostedParameterPanel::resized()
@@ -266,6 +297,9 @@ HostedParameterPanel::Row::Row (BrivolanAudioProcessor& processorToUse, const Sn
             processor.targets().setParameterValue (parameterIndex, id == 2 ? 1.0f : 0.0f);
     };
 
+    if (control == HostedParameterControl::reading)
+        setTooltip ("A value the target reports: it follows the target and cannot be set here.");
+
     addChildComponent (valueEditor);
     addChildComponent (toggle);
     addChildComponent (stepChoice);
@@ -279,15 +313,23 @@ HostedParameterPanel::Row::~Row()
 
 bool HostedParameterPanel::Row::updateRow (const Snapshot& snapshot)
 {
-    auto changed = snapshot.name != name || snapshot.label != label || snapshot.valueText != valueText || std::abs (value - snapshot.value) > 0.0005f;
+    const auto unit = snapshot.label.trim();
+    auto changed = snapshot.name != name || unit != label || snapshot.valueText != valueText || std::abs (value - snapshot.value) > 0.0005f;
 
     name = snapshot.name;
-    label = snapshot.label;
+    label = unit;
     valueText = snapshot.valueText;
     value = snapshot.value;
     valueEditor.currentValue = juce::jlimit (0.0f, 1.0f, snapshot.value);
 
-    if (control == HostedParameterControl::stepChoice)
+    if (control == HostedParameterControl::reading)
+    {
+        // Painted by the row: nothing here takes a value.
+        valueEditor.setVisible (false);
+        toggle.setVisible (false);
+        stepChoice.setVisible (false);
+    }
+    else if (control == HostedParameterControl::stepChoice)
     {
         if (stepChoice.getItemText (0) != snapshot.offText || stepChoice.getItemText (1) != snapshot.onText)
         {
@@ -338,7 +380,7 @@ void HostedParameterPanel::Row::applyTypedText()
 
 void HostedParameterPanel::Row::paint (juce::Graphics& g)
 {
-    const auto frame = hostedParameterRowFrame (getLocalBounds());
+    const auto frame = hostedParameterRowFrame (getLocalBounds(), unitColumnWidth);
     const auto card = frame.card.toFloat();
 
     g.setColour (juce::Colour (10, 24, 32));
@@ -349,14 +391,45 @@ void HostedParameterPanel::Row::paint (juce::Graphics& g)
     g.setColour (textPrimary);
     g.setFont (makeStyledFont (11.0f, "SemiBold"));
     g.drawText (name, frame.name, juce::Justification::centredLeft, true);
+
+    if (control == HostedParameterControl::reading)
+    {
+        // No field: a reading is text on the card, in the value's place, indented as a field's text is.
+        g.setColour (accentCyan);
+        g.setFont (makeStyledFont (11.0f, "Medium"));
+        g.drawText (valueText, frame.valueEditor.withTrimmedLeft (4), juce::Justification::centredLeft, true);
+    }
+
+    if (label.isNotEmpty() && ! frame.unit.isEmpty())
+    {
+        g.setColour (textSecondary);
+        g.setFont (hostedParameterUnitFont());
+        g.drawText (label, frame.unit, juce::Justification::centredLeft, true);
+    }
 }
 
 void HostedParameterPanel::Row::resized()
 {
-    const auto frame = hostedParameterRowFrame (getLocalBounds());
+    const auto frame = hostedParameterRowFrame (getLocalBounds(), unitColumnWidth);
     valueEditor.setBounds (frame.valueEditor);
     stepChoice.setBounds (frame.valueEditor);
     toggle.setBounds (frame.toggle);
+}
+
+void HostedParameterPanel::Row::setUnitColumnWidth (int width)
+{
+    if (width == unitColumnWidth)
+        return;
+
+    unitColumnWidth = width;
+    resized();
+    repaint();
+}
+
+juce::String HostedParameterPanel::Row::getShownValue() const
+{
+    const auto shown = control == HostedParameterControl::valueField ? valueEditor.getText() : valueText;
+    return valueWithUnit (shown, label);
 }
 
 //==============================================================================

@@ -11,7 +11,8 @@
 
 /**
     The editor's pane that lists plug-in A's parameters and edits them: a row per parameter
-    with its name and a value field (type, or drag on it) or a toggle for two-state ones.
+    with its name and a value field (type, or drag on it) or a toggle for two-state ones, the
+    unit the target gives beside the value, and a plain reading for values the target reports.
     A 4 Hz timer follows the target live, rebuilding the rows only when the list's shape
     changes and never overwriting a field being typed in or dragged. Message thread only.
 */
@@ -31,6 +32,12 @@ public:
     /** Re-reads plug-in A's parameters and brings the rows up to date. */
     void refreshRows();
 
+    /** The header's second line: the rows' count, or how to get a target's parameters here. */
+    juce::String getSubtitle() const;
+
+    /** What the panel says while no target is loaded. */
+    static const char* const helpText;
+
     /** The saved-data box's heading and body; whoever changes them lays the panel out again and repaints it. */
     juce::String savedDataTitle, savedDataText;
 
@@ -48,13 +55,15 @@ private:
     std::unique_ptr<Content> content;
     juce::Viewport viewport;
     bool lastHadPlugin = false;
+    int unitColumnWidth = 0; // shared by the rows, so that their fields line up
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HostedParameterPanel)
 };
 
 //==============================================================================
-/** One parameter of plug-in A: its name, and a value field or a toggle. */
-class HostedParameterPanel::Row : public juce::Component
+/** One parameter of plug-in A: its name, a value field, a toggle or a reading, and its unit. */
+class HostedParameterPanel::Row : public juce::Component,
+                                  public juce::SettableTooltipClient
 {
 public:
     using Snapshot = HostedParameterSnapshot;
@@ -91,11 +100,17 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    /** The width of the unit column beside the value (its gap included); lays the row out again. */
+    void setUnitColumnWidth (int width);
+
+    /** The value as the row shows it: the value text and the unit beside it. */
+    juce::String getShownValue() const;
+
     const int parameterIndex;
     const bool isToggle;
     const HostedParameterControl control;
     float value = 0.0f;
-    juce::String name, label, valueText;
+    juce::String name, label, valueText; // label: the unit, trimmed
 
     DragValueEditor valueEditor;
     juce::ToggleButton toggle;
@@ -105,6 +120,7 @@ private:
     void applyTypedText();
 
     BrivolanAudioProcessor& processor;
+    int unitColumnWidth = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Row)
 };

@@ -1,5 +1,7 @@
 #include "editor/SavedDataCaption.h"
 
+#include "report/CapturedParameterText.h"
+
 namespace
 {
 const ParameterReading* findReading (const std::vector<ParameterReading>& current, const juce::String& name)
@@ -35,15 +37,17 @@ juce::String describeSavedDataAgainstCurrent (const juce::var& report, const std
         for (const auto& parameter : *parameters)
         {
             const auto name = parameter.isObject() ? parameter["name"].toString() : juce::String();
-            const auto value = parameter.isObject() ? parameter["display_value"].toString().trim() : juce::String();
+            const auto value = capturedParameterValue (parameter);
 
             if (name.isEmpty())
                 continue;
 
             const auto* reading = findReading (current, name);
 
-            if (reading != nullptr && value.isNotEmpty() && ! sameSetting (value, reading->valueText))
-                differing.add (name + ": " + value + " (now " + reading->valueText.trim() + ")");
+            // A report saved before units were kept holds the bare value: either form is the same setting.
+            if (reading != nullptr && ! reading->isReadOnly && value.isNotEmpty() && ! sameSetting (value, valueWithUnit (reading->valueText, reading->unit))
+                && ! sameSetting (value, reading->valueText))
+                differing.add (name + ": " + value + " (now " + valueWithUnit (reading->valueText, reading->unit) + ")");
             else
                 same.add (value.isNotEmpty() ? name + ": " + value : name);
         }

@@ -13,12 +13,15 @@
 struct ParameterReading
 {
     juce::String name, valueText;
+    juce::String unit; // trimmed; empty without one
+    bool isReadOnly = false; // a value the target reports, not a setting
 };
 
 /**
-    The report's captured parameters as "name: value" items joined with "  |  ", at most
-    `maximumCount`: those whose saved value differs from the current target's reading of the
+    The report's captured parameters as "name: value unit" items joined with "  |  ", at most
+    `maximumCount`: those whose saved setting differs from the current target's setting of the
     same name come first, as "name: saved (now current)"; the others follow in report order.
+    Values the target reports (meters) are no settings and never count as differing.
     "No captured target parameters." when the report holds none.
 */
 juce::String describeSavedDataAgainstCurrent (const juce::var& report, const std::vector<ParameterReading>& current, int maximumCount);

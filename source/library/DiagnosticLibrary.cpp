@@ -14,9 +14,9 @@ namespace
 {
 /**
     The store every instance of the module shares. It goes with the framework's other
-    singletons, before the message queue does: its worker finishes the queued passes while
-    their completion can still be posted (a static would outlive the queue and post into it as
-    it is torn down). A later instance makes a fresh store, which reads the file again.
+    singletons when the last instance is released, before the message queue does, and without
+    waiting for its thread (a static would outlive the queue and post into it as it is torn
+    down). A later instance makes a fresh store, which reads the file again.
 */
 class SharedLibraryStore : public juce::DeletedAtShutdown
 {
@@ -35,6 +35,11 @@ JUCE_IMPLEMENT_SINGLETON (SharedLibraryStore)
 DiagnosticLibraryStore& diagnosticLibrary()
 {
     return SharedLibraryStore::getInstance()->store;
+}
+
+void releaseDiagnosticLibrary()
+{
+    SharedLibraryStore::deleteInstance();
 }
 
 std::vector<LibraryStateEntry>& diagnosticLibraryEntries()

@@ -13,6 +13,12 @@ juce::File getDiagnosticLibraryFile();
 /** The process's store on that file. */
 DiagnosticLibraryStore& diagnosticLibrary();
 
+/**
+    Lets the process's store go as the module's shutdown does, without waiting for its thread;
+    the next use makes a fresh store, which reads the file again (tests).
+*/
+void releaseDiagnosticLibrary();
+
 /** The process's list, oldest first, read from the file first. Change it, then call saveDiagnosticLibrary(). */
 std::vector<LibraryStateEntry>& diagnosticLibraryEntries();
 

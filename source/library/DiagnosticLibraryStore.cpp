@@ -3,27 +3,113 @@
 #include "library/LibraryXml.h"
 #include "report/AtomicFileWrite.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+/** What a background store shares with its thread; the thread keeps it alive after the store has gone. */
+struct DiagnosticLibraryStore::Worker
+{
+    Worker (juce::File fileToUse, FileWriter writerToUse)
+        : file (std::move (fileToUse))
+        , writer (std::move (writerToUse))
+    {
+    }
+
+    const juce::File file;
+    const FileWriter writer;
+
+    // Under `mutex`
+    std::mutex mutex;
+    std::condition_variable wake, idle;
+    std::vector<Pass> queued;
+    std::vector<Finished> finished;
+    bool busy = false;
+    juce::AsyncUpdater* owner = nullptr; // the store; null once it has gone
+
+    std::atomic<bool> released { false }; // the store has gone: reads are given up, writes finish
+    std::atomic<bool> done { false }; // the thread has left its loop and is about to end
+};
+
+namespace
+{
+/**
+    The threads of stores that have gone. A finished one is joined when the next is handed in;
+    the rest when the module unloads, before the code they run goes with it.
+*/
+class RetiredThreads
+{
+public:
+    static RetiredThreads& instance()
+    {
+        static RetiredThreads threads;
+        return threads;
+    }
+
+    void add (std::thread thread, std::shared_ptr<const std::atomic<bool>> done)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+
+        for (auto i = retired.begin(); i != retired.end();)
+        {
+            if (i->done->load())
+            {
+                i->thread.join(); // it is ending: a matter of microseconds
+                i = retired.erase (i);
+            }
+            else
+            {
+                ++i;
+            }
+        }
+
+        retired.push_back ({ std::move (thread), std::move (done) });
+    }
+
+    ~RetiredThreads()
+    {
+        for (auto& r : retired)
+            r.thread.join();
+    }
+
+private:
+    struct Retired
+    {
+        std::thread thread;
+        std::shared_ptr<const std::atomic<bool>> done;
+    };
+
+    std::mutex mutex;
+    std::vector<Retired> retired;
+};
+} // namespace
+
 DiagnosticLibraryStore::DiagnosticLibraryStore (juce::File libraryFile, FileWriter fileWriter, Threading threadingToUse)
     : file (std::move (libraryFile))
     , writer (fileWriter != nullptr ? std::move (fileWriter) : FileWriter (replaceFileAtomically))
     , threading (threadingToUse)
 {
     if (threading == Threading::background)
-        worker = std::thread ([this]
-            { workLoop(); });
+    {
+        worker = std::make_shared<Worker> (file, writer);
+        worker->owner = this;
+        thread = std::thread ([shared = worker]
+            { workLoop (*shared); });
+    }
 }
 
 DiagnosticLibraryStore::~DiagnosticLibraryStore()
 {
-    if (worker.joinable())
+    if (worker != nullptr)
     {
         {
-            const std::lock_guard<std::mutex> lock (mutex);
-            stopping = true;
+            const std::lock_guard<std::mutex> lock (worker->mutex);
+            worker->owner = nullptr;
+            worker->released = true;
         }
 
-        wake.notify_all();
-        worker.join(); // the queued passes run first
+        worker->wake.notify_all();
+        RetiredThreads::instance().add (std::move (thread), std::shared_ptr<const std::atomic<bool>> (worker, &worker->done));
     }
 
     cancelPendingUpdate();
@@ -106,9 +192,9 @@ void DiagnosticLibraryStore::flush()
         return;
 
     {
-        std::unique_lock<std::mutex> lock (mutex);
-        idle.wait (lock, [this]
-            { return queued.empty() && ! busy; });
+        std::unique_lock<std::mutex> lock (worker->mutex);
+        worker->idle.wait (lock, [this]
+            { return worker->queued.empty() && ! worker->busy; });
     }
 
     cancelPendingUpdate();
@@ -120,57 +206,67 @@ void DiagnosticLibraryStore::send (Pass pass)
 {
     if (threading == Threading::caller)
     {
-        takeIn (run (pass));
+        takeIn (run (file, writer, pass));
         return;
     }
 
     {
-        const std::lock_guard<std::mutex> lock (mutex);
-        queued.push_back (std::move (pass));
+        const std::lock_guard<std::mutex> lock (worker->mutex);
+        worker->queued.push_back (std::move (pass));
     }
 
-    wake.notify_one();
+    worker->wake.notify_one();
 }
 
-DiagnosticLibraryStore::Finished DiagnosticLibraryStore::run (const Pass& pass) const
+DiagnosticLibraryStore::Finished DiagnosticLibraryStore::run (const juce::File& file, const FileWriter& writer, const Pass& pass, const std::atomic<bool>* abandon)
 {
-    return { passOverLibraryFile (file, pass.changes, writer, pass.reuse), pass.lastBatch, pass.dones };
+    return { passOverLibraryFile (file, pass.changes, writer, pass.reuse, abandon), pass.lastBatch, pass.dones };
 }
 
-void DiagnosticLibraryStore::workLoop()
+void DiagnosticLibraryStore::workLoop (Worker& w)
 {
-    std::unique_lock<std::mutex> lock (mutex);
+    std::unique_lock<std::mutex> lock (w.mutex);
 
     for (;;)
     {
-        wake.wait (lock, [this]
-            { return stopping || ! queued.empty(); });
+        w.wake.wait (lock, [&w]
+            { return w.released || ! w.queued.empty(); });
 
-        if (queued.empty())
-            return;
+        if (w.queued.empty())
+            break;
 
         // The last pass carries the changes of those before it: it runs for all of them.
-        auto pass = std::move (queued.back());
-        queued.pop_back();
+        auto pass = std::move (w.queued.back());
+        w.queued.pop_back();
         std::vector<WriteDone> dones;
 
-        for (auto& earlier : queued)
+        for (auto& earlier : w.queued)
             dones.insert (dones.end(), earlier.dones.begin(), earlier.dones.end());
 
         dones.insert (dones.end(), pass.dones.begin(), pass.dones.end());
         pass.dones = std::move (dones);
-        queued.clear();
-        busy = true;
+        w.queued.clear();
 
+        // Once the store has gone nobody waits for a read; what it saved is still written.
+        if (w.released && pass.changes.empty())
+            continue;
+
+        w.busy = true;
         lock.unlock();
-        auto result = run (pass);
+        auto result = run (w.file, w.writer, pass, &w.released);
         lock.lock();
+        w.busy = false;
 
-        finished.push_back (std::move (result));
-        busy = false;
-        idle.notify_all();
-        triggerAsyncUpdate();
+        if (w.owner != nullptr)
+        {
+            w.finished.push_back (std::move (result));
+            w.owner->triggerAsyncUpdate();
+        }
+
+        w.idle.notify_all();
     }
+
+    w.done = true;
 }
 
 void DiagnosticLibraryStore::handleAsyncUpdate()
@@ -178,8 +274,8 @@ void DiagnosticLibraryStore::handleAsyncUpdate()
     std::vector<Finished> arrived;
 
     {
-        const std::lock_guard<std::mutex> lock (mutex);
-        arrived.swap (finished);
+        const std::lock_guard<std::mutex> lock (worker->mutex);
+        arrived.swap (worker->finished);
     }
 
     for (auto& result : arrived)
@@ -211,11 +307,23 @@ void DiagnosticLibraryStore::takeIn (Finished finished)
 
     firstReadDone = true;
     ++revision;
-
-    if (finished.result.keptAside != juce::File())
-        notice = "The library file was unreadable; it is kept as " + finished.result.keptAside.getFileName() + ".";
+    updateNotice (finished.result);
 
     for (const auto& done : finished.dones)
         if (done != nullptr)
             done (written);
+}
+
+void DiagnosticLibraryStore::updateNotice (const LibraryFilePass& pass)
+{
+    // What happened comes first, the reason last: a short line shows the first part.
+    if (pass.keptAside != juce::File())
+        keptAsideNotice = "The library file was unreadable and is kept as " + pass.keptAside.getFileName() + ": " + pass.unreadableBecause + ".";
+
+    if (! pass.read)
+        notice = "The library file is unreadable and is left as it is, with nothing saved over it: " + pass.unreadableBecause + ".";
+    else if (pass.folderProblem.isNotEmpty())
+        notice = "The library file cannot be written, so saves last for this session only: " + pass.folderProblem + ".";
+    else
+        notice = keptAsideNotice;
 }

@@ -5,9 +5,9 @@
 
 #include <juce_events/juce_events.h>
 
-#include <condition_variable>
+#include <atomic>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -21,6 +21,9 @@
     With Threading::background the passes, the first read included, run on a thread of the
     store's own and their results come back on the message thread; with Threading::caller
     they run inside the call. The list and every call are for the message thread only.
+
+    Letting a background store go never waits for its thread: a pass that writes finishes on
+    it, one that only reads is given up, and the thread is joined when the module unloads.
 */
 class DiagnosticLibraryStore : private juce::AsyncUpdater
 {
@@ -36,7 +39,7 @@ public:
     /** Without a writer, the file is replaced atomically (temporary file, flush, rename). */
     explicit DiagnosticLibraryStore (juce::File libraryFile, FileWriter writer = {}, Threading threading = Threading::caller);
 
-    /** Finishes the passes under way, so nothing saved is lost when the module goes. */
+    /** Returns at once; the saves under way still reach the file (see above). */
     ~DiagnosticLibraryStore() override;
 
     const juce::File& getFile() const noexcept { return file; }
@@ -73,7 +76,10 @@ public:
     /** Counts the times the list took in what the file holds: views refill when it moves. */
     juce::int64 getRevision() const noexcept { return revision; }
 
-    /** Empty, or what the user is to be told about the file: that it was unreadable and where it is kept. */
+    /**
+        Empty, or what the user is to be told about the file: that it was unreadable, why, and
+        where it is kept; or that its folder cannot be read or written, and why.
+    */
     const juce::String& getNotice() const noexcept { return notice; }
 
 private:
@@ -98,11 +104,14 @@ private:
         std::vector<WriteDone> dones;
     };
 
+    struct Worker;
+
     void send (Pass pass);
-    Finished run (const Pass& pass) const;
+    static Finished run (const juce::File& file, const FileWriter& writer, const Pass& pass, const std::atomic<bool>* abandon = nullptr);
+    static void workLoop (Worker& worker);
     void takeIn (Finished finished);
+    void updateNotice (const LibraryFilePass& pass);
     void handleAsyncUpdate() override;
-    void workLoop();
 
     juce::File file;
     FileWriter writer;
@@ -115,15 +124,11 @@ private:
     juce::int64 nextBatch = 0;
     bool loadStarted = false, firstReadDone = false;
     juce::int64 revision = 0;
-    juce::String notice;
+    juce::String notice, keptAsideNotice;
 
-    // Shared with the worker, under `mutex`
-    std::mutex mutex;
-    std::condition_variable wake, idle;
-    std::vector<Pass> queued;
-    std::vector<Finished> finished;
-    bool busy = false, stopping = false;
-    std::thread worker;
+    // Background only: what the store shares with its thread, which may outlive the store.
+    std::shared_ptr<Worker> worker;
+    std::thread thread;
 
     JUCE_DECLARE_NON_COPYABLE (DiagnosticLibraryStore)
 };

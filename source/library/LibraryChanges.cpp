@@ -17,7 +17,7 @@ const LibraryStateEntry* findByKey (const std::vector<LibraryStateEntry>& entrie
 juce::XmlElement* findElementByKey (juce::XmlElement& root, const juce::String& key)
 {
     for (auto* element : root.getChildWithTagNameIterator (libraryEntryTag))
-        if (element->getStringAttribute ("key") == key)
+        if (libraryKeyOf (*element) == key)
             return element;
 
     return nullptr;

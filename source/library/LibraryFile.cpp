@@ -1,5 +1,6 @@
 #include "library/LibraryFile.h"
 
+#include "library/LibraryFileAccess.h"
 #include "library/LibraryXml.h"
 #include "report/PlainXmlNesting.h"
 
@@ -35,8 +36,9 @@ public:
 private:
     static std::mutex& mutexFor (const juce::File& file)
     {
-        static std::mutex guard;
-        static std::map<juce::String, std::mutex> mutexes;
+        // Never destroyed: a store's last pass may still run while the module's statics go.
+        static auto& guard = *new std::mutex;
+        static auto& mutexes = *new std::map<juce::String, std::mutex>;
         const std::lock_guard<std::mutex> lock (guard);
         return mutexes[file.getFullPathName()];
     }
@@ -48,34 +50,44 @@ private:
 
 struct ReadFile
 {
-    std::unique_ptr<juce::XmlElement> root; // null: absent or unreadable
-    bool unreadable = false;
+    std::unique_ptr<juce::XmlElement> root; // null: absent, unreadable or abandoned
+    juce::String unreadableBecause; // empty when absent, read or abandoned
+    bool abandoned = false;
 };
 
-ReadFile readWithinBounds (const juce::File& file)
+ReadFile readWithinBounds (const juce::File& file, const std::atomic<bool>* abandon)
 {
-    if (! file.exists())
+    auto raw = readRegularFileWithin (file, maxLibraryFileBytes, abandon);
+
+    if (raw.outcome == BoundedFileRead::absent)
         return {};
 
-    if (! file.existsAsFile() || file.getSize() > maxLibraryFileBytes)
-        return { nullptr, true };
+    if (raw.outcome == BoundedFileRead::abandoned)
+        return { nullptr, {}, true };
 
-    juce::MemoryBlock bytes;
+    if (raw.outcome == BoundedFileRead::unreadable)
+        return { nullptr, raw.problem };
 
-    if (! file.loadFileAsData (bytes) || (juce::int64) bytes.getSize() > maxLibraryFileBytes)
-        return { nullptr, true };
+    const auto* text = static_cast<const char*> (raw.bytes.getData());
+    const auto size = raw.bytes.getSize();
+    const juce::String notALibrary ("it is not a complete library document");
+    const auto shape = plainXmlShape (text, size, maxLibraryNesting, maxLibraryElementsRead);
 
-    const auto* text = static_cast<const char*> (bytes.getData());
+    if (shape.tooManyRootElements)
+        return { nullptr, "it holds more than " + juce::String (maxLibraryElementsRead) + " entries" };
 
-    if (plainXmlNesting (text, bytes.getSize(), maxLibraryNesting) < 0)
-        return { nullptr, true };
+    if (shape.nesting < 0)
+        return { nullptr, notALibrary };
 
-    auto root = juce::parseXML (juce::String::fromUTF8 (text, (int) bytes.getSize()));
+    if (abandon != nullptr && abandon->load())
+        return { nullptr, {}, true };
+
+    auto root = juce::parseXML (juce::String::fromUTF8 (text, (int) size));
 
     if (root == nullptr || ! root->hasTagName (libraryRootTag))
-        return { nullptr, true };
+        return { nullptr, notALibrary };
 
-    return { std::move (root), false };
+    return { std::move (root), {}, false };
 }
 
 juce::File asideFileFor (const juce::File& file, const juce::String& label)
@@ -114,10 +126,11 @@ juce::Array<juce::File> leftoverTemporaryFiles (const juce::File& file)
         "." + file.getFileNameWithoutExtension() + "_temp*" + file.getFileExtension());
 }
 
-LibraryFilePass passOverLibraryFile (const juce::File& file, const LibraryChanges& changes, const LibraryFileWriter& writer, const std::vector<LibraryStateEntry>& reuse)
+LibraryFilePass passOverLibraryFile (const juce::File& file, const LibraryChanges& changes, const LibraryFileWriter& writer, const std::vector<LibraryStateEntry>& reuse, const std::atomic<bool>* abandon)
 {
     LibraryFilePass pass;
-    file.getParentDirectory().createDirectory(); // a failure shows in the write below
+    const auto folder = file.getParentDirectory();
+    const auto madeFolder = folder.createDirectory(); // a failure shows in the folder's problem and in the write below
 
     const LibraryFileLock lock (file);
 
@@ -126,20 +139,28 @@ LibraryFilePass passOverLibraryFile (const juce::File& file, const LibraryChange
         for (const auto& leftover : leftoverTemporaryFiles (file))
             leftover.deleteFile();
 
-    auto read = readWithinBounds (file);
+    // A pass that writes finishes whatever happens to its store: what the user saved goes in.
+    auto read = readWithinBounds (file, changes.empty() ? abandon : nullptr);
 
-    if (read.unreadable && lock.isLocked())
+    if (read.abandoned)
+    {
+        pass.read = false;
+        return pass;
+    }
+
+    // The entry itself is moved, never what a link leads to, and never by copying its contents.
+    if (read.unreadableBecause.isNotEmpty() && lock.isLocked())
     {
         const auto aside = asideFileFor (file, "unreadable");
 
-        if (file.moveFileTo (aside))
-        {
+        if (renameFileEntry (file, aside))
             pass.keptAside = aside;
-            read.unreadable = false;
-        }
     }
 
-    pass.read = ! read.unreadable;
+    pass.unreadableBecause = read.unreadableBecause;
+    pass.read = read.unreadableBecause.isEmpty() || pass.keptAside != juce::File();
+    pass.folderProblem = madeFolder.failed() ? "its folder cannot be made (" + madeFolder.getErrorMessage() + ")" : folderProblem (folder);
+
     auto root = read.root != nullptr ? std::move (read.root) : std::make_unique<juce::XmlElement> (libraryRootTag);
     const auto version = root->getIntAttribute ("version");
 
@@ -148,12 +169,13 @@ LibraryFilePass passOverLibraryFile (const juce::File& file, const LibraryChange
         // A newer version may hold what this one does not write back; nothing is written over a
         // file that could not be moved aside, nor without the lock.
         const auto keptNewer = version <= libraryFileVersion || file.copyFileTo (asideFileFor (file, "version-" + juce::String (version)));
-        pass.written = lock.isLocked() && ! read.unreadable && keptNewer;
+        pass.written = lock.isLocked() && pass.read && keptNewer;
 
         if (pass.written)
         {
             applyChanges (*root, changes);
             root->setAttribute ("version", libraryFileVersion);
+            makeTextsValidXml (*root);
             juce::MemoryOutputStream text;
             root->writeTo (text);
             pass.written = writer (file, text.getData(), text.getDataSize());

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -20,6 +21,9 @@ constexpr juce::int64 maxLibraryFileBytes = (juce::int64) 128 << 20;
 /** Deepest element nesting read; the library nests three deep. */
 constexpr int maxLibraryNesting = 16;
 
+/** Most elements a library document's root may hold: the list keeps 96, and no version writes more. */
+constexpr int maxLibraryElementsRead = 8 * 96;
+
 /** Replaces `target` with the bytes and says whether it now holds them; the target's folder exists. */
 using LibraryFileWriter = std::function<bool (const juce::File& target, const void* data, size_t numBytes)>;
 
@@ -30,20 +34,25 @@ struct LibraryFilePass
     bool written = true; // the changes are in the file (true when there were none)
     bool read = true; // the file was absent or read; false: an unreadable file is still in its place and `entries` says nothing
     juce::File keptAside; // where an unreadable file was moved in this pass; none when nothing was
+    juce::String unreadableBecause; // why the file could not be read, as a clause; empty when it was absent or read
+    juce::String folderProblem; // why the file's folder cannot be written to, as a clause; empty when it can
 };
 
 /**
     Reads `file` and, when `changes` is not empty, writes it back with them, all under the
     file's lock. A file that cannot be read (over the bounds, not plain XML, truncated, empty,
-    another root, a folder) is moved aside as "<name>.unreadable<n>.xml" first; one that a
-    newer version wrote is copied aside as "<name>.version-<v>.xml" before it is rewritten.
-    `reuse` holds entries whose copies may stand in for equal ones read back, so that what did
-    not change keeps its text buffers.
+    another root, a folder, a pipe, a device, a socket) is moved aside as
+    "<name>.unreadable<n>.xml" first; one that a newer version wrote is copied aside as
+    "<name>.version-<v>.xml" before it is rewritten. Nothing at the path makes the pass wait
+    or read more than the size bound. `reuse` holds entries whose copies may stand in for
+    equal ones read back, so that what did not change keeps its text buffers. A pass without
+    changes stops early once `abandon` turns true; its result then says nothing.
 */
 LibraryFilePass passOverLibraryFile (const juce::File& file,
     const LibraryChanges& changes,
     const LibraryFileWriter& writer,
-    const std::vector<LibraryStateEntry>& reuse = {});
+    const std::vector<LibraryStateEntry>& reuse = {},
+    const std::atomic<bool>* abandon = nullptr);
 
 /** The hidden temporary files that writes of `file` leave when interrupted. */
 juce::Array<juce::File> leftoverTemporaryFiles (const juce::File& file);

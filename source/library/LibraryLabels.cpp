@@ -3,12 +3,26 @@
 juce::String makeIdentityKey (const juce::String& target, const juce::String& manufacturer)
 {
     const auto name = target.trim();
-    const auto maker = manufacturer.trim();
+    const auto maker = manufacturer.trim().toLowerCase();
 
     if (maker.isEmpty())
         return name;
 
     return maker + juce::String::charToString (0x1f) + name;
+}
+
+bool isSameMaker (const juce::String& a, const juce::String& b)
+{
+    return a.equalsIgnoreCase (b);
+}
+
+juce::String makerWithCapitals (const juce::String& maker, const juce::StringArray& spellings)
+{
+    for (const auto& spelling : spellings)
+        if (spelling != spelling.toLowerCase() && isSameMaker (spelling.trim(), maker.trim()))
+            return spelling.trim();
+
+    return maker;
 }
 
 juce::String makeStateLabel (const juce::String& name, const juce::String& stateLabel, int count)

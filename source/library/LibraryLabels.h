@@ -3,11 +3,22 @@
 #include <juce_core/juce_core.h>
 
 /**
-    The identity of a target: the trimmed maker, U+001F and the trimmed name, or the trimmed
-    name alone when the maker is empty. Entries with equal keys belong to the same plug-in.
-    The maker's letter case is kept; callers pass it as their own texts show it.
+    The identity of a target: the trimmed maker in lower case, U+001F and the trimmed name, or
+    the trimmed name alone when the maker is empty. Entries with equal keys belong to the same
+    plug-in. The maker's letter case does not count: libraries written before makers kept
+    their capitals hold them in lower case.
 */
 juce::String makeIdentityKey (const juce::String& target, const juce::String& manufacturer);
+
+/** The same maker, whatever the letter case (see makeIdentityKey). */
+bool isSameMaker (const juce::String& a, const juce::String& b);
+
+/**
+    `maker` as it is written with its capitals: the first of `spellings` that is the same
+    maker and not all in lower case, else `maker` itself. Entries saved before makers kept
+    their capitals find them so in newer entries or in the current target.
+*/
+juce::String makerWithCapitals (const juce::String& maker, const juce::StringArray& spellings);
 
 /**
     The display label of a new entry: the name ("State" when empty), then " • " and the state

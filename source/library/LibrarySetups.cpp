@@ -52,7 +52,7 @@ std::vector<SetupGroup> groupEntriesBySetup (const LibraryEntryList& entries)
             continue;
 
         auto group = std::find_if (groups.begin(), groups.end(), [entry] (const SetupGroup& g)
-            { return g.target == entry->target && g.maker == entry->manufacturer && g.contextLabel == entry->contextLabel; });
+            { return g.target == entry->target && isSameMaker (g.maker, entry->manufacturer) && g.contextLabel == entry->contextLabel; });
 
         if (group == groups.end())
             group = groups.insert (groups.end(), SetupGroup { entry->target, entry->manufacturer, entry->contextLabel });

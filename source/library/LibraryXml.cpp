@@ -145,7 +145,98 @@ juce::String floatText (float value)
     return juce::String (buffer, (size_t) (end - buffer));
 }
 
-void parseInto (juce::String& out, const juce::String& text, double) { out = text; }
+//==============================================================================
+// U+001F, the separator of identity keys, is one of the characters XML 1.0 forbids.
+constexpr juce::juce_wchar keySeparator = 0x1f, keySeparatorInFile = 0x241f, replacementCharacter = 0xfffd;
+
+bool allowedInXml (juce::juce_wchar c) noexcept
+{
+    return c == 0x9 || c == 0xa || c == 0xd || (c >= 0x20 && c <= 0xd7ff) || (c >= 0xe000 && c <= 0xfffd) || (c >= 0x10000 && c <= 0x10ffff);
+}
+
+juce::juce_wchar toXmlCharacter (juce::juce_wchar c) noexcept
+{
+    if (c == keySeparator)
+        return keySeparatorInFile;
+
+    return allowedInXml (c) ? c : replacementCharacter;
+}
+
+/** `text` with each character mapped, built in one pass; the text itself (its buffer shared) when none changes. */
+template <typename Map>
+juce::String mapCharacters (const juce::String& text, Map map)
+{
+    auto p = text.getCharPointer();
+
+    while (! p.isEmpty())
+    {
+        const auto c = *p;
+
+        if (map (c) != c)
+            break;
+
+        ++p;
+    }
+
+    if (p.isEmpty())
+        return text;
+
+    std::vector<juce::juce_wchar> mapped;
+    mapped.reserve (text.getNumBytesAsUTF8());
+
+    for (auto q = text.getCharPointer(); ! q.isEmpty();)
+        mapped.push_back (map (q.getAndAdvance()));
+
+    return juce::String (juce::CharPointer_UTF32 (mapped.data()), mapped.size());
+}
+
+/** At most `maxLength` characters: a longer text keeps its start and ends in an ellipsis. */
+juce::String cutText (const juce::String& text, int maxLength)
+{
+    if ((int) text.getCharPointer().lengthUpTo ((size_t) maxLength + 1) <= maxLength)
+        return text;
+
+    return text.substring (0, maxLength - 1) + juce::String::charToString (0x2026);
+}
+
+/** A text as read: U+001F, written as U+241F, back in its place. */
+juce::String textFromFile (const juce::String& text)
+{
+    return mapCharacters (text, [] (juce::juce_wchar c)
+        { return c == keySeparatorInFile ? keySeparator : c; });
+}
+
+/** A key within its bound, without two long keys meeting. */
+juce::String boundedKey (const juce::String& key)
+{
+    if ((int) key.getCharPointer().lengthUpTo ((size_t) maxLibraryKeyLength + 1) <= maxLibraryKeyLength)
+        return key;
+
+    const auto hash = juce::String::toHexString (key.hashCode64()).paddedLeft ('0', 16);
+    return key.substring (0, maxLibraryKeyLength - 17) + juce::String::charToString (0x2026) + hash;
+}
+
+/** Keys, names and texts of an entry read within their bounds, so every later use of them is short. */
+void boundTexts (LibraryStateEntry& e)
+{
+    for (auto* key : { &e.key, &e.measurementKey })
+        *key = boundedKey (*key);
+
+    for (auto* name : { &e.target, &e.manufacturer, &e.label, &e.stateLabel, &e.contextLabel, &e.hostCategory, &e.traceFocusLabel, &e.traceTestSet })
+        *name = cutText (*name, maxLibraryNameLength);
+
+    for (auto* text : { &e.personality, &e.behaviorSignature, &e.diagnosis, &e.findingSummary, &e.traitSummary, &e.meaning, &e.parameterProbeSummary })
+        *text = cutText (*text, maxLibraryTextLength);
+}
+
+void boundTexts (ProfileScore& score)
+{
+    score.label = cutText (score.label, maxLibraryNameLength);
+    score.detail = cutText (score.detail, maxLibraryTextLength);
+}
+
+//==============================================================================
+void parseInto (juce::String& out, const juce::String& text, double) { out = textFromFile (text); }
 void parseInto (int& out, const juce::String& text, double) { out = (int) juce::jlimit<juce::int64> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), leadingInteger (text)); }
 void parseInto (float& out, const juce::String& text, double whenNotFinite) { out = finiteFloatOr (text.getDoubleValue(), whenNotFinite); }
 void parseInto (juce::uint32& out, const juce::String& text, double) { out = (juce::uint32) (juce::uint64) leadingInteger (text); } // the low 32 bits: ARGB
@@ -240,6 +331,7 @@ LibraryStateEntry readEntry (const juce::XmlElement& xml)
     for (const auto& field : entryFields)
         readField (xml, field.attribute, field, entry);
 
+    boundTexts (entry);
     entry.measuredFigures = juce::StringArray::fromTokens (xml.getStringAttribute (figuresAttribute), " ", {});
     entry.measuredFigures.removeEmptyStrings();
 
@@ -261,11 +353,15 @@ LibraryStateEntry readEntry (const juce::XmlElement& xml)
         entry.behaviorSignature = describeCharacter (characterInputsFromEntry (entry));
 
     if (const auto* report = xml.getChildByName (libraryReportTag))
-        entry.traceReport = report->getAllSubText().trim();
+        entry.traceReport = textFromFile (report->getAllSubText().trim());
 
     for (size_t slot = 0; slot < entry.scores.size(); ++slot)
+    {
         for (const auto& field : scoreFields)
             readField (xml, field.attribute + juce::String (slot), field, entry.scores[slot]);
+
+        boundTexts (entry.scores[slot]);
+    }
 
     // Axes once written are kept as they are, never derived again.
     if (xml.hasAttribute (axisAttribute + juce::String (0)))
@@ -384,4 +480,28 @@ bool sameLibraryEntry (const LibraryStateEntry& a, const LibraryStateEntry& b)
             return false;
 
     return a.stimulusRecipes == b.stimulusRecipes && a.measuredFigures == b.measuredFigures;
+}
+
+juce::String libraryKeyOf (const juce::XmlElement& entry)
+{
+    return boundedKey (textFromFile (entry.getStringAttribute ("key")));
+}
+
+void makeTextsValidXml (juce::XmlElement& document)
+{
+    for (int i = 0; i < document.getNumAttributes(); ++i)
+    {
+        const auto& value = document.getAttributeValue (i);
+
+        if (auto valid = mapCharacters (value, toXmlCharacter); valid.getCharPointer() != value.getCharPointer())
+            document.setAttribute (document.getAttributeName (i), valid);
+    }
+
+    if (document.isTextElement())
+        if (auto valid = mapCharacters (document.getText(), toXmlCharacter); valid.getCharPointer() != document.getText().getCharPointer())
+            document.setText (valid);
+
+    // Documents are checked for depth before they are parsed, so this recursion is shallow.
+    for (auto* child : document.getChildIterator())
+        makeTextsValidXml (*child);
 }

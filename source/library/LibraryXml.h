@@ -35,5 +35,23 @@ std::unique_ptr<juce::XmlElement> makeEntryElement (const LibraryStateEntry& ent
 /** Every field the file keeps is the same in both (a report's text compared by its buffer first). */
 bool sameLibraryEntry (const LibraryStateEntry& a, const LibraryStateEntry& b);
 
+/** Longest names and labels read (longer ones are cut, ending in an ellipsis), and longest other texts. */
+constexpr int maxLibraryNameLength = 256;
+constexpr int maxLibraryTextLength = 8192;
+
+/** Longest key read: a longer one keeps its start and ends in a hash of the whole, so keys stay apart. */
+constexpr int maxLibraryKeyLength = 1024;
+
+/** The key of an ENTRY element as the loader reads it, so that changes find their element by it. */
+juce::String libraryKeyOf (const juce::XmlElement& entry);
+
+/**
+    Makes every attribute and text of the document one that XML 1.0 allows. The separator
+    U+001F of identity keys is written as U+241F, which keys read back as U+001F (files of
+    earlier versions hold U+001F itself, and read the same); any other character XML 1.0
+    forbids becomes U+FFFD.
+*/
+void makeTextsValidXml (juce::XmlElement& document);
+
 constexpr const char* libraryEntryTag = "ENTRY";
 constexpr const char* libraryReportTag = "TRACE_REPORT";

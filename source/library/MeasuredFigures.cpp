@@ -103,7 +103,9 @@ void fillReverb (FigureWriter& w, const juce::var& report)
 {
     w.set (&LibraryStateEntry::reverbPreDelayMs, "reverbPreDelayMs", reportNumber (report, "impulse", "pre_delay_like_ms"));
     w.set (&LibraryStateEntry::reverbDecay20Ms, "reverbDecay20Ms", reportNumber (report, "short_noise_burst", "decay_20db_ms"));
-    w.set (&LibraryStateEntry::reverbDecay60Ms, "reverbDecay60Ms", reportNumber (report, "impulse", "rt60_estimated_from_rt20_ms"));
+    // The dashboard's and the findings' RT-like decay: the -35 dB fit, else the -25 dB one.
+    auto decay = reportNumber (report, "impulse", "rt60_estimated_from_rt30_ms");
+    w.set (&LibraryStateEntry::reverbDecay60Ms, "reverbDecay60Ms", decay ? decay : reportNumber (report, "impulse", "rt60_estimated_from_rt20_ms"));
     w.set (&LibraryStateEntry::stereoCorrelation, "stereoCorrelation", reportNumber (report, "stereo", "late_tail_correlation"));
     w.set (&LibraryStateEntry::stereoWidth, "stereoWidth", reportNumber (report, "stereo", "late_tail_width_like"));
 }

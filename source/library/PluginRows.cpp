@@ -141,12 +141,20 @@ std::vector<PluginRow> buildPluginRows (const LibraryEntryList& entries, const j
         }
     }
 
+    // Every row shows its maker with the capitals that any of its saves or the current target gives it.
+    juce::StringArray makers { currentMaker };
+
+    for (const auto* entry : entries)
+        if (entry != nullptr)
+            makers.add (entry->manufacturer);
+
     std::vector<PluginRow> rows;
     rows.reserve (building.size());
 
     for (auto& b : building)
     {
         b.row.setupCount = b.contexts.size();
+        b.row.maker = makerWithCapitals (b.row.maker, makers);
         rows.push_back (std::move (b.row));
     }
 
@@ -162,7 +170,13 @@ bool comparePluginRows (const PluginRow& a, const PluginRow& b, int sortMode)
 
 juce::String pluginRowMetaText (const PluginRow& row)
 {
+    return pluginRowMetaTexts (row)[0];
+}
+
+juce::StringArray pluginRowMetaTexts (const PluginRow& row)
+{
     const auto family = row.familyText.isNotEmpty() ? row.familyText : measurementProfileName (row.measurementProfile);
     const auto support = row.supportText.isNotEmpty() ? row.supportText : measurementSupportName (row.measurementSupport);
-    return countText (row.stateCount, "state") + bullet + countText (row.setupCount, "setup") + bullet + family + " / " + support;
+    const auto counts = countText (row.stateCount, "state") + bullet + countText (row.setupCount, "setup");
+    return { counts + bullet + family + " / " + support, counts + bullet + family, counts };
 }

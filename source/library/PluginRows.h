@@ -47,3 +47,6 @@ bool comparePluginRows (const PluginRow& a, const PluginRow& b, int sortMode);
 
 /** "3 states  •  2 setups  •  family / support", with the enumeration names where a text is empty. */
 juce::String pluginRowMetaText (const PluginRow& row);
+
+/** The meta text and its shorter forms for a narrow card, fullest first: without the support, then the counts alone. */
+juce::StringArray pluginRowMetaTexts (const PluginRow& row);

@@ -197,11 +197,12 @@ juce::String reverbLine (const LibraryStateEntry& e)
     if (holds (e, "reverbPreDelayMs"))
         parts.add ("pre " + fixed (e.reverbPreDelayMs, 2) + " ms");
 
+    // Named as the dashboard names them: the noise burst's 20 dB fall and the impulse's RT-like decay.
     if (holds (e, "reverbDecay20Ms"))
-        parts.add ("decay20 " + fixed (e.reverbDecay20Ms, 2) + " ms");
+        parts.add ("burst -20 dB in " + fixed (e.reverbDecay20Ms, 2) + " ms");
 
     if (positive ("reverbDecay60Ms", e.reverbDecay60Ms))
-        parts.add ("RT60 " + fixed (e.reverbDecay60Ms, 2) + " ms");
+        parts.add ("RT-like decay " + fixed (e.reverbDecay60Ms, 2) + " ms");
 
     if (holds (e, "reverbDensity"))
         parts.add ("density " + fixed (e.reverbDensity, 1));
@@ -300,10 +301,10 @@ juce::String reverbRead (const LibraryStateEntry& e)
         onset.add ("Predelay lands around " + fixed (e.reverbPreDelayMs, 2) + " ms");
 
     if (holds (e, "reverbDecay20Ms"))
-        onset.add ((onset.isEmpty() ? "Decay20 reaches about " : "decay20 reaches about ") + fixed (e.reverbDecay20Ms, 1) + " ms");
+        onset.add ((onset.isEmpty() ? "The noise burst falls 20 dB in about " : "the noise burst falls 20 dB in about ") + fixed (e.reverbDecay20Ms, 1) + " ms");
 
     if (holds (e, "reverbDecay60Ms") && finiteReading (e.reverbDecay60Ms) > 0.0f)
-        onset.add ((onset.isEmpty() ? "RT60 is about " : "and RT60 is about ") + fixed (e.reverbDecay60Ms, 1) + " ms");
+        onset.add ((onset.isEmpty() ? "The RT-like decay is about " : "and the RT-like decay is about ") + fixed (e.reverbDecay60Ms, 1) + " ms");
 
     juce::StringArray field;
 

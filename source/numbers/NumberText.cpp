@@ -16,7 +16,7 @@ juce::String formatFixed (double value, int decimals)
     return text.containsAnyOf ("123456789") ? text : juce::String (0.0, decimals);
 }
 
-juce::String formatSignificant (double value, int digits)
+juce::String formatSignificant (double value, int digits, int maxDecimals)
 {
     if (! std::isfinite (value))
         return "--";
@@ -27,7 +27,8 @@ juce::String formatSignificant (double value, int digits)
         return "0";
 
     digits = juce::jmax (1, digits);
-    auto decimals = juce::jlimit (0, 9, digits - 1 - (int) std::floor (std::log10 (magnitude)));
+    maxDecimals = juce::jlimit (0, 9, maxDecimals);
+    auto decimals = juce::jlimit (0, maxDecimals, digits - 1 - (int) std::floor (std::log10 (magnitude)));
 
     // 9.996 with two decimals rounds to 10.00: one digit too many.
     const auto scale = std::pow (10.0, decimals);
@@ -35,7 +36,15 @@ juce::String formatSignificant (double value, int digits)
     if (decimals > 0 && std::round (magnitude * scale) / scale >= std::pow (10.0, digits - decimals))
         --decimals;
 
-    return formatFixed (value, decimals);
+    // What rounds to nothing at the finest decimal allowed is a zero, written as one.
+    const auto text = formatFixed (value, decimals);
+    return text.containsAnyOf ("123456789") ? text : juce::String ("0");
+}
+
+juce::String formatCompact (double value, int digits, int maxDecimals)
+{
+    const auto text = formatSignificant (value, digits, maxDecimals);
+    return text.containsChar ('.') ? text.trimCharactersAtEnd ("0").trimCharactersAtEnd (".") : text;
 }
 
 juce::String formatNumber (double value, int decimals)
@@ -44,8 +53,7 @@ juce::String formatNumber (double value, int decimals)
         return formatFixed (value, decimals);
 
     // Up to six significant digits without trailing zeros, as printf's %g writes them.
-    auto text = formatSignificant (value, 6);
-    return text.containsChar ('.') ? text.trimCharactersAtEnd ("0").trimCharactersAtEnd (".") : text;
+    return formatCompact (value, 6);
 }
 
 juce::String formatGainChange (float value, int decimals)

@@ -15,9 +15,13 @@ juce::String formatFixed (double value, int decimals);
 
 /**
     `value` with about `digits` significant digits: 317, 16.1, 1.53, 0.0234; whole numbers
-    from 10^(digits - 1) up (1528). Zero reads "0".
+    from 10^(digits - 1) up (1528). Never more than `maxDecimals` decimals (at most 9); zero,
+    and whatever rounds to it there, reads "0".
 */
-juce::String formatSignificant (double value, int digits = 3);
+juce::String formatSignificant (double value, int digits = 3, int maxDecimals = 9);
+
+/** As `formatSignificant`, without trailing zeros after the point: 4.1, 0.5, 12.7, 0. */
+juce::String formatCompact (double value, int digits = 3, int maxDecimals = 9);
 
 /** With `decimals` > 0 `formatFixed`, otherwise at most six significant digits without trailing zeros. */
 juce::String formatNumber (double value, int decimals);

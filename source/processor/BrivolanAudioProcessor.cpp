@@ -61,7 +61,8 @@ juce::AudioProcessorEditor* BrivolanAudioProcessor::createEditor()
 int BrivolanAudioProcessor::getNumPrograms() { return 1; }
 int BrivolanAudioProcessor::getCurrentProgram() { return 0; }
 void BrivolanAudioProcessor::setCurrentProgram (int) {}
-const juce::String BrivolanAudioProcessor::getProgramName (int) { return {}; }
+// Hosts list the one program by its name, and VST3 validation refuses an empty one.
+const juce::String BrivolanAudioProcessor::getProgramName (int) { return "Default"; }
 void BrivolanAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 bool BrivolanAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

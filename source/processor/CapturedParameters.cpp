@@ -11,7 +11,8 @@ std::vector<CapturedParameter> captureParametersForReport (const juce::AudioProc
 
     for (const auto* parameter : instance.getParameters())
     {
-        if (parameter == nullptr || parameter->isMetaParameter())
+        // A reading (a meter) is no setting, and its value at the end of a trace would make two runs' reports differ.
+        if (parameter == nullptr || parameter->isMetaParameter() || isReadingOnly (*parameter))
             continue;
 
         CapturedParameter entry;
@@ -20,6 +21,7 @@ std::vector<CapturedParameter> captureParametersForReport (const juce::AudioProc
         // Plug-ins may ignore the length asked for; the report's limit holds all the same.
         const auto text = parameter->getText (limitToUnit (entry.normalisedValue), maxTextLength).substring (0, maxTextLength);
         entry.displayValue = tidyDisplayNumbers (text);
+        entry.unit = parameter->getLabel().trim().substring (0, maxTextLength);
         captured.push_back (std::move (entry));
 
         if ((int) captured.size() >= maxParameters)

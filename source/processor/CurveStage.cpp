@@ -18,6 +18,7 @@ void sizeLikeTheLiveSpectra (AveragedSpectra& spectra)
         power->assign ((size_t) hopSizes::bins, 0.0f);
 
     spectra.crossSpectrum.assign ((size_t) hopSizes::bins, {});
+    spectra.probeReach.assign ((size_t) hopSizes::bins, 0.0f);
 }
 
 // Copies between vectors of equal size: element by element, so nothing is reallocated.
@@ -33,6 +34,7 @@ void copySpectra (const AveragedSpectra& from, AveragedSpectra& to) noexcept
     copyValues (from.measuredPower, to.measuredPower);
     copyValues (from.referencePowerDenominator, to.referencePowerDenominator);
     copyValues (from.crossSpectrum, to.crossSpectrum);
+    copyValues (from.probeReach, to.probeReach);
     copyValues (from.leftPower, to.leftPower);
     copyValues (from.rightPower, to.rightPower);
     copyValues (from.midPower, to.midPower);

@@ -48,7 +48,7 @@ public:
         int profile = 0; // measurement profile and subtype, for the delay and reverb figures
         int subtype = 0;
         bool timeBased = false;
-        int smoothingSteps = 1;
+        float smoothingSteps = 1.0f;
         const CaptureHistories* histories = nullptr; // read only where mayReadHistories
         bool mayReadHistories = false;
     };

@@ -579,6 +579,7 @@ struct SegmentPlan
 {
     RenderSegment render;
     SegmentLength length = nullptr;
+    bool drawsNoise = false; // starts the noise afresh from its own seed, so that every trace plays the same noise
 };
 
 enum class Repeat
@@ -598,14 +599,14 @@ struct ProgramPlan
 constexpr SegmentPlan eqPlan[] {
     { eqSweep },
     { eqImpulse },
-    { eqPinkNoise },
+    { eqPinkNoise, nullptr, true },
     { eqLowSweep },
     { eqHighSweep },
 };
 
 constexpr SegmentPlan reverbPlan[] {
     { reverbImpulse },
-    { reverbNoiseBurst },
+    { reverbNoiseBurst, nullptr, true },
     { reverbBandBursts },
     { reverbImpulseTrain },
 };
@@ -617,9 +618,9 @@ constexpr SegmentPlan limiterPlan[] {
     { limiterLowTransients },
     { limiterHfTransients },
     { limiterTwoTone },
-    { limiterPinkPumping },
+    { limiterPinkPumping, nullptr, true },
     { limiterInterSamplePeaks },
-    { limiterLoudnessSteps },
+    { limiterLoudnessSteps, nullptr, true },
 };
 
 constexpr SegmentPlan saturationPlan[] {
@@ -628,7 +629,7 @@ constexpr SegmentPlan saturationPlan[] {
     { saturationTwoTone },
     { saturationAliasing },
     { saturationAsymmetry },
-    { saturationPinkShift },
+    { saturationPinkShift, nullptr, true },
     { saturationDcOffset },
 };
 
@@ -640,7 +641,7 @@ constexpr SegmentPlan compPlan[] {
     { compHardClicks, compClickLength },
     { compRoundedClicks, compClickLength },
     { compHfSweep, compHfSweepLength },
-    { compPinkPumping, compPinkPumpingLength },
+    { compPinkPumping, compPinkPumpingLength, true },
     { compReleaseFloor, compReleaseFloorLength },
 };
 
@@ -652,7 +653,7 @@ constexpr SegmentPlan multibandCompPlan[] {
     { compHardClicks, compClickLength },
     { compRoundedClicks, compClickLength },
     { compHfSweep, compHfSweepLength },
-    { compPinkPumping, compPinkPumpingLength },
+    { compPinkPumping, compPinkPumpingLength, true },
     { compBandPumping, compBandPumpingLength },
     { compReleaseFloor, compReleaseFloorLength },
 };
@@ -748,7 +749,12 @@ float FullTraceProgram::sample (juce::int64 position, ProbeGenerator& generator)
         const auto length = lengths[(size_t) i];
 
         if (j < length)
+        {
+            if (j == 0 && program.segments[i].drawsNoise)
+                generator.startProgramNoise (i);
+
             return (float) program.segments[i].render (j, length, v);
+        }
 
         j -= length;
     }

@@ -125,23 +125,6 @@ int decimalsForMagnitude (double x) noexcept
     return magnitude >= 100.0 ? 0 : (magnitude >= 10.0 ? 1 : (magnitude >= 1.0 ? 2 : 3));
 }
 
-bool isMeterCategory (juce::AudioProcessorParameter::Category category) noexcept
-{
-    using Category = juce::AudioProcessorParameter::Category;
-
-    switch (category)
-    {
-        case Category::inputMeter:
-        case Category::outputMeter:
-        case Category::compressorLimiterGainReductionMeter:
-        case Category::analysisMeter:
-        case Category::otherMeter:
-            return true;
-        default:
-            return false;
-    }
-}
-
 /** A control the user sets, as opposed to a meter or a display that the plug-in moves itself. */
 bool countsAsControl (const juce::AudioProcessorParameter& parameter)
 {
@@ -342,6 +325,29 @@ juce::String formatTrimmedNumber (double x, int decimals)
 }
 
 //==============================================================================
+bool isMeterCategory (juce::AudioProcessorParameter::Category category) noexcept
+{
+    using Category = juce::AudioProcessorParameter::Category;
+
+    switch (category)
+    {
+        case Category::inputMeter:
+        case Category::outputMeter:
+        case Category::compressorLimiterGainReductionMeter:
+        case Category::analysisMeter:
+        case Category::otherMeter:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool isReadingOnly (const juce::AudioProcessorParameter& parameter)
+{
+    const auto category = parameter.getCategory();
+    return ! parameter.isAutomatable() || isMeterCategory (category) || category == juce::AudioProcessorParameter::expanderGateGainReductionMeter;
+}
+
 juce::uint64 fingerprintHostedParameters (const juce::AudioProcessor& instance)
 {
     const auto& parameters = instance.getParameters();

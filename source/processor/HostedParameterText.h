@@ -43,6 +43,16 @@ juce::String tidyDisplayNumbers (const juce::String& text);
 */
 juce::String formatTrimmedNumber (double x, int decimals);
 
+/** The meter categories a parameter fingerprint and the control mapping pass over (the expander/gate gain-reduction meter is not one of them). */
+bool isMeterCategory (juce::AudioProcessorParameter::Category category) noexcept;
+
+/**
+    A value the plug-in reports rather than a control: a meter of any kind, or a parameter it
+    does not let its host automate. VST3 hosting here exposes a read-only parameter only as not
+    automatable.
+*/
+bool isReadingOnly (const juce::AudioProcessorParameter& parameter);
+
 /**
     A 64-bit fingerprint of the instance's control values. Meters and display-only
     parameters are left out, unless they are all it has.

@@ -406,6 +406,7 @@ std::vector<HostedParameterSnapshot> HostedTargets::getParameterSnapshots (int m
             snapshot.onText = tidyDisplayNumbers (parameter->getText (1.0f, 80));
         }
         snapshot.isAutomatable = parameter->isAutomatable();
+        snapshot.isReadOnly = isReadingOnly (*parameter);
         snapshots.push_back (std::move (snapshot));
     }
 

@@ -14,12 +14,13 @@ struct HostedParameterSnapshot
 {
     int index = 0; // position in A's parameter list
     juce::String name; // at most 96 characters
-    juce::String label;
+    juce::String label; // the unit, as the plug-in gives it (untrimmed)
     juce::String valueText; // tidied display text at the current value
     float value = 0.0f; // normalised, 0..1
     bool isToggle = false; // boolean, or exactly 2 steps
     juce::String offText, onText; // a two-step parameter's texts at 0 and 1
     bool isAutomatable = false;
+    bool isReadOnly = false; // a value the plug-in reports (isReadingOnly), shown but never set
 };
 
 /**

@@ -56,13 +56,6 @@ BandTables buildBandTables (const juce::Array<juce::AudioProcessorParameter*>& p
     return tables;
 }
 
-bool isMeterCategory (juce::AudioProcessorParameter::Category category) noexcept
-{
-    using P = juce::AudioProcessorParameter;
-    return category == P::inputMeter || category == P::outputMeter || category == P::compressorLimiterGainReductionMeter
-           || category == P::analysisMeter || category == P::otherMeter;
-}
-
 bool isEligible (const juce::AudioProcessorParameter& parameter, const juce::String& name)
 {
     static const juce::StringArray excluded { "meter", "analysis", "analyzer", "display", "scope", "trace", "bypass", "preset", "random", "learn", "oversampling", "oversample", "quality", "lookahead", "latency", "mode", "style", "type", "sync", "link", "sidechain", "compare", "solo", "mute" };

@@ -37,9 +37,16 @@ juce::int64 ProbeGenerator::randomSeed()
     return (juce::int64) (((juce::uint64) device() << 32) ^ device());
 }
 
-ProbeGenerator::ProbeGenerator (juce::int64 seed)
-    : noise (seed)
+ProbeGenerator::ProbeGenerator (juce::int64 seed, juce::int64 programSeed)
+    : noise (seed), programNoiseSeed (programSeed)
 {
+}
+
+void ProbeGenerator::startProgramNoise (int stretch) noexcept
+{
+    // Stretches a prime apart: the source's own steps never line two of them up.
+    noise.setSeed (programNoiseSeed + 1000003 * (juce::int64) (stretch + 1));
+    pinkState = {};
 }
 
 void ProbeGenerator::reset() noexcept

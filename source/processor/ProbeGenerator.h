@@ -78,8 +78,14 @@ struct GeneratorInputs
 class ProbeGenerator
 {
 public:
-    /** A generator whose noise source starts from `seed` (reproducible for tests). */
-    explicit ProbeGenerator (juce::int64 seed = randomSeed());
+    /** Where every noise stretch of a trace program starts unless told otherwise. */
+    static constexpr juce::int64 defaultProgramNoiseSeed = 0x2F6B9C41D3A5;
+
+    /**
+        A generator whose noise source starts from `seed` (reproducible for tests) and whose
+        trace programs' noise stretches start from `programSeed`.
+    */
+    explicit ProbeGenerator (juce::int64 seed = randomSeed(), juce::int64 programSeed = defaultProgramNoiseSeed);
 
     /** A seed of its own for each call; processors may be built on several threads at once. */
     static juce::int64 randomSeed();
@@ -94,6 +100,15 @@ public:
     void resetPhaseAndPositions() noexcept;
 
     void setNoiseSeed (juce::int64 seed) noexcept { noise.setSeed (seed); }
+
+    void setProgramNoiseSeed (juce::int64 seed) noexcept { programNoiseSeed = seed; }
+
+    /**
+        Starts noise stretch `stretch` of a trace program afresh: the noise source from a seed of
+        that stretch's own and a cleared pink filter, so that the same program plays the same
+        noise whatever played before it.
+    */
+    void startProgramNoise (int stretch) noexcept;
 
     double getPhase() const noexcept { return phase; }
     double getSweepPosition() const noexcept { return sweepPosition; }
@@ -128,6 +143,7 @@ private:
     double levelSweepPosition = 0.0;
     int impulseCountdown = 0;
     juce::Random noise;
+    juce::int64 programNoiseSeed;
     PinkNoiseState pinkState;
     float cachedLevelDb = std::numeric_limits<float>::quiet_NaN(); // NaN never equals a level, so the first sample computes
     float cachedGain = 0.0f;

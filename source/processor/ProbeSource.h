@@ -68,8 +68,12 @@ public:
     ProbeSequence& getSequence() noexcept { return sequence; }
     const ProbeSequence& getSequence() const noexcept { return sequence; }
 
-    /** Seam for tests: the noise seed. */
-    void setNoiseSeedForTesting (juce::int64 seed) noexcept { generator.setNoiseSeed (seed); }
+    /** Seam for tests: the noise seed, of the live generator and of the trace programs. */
+    void setNoiseSeedForTesting (juce::int64 seed) noexcept
+    {
+        generator.setNoiseSeed (seed);
+        generator.setProgramNoiseSeed (seed);
+    }
 
 private:
     int timeBasedSubtypeInForce() const noexcept;

@@ -283,8 +283,12 @@ CurveStage::Settings BrivolanAudioProcessor::curveStageSettings() const noexcept
     settings.phaseUnwrap = parameterCache.flag (ParameterIndex::phaseUnwrap);
     settings.phaseNormalize = parameterCache.flag (ParameterIndex::phaseNormalize);
     settings.magnitudeSmoothing = parameterCache.choice (ParameterIndex::magnitudeSmoothing);
-    settings.latencyHidden = ! traceRunner.isRunning() && isSteadyToneGenerator (source.getEffectiveGeneratorType());
-    settings.referencePresent = liveAnalysis.getReadings().referenceRmsReadingDb > -90.0f;
+    // The latency keeps its value while the probe cannot show it: a steady tone's phase repeats
+    // every period, and a silent block adds nothing to averages that still hold the last probe.
+    // The probe is the one the analysis read: in the recorder role the partner's, not its own.
+    const auto& probe = liveAnalysis.getAnalysedProbe();
+    settings.latencyHidden = ! traceRunner.isRunning() && (isSteadyToneGenerator (probe.generatorType) || probe.referenceSilent);
+    settings.referencePresent = liveAnalysis.getReadings().referenceRmsReadingDb > AnalysedProbe::silentReferenceDb;
     const auto& classification = targetClassifier.getClassification();
     settings.profile = classification.measurementProfile;
     settings.subtype = classification.measurementSubtype;

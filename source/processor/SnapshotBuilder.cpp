@@ -380,6 +380,7 @@ void SnapshotPublisher::compareEqBandModel (TraceReportSnapshot& record) const n
     record.eqModelConfidence = clamp01 (confidenceSum / (float) counted);
 
     auto absDiffSum = 0.0;
+    auto compared = 0;
 
     for (int k = 0; k < curveSizes::frequencyGrid; ++k)
     {
@@ -390,16 +391,22 @@ void SnapshotPublisher::compareEqBandModel (TraceReportSnapshot& record) const n
 
         record.eqModelCurveDb[k] = juce::jlimit (-24.0f, 24.0f, model);
 
+        // Only where the response is measured: an unmeasured point has no difference either.
         if (record.hasReference)
         {
             const auto d = record.magnitudeDb[k] - record.eqModelCurveDb[k];
-            record.eqModelDiffDb[k] = juce::jlimit (-24.0f, 24.0f, d);
-            absDiffSum += std::abs (d);
+            record.eqModelDiffDb[k] = std::isfinite (d) ? juce::jlimit (-24.0f, 24.0f, d) : d;
+
+            if (std::isfinite (d))
+            {
+                absDiffSum += std::abs (d);
+                ++compared;
+            }
         }
     }
 
-    if (record.hasReference)
-        record.eqModelMeanAbsDiffDb = (float) (absDiffSum / curveSizes::frequencyGrid);
+    if (record.hasReference && compared > 0)
+        record.eqModelMeanAbsDiffDb = (float) (absDiffSum / compared);
 
     if (record.eqModelFromMapping && hasDeclaredEqClaim)
         computeDeclaredEqCurve (record, declaredEqClaim);
@@ -598,6 +605,7 @@ void SnapshotPublisher::evaluateTraceReport (const TraceReportSnapshot& record)
     inputs.capture = copyTraceCapture (p.liveAnalysis.getHistories(), captureCompleteness (record.traceFocus).requiredCapture);
     inputs.sampleRate = p.sampleRate;
     inputs.pluginName = p.hostedTargets.target().getName();
+    inputs.magnitudeSmoothing = p.parameterCache.choice (ParameterIndex::magnitudeSmoothing);
 
     inputs.capturedParameters = p.traceRunner.getParametersAtStart();
 

@@ -16,6 +16,10 @@
 namespace
 {
 constexpr double displayRateHz = 30.0;
+
+// The smoothed snapshot-side readings move once per hop's worth of samples, as they did when
+// every 512-sample block built.
+constexpr int smoothingStepSamples = hopSizes::hop;
 } // namespace
 
 int SnapshotPublisher::displayIntervalSamples (double sampleRate) noexcept
@@ -37,7 +41,7 @@ bool SnapshotPublisher::noteSamplesTakenIn (int samples) noexcept
     if (samples > 0)
     {
         samplesSinceBuild = juce::jmin (samplesSinceBuild + samples, 2 * interval);
-        blocksSinceBuild = juce::jmin (blocksSinceBuild + 1, 1 << 20);
+        samplesToSmoothOver = juce::jmin (samplesToSmoothOver + samples, (juce::int64) 1 << 40);
     }
 
     return samplesSinceBuild >= interval;
@@ -71,10 +75,10 @@ void SnapshotPublisher::publishUnderProcessingLock (bool force, FilesToWrite& fi
 
     p.classifier.selectProfileFromTraceFocus();
     auto& record = *spareSnapshot;
-    smoothingSteps = juce::jmax (1, blocksSinceBuild);
+    smoothingSteps = juce::jmax (1.0f, (float) samplesToSmoothOver / (float) smoothingStepSamples);
     build (record);
-    smoothingSteps = 1; // a rebuild in the same publish moves them once more, as every build did
-    blocksSinceBuild = 0;
+    smoothingSteps = 1.0f; // a rebuild in the same publish moves them once more, as every build did
+    samplesToSmoothOver = 0;
 
     // The reality check may move the classification; the record must show where it ended.
     const auto builtWith = p.classifier.classifiedProfileAndSubtype();

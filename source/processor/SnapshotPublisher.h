@@ -125,10 +125,10 @@ public:
 
     /**
         How many times the build under way moves the smoothed snapshot-side readings: once for
-        each block taken in since the last build (at least once), so that they settle as they
-        did when every block built.
+        each hop's worth of samples (512) taken in since the last build, at least once, so that
+        they settle in the same time whatever the host's block size and however often it builds.
     */
-    int getSmoothingSteps() const noexcept { return smoothingSteps; }
+    float getSmoothingSteps() const noexcept { return smoothingSteps; }
 
     juce::SpinLock& getLock() noexcept { return snapshotLock; }
     TraceFolderWriter& getTraceFolderWriter() noexcept { return traceFiles; }
@@ -205,9 +205,9 @@ private:
     std::atomic<juce::int64> publishCount { 0 }, buildCount { 0 };
 
     int interval = displayIntervalSamples (44100.0);
-    int samplesSinceBuild = 0; // audio taken in since the last build
-    int blocksSinceBuild = 0;
-    int smoothingSteps = 1;
+    int samplesSinceBuild = 0; // audio taken in since the last build, held to two intervals
+    juce::int64 samplesToSmoothOver = 0; // audio taken in since the last build, all of it
+    float smoothingSteps = 1.0f;
     bool buildingForcedPublish = false;
 
     TraceFolderWriter traceFiles;

@@ -12,23 +12,26 @@
 namespace
 {
 constexpr std::array<float, 12> staticStepLevelsDb { -60.0f, -54.0f, -48.0f, -42.0f, -36.0f, -30.0f, -24.0f, -18.0f, -12.0f, -9.0f, -6.0f, -3.0f };
-constexpr size_t makeupStepCount = 4; // the steps at or below -42 dB, below any usual threshold
 constexpr size_t floorLevelStep = 4; // -36 dB, the level of the release floor
 constexpr double staticStepSpacingSeconds = 0.98; // 1 s steps overlapping by their 20 ms crossfade
 constexpr float onsetGrLikeDb = 1.0f;
+// A step this far below the makeup line already compresses (a hard knee between two steps
+// leaves the step above it with a fraction of a dB); it belongs on the line through the
+// compressing steps, though it is no onset.
+constexpr float compressingGrLikeDb = 0.25f;
 
 struct LineFit
 {
     bool valid = false;
-    float slope = 0.0f;
+    double slope = 0.0, intercept = 0.0;
 };
 
-/** Least-squares slope of y on x; invalid below three points or with no spread in x. */
-LineFit fitSlope (const std::vector<float>& x, const std::vector<float>& y, size_t first)
+/** Least-squares line of y on x over [first, end); invalid below two points or with no spread in x. */
+LineFit fitLine (const std::vector<float>& x, const std::vector<float>& y, size_t first, size_t end)
 {
     double n = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
 
-    for (auto i = first; i < x.size(); ++i)
+    for (auto i = first; i < end; ++i)
     {
         n += 1.0;
         sx += x[i];
@@ -39,10 +42,70 @@ LineFit fitSlope (const std::vector<float>& x, const std::vector<float>& y, size
 
     const auto denominator = n * sxx - sx * sx;
 
-    if (n < 3.0 || std::abs (denominator) <= 1.0e-9)
+    if (n < 2.0 || std::abs (denominator) <= 1.0e-9)
         return {};
 
-    return { true, (float) ((n * sxy - sx * sy) / denominator) };
+    const auto slope = (n * sxy - sx * sy) / denominator;
+    return { true, slope, (sy - slope * sx) / n };
+}
+
+/** What the twelve steps say of the static curve. */
+struct StepReading
+{
+    float makeupDb = 0.0f;
+    std::optional<float> thresholdDb; // none: no step compresses
+    std::optional<double> slope; // of the line through the compressing steps
+};
+
+/**
+    The onset is the first step whose gain lies 1 dB or more below the median gain of the
+    steps before it (the first step has none to compare with and is never the onset); the
+    makeup is that median, the gain of the steps below the onset, or of every step when none
+    compresses. The threshold is the knee: where the line through the compressing steps (from
+    the first one below the onset that lies a quarter dB under the makeup line, up to the last
+    step) meets the makeup line output = input + makeup, kept within the steps from the lowest
+    to the onset; without such a line, the onset step's input.
+*/
+StepReading readSteps (const std::vector<float>& inputs, const std::vector<float>& outputs, const std::vector<float>& gains)
+{
+    StepReading reading;
+    const auto count = inputs.size();
+    auto onset = count;
+
+    for (size_t i = 1; i < count && onset == count; ++i)
+    {
+        const auto below = medianOf ({ gains.begin(), gains.begin() + (std::ptrdiff_t) i });
+
+        if (grLikeDb (below, inputs[i], outputs[i]) >= onsetGrLikeDb)
+            onset = i;
+    }
+
+    reading.makeupDb = count == 0 ? 0.0f : medianOf ({ gains.begin(), gains.begin() + (std::ptrdiff_t) std::max<size_t> (onset, 1) });
+
+    if (onset == count)
+        return reading;
+
+    auto firstCompressing = onset;
+
+    while (firstCompressing > 0 && grLikeDb (reading.makeupDb, inputs[firstCompressing - 1], outputs[firstCompressing - 1]) >= compressingGrLikeDb)
+        --firstCompressing;
+
+    reading.thresholdDb = inputs[onset];
+    const auto line = fitLine (inputs, outputs, firstCompressing, count);
+
+    if (! line.valid)
+        return reading;
+
+    reading.slope = line.slope;
+
+    if (std::abs (line.slope - 1.0) > 1.0e-3)
+    {
+        const auto lowest = *std::min_element (inputs.begin(), inputs.begin() + (std::ptrdiff_t) onset + 1);
+        const auto knee = ((double) reading.makeupDb - line.intercept) / (line.slope - 1.0);
+        reading.thresholdDb = (float) std::clamp (knee, (double) lowest, (double) inputs[onset]);
+    }
+
+    return reading;
 }
 
 void setSingleValueArray (juce::DynamicObject& object, const juce::Identifier& key, float value)
@@ -97,32 +160,22 @@ StaticCurveSection buildStaticCurveSection (const TraceReportSnapshot& snapshot,
         setFloatArrayProperty (section, "measured_output_rms_db", outputs);
         setFloatArrayProperty (section, "gain_change_db", gains);
 
-        makeup = medianOf ({ gains.begin(), gains.begin() + (std::ptrdiff_t) makeupStepCount });
+        const auto reading = readSteps (inputs, outputs, gains);
+        makeup = reading.makeupDb;
         result.floorLevelGrLikeDb = grLikeDb (makeup, inputs[floorLevelStep], outputs[floorLevelStep]);
 
         // A curve on which no step compresses is close to unity: the live readings, taken
         // as the program ends, describe its last stage and not the curve.
-        threshold.reset();
+        threshold = reading.thresholdDb;
         ratio = 1.0f;
         slope = 1.0f;
 
-        for (size_t onset = 0; onset < inputs.size(); ++onset)
+        if (reading.slope.has_value())
         {
-            if (inputs[onset] + makeup - outputs[onset] < onsetGrLikeDb)
-                continue;
+            slope = (float) *reading.slope;
 
-            threshold = inputs[onset];
-            const auto fit = fitSlope (inputs, outputs, onset);
-
-            if (fit.valid)
-            {
-                slope = fit.slope;
-
-                if (std::abs (slope) > 1.0e-6f)
-                    ratio = 1.0f / slope;
-            }
-
-            break;
+            if (std::abs (slope) > 1.0e-6f)
+                ratio = 1.0f / slope;
         }
     }
 

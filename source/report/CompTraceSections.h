@@ -27,11 +27,12 @@ struct StaticCurveSection
 };
 
 /**
-    "static_curve": levels of the twelve 1 kHz steps, makeup (median gain of the four
-    lowest steps), threshold (input of the first step with 1 dB of GR-like) and the slope of
-    output over input from there on. A curve on which no step reaches 1 dB is close to unity:
-    ratio and slope 1, no threshold. Without a capture the snapshot's live readings stand in,
-    and where the fit fails its ratio and slope stay at 1.
+    "static_curve": levels of the twelve 1 kHz steps, makeup (median gain of the steps below
+    the first one that falls 1 dB under them), threshold (the knee: where the line through the
+    compressing steps meets output = input + makeup) and that line's slope. A curve on which no
+    step falls 1 dB is close to unity: ratio and slope 1, no threshold. Without a capture the
+    snapshot's live readings stand in; where no line can be fitted the ratio and slope stay at 1
+    and the threshold is the first compressing step's input.
 */
 StaticCurveSection buildStaticCurveSection (const TraceReportSnapshot& snapshot, const TraceCapture& capture, double sampleRate);
 

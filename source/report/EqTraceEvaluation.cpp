@@ -1,4 +1,5 @@
 #include "report/EqTraceEvaluation.h"
+#include "analysis/TransferAnalysis.h"
 #include "report/TraceLatency.h"
 #include "report/TraceReportHelpers.h"
 #include "report/TraceTypeEvaluations.h"
@@ -22,8 +23,8 @@ constexpr double lowSweepStart = 42.0, highSweepStart = 52.0, levelSweepSeconds 
 } // namespace eqProgram
 
 constexpr float minimumTraceProgress = 0.98f;
+constexpr float nearFlatBelowDb = 0.75f; // a response whose largest change is smaller reads as near flat
 constexpr juce::int64 maxTransferSamples = 131072;
-constexpr int magnitudeSmoothingPoints = 11;
 // Both must hold for "very similar": a narrow band can move several dB while the mean over
 // the whole grid stays small.
 constexpr float levelIndependentMeanBelowDb = 0.15f;
@@ -108,7 +109,7 @@ std::vector<float> groupDelayFromPhase (const std::vector<float>& frequencies, c
 }
 
 /** Transfer of the impulse stretch at each analysis frequency, the measured side moved back by the latency. */
-void measureImpulseTransfer (EqTraceMeasurement& m, const std::vector<float>& reference, const std::vector<float>& measured, juce::int64 start, juce::int64 length, double rate)
+void measureImpulseTransfer (EqTraceMeasurement& m, const std::vector<float>& reference, const std::vector<float>& measured, juce::int64 start, juce::int64 length, double rate, int magnitudeSmoothing)
 {
     const auto n = std::max<juce::int64> (std::min (length, maxTransferSamples), 0);
     std::vector<double> referenceStretch ((size_t) n), measuredStretch ((size_t) n);
@@ -142,7 +143,15 @@ void measureImpulseTransfer (EqTraceMeasurement& m, const std::vector<float>& re
     }
 
     unwrapPhase (m.phaseRad);
-    m.magnitudeDb = movingAverage (magnitude, magnitudeSmoothingPoints);
+
+    // By the user's fractional-octave choice, as the live curve: a fixed run of grid points
+    // would span most of an octave and flatten any band narrower than that.
+    jassert (magnitude.size() == (size_t) curveSizes::frequencyGrid);
+
+    if (magnitude.size() == (size_t) curveSizes::frequencyGrid)
+        smoothMagnitudeOctaves (magnitudeSmoothing, m.frequencies.data(), magnitude.data());
+
+    m.magnitudeDb = std::move (magnitude);
     m.groupDelayMs = groupDelayFromPhase (m.frequencies, m.phaseRad);
     m.impulseExtremes = findResponseExtremes (m.frequencies, m.magnitudeDb);
 
@@ -154,6 +163,28 @@ void measureImpulseTransfer (EqTraceMeasurement& m, const std::vector<float>& re
 
     if (! midbandDelay.empty())
         m.meanGroupDelayMs = medianOf (std::move (midbandDelay));
+}
+
+/**
+    The impulse as the capture holds it, around the measured peak, on the time base of the live
+    picture: a figure of the trace's own stretch, where the live picture would be whatever the
+    analysis held when the report was made.
+*/
+void measureImpulsePicture (EqTraceMeasurement& m, const std::vector<float>& measured, juce::int64 peak, double rate)
+{
+    constexpr int points = curveSizes::impulse, before = points / 2;
+    const auto peakMagnitude = std::max (1.0e-6f, peak >= 0 && peak < (juce::int64) measured.size() ? std::abs (measured[(size_t) peak]) : 0.0f);
+
+    for (int n = 0; n < points; ++n)
+    {
+        const auto index = peak - before + n;
+
+        if (index < 0 || index >= (juce::int64) measured.size())
+            continue;
+
+        m.impulseTimeMs.push_back ((float) ((double) (n - before) * 1000.0 / rate));
+        m.impulseResponse.push_back (std::clamp (measured[(size_t) index] / peakMagnitude, -1.0f, 1.0f));
+    }
 }
 
 void measureRinging (EqTraceMeasurement& m, const std::vector<float>& measured, juce::int64 peak, double rate)
@@ -206,7 +237,7 @@ void measureLevelDependency (EqTraceMeasurement& m, const TraceCapture& capture,
 }
 } // namespace
 
-std::optional<EqTraceMeasurement> measureEqTrace (const TraceCapture& capture, double sampleRate, float traceProgress)
+std::optional<EqTraceMeasurement> measureEqTrace (const TraceCapture& capture, double sampleRate, float traceProgress, int magnitudeSmoothing)
 {
     const auto& reference = capture.reference;
     const auto& measured = capture.measured;
@@ -230,8 +261,9 @@ std::optional<EqTraceMeasurement> measureEqTrace (const TraceCapture& capture, d
     m.impulsePeakOutputDb = rangePeakDb (measured, impulseStart, impulseEnd);
 
     measureResidual (m, reference, measured, impulseStart, impulseLength);
-    measureImpulseTransfer (m, reference, measured, impulseStart, impulseLength, rate);
+    measureImpulseTransfer (m, reference, measured, impulseStart, impulseLength, rate, magnitudeSmoothing);
     measureRinging (m, measured, peaks.measured, rate);
+    measureImpulsePicture (m, measured, peaks.measured, rate);
 
     m.noiseCurveDb = measureNoiseTransfer (reference, measured, rate, eqProgram::pinkStart, eqProgram::pinkSeconds, m.frequencies, m.lagSamples);
     m.noiseExtremes = findResponseExtremes (m.frequencies, m.noiseCurveDb);
@@ -249,7 +281,7 @@ std::vector<TraceFinding> buildEqFindings (float peakFrequencyHz, float peakGain
 {
     std::vector<TraceFinding> findings;
 
-    if (std::abs (peakGainDb) < 0.75f)
+    if (std::abs (peakGainDb) < nearFlatBelowDb)
         findings.push_back ({ "eq_near_flat", "Magnitude response", "Measured response is near flat in the current trace.", "info" });
     else
         findings.push_back ({ "eq_change_detected", "Magnitude response", "Measured response shows a clear EQ-like change around " + juce::String ((double) peakFrequencyHz, 0) + " Hz.", "notice" });
@@ -293,9 +325,19 @@ void setExtremes (juce::DynamicObject& object, const Measured& m, ResponseExtrem
         { return (x.*extremes).maxCutFrequencyHz; });
 }
 
-/** The snapshot's impulse picture: the points at which both the time and the value are finite. */
-void setImpulsePicture (juce::DynamicObject& object, const TraceReportSnapshot& snapshot)
+/**
+    The measured impulse picture; without a measurement the snapshot's live one, the points at
+    which both the time and the value are finite.
+*/
+void setImpulsePicture (juce::DynamicObject& object, const Measured& m, const TraceReportSnapshot& snapshot)
 {
+    if (m)
+    {
+        setFloatArrayProperty (object, "impulse_time_ms", m->impulseTimeMs);
+        setFloatArrayProperty (object, "impulse_response", m->impulseResponse);
+        return;
+    }
+
     std::vector<float> times, values;
 
     for (int i = 0; i < curveSizes::impulse; ++i)
@@ -333,7 +375,7 @@ juce::var makeImpulseTest (const Measured& m, const TraceReportSnapshot& snapsho
     setCurve (*impulse, "magnitude_curve_db", m, &EqTraceMeasurement::magnitudeDb);
     setCurve (*impulse, "phase_curve_rad", m, &EqTraceMeasurement::phaseRad);
     setCurve (*impulse, "group_delay_curve_ms", m, &EqTraceMeasurement::groupDelayMs);
-    setImpulsePicture (*impulse, snapshot);
+    setImpulsePicture (*impulse, m, snapshot);
 
     for (const auto* key : { "magnitude_response_available", "phase_response_available", "group_delay_available", "impulse_response_available" })
         impulse->setProperty (key, snapshot.hasReference);
@@ -415,9 +457,9 @@ juce::var makeLevelDependencyTest (const Measured& m, const juce::var& bandSumma
 }
 } // namespace
 
-void buildEqTraceSections (TraceReport& report, const TraceReportSnapshot& snapshot, const TraceCapture& capture, double sampleRate)
+void buildEqTraceSections (TraceReport& report, const TraceReportSnapshot& snapshot, const TraceCapture& capture, double sampleRate, int magnitudeSmoothing)
 {
-    const auto measurement = measureEqTrace (capture, sampleRate, snapshot.traceProgress);
+    const auto measurement = measureEqTrace (capture, sampleRate, snapshot.traceProgress, magnitudeSmoothing);
 
     juce::var bandSummary;
 
@@ -436,9 +478,19 @@ void buildEqTraceSections (TraceReport& report, const TraceReportSnapshot& snaps
 
     // The snapshot's curve peak is the live transfer reading, smoothed over the last publishes: when
     // a trace completes it still trails the closing sweep (a 1 kHz bell read as 2.5 kHz). A measured
-    // capture names the peak from its own sweep response.
-    const auto peakHz = measurement ? measurement->sweepExtremes.peakFrequencyHz() : snapshot.curvePeakFrequencyHz;
-    const auto peakDb = measurement ? measurement->sweepExtremes.peakDb() : snapshot.curvePeakDb;
+    // capture names the peak of the magnitude its impulse section and page show, unless that reads
+    // near flat where the sweep does not: a dynamic band that one quiet impulse does not wake.
+    auto peakHz = snapshot.curvePeakFrequencyHz, peakDb = snapshot.curvePeakDb;
+
+    if (measurement)
+    {
+        const auto& impulse = measurement->impulseExtremes;
+        const auto& sweep = measurement->sweepExtremes;
+        const auto& shown = std::abs (impulse.peakDb()) < nearFlatBelowDb && std::abs (sweep.peakDb()) >= nearFlatBelowDb ? sweep : impulse;
+        peakHz = shown.peakFrequencyHz();
+        peakDb = shown.peakDb();
+    }
+
     report.summaryCards.clear();
 
     // Only declared bands make a model to hold the measurement against: the measured fit,

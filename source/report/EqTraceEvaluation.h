@@ -23,8 +23,8 @@ struct EqTraceMeasurement
     std::vector<float> frequencies;
 
     // Impulse stretch: lag of the measured peak behind the reference peak in the capture as
-    // given, the transfer with that lag removed (magnitude smoothed over 11 points, phase
-    // unwrapped) and the ringing. The latency adds the lag the capture was aligned by.
+    // given, the transfer with that lag removed (magnitude smoothed by the fractional-octave
+    // choice, phase unwrapped) and the ringing. The latency adds the lag the capture was aligned by.
     juce::int64 lagSamples = 0;
     juce::int64 latencySamples = 0;
     float latencyMs = 0.0f;
@@ -34,6 +34,10 @@ struct EqTraceMeasurement
     ResponseExtremes impulseExtremes;
     std::optional<float> meanGroupDelayMs; // median over 100 Hz..10 kHz
     std::optional<float> postRingingDb, preRingingDb;
+
+    // The measured impulse around its peak: 256 samples before it and 255 after, divided by the
+    // peak's magnitude, at times (ms) from the peak; points outside the capture left out
+    std::vector<float> impulseTimeMs, impulseResponse;
 
     // Measured minus reference on the impulse stretch, the lag removed
     std::optional<float> residualRmsDb, residualPeakDb, residualToInputDb;

@@ -8,7 +8,8 @@
 namespace
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
-constexpr int sweepWindow = 4096;
+constexpr int sweepWindow = 4096; // the shortest, by the stretch's ends
+constexpr int sweepLongestWindow = 16384;
 constexpr int sweepHop = 512;
 constexpr double sweepEdgeSeconds = 0.05;
 constexpr int noiseWindow = 8192;
@@ -52,25 +53,6 @@ std::vector<float> eqAnalysisFrequencies (double sampleRate)
         frequencies[(size_t) i] = (float) clampAnalysisFrequency (logFrequencyAt (i, points), sampleRate);
 
     return frequencies;
-}
-
-std::vector<float> movingAverage (const std::vector<float>& values, int width)
-{
-    const auto n = (int) values.size();
-    const auto half = std::max (width / 2, 0);
-    std::vector<float> averaged (values.size());
-
-    for (int i = 0; i < n; ++i)
-    {
-        double sum = 0.0;
-
-        for (int j = -half; j <= half; ++j)
-            sum += values[(size_t) std::clamp (i + j, 0, n - 1)];
-
-        averaged[(size_t) i] = (float) (sum / (2 * half + 1));
-    }
-
-    return averaged;
 }
 
 //==============================================================================
@@ -384,14 +366,44 @@ std::vector<std::pair<std::complex<double>, std::complex<double>>> singleFrequen
 }
 
 //==============================================================================
+namespace
+{
+/**
+    The window a sweep point is measured over: the longest power of two from 4096 to 16384
+    samples that, centred on the point, stays inside the sweep's stretch. A window shorter than
+    the time the sweep takes to cross a narrow band reads the band's response smeared by the
+    sweep's own motion (a 1/10-octave bell half a dB low at 4096 samples); a long one divides
+    the two signals' content at the point's frequency, which is the response itself, while
+    harmonics the target makes of earlier, lower parts of the sweep (a second harmonic lies a
+    tenth of the sweep's duration back) stay outside it.
+*/
+int sweepWindowAt (juce::int64 centre, juce::int64 duration)
+{
+    const auto room = 2 * std::min (centre, duration - centre);
+    auto length = sweepWindow;
+
+    while (length < sweepLongestWindow && 2 * length <= room)
+        length *= 2;
+
+    return length;
+}
+} // namespace
+
 LevelEnvelope measureSweepResponse (const std::vector<float>& reference, const std::vector<float>& measured, double sampleRate, double startSeconds, double durationSeconds, juce::int64 latencySamples)
 {
     const auto start = secondsToSamples (sampleRate, startSeconds);
     const auto duration = secondsToSamples (sampleRate, durationSeconds);
     const auto top = sweepTopFrequency (sampleRate);
-    const HannToneMeter meter (sweepWindow);
 
-    std::vector<HannToneMeter::Window> windows;
+    // Each point lies at the centre of a 4096-sample window starting every 512 samples.
+    struct SweepPoint
+    {
+        double frequencyHz = 0.0;
+        juce::int64 centre = 0;
+        int length = sweepWindow;
+    };
+
+    std::vector<SweepPoint> points;
 
     for (juce::int64 offset = 0; offset + sweepWindow <= duration; offset += sweepHop)
     {
@@ -401,16 +413,39 @@ LevelEnvelope measureSweepResponse (const std::vector<float>& reference, const s
         if (t <= sweepEdgeSeconds || t >= durationSeconds - sweepEdgeSeconds)
             continue;
 
-        windows.push_back ({ start + offset, 20.0 * std::pow (top / 20.0, t / std::max (durationSeconds, 1.0e-12)) });
+        const auto frequency = 20.0 * std::pow (top / 20.0, t / std::max (durationSeconds, 1.0e-12));
+        const auto centre = offset + sweepWindow / 2;
+        points.push_back ({ frequency, start + centre, sweepWindowAt (centre, duration) });
     }
 
-    const auto magnitudes = meter.magnitudesAt (reference, measured, windows, sampleRate, latencySamples);
+    std::vector<std::pair<double, double>> magnitudes (points.size());
+
+    for (auto length = sweepWindow; length <= sweepLongestWindow; length *= 2)
+    {
+        std::vector<HannToneMeter::Window> windows;
+        std::vector<size_t> indices;
+
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            if (points[i].length == length)
+            {
+                windows.push_back ({ points[i].centre - length / 2, points[i].frequencyHz });
+                indices.push_back (i);
+            }
+        }
+
+        const auto measuredWindows = HannToneMeter (length).magnitudesAt (reference, measured, windows, sampleRate, latencySamples);
+
+        for (size_t k = 0; k < indices.size(); ++k)
+            magnitudes[indices[k]] = measuredWindows[k];
+    }
+
     LevelEnvelope response;
 
-    for (size_t i = 0; i < windows.size(); ++i)
+    for (size_t i = 0; i < points.size(); ++i)
     {
         const auto [referenceMagnitude, measuredMagnitude] = magnitudes[i];
-        response.axis.push_back ((float) windows[i].frequencyHz);
+        response.axis.push_back ((float) points[i].frequencyHz);
         response.levelsDb.push_back ((float) (levelDb (measuredMagnitude) - levelDb (referenceMagnitude)));
     }
 

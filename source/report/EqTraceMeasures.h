@@ -23,9 +23,6 @@ double clampAnalysisFrequency (double frequencyHz, double sampleRate) noexcept;
 /** The 160 analysis frequencies of the EQ trace at a sample rate. */
 std::vector<float> eqAnalysisFrequencies (double sampleRate);
 
-/** Element i is the mean of values[clamp (i + j, 0, n - 1)] for j in -(width / 2)..+(width / 2). */
-std::vector<float> movingAverage (const std::vector<float>& values, int width);
-
 /** A Hann window of a fixed length, made once and used for many single-frequency sums. */
 class HannToneMeter
 {
@@ -85,7 +82,8 @@ std::vector<std::pair<std::complex<double>, std::complex<double>>> singleFrequen
 /**
     The gain of measured over reference along a logarithmic sweep that starts `startSeconds`
     into the capture and lasts `durationSeconds`: the axis holds the sweep frequency at each
-    window's centre, the levels the gain in dB, from 4096-sample windows every 512 samples.
+    window's centre, the levels the gain in dB, from windows centred every 512 samples, each
+    as long as the stretch allows from 4096 to 16384 samples.
     Each measured window lies `latencySamples` after its reference window, where the target
     put the same stretch of the sweep.
 */

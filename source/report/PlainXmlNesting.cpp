@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -25,56 +26,62 @@ public:
     {
     }
 
-    int nesting (int limit)
+    PlainXmlShape shape (int limit, int rootElementLimit)
     {
+        PlainXmlShape failed;
+
         if (! skipProlog())
-            return -1;
+            return failed;
 
         auto root = readStartTag();
 
         if (root != Tag::open)
-            return root == Tag::empty ? 1 : -1;
+            return root == Tag::empty ? PlainXmlShape { 1, false } : failed;
 
-        int depth = 1, deepest = 1;
+        int depth = 1, deepest = 1, rootElements = 0;
 
         while (depth > 0)
         {
             if (position == end)
-                return -1;
+                return failed;
 
             if (*position != '<')
             {
                 if (! skipTextCharacter())
-                    return -1;
+                    return failed;
                 continue;
             }
 
             if (bool ended = true; skipsCommentOrInstruction (ended))
             {
                 if (! ended)
-                    return -1;
+                    return failed;
                 continue;
             }
 
             if (startsWith ("<![CDATA["))
             {
                 if (! skipPast (9, "]]>"))
-                    return -1;
+                    return failed;
                 continue;
             }
 
             if (startsWith ("</"))
             {
                 if (! skipPast (2, ">"))
-                    return -1;
+                    return failed;
                 --depth;
                 continue;
             }
 
+            // Counted before the element is read, so that a document of millions stops here.
+            if (depth == 1 && ++rootElements > rootElementLimit)
+                return { -1, true };
+
             const auto tag = readStartTag();
 
             if (tag == Tag::failed || depth + 1 > limit)
-                return -1;
+                return failed;
 
             deepest = std::max (deepest, depth + 1);
 
@@ -82,7 +89,7 @@ public:
                 ++depth;
         }
 
-        return deepest;
+        return { deepest, false };
     }
 
 private:
@@ -263,7 +270,12 @@ private:
 };
 } // namespace
 
+PlainXmlShape plainXmlShape (const char* text, size_t length, int nestingLimit, int rootElementLimit)
+{
+    return PlainXmlWalker (text, length).shape (nestingLimit, rootElementLimit);
+}
+
 int plainXmlNesting (const char* text, size_t length, int limit)
 {
-    return PlainXmlWalker (text, length).nesting (limit);
+    return plainXmlShape (text, length, limit, std::numeric_limits<int>::max()).nesting;
 }

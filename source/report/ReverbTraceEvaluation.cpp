@@ -35,6 +35,7 @@ constexpr int spectrumPoints = 240;
 constexpr juce::int64 minimumSpectrumSamples = 16;
 constexpr juce::int64 spectrumSummedSamples = 8192;
 constexpr std::array<double, 5> spectrumSmoothing { 0.1, 0.23, 0.34, 0.23, 0.1 };
+constexpr float levelFloorDb = -120.0f; // where rangeRmsDb stops
 
 constexpr float onsetWithinDb = 20.0f; // the wet response has begun once it comes this close to its peak
 constexpr float decayShortBelowMs = 700.0f, decayLongFromMs = 1800.0f;
@@ -412,6 +413,15 @@ void writeRelativeSpectrum (juce::DynamicObject& object, const juce::String& pre
         return;
 
     const auto d = endSample < c + minimumSpectrumSamples ? minimumSpectrumSamples : std::min (n, endSample) - c;
+
+    // A stretch at the level floor has no spectrum: relative to its own top, silence would read 0 dB everywhere.
+    if (rangeRmsDb (measured, c, c + d) <= levelFloorDb)
+    {
+        object.setProperty (prefix + "_frequency_hz", juce::var());
+        object.setProperty (prefix + "_relative_db", juce::var());
+        return;
+    }
+
     const auto m = std::max<juce::int64> (1, d / spectrumSummedSamples);
     const auto windowSpan = (double) std::max<juce::int64> (d - 1, 1);
 

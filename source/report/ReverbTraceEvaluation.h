@@ -58,7 +58,8 @@ LevelEnvelope schroederDecayCurve (const std::vector<float>& measured, double sa
     prefix + "_relative_db": the Hann-windowed spectrum of measured[start, end) (at least
     16 samples, every m-th for longer stretches so that about 8192 are summed) relative to
     its largest point and smoothed over five points. Writes nothing when fewer than 16
-    samples exist from the start.
+    samples exist from the start; writes both keys as null (not measured) when the stretch's
+    RMS level lies at the -120 dB floor.
 */
 void writeRelativeSpectrum (juce::DynamicObject& object, const juce::String& prefix, const std::vector<float>& measured, double sampleRate, juce::int64 startSample, juce::int64 endSample);
 

@@ -119,22 +119,48 @@ juce::Array<juce::var> makeCapturedParameters (const std::vector<CapturedParamet
         object->setProperty ("name", parameter.name);
         object->setProperty ("normalized_value", parameter.normalisedValue);
         object->setProperty ("display_value", parameter.displayValue);
+        object->setProperty ("unit", parameter.unit);
         captured.add (juce::var (object));
     }
 
     return captured;
 }
 
-void evaluateMeasuredTests (TraceReport& report, const TraceReportSnapshot& snapshot, const TraceCapture& capture, double rate)
+void evaluateMeasuredTests (TraceReport& report, const TraceReportSnapshot& snapshot, const TraceEvaluationInputs& inputs, double rate)
 {
+    const auto& capture = inputs.capture;
+
     switch (traceEvaluationFor (report.focus))
     {
         case traceEvaluationReverb: return buildReverbTraceSections (report, snapshot, capture, rate);
         case traceEvaluationLimiter: return buildLimiterTraceSections (report, snapshot, capture, rate);
         case traceEvaluationSaturation: return buildSaturationTraceSections (report, snapshot, capture, rate);
-        case traceEvaluationEq: return buildEqTraceSections (report, snapshot, capture, rate);
+        case traceEvaluationEq: return buildEqTraceSections (report, snapshot, capture, rate, inputs.magnitudeSmoothing);
         case traceEvaluationComp: return buildCompTraceSections (report, snapshot, capture, rate);
     }
+}
+
+/** A notice for each kind of output the figures could not read; they describe no target. */
+void addUnusableOutputFindings (TraceReport& report, const UnusableOutput& unusable)
+{
+    const juce::String unread = "; the figures read them as silence, so they do not describe the target.";
+
+    // Unity cannot be read off a capture whose output was in part replaced by silence.
+    if (unusable.nonFinite + unusable.overLimit > 0)
+        report.summaryCards.removeIf ([] (const juce::var& card)
+            { return card["tag"].toString() == "static_no_compression"; });
+
+    if (unusable.nonFinite > 0)
+        report.summaryCards.add (makeFinding ({ "output_non_finite",
+            "Output not finite",
+            "The target put out " + juce::String (unusable.nonFinite) + " samples that were not finite numbers (NaN or infinity)" + unread,
+            "notice" }));
+
+    if (unusable.overLimit > 0)
+        report.summaryCards.add (makeFinding ({ "output_over_limit",
+            "Output beyond +" + juce::String (maxSaneOutputDbfs) + " dBFS",
+            "The target put out " + juce::String (unusable.overLimit) + " samples beyond +" + juce::String (maxSaneOutputDbfs) + " dBFS, a thousand times full scale" + unread,
+            "notice" }));
 }
 } // namespace
 
@@ -158,23 +184,21 @@ TraceReport& buildTimeBasedReportSections (TraceEvaluationInputs inputs, TraceRe
     // The capture's latency, or the one the target reports; never the live reading, which by
     // now describes whatever the program played last. Every evaluation reads the capture with
     // the measured copies moved back by it, so a latent target reads as the same target without.
-    const auto nonFiniteSamples = silenceNonFiniteSamples (capture);
+    const auto unusable = silenceUnusableSamples (capture);
     const auto latency = traceLatencyOf (report.focus, capture, rate, snapshot.traceProgress);
     alignCaptureToLatency (capture, latency.samples);
-    evaluateMeasuredTests (report, snapshot, capture, rate);
+    evaluateMeasuredTests (report, snapshot, inputs, rate);
 
     report.rawAnalysis->setProperty ("latency_ms", latency.ms);
     report.rawAnalysis->setProperty ("sample_rate_hz", snapshot.sampleRateHz);
     report.rawAnalysis->setProperty ("has_reference", snapshot.hasReference);
     report.rawAnalysis->setProperty ("parameter_probe_summary", snapshot.parameterProbeSummary);
-    report.rawAnalysis->setProperty ("non_finite_output", nonFiniteSamples > 0);
-    report.rawAnalysis->setProperty ("non_finite_output_samples", nonFiniteSamples);
-
-    if (nonFiniteSamples > 0)
-        report.summaryCards.add (makeFinding ({ "output_non_finite",
-            "Output not finite",
-            "The target put out " + juce::String (nonFiniteSamples) + " samples that were not finite numbers (NaN or infinity); the figures read them as silence, so they do not describe the target.",
-            "notice" }));
+    report.rawAnalysis->setProperty ("non_finite_output", unusable.nonFinite > 0);
+    report.rawAnalysis->setProperty ("non_finite_output_samples", unusable.nonFinite);
+    report.rawAnalysis->setProperty ("output_over_limit", unusable.overLimit > 0);
+    report.rawAnalysis->setProperty ("output_over_limit_samples", unusable.overLimit);
+    report.rawAnalysis->setProperty ("output_limit_dbfs", maxSaneOutputDbfs);
+    addUnusableOutputFindings (report, unusable);
 
     report.classification = tagsOfSummaryCards (report.summaryCards);
     return report;

@@ -44,21 +44,24 @@ TraceCapture copyTraceCapture (const CaptureHistories& histories, juce::int64 ma
     return capture;
 }
 
-juce::int64 silenceNonFiniteSamples (TraceCapture& capture) noexcept
+UnusableOutput silenceUnusableSamples (TraceCapture& capture) noexcept
 {
-    juce::int64 count = 0;
+    UnusableOutput found;
 
     for (auto* copy : { &capture.measured, &capture.measuredLeft, &capture.measuredRight })
     {
         for (auto& sample : *copy)
         {
             if (! std::isfinite (sample))
-            {
-                sample = 0.0f;
-                ++count;
-            }
+                ++found.nonFinite;
+            else if (std::abs (sample) > maxSaneOutputLevel)
+                ++found.overLimit;
+            else
+                continue;
+
+            sample = 0.0f;
         }
     }
 
-    return count;
+    return found;
 }

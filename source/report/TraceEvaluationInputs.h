@@ -13,6 +13,7 @@ struct CapturedParameter
     juce::String name; // at most 96 characters
     float normalisedValue = 0.0f; // as the parameter reports it, not limited to 0..1
     juce::String displayValue; // its text at the value limited to 0..1: at most 64 characters, numbers tidied
+    juce::String unit; // its unit label, trimmed; empty without one
 };
 
 /** The four capture histories, each copied oldest sample first, with the ring's own figures. */
@@ -33,12 +34,23 @@ struct TraceCapture
 */
 TraceCapture copyTraceCapture (const CaptureHistories& histories, juce::int64 maxSamples = std::numeric_limits<juce::int64>::max());
 
+/** Above this (+60 dBFS, a thousand times full scale) no output is a level a working target puts out. */
+constexpr float maxSaneOutputLevel = 1000.0f;
+constexpr int maxSaneOutputDbfs = 60;
+
+/** The samples of the measured copies that silenceUnusableSamples set to 0. */
+struct UnusableOutput
+{
+    juce::int64 nonFinite = 0; // NaN or infinity
+    juce::int64 overLimit = 0; // finite, but beyond maxSaneOutputLevel either way
+};
+
 /**
-    Sets every sample of the measured copies that is not a finite number (NaN, infinity) to 0
-    and returns how many there were, so that no level reads as a number that is not one;
-    the report then says the target put them out.
+    Sets every sample of the measured copies that is not a finite number (NaN, infinity) or
+    lies beyond maxSaneOutputLevel to 0 and counts them, so that no level reads as a number
+    that is not one, or as the target's work; the report then says the target put them out.
 */
-juce::int64 silenceNonFiniteSamples (TraceCapture& capture) noexcept;
+UnusableOutput silenceUnusableSamples (TraceCapture& capture) noexcept;
 
 /**
     What the evaluation of a trace reads of the processor, taken while the processor is
@@ -50,4 +62,5 @@ struct TraceEvaluationInputs
     double sampleRate = 44100.0; // the processor's rate; the evaluation uses at least 1 Hz
     juce::String pluginName; // plug-in A's stored name (may be empty)
     std::vector<CapturedParameter> capturedParameters; // at most 64; empty without a plug-in A instance
+    int magnitudeSmoothing = 0; // the magnitude_smoothing choice: 0 Off, 1 "1/24 Oct", 2 "1/12 Oct", 3 "1/6 Oct"
 };

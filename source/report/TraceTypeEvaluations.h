@@ -28,8 +28,11 @@ TraceEvaluation traceEvaluationFor (int focus) noexcept;
 /** Comp and Multiband Comp: replaces summaryCards with the dynamics findings. */
 void buildCompTraceSections (TraceReport& report, const TraceReportSnapshot& snapshot, const TraceCapture& capture, double sampleRate);
 
-/** EQ and Dynamic EQ: replaces summaryCards and adds "dynamic_band_summary" to rawAnalysis. */
-void buildEqTraceSections (TraceReport& report, const TraceReportSnapshot& snapshot, const TraceCapture& capture, double sampleRate);
+/**
+    EQ and Dynamic EQ: replaces summaryCards and adds "dynamic_band_summary" to rawAnalysis;
+    the impulse magnitude is smoothed by the magnitude_smoothing choice given.
+*/
+void buildEqTraceSections (TraceReport& report, const TraceReportSnapshot& snapshot, const TraceCapture& capture, double sampleRate, int magnitudeSmoothing);
 
 /** Reverb: replaces summaryCards with the reverb findings. */
 void buildReverbTraceSections (TraceReport& report, const TraceReportSnapshot& snapshot, const TraceCapture& capture, double sampleRate);

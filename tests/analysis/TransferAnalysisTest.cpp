@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <complex>
 #include <memory>
 
@@ -90,6 +91,35 @@ struct FilteredNoise
             measured.setSample (0, i, delayed);
         }
     }
+};
+
+/** A 3 s log sweep from 20 Hz at -18 dBFS, and the same sweep at half its level `delay` samples later. */
+struct SweepThroughHalfGain
+{
+    static constexpr double seconds = 3.0;
+
+    int delay = 0;
+    std::vector<double> line = std::vector<double> (4096, 0.0);
+    double phase = 0.0, position = 0.0;
+    int n = 0;
+
+    void next (juce::AudioBuffer<float>& reference, juce::AudioBuffer<float>& measured)
+    {
+        const auto level = std::pow (10.0, -18.0 / 20.0);
+
+        for (int i = 0; i < reference.getNumSamples(); ++i, ++n)
+        {
+            const auto x = level * std::sin (phase);
+            phase = std::fmod (phase + twoPi * 20.0 * std::pow (1000.0, position) / rate, twoPi);
+            position += 1.0 / (seconds * rate);
+            line[(size_t) (n % 4096)] = x;
+            reference.setSample (0, i, (float) x);
+            measured.setSample (0, i, (float) (0.5 * line[(size_t) ((n - delay + 4096) % 4096)]));
+        }
+    }
+
+    /** Where the sweep has come to. */
+    double frequencyHz() const { return 20.0 * std::pow (1000.0, position); }
 };
 
 /** A live analysis and a transfer analysis wired as the processor wires them. */
@@ -277,30 +307,18 @@ TEST (TransferAnalysis, LogSweepBehindAGainAndDelayReadsTheDelayThroughoutTheSwe
     // what the frames' edges leave, which pulled the latency to 0 once the sweep's start had
     // faded from the averages.
     constexpr int delay = 48;
-    constexpr double sweepSeconds = 3.0;
-    const auto level = std::pow (10.0, -18.0 / 20.0);
 
     TransferLoop loop (true);
     loop.context.analysisAveraging = 0.86f;
-    std::vector<double> line (4096, 0.0);
-    double phase = 0.0, position = 0.0;
+    SweepThroughHalfGain sweep { delay };
     juce::AudioBuffer<float> reference (1, hopSizes::hop), measured (1, hopSizes::hop);
 
     const auto settleBlocks = (int) (0.32 * rate / hopSizes::hop); // below about 40 Hz a frame holds less than two cycles
     const auto lastBlock = (int) (2.8 * rate / hopSizes::hop);
 
-    for (int block = 0, n = 0; block <= lastBlock; ++block)
+    for (int block = 0; block <= lastBlock; ++block)
     {
-        for (int i = 0; i < hopSizes::hop; ++i, ++n)
-        {
-            const auto x = level * std::sin (phase);
-            phase = std::fmod (phase + twoPi * 20.0 * std::pow (1000.0, position) / rate, twoPi);
-            position += 1.0 / (sweepSeconds * rate);
-            line[(size_t) (n % 4096)] = x;
-            reference.setSample (0, i, (float) x);
-            measured.setSample (0, i, (float) (0.5 * line[(size_t) ((n - delay + 4096) % 4096)]));
-        }
-
+        sweep.next (reference, measured);
         const auto latency = loop.block (reference, measured);
 
         if (block < settleBlocks)
@@ -309,7 +327,7 @@ TEST (TransferAnalysis, LogSweepBehindAGainAndDelayReadsTheDelayThroughoutTheSwe
         ASSERT_EQ (latency, delay) << "block " << block;
 
         // Over the band the sweep has passed, the magnitude is the gain's.
-        const auto sweepHz = 20.0 * std::pow (1000.0, position);
+        const auto sweepHz = sweep.frequencyHz();
 
         for (int i = 0; i < curveSizes::frequencyGrid; ++i)
         {
@@ -323,6 +341,140 @@ TEST (TransferAnalysis, LogSweepBehindAGainAndDelayReadsTheDelayThroughoutTheSwe
     }
 
     EXPECT_NEAR (loop.transfer.getReadings().latencyMs, delay * 1000.0 / rate, 1.0e-3);
+}
+
+TEST (TransferAnalysis, FirstLogSweepReadsWhatItHasPassedAndNothingAhead)
+{
+    // The same sweep with the averages a log sweep gets (each bin learns from the frames that
+    // hold the sweep's passage). Ahead of the sweep a bin holds only window leakage: its weights
+    // fell below a float's resolution and the transfer read up to +26 dB there, and every
+    // point of the grid showed some value from the first hop on.
+    for (const auto delay : { 0, 48, 480 })
+    {
+        SCOPED_TRACE (delay);
+        TransferLoop loop (true);
+        loop.context.analysisAveraging = 0.86f;
+        loop.context.generatorType = ToneProbe::logSweep;
+        SweepThroughHalfGain sweep { delay };
+        juce::AudioBuffer<float> reference (1, hopSizes::hop), measured (1, hopSizes::hop);
+        constexpr double binHz = rate / hopSizes::frame;
+
+        // The whole sweep, and its last passage through the frames.
+        for (int block = 0; block * hopSizes::hop < (SweepThroughHalfGain::seconds + 0.1) * rate; ++block)
+        {
+            sweep.next (reference, measured);
+            loop.block (reference, measured);
+
+            // Without a delay every frame's measured bins are half its reference bins, and so is
+            // the averaged transfer wherever the sweep has left more than the transform's
+            // rounding, reached or not: the weights of bins ahead of it fell below a float's
+            // resolution in the divisor alone.
+            if (delay == 0)
+            {
+                const auto& spectra = loop.live->getSpectra();
+                const auto& divisor = spectra.referencePowerDenominator;
+                const auto aboveRounding = *std::max_element (divisor.begin(), divisor.end()) * 1.0e-9f;
+
+                for (int k = 1; k < hopSizes::bins; ++k)
+                {
+                    if (divisor[(size_t) k] > aboveRounding)
+                    {
+                        ASSERT_NEAR (std::abs (spectra.crossSpectrum[(size_t) k] / spectra.referencePowerDenominator[(size_t) k]), 0.5f, 1.0e-4f) << "bin " << k << ", block " << block;
+                    }
+                }
+            }
+
+            const auto reachedHz = block * hopSizes::hop < SweepThroughHalfGain::seconds * rate ? sweep.frequencyHz() + 1.5 * binHz : 1.0e9;
+
+            for (int i = 0; i < curveSizes::frequencyGrid; ++i)
+            {
+                const auto hz = loop.snapshot.frequencyHz[i];
+                const auto magnitude = loop.snapshot.magnitudeDb[i];
+
+                if (hz > reachedHz)
+                {
+                    ASSERT_TRUE (std::isnan (magnitude) && std::isnan (loop.snapshot.phaseDeg[i]) && std::isnan (loop.snapshot.groupDelayMs[i]))
+                        << hz << " Hz, " << magnitude << " dB, the sweep at " << sweep.frequencyHz() << " Hz";
+                }
+                else if (std::isfinite (magnitude))
+                {
+                    ASSERT_LT (magnitude, -6.02f + 0.5f) << hz << " Hz, the sweep at " << sweep.frequencyHz() << " Hz";
+                }
+            }
+        }
+
+        // Played once, the sweep has reached every point, and each reads the gain.
+        for (int i = 0; i < curveSizes::frequencyGrid; ++i)
+        {
+            EXPECT_NEAR (loop.snapshot.magnitudeDb[i], -6.02f, 0.5f) << loop.snapshot.frequencyHz[i] << " Hz";
+        }
+
+        EXPECT_EQ (loop.transfer.getReadings().detectedLatencySamples, delay);
+    }
+}
+
+TEST (TransferAnalysis, PointsTheProbeHasNotReachedAreUnmeasuredOnEveryCurve)
+{
+    // +6.02 dB and 12 samples late, reached up to bin 42 (984 Hz); smoothed over 1/6 octave,
+    // phases unwrapped and normalised. The measured points read as if the rest did not exist.
+    auto spectra = spectraOf ([] (int k)
+        { return delayResponse (k, 12.0) * 2.0; });
+    spectra->probeReach.assign ((size_t) hopSizes::bins, 0.0f);
+    std::fill (spectra->probeReach.begin(), spectra->probeReach.begin() + 43, 1.0f);
+
+    TransferAnalysis transfer;
+    TransferAnalysisInputs inputs;
+    inputs.sampleRate = rate;
+    inputs.spectra = spectra.get();
+    inputs.phaseUnwrap = inputs.phaseNormalize = true;
+    inputs.magnitudeSmoothing = 3;
+    TraceReportSnapshot snapshot;
+    transfer.analyse (inputs, snapshot, true);
+
+    const auto binHz = rate / hopSizes::frame;
+    int lastMeasured = -1;
+
+    for (int i = 0; i < curveSizes::frequencyGrid; ++i)
+    {
+        const auto hz = snapshot.frequencyHz[i];
+
+        if (std::isfinite (snapshot.magnitudeDb[i]))
+            lastMeasured = i;
+
+        if (hz <= 42.0 * binHz)
+        {
+            EXPECT_NEAR (snapshot.magnitudeDb[i], 6.02f, 0.01f) << hz << " Hz";
+            EXPECT_TRUE (std::isfinite (snapshot.phaseDeg[i])) << hz << " Hz";
+        }
+        else if (hz >= 43.0 * binHz)
+        {
+            EXPECT_TRUE (std::isnan (snapshot.magnitudeDb[i]) && std::isnan (snapshot.phaseDeg[i]) && std::isnan (snapshot.groupDelayMs[i])) << hz << " Hz";
+        }
+    }
+
+    // Normalised at the measured point nearest 1 kHz (957 Hz, the last one: 998 Hz lies between
+    // bins 42 and 43, and 43 is not reached); the group delay where both neighbours are measured.
+    ASSERT_EQ (lastMeasured, 89);
+    EXPECT_EQ (snapshot.phaseDeg[lastMeasured], 0.0f);
+    EXPECT_NEAR (snapshot.groupDelayMs[lastMeasured - 2], 12.0 * 1000.0 / rate, 0.01);
+    EXPECT_TRUE (std::isnan (snapshot.groupDelayMs[lastMeasured]));
+    EXPECT_NEAR (meanMagnitudeInRange (snapshot, 500.0f, 20000.0f), 6.02f, 0.01f);
+    EXPECT_NEAR (transfer.getReadings().curvePeakDb, 0.2f * 6.02f, 0.01f);
+    EXPECT_NEAR (transfer.getReadings().curveMinimumDb, 0.2f * 6.02f, 0.01f);
+
+    // Nothing reached: nothing shows, and the readings keep their values.
+    std::fill (spectra->probeReach.begin(), spectra->probeReach.end(), 0.0f);
+    const auto before = transfer.getReadings();
+    TraceReportSnapshot unreached;
+    transfer.analyse (inputs, unreached, true);
+
+    EXPECT_TRUE (std::all_of (std::begin (unreached.magnitudeDb), std::end (unreached.magnitudeDb), [] (float m)
+        { return std::isnan (m); }));
+    EXPECT_EQ (transfer.getReadings().curvePeakDb, before.curvePeakDb);
+    EXPECT_EQ (transfer.getReadings().curvePeakFrequencyHz, before.curvePeakFrequencyHz);
+    EXPECT_EQ (transfer.getReadings().curveMinimumDb, before.curveMinimumDb);
+    EXPECT_EQ (meanMagnitudeInRange (unreached, 20.0f, 20000.0f), 0.0f);
+    EXPECT_FALSE (unreached.measuredFitActive);
 }
 
 TEST (TransferAnalysis, MagnitudeSmoothingChoices)
@@ -439,10 +591,12 @@ TEST (TransferAnalysis, WithoutAReferenceOnlyTheSpectraAndTheirReadingsMove)
     EXPECT_FLOAT_EQ (snapshot.impulseTimeMs[511], (float) (255 * 1000.0 / rate));
     EXPECT_NEAR (snapshot.magnitudeDb[80], 12.04f, 0.01f) << "the transfer itself is still drawn";
 
-    // The measured spectrum (a flat +12 dB) is the response; the minimum starts at -120 and stays there.
+    // The measured spectrum (a flat +12 dB) gives the peaks and the floor; the response's
+    // readings keep their values, since there is no response to read them from.
     const auto& readings = transfer.getReadings();
-    EXPECT_NEAR (readings.curvePeakDb, 0.2f * 12.04f, 0.01f);
-    EXPECT_NEAR (readings.curveMinimumDb, 0.2f * -120.0f, 1.0e-3f);
+    EXPECT_EQ (readings.curvePeakDb, 0.0f);
+    EXPECT_EQ (readings.curveMinimumDb, 0.0f);
+    EXPECT_EQ (readings.curvePeakFrequencyHz, 1000.0f);
     EXPECT_NEAR (readings.measuredFloorDb, -120.0f + 0.16f * (12.04f + 120.0f), 0.01f);
 }
 

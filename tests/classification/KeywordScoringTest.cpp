@@ -91,6 +91,15 @@ TEST (KeywordText, NormalisingKeepsLettersAndDigitsAsPaddedLowerCaseWords)
 
     for (const auto& [text, expected] : cases)
         EXPECT_EQ (normaliseKeywordText (text), juce::String (expected)) << "\"" << text << "\"";
+
+    // A name of a million characters and more (from a damaged file or a hostile plug-in) takes time in
+    // proportion: built character by character with a scan for the end, this took seconds.
+    const auto huge = juce::String::repeatedString ("Ab-", 1 << 19);
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto normalised = normaliseKeywordText (huge);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+    EXPECT_EQ (normalised.length(), 3 * (1 << 19) + 1);
+    EXPECT_TRUE (normalised.startsWith (" ab ab ") && normalised.endsWith (" ab "));
 }
 
 TEST (KeywordText, KeywordsMatchWholeWordsOrRunsOfWordsOnly)

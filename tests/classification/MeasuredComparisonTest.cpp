@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 /** A quiet, centred measurement of a target classified as an equalizer, its category silent. */
@@ -21,6 +23,23 @@ MeasuredComparisonInputs baseInputs()
 }
 
 void setProfileScore (MeasuredComparisonInputs& in, int profile, float score) { in.scores.addToProfile (profile, score); }
+
+/** A generic target the names lean toward as an equalizer, its response measured flat so far. */
+MeasuredComparisonInputs equalizerByName()
+{
+    auto in = baseInputs();
+    in.profile = measurementProfileGeneric;
+    in.subtype = measurementSubtypeNone;
+    setProfileScore (in, measurementProfileEq, 0.5f);
+    in.hasReference = true;
+    return in;
+}
+
+void mapThreeBandGains (MeasuredComparisonInputs& in)
+{
+    for (const auto* name : { " band 1 gain ", " band 2 gain ", " band 3 gain " })
+        in.mappedControls.push_back ({ name, 2.0f });
+}
 } // namespace
 
 TEST (MeasuredComparison, NothingToGoOnChangesNothing)
@@ -150,20 +169,44 @@ TEST (MeasuredComparison, APlayedToneHeardElsewhereReadsAsPitchButASilentOutputD
 
 TEST (MeasuredComparison, MappedBandGainsLetAnEqualizerThrough)
 {
-    auto in = baseInputs();
-    in.profile = measurementProfileGeneric;
-    in.subtype = measurementSubtypeNone;
-    setProfileScore (in, measurementProfileEq, 0.5f);
-    in.hasReference = true;
+    auto in = equalizerByName();
     in.magnitudeDb[80] = 12.0f;
 
     EXPECT_FALSE (runMeasuredComparison (in).changed);
 
-    for (const auto* name : { " band 1 gain ", " band 2 gain ", " band 3 gain " })
-        in.mappedControls.push_back ({ name, 2.0f });
+    mapThreeBandGains (in);
 
     const auto outcome = runMeasuredComparison (in);
     EXPECT_TRUE (outcome.changed);
     EXPECT_EQ (outcome.profile, measurementProfileEq);
     EXPECT_FALSE (outcome.resetCapture);
+}
+
+TEST (MeasuredComparison, TheResponseSpansOnlyItsMeasuredPoints)
+{
+    // Points a log sweep has not reached yet are NaN: the span is that of the others, 12 dB
+    // here whether the rest of the grid reads 0 dB or nothing at all.
+    auto in = equalizerByName();
+    mapThreeBandGains (in);
+
+    auto unmeasured = in;
+    unmeasured.magnitudeDb.fill (std::numeric_limits<float>::quiet_NaN());
+    unmeasured.groupDelayMs.fill (std::numeric_limits<float>::quiet_NaN());
+    unmeasured.magnitudeDb[10] = 0.0f;
+
+    for (auto* inputs : { &in, &unmeasured })
+        inputs->magnitudeDb[80] = 12.0f;
+
+    const auto measured = runMeasuredComparison (in);
+    const auto partlyMeasured = runMeasuredComparison (unmeasured);
+    EXPECT_TRUE (partlyMeasured.changed);
+    EXPECT_EQ (partlyMeasured.profile, measured.profile);
+    EXPECT_EQ (partlyMeasured.subtype, measured.subtype);
+
+    // One measured point spans nothing: as if the whole response were flat.
+    auto flat = in;
+    flat.magnitudeDb[80] = 0.0f;
+    auto single = unmeasured;
+    single.magnitudeDb[10] = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ (runMeasuredComparison (single).changed, runMeasuredComparison (flat).changed);
 }

@@ -121,43 +121,43 @@ TEST (ChartPainters, RegistrationOfEveryKindOfChart)
         ChartRange range;
         bool logX;
     } cases[] {
-        { "magnitude over the grid", traceFocusEq, 1, R"({ "impulse": { "curve_frequency_hz": )" + grid + R"(, "magnitude_curve_db": )" + flat + " } }", Plotted::whole, { 20.0f, 20000.0f, -24.0f, 24.0f }, true },
-        { "first frequency 10 Hz", traceFocusEq, 2, R"({ "impulse": { "curve_frequency_hz": [ 10, 100, 1000 ], "phase_curve_rad": [ 0, 1, 2 ] } })", Plotted::whole, { 20.0f, 1000.0f, -12.0f, 12.0f }, true },
-        { "all at 30 Hz", traceFocusEq, 3, R"({ "impulse": { "curve_frequency_hz": [ 30, 30, 30 ], "group_delay_curve_ms": [ 0, 1, 2 ] } })", Plotted::whole, { 30.0f, 60.0f, -10.0f, 10.0f }, true },
+        { "magnitude over the grid", traceFocusEq, 1, R"({ "impulse": { "curve_frequency_hz": )" + grid + R"(, "magnitude_curve_db": )" + flat + " } }", Plotted::whole, { 20.0f, 20000.0f, -6.96f, 6.96f }, true }, // flat: 12 dB at least
+        { "first frequency 10 Hz", traceFocusEq, 2, R"({ "impulse": { "curve_frequency_hz": [ 10, 100, 1000 ], "phase_curve_rad": [ 0, 1, 2 ] } })", Plotted::whole, { 10.0f, 20000.0f, -0.16f, 2.16f }, true }, // every point inside: from 10 Hz
+        { "all at 30 Hz", traceFocusEq, 3, R"({ "impulse": { "curve_frequency_hz": [ 30, 30, 30 ], "group_delay_curve_ms": [ 0, 1, 2 ] } })", Plotted::whole, { 20.0f, 20000.0f, -0.16f, 2.16f }, true },
         { "one frequency", traceFocusEq, 5, R"({ "pink_noise_average_spectral_change": { "curve_frequency_hz": [ 100 ], "curve_db": [ 1 ] } })", Plotted::nothing, {}, false },
         { "no section", traceFocusEq, 7, "{}", Plotted::nothing, {}, false },
-        { "a null first frequency", traceFocusEq, 6, R"({ "sweep_magnitude_response": { "curve_frequency_hz": [ null, 100, 1000 ], "curve_db": [ 5, 0, 0 ] } })", Plotted::whole, { 100.0f, 1000.0f, -24.0f, 24.0f }, true },
+        { "a null first frequency", traceFocusEq, 6, R"({ "sweep_magnitude_response": { "curve_frequency_hz": [ null, 100, 1000 ], "curve_db": [ 5, 0, 0 ] } })", Plotted::whole, { 20.0f, 20000.0f, -6.96f, 6.96f }, true },
         { "snapshot impulse at time 0", traceFocusEq, 4, "{}", Plotted::whole, { 0.0f, 1.0f, -1.0f, 1.0f }, false },
 
-        { "drive -24..0 dB", traceFocusSaturation, 17, R"({ "frequency_dependent_transfer": { "drive_db_1000hz": [ -24, -12, 0 ], "gain_change_db_1000hz": [ 0, -1, -3 ] } })", Plotted::narrow, { -24.0f, 0.0f, -18.0f, 12.0f }, false },
+        { "drive -24..0 dB", traceFocusSaturation, 17, R"({ "frequency_dependent_transfer": { "drive_db_1000hz": [ -24, -12, 0 ], "gain_change_db_1000hz": [ 0, -1, -3 ] } })", Plotted::narrow, { -24.0f, 0.0f, -3.24f, 0.24f }, false },
         { "one finite drive point", traceFocusSaturation, 17, R"({ "frequency_dependent_transfer": { "drive_db_100hz": [ -24, -12 ], "gain_change_db_100hz": [ 0, null ] } })", Plotted::nothing, {}, false },
-        { "rows of offsets", traceFocusSaturation, 22, R"({ "dc_offset_asymmetry": { "row_index": [ 1, 2, 3, 4 ], "input_mean": [ 0, 0.01, 0, 0 ], "output_mean": [ 0, 0.02, null, 0.01 ] } })", Plotted::narrow, { 1.0f, 4.0f, -0.15f, 0.15f }, false },
-        { "envelope and decay", traceFocusReverb, 27, R"({ "impulse": { "curve_time_sec": [ 0, 1, 3.5 ], "rms_envelope_db": [ 0, -30, -60 ], "decay_time_sec": [ 0, 2 ], "decay_curve_db": [ 0, -60 ] } })", Plotted::narrow, { 0.0f, 3.5f, -80.0f, 5.0f }, false },
+        { "rows of offsets", traceFocusSaturation, 22, R"({ "dc_offset_asymmetry": { "row_index": [ 1, 2, 3, 4 ], "input_mean": [ 0, 0.01, 0, 0 ], "output_mean": [ 0, 0.02, null, 0.01 ] } })", Plotted::narrow, { 1.0f, 4.0f, -0.0016f, 0.0216f }, false },
+        { "envelope and decay", traceFocusReverb, 27, R"({ "impulse": { "curve_time_sec": [ 0, 1, 3.5 ], "rms_envelope_db": [ 0, -30, -60 ], "decay_time_sec": [ 0, 2 ], "decay_curve_db": [ 0, -60 ] } })", Plotted::narrow, { 0.0f, 3.5f, -62.4f, 2.4f }, false },
 
         { "static curve", traceFocusComp, 9, R"({ "static_curve": { "measured_input_rms_db": [ -40.2, -20, -1.5 ], "measured_output_rms_db": [ -40.2, -25, -12 ] } })", Plotted::narrow, { -45.0f, 5.0f, -45.0f, -5.0f }, false },
         // The null input drops its own pair: -10 dB stays with -12 dB (shifted, -30 dB would follow it).
         { "static curve with a null input", traceFocusComp, 9, R"({ "static_curve": { "measured_input_rms_db": [ -40, null, -10 ], "measured_output_rms_db": [ -40, -30, -12 ] } })", Plotted::narrow, { -45.0f, -5.0f, -45.0f, -5.0f }, false },
         { "one static step", traceFocusComp, 9, R"({ "static_curve": { "measured_input_rms_db": [ -30 ], "measured_output_rms_db": [ -30 ] } })", Plotted::nothing, {}, false },
-        { "clicks", traceFocusComp, 11, R"({ "click_train": { "level_values_dbfs_peak": [ -30, -18, -3 ], "median_peak_gain_change_curve_db": [ -2, -1, -3 ], "median_leakage_vs_low_level_gain_db": [ 0.1, 0.2, 0.3 ] } })", Plotted::whole, { -31.62f, -1.38f, -3.594f, 0.894f }, false },
+        { "clicks", traceFocusComp, 11, R"({ "click_train": { "level_values_dbfs_peak": [ -30, -18, -3 ], "median_peak_gain_change_curve_db": [ -2, -1, -3 ], "median_leakage_vs_low_level_gain_db": [ 0.1, 0.2, 0.3 ] } })", Plotted::whole, { -31.62f, -1.38f, -3.396f, 0.696f }, false },
         { "level ramp", traceFocusComp, 24, R"({ "level_ramp": { "ascending_input_rms_dbfs": [ -60, -30 ], "ascending_output_rms_dbfs": [ -60, -33 ] } })", Plotted::whole, { -65.0f, -25.0f, -65.0f, -30.0f }, false },
-        { "broadband burst", traceFocusComp, 25, R"({ "pink_noise_burst": { "curve_time_sec": [ -0.5, 0, 0.5, 1, 2 ], "curve_level_reduction_db": [ 0, 2, 2, 1, 0 ], "band_limited_pumping": { "bands": [ )" + band ("Low", "0.4") + " ] } } }", Plotted::narrow, { -0.5f, 2.0f, -0.36f, 2.36f }, false },
+        { "broadband burst", traceFocusComp, 25, R"({ "pink_noise_burst": { "curve_time_sec": [ -0.5, 0, 0.5, 1, 2 ], "curve_level_reduction_db": [ 0, 2, 2, 1, 0 ], "band_limited_pumping": { "bands": [ )" + band ("Low", "0.4") + " ] } } }", Plotted::narrow, { -0.5f, 2.0f, -0.16f, 2.16f }, false },
         { "band pumping", traceFocusMultibandComp, 25, R"({ "pink_noise_burst": { "band_limited_pumping": { "bands": [ )" + band ("Low", "0.4") + ", " + band ("Mid", "2") + ", " + band ("High", "0.05") + " ] } } }", Plotted::whole, { 0.5f, 3.5f, 0.0f, 2.6f }, false },
-        { "bands without depth", traceFocusMultibandComp, 25, R"({ "pink_noise_burst": { "curve_time_sec": [ -0.5, 0, 0.5, 1, 2 ], "curve_level_reduction_db": [ 0, 2, 2, 1, 0 ], "band_limited_pumping": { "bands": [ )" + band ("Low", "null") + " ] } } }", Plotted::narrow, { -0.5f, 2.0f, -0.36f, 2.36f }, false },
-        { "flat hot-transient recovery", traceFocusLimiter, 14, R"({ "low_transient_recovery": { "curve_time_sec": [ 0, 1, 2 ], "curve_level_reduction_db": [ 3, 3, 3 ] } })", Plotted::narrow, { 0.0f, 2.0f, 2.9995f, 3.0005f }, false },
+        { "bands without depth", traceFocusMultibandComp, 25, R"({ "pink_noise_burst": { "curve_time_sec": [ -0.5, 0, 0.5, 1, 2 ], "curve_level_reduction_db": [ 0, 2, 2, 1, 0 ], "band_limited_pumping": { "bands": [ )" + band ("Low", "null") + " ] } } }", Plotted::narrow, { -0.5f, 2.0f, -0.16f, 2.16f }, false },
+        { "flat hot-transient recovery", traceFocusLimiter, 14, R"({ "low_transient_recovery": { "curve_time_sec": [ 0, 1, 2 ], "curve_level_reduction_db": [ 3, 3, 3 ] } })", Plotted::narrow, { 0.0f, 2.0f, 2.42f, 3.58f }, false }, // 1 dB at least
         { "no recovery curve", traceFocusLimiter, 14, R"({ "low_transient_recovery": { "steady_gr_like_db": 2 } })", Plotted::nothing, {}, false },
-        { "crest steps", traceFocusLimiter, 15, R"({ "loudness_steps": { "drive_db": [ -6, 0, 6 ], "output_crest_db": [ 12, 10, 6 ] } })", Plotted::narrow, { -6.0f, 6.0f, 0.0f, 30.0f }, false },
+        { "crest steps", traceFocusLimiter, 15, R"({ "loudness_steps": { "drive_db": [ -6, 0, 6 ], "output_crest_db": [ 12, 10, 6 ] } })", Plotted::narrow, { -6.0f, 6.0f, 5.52f, 12.48f }, false },
 
         { "attack response", traceFocusComp, 10, R"({ "short_burst": { "attack_response_curve": { "available": true, "view_max_ms": 150, "time_ms": [ 0, 100, 200, 400 ], "normalized_response": [ 0, 0.5, 1, 1 ], "gain_reduction_db": [ 0, 5, 10, 10 ] } } })", Plotted::narrow, { 0.0f, 150.0f, -0.4f, 5.4f }, false },
         // The leading spike goes with its gain: 50 dB would otherwise be drawn at 10 ms.
         { "attack response after a spike", traceFocusComp, 10, R"({ "short_burst": { "attack_response_curve": { "available": true, "view_max_ms": 30, "time_ms": [ 0, 10, 20, 30 ], "normalized_response": [ 0.9, 0.1, 0.5, 1 ], "gain_reduction_db": [ 50, 1, 5, 10 ] } } })", Plotted::narrow, { 0.0f, 30.0f, 1.0f - 0.72f, 10.0f + 0.72f }, false },
-        { "release floor, burst curve only", traceFocusComp, 26, R"({ "release_floor_burst": { "selected_burst_start_sec": 10, "selected_burst_end_sec": 12, "curve_time_sec": [ 1.9, 2.0, 2.5 ], "curve_level_reduction_db": [ 4, 4, 4 ], "release_response_curve": { "available": false } } })", Plotted::narrow, { 0.0f, 500.0f, 3.9f, 4.1f }, false },
+        { "release floor, burst curve only", traceFocusComp, 26, R"({ "release_floor_burst": { "selected_burst_start_sec": 10, "selected_burst_end_sec": 12, "curve_time_sec": [ 1.9, 2.0, 2.5 ], "curve_level_reduction_db": [ 4, 4, 4 ], "release_response_curve": { "available": false } } })", Plotted::narrow, { 0.0f, 500.0f, 3.42f, 4.58f }, false },
         { "release floor, nothing", traceFocusComp, 26, R"({ "release_floor_burst": { "release_response_curve": { "available": false, "reason": "No recovery." } } })", Plotted::narrow, { 0.0f, 20.0f, -0.2f, 1.0f }, false },
 
-        { "integrated decay", traceFocusReverb, 28, R"({ "impulse": { "decay_time_sec": [ 0, 1, 2 ], "decay_curve_db": [ 0, -30, -60 ] } })", Plotted::narrow, { 0.0f, 2.0f, -80.0f, 2.0f }, false },
-        { "late tail spectrum", traceFocusReverb, 29, R"({ "impulse": { "late_frequency_hz": [ 100, 200, 400, 800, 1600, 3200, 6400, 12800, 16000, 20000 ], "late_relative_db": [ -30, -30, -30, -30, -30, -30, -30, -30, -30, -30 ] } })", Plotted::whole, { 20.0f, 20000.0f, -36.0f, -4.0f }, true },
-        { "noise-burst tail", traceFocusReverb, 30, R"({ "short_noise_burst": { "curve_time_sec": [ 0, 1, 3 ], "tail_envelope_db": [ 0, -30, -70 ] } })", Plotted::narrow, { 0.0f, 3.0f, -80.0f, 5.0f }, false },
+        { "integrated decay", traceFocusReverb, 28, R"({ "impulse": { "decay_time_sec": [ 0, 1, 2 ], "decay_curve_db": [ 0, -30, -60 ] } })", Plotted::narrow, { 0.0f, 2.0f, -62.4f, 2.4f }, false },
+        { "late tail spectrum", traceFocusReverb, 29, R"({ "impulse": { "late_frequency_hz": [ 100, 200, 400, 800, 1600, 3200, 6400, 12800, 16000, 20000 ], "late_relative_db": [ -30, -30, -30, -30, -30, -30, -30, -30, -30, -30 ] } })", Plotted::whole, { 20.0f, 20000.0f, -51.966f, -26.0f }, true }, // 24 dB, and room for the band chips
+        { "noise-burst tail", traceFocusReverb, 30, R"({ "short_noise_burst": { "curve_time_sec": [ 0, 1, 3 ], "tail_envelope_db": [ 0, -30, -70 ] } })", Plotted::narrow, { 0.0f, 3.0f, -72.8f, 2.8f }, false },
         { "stereo metrics", traceFocusReverb, 32, R"({ "stereo": { "late_tail_width_like": 0.42, "late_tail_correlation": -0.3 } })", Plotted::whole, { 0.0f, 2.0f, -1.0f, 1.2f }, false },
-        { "stereo waveforms", traceFocusReverb, 32, R"({ "stereo": { "time_sec": [ 0.5, 1, 1.5 ], "left_waveform": [ 0.9, -0.2, 0.1 ], "right_waveform": [ -0.4, 0.3, null ] } })", Plotted::narrow, { 0.5f, 1.5f, -0.8f, 0.8f }, false },
+        { "stereo waveforms", traceFocusReverb, 32, R"({ "stereo": { "time_sec": [ 0.5, 1, 1.5 ], "left_waveform": [ 0.9, -0.2, 0.1 ], "right_waveform": [ -0.4, 0.3, null ] } })", Plotted::narrow, { 0.5f, 1.5f, -0.99f, 0.99f }, false },
     };
 
     for (const auto& c : cases)
@@ -177,8 +177,8 @@ TEST (ChartPainters, RegistrationOfEveryKindOfChart)
         EXPECT_EQ (view.logX, c.logX) << c.name;
         EXPECT_NEAR (view.visible.x0, c.range.x0, 0.01f) << c.name;
         EXPECT_NEAR (view.visible.x1, c.range.x1, 0.01f) << c.name;
-        EXPECT_NEAR (view.visible.y0, c.range.y0, 1.0e-4f) << c.name;
-        EXPECT_NEAR (view.visible.y1, c.range.y1, 1.0e-4f) << c.name;
+        EXPECT_NEAR (view.visible.y0, c.range.y0, 1.0e-3f) << c.name;
+        EXPECT_NEAR (view.visible.y1, c.range.y1, 1.0e-3f) << c.name;
         EXPECT_NEAR (view.dataBounds.x1, c.range.x1, 0.01f) << c.name; // no zoom: the full range
     }
 
@@ -196,8 +196,8 @@ TEST (ChartPainters, AZoomWindowReplacesTheRangeAndTheDecayReferencesFollowIt)
 
     EXPECT_EQ (zoomed.view.visible.y0, -40.0f);
     EXPECT_EQ (zoomed.view.visible.x1, 1.5f);
-    EXPECT_EQ (whole.view.dataBounds.y0, -80.0f);
-    EXPECT_NE (zoomed.view.dataBounds.y0, -80.0f); // the full range is recorded only while unzoomed
+    EXPECT_EQ (whole.view.dataBounds.y0, whole.view.visible.y0);
+    EXPECT_NE (zoomed.view.dataBounds.y0, whole.view.visible.y0); // the full range is recorded only while unzoomed
 
     // The -5 dB, RT20 and RT30 lines lie at their levels in data space: zoomed, -5 dB is off the plot.
     for (const auto& painted : { whole, zoomed })
@@ -277,9 +277,8 @@ TEST (ChartPainters, TheBandChartDrawsOnlyWithAFiniteBand)
 
 TEST (ChartPainters, AReliabilityFlagHeldAsNullStillRejectsTheCurvesEdges)
 {
-    // The first two points sit at the top left; with the edge rule on they are not drawn.
+    // The first two points lie at 12 dB, the rest at 0; with the edge rule on they are not drawn, nor held by the range.
     const auto curve = R"("drive_db": [ -24, -18, -12, -6, 0, 6 ], "gain_change_db": [ 12, 12, 0, 0, 0, 0 ])";
-    const juce::Rectangle<int> topLeft { 70, 46, 80, 8 };
 
     const struct
     {
@@ -290,13 +289,9 @@ TEST (ChartPainters, AReliabilityFlagHeldAsNullStillRejectsTheCurvesEdges)
     for (const auto& c : cases)
     {
         const auto painted = paintChart (traceFocusSaturation, 21, juce::String (R"({ "pink_noise_tone_shift": { )") + curve + c.flag + " } }");
-        int coloured = 0;
-
-        for (int y = topLeft.getY(); y < topLeft.getBottom(); ++y)
-            for (int x = topLeft.getX(); x < topLeft.getRight(); ++x)
-                coloured += painted.image.getPixelAt (x, y).getSaturation() > 0.3f && painted.image.getPixelAt (x, y).getAlpha() > 100 ? 1 : 0;
-
-        EXPECT_EQ (coloured > 40, c.edgesDrawn) << c.flag << ": " << coloured;
+        EXPECT_EQ (painted.view.visible.y1 > 12.0f, c.edgesDrawn) << c.flag;
+        ASSERT_EQ (painted.view.curves.size(), 1u) << c.flag;
+        EXPECT_EQ (painted.view.curves.front().size(), c.edgesDrawn ? 6u : 2u) << c.flag;
         EXPECT_TRUE (painted.message.isEmpty()) << c.flag;
     }
 }

@@ -43,29 +43,74 @@ TEST (ChartRanges, PairedArraysKeepTheirPartnersAcrossANull)
     EXPECT_EQ (readPairedArrays ({}, "x", "y").size(), 0u);
 }
 
-TEST (ChartRanges, CatmullRomPathPassesThroughEveryPoint)
+TEST (ChartRanges, DecaysEndWhereTheySettleAtTheirFloor)
 {
-    const std::vector<juce::Point<float>> points { { 0.0f, 10.0f }, { 10.0f, 0.0f }, { 25.0f, 30.0f }, { 40.0f, 5.0f }, { 60.0f, 20.0f } };
-
-    for (size_t count : { 0u, 1u, 2u, 3u, 5u })
+    // 0 .. 7.5 s in 10 ms steps.
+    const auto times = steps (0.0f, 0.01f, 751);
+    const auto level = [&times] (auto rule)
     {
-        const std::vector<juce::Point<float>> some (points.begin(), points.begin() + (long) count);
-        std::vector<juce::Point<float>> ends;
-        int curves = 0;
+        std::vector<float> values;
 
-        const auto path = catmullRomPath (some);
+        for (auto t : times)
+            values.push_back (rule (t));
 
-        for (juce::Path::Iterator it (path); it.next();)
-        {
-            if (it.elementType == juce::Path::Iterator::startNewSubPath || it.elementType == juce::Path::Iterator::lineTo)
-                ends.push_back ({ it.x1, it.y1 });
-            else if (it.elementType == juce::Path::Iterator::cubicTo)
-                ends.push_back ({ it.x3, it.y3 }), ++curves;
-        }
+        return pairs (times, values);
+    };
 
-        EXPECT_EQ (ends, some) << count << " points";
-        EXPECT_EQ (curves, count >= 3 ? (int) count - 1 : 0) << count << " points"; // straight lines below 3 points
+    // An integrated decay falling 600 dB/s without end: it reaches the -100 dB bottom at 0.167 s.
+    const auto fast = level ([] (float t)
+        { return -600.0f * t; });
+    // An envelope falling 30 dB/s onto a noise floor at -66 dB with 1 dB of ripple: settled from about 2 s.
+    const auto floored = level ([] (float t)
+        { return juce::jmax (-30.0f * t, -66.0f + std::sin (t * 40.0f)); });
+
+    const struct
+    {
+        const char* situation;
+        std::vector<PairedArrays> curves;
+        float x1Min, x1Max, y0, y1;
+    } cases[] {
+        { "a decay to numerical silence ends a quarter past where it neared -100 dB", { fast }, 0.19f, 0.22f, -104.0f, 4.0f },
+        { "an envelope ends a quarter past its floor", { floored }, 2.4f, 2.6f, -67.0f - 2.72f, 2.72f },
+        { "the later of two sets the end", { fast, floored }, 2.4f, 2.6f, -104.0f, 4.0f },
+        { "a flat level keeps the whole time", { level ([] (float)
+                                                   { return -20.0f; }) },
+            7.5f,
+            7.5f,
+            -20.24f - 3.0f,
+            -19.76f + 3.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto range = decayWindow (c.curves, { 0.0f, 4.0f, -80.0f, 5.0f });
+        EXPECT_EQ (range.x0, 0.0f) << c.situation;
+        EXPECT_GE (range.x1, c.x1Min) << c.situation;
+        EXPECT_LE (range.x1, c.x1Max) << c.situation;
+        EXPECT_NEAR (range.y0, c.y0, 0.05f) << c.situation;
+        EXPECT_NEAR (range.y1, c.y1, 0.05f) << c.situation;
     }
+
+    const auto none = decayWindow ({ pairs ({ notANumber }, { 1.0f }) }, { 0.0f, 4.0f, -80.0f, 5.0f });
+    EXPECT_EQ (none.x1, 4.0f);
+    EXPECT_EQ (none.y0, -80.0f);
+}
+
+TEST (ChartRanges, YFitsEveryCurveAndEveryLevelDrawnAcrossIt)
+{
+    const auto curve = pairs ({ 0.0f, 1.0f, 2.0f }, { 2.0f, notANumber, 4.0f });
+    const auto other = pairs ({ 0.0f, 1.0f }, { -1.0f, 1.0f });
+
+    const auto one = fitYToCurves ({ curve }, 1.0f);
+    EXPECT_NEAR (one.getStart(), 2.0f - 0.16f, 1.0e-5f);
+    EXPECT_NEAR (one.getEnd(), 4.0f + 0.16f, 1.0e-5f);
+
+    const auto both = fitYToCurves ({ curve, other }, 1.0f, { 6.0f, notANumber });
+    EXPECT_NEAR (both.getStart(), -1.0f - 0.56f, 1.0e-5f); // a steady line at 6 dB is held too
+    EXPECT_NEAR (both.getEnd(), 6.0f + 0.56f, 1.0e-5f);
+
+    const auto flat = fitYToCurves ({ pairs ({ 0.0f, 1.0f }, { 0.0002f, 0.0002f }) }, 1.0f);
+    EXPECT_NEAR (flat.getLength(), 1.16f, 1.0e-5f); // ten-thousandths of a dB stay flat
 }
 
 TEST (ChartRanges, FrequencyAndTimeRanges)
@@ -76,8 +121,8 @@ TEST (ChartRanges, FrequencyAndTimeRanges)
         float x0, x1;
     } frequencyCases[] {
         { { 20.0f, 1000.0f, 20000.0f }, 20.0f, 20000.0f },
-        { { 10.0f, 100.0f, 1000.0f }, 20.0f, 1000.0f }, // the axis starts at 20 Hz
-        { { 30.0f, 30.0f, 30.0f }, 30.0f, 60.0f }, // at least an octave
+        { { 10.0f, 100.0f, 1000.0f }, 10.0f, 20000.0f }, // every point inside: from 10 Hz
+        { { 30.0f, 30.0f, 30.0f }, 20.0f, 20000.0f }, // at least the audible band
     };
 
     for (const auto& c : frequencyCases)
@@ -131,17 +176,17 @@ TEST (ChartRanges, TailSpectrumYRangeAndSmoothing)
         std::vector<float> pool;
         float lo, hi;
     } ranges[] {
-        { { -30.0f, -30.0f, -30.0f, -20.0f, -20.0f, -20.0f, -10.0f, -10.0f, -10.0f, -10.0f }, -36.0f, -4.0f }, // hi -6 raised to -4
+        { { -30.0f, -30.0f, -30.0f, -20.0f, -20.0f, -20.0f, -10.0f, -10.0f, -10.0f, -10.0f }, -36.0f, -6.0f }, // 6 dB below, 4 above
         { { -2.0f, -1.8f, -1.5f, -1.2f, -1.0f, -0.8f, -0.5f, -0.2f, 0.0f }, -20.0f, 4.0f }, // span 12 widened to 24
-        { { -100.0f, -100.0f, -100.0f, -100.0f, -100.0f, -100.0f, -100.0f, -100.0f }, -80.0f, -4.0f },
-        { { -30.0f, -30.0f, -30.0f, -30.0f, -30.0f, -30.0f, -30.0f }, -48.0f, 3.0f }, // only 7 values
+        { { -100.0f, -100.0f, -100.0f }, -120.0f, -96.0f }, // every level inside, however low
+        { {}, -48.0f, 3.0f }, // none
     };
 
     for (const auto& r : ranges)
     {
         const auto range = tailSpectrumYRange (r.pool);
-        EXPECT_FLOAT_EQ (range.getStart(), r.lo) << r.pool.size() << " values from " << r.pool.front();
-        EXPECT_FLOAT_EQ (range.getEnd(), r.hi) << r.pool.size() << " values from " << r.pool.front();
+        EXPECT_FLOAT_EQ (range.getStart(), r.lo) << r.pool.size() << " values";
+        EXPECT_FLOAT_EQ (range.getEnd(), r.hi) << r.pool.size() << " values";
     }
 
     const auto impulseAt = [] (size_t n, size_t at)
@@ -236,7 +281,7 @@ TEST (ChartRanges, StaticCurveRangeAndThresholdMarker)
         EXPECT_EQ (marker->lineX, std::round (mapping.x (m.threshold)));
     }
 
-    EXPECT_EQ (thresholdMarker (-20.0f, mapping, grid)->label, "threshold -20.0 dBFS");
+    EXPECT_EQ (thresholdMarker (-20.0f, mapping, grid)->label, "threshold -20 dBFS");
 }
 
 TEST (ChartRanges, ClickChartYRangeHoldsZeroAndTheWholeChangeCurve)
@@ -247,16 +292,16 @@ TEST (ChartRanges, ClickChartYRangeHoldsZeroAndTheWholeChangeCurve)
         std::vector<float> change, added;
         float y0, y1;
     } cases[] {
-        // lo starts at 0; the change curve's -3 widens it; pad 0.18 x 3.3.
-        { "change widens", { -2.0f, -1.0f, -3.0f }, { 0.1f, 0.2f, 0.3f }, -3.594f, 0.894f },
+        // lo starts at 0; the change curve's -3 widens it; pad 0.12 x 3.3.
+        { "change widens", { -2.0f, -1.0f, -3.0f }, { 0.1f, 0.2f, 0.3f }, -3.396f, 0.696f },
         // The change curve is drawn, so the range holds it however far below it lies.
-        { "change far below", { -2.0f, -1.0f, -40.0f }, { -1.0f, -0.5f, -0.2f }, -47.2f, 7.2f },
+        { "change far below", { -2.0f, -1.0f, -40.0f }, { -1.0f, -0.5f, -0.2f }, -44.8f, 4.8f },
         // All added values positive: 0 stays inside the range.
-        { "added positive", { notANumber, notANumber, notANumber }, { 0.5f, 1.0f, 2.0f }, -0.36f, 2.36f },
-        // Flat at 0: the minimum pad 0.12.
-        { "flat", { 0.0f, 0.0f, 0.0f }, { 0.0f, 0.0f, 0.0f }, -0.12f, 0.12f },
+        { "added positive", { notANumber, notANumber, notANumber }, { 0.5f, 1.0f, 2.0f }, -0.24f, 2.24f },
+        // Flat at 0: 1 dB at least, so that hundredths of a dB stay flat.
+        { "flat", { 0.0f, 0.0f, 0.0f }, { 0.0f, 0.0f, 0.0f }, -0.62f, 0.62f },
         // A NaN among the added values does not blank the range.
-        { "nan added", { -1.0f, -1.0f, -1.0f }, { -1.0f, notANumber, -2.0f }, -2.36f, 0.36f },
+        { "nan added", { -1.0f, -1.0f, -1.0f }, { -1.0f, notANumber, -2.0f }, -2.24f, 0.24f },
     };
 
     const std::vector<float> levels { -30.0f, -18.0f, -3.0f };
@@ -272,43 +317,8 @@ TEST (ChartRanges, ClickChartYRangeHoldsZeroAndTheWholeChangeCurve)
 
     // The whole change array counts, the levels only up to the shared length.
     const auto range = clickPeakRange ({ -30.0f, -20.0f, 40.0f }, { -1.0f, -1.0f, -6.0f }, { 0.0f, 0.0f }, 2);
-    EXPECT_NEAR (range.y0, -6.0f - 0.18f * 6.0f, 1.0e-4f);
+    EXPECT_NEAR (range.y0, -6.0f - 0.12f * 6.0f, 1.0e-4f);
     EXPECT_NEAR (range.x1, -19.4f, 1.0e-4f); // pad 0.6 above -20, not 40
-}
-
-TEST (ChartRanges, GainReductionRangeFromTheValuesThatCount)
-{
-    const EventWindow noWindow;
-    const EventWindow noiseOn { true, 0.0f, 0.5f, 0.02f };
-
-    const struct
-    {
-        const char* name;
-        std::vector<float> times, gains;
-        EventWindow window;
-        float steady, floor;
-        float bottom, top;
-    } cases[] {
-        { "no curve", {}, {}, noWindow, notANumber, notANumber, -0.2f, 8.0f },
-        { "flat 3 dB", { 0.0f, 1.0f, 2.0f }, { 3.0f, 3.0f, 3.0f }, noWindow, notANumber, notANumber, 2.9995f, 3.0005f },
-        // 30 dB lies beyond 23.5 and is left out while other values count.
-        { "outlier", { 0.0f, 1.0f, 2.0f, 3.0f }, { 1.0f, 2.0f, 3.0f, 30.0f }, noWindow, notANumber, notANumber, 0.64f, 3.36f },
-        // Nothing in range: every finite value counts.
-        { "all beyond", { 0.0f, 1.0f }, { 30.0f, 30.0f }, noWindow, notANumber, notANumber, 29.9995f, 30.0005f },
-        { "steady above", { 0.0f, 1.0f, 2.0f }, { 1.0f, 2.0f, 3.0f }, noWindow, 6.0f, notANumber, 0.1f, 6.9f },
-        { "floor below", { 0.0f, 1.0f, 2.0f }, { 1.0f, 2.0f, 3.0f }, noWindow, notANumber, -1.0f, -1.72f, 3.72f },
-        // A few events on a flat curve: a 5..95 % range would collapse onto the flat part and cut them off.
-        { "few events", { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19 }, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 4.8f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, noWindow, notANumber, notANumber, -0.864f, 5.664f },
-        // The points within 20 ms of the window's edges do not count.
-        { "boundaries", { 0.0f, 0.01f, 0.25f, 0.49f, 0.5f, 0.8f }, { 20.0f, 20.0f, 2.0f, 20.0f, 20.0f, 2.2f }, noiseOn, notANumber, notANumber, 1.88f, 2.32f },
-    };
-
-    for (const auto& c : cases)
-    {
-        const auto range = computeGainReductionRange (c.times, c.gains, c.window, c.steady, c.floor, 8.0f);
-        EXPECT_NEAR (range.bottom, c.bottom, 1.0e-4f) << c.name;
-        EXPECT_NEAR (range.top, c.top, 1.0e-4f) << c.name;
-    }
 }
 
 TEST (ChartRanges, SectionCurvePointSelection)
@@ -367,7 +377,8 @@ TEST (ChartRanges, BandPumpingEntriesRangeAndBarWidth)
     EXPECT_FLOAT_EQ (range.x0, 0.5f);
     EXPECT_FLOAT_EQ (range.x1, 2.5f);
     EXPECT_FLOAT_EQ (range.y1, 1.3f * 2.0f); // the depths set the scale, not the steady 6 dB
-    EXPECT_FLOAT_EQ (bandPumpingRange ({ { "Low", -1.0f, 0.0f, false } }).y1, 0.01f);
+    EXPECT_FLOAT_EQ (bandPumpingRange ({ { "Low", -1.0f, 0.0f, false } }).y1, 1.0f);
+    EXPECT_FLOAT_EQ (bandPumpingRange ({ { "Low", 0.0001f, 11.0f, true } }).y1, 1.0f); // near-zero bars stay at the baseline
 
     EXPECT_TRUE (readBandPumpingEntries (parse (R"({ "band_limited_pumping": { "bands": [] } })")).empty());
     EXPECT_TRUE (readBandPumpingEntries (parse (R"({ "band_limited_pumping": { "bands": {} } })")).empty());
@@ -488,16 +499,6 @@ TEST (ChartRanges, AttackReleaseAxes)
 
     for (const auto& a : axes)
         EXPECT_FLOAT_EQ (attackReleaseXMax (seriesOf (a.object)), a.xMax) << a.name;
-
-    // Gains 0..20 over 0..400 ms: the range holds every point drawn, the first and the last too.
-    const auto series = seriesOf (rising (200.0f, 400.0f, ""));
-    const auto all = attackReleaseYRange (series, 400.0f);
-    EXPECT_NEAR (all.getStart(), 0.0f - 1.6f, 1.0e-4f); // pad 0.08 x 20
-    EXPECT_NEAR (all.getEnd(), 20.0f + 1.6f, 1.0e-4f);
-    EXPECT_NEAR (attackReleaseYRange (series, 100.0f).getEnd(), 5.0f + 0.4f, 1.0e-4f); // only the points within 0..100 ms
-    const auto none = attackReleaseYRange ({}, 20.0f);
-    EXPECT_FLOAT_EQ (none.getStart(), -0.2f);
-    EXPECT_FLOAT_EQ (none.getEnd(), 1.0f);
 }
 
 TEST (ChartRanges, BurstFallbackPutsTheReleaseChartsZeroAtTheBurstEnd)
@@ -510,8 +511,8 @@ TEST (ChartRanges, BurstFallbackPutsTheReleaseChartsZeroAtTheBurstEnd)
     EXPECT_EQ (release->timesMs.size(), 4u); // -100 ms lies before -80 ms; the null time drops its pair
     EXPECT_NEAR (release->range.x0, -50.0f, 1.0e-3f);
     EXPECT_NEAR (release->range.x1, 500.0f, 1.0e-3f);
-    EXPECT_NEAR (release->range.y0, 3.9f, 1.0e-5f); // constant 4 dB: pad 0.1
-    EXPECT_NEAR (release->range.y1, 4.1f, 1.0e-5f);
+    EXPECT_NEAR (release->range.y0, 3.42f, 1.0e-5f); // constant 4 dB: 1 dB tall and padded
+    EXPECT_NEAR (release->range.y1, 4.58f, 1.0e-5f);
 
     const auto around = burstFallbackCurve (section, false);
     ASSERT_TRUE (around.has_value());

@@ -29,28 +29,32 @@ TEST (ChartValueFormat, EachFormatterByTable)
         float value;
         const char* text;
     } cases[] {
-        { formatDb, "db", -6.02f, "6.0 dB" },
+        { formatDb, "db", -6.02f, "6.02 dB" },
         { formatDb, "db", notANumber, "--" },
         { formatDb, "db", -infinity, "--" },
-        { formatSignedDb, "signed", -6.02f, "-6.0 dB" },
-        { formatSignedDb, "signed", 0.0f, "0.0 dB" },
-        { formatSignedDb, "signed", -0.04f, "0.0 dB" }, // never "-0.0"
-        { formatSignedDb, "signed", 0.04f, "0.0 dB" },
+        { formatSignedDb, "signed", -6.02f, "-6.02 dB" },
+        { formatSignedDb, "signed", 0.0f, "0 dB" }, // zero is "0"
+        { formatSignedDb, "signed", -0.004f, "0 dB" }, // never "-0"
+        { formatSignedDb, "signed", 0.004f, "0 dB" },
         { formatSignedDb, "signed", 4.1f, "+4.1 dB" },
-        { formatSignedDb, "signed", -120.0f, "-120 dB" }, // three digits, no decimal
+        { formatSignedDb, "signed", -12.66f, "-12.7 dB" }, // about three significant digits, not four
+        { formatSignedDb, "signed", -120.4f, "-120 dB" },
         { formatSignedDb, "signed", infinity, "--" },
-        { formatDbAdaptive, "adaptive", 0.005f, "0.0050 dB" },
-        { formatDbAdaptive, "adaptive", 0.05f, "0.050 dB" },
-        { formatDbAdaptive, "adaptive", 0.5f, "0.5 dB" },
-        { formatDbAdaptive, "adaptive", -2.5f, "-2.5 dB" },
-        { formatDbAdaptive, "adaptive", notANumber, "--" }, // read from a report that lacks it
+        { formatDbAdaptive, "box", 0.0f, "0 dB" },
+        { formatDbAdaptive, "box", 0.0234f, "0.02 dB" }, // to a hundredth of a dB at the finest
+        { formatDbAdaptive, "box", 0.55f, "0.55 dB" },
+        { formatDbAdaptive, "box", -2.5f, "-2.5 dB" },
+        { formatDbAdaptive, "box", 5.6712f, "5.67 dB" },
+        { formatDbAdaptive, "box", notANumber, "--" }, // read from a report that lacks it
         { formatFrequency, "frequency", 316.979f, "317 Hz" }, // about three significant digits
         { formatFrequency, "frequency", 998.029f, "998 Hz" },
         { formatFrequency, "frequency", 99.94f, "99.9 Hz" },
         { formatFrequency, "frequency", 999.7f, "1.00 kHz" },
         { formatFrequency, "frequency", 10000.0f, "10.0 kHz" },
-        { formatMilliseconds, "ms", 0.0f, "--" },
-        { formatMilliseconds, "ms", -3.0f, "--" },
+        { formatMilliseconds, "ms", 0.0f, "0 ms" }, // a time of 0 is measured, not missing
+        { formatMilliseconds, "ms", 2.0e-10f, "0 ms" }, // numerical dust below a microsecond
+        { formatMilliseconds, "ms", -3.0f, "-3.00 ms" },
+        { formatMilliseconds, "ms", notANumber, "--" },
         { formatMilliseconds, "ms", 16.0762f, "16.1 ms" },
         { formatMilliseconds, "ms", 1528.4f, "1528 ms" },
         { formatDuration, "duration", 0.0f, "0 s" },

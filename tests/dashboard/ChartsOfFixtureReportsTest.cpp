@@ -1,10 +1,12 @@
 // Every chart page of real reports: each trace type's program played through one of the
 // fixture's models in-process, evaluated, and drawn by the dispatched painters.
 #include "FixtureReportSupport.h"
+#include "RealReportSupport.h"
 
 #include "dashboard/ChartDispatchTable.h"
 #include "dashboard/ChartRanges.h"
 #include "dashboard/DashboardLayout.h"
+#include "dashboard/PageTrendText.h"
 #include "dashboard/ReportPageCatalogue.h"
 #include "dashboard/ReportReaders.h"
 #include "dashboard/TraceReportDashboard.h"
@@ -49,53 +51,92 @@ int colouredPixels (const juce::Image& image, juce::Rectangle<int> area)
     return count;
 }
 
+const juce::Rectangle<float> chartArea { 14.0f, 10.0f, 872.0f, 485.0f };
+
+/** What a painter left after drawing one chart of a snapshot into `chartArea` of a 900 x 520 picture. */
+struct PaintedChart
+{
+    juce::Image image { juce::Image::ARGB, 900, 520, true };
+    juce::String message;
+    std::vector<LegendEntry> legend;
+    bool viewValid = false;
+    bool categoryBars = false;
+};
+
+PaintedChart paintChart (const TraceReportSnapshot& snapshot, const ChartDispatchEntry& chart)
+{
+    PaintedChart painted;
+    ChartInteraction interaction;
+    ChartCanvas canvas (snapshot, interaction);
+
+    {
+        juce::Graphics g (painted.image);
+        chart.painter (canvas, g, chartArea, chart);
+    }
+
+    painted.message = canvas.message;
+    painted.legend = canvas.legend;
+    painted.viewValid = interaction.view.valid;
+    painted.categoryBars = interaction.view.categoryBars;
+    return painted;
+}
+
 juce::File pictureOf (const TracedKind& kind, int chart)
 {
     return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile (juce::String ("dashboard-") + kind.name + "-chart-" + juce::String (chart) + ".png");
+}
+
+/** Every page whose section the report measured draws its chart, registers its plot and shows no message. */
+void expectEveryMeasuredPageDrawsARegisteredChart (const char* name, const TraceReportSnapshot& snapshot)
+{
+    const auto measured = snapshot.reportJson["measured_behavior"];
+    int drawnPages = 0;
+
+    for (const auto& page : buildReportPages (snapshot.traceFocus))
+    {
+        const auto* chart = findChartDispatchEntry (page.chartNumber);
+
+        if (chart == nullptr)
+            continue;
+
+        const auto sectionName = sectionOfChart (*chart);
+
+        if (sectionName.isNotEmpty() && ! isMeasured (measured[juce::Identifier (sectionName)]))
+        {
+            ADD_FAILURE() << name << " chart " << page.chartNumber << ": section " << sectionName << " not measured";
+            continue;
+        }
+
+        const auto painted = paintChart (snapshot, *chart);
+        EXPECT_TRUE (painted.message.isEmpty()) << name << " chart " << page.chartNumber << ": " << painted.message;
+
+        EXPECT_TRUE (painted.viewValid) << name << " chart " << page.chartNumber;
+        // Bars by category may all stand at the baseline (pumping of thousandths of a dB); curves always show.
+        if (! painted.categoryBars)
+        {
+            EXPECT_GT (colouredPixels (painted.image, reportPlotArea (chartArea).toNearestInt()), 200) << name << " chart " << page.chartNumber;
+        }
+        ++drawnPages;
+    }
+
+    EXPECT_GT (drawnPages, 3) << name;
 }
 } // namespace
 
 TEST (ChartsOfFixtureReports, EveryMeasuredPageDrawsARegisteredChart)
 {
     for (const auto& kind : tracedKinds)
+        expectEveryMeasuredPageDrawsARegisteredChart (kind.name, *completedTrace (kind));
+}
+
+TEST (ChartsOfRealReports, EveryMeasuredPageDrawsARegisteredChart)
+{
+    ASSERT_GE (realReports().size(), 20u);
+
+    for (const auto& real : realReports())
     {
-        const auto snapshot = completedTrace (kind);
-        const auto measured = snapshot->reportJson["measured_behavior"];
-        int drawnPages = 0;
-
-        for (const auto& page : buildReportPages (kind.focus))
-        {
-            const auto* chart = findChartDispatchEntry (page.chartNumber);
-
-            if (chart == nullptr)
-                continue;
-
-            const auto sectionName = sectionOfChart (*chart);
-
-            if (sectionName.isNotEmpty() && ! isMeasured (measured[juce::Identifier (sectionName)]))
-            {
-                ADD_FAILURE() << kind.name << " chart " << page.chartNumber << ": section " << sectionName << " not measured";
-                continue;
-            }
-
-            const juce::Rectangle<float> area { 14.0f, 10.0f, 872.0f, 485.0f };
-            juce::Image image (juce::Image::ARGB, 900, 520, true);
-            ChartInteraction interaction;
-            ChartCanvas canvas (*snapshot, interaction);
-
-            {
-                juce::Graphics g (image);
-                chart->painter (canvas, g, area, *chart);
-            }
-
-            EXPECT_TRUE (canvas.message.isEmpty()) << kind.name << " chart " << page.chartNumber << ": " << canvas.message;
-
-            EXPECT_TRUE (interaction.view.valid) << kind.name << " chart " << page.chartNumber;
-            EXPECT_GT (colouredPixels (image, reportPlotArea (area).toNearestInt()), 200) << kind.name << " chart " << page.chartNumber;
-            ++drawnPages;
-        }
-
-        EXPECT_GT (drawnPages, 5) << kind.name;
+        ASSERT_GE (real.focus, 0) << real.name;
+        expectEveryMeasuredPageDrawsARegisteredChart (real.name.toRawUTF8(), *completedRealTrace (real));
     }
 }
 
@@ -254,5 +295,86 @@ TEST (ChartsOfFixtureReports, TheLimiterRecoveryShowsEveryEventAndTheReleaseFloo
 
         EXPECT_GE (curve.gains[i], releaseView.visible.y0) << curve.times[i] << " ms";
         EXPECT_LE (curve.gains[i], releaseView.visible.y1) << curve.times[i] << " ms";
+    }
+}
+
+TEST (ChartsOfFixtureReports, ATailWindowThatHeldOnlySilenceIsSaidToBeNotMeasured)
+{
+    // The fixture's 100 ms tail is at the level floor by the late window; a 250 ms pre-delay
+    // holds the early window silent too. Last, a report whose three windows all held silence.
+    struct Case
+    {
+        const char* name;
+        FixtureReverbSettings reverb;
+        juce::StringArray silent;
+    };
+
+    const Case cases[] { { "late-silent", { 100.0f, 0.0f }, { "Late" } }, { "early-and-late-silent", { 100.0f, 250.0f }, { "Early", "Late" } }, { "all-silent", { 100.0f, 0.0f }, { "Early", "Mid", "Late" } } };
+    const auto reverbKind = tracedKinds[6];
+    ASSERT_EQ (reverbKind.focus, traceFocusReverb);
+
+    for (const auto& c : cases)
+    {
+        FixtureSettings settings;
+        settings.model = FixtureModel::reverb;
+        settings.reverb = c.reverb;
+        auto capture = renderTraceThroughFixture (traceFocusReverb, settings, 48000.0);
+        capture.measuredLeft = capture.measuredRight = capture.measured;
+        auto report = evaluateCompletedTrace (traceFocusReverb, capture, 48000.0);
+
+        if (c.silent.size() == 3)
+            for (const auto* key : { "early_frequency_hz", "early_relative_db", "mid_frequency_hz", "mid_relative_db" })
+                report["measured_behavior"]["impulse"].getDynamicObject()->setProperty (key, juce::var());
+
+        const auto snapshot = makeSnapshot (traceFocusReverb, report, true, 1.0f);
+        const auto* chart = findChartDispatchEntry (29);
+        ASSERT_NE (chart, nullptr);
+
+        const auto painted = paintChart (*snapshot, *chart);
+        juce::StringArray legend;
+
+        for (const auto& entry : painted.legend)
+            legend.add (entry.name);
+
+        for (const auto* window : { "Early", "Mid", "Late" })
+            EXPECT_TRUE (legend.contains (c.silent.contains (window) ? juce::String (window) + ": not measured (silent)" : juce::String (window))) << c.name << ": " << legend.joinIntoString (", ");
+
+        // A drawn window is no flat 0 dB line; with none drawn the chart says why.
+        EXPECT_EQ (painted.message.isEmpty(), c.silent.size() < 3) << c.name << ": " << painted.message;
+        EXPECT_TRUE (painted.viewValid) << c.name;
+
+        const auto pages = buildReportPages (traceFocusReverb);
+        const auto page = std::find_if (pages.begin(), pages.end(), [] (const ReportPage& p)
+            { return p.chartNumber == 29; });
+        ASSERT_NE (page, pages.end());
+
+        PageTrendContext context;
+        context.traceKind = traceFocusReverb;
+        context.traceComplete = true;
+        context.traceProgress = 1.0f;
+        context.report = report;
+        const auto sentence = buildPageTrendText (context, *page);
+        EXPECT_TRUE (sentence.contains ("held only silence")) << c.name << ": " << sentence;
+        const juce::String said[] { "the late window held only silence, so its spectrum was not measured.", "the early and late windows held only silence, so their spectra were not measured.", "the early, mid and late windows held only silence, so their spectra were not measured." };
+        EXPECT_TRUE (sentence.endsWith (said[c.silent.size() - 1])) << c.name << ": " << sentence;
+
+        // The page as the user sees it.
+        BrivolanAudioProcessor processor;
+        TraceReportDashboard dashboard (processor);
+        dashboard.setSize (900, 700);
+        dashboard.updateFromSnapshot (std::move (*makeSnapshot (traceFocusReverb, report, true, 1.0f)));
+
+        for (int i = 0; i < (int) (page - pages.begin()); ++i)
+        {
+            editor_test::findChild (dashboard, ">")->triggerClick();
+            editor_test::pumpMessages (5);
+        }
+
+        ASSERT_EQ (dashboard.getCurrentPage().chartNumber, 29) << c.name;
+        const auto file = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile (juce::String ("dashboard-reverb-tail-spectrum-") + c.name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (dashboard.createComponentSnapshot (dashboard.getLocalBounds(), false), out));
     }
 }

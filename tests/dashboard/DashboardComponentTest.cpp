@@ -201,7 +201,8 @@ TEST (DashboardComponent, HidingTheCurrentMeasurementDrawsTheFrameBadge)
 
 TEST (DashboardComponent, TheBandBoxOfADynamicEqLevelPage)
 {
-    const auto measured = R"({ "level_dependency": { "band_summary": { "low_mean_abs_db": 0.005, "mid_mean_abs_db": 0.05, "high_mean_abs_db": 2.5 } } })";
+    // The bands' peaks, which the curve shows; their means would call a narrow 2.5 dB dip mild.
+    const auto measured = R"({ "level_dependency": { "band_summary": { "low_mean_abs_db": 0, "mid_mean_abs_db": 0, "high_mean_abs_db": 0.3, "low_peak_abs_db": 0.005, "mid_peak_abs_db": 0.05, "high_peak_abs_db": 2.5 } } })";
 
     for (const auto& [kind, key, boxed] : { std::tuple { 3, "dynamic_eq", true }, std::tuple { 1, "eq", false } })
     {

@@ -1,9 +1,11 @@
 // The dashboard as a user meets it. A Comp trace of the fixture's compressor driven by the
 // editor's ticks: the header while it runs, the pages once complete, and a zoom that outlives
 // later ticks. Then every page of every trace type at two sizes, with and without a saved trace
-// and with the current one hidden, its drawn text read back and checked.
+// and with the current one hidden, its drawn text read back and checked: the fixture's traces
+// and the reports of third-party plug-ins in tests/dashboard/data.
 #include "DashboardTestSupport.h"
 #include "FixtureReportSupport.h"
+#include "RealReportSupport.h"
 #include "TextRecordingContext.h"
 
 #include "dashboard/ChartValueFormat.h"
@@ -20,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 
 using namespace editor_test;
@@ -161,10 +164,37 @@ std::vector<std::string> textProblems (const TextRecordingContext& context)
     return problems;
 }
 
-/** Where the road test's pictures go: build output beside the test program, never in git. */
-juce::File roadPictureFolder()
+/** Zeros are numbers too: one written with more decimals than about three digits carry ("0.000000000 ms", "0.0000 dB"). */
+std::vector<std::string> zeroProblems (const TextRecordingContext& context)
 {
-    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("dashboard-road-pictures");
+    static const std::regex zero ("(^|[^0-9A-Za-z.])-?0\\.(0+)(?![0-9.])");
+    std::vector<std::string> problems;
+
+    for (const auto& drawn : context.texts())
+    {
+        const auto text = drawn.text.toStdString();
+
+        for (std::sregex_iterator it (text.begin(), text.end(), zero), end; it != end; ++it)
+            if ((*it)[2].length() > 3)
+                problems.push_back ("\"" + text + "\" writes zero with " + std::to_string ((*it)[2].length()) + " decimals");
+    }
+
+    return problems;
+}
+
+/** A sentence says in words what was not measured: neither the page's sentence nor any drawn sentence holds "--". */
+std::vector<std::string> sentenceProblems (const juce::String& caption, const TextRecordingContext& context)
+{
+    std::vector<std::string> problems;
+
+    if (caption.contains ("--"))
+        problems.push_back ("the page's sentence holds \"--\": " + caption.toStdString());
+
+    for (const auto& drawn : context.texts())
+        if (drawn.text.contains ("--") && juce::StringArray::fromTokens (drawn.text, " ", "").size() >= 3)
+            problems.push_back ("\"" + drawn.text.toStdString() + "\" holds \"--\"");
+
+    return problems;
 }
 
 void pressButton (juce::Component& parent, const juce::String& name)
@@ -214,7 +244,7 @@ TEST (DashboardRoad, CompTraceOfTheFixtureCompressorThroughEditorTicks)
     ASSERT_LT (snapshot.traceProgress, 0.999f);
     ASSERT_GE (snapshot.traceSecondsLeft, 0.0f);
     EXPECT_EQ (dashboard.getPageStatusLine(),
-        "1 / 8  |  Chapter-level interpretation  |  " + formatPercent (snapshot.traceProgress) + "% done, " + formatDuration (snapshot.traceSecondsLeft) + " left");
+        "Summary  |  Chapter-level interpretation  |  " + formatPercent (snapshot.traceProgress) + "% done, " + formatDuration (snapshot.traceSecondsLeft) + " left");
 
     {
         const auto image = dashboard.createComponentSnapshot (dashboard.getLocalBounds(), false);
@@ -308,17 +338,79 @@ TEST (DashboardRoad, CompTraceOfTheFixtureCompressorThroughEditorTicks)
     EXPECT_TRUE (snapshot.reportJson.equals (report)) << "the completed trace republishes its one report object";
 }
 
-TEST (DashboardRoad, EveryPageOfEveryTraceTypeReadsCleanlyAtTwoSizesAndThreeStates)
+namespace
+{
+/** Labels inside the plot that a curve, a line or a box crosses: drawn over them later, or under them without a chip. */
+std::vector<std::string> crossedLabelProblems (const TextRecordingContext& context, const ChartView& view)
+{
+    std::vector<std::string> problems;
+
+    if (! view.valid)
+        return problems;
+
+    const auto inside = view.frameBounds.expanded (0.5f);
+
+    for (const auto& text : context.texts())
+    {
+        if (! inside.contains (text.box))
+            continue;
+
+        for (auto i : text.glyphs)
+        {
+            if (const auto* mark = context.markAcross (context.glyphs[i]))
+            {
+                const auto b = mark->bounds.toNearestInt();
+                problems.push_back ("\"" + text.text.toStdString() + "\" is crossed by a shape drawn " + (mark->order > context.glyphs[i].order ? "over" : "under") + " it at "
+                                    + std::to_string (b.getX()) + ", " + std::to_string (b.getY()) + " (" + std::to_string (b.getWidth()) + " x " + std::to_string (b.getHeight()) + ")");
+                break;
+            }
+        }
+    }
+
+    return problems;
+}
+
+/** Points of the current and saved curves that the chart drew outside its plot. */
+std::vector<std::string> pointsOutsidePlotProblems (const ChartView& view)
+{
+    std::vector<std::string> problems;
+
+    if (! view.valid)
+        return problems;
+
+    const auto plot = view.plotBounds.expanded (0.5f);
+
+    for (size_t c = 0; c < view.curves.size(); ++c)
+    {
+        const auto& curve = view.curves[c];
+        const auto outside = std::count_if (curve.begin(), curve.end(), [&plot] (juce::Point<float> p)
+            { return ! plot.contains (p); });
+
+        if (outside > 0)
+            problems.push_back ("curve " + std::to_string (c) + " has " + std::to_string (outside) + " of its " + std::to_string (curve.size()) + " points outside the plot");
+    }
+
+    return problems;
+}
+
+/** A trace the road test draws: its kind, the current trace and the trace saved beside it. */
+struct RoadTrace
+{
+    juce::String name;
+    int focus;
+    std::function<std::unique_ptr<TraceReportSnapshot>()> current, saved;
+};
+
+/**
+    Every page of the trace at two sizes: alone, with the saved trace, with the current one hidden,
+    and while the next trace runs (with and without the saved one); each page's drawn text read
+    back and checked, and its pictures written to `folder`. The count of pages checked.
+*/
+int checkEveryPageOfTrace (const RoadTrace& trace, const juce::File& folder)
 {
     using namespace dashboard_test;
 
-    const auto startedAt = juce::Time::getMillisecondCounterHiRes();
-    const auto folder = roadPictureFolder();
-    folder.deleteRecursively();
-    folder.createDirectory();
-
     const auto libraryFolder = test_utils::testHome().getChildFile ("road-test-library");
-    libraryFolder.deleteRecursively();
     libraryFolder.createDirectory();
 
     enum class View
@@ -336,90 +428,171 @@ TEST (DashboardRoad, EveryPageOfEveryTraceTypeReadsCleanlyAtTwoSizesAndThreeStat
 
     int pagesChecked = 0;
 
-    for (const auto& kind : tracedKinds)
+    for (const auto& [width, height] : { std::pair { 631, 519 }, { 1083, 839 } })
     {
-        for (const auto& [width, height] : { std::pair { 631, 519 }, { 1083, 839 } })
+        const auto libraryFile = libraryFolder.getChildFile (trace.name + juce::String (width) + ".xml");
+        libraryFile.deleteFile();
+        DiagnosticLibraryStore store (libraryFile);
+        BrivolanAudioProcessor processor;
+        TraceReportDashboard dashboard (processor, store);
+        dashboard.targetName = "Road Target";
+        dashboard.setSize (width, height);
+        dashboard.updateFromSnapshot (std::move (*trace.saved()));
+        EXPECT_TRUE (dashboard.saveCurrentTrace ("Reference")) << trace.name;
+        dashboard.updateFromSnapshot (std::move (*trace.current()));
+
+        const auto pageCount = (int) dashboard.buildReportPages().size();
+
+        const auto checkEveryPage = [&] (const char* state)
         {
-            DiagnosticLibraryStore store (libraryFolder.getChildFile (juce::String (kind.name) + juce::String (width) + ".xml"));
-            BrivolanAudioProcessor processor;
-            TraceReportDashboard dashboard (processor, store);
-            dashboard.targetName = "Fixture Target";
-            dashboard.setSize (width, height);
-            auto snapshot = completedTrace (kind);
-            snapshot->testSetKey = testSetKey (kind.focus);
-            dashboard.updateFromSnapshot (std::move (*snapshot));
-            ASSERT_TRUE (dashboard.saveCurrentTrace ("Reference")) << kind.name;
+            while (dashboard.getPageIndex() > 0)
+                pressButton (dashboard, "<");
 
-            const auto pageCount = (int) dashboard.buildReportPages().size();
-
-            const auto checkEveryPage = [&] (const char* state)
+            for (int page = 0; page < pageCount; ++page)
             {
-                while (dashboard.getPageIndex() > 0)
-                    pressButton (dashboard, "<");
+                if (page > 0)
+                    pressButton (dashboard, ">");
 
-                for (int page = 0; page < pageCount; ++page)
+                EXPECT_EQ (dashboard.getPageIndex(), page);
+                juce::Image image (juce::Image::ARGB, width, height, true);
+                TextRecordingContext context (image);
+
                 {
-                    if (page > 0)
-                        pressButton (dashboard, ">");
-
-                    ASSERT_EQ (dashboard.getPageIndex(), page);
-                    juce::Image image (juce::Image::ARGB, width, height, true);
-                    TextRecordingContext context (image);
-
-                    {
-                        juce::Graphics g (context);
-                        dashboard.paintEntireComponent (g, false);
-                    }
-
-                    const auto chart = dashboard.getCurrentPage().chartNumber;
-                    const auto name = juce::String (kind.name) + "-" + juce::String (width) + "x" + juce::String (height) + "-" + state + "-p" + juce::String (page) + "-c" + juce::String (chart);
-
-                    for (const auto& problem : textProblems (context))
-                        ADD_FAILURE() << name << ": " << problem;
-
-                    EXPECT_FALSE (context.glyphs.empty()) << name;
-
-                    juce::FileOutputStream out (folder.getChildFile (name + ".png"));
-                    ASSERT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out)) << name;
-                    ++pagesChecked;
+                    juce::Graphics g (context);
+                    dashboard.paintEntireComponent (g, false);
                 }
-            };
 
-            for (const auto& view : views)
-            {
-                if (dashboard.isShowingSaved() != (view.view != View::currentOnly))
-                    pressButton (dashboard, "Saved");
+                const auto chart = dashboard.getCurrentPage().chartNumber;
+                const auto name = trace.name + "-" + juce::String (width) + "x" + juce::String (height) + "-" + state + "-p" + juce::String (page) + "-c" + juce::String (chart);
+                const auto& view = dashboard.getChartInteraction().view;
 
-                if (dashboard.isShowingCurrent() != (view.view != View::currentHidden))
-                    pressButton (dashboard, "Current");
+                for (const auto& problem : textProblems (context))
+                    ADD_FAILURE() << name << ": " << problem;
 
-                ASSERT_EQ (dashboard.isShowingSaved(), view.view != View::currentOnly);
-                ASSERT_EQ (dashboard.isShowingCurrent(), view.view != View::currentHidden);
-                checkEveryPage (view.name);
+                for (const auto& problem : zeroProblems (context))
+                    ADD_FAILURE() << name << ": " << problem;
+
+                for (const auto& problem : sentenceProblems (dashboard.getPageCaptionText (dashboard.getCurrentPage()), context))
+                    ADD_FAILURE() << name << ": " << problem;
+
+                for (const auto& problem : crossedLabelProblems (context, view))
+                    ADD_FAILURE() << name << ": " << problem;
+
+                for (const auto& problem : pointsOutsidePlotProblems (view))
+                    ADD_FAILURE() << name << ": " << problem;
+
+                EXPECT_FALSE (context.glyphs.empty()) << name;
+
+                juce::FileOutputStream out (folder.getChildFile (name + ".png"));
+                EXPECT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out)) << name;
+                ++pagesChecked;
             }
+        };
 
-            // The next trace running: its pages wait for their chapters, or show the saved trace alone.
-            if (! dashboard.isShowingCurrent())
-                pressButton (dashboard, "Current");
-
-            auto running = makeSnapshot (kind.focus, {}, false, 0.3f);
-            running->traceRunning = true;
-            running->traceDurationSeconds = (float) fullTraceDurationSeconds (kind.focus);
-            running->traceElapsedSeconds = 0.3f * running->traceDurationSeconds;
-            running->traceSecondsLeft = 3.5f;
-            running->testSetKey = testSetKey (kind.focus);
-            dashboard.updateFromSnapshot (std::move (*running));
-
-            if (dashboard.isShowingSaved())
-                checkEveryPage ("running-saved");
-
-            if (dashboard.isShowingSaved())
+        for (const auto& view : views)
+        {
+            if (dashboard.isShowingSaved() != (view.view != View::currentOnly))
                 pressButton (dashboard, "Saved");
 
-            checkEveryPage ("running");
+            if (dashboard.isShowingCurrent() != (view.view != View::currentHidden))
+                pressButton (dashboard, "Current");
+
+            EXPECT_EQ (dashboard.isShowingSaved(), view.view != View::currentOnly);
+            EXPECT_EQ (dashboard.isShowingCurrent(), view.view != View::currentHidden);
+            checkEveryPage (view.name);
         }
+
+        // The next trace running: its pages wait for their chapters, or show the saved trace alone.
+        if (! dashboard.isShowingCurrent())
+            pressButton (dashboard, "Current");
+
+        auto running = makeSnapshot (trace.focus, {}, false, 0.3f);
+        running->traceRunning = true;
+        running->traceDurationSeconds = (float) fullTraceDurationSeconds (trace.focus);
+        running->traceElapsedSeconds = 0.3f * running->traceDurationSeconds;
+        running->traceSecondsLeft = 3.5f;
+        running->testSetKey = testSetKey (trace.focus);
+        dashboard.updateFromSnapshot (std::move (*running));
+
+        if (dashboard.isShowingSaved())
+            checkEveryPage ("running-saved");
+
+        if (dashboard.isShowingSaved())
+            pressButton (dashboard, "Saved");
+
+        checkEveryPage ("running");
+    }
+
+    return pagesChecked;
+}
+
+/** A fresh folder for one road test's pictures: build output beside the test program, never in git. */
+juce::File freshPictureFolder (const juce::String& name)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile (name);
+    folder.deleteRecursively();
+    folder.createDirectory();
+    return folder;
+}
+} // namespace
+
+TEST (DashboardRoad, EveryPageOfEveryTraceTypeReadsCleanlyAtTwoSizesAndThreeStates)
+{
+    using namespace dashboard_test;
+
+    const auto startedAt = juce::Time::getMillisecondCounterHiRes();
+    const auto folder = freshPictureFolder ("dashboard-road-pictures");
+    int pagesChecked = 0;
+
+    // The fixture's traces are saved beside themselves.
+    for (const auto& kind : tracedKinds)
+    {
+        const auto snapshot = [&kind]
+        {
+            auto made = completedTrace (kind);
+            made->testSetKey = testSetKey (kind.focus);
+            return made;
+        };
+
+        pagesChecked += checkEveryPageOfTrace ({ kind.name, kind.focus, snapshot, snapshot }, folder);
     }
 
     EXPECT_GT (pagesChecked, 200);
     std::cout << pagesChecked << " pages checked in " << juce::roundToInt ((juce::Time::getMillisecondCounterHiRes() - startedAt) / 1000.0) << " s" << std::endl;
 }
+
+/** The reports of third-party plug-ins of one trace type, each with its other setting as the saved trace. */
+class RealReportRoad : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (RealReportRoad, EveryPageReadsCleanlyAtTwoSizesAndInEveryState)
+{
+    using namespace dashboard_test;
+
+    const auto focus = GetParam();
+    const auto startedAt = juce::Time::getMillisecondCounterHiRes();
+    const auto folder = freshPictureFolder ("dashboard-road-pictures-" + traceFocusKey (focus));
+    int pagesChecked = 0, reports = 0;
+
+    for (const auto& real : realReports())
+    {
+        if (real.focus != focus)
+            continue;
+
+        const auto* partner = partnerOf (real);
+        const auto& saved = partner != nullptr ? *partner : real;
+        pagesChecked += checkEveryPageOfTrace ({ real.name, focus, [&real]
+                                                   { return completedRealTrace (real); },
+                                                   [&saved]
+                                                   { return completedRealTrace (saved); } },
+            folder);
+        ++reports;
+    }
+
+    EXPECT_GE (reports, 1) << "no report of " << traceFocusKey (focus);
+    std::cout << pagesChecked << " pages of " << reports << " reports checked in " << juce::roundToInt ((juce::Time::getMillisecondCounterHiRes() - startedAt) / 1000.0) << " s" << std::endl;
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryTraceType, RealReportRoad, ::testing::Range (0, traceFocusReverb + 1), [] (const ::testing::TestParamInfo<int>& kind)
+    { return traceFocusKey (kind.param).toStdString(); });

@@ -285,6 +285,11 @@ TEST (DashboardTexts, HeaderAndPageStatusLine)
         { false, true, 1.0f, -1.0f, "  |  Complete" },
     };
 
+    auto summary = makeSnapshot (0, {}, false, 0.423f);
+    summary->traceRunning = true;
+    summary->traceSecondsLeft = 2.35f;
+    EXPECT_EQ (pageStatusLine (0, 8, "Chapter-level interpretation", *summary), "Summary  |  Chapter-level interpretation  |  42.3% done, 2.35 s left");
+
     for (const auto& c : cases)
     {
         auto snapshot = makeSnapshot (0, {}, c.complete, c.progress);
@@ -292,7 +297,7 @@ TEST (DashboardTexts, HeaderAndPageStatusLine)
         snapshot->traceElapsedSeconds = 86.0f;
         snapshot->traceDurationSeconds = 203.28f;
         snapshot->traceSecondsLeft = c.secondsLeft;
-        EXPECT_EQ (pageStatusLine (2, 8, "Sharp clicks", *snapshot), juce::String ("3 / 8  |  Sharp clicks") + c.end) << c.end;
+        EXPECT_EQ (pageStatusLine (2, 8, "Sharp clicks", *snapshot), juce::String ("2 / 7  |  Sharp clicks") + c.end) << c.end;
     }
 }
 
@@ -363,41 +368,45 @@ TEST (DashboardTexts, SummaryTileStimulusLines)
     EXPECT_EQ (summaryTileStimulusLine (pageOfChart (27), "Trend: this chart will summarize the measured tendency after Analyze finishes."), "");
 }
 
-TEST (DashboardTexts, ProvenanceOfTheLiveFigures)
+TEST (DashboardTexts, ProvenanceQuotesTheReportNeverTheLiveReadings)
 {
-    auto eq = makeSnapshot (1, juce::JSON::parse (R"({ "captured_parameters": [ {}, {}, {} ] })"));
-    eq->latencySamples = 48.0f;
-    eq->curvePeakFrequencyHz = 998.03f;
-    eq->curvePeakDb = 5.57f;
-    eq->latencyMs = 1.0f;
+    // Live readings that disagree with the report: only the report's figures are quoted.
+    auto eq = makeSnapshot (1, juce::JSON::parse (R"({ "trace_metadata": { "focus": "eq", "test_set": "eq" }, "captured_parameters": [ {}, {}, {} ],
+        "measured_behavior": { "impulse": { "latency_samples": 48, "latency_ms": 1, "magnitude_peak_frequency_hz": 998.03, "magnitude_peak_db": 5.57 } } })"));
+    eq->latencySamples = 12.0f;
+    eq->curvePeakFrequencyHz = 2500.0f;
+    eq->curvePeakDb = 1.0f;
+    eq->latencyMs = 0.25f;
     eq->eqModelMeanAbsDiffDb = notANumber;
     EXPECT_EQ (metricProvenanceText (*eq),
         "impulse.latency_samples: 48\n"
         "impulse.magnitude_peak_frequency_hz: 998 Hz\n"
-        "impulse.magnitude_peak_db: +5.6 dB\n"
+        "impulse.magnitude_peak_db: +5.57 dB\n"
         "phase/group_delay.latency_ms: 1.00 ms\n"
-        "declared_vs_measured.mae_db: --\n"
+        "declared_vs_measured.mae_db: not measured\n"
         "level_dependency: high/low sweep STFT ratio after trace completes\n"
         "Captured parameters: 3\n");
 
-    auto comp = makeSnapshot (0);
-    comp->thresholdLikeDb = -27.0103f;
-    comp->ratioLike = 4.0f;
-    comp->attackMs = 20.5f;
-    comp->releaseMs = 0.0f;
+    auto comp = makeSnapshot (0, makeReport ("comp", "comp", R"({ "static_curve": { "threshold_like_db": -27.0103, "ratio_like": 4, "slope_above_threshold": 0.25 }, "short_burst": { "attack_63_percent_ms": 20.5, "release_63_percent_ms": 0 } })"));
+    comp->thresholdLikeDb = -40.0f;
+    comp->ratioLike = 2.26f;
+    comp->attackMs = 3.0f;
     const auto text = metricProvenanceText (*comp);
     const auto lines = juce::StringArray::fromLines (text);
-    EXPECT_EQ (lines[0], "static_curve.threshold_like_db: -27.0 dB");
+    EXPECT_EQ (lines[0], "static_curve.threshold_like_db: -27 dB");
     EXPECT_EQ (lines[1], "static_curve.ratio_like: 4.00:1");
     EXPECT_EQ (lines[2], "static_curve.slope_above_threshold: 0.250");
     EXPECT_EQ (lines[3], "short_burst.attack_63_percent_ms: 20.5 ms");
-    EXPECT_EQ (lines[4], "short_burst.release_63_percent_ms: --");
+    EXPECT_EQ (lines[4], "short_burst.release_63_percent_ms: 0 ms");
     EXPECT_EQ (lines[9], "pink_noise_burst.pumping_depth_db: measured inside inner-on broadband region");
-    EXPECT_EQ (text.retainCharacters ("\n").length(), 10); // no report, so no parameter count
-    EXPECT_TRUE (text.endsWith ("region\n"));
 
-    comp->ratioLike = 0.0f;
-    EXPECT_TRUE (metricProvenanceText (*comp).contains ("slope_above_threshold: 1.000\n"));
+    // Without a report of the trace kind nothing is measured, whatever the live readings say.
+    auto live = makeSnapshot (0);
+    live->ratioLike = 2.26f;
+    const auto liveLines = juce::StringArray::fromLines (metricProvenanceText (*live));
+    EXPECT_EQ (liveLines[1], "static_curve.ratio_like: not measured");
+    EXPECT_EQ (liveLines[3], "short_burst.attack_63_percent_ms: not measured");
+    EXPECT_EQ (metricProvenanceText (*live).retainCharacters ("\n").length(), 10); // no report, so no parameter count
 }
 
 TEST (PageTrendText, BandMovementWordsAndColours)

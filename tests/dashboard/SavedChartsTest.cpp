@@ -2,6 +2,7 @@
 // the saved chart's ranges and marks, and what a paint shows with a saved trace selected.
 #include "SavedTraceTestSupport.h"
 
+#include "dashboard/ChartPlotting.h"
 #include "dashboard/DashboardLayout.h"
 #include "dashboard/ReportSections.h"
 #include "dashboard/SavedChartSeries.h"
@@ -142,11 +143,11 @@ TEST (SavedCharts, EveryMeasuredPageOfARealReportHasItsSavedCurves)
             ASSERT_TRUE (saved->section.isObject()) << kind.name << " chart " << page.chartNumber;
             EXPECT_GE (finitePairs (readPairedArrays (saved->section, saved->xKey, saved->yKey)).size(), 2u) << kind.name << " chart " << page.chartNumber;
 
-            for (const auto& series : getSavedOverlaySeries (page.chartNumber))
-            {
-                const auto points = readSavedSeriesPoints (getMeasuredSection (report, series.section), series, page.chartNumber, false);
-                EXPECT_GE (finitePairs (points).size(), 2u) << kind.name << " chart " << page.chartNumber << ": " << series.yKey;
-            }
+            const auto curves = savedCurvesOfChart (report, page.chartNumber, SavedUnits::savedChart);
+            EXPECT_EQ (curves.size(), getSavedOverlaySeries (page.chartNumber).size()) << kind.name << " chart " << page.chartNumber;
+
+            for (const auto& curve : curves)
+                EXPECT_GE (finitePairs (curve.points).size(), 2u) << kind.name << " chart " << page.chartNumber;
         }
     }
 }
@@ -174,16 +175,59 @@ TEST (SavedCharts, RangesOfASavedChart)
 
     for (const auto& row : rows)
     {
-        const auto range = savedChartRange (section (row.chart), { row.x, row.y });
+        SavedCurve curve;
+        curve.points = { row.x, row.y };
+        const auto range = savedChartRange (section (row.chart), { curve });
         EXPECT_NEAR (range.x0, row.expected.x0, 1e-4f) << row.situation;
         EXPECT_NEAR (range.x1, row.expected.x1, 1e-4f) << row.situation;
         EXPECT_NEAR (range.y0, row.expected.y0, 1e-4f) << row.situation;
         EXPECT_NEAR (range.y1, row.expected.y1, 1e-4f) << row.situation;
     }
 
+    // Every saved curve of a chart counts: the second reaches further and deeper than the fixed range.
+    SavedCurve envelope, decay;
+    envelope.points = { { 0.0f, 1.0f }, { 0.0f, -10.0f } };
+    decay.points = { { 0.0f, 3.0f }, { -5.0f, -95.0f } };
+    const auto both = savedChartRange (section (27), { envelope, decay });
+    EXPECT_FLOAT_EQ (both.x1, 3.0f);
+    EXPECT_LT (both.y0, -95.0f);
+    EXPECT_FLOAT_EQ (both.y1, 5.0f);
+
     // Markers on every (count / 5)-th point, at least every second.
     EXPECT_EQ (savedSeriesMarkerPoints (4), (std::vector<size_t> { 0, 2 }));
     EXPECT_EQ (savedSeriesMarkerPoints (160), (std::vector<size_t> { 0, 32, 64, 96, 128 }));
+}
+
+TEST (SavedCharts, SavedCurvesRunStraightBetweenTheirPoints)
+{
+    // A knee into a flat top: a smooth curve through these points would bulge above the flat part.
+    const auto knee = R"({ "static_curve": { "measured_input_rms_db": [ -60, -50, -40, -30, -20, -10, 0 ], "measured_output_rms_db": [ -60, -50, -40, -30, -30, -30, -30 ] } })";
+    const auto unity = R"({ "static_curve": { "measured_input_rms_db": [ -60, -30, 0 ], "measured_output_rms_db": [ -60, -30, 0 ] } })";
+
+    SavedTraceBench bench;
+    bench.takeCompleted (traceFocusComp, reportWith (traceFocusComp, knee));
+    ASSERT_TRUE (bench.dashboard->saveCurrentTrace ("knee"));
+    bench.takeCompleted (traceFocusComp, reportWith (traceFocusComp, unity));
+    bench.showPageOfChart (9);
+    click (*findChild (*bench.dashboard, "Current")); // inside the plot only the saved curve is bright now
+
+    const auto image = bench.paint();
+    const auto& view = bench.dashboard->getChartInteraction().view;
+    ASSERT_TRUE (view.valid);
+    const PlotMapping mapping { view.plotBounds, view.visible, false, false };
+    const auto flat = mapping.y (-30.0f);
+    int above = 0, along = 0;
+
+    for (auto x = (int) mapping.x (-28.0f); x < (int) mapping.x (-2.0f); ++x)
+    {
+        for (auto y = (int) view.plotBounds.getY() + 32; y < (int) flat - 4; ++y)
+            above += image.getPixelAt (x, y).getBrightness() > 0.45f ? 1 : 0;
+
+        along += image.getPixelAt (x, (int) std::lround (flat)).getBrightness() > 0.45f ? 1 : 0;
+    }
+
+    EXPECT_EQ (above, 0) << "the saved curve swings above its flat top";
+    EXPECT_GT (along, (int) (mapping.x (-2.0f) - mapping.x (-28.0f)) / 2) << "the flat top itself";
 }
 
 TEST (SavedCharts, APendingPageShowsTheSavedChart)

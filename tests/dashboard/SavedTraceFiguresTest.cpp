@@ -1,6 +1,8 @@
 // Saved traces of every trace type, each played through a fixture model in-process: the library
 // entry holds the figures its report measured, its texts state those and no others, and the
 // library view shows the saves whole and places differing settings apart.
+#include "dashboard/PageTrendText.h"
+#include "dashboard/ReportPageCatalogue.h"
 #include "dashboard/SavedTraces.h"
 #include "editor/EditorTestSupport.h"
 #include "library/DiagnosticLibrary.h"
@@ -10,6 +12,7 @@
 #include "library/StateColours.h"
 #include "library/StateDetailText.h"
 #include "library/view/DiagnosticLibraryComponent.h"
+#include "library/view/FocusedStateTexts.h"
 #include "report/FixtureTraceRender.h"
 #include "test_utils/DisplayUtils.h"
 #include "test_utils/DrawnTextCheck.h"
@@ -129,6 +132,9 @@ void expectWholeText (juce::Component& view, const juce::String& where)
 
     for (const auto& [a, b] : test_utils::overlappingGlyphs (glyphs))
         ADD_FAILURE() << where << ": " << test_utils::describeGlyph (a) << " lies on " << test_utils::describeGlyph (b);
+
+    for (const auto& glyph : test_utils::shortenedTexts (glyphs))
+        ADD_FAILURE() << where << ": shortened " << test_utils::describeGlyph (glyph);
 }
 } // namespace
 
@@ -194,12 +200,12 @@ static void expectEachSaveHoldsItsReportsFiguresAndItsTextsStateThem()
             { "-120.0", "CPU load" } },
         { "reverb", [&] (const LibraryStateEntry& e)
             {
-                const auto rt60 = reportNumber (e, "impulse", "rt60_estimated_from_rt20_ms");
-                EXPECT_NEAR (rt60, 1200.0, 360.0) << "the fixture's RT60";
-                EXPECT_FLOAT_EQ (e.reverbDecay60Ms, (float) rt60);
-                return juce::StringArray { "RT60 is about " + fixed (rt60, 1) + " ms", "| RT60 " + fixed (rt60, 2) + " ms" };
+                const auto decay = reportNumber (e, "impulse", "rt60_estimated_from_rt30_ms");
+                EXPECT_NEAR (decay, 1200.0, 60.0) << "the fixture's RT60";
+                EXPECT_FLOAT_EQ (e.reverbDecay60Ms, (float) decay);
+                return juce::StringArray { "the RT-like decay is about " + fixed (decay, 1) + " ms", "| RT-like decay " + fixed (decay, 2) + " ms" };
             },
-            { "decay20 reaches about 0.0 ms", "CPU load", "Density reads" } },
+            { "falls 20 dB in about 0.0 ms", "RT60", "RT20", "decay20", "CPU load", "Density reads" } },
         { "saturation", [&] (const LibraryStateEntry& e)
             {
                 const auto [hottest, compression] = sweepGains (e);
@@ -296,6 +302,26 @@ static void expectTheLibraryViewShowsEverySaveWholeAndDifferingSettingsApart()
         test_utils::writeScreenshot (view.createComponentSnapshot (view.getLocalBounds()), fileName);
     }
 
+    // Real targets' long names and makers show whole too.
+    auto renamed = savedLibrary();
+
+    for (auto& entry : renamed)
+    {
+        entry.target = "Dragonfly Early Reflections";
+        entry.manufacturer = "Michael Willis";
+        entry.label = makeStateLabel (entry.target, entry.stateLabel, 0);
+    }
+
+    test_utils::useLibrary (renamed);
+    DiagnosticLibraryComponent longNames ([]
+        { return juce::String ("Dragonfly Early Reflections"); },
+        []
+        { return juce::String ("Michael Willis"); });
+    longNames.setSize (libraryViewMinimumWidth, libraryViewMinimumHeight);
+    paintOnce (longNames);
+    expectWholeText (longNames, "long names at the minimum size");
+    test_utils::writeScreenshot (longNames.createComponentSnapshot (longNames.getLocalBounds()), "brivolan-library-long-names-minimum.png");
+
     // With the saves of one trace type the newest, the focused one's view places their differing settings apart.
     struct Apart
     {
@@ -354,6 +380,112 @@ static void expectTheLibraryViewShowsEverySaveWholeAndDifferingSettingsApart()
         EXPECT_GT (markerOf (focusedView, first.key).getDistanceFrom (markerOf (focusedView, second.key)), 100.0f) << apart.hoveredAxis;
         expectWholeText (focusedView, apart.hoveredAxis);
         test_utils::writeScreenshot (focusedView.createComponentSnapshot (focusedView.getLocalBounds()), juce::String (apart.hoveredAxis).toLowerCase() + "-map-" + apart.fileName);
+    }
+
+    test_utils::useLibrary ({});
+}
+
+TEST (SavedTraceFigures, AReverbSaveReadsInTheLibraryAsOnTheDashboard)
+{
+    // One figure per quantity: the library's reverb texts quote what the dashboard's pages and
+    // cards quote, under the same names; a pre-delay of 0 is a 0 in both.
+    std::vector<LibraryStateEntry> saves;
+
+    for (const auto preDelayMs : { 20.0f, 0.0f })
+    {
+        FixtureSettings settings;
+        settings.model = FixtureModel::reverb;
+        settings.reverb = { 900.0f, preDelayMs };
+        auto capture = renderTraceThroughFixture (traceFocusReverb, settings, sampleRate);
+        capture.measuredLeft = capture.measuredRight = capture.measured;
+
+        SavedTraceRequest request;
+        request.targetName = "Fixture Target";
+        request.targetMaker = "Fixture Works";
+        request.traceFocus = traceFocusReverb;
+        request.testSetKey = testSetKey (traceFocusReverb);
+        request.report = evaluateCompletedTrace (traceFocusReverb, capture, sampleRate);
+        request.name = "reverb " + juce::String (preDelayMs) + " ms";
+        request.nowMs = 1765600000000 + (juce::int64) saves.size() * 60000;
+        const auto entry = makeSavedTraceEntry (saves, request);
+        ASSERT_TRUE (entry.has_value()) << preDelayMs;
+        saves.push_back (*entry);
+
+        // The dashboard's texts of the same report.
+        PageTrendContext context;
+        context.traceKind = traceFocusReverb;
+        context.traceComplete = true;
+        context.traceProgress = 1.0f;
+        context.report = request.report;
+        const auto pageText = [&context] (int chart)
+        {
+            for (const auto& page : buildReportPages (traceFocusReverb))
+                if (page.chartNumber == chart)
+                    return buildPageTrendText (context, page);
+
+            return juce::String();
+        };
+
+        const auto impulsePage = pageText (27), burstPage = pageText (30);
+        const auto decayCard = request.report["summary_cards"][0]["detail"].toString();
+        const auto libraryText = buildStateDetailText (*entry, nullptr, nullptr);
+        const auto label = juce::String (preDelayMs) + " ms pre-delay";
+
+        // The number that follows `marker` in `text`; NaN without the marker.
+        const auto numberAfter = [] (const juce::String& text, const juce::String& marker)
+        { return text.contains (marker) ? text.fromFirstOccurrenceOf (marker, false, false).getDoubleValue() : std::nan (""); };
+
+        // The RT-like decay: the dashboard's 3 significant digits, the card's 6, the library's 2 and 1 decimals.
+        const auto decay = (double) entry->reverbDecay60Ms;
+        EXPECT_NEAR (numberAfter (impulsePage, "RT-like decay is about "), decay, 0.006 * decay) << label << ": " << impulsePage;
+        EXPECT_NEAR (numberAfter (decayCard, "around "), decay, 0.01) << label << ": " << decayCard;
+        EXPECT_NEAR (numberAfter (libraryText, "| RT-like decay "), decay, 0.006) << label << ":\n"
+                                                                                  << libraryText;
+        EXPECT_NEAR (numberAfter (libraryText, "the RT-like decay is about "), decay, 0.06) << label << ":\n"
+                                                                                            << libraryText;
+
+        // The noise burst's 20 dB fall, under a name that says so.
+        const auto fall = (double) entry->reverbDecay20Ms;
+        EXPECT_NEAR (numberAfter (burstPage, "reaches -20 dB in "), fall, 0.006 * fall) << label << ": " << burstPage;
+        EXPECT_NEAR (numberAfter (libraryText, "burst -20 dB in "), fall, 0.006) << label << ":\n"
+                                                                                 << libraryText;
+        EXPECT_NEAR (numberAfter (libraryText, "the noise burst falls 20 dB in about "), fall, 0.06) << label << ":\n"
+                                                                                                     << libraryText;
+
+        // The pre-delay: a value in both, 0 included.
+        EXPECT_NEAR (entry->reverbPreDelayMs, preDelayMs, 0.05) << label;
+        EXPECT_NEAR (numberAfter (impulsePage, "pre-delay-like response "), preDelayMs, 0.05) << label << ": " << impulsePage;
+        EXPECT_NEAR (numberAfter (libraryText, "pre "), preDelayMs, 0.05) << label << ":\n"
+                                                                          << libraryText;
+        EXPECT_FALSE (impulsePage.contains ("--")) << label << ": " << impulsePage;
+
+        // The focused view's rows, under the same names.
+        juce::StringArray rows;
+
+        for (const auto& row : reverbValueRows (*entry))
+            rows.add (row.key + " " + row.value);
+
+        const juce::StringArray expectedRows { "Pre " + juce::String (entry->reverbPreDelayMs, 2) + " ms", "-20 dB " + juce::String (fall, 1) + " ms", "RT-like " + juce::String (decay, 1) + " ms" };
+        EXPECT_EQ (rows, expectedRows) << label;
+
+        for (const auto* misnamed : { "RT20", "RT60", "decay20" })
+            EXPECT_FALSE (libraryText.contains (misnamed) || rows.joinIntoString (" ").contains (misnamed)) << label << ": " << misnamed;
+    }
+
+    // The focused view of the newest save (pre-delay 0) shows its rows whole at both sizes.
+    test_utils::useLibrary (saves);
+    DiagnosticLibraryComponent view ([]
+        { return juce::String ("Fixture Target"); },
+        [&saves]
+        { return saves.front().manufacturer; });
+
+    for (const auto& [size, fileName] : { std::pair { juce::Point<int> { 1080, 760 }, "brivolan-library-saved-reverb-focused.png" },
+             std::pair { juce::Point<int> { libraryViewMinimumWidth, libraryViewMinimumHeight }, "brivolan-library-saved-reverb-focused-minimum.png" } })
+    {
+        view.setSize (size.x, size.y);
+        paintOnce (view);
+        expectWholeText (view, fileName);
+        test_utils::writeScreenshot (view.createComponentSnapshot (view.getLocalBounds()), fileName);
     }
 
     test_utils::useLibrary ({});

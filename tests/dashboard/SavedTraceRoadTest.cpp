@@ -128,7 +128,7 @@ TEST (SavedTraceRoad, ARatio2TraceOverTheRatio4TraceAndBackFromTheFile)
         EXPECT_TRUE (back.behaviorSignature.isNotEmpty());
         back.behaviorSignature = kept.behaviorSignature = back.traceReport = kept.traceReport = {};
         EXPECT_EQ (library_tests::describe (back), library_tests::describe (kept));
-        EXPECT_EQ (back.manufacturer, "fixture works");
+        EXPECT_EQ (back.manufacturer, "Fixture Works");
     }
 
     TraceReportDashboard fresh (bench.processor, reread);

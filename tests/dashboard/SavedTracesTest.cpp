@@ -136,11 +136,11 @@ TEST (SavedTraces, AnEntryNamesItsTargetTraceAndReport)
         const auto& e = bench.entries().back();
 
         const auto traceName = traceDisplayName (row.kind);
-        const auto maker = juce::String (row.maker).toLowerCase();
-        const auto identity = makeIdentityKey (row.storedTarget, maker);
+        const auto identity = makeIdentityKey (row.storedTarget, row.maker);
 
         EXPECT_EQ (e.target, row.storedTarget);
-        EXPECT_EQ (e.manufacturer, maker) << "library lists name makers in lower case";
+        EXPECT_EQ (e.manufacturer, row.maker) << "the maker keeps its capitals";
+        EXPECT_EQ (identity, makeIdentityKey (row.storedTarget, juce::String (row.maker).toLowerCase())) << "and matches saves that lost them";
         EXPECT_EQ (e.stateLabel, "Mix");
         EXPECT_EQ (e.contextLabel, traceName + " / " + testSetKey (row.kind));
         EXPECT_EQ (e.traceReport, toJsonText (report));
@@ -384,6 +384,29 @@ TEST (SavedTraces, KeysHashesAndDescriptions)
 
     for (const auto& [report, expected] : descriptions)
         EXPECT_EQ (describeSavedTraceReport (report), expected);
+
+    // Values are told with the units the target gave.
+    EXPECT_EQ (describeCapturedParameters (reportOfKind (0, R"([ { "name": "Attack", "display_value": "10", "unit": "ms" }, { "name": "Mix", "display_value": "50", "unit": "%" } ])"), 4),
+        "Attack: 10 ms  |  Mix: 50%");
+}
+
+TEST (SavedTraces, TheProposedNameSaysTheTraceTypeOnce)
+{
+    const juce::Time at (2026, 0, 5, 14, 55);
+    const std::tuple<const char*, int, const char*> cases[] {
+        { "Dragonfly Room Reverb", traceFocusReverb, "Dragonfly Room Reverb Trace 14:55" },
+        { "room reverb", traceFocusReverb, "room reverb Trace 14:55" },
+        { "Reverb", traceFocusReverb, "Reverb Trace 14:55" },
+        { "MVerb", traceFocusReverb, "MVerb Reverb Trace 14:55" }, // only a whole word counts
+        { "Dragonfly Room Reverb", traceFocusComp, "Dragonfly Room Reverb Comp Trace 14:55" },
+        { "Pro-EQ", traceFocusEq, "Pro-EQ Trace 14:55" },
+        { "Band Dynamic EQ", traceFocusDynamicEq, "Band Dynamic EQ Trace 14:55" },
+        { "Bus Comp", traceFocusMultibandComp, "Bus Comp Multiband Comp Trace 14:55" },
+        { "", traceFocusLimiter, "Trace Limiter Trace 14:55" },
+    };
+
+    for (const auto& [target, kind, expected] : cases)
+        EXPECT_EQ (proposedTraceName (target, kind, at), expected) << target;
 }
 
 //==============================================================================
@@ -531,7 +554,7 @@ TEST (SavedTraces, AnUnreadableLibraryFileIsToldInTheSavedDataArea)
     ASSERT_TRUE (bench.store.getFile().replaceWithText ("<BRIVOLAN_DIAGNOSTIC_LIBRARY version=\"12\"><ENTRY key=\"cut"));
     bench.take (completedTrace (traceFocusComp, reportOfKind (traceFocusComp)));
 
-    const auto* notice = editor_test::findChildShowing (*bench.dashboard, "The library file was unreadable; it is kept as diagnostic-library.unreadable.xml.");
+    const auto* notice = editor_test::findChildShowing (*bench.dashboard, "The library file was unreadable and is kept as diagnostic-library.unreadable.xml: it is not a complete library document.");
     ASSERT_NE (notice, nullptr);
     EXPECT_TRUE (notice->isVisible());
     EXPECT_TRUE (bench.folder.getChildFile ("diagnostic-library.unreadable.xml").existsAsFile());

@@ -15,6 +15,54 @@ struct DrawnGlyph
     juce::juce_wchar character = 0;
     juce::Rectangle<float> box; // advance wide, from the ascent to the descent
     float baseline = 0.0f, height = 0.0f;
+    size_t order = 0; // its place among everything drawn
+};
+
+/** A shape filled where it can be seen (a stroked curve, a line, a box, a dot), in the image's coordinates. */
+struct DrawnMark
+{
+    juce::Path shape;
+    juce::Rectangle<float> bounds;
+    float alpha = 0.0f;
+    size_t order = 0;
+
+    /** Whether any of a few points spread over `box` lies in the shape. */
+    bool touches (juce::Rectangle<float> box) const
+    {
+        if (! bounds.intersects (box))
+            return false;
+
+        for (const auto& p : samplePoints (box))
+            if (shape.contains (p))
+                return true;
+
+        return false;
+    }
+
+    /** Whether all of them do: the shape lies under (or over) the whole box. */
+    bool holds (juce::Rectangle<float> box) const
+    {
+        if (! bounds.contains (box))
+            return false;
+
+        for (const auto& p : samplePoints (box))
+            if (! shape.contains (p))
+                return false;
+
+        return true;
+    }
+
+    static std::vector<juce::Point<float>> samplePoints (juce::Rectangle<float> box)
+    {
+        std::vector<juce::Point<float>> points;
+        const auto inner = box.reduced (0.75f, 1.0f);
+
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                points.push_back ({ inner.getX() + inner.getWidth() * (float) i / 2.0f, inner.getY() + inner.getHeight() * (float) j / 2.0f });
+
+        return points;
+    }
 };
 
 /** Glyphs drawn one after another along one baseline: one text as a reader sees it. */
@@ -28,8 +76,10 @@ struct DrawnText
 
 /**
     A software renderer that also records every glyph drawn visibly: the glyph's character (read
-    back from its typeface), and its box in the image's coordinates. Glyphs drawn inside a
-    transparency layer of opacity 0 are not recorded, as nobody sees them.
+    back from its typeface), and its box in the image's coordinates; and every shape filled
+    visibly (alpha 0.3 and up), so that what crosses a text can be found. Glyphs drawn inside a
+    transparency layer of opacity 0 are not recorded, as nobody sees them; a glyph that a later
+    opaque fill covers wholly is dropped, as nobody sees it either.
 */
 class TextRecordingContext : public juce::LowLevelGraphicsSoftwareRenderer
 {
@@ -88,25 +138,34 @@ public:
     {
         state.transparent = fill.isColour() && fill.colour.getAlpha() == 0;
         state.opaque = fill.isColour() && fill.colour.isOpaque();
+        state.alpha = fill.isColour() ? fill.colour.getFloatAlpha() : 1.0f;
+        state.opacity = 1.0f; // a new fill comes with its own opacity
         LowLevelGraphicsSoftwareRenderer::setFill (fill);
     }
 
-    // An opaque fill painted later hides the text under it: that text is no longer there to read.
+    void setOpacity (float opacity) override
+    {
+        state.opacity = opacity;
+        LowLevelGraphicsSoftwareRenderer::setOpacity (opacity);
+    }
+
     void fillRect (const juce::Rectangle<int>& r, bool replace) override
     {
-        cover (r.toFloat().transformedBy (state.transform));
+        recordRectangle (r.toFloat());
         LowLevelGraphicsSoftwareRenderer::fillRect (r, replace);
     }
 
     void fillRect (const juce::Rectangle<float>& r) override
     {
-        cover (r.transformedBy (state.transform));
+        recordRectangle (r);
         LowLevelGraphicsSoftwareRenderer::fillRect (r);
     }
 
     void fillPath (const juce::Path& path, const juce::AffineTransform& t) override
     {
-        cover (path.getBoundsTransformed (t.followedBy (state.transform)));
+        auto shape = path;
+        shape.applyTransform (t);
+        record (shape);
         LowLevelGraphicsSoftwareRenderer::fillPath (path, t);
     }
 
@@ -128,7 +187,7 @@ public:
         const auto ascent = font.getAscent() * scaleY;
         const auto descent = font.getDescent() * scaleY;
 
-        glyphs.push_back ({ character, { origin.x, origin.y - ascent, advance, ascent + descent }, origin.y, font.getHeight() * scaleY });
+        glyphs.push_back ({ character, { origin.x, origin.y - ascent, advance, ascent + descent }, origin.y, font.getHeight() * scaleY, nextOrder++ });
     }
 
     /** The glyphs grouped into texts: along one baseline, each starting where the last ended. */
@@ -163,24 +222,71 @@ public:
         return result;
     }
 
+    /**
+        What a glyph's reader sees across it: a visible shape drawn later over part or all of it, or
+        one drawn earlier through it with no box under the glyph (alpha 0.6 and up) in between.
+        None when nothing crosses it.
+    */
+    const DrawnMark* markAcross (const DrawnGlyph& glyph) const
+    {
+        for (const auto& mark : marks)
+            if (mark.order > glyph.order && mark.touches (glyph.box))
+                return &mark;
+
+        for (auto it = marks.rbegin(); it != marks.rend(); ++it)
+        {
+            if (it->order > glyph.order)
+                continue;
+
+            if (it->alpha >= 0.6f && it->holds (glyph.box))
+                return nullptr;
+
+            if (it->touches (glyph.box))
+                return &*it;
+        }
+
+        return nullptr;
+    }
+
     std::vector<DrawnGlyph> glyphs;
+    std::vector<DrawnMark> marks;
 
 private:
     struct State
     {
         juce::AffineTransform transform;
         bool hidden = false, transparent = false, opaque = false;
+        float alpha = 1.0f, opacity = 1.0f;
     };
 
-    void cover (juce::Rectangle<float> area)
+    /** A visible fill, in the image's coordinates; an opaque one hides the glyphs it covers wholly. */
+    void record (juce::Path shape)
     {
-        if (! state.opaque || state.hidden || area.getWidth() < 4.0f || area.getHeight() < 4.0f)
+        const auto alpha = state.alpha * state.opacity;
+
+        if (state.hidden || state.transparent || alpha < 0.3f)
             return;
 
-        glyphs.erase (std::remove_if (glyphs.begin(), glyphs.end(), [&area] (const DrawnGlyph& glyph)
-                          { return area.contains (glyph.box.getCentre()); }),
-            glyphs.end());
+        shape.applyTransform (state.transform);
+        DrawnMark mark { std::move (shape), {}, alpha, nextOrder++ };
+        mark.bounds = mark.shape.getBounds();
+
+        if (state.opaque && state.opacity >= 1.0f)
+            glyphs.erase (std::remove_if (glyphs.begin(), glyphs.end(), [&mark] (const DrawnGlyph& glyph)
+                              { return mark.holds (glyph.box); }),
+                glyphs.end());
+
+        marks.push_back (std::move (mark));
     }
+
+    void recordRectangle (juce::Rectangle<float> r)
+    {
+        juce::Path shape;
+        shape.addRectangle (r);
+        record (shape);
+    }
+
+    size_t nextOrder = 0;
 
     /** The character a glyph number of the font's typeface stands for; '?' when none of the common ones. */
     static juce::juce_wchar characterOf (const juce::Font& font, int glyphNumber)

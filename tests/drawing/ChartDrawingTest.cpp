@@ -196,6 +196,31 @@ TEST (ChartPainting, SeriesDashesLeaveGapsAndTheSolidOneDoesNot)
         EXPECT_EQ (gaps > 0, expectGaps) << "series " << index << (dashed ? " dashed" : "");
     }
 
+    // Two open pieces of a broken line: every pattern leaves the break between them empty.
+    juce::Path broken;
+    broken.startNewSubPath (10.0f, 10.0f);
+    broken.lineTo (60.0f, 10.0f);
+    broken.startNewSubPath (140.0f, 10.0f);
+    broken.lineTo (190.0f, 10.0f);
+
+    for (auto [index, dashed] : { std::pair { 0, false }, std::pair { 1, false }, std::pair { 2, false }, std::pair { 3, false }, std::pair { 0, true } })
+    {
+        auto image = imageFilledWith (200, 20, juce::Colours::black);
+        {
+            juce::Graphics g (image);
+            strokeSeriesPath (g, broken, juce::Colours::white, index, 2.0f, dashed);
+        }
+
+        EXPECT_EQ (countPixels (image, { 64, 0, 72, 20 }, [] (juce::Colour c)
+                       { return c.getRed() > 40; }),
+            0)
+            << "series " << index << (dashed ? " dashed" : "");
+        EXPECT_GT (countPixels (image, { 140, 0, 50, 20 }, [] (juce::Colour c)
+                       { return c.getRed() > 40; }),
+            0)
+            << "series " << index << (dashed ? " dashed" : "");
+    }
+
     auto untouched = imageFilledWith (20, 20, juce::Colours::black);
     juce::Graphics g (untouched);
     strokeSeriesPath (g, {}, juce::Colours::white, 0, 2.0f, false);

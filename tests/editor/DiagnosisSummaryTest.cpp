@@ -122,9 +122,13 @@ TEST (DiagnosisSummary, TargetedTitlesFollowTheirRulesInOrder)
         { "infinite ratio, NaN latency", [] (auto& s)
             { s.ratioLike = infinity; s.kneeWidthDb = 12.0f; s.latencyMs = notANumber; s.measuredFitGainDb = notANumber; },
             "Hybrid signal processor" },
+        // Unmeasured points (NaN) count toward no span: two measured points 18 dB apart make it.
         { "NaN magnitudes", [] (auto& s)
-            { std::fill (std::begin (s.magnitudeDb), std::end (s.magnitudeDb), notANumber); s.magnitudeDb[3] = 18.0f; s.measuredFitGainDb = 12.0f; },
+            { std::fill (std::begin (s.magnitudeDb), std::end (s.magnitudeDb), notANumber); s.magnitudeDb[3] = 18.0f; s.magnitudeDb[90] = 0.0f; s.measuredFitGainDb = 12.0f; },
             "Mostly linear tonal processor" },
+        { "NaN magnitudes around one point", [] (auto& s)
+            { std::fill (std::begin (s.magnitudeDb), std::end (s.magnitudeDb), notANumber); s.magnitudeDb[3] = 18.0f; },
+            "Hybrid signal processor" },
     };
 
     for (const auto& c : cases)

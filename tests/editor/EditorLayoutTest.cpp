@@ -6,6 +6,7 @@
 #include "drawing/StyledFont.h"
 #include "editor/EditorLayout.h"
 #include "editor/HostedParameterPanel.h"
+#include "test_utils/DrawnTextCheck.h"
 #include "test_utils/FakePluginInstance.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +15,9 @@ using namespace editor_test;
 
 namespace
 {
-void installFakeTarget (BrivolanAudioProcessor& processor, const juce::String& name = "Fake Target")
+void installFakeTarget (BrivolanAudioProcessor& processor, const juce::String& name = "Fake Target", const juce::String& maker = "Tests")
 {
-    auto fake = std::make_unique<test_utils::FakePluginInstance> (name, "Tests");
+    auto fake = std::make_unique<test_utils::FakePluginInstance> (name, maker);
     fake->getLog()->spinWhileRendering = false;
     const auto description = fake->getPluginDescription();
     processor.targets().installTarget (std::move (fake), description);
@@ -125,6 +126,38 @@ TEST (EditorLayout, EveryVisibleControlStaysInsideAndUnclippedAtTheLimits)
                 for (size_t j = i + 1; j < toolbar.size(); ++j)
                     EXPECT_FALSE (toolbar[i].intersects (toolbar[j])) << where << ": " << toolbar[i].toString() << " and " << toolbar[j].toString();
         }
+    }
+}
+
+TEST (EditorLayout, AtTheSmallestSizeALongTargetAndMakerShowWhole)
+{
+    // Real targets' long names: the maker takes a line of its own when it does not fit beside the name.
+    for (const auto& [name, maker] : { std::pair { "Dragonfly Early Reflections", "Michael Willis" }, std::pair { "Dragonfly Early Reflections", "Martin Eastwood, falkTX" } })
+    {
+        BrivolanAudioProcessor processor;
+        installFakeTarget (processor, name, maker);
+        auto editor = openEditor (processor);
+        editor->setSize (BrivolanAudioProcessorEditor::minWidth, BrivolanAudioProcessorEditor::minHeight);
+        click (*findChild (*editor, "Reverb"));
+        editor->timerCallback();
+
+        const auto glyphs = test_utils::recordGlyphs (*editor);
+        const auto header = editor->getDashboard()->getBounds().withHeight (62);
+        int inHeader = 0;
+
+        for (const auto& glyph : glyphs)
+            inHeader += header.toFloat().contains (glyph.box.getCentre()) ? 1 : 0;
+
+        for (const auto& glyph : test_utils::cutGlyphs (glyphs))
+            ADD_FAILURE() << maker << ": cut " << test_utils::describeGlyph (glyph);
+
+        for (const auto& glyph : test_utils::shortenedTexts (glyphs))
+            EXPECT_FALSE (header.toFloat().contains (glyph.box.getCentre()) || glyph.box.getY() < 50.0f) << maker << ": shortened " << test_utils::describeGlyph (glyph);
+
+        // Every letter of the name and the maker, and the header's controls' captions ("Saved Data", "Summary", ...).
+        const auto letters = [] (const juce::String& text)
+        { return text.removeCharacters (" ").length(); };
+        EXPECT_GE (inHeader, letters (name) + letters (maker)) << maker;
     }
 }
 

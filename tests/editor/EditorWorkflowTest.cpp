@@ -160,7 +160,7 @@ TEST (EditorWorkflow, AnalyzeWithoutTargetAsksForOneAndClearsTheTrace)
     ASSERT_EQ (notices.notices.size(), 1u);
     EXPECT_EQ (notices.notices[0].icon, juce::MessageBoxIconType::InfoIcon);
     EXPECT_EQ (notices.notices[0].title, "Load Target First");
-    EXPECT_EQ (notices.notices[0].text, "Load the AU/VST3 target, set its controls in Target UI, then run the trace.");
+    EXPECT_EQ (notices.notices[0].text, "Load the VST3 target, set its controls with UI, then run the trace.");
     EXPECT_FALSE (processor.fullTrace().isRunning());
     EXPECT_FALSE (processor.getBoolParameter ("freeze"));
 }
@@ -199,8 +199,8 @@ TEST (EditorWorkflow, StatusLineTexts)
 
     const std::vector<Case> cases {
         { "nothing loaded", { false, {}, {}, traceFocusEq, traceModeNone, false, idle }, "Load target -> choose trace mode -> set the sound in Target UI -> Analyze.", "" },
-        { "target ready", { true, "Fixture Target", "Fixture Works", traceFocusEq, traceModeHosted, false, idle }, "Fixture Target" + bullet + "fixture works" + bullet + "EQ Trace" + bullet + "Set Target UI -> Analyze" + bullet + "Ready", "Fixture Target / fixture works / EQ Trace / Choose the trace mode, set the parameter state you want to measure in Target UI, then Analyze." },
-        { "long names cut", { true, " An Exceedingly Long Target Name ", "Maker With A Long Name", traceFocusReverb, traceModeHosted, false, analysing }, "An Exceedingly Long Tar..." + bullet + "maker with a..." + bullet + "Reverb Trace" + bullet + "Set Target UI -> Analyze" + bullet + "Analyzing", " An Exceedingly Long Target Name  / maker with a long name / Reverb Trace / Choose the trace mode, set the parameter state you want to measure in Target UI, then Analyze." },
+        { "target ready", { true, "Fixture Target", "Fixture Works", traceFocusEq, traceModeHosted, false, idle }, "Fixture Target" + bullet + "Fixture Works" + bullet + "EQ Trace" + bullet + "Set Target UI -> Analyze" + bullet + "Ready", "Fixture Target / Fixture Works / EQ Trace / Choose the trace mode, set the parameter state you want to measure in Target UI, then Analyze." },
+        { "long names cut", { true, " An Exceedingly Long Target Name ", "Maker With A Long Name", traceFocusReverb, traceModeHosted, false, analysing }, "An Exceedingly Long Tar..." + bullet + "Maker With A..." + bullet + "Reverb Trace" + bullet + "Set Target UI -> Analyze" + bullet + "Analyzing", " An Exceedingly Long Target Name  / Maker With A Long Name / Reverb Trace / Choose the trace mode, set the parameter state you want to measure in Target UI, then Analyze." },
         { "no maker", { true, "Solo", "  ", traceFocusLimiter, traceModeHosted, false, complete }, "Solo" + bullet + "Limiter Trace" + bullet + "Set Target UI -> Analyze" + bullet + "Complete", "Solo / Limiter Trace / Choose the trace mode, set the parameter state you want to measure in Target UI, then Analyze." },
         { "routed, scanning", { false, {}, {}, traceFocusComp, traceModeLinkedGenerator, false, idle }, "Target: routed chain" + bullet + "Comp Trace" + bullet + "Sandwich Source" + bullet + "Scanning routed state", "" },
         { "routed, ready", { false, {}, {}, traceFocusMultibandComp, traceModeLinkedRecorder, true, idle }, "Target: routed chain" + bullet + "Multiband Comp Trace" + bullet + "Sandwich Reader" + bullet + "Ready", "" },
@@ -327,6 +327,34 @@ TEST (EditorWorkflow, NextStepGuideTable)
 
     EXPECT_NEAR (nextStepPulse (0.0), 0.5f, 1.0e-6f);
     EXPECT_NEAR (nextStepPulse (1000.0 / 1.35 / 4.0), 1.0f, 1.0e-5f);
+}
+
+TEST (EditorWorkflow, TheGuidesAreaHoldsEveryShapeAtEveryPulse)
+{
+    const juce::Rectangle<float> window (0.0f, 0.0f, 860.0f, 560.0f);
+
+    for (const auto& target : { juce::Rectangle<float> (195.0f, 11.0f, 380.0f, 32.0f), juce::Rectangle<float> (700.0f, 11.0f, 38.0f, 32.0f), juce::Rectangle<float> (2.0f, 2.0f, 40.0f, 20.0f) })
+    {
+        for (const auto step : { nextStepLoadTarget, nextStepChooseTraceType, nextStepOpenControls, nextStepAnalyze })
+        {
+            const auto area = nextStepGuideArea (target, step, window).toFloat();
+
+            for (auto pulse = 0.0f; pulse <= 1.0f; pulse += 0.125f)
+            {
+                const auto highlight = nextStepHighlight (target, step, pulse);
+                // The outline is at most 2.4 px wide, half of it outside the shape.
+                EXPECT_TRUE (area.contains (highlight.expanded (1.2f))) << step << " at " << pulse << ": " << highlight.toString() << " in " << area.toString();
+
+                if (step != nextStepLoadTarget)
+                {
+                    EXPECT_TRUE (area.contains (nextStepBadge (highlight, window).expanded (0.6f))) << step << " at " << pulse;
+                }
+            }
+        }
+    }
+
+    EXPECT_TRUE (nextStepGuideArea ({ 10.0f, 10.0f, 40.0f, 20.0f }, nextStepNone, window).isEmpty());
+    EXPECT_TRUE (nextStepGuideArea ({}, nextStepAnalyze, window).isEmpty()) << "a hidden control draws nothing";
 }
 
 TEST (EditorWorkflow, GuideFollowsTheRoadInTheWindow)

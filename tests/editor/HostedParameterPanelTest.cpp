@@ -290,26 +290,51 @@ TEST (HostedParameterPanelFocus, TypedTextIsAppliedOnceAndAFocusedFieldKeepsItsT
     }
 }
 
-TEST (HostedParameterLayout, TwoStepParametersWithTextsOfTheirOwnAreChosenByName)
+TEST (HostedParameterLayout, TwoStepParametersWithTextsOfTheirOwnAreChosenByNameAndReadingsAreNeverSet)
 {
     using C = HostedParameterControl;
-    const std::tuple<bool, const char*, const char*, C> cases[] {
-        { false, "", "", C::valueField },
-        { false, "Bell", "Shelf", C::valueField }, // only two steps count
-        { true, "", "", C::tickBox }, // a boolean gives no texts
-        { true, "Off", "On", C::tickBox },
-        { true, " OFF ", "on", C::tickBox },
-        { true, "false", "true", C::tickBox },
-        { true, "No", "Yes", C::tickBox },
-        { true, "0", "1", C::tickBox },
-        { true, "Disabled", "Enabled", C::tickBox },
-        { true, "RMS 5 ms", "Cycle RMS", C::stepChoice },
-        { true, "On", "Off", C::stepChoice }, // reversed: a tick would say the opposite
-        { true, "Stereo", "Mono", C::stepChoice },
+    const std::tuple<bool, bool, const char*, const char*, C> cases[] {
+        { false, false, "", "", C::valueField },
+        { false, false, "Bell", "Shelf", C::valueField }, // only two steps count
+        { false, true, "", "", C::tickBox }, // a boolean gives no texts
+        { false, true, "Off", "On", C::tickBox },
+        { false, true, " OFF ", "on", C::tickBox },
+        { false, true, "false", "true", C::tickBox },
+        { false, true, "No", "Yes", C::tickBox },
+        { false, true, "0", "1", C::tickBox },
+        { false, true, "Disabled", "Enabled", C::tickBox },
+        { false, true, "RMS 5 ms", "Cycle RMS", C::stepChoice },
+        { false, true, "On", "Off", C::stepChoice }, // reversed: a tick would say the opposite
+        { false, true, "Stereo", "Mono", C::stepChoice },
+        { true, false, "", "", C::reading },
+        { true, true, "Off", "On", C::reading }, // a reported switch is read, not ticked
     };
 
-    for (const auto& [twoStep, off, on, expected] : cases)
-        EXPECT_EQ (hostedParameterControl (twoStep, off, on), expected) << off << " / " << on;
+    for (const auto& [readOnly, twoStep, off, on, expected] : cases)
+        EXPECT_EQ (hostedParameterControl (readOnly, twoStep, off, on), expected) << off << " / " << on;
+}
+
+TEST (HostedParameterLayout, UnitsTakeOneColumnBesideTheFields)
+{
+    EXPECT_EQ (hostedParameterUnitColumnWidth ({ "", " ", "" }), 0);
+
+    const auto ms = hostedParameterUnitColumnWidth ({ "", "ms", "dB" });
+    EXPECT_GT (ms, 14);
+    EXPECT_LT (ms, 30);
+    EXPECT_EQ (hostedParameterUnitColumnWidth ({ "semitones per octave" }), 44) << "a long unit is cut, not the field";
+
+    // The field moves left by the column and the name gives it up; without units nothing moves.
+    const auto plain = hostedParameterRowFrame ({ 0, 0, 212, 30 });
+    const auto withUnit = hostedParameterRowFrame ({ 0, 0, 212, 30 }, ms);
+    EXPECT_TRUE (plain.unit.isEmpty());
+    EXPECT_EQ (withUnit.valueEditor, plain.valueEditor.translated (-ms, 0));
+    EXPECT_EQ (withUnit.unit, juce::Rectangle<int> (withUnit.valueEditor.getRight() + 4, 5, ms - 4, 20));
+    EXPECT_EQ (withUnit.unit.getRight(), plain.valueEditor.getRight());
+    EXPECT_EQ (withUnit.name.getWidth(), plain.name.getWidth() - ms);
+
+    const auto narrow = hostedParameterRowFrame ({ 0, 0, 40, 30 }, 44);
+    EXPECT_GE (narrow.valueEditor.getWidth(), 0);
+    EXPECT_GE (narrow.name.getWidth(), 0);
 }
 
 TEST (HostedParameterLayout, SavedDataItemsWrapWithinTheBoxAndSayWhenItemsAreLeftOut)
@@ -354,13 +379,33 @@ TEST (SavedDataCaption, ParametersThatDifferFromTheTargetComeFirst)
         { "name": "Comp Detector", "display_value": "Cycle RMS" },
         { "name": "Gone", "display_value": "1" } ] })");
 
-    const std::vector<ParameterReading> current { { "Model", "Compressor" }, { "Comp Threshold", "-20.0" }, { "Comp Ratio", " 4 " }, { "Comp Detector", "RMS 5 ms" } };
+    const std::vector<ParameterReading> current { { "Model", "Compressor", "", false }, { "Comp Threshold", "-20.0", "", false }, { "Comp Ratio", " 4 ", "", false }, { "Comp Detector", "RMS 5 ms", "", false } };
 
     EXPECT_EQ (describeSavedDataAgainstCurrent (report, current, 8),
         "Comp Threshold: -30.0 (now -20.0)  |  Comp Detector: Cycle RMS (now RMS 5 ms)  |  Model: Compressor  |  Comp Ratio: 4.00  |  Gone: 1");
     EXPECT_EQ (describeSavedDataAgainstCurrent (report, current, 2), "Comp Threshold: -30.0 (now -20.0)  |  Comp Detector: Cycle RMS (now RMS 5 ms)");
     EXPECT_EQ (describeSavedDataAgainstCurrent (report, {}, 3), "Model: Compressor  |  Comp Threshold: -30.0  |  Comp Ratio: 4.00") << "no target: the report's order";
     EXPECT_EQ (describeSavedDataAgainstCurrent (juce::JSON::parse ("{}"), current, 8), "No captured target parameters.");
+}
+
+TEST (SavedDataCaption, ValuesCarryTheirUnitsAndReadingsNeverDiffer)
+{
+    const auto report = juce::JSON::parse (R"({ "captured_parameters": [
+        { "name": "Attack", "display_value": "10", "unit": "ms" },
+        { "name": "Threshold", "display_value": "-30", "unit": "dB" },
+        { "name": "Release", "display_value": "100" },
+        { "name": "Output Level", "display_value": "-45", "unit": "dB" },
+        { "name": "Mode", "display_value": "Fast", "unit": "" } ] })");
+
+    // Release was saved before units were kept: its bare value is the same setting as the target's.
+    const std::vector<ParameterReading> current { { "Attack", "10", "ms", false },
+        { "Threshold", "-20", "dB", false },
+        { "Release", "100", "ms", false },
+        { "Output Level", "-12", "dB", true },
+        { "Mode", "Fast", "", false } };
+
+    EXPECT_EQ (describeSavedDataAgainstCurrent (report, current, 8),
+        "Threshold: -30 dB (now -20 dB)  |  Attack: 10 ms  |  Release: 100  |  Output Level: -45 dB  |  Mode: Fast");
 }
 
 TEST (HostedParameterPanel, FixtureParametersAppearAndATypedValueReadsBack)
@@ -408,6 +453,66 @@ TEST (HostedParameterPanel, FixtureParametersAppearAndATypedValueReadsBack)
     EXPECT_EQ (findRow (panel, "Comp Detector"), detector) << "no rebuild";
 
     EXPECT_EQ (findRow (panel, "Model")->control, HostedParameterControl::valueField);
+}
+
+TEST (HostedParameterPanel, FixtureUnitsShowBesideTheValuesAndItsMeterIsAReadingThatFollowsIt)
+{
+    BrivolanAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    juce::String error;
+    ASSERT_TRUE (processor.targets().loadTargetFromFile (test_utils::fixtureBundle(), error)) << error;
+
+    HostedParameterPanel panel (processor);
+    panel.setSize (248, 519);
+    panel.refreshRows();
+
+    auto* attack = findRow (panel, "Comp Attack");
+    auto* gain = findRow (panel, "Gain");
+    auto* meter = findRow (panel, "Output Level");
+    ASSERT_TRUE (attack != nullptr && gain != nullptr && meter != nullptr);
+
+    // A value with a unit shows it beside its field; one without shows the value alone, its field in the same column.
+    EXPECT_EQ (attack->label, "ms");
+    EXPECT_EQ (attack->getShownValue(), attack->valueEditor.getText() + " ms");
+    EXPECT_EQ (gain->label, "");
+    EXPECT_EQ (gain->getShownValue(), gain->valueEditor.getText());
+    EXPECT_EQ (attack->valueEditor.getBounds(), gain->valueEditor.getBounds());
+
+    const auto glyphsRightOfField = [] (HostedParameterPanel::Row& row)
+    {
+        const auto glyphs = test_utils::recordGlyphs (row);
+        return std::count_if (glyphs.begin(), glyphs.end(), [&row] (const test_utils::DrawnGlyph& glyph)
+            { return glyph.box.getX() >= (float) row.valueEditor.getRight(); });
+    };
+
+    EXPECT_EQ (glyphsRightOfField (*attack), 2) << "m, s";
+    EXPECT_EQ (glyphsRightOfField (*gain), 0);
+
+    // The meter is a reading: nothing to type, drag, tick or choose, and it says so.
+    EXPECT_EQ (meter->control, HostedParameterControl::reading);
+    EXPECT_FALSE (meter->valueEditor.isVisible() || meter->toggle.isVisible() || meter->stepChoice.isVisible());
+    EXPECT_TRUE (meter->getTooltip().contains ("cannot be set")) << meter->getTooltip();
+    EXPECT_EQ (meter->getShownValue(), "-96 dB");
+    EXPECT_EQ (panel.getSubtitle(), juce::String (panel.getNumRows() - 1) + " controls, 1 reading live-synced");
+
+    // The host's audio through the target moves its meter, and the panel's next refresh shows where it went.
+    juce::AudioBuffer<float> buffer (4, 512);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < 40 && meter->valueText == "-96"; ++block)
+    {
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (channel, i, 0.5f * std::sin ((float) i * 0.1f));
+
+        processor.processBlock (buffer, midi);
+        pumpMessages (20);
+        panel.refreshRows();
+    }
+
+    EXPECT_NEAR (meter->valueText.getFloatValue(), -6.0f, 0.5f) << meter->valueText;
+    EXPECT_EQ (meter->getShownValue(), meter->valueText + " dB");
+    EXPECT_EQ (findRow (panel, "Output Level"), meter) << "a moving reading rebuilds nothing";
 }
 
 TEST (HostedParameterPanel, EditorWithTheFixtureShowsEveryChoiceAndTheSavedDataBoxWhole)

@@ -67,7 +67,7 @@ TEST (EditorSavedTraces, SetRefSavesWhereTheLibraryViewFindsTheTargetAndTheCapti
     ASSERT_EQ (getLibraryEntries().size(), 1u);
     const auto& saved = *getLibraryEntries()[0];
     EXPECT_EQ (saved.label, juce::String::fromUTF8 ("Glue Comp \xe2\x80\xa2 Reference"));
-    EXPECT_EQ (saved.manufacturer, "acme");
+    EXPECT_EQ (saved.manufacturer, "Acme") << "the maker keeps its capitals";
 
     // The library view, told the current target by the editor, lands on the saved trace's plug-in.
     auto& view = *editor->getLibraryView();

@@ -25,16 +25,10 @@ TEST (CompReportOfFixture, CompressorFiguresReachTheReportFile)
     // own, so the gain reduction moves as one pole: 63 % at the time constant, 90 % at 2.303 times it.
     const auto traced = traceFixture ({ { "Model", "Compressor" }, { "Comp Threshold", "-30" }, { "Comp Ratio", "4" }, { "Comp Knee", "0" }, { "Comp Makeup", "0" }, { "Comp Attack", "20" }, { "Comp Release", "150" }, { "Comp Detector", "Cycle RMS" } });
 
-    // By the section's own definitions: the makeup is the gain of the quiet steps (0 dB below
-    // the threshold), the threshold the RMS input of the first step 1 dB into compression:
-    // the -24 dB step, a sine of RMS -24 - 3.01 dB, which a 4:1 curve from -30 dB reduces by 2.26 dB.
     const auto sineRmsDb = 20.0f * std::log10 (std::sqrt (0.5f));
-    const auto firstCompressedStepDb = -24.0f + sineRmsDb;
     FixtureCompressorSettings compressor;
     compressor.thresholdDb = -30.0f;
     compressor.ratio = 4.0f;
-    ASSERT_GE (firstCompressedStepDb - fixtureCompressorCurveDb (firstCompressedStepDb, compressor), 1.0f);
-    ASSERT_LT ((-30.0f + 20.0f * std::log10 (std::sqrt (0.5f))) - fixtureCompressorCurveDb (-33.0103f, compressor), 1.0f);
 
     // The steady reduction of a 1 kHz burst whose peak level is `levelDb`.
     const auto steadyReductionDb = [&] (float levelDb)
@@ -48,7 +42,8 @@ TEST (CompReportOfFixture, CompressorFiguresReachTheReportFile)
 
         const auto staticCurve = measured["static_curve"];
         EXPECT_NEAR ((double) staticCurve["ratio_like"], 4.0, 0.1);
-        EXPECT_NEAR ((double) staticCurve["threshold_like_db"], firstCompressedStepDb, 0.05);
+        // The knee, where the compressing steps' line meets the quiet steps' gain of 0 dB.
+        EXPECT_NEAR ((double) staticCurve["threshold_like_db"], -30.0, 0.2);
         EXPECT_NEAR ((double) staticCurve["makeup_gain_like_db"], 0.0, 0.05);
         EXPECT_TRUE (measured["click_train"]["note"].toString().startsWith ("Clicks were mostly passed through"));
 

@@ -2,6 +2,7 @@
 
 #include "processor/BrivolanAudioProcessor.h"
 #include "report/TraceFolder.h"
+#include "test_utils/PacedHostAudio.h"
 #include "test_utils/ProcessorParameters.h"
 #include "test_utils/TestUtils.h"
 #include "test_utils/TraceCompletion.h"
@@ -80,21 +81,35 @@ void expectMagnitudeWithin (const TraceReportSnapshot& snapshot, float db, float
     }
 }
 
-TracedReport traceFixture (const std::vector<std::pair<juce::String, juce::String>>& settings, int traceFocus, test_utils::FixtureBuild build, bool sideChainOn)
+TracedReport traceFixture (const std::vector<std::pair<juce::String, juce::String>>& settings, int traceFocus, test_utils::FixtureBuild build, bool sideChainOn, bool hostCallsBack)
 {
     TracedReport result;
     lastTraceReportFile().deleteFile();
 
+    constexpr int blockSize = 512;
     BrivolanAudioProcessor processor;
-    processor.prepareToPlay (48000.0, 512);
-    processor.probeSource().setNoiseSeedForTesting (7);
+    processor.prepareToPlay (48000.0, blockSize);
 
     if (! loadFixtureAsTarget (processor, settings, build, sideChainOn))
         return result;
 
     processor.setChoiceParameterIndex ("trace_focus", traceFocus);
+    setRawParameter (processor, "output_mode", 1.0f); // "Generator", as "Analyze" sets it
     processor.fullTrace().start();
     EXPECT_TRUE (processor.fullTrace().isRunning());
+
+    {
+        // A host calls back in real time throughout, and keeps its message loop running.
+        std::unique_ptr<test_utils::PacedHostAudio> audio;
+        if (hostCallsBack)
+            audio = std::make_unique<test_utils::PacedHostAudio> (processor, 48000.0, blockSize);
+
+        EXPECT_TRUE (test_utils::waitUntil ([&]
+            {
+            if (hostCallsBack)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+            return ! processor.fullTrace().isRenderingTrace(); }));
+    }
 
     EXPECT_TRUE (test_utils::finishTrace (processor)); // with the tick that publishes what completion left to do
     EXPECT_TRUE (processor.fullTrace().isComplete());
@@ -102,7 +117,8 @@ TracedReport traceFixture (const std::vector<std::pair<juce::String, juce::Strin
     auto snapshot = std::make_shared<TraceReportSnapshot>(); // the record is large
     processor.publishing().copyOut (*snapshot);
     result.published = snapshot->reportJson;
-    result.written = juce::JSON::parse (lastTraceReportFile().loadFileAsString());
+    result.writtenText = lastTraceReportFile().loadFileAsString();
+    result.written = juce::JSON::parse (result.writtenText);
     result.snapshot = std::move (snapshot);
     return result;
 }

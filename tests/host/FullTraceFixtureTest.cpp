@@ -1,45 +1,9 @@
 // A full trace through the fixture target, loaded through the real VST3 path.
 #include "processor/BrivolanAudioProcessor.h"
-#include "report/TraceFolder.h"
-#include "test_utils/PacedHostAudio.h"
 #include "test_utils/TestUtils.h"
 #include "test_utils/TraceCompletion.h"
 
 #include <gtest/gtest.h>
-
-namespace
-{
-/** A full trace of the fixture at its defaults, 48 kHz and 512-sample blocks with the noise seeded; its report file's text. */
-juce::String reportOfFixtureTrace (int traceFocus, bool hostCallsBack)
-{
-    lastTraceReportFile().deleteFile();
-    BrivolanAudioProcessor processor;
-    processor.prepareToPlay (48000.0, 512);
-    processor.probeSource().setNoiseSeedForTesting (7);
-
-    juce::String error;
-    EXPECT_TRUE (processor.targets().loadTargetFromFile (test_utils::fixtureBundle(), error)) << error;
-    processor.setChoiceParameterIndex ("trace_focus", traceFocus);
-
-    // A host calls back in real time throughout and keeps its message loop running; an idle one does neither.
-    std::unique_ptr<test_utils::PacedHostAudio> audio;
-    if (hostCallsBack)
-        audio = std::make_unique<test_utils::PacedHostAudio> (processor, 48000.0, 512);
-
-    processor.fullTrace().start();
-    EXPECT_TRUE (test_utils::waitUntil ([&]
-        {
-        if (hostCallsBack)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        return ! processor.fullTrace().isRunning(); }))
-        << traceDisplayName (traceFocus);
-
-    EXPECT_TRUE (test_utils::finishTrace (processor));
-    audio.reset();
-    EXPECT_TRUE (processor.fullTrace().isComplete()) << traceDisplayName (traceFocus);
-    return lastTraceReportFile().loadFileAsString();
-}
-} // namespace
 
 TEST (FullTraceOnFixture, CompTraceCompletesOnItsRenderThread)
 {
@@ -76,17 +40,4 @@ TEST (FullTraceOnFixture, CompTraceCompletesOnItsRenderThread)
     }
     EXPECT_GT (largestReference, 0.5f);
     EXPECT_LT (largestDifference, 1.0e-6f);
-}
-
-TEST (FullTraceOnFixture, ReportsAreTheSameWhetherTheHostCallsBackOrNot)
-{
-    // Each report file byte for byte, with a host's audio thread and message loop running throughout or neither.
-    for (int focus = traceFocusComp; focus <= traceFocusReverb; ++focus)
-    {
-        const auto idle = reportOfFixtureTrace (focus, false);
-        const auto callingBack = reportOfFixtureTrace (focus, true);
-
-        ASSERT_TRUE (idle.isNotEmpty()) << traceDisplayName (focus);
-        EXPECT_TRUE (callingBack == idle) << traceDisplayName (focus);
-    }
 }

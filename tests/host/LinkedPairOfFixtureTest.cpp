@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <set>
 
 namespace
 {
@@ -23,9 +24,13 @@ void setFromText (juce::AudioPluginInstance& plugin, const juce::String& name, c
             parameter->setValueNotifyingHost (parameter->getValueForText (text));
 }
 
+using FixtureSettings = std::vector<std::pair<juce::String, juce::String>>;
+
+const FixtureSettings flatLateBy48 { { "Model", "Gain Delay" }, { "Gain", "-6" }, { "Delay", "48" } };
+
 /**
-    The pair on one clock, prepared at `size`, and the fixture as a flat -6 dB, 48-sample path;
-    target is null (and error says why) when the fixture does not load.
+    The pair on one clock, prepared at `size`, and the fixture (by default a flat -6 dB, 48-sample
+    path); target is null (and error says why) when the fixture does not load.
 */
 struct PairAroundFixture
 {
@@ -34,7 +39,7 @@ struct PairAroundFixture
     std::unique_ptr<juce::AudioPluginInstance> target;
     juce::String error;
 
-    PairAroundFixture (double& now, int size)
+    PairAroundFixture (double& now, int size, const FixtureSettings& settings = flatLateBy48, test_utils::FixtureBuild build = test_utils::FixtureBuild::stereo)
     {
         for (auto* processor : { &generator, &recorder })
         {
@@ -43,14 +48,14 @@ struct PairAroundFixture
             processor->prepareToPlay (rate, size);
         }
 
-        target = host.load (test_utils::fixtureBundle(), rate, size, error);
+        target = host.load (test_utils::fixtureBundle (build), rate, size, error);
 
         if (target == nullptr)
             return;
 
-        setFromText (*target, "Model", "Gain Delay");
-        setFromText (*target, "Gain", "-6");
-        setFromText (*target, "Delay", "48");
+        for (const auto& [name, text] : settings)
+            setFromText (*target, name, text);
+
         target->prepareToPlay (rate, size); // takes the model and its delay on
     }
 };
@@ -198,5 +203,53 @@ TEST (LinkedPairOfFixture, ReadingsHoldAtEveryHostBlockSize)
         EXPECT_NEAR (r.sweepGainDb, -6.02f, 0.05f) << "block " << r.blockSize;
         EXPECT_NEAR (r.sweepLatencyMs, 1.0f, 0.02f) << "block " << r.blockSize;
         EXPECT_LT (r.sineThdPercent, 0.01f) << "block " << r.blockSize;
+    }
+}
+
+TEST (LinkedPairOfFixture, RecorderLatencyHoldsThroughEveryStageOfTheSchedule)
+{
+    // A +6 dB bell at 1.4 kHz in the latent build: 480 samples late, with a phase that turns
+    // through the frequencies of the schedule's steady tones. Once the log sweep has passed the
+    // bell the recorder reads the 480 samples, and keeps them through the level sweep, both
+    // sines, the two-tone and the silence after the pass: a tone shows a delay only modulo its
+    // period, and silence shows none.
+    const FixtureSettings lateBell { { "Model", "EQ" }, { "EQ Shape", "Bell" }, { "EQ Frequency", "1400" }, { "EQ Gain", "6" }, { "EQ Q", "1" } };
+    double now = 1000.0;
+
+    for (const auto size : { 256, 1024 })
+    {
+        now += 2000.0; // the last case's instances are no longer live
+        PairAroundFixture pair (now, size, lateBell, test_utils::FixtureBuild::latent);
+        ASSERT_NE (pair.target, nullptr) << pair.error;
+
+        juce::AudioBuffer<float> buffer (2, size);
+        juce::MidiBuffer midi;
+        TraceReportSnapshot snapshot;
+        std::set<int> stagesChecked;
+        auto checks = 0;
+
+        for (auto t = 0.0; t < 14.0;)
+        {
+            const auto published = pair.recorder.publishing().getPublishCount();
+            buffer.clear();
+            pair.generator.processBlock (buffer, midi);
+            pair.target->processBlock (buffer, midi);
+            pair.recorder.processBlock (buffer, midi);
+            now += size * 1000.0 / rate;
+            t = pair.generator.probeSource().getSequence().elapsedSeconds (now);
+
+            if (t >= 2.7 && pair.recorder.publishing().getPublishCount() != published)
+            {
+                pair.recorder.publishing().copyOut (snapshot);
+                const auto stage = pair.generator.probeSource().getEffectiveGeneratorType();
+                ASSERT_EQ (snapshot.latencySamples, 480.0f) << "block " << size << ", " << t << " s, generator type " << stage;
+                stagesChecked.insert (stage);
+                ++checks;
+            }
+        }
+
+        // The sweep's end, the level sweep, the sines, the two-tone and the silence after the pass.
+        EXPECT_EQ (stagesChecked, (std::set<int> { 0, 1, 2, 3, 8 })) << "block " << size;
+        EXPECT_GT (checks, 100) << "block " << size; // a publish at least every 2048 samples
     }
 }

@@ -67,10 +67,11 @@ TEST (PageTrendOfFixtureTrace, ReverbPagesQuoteTheirReport)
 
     const auto rt = floatOf (measured["impulse"]["rt60_estimated_from_rt30_ms"]);
     const auto preDelay = floatOf (measured["impulse"]["pre_delay_like_ms"]);
-    EXPECT_EQ (lines.at (27), "Measured: RT-like decay is about " + formatMilliseconds (rt) + "; pre-delay-like response " + formatMilliseconds (preDelay) + ".");
+    EXPECT_EQ (preDelay, 0.0f); // the comb answers the impulse at once
+    EXPECT_EQ (lines.at (27), "Measured: RT-like decay is about " + formatMilliseconds (rt) + "; pre-delay-like response 0 ms.");
     EXPECT_NEAR (numberAfter (lines.at (27), "decay is about "), rt, rt * 1.0e-5f);
     EXPECT_NEAR (numberAfter (lines.at (27), "decay is about "), 1200.0f, 24.0f);
-    EXPECT_EQ (lines.at (28), "Measured: integrated decay gives an RT-like estimate around " + formatMilliseconds (rt) + ".");
+    EXPECT_EQ (lines.at (28), "Measured: RT-like decay of the impulse envelope is about " + formatMilliseconds (rt) + "; the integrated decay shows its shape.");
 
     EXPECT_NEAR (numberAfter (lines.at (30), "reaches -20 dB in "), 400.0f, 15.0f) << lines.at (30);
     EXPECT_NEAR (numberAfter (lines.at (30), "; -40 dB in "), 800.0f, 20.0f) << lines.at (30);
@@ -89,13 +90,17 @@ TEST (PageTrendOfFixtureTrace, CompPagesQuoteTheirReport)
 
     // The static curve the trace measured, not the live readings it ended with.
     EXPECT_NEAR (numberAfter (lines.at (9), "reads near "), 4.0f, 0.1f) << lines.at (9);
-    EXPECT_TRUE (lines.at (9).endsWith (":1 above about -27.0 dB.")) << lines.at (9);
+    EXPECT_TRUE (lines.at (9).endsWith (":1 above about " + formatSignedDb (floatOf (measured["static_curve"]["threshold_like_db"])) + ".")) << lines.at (9);
 
-    // A crossing the report marks unreliable is not quoted.
+    // A crossing the report marks unreliable is not quoted: the sentence says so.
     const auto burst = measured["short_burst"];
     ASSERT_TRUE ((bool) burst["attack_measurement_is_reliable"]);
-    const auto release = (bool) burst["release_measurement_is_reliable"] ? formatMilliseconds (floatOf (burst["release_63_percent_ms"])) : juce::String ("--");
-    EXPECT_EQ (lines.at (10), "Measured: attack is about " + formatMilliseconds (floatOf (burst["attack_63_percent_ms"])) + " and release is about " + release + " on the selected short burst.");
+    const auto attack = "Measured: attack is about " + formatMilliseconds (floatOf (burst["attack_63_percent_ms"]));
+
+    if ((bool) burst["release_measurement_is_reliable"])
+        EXPECT_EQ (lines.at (10), attack + " and release is about " + formatMilliseconds (floatOf (burst["release_63_percent_ms"])) + " on the selected short burst.");
+    else
+        EXPECT_TRUE (lines.at (10).startsWith (attack + " on the selected short burst; release not reliable")) << lines.at (10);
 
     EXPECT_TRUE (lines.at (25).startsWith ("Measured: broadband pumping")) << lines.at (25);
     EXPECT_NEAR (numberAfter (lines.at (26), "; release 63% "), 150.0f, 12.0f) << lines.at (26);

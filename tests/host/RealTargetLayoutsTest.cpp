@@ -102,7 +102,7 @@ TEST_P (CompressorOnEveryLayout, ReadsTheModelsStaticCurve)
     }
 
     EXPECT_NEAR ((double) staticCurve["ratio_like"], 4.0, 0.01);
-    EXPECT_NEAR ((double) staticCurve["threshold_like_db"], -24.0 + 20.0 * std::log10 (std::sqrt (0.5)), 0.05); // the first step 1 dB into compression
+    EXPECT_NEAR ((double) staticCurve["threshold_like_db"], -30.0, 0.2); // the knee, in the detector's RMS terms
     EXPECT_EQ (tagsOf (report)[0], "static_moderate_ratio");
 }
 
@@ -123,8 +123,8 @@ class EqOnEveryLayout : public ::testing::TestWithParam<LayoutCase>
 TEST_P (EqOnEveryLayout, BellAndGainReadTheirTrueResponse)
 {
     // A Q 4 bell: two octaves away its closed form is under 0.03 dB (a Q 1 bell's is 0.42 dB).
-    // The pink-noise curve reads it on the analysis grid; the sweep's 85 ms windows smear a
-    // peak this narrow to 5.955 dB on every layout alike.
+    // The pink-noise curve reads it on the analysis grid, the sweep its top at the grid point
+    // nearest 1 kHz, on every layout alike.
     const auto bell = traceBuild (GetParam().build, traceFocusEq, { { "Model", "EQ" }, { "EQ Shape", "Bell" }, { "EQ Frequency", "1000" }, { "EQ Gain", "6" }, { "EQ Q", "4" } });
     const auto noise = bell["measured_behavior"]["pink_noise_average_spectral_change"];
     EXPECT_NEAR (curveAt (noise, "curve_db", 1000.0), 6.0, 0.05);
@@ -133,7 +133,8 @@ TEST_P (EqOnEveryLayout, BellAndGainReadTheirTrueResponse)
 
     const auto sweep = bell["measured_behavior"]["sweep_magnitude_response"];
     EXPECT_NEAR ((double) sweep["peak_frequency_hz"], 998.03, 0.01);
-    EXPECT_NEAR ((double) sweep["peak_gain_db"], 5.955, 0.01);
+    EXPECT_NEAR ((double) sweep["peak_gain_db"], 6.0, 0.02);
+    EXPECT_NEAR ((double) bell["measured_behavior"]["impulse"]["max_boost_db"], 6.0, 0.02);
 
     const auto tags = tagsOf (bell);
     EXPECT_EQ (tags[0], "eq_change_detected");

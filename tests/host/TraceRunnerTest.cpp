@@ -1,5 +1,6 @@
 // The headless runner: a whole trace of a real target, and its clear errors.
 #include "TraceRunner.h"
+#include "MeasuredFigures.h"
 #include "report/FullTraceSchedule.h"
 #include "report/TraceFolder.h"
 #include "test_utils/TestUtils.h"
@@ -130,7 +131,9 @@ TEST (TraceRunner, BadRequestsEndWithExitCodeTwoBeforeAnyTrace)
         { { fixture, "eq", "--rate" }, "--rate needs a sample rate in Hz" },
         { { fixture, "eq", "--block", "12.5" }, "--block needs a block size in samples, such as 512, not \"12.5\"" },
         { { fixture, "eq", "--block", "100000" }, "the block size must be 16 to 8192 samples, not 100000" },
-        { { fixture, "eq", "--tempo", "120" }, "unknown option \"--tempo\"" },
+        { { fixture, "eq", "--stall", "0" }, "--stall needs the seconds a target may stay in one block, 0.1 to 3600, not \"0\"" },
+        { { fixture, "eq", "--stall" }, "--stall needs the seconds" },
+        { { fixture, "eq", "--tempo", "120" }, "unknown option \"--tempo\" (--set, --rate, --block or --stall)" },
         { { fixture, "loudness" }, "unknown trace type \"loudness\"" },
     };
 
@@ -142,4 +145,60 @@ TEST (TraceRunner, BadRequestsEndWithExitCodeTwoBeforeAnyTrace)
         EXPECT_TRUE (result.lines.joinIntoString ("\n").startsWith (juce::String ("error: ") + c.expected)) << result.lines.joinIntoString ("\n");
         EXPECT_EQ (lastTraceReportFile().getLastModificationTime(), before) << "nothing was traced";
     }
+}
+
+TEST (TraceRunner, ATargetThatNeverReturnsFromABlockEndsTheRunWithItsReason)
+{
+    // The stuck thread cannot be taken back, so the runner ends its own process: run it as a user does.
+    juce::ChildProcess runner;
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (runner.start (juce::StringArray { BRIVOLAN_RUN_PATH, "trace", test_utils::fixtureBundle().getFullPathName(), "comp", "--set", "Model=Hang", "--stall", "1" }));
+
+    const auto output = runner.readAllProcessOutput();
+    ASSERT_TRUE (runner.waitForProcessToFinish (60000));
+    const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+
+    EXPECT_EQ (runner.getExitCode(), (juce::uint32) traceRunFailed);
+    EXPECT_TRUE (output.contains ("error: the target has not returned from a block for 1.0 s, 0.01 s into the trace's program; the trace is stopped")) << output
+                                                                                                                                                       << "the first block of 512 samples at 48 kHz";
+    EXPECT_GE (seconds, 1.0);
+    EXPECT_LT (seconds, 30.0);
+}
+
+TEST (TraceRunner, OutputBeyondSixtyDbfsIsFlaggedAndNotReadAsUnity)
+{
+    TraceRunOptions options;
+    options.target = test_utils::fixtureBundle();
+    options.traceType = "comp";
+    options.sampleRate = 22050.0;
+    options.settings = { { "Model", "Huge" } };
+
+    const auto result = runFullTrace (options);
+    ASSERT_EQ (result.exitCode, traceRunCompleted) << result.lines.joinIntoString ("\n");
+
+    const auto printed = result.lines.joinIntoString ("\n");
+    EXPECT_TRUE (printed.contains ("[notice] Output beyond +60 dBFS: The target put out ")) << printed;
+    EXPECT_FALSE (printed.contains ("close to unity")) << printed;
+
+    const auto report = juce::JSON::parse (result.reportFile.loadFileAsString());
+    EXPECT_TRUE ((bool) report["raw_analysis"]["output_over_limit"]);
+    EXPECT_EQ ((juce::int64) report["raw_analysis"]["output_over_limit_samples"], 3 * fullTraceRequiredSamples (traceFocusComp, options.sampleRate));
+    EXPECT_TRUE (test_utils::textsOf (report["classification"]).contains ("output_over_limit"));
+}
+
+TEST (TraceRunner, EndsWithTheFiguresTheTraceMeasured)
+{
+    const auto fixture = test_utils::fixtureBundle().getFullPathName();
+    const auto result = runTraceCommand ({ fixture, "comp", "--set", "Model=Compressor", "--set", "Comp Ratio=4", "--rate", "22050" }, juce::File());
+    ASSERT_EQ (result.exitCode, traceRunCompleted) << result.lines.joinIntoString ("\n");
+
+    const auto staticCurve = result.lines[result.lines.size() - 2];
+    EXPECT_TRUE (staticCurve.startsWith ("  [measured] Static curve: ratio 4.0")) << staticCurve;
+    EXPECT_TRUE (staticCurve.contains ("above a threshold of -")) << staticCurve;
+    EXPECT_TRUE (result.lines[result.lines.size() - 1].startsWith ("  [measured] Short burst: ")) << result.lines[result.lines.size() - 1];
+
+    // A report without the figures says so in words, whatever the trace type.
+    for (int focus = 0; focus < 7; ++focus)
+        for (const auto& line : measuredFigureLines (focus, juce::var (new juce::DynamicObject())))
+            EXPECT_TRUE (line.contains ("not measured") || line.contains ("not reliable")) << focus << ": " << line;
 }

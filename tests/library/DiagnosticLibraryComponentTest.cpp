@@ -195,6 +195,30 @@ TEST_F (LibraryViewTest, SelectionFollowsTheTargetOnceEachTimeItChanges)
     EXPECT_FALSE (v.view.keyPressed (juce::KeyPress ('x')));
 }
 
+TEST_F (LibraryViewTest, MakersKeepTheirCapitalsWhereverTheViewShowsThem)
+{
+    // A save from before makers kept their capitals: the current target, loaded with them, finds it and lends them.
+    auto entries = test_utils::makeFixtureLibrary (2);
+    for (auto& e : entries)
+        e.manufacturer = "damien zammit";
+    test_utils::useLibrary (entries);
+
+    ViewWithTarget v;
+    v.name = entries.back().target;
+    v.maker = "Damien Zammit";
+    v.paint();
+
+    EXPECT_EQ (v.view.getSelectedPluginKey(), makeIdentityKey (entries.back().target, "damien zammit"));
+    EXPECT_EQ (v.view.makerAsShown (entries.back()), "Damien Zammit");
+    EXPECT_TRUE (v.view.getDetailTextBox().getText().contains ("Maker: Damien Zammit")) << v.view.getDetailTextBox().getText();
+    EXPECT_FALSE (v.view.getDetailTextBox().getText().contains ("damien"));
+
+    // Without another spelling a maker shows as saved.
+    v.maker = {};
+    v.name = {};
+    EXPECT_EQ (v.view.makerAsShown (entries.back()), "damien zammit");
+}
+
 TEST_F (LibraryViewTest, EmptyLibraryWithoutTargetSelectsNothing)
 {
     ViewWithTarget v;
@@ -411,7 +435,7 @@ TEST_F (LibraryViewTest, AnUnreadableLibraryFileIsToldBelowThePanels)
     saveDiagnosticLibrary();
     diagnosticLibrary().flush();
     EXPECT_TRUE (getDiagnosticLibraryFile().getSiblingFile ("diagnostic-library.unreadable.xml").existsAsFile());
-    EXPECT_EQ (diagnosticLibrary().getNotice(), "The library file was unreadable; it is kept as diagnostic-library.unreadable.xml.");
+    EXPECT_EQ (diagnosticLibrary().getNotice(), "The library file was unreadable and is kept as diagnostic-library.unreadable.xml: it is not a complete library document.");
 
     ViewWithTarget v;
     v.view.resized();

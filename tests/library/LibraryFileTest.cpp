@@ -1,4 +1,5 @@
 #include "LibraryTestSupport.h"
+#include "library/LibraryLabels.h"
 
 using namespace library_tests;
 
@@ -67,6 +68,36 @@ LibraryStateEntry fullEntry (const juce::String& key, juce::int64 savedAtMs)
     e.colour = 0xff102030u;
     e.savedAtMs = savedAtMs;
     return e;
+}
+
+bool allowedInXml10 (juce::juce_wchar c)
+{
+    return c == 0x9 || c == 0xa || c == 0xd || (c >= 0x20 && c <= 0xd7ff) || (c >= 0xe000 && c <= 0xfffd) || (c >= 0x10000 && c <= 0x10ffff);
+}
+
+/** The first character of `text`, written as itself or as a reference, that XML 1.0 forbids; 0 when none. */
+juce::juce_wchar firstCharacterXml10Forbids (const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (! allowedInXml10 (c))
+            return c;
+
+        if (c == '&' && *p == '#')
+        {
+            ++p;
+            const auto hex = *p == 'x';
+            const auto digits = juce::String (hex ? p + 1 : p).upToFirstOccurrenceOf (";", false, false);
+            const auto referenced = (juce::juce_wchar) (hex ? digits.getHexValue32() : digits.getIntValue());
+
+            if (! allowedInXml10 (referenced))
+                return referenced;
+        }
+    }
+
+    return 0;
 }
 } // namespace
 
@@ -165,4 +196,47 @@ TEST_F (LibraryFolderTest, WritesTheDocumentInTheFileLayout)
     store.entries()[0].traceReport.clear();
     ASSERT_TRUE (store.save());
     EXPECT_FALSE (file.loadFileAsString().contains ("TRACE_REPORT"));
+}
+
+TEST_F (LibraryFolderTest, WritesOnlyWhatXml10AllowsAndKeysOfEarlierFilesStillMatch)
+{
+    // Identity keys hold U+001F; a damaged name may hold other control characters.
+    const auto identity = makeIdentityKey ("Comp", "Acme");
+    auto entry = namedEntry (identity + "|Saved Trace|1", "Bad" + juce::String::charToString (0x01) + "Name");
+    entry.measurementKey = identity + "|Saved Trace";
+
+    DiagnosticLibraryStore store (file);
+    store.append (entry);
+    ASSERT_TRUE (store.save());
+
+    const auto written = file.loadFileAsString();
+    EXPECT_EQ (firstCharacterXml10Forbids (written), 0u) << written;
+    EXPECT_TRUE (written.contains ("&#9247;")) << "the separator written as U+241F";
+
+    // Read back, keys are as they were made, so saves, renames and deletions find their entries.
+    const auto reread = DiagnosticLibraryStore (file).entries();
+    ASSERT_EQ (reread.size(), 1u);
+    EXPECT_EQ (reread[0].key, entry.key);
+    EXPECT_EQ (reread[0].measurementKey, entry.measurementKey);
+    EXPECT_EQ (reread[0].target, "Bad" + juce::String::charToString (0xfffd) + "Name");
+
+    // A file of an earlier version holds the separator as "&#31;" (entry a); an earlier version
+    // that read a new file writes back the U+241F it read (entry b). Both keys match the ones this
+    // version makes, and a rename by key reaches the file, which is then XML 1.0 throughout.
+    writeFileText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BRIVOLAN_DIAGNOSTIC_LIBRARY version=\"12\">"
+                   "<ENTRY key=\"Acme&#31;Comp|a\" target=\"Comp\" manufacturer=\"Acme\"/>"
+                   "<ENTRY key=\"Acme&#9247;Comp|b\" target=\"Comp\" manufacturer=\"Acme\"/>"
+                   "</BRIVOLAN_DIAGNOSTIC_LIBRARY>");
+    DiagnosticLibraryStore earlier (file);
+    const auto keyStart = "Acme" + juce::String::charToString (0x1f) + "Comp"; // keys are kept as written
+    const auto bothKeys = keyStart + "|a," + keyStart + "|b";
+    ASSERT_EQ (keysOf (earlier.entries()).joinIntoString (","), bothKeys);
+    EXPECT_EQ (earlier.entries()[0].measurementKey, keyStart + "|a");
+
+    earlier.entries()[0].label = "renamed";
+    ASSERT_TRUE (earlier.save());
+    const auto rewritten = file.loadFileAsString();
+    EXPECT_EQ (firstCharacterXml10Forbids (rewritten), 0u) << rewritten;
+    EXPECT_EQ (keysInFile (file).joinIntoString (","), bothKeys);
+    EXPECT_EQ (DiagnosticLibraryStore (file).entries()[0].label, "renamed");
 }

@@ -22,14 +22,29 @@ TEST (LibraryLabels, IdentityKeys)
     const Case cases[] {
         { "  Comp \t", "", "Comp" },
         { "Comp", "   ", "Comp" },
-        { "Comp", "  Acme ", "Acme" + unitSeparator + "Comp" },
-        { " Comp ", "ACME audio", "ACME audio" + unitSeparator + "Comp" }, // the maker's case is kept
-        { "", "Acme", "Acme" + unitSeparator },
+        { "Comp", "  Acme ", "acme" + unitSeparator + "Comp" },
+        { " Comp ", "ACME audio", "acme audio" + unitSeparator + "Comp" }, // the maker's letter case does not count
+        { " Comp ", "acme audio", "acme audio" + unitSeparator + "Comp" },
+        { "comp", "Acme", "acme" + unitSeparator + "comp" }, // the name's does
+        { "", "Acme", "acme" + unitSeparator },
         { "", "", "" },
     };
 
     for (const auto& c : cases)
         EXPECT_EQ (makeIdentityKey (c.target, c.maker), c.expected) << c.target << " / " << c.maker;
+}
+
+TEST (LibraryLabels, AMakerKeepsTheCapitalsAnyOfItsSpellingsHas)
+{
+    const juce::StringArray spellings { "", "damien zammit", "Damien Zammit", "DAMIEN ZAMMIT", " Michael Willis " };
+
+    EXPECT_EQ (makerWithCapitals ("damien zammit", spellings), "Damien Zammit") << "the first with capitals";
+    EXPECT_EQ (makerWithCapitals ("Damien Zammit", spellings), "Damien Zammit");
+    EXPECT_EQ (makerWithCapitals ("michael willis", spellings), "Michael Willis");
+    EXPECT_EQ (makerWithCapitals ("acme", spellings), "acme") << "no other spelling: as saved";
+    EXPECT_EQ (makerWithCapitals ("", spellings), "");
+    EXPECT_TRUE (isSameMaker ("ACME Audio", "acme audio"));
+    EXPECT_FALSE (isSameMaker ("Acme", "Acme Audio"));
 }
 
 TEST (LibraryLabels, StateLabels)

@@ -80,7 +80,7 @@ TEST_F (LibraryFolderTest, HostileFilesLoadWithoutACrashAndUnreadableOnesAreKept
         EXPECT_TRUE (loaded.empty()) << c.what;
         EXPECT_FALSE (file.exists()) << c.what << ": moved aside at once";
         EXPECT_EQ (bytesOf (aside), c.contents) << c.what;
-        EXPECT_EQ (store.getNotice(), "The library file was unreadable; it is kept as diagnostic-library.unreadable.xml.") << c.what;
+        EXPECT_EQ (store.getNotice(), "The library file was unreadable and is kept as diagnostic-library.unreadable.xml: it is not a complete library document.") << c.what;
 
         // The next save writes a new file beside the kept one.
         store.append (namedEntry ("new"));

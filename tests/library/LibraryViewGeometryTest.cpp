@@ -308,7 +308,7 @@ TEST (FocusedStateTexts, NumberLines)
 
     EXPECT_EQ (reverbMetricLine (reverb), "Damp +2.0 dB" + bullet + "Width 0.42");
 
-    const char* expected[][2] { { "Pre", "12.50 ms" }, { "RT20", "250.0 ms" }, { "RT60", "1234.6 ms" }, { "Dense", "1.3" }, { "Late", "45.5 %" } };
+    const char* expected[][2] { { "Pre", "12.50 ms" }, { "-20 dB", "250.0 ms" }, { "RT-like", "1234.6 ms" }, { "Dense", "1.3" }, { "Late", "45.5 %" } };
     const auto rows = reverbValueRows (reverb);
     ASSERT_EQ (rows.size(), std::size (expected));
 
@@ -328,7 +328,7 @@ TEST (FocusedStateTexts, NumberLines)
     const auto savedRows = reverbValueRows (saved);
     ASSERT_EQ (savedRows.size(), 2u);
     EXPECT_EQ (savedRows[0].key, "Pre");
-    EXPECT_EQ (savedRows[1].key, "RT60");
+    EXPECT_EQ (savedRows[1].key, "RT-like");
     EXPECT_EQ (reverbMetricLine (saved), "Width 0.42");
 
     auto savedCompressor = compressor (-80.0f, 4.0f, 30.0f, 0.5f);

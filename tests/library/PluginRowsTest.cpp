@@ -97,6 +97,22 @@ TEST (PluginRows, TheCurrentTargetIsMarkedOrGetsAPlaceholder)
     EXPECT_TRUE (buildPluginRows ({}, {}, {}, librarySortRecent).empty());
 }
 
+TEST (PluginRows, SavesWhoseMakerLostItsCapitalsJoinTheirTargetAndShowThem)
+{
+    // An older save with the maker in lower case, a newer one and the current target with its capitals.
+    const std::vector<LibraryStateEntry> entries { saved ("ZamGateX2", "damien zammit", "Comp Trace / comp", 100),
+        saved ("ZamGateX2", "Damien Zammit", "Comp Trace / comp", 200),
+        saved ("ZamDelay", "damien zammit", "Mix", 150) };
+
+    const auto rows = buildPluginRows (pointersTo (entries), "ZamGEQ31", "Damien Zammit", librarySortName);
+    EXPECT_EQ (targetsOf (rows), juce::StringArray ({ "Damien Zammit/ZamDelay", "Damien Zammit/ZamGateX2", "Damien Zammit/ZamGEQ31" }));
+    EXPECT_EQ (rows[1].stateCount, 2);
+    EXPECT_TRUE (rows[2].isCurrentTarget);
+
+    // The current target's identity finds the saves of the lower-case maker.
+    EXPECT_TRUE (buildPluginRows (pointersTo (entries), "ZamDelay", "Damien Zammit", librarySortName)[0].isCurrentTarget);
+}
+
 TEST (PluginRows, FourOrdersWithTheirTies)
 {
     const std::vector<LibraryStateEntry> entries {
@@ -111,11 +127,11 @@ TEST (PluginRows, FourOrdersWithTheirTies)
     const auto list = pointersTo (entries);
 
     const std::pair<int, juce::StringArray> orders[] {
-        { librarySortRecent, { "zeta/Alpha", "/alpha", "Zeta/beta", "acme/Gamma" } },
-        { librarySortName, { "zeta/Alpha", "/alpha", "Zeta/beta", "acme/Gamma" } }, // "alpha" ties: newest first
-        { librarySortMaker, { "/alpha", "acme/Gamma", "zeta/Alpha", "Zeta/beta" } },
-        { librarySortStates, { "acme/Gamma", "Zeta/beta", "zeta/Alpha", "/alpha" } },
-        { 7, { "zeta/Alpha", "/alpha", "Zeta/beta", "acme/Gamma" } }, // any other value orders as Recent
+        { librarySortRecent, { "Zeta/Alpha", "/alpha", "Zeta/beta", "acme/Gamma" } },
+        { librarySortName, { "Zeta/Alpha", "/alpha", "Zeta/beta", "acme/Gamma" } }, // "alpha" ties: newest first
+        { librarySortMaker, { "/alpha", "acme/Gamma", "Zeta/Alpha", "Zeta/beta" } }, // a maker's capitals from its other saves
+        { librarySortStates, { "acme/Gamma", "Zeta/beta", "Zeta/Alpha", "/alpha" } },
+        { 7, { "Zeta/Alpha", "/alpha", "Zeta/beta", "acme/Gamma" } }, // any other value orders as Recent
     };
 
     for (const auto& [mode, expected] : orders)

@@ -205,17 +205,17 @@ TEST (StateDetailText, MeasuredNumbers)
             "Color THD 0.00% | IMD 0.00% | alias 0.00%\n"
             "Space corr 0.00 | width 0.00 | delay 0.00 ms\n"
             "Cost  latency 0.00 ms | CPU 0.0%" },
-        { "reverb without RT60", [] (auto& e)
+        { "reverb without an RT-like decay", [] (auto& e)
             { e.measurementSubtype = measurementSubtypeReverb; e.reverbPreDelayMs = 12.0f; e.reverbDecay20Ms = 300.0f; e.reverbDensity = 5.0f; },
             "Dyn   ratio 1.00:1\n"
-            "Rvb   pre 12.00 ms | decay20 300.00 ms | density 5.0 | damping +0.0 dB\n"
+            "Rvb   pre 12.00 ms | burst -20 dB in 300.00 ms | density 5.0 | damping +0.0 dB\n"
             "Color THD 0.00% | IMD 0.00% | alias 0.00%\n"
             "Space corr 0.00 | width 0.00 | delay 0.00 ms\n"
             "Cost  latency 0.00 ms | CPU 0.0%" },
-        { "reverb with RT60 and late energy", [] (auto& e)
+        { "reverb with an RT-like decay and late energy", [] (auto& e)
             { e.measurementSubtype = measurementSubtypeReverb; e.reverbDensity = 5.0f; e.reverbDecay60Ms = 1800.0f; e.reverbDampingDb = -2.0f; e.reverbLateEnergyPercent = 92.5f; e.latencyMs = 1.5f; e.realtimeLoadPercent = 4.5f; },
             "Dyn   ratio 1.00:1\n"
-            "Rvb   pre 0.00 ms | decay20 0.00 ms | RT60 1800.00 ms | density 5.0 | damping -2.0 dB | late 92.5%\n"
+            "Rvb   pre 0.00 ms | burst -20 dB in 0.00 ms | RT-like decay 1800.00 ms | density 5.0 | damping -2.0 dB | late 92.5%\n"
             "Color THD 0.00% | IMD 0.00% | alias 0.00%\n"
             "Space corr 0.00 | width 0.00 | delay 0.00 ms\n"
             "Cost  latency 1.50 ms | CPU 4.5%" },
@@ -295,15 +295,15 @@ TEST (StateDetailText, ProfileFocus)
     };
 
     const Case cases[] {
-        { "reverb without RT60", [&] (auto& e)
+        { "reverb without an RT-like decay", [&] (auto& e)
             { targeted (e, measurementSubtypeReverb); e.reverbPreDelayMs = 12.5f; e.reverbDecay20Ms = 310.4f; e.reverbDensity = 5.3f; e.reverbDampingDb = -2.46f; e.stereoWidth = 0.35f; },
             "Tail shape is the primary read here, not the spider chart.\n"
-            "Predelay lands around 12.50 ms, decay20 reaches about 310.4 ms.\n"
+            "Predelay lands around 12.50 ms, the noise burst falls 20 dB in about 310.4 ms.\n"
             "Density reads 5.3, damping tilts -2.5 dB. Width reads 0.35." },
-        { "reverb with RT60", [&] (auto& e)
+        { "reverb with an RT-like decay", [&] (auto& e)
             { targeted (e, measurementSubtypeReverb); e.reverbDecay60Ms = 1800.0f; e.reverbDampingDb = -0.04f; e.reverbLateEnergyPercent = 92.0f; },
             "Tail shape is the primary read here, not the spider chart.\n"
-            "Predelay lands around 0.00 ms, decay20 reaches about 0.0 ms, and RT60 is about 1800.0 ms.\n"
+            "Predelay lands around 0.00 ms, the noise burst falls 20 dB in about 0.0 ms, and the RT-like decay is about 1800.0 ms.\n"
             "Density reads 0.0, damping tilts 0.0 dB, and late energy sits around 92%." },
         { "limiter", [&] (auto& e)
             { targeted (e, measurementSubtypeLimiter); e.thresholdEstimateDb = -6.0f; e.estimatedRatio = 20.0f; e.kneeWidthEstimateDb = 0.1f; e.makeupGainEstimateDb = 0.09f; e.latencyMs = 1.0f; e.realtimeLoadPercent = 3.0f; },
@@ -328,7 +328,7 @@ TEST (StateDetailText, ProfileFocus)
         { "saved reverb trace", [&] (auto& e)
             { savedTrace (e, measurementSubtypeReverb, { "reverbPreDelayMs", "reverbDecay60Ms", "stereoWidth" }); e.reverbPreDelayMs = 20.0f; e.reverbDecay60Ms = 1210.0f; e.stereoWidth = 0.4f; },
             "Tail shape is the primary read here, not the spider chart.\n"
-            "Predelay lands around 20.00 ms, and RT60 is about 1210.0 ms.\n"
+            "Predelay lands around 20.00 ms, and the RT-like decay is about 1210.0 ms.\n"
             "Width reads 0.40." },
         { "saved saturation trace", [&] (auto& e)
             { savedTrace (e, measurementSubtypeSaturator, { "driveGainChangeDb", "driveCompressionDb" }); e.driveGainChangeDb = -4.26f; e.driveCompressionDb = 4.26f; },

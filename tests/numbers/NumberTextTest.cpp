@@ -33,6 +33,13 @@ TEST (NumberText, NumbersCarryAboutThreeDigitsOrFixedDecimalsAndNeverMinusZero)
     for (const auto& c : cases)
         EXPECT_EQ (formatSignificant (c.value), c.text) << c.value;
 
+    // At most so many decimals; what rounds to nothing there is a zero, written "0".
+    for (const auto& [value, maxDecimals, significant, compact] : { std::tuple { 2.0e-10, 9, "0", "0" }, { -0.0004, 3, "0", "0" }, { 0.0234, 2, "0.02", "0.02" }, { 4.1, 2, "4.10", "4.1" }, { -6.0, 2, "-6.00", "-6" }, { 12.66, 2, "12.7", "12.7" }, { 0.5, 2, "0.50", "0.5" } })
+    {
+        EXPECT_EQ (formatSignificant (value, 3, maxDecimals), significant) << value << " to " << maxDecimals;
+        EXPECT_EQ (formatCompact (value, 3, maxDecimals), compact) << value << " to " << maxDecimals;
+    }
+
     // A value that is not finite is no number to write.
     for (const auto value : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity() })
         EXPECT_EQ (formatSignificant (value), "--") << value;

@@ -29,22 +29,25 @@ std::vector<FakeParameterSpec> seventyParameters()
     { return juce::String (value * 1000.0f, 2) + " Hz"; };
     specs[3].display = [] (float)
     { return juce::String::repeatedString ("t", 80); };
+    specs[4].label = " ms ";
+    specs[5].isAutomatable = false; // readings: no settings, left out
+    specs[6].category = juce::AudioProcessorParameter::outputMeter;
     return specs;
 }
 } // namespace
 
-TEST (CapturedParameters, SkipsMetaParametersAndStopsAtSixtyFour)
+TEST (CapturedParameters, SkipsMetaParametersAndReadingsAndStopsAtSixtyFour)
 {
     FakePluginInstance instance ("Fixture Target", "Fixture Works", seventyParameters());
     const auto captured = captureParametersForReport (instance);
 
     ASSERT_EQ (captured.size(), 64u);
 
-    // In list order without the two meta parameters: 0, 2..9, 11..65.
+    // In list order without the two meta parameters and the two readings: 0, 2..4, 7..9, 11..67.
     juce::StringArray expectedNames;
 
-    for (int i = 0; i <= 65; ++i)
-        if (i != 1 && i != 10)
+    for (int i = 0; i <= 67; ++i)
+        if (i != 1 && i != 10 && i != 5 && i != 6)
             expectedNames.add ("Param " + juce::String (i));
 
     for (size_t i = 1; i < captured.size(); ++i)
@@ -57,4 +60,8 @@ TEST (CapturedParameters, SkipsMetaParametersAndStopsAtSixtyFour)
     EXPECT_EQ (captured[1].displayValue, "1000 Hz");
     EXPECT_EQ (captured[2].displayValue.length(), 64);
     EXPECT_EQ (captured[3].displayValue, "0.5");
+
+    // The unit apart from the text, trimmed; none where the target gives none.
+    EXPECT_EQ (captured[3].unit, "ms");
+    EXPECT_EQ (captured[1].unit, "");
 }

@@ -23,6 +23,7 @@ AveragedSpectra spectraOfGain (float gain, int delaySamples = 0)
     spectra.referencePower.assign (bins, 1.0e-2f);
     spectra.referencePowerDenominator.assign (bins, 1.0e-2f);
     spectra.measuredPower.assign (bins, gain * gain * 1.0e-2f);
+    spectra.probeReach.assign (bins, 1.0f); // a probe that reaches every bin
     spectra.crossSpectrum.resize (bins);
 
     for (size_t k = 0; k < bins; ++k)

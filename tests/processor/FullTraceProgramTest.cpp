@@ -24,7 +24,7 @@ std::vector<float> renderProgram (int focus, double rate, int64 count, ProbeGene
 
 std::vector<float> renderProgram (int focus, double rate, int64 count, int64 seed = 7)
 {
-    ProbeGenerator generator (seed);
+    ProbeGenerator generator (seed, seed);
     return renderProgram (focus, rate, count, generator);
 }
 
@@ -334,7 +334,7 @@ TEST (FullTraceProgram, SharesTheGeneratorsPhaseAndNoise)
     moved.advancePhase (250.0, rate);
     EXPECT_FALSE (renderProgram (traceFocusComp, rate, 1000, moved) == renderProgram (traceFocusComp, rate, 1000, 1));
 
-    // Noise comes from the generator's source: another seed changes the noise burst and nothing else.
+    // Noise comes from the generator's source: another program seed changes the noise burst and nothing else.
     const auto reverbA = renderProgram (traceFocusReverb, rate, n (38.0, rate), 11);
     const auto reverbB = renderProgram (traceFocusReverb, rate, n (38.0, rate), 12);
     const auto burstStart = n (8.0, rate), burstEnd = n (16.0, rate);
@@ -346,5 +346,30 @@ TEST (FullTraceProgram, SharesTheGeneratorsPhaseAndNoise)
     ProbeGenerator pinkSource (5);
     renderProgram (traceFocusEq, rate, n (12.5, rate), pinkSource);
     EXPECT_NE (pinkSource.pinkNoise().b0, 0.0f);
+}
+
+TEST (FullTraceProgram, EveryNoiseStretchPlaysTheSameNoiseWhateverCameBefore)
+{
+    // Each noise stretch starts from a seed of its own and a cleared pink filter: a generator
+    // whose live noise was seeded otherwise and drawn on, its filter run, plays every program
+    // as a fresh one does; another program seed changes the noise.
+    constexpr double rate = 22050.0;
+
+    for (const auto focus : { (int) traceFocusComp, (int) traceFocusEq, (int) traceFocusLimiter, (int) traceFocusSaturation, (int) traceFocusReverb, (int) traceFocusMultibandComp })
+    {
+        const auto total = fullTraceRequiredSamples (focus, rate);
+        ProbeGenerator fresh (1);
+        const auto expected = renderProgram (focus, rate, total, fresh);
+
+        ProbeGenerator used (99);
+
+        for (int i = 0; i < 1000; ++i)
+            filterPinkNoise (used.pinkNoise(), used.nextWhite());
+
+        EXPECT_TRUE (renderProgram (focus, rate, total, used) == expected) << traceFocusKey (focus);
+
+        ProbeGenerator otherSeed (1, 12345);
+        EXPECT_FALSE (renderProgram (focus, rate, total, otherSeed) == expected) << traceFocusKey (focus);
+    }
 }
 } // namespace

@@ -26,7 +26,7 @@ namespace
 {
 std::vector<float> programSamples (int focus, double rate, juce::int64 count, juce::int64 seed)
 {
-    ProbeGenerator generator (seed);
+    ProbeGenerator generator (seed, seed);
     std::vector<float> out ((size_t) count);
     for (juce::int64 i = 0; i < count; ++i)
         out[(size_t) i] = fullTraceProgramSample (focus, i, rate, generator);

@@ -221,6 +221,31 @@ TEST (HostedParameterText, FingerprintFollowsControlsAndLeavesMetersOut)
     EXPECT_NE (fingerprintHostedParameters (plugin), initial);
 }
 
+TEST (HostedParameterText, MetersAndWhatTheHostMayNotAutomateAreReadings)
+{
+    using C = juce::AudioProcessorParameter::Category;
+    const std::tuple<bool, C, bool> cases[] {
+        { true, C::genericParameter, false },
+        { true, C::outputGain, false },
+        { false, C::genericParameter, true }, // what VST3 hosting shows of a read-only parameter
+        { true, C::inputMeter, true },
+        { true, C::outputMeter, true },
+        { true, C::compressorLimiterGainReductionMeter, true },
+        { true, C::expanderGateGainReductionMeter, true },
+        { true, C::analysisMeter, true },
+        { true, C::otherMeter, true },
+    };
+
+    for (const auto& [automatable, category, reading] : cases)
+    {
+        auto s = spec ("P", "", 0.5f, unitText);
+        s.isAutomatable = automatable;
+        s.category = category;
+        const FakePluginInstance plugin ("One", "Maker", { s });
+        EXPECT_EQ (isReadingOnly (*plugin.getParameters()[0]), reading) << automatable << " " << (int) category;
+    }
+}
+
 TEST (HostedParameterText, FingerprintOfMetersOnlyStillMoves)
 {
     auto hiddenMeter = spec ("GR Meter", "", 0.5f, unitText);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -211,4 +212,46 @@ TEST (ProcessorAnalysis, LiveMagnitudeUnderALogSweepHoldsEveryFrequencyOnceTheSw
             std::cout << name << ", after " << until << " s: worst magnitude error " << worstDb << " dB at " << worstHz << " Hz\n";
         }
     }
+}
+
+TEST (ProcessorAnalysis, PublishedReadingsSettleInTheSameTimeAtEveryBlockSize)
+{
+    // Noise through a unity path, then through +6.02 dB: the peak reading moves toward its new
+    // value over the same stretch of audio whatever the host's block size, however many blocks
+    // a build covers. It moved once per build: at 4096-sample blocks a fifth of the way in the
+    // 8192 samples after the change, at 64-sample blocks all of it.
+    constexpr double rate = 48000.0;
+    constexpr int before = 24576, after = 8192;
+    const auto noise = test_utils::makeNoise (1, before + after, 31, 0.4f);
+    std::vector<std::pair<int, float>> peaks;
+
+    for (const auto blockSize : { 64, 256, 512, 4096 })
+    {
+        BrivolanAudioProcessor processor;
+        processor.prepareToPlay (rate, blockSize);
+        processor.link().forceModeForTesting (traceModeHosted);
+        setRaw (processor, "generator_type", (float) generatorWhiteNoise);
+        setRaw (processor, "analysis_averaging", 0.0f); // the transfer steps to +6.02 dB within a frame
+        juce::AudioBuffer<float> reference (1, blockSize), measured (1, blockSize);
+
+        for (int start = 0; start < before + after; start += blockSize)
+        {
+            reference.copyFrom (0, 0, noise, 0, start, blockSize);
+            measured.copyFrom (0, 0, noise, 0, start, blockSize);
+            measured.applyGain (start < before ? 1.0f : 2.0f);
+            processor.intake().ingestAnalysisBlock (reference, measured);
+        }
+
+        processor.refreshAndPublish (true);
+        TraceReportSnapshot snapshot;
+        processor.publishing().copyOut (snapshot);
+        peaks.emplace_back (blockSize, snapshot.curvePeakDb);
+        std::cout << "block " << blockSize << ": peak reading " << snapshot.curvePeakDb << " dB\n";
+    }
+
+    // Each reading made 16 hops' worth of steps toward +6.02 dB: most of the way, and the same way.
+    const auto [lowest, highest] = std::minmax_element (peaks.begin(), peaks.end(), [] (const auto& a, const auto& b)
+        { return a.second < b.second; });
+    EXPECT_GT (lowest->second, 5.5f) << "block " << lowest->first;
+    EXPECT_LT (highest->second - lowest->second, 0.1f) << "blocks " << lowest->first << " and " << highest->first;
 }

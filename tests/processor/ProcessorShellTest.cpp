@@ -145,7 +145,7 @@ TEST (ProcessorLifecycle, ShellAnswersAsThePluginDoes)
     EXPECT_EQ (processor.getNumPrograms(), 1);
     processor.setCurrentProgram (3);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_TRUE (processor.getProgramName (5).isEmpty());
+    EXPECT_EQ (processor.getProgramName (5), "Default");
 }
 
 TEST (ProcessorLifecycle, ConstructionPublishesAFirstSnapshot)

@@ -1,5 +1,6 @@
 // The Comp evaluation on the Comp program passed through the fixture's models in-process.
 #include "FixtureTraceRender.h"
+#include "report/CompTraceSections.h"
 #include "test_utils/TestUtils.h"
 
 #include <gtest/gtest.h>
@@ -44,42 +45,6 @@ const TraceCapture& timedCompressorOnMultibandProgram()
     return capture;
 }
 
-/** What the static-curve section must read for the model's closed form, by its own definitions. */
-struct ExpectedStaticCurve
-{
-    float makeupDb = 0.0f, thresholdDb = 0.0f, ratio = 1.0f;
-};
-
-ExpectedStaticCurve expectedStaticCurve (const FixtureCompressorSettings& compressor)
-{
-    constexpr std::array<float, 12> stepLevels { -60, -54, -48, -42, -36, -30, -24, -18, -12, -9, -6, -3 };
-    const auto sineRmsDb = 20.0f * std::log10 (std::sqrt (0.5f)); // the steps are sines of that peak level
-
-    std::array<float, 12> in {}, out {};
-    for (size_t i = 0; i < 12; ++i)
-    {
-        in[i] = stepLevels[i] + sineRmsDb;
-        out[i] = fixtureCompressorCurveDb (in[i], compressor) + compressor.makeupDb;
-    }
-
-    std::array<float, 4> lowGains { out[0] - in[0], out[1] - in[1], out[2] - in[2], out[3] - in[3] };
-    std::sort (lowGains.begin(), lowGains.end());
-
-    ExpectedStaticCurve expected;
-    expected.makeupDb = lowGains[2];
-
-    size_t onset = 0;
-    while (onset < 12 && in[onset] + expected.makeupDb - out[onset] < 1.0f)
-        ++onset;
-
-    expected.thresholdDb = in[onset];
-    expected.ratio = compressor.ratio; // every step from the onset on lies above the knee in the cases below
-
-    for (auto i = onset; i < 12; ++i)
-        EXPECT_GT (in[i], compressor.thresholdDb + compressor.kneeDb / 2.0f) << "a case whose fit reaches into the knee";
-
-    return expected;
-}
 } // namespace
 
 TEST (CompTraceOnFixtureModel, CompressorReadsItsClosedForm)
@@ -97,13 +62,12 @@ TEST (CompTraceOnFixtureModel, CompressorReadsItsClosedForm)
         settings.compressor = compressor;
 
         const auto json = evaluateCompTrace (renderCompTrace (settings));
-        const auto expected = expectedStaticCurve (compressor);
         const auto staticCurve = json["measured_behavior"]["static_curve"];
         const auto label = juce::String (compressor.thresholdDb) + " dB, " + juce::String (compressor.ratio) + ":1";
 
         EXPECT_NEAR ((double) staticCurve["ratio_like"], compressor.ratio, 0.1) << label;
-        EXPECT_NEAR ((double) staticCurve["threshold_like_db"], expected.thresholdDb, 0.05) << label;
-        EXPECT_NEAR ((double) staticCurve["makeup_gain_like_db"], expected.makeupDb, 0.05) << label;
+        EXPECT_NEAR ((double) staticCurve["threshold_like_db"], compressor.thresholdDb, 0.2) << label;
+        EXPECT_NEAR ((double) staticCurve["makeup_gain_like_db"], compressor.makeupDb, 0.05) << label;
 
         EXPECT_TRUE (tagsOf (json).contains (compressor.ratio < 3.0f ? "static_gentle_ratio" : "static_moderate_ratio")) << label;
 
@@ -118,6 +82,43 @@ TEST (CompTraceOnFixtureModel, CompressorReadsItsClosedForm)
         const auto topInputDb = -3.0f - 57.0f * 0.625f / 20.0f + 20.0f * std::log10 (std::sqrt (0.5f)); // the last rising window, roughly
         EXPECT_NEAR ((double) ramp["max_ascending_gr_like_db"], topInputDb - fixtureCompressorCurveDb (topInputDb, compressor), 0.3) << label;
         EXPECT_LT ((double) ramp["hysteresis_width_db"], 0.3) << label;
+    }
+}
+
+TEST (CompTraceOnFixtureModel, StaticCurveReadsTheKneeAndTheMakeupAtEveryThreshold)
+{
+    // The RMS detector reads a steady sine's RMS level, so the knee sits at the setting in RMS
+    // terms, between two steps or on one; only the static stage is played.
+    struct Case
+    {
+        float thresholdDb, ratio, kneeDb, makeupDb;
+        double thresholdTolerance;
+    };
+
+    std::vector<Case> cases;
+
+    for (const auto threshold : { -40.0f, -30.0f, -20.0f, -10.0f })
+        for (const auto ratio : { 2.0f, 4.0f })
+            cases.push_back ({ threshold, ratio, 0.0f, threshold < -25.0f ? 0.0f : 4.0f, 1.0 });
+
+    // A 12 dB soft knee bends over two steps: its line still meets the makeup line near the setting.
+    cases.push_back ({ -40.0f, 4.0f, 12.0f, 3.0f, 1.5 });
+
+    const auto stageSeconds = getCompTraceSchedule (false).shortBurstStart;
+
+    for (const auto& c : cases)
+    {
+        FixtureSettings settings;
+        settings.model = FixtureModel::compressor;
+        settings.compressor = { c.thresholdDb, c.ratio, c.kneeDb, 10.0f, 100.0f, c.makeupDb, FixtureCompressorDetector::rms5ms };
+
+        const auto section = buildStaticCurveSection (TraceReportSnapshot(), renderTraceThroughFixture (traceFocusComp, settings, rate, 0, stageSeconds), rate);
+        const auto staticCurve = juce::var (section.section.get());
+        const auto label = juce::String (c.thresholdDb) + " dB, " + juce::String (c.ratio) + ":1, knee " + juce::String (c.kneeDb);
+
+        EXPECT_NEAR ((double) staticCurve["threshold_like_db"], c.thresholdDb, c.thresholdTolerance) << label;
+        EXPECT_NEAR ((double) staticCurve["makeup_gain_like_db"], c.makeupDb, 0.2) << label;
+        EXPECT_NEAR ((double) staticCurve["ratio_like"], c.ratio, c.kneeDb > 0.0f ? 0.6 : 0.1) << label;
     }
 }
 

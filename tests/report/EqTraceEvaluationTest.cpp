@@ -1,5 +1,6 @@
 #include "report/EqTraceEvaluation.h"
 #include "FixtureModels.h"
+#include "analysis/TransferAnalysis.h"
 #include "processor/FullTraceProgram.h"
 #include "report/JsonWriter.h"
 #include "report/TimeBasedReportSections.h"
@@ -109,11 +110,12 @@ std::unique_ptr<TraceReportSnapshot> completedEqTrace (float progress = 1.0f, in
 }
 
 /** The report's JSON, parsed back from the written text so that nothing but the file's content is read. */
-juce::var evaluate (const TraceCapture& capture, const TraceReportSnapshot& snapshot)
+juce::var evaluate (const TraceCapture& capture, const TraceReportSnapshot& snapshot, int magnitudeSmoothing = 0)
 {
     TraceEvaluationInputs inputs;
     inputs.capture = capture;
     inputs.sampleRate = sampleRate;
+    inputs.magnitudeSmoothing = magnitudeSmoothing;
     TraceReport report;
     return juce::JSON::parse (toJsonText (buildTraceReportJson (buildTimeBasedReportSections (inputs, report, snapshot))));
 }
@@ -169,7 +171,7 @@ TEST (EqTraceEvaluation, UnityTargetReadsFlatWithoutLatencyOrResidual)
     levelWithSummary.addArray ({ "band_summary", "note" });
     EXPECT_EQ (keysOf (tests["level_dependency"]), levelWithSummary);
     EXPECT_EQ (keysOf (json["raw_analysis"]),
-        juce::StringArray ({ "time_based_capture", "dynamic_band_summary", "latency_ms", "sample_rate_hz", "has_reference", "parameter_probe_summary", "non_finite_output", "non_finite_output_samples" }));
+        juce::StringArray ({ "time_based_capture", "dynamic_band_summary", "latency_ms", "sample_rate_hz", "has_reference", "parameter_probe_summary", "non_finite_output", "non_finite_output_samples", "output_over_limit", "output_over_limit_samples", "output_limit_dbfs" }));
     EXPECT_EQ (keysOf (json["raw_analysis"]["dynamic_band_summary"]), bandKeys);
 
     const auto impulse = tests["impulse"];
@@ -182,7 +184,15 @@ TEST (EqTraceEvaluation, UnityTargetReadsFlatWithoutLatencyOrResidual)
     EXPECT_LT (largestDeviation (impulse["phase_curve_rad"]), 0.001);
     EXPECT_LT (largestDeviation (impulse["group_delay_curve_ms"]), 0.001);
     EXPECT_DOUBLE_EQ ((double) impulse["max_post_ringing_dbfs_50ms"], -120.0);
-    EXPECT_EQ (numbersOf (impulse["impulse_time_ms"]).size(), 511u);
+    // The impulse picture is the capture's own: the unit impulse, 256 samples before its peak and 255 after.
+    const auto impulseTimes = numbersOf (impulse["impulse_time_ms"]);
+    const auto impulseValues = numbersOf (impulse["impulse_response"]);
+    ASSERT_EQ (impulseTimes.size(), 512u);
+    ASSERT_EQ (impulseValues.size(), 512u);
+    EXPECT_DOUBLE_EQ (impulseTimes[256], 0.0);
+    EXPECT_NEAR (impulseTimes[0], -256.0 / 48.0, 1.0e-5);
+    EXPECT_DOUBLE_EQ (impulseValues[256], 1.0);
+    EXPECT_EQ (std::count (impulseValues.begin(), impulseValues.end(), 0.0), 511);
     EXPECT_TRUE ((bool) impulse["impulse_response_available"]);
 
     EXPECT_DOUBLE_EQ ((double) tests["residual"]["residual_rms_dbfs"], -120.0);
@@ -252,8 +262,7 @@ TEST (EqTraceEvaluation, BellReadsItsPeakGainAndCentre)
     EXPECT_NEAR ((double) noise["max_boost_db"], 6.0, 0.3);
     EXPECT_LT (octavesBetween ((double) noise["max_boost_freq_hz"], 1000.0), 1.0 / 6.0);
 
-    // The impulse stretch gives the exact response; its magnitude is shown smoothed over 11 grid
-    // points (about 2/3 octave), which takes a Q 1 bell's top down to about 5.6 dB.
+    // The impulse stretch gives the exact response, unsmoothed with smoothing off.
     const auto impulse = tests["impulse"];
     EXPECT_EQ ((int) impulse["latency_samples"], 0);
     const auto bell = FixtureBiquad::equaliser (FixtureEqShape::bell, 1000.0, 6.0, 1.0, sampleRate);
@@ -261,16 +270,10 @@ TEST (EqTraceEvaluation, BellReadsItsPeakGainAndCentre)
     const auto magnitude = numbersOf (impulse["magnitude_curve_db"]);
     const auto phase = numbersOf (impulse["phase_curve_rad"]);
     ASSERT_EQ (frequencies.size(), 160u);
-    std::vector<float> exactDb;
-
-    for (const auto f : frequencies)
-        exactDb.push_back ((float) (20.0 * std::log10 (std::abs (bell.responseAt (f, sampleRate)))));
-
-    const auto smoothedDb = movingAverage (exactDb, 11);
 
     for (size_t i = 0; i < frequencies.size(); ++i)
     {
-        EXPECT_NEAR (magnitude[i], smoothedDb[i], 0.02) << frequencies[i] << " Hz";
+        EXPECT_NEAR (magnitude[i], 20.0 * std::log10 (std::abs (bell.responseAt (frequencies[i], sampleRate))), 0.02) << frequencies[i] << " Hz";
         EXPECT_NEAR (phase[i], std::arg (bell.responseAt (frequencies[i], sampleRate)), 0.01) << frequencies[i] << " Hz";
     }
 
@@ -278,8 +281,76 @@ TEST (EqTraceEvaluation, BellReadsItsPeakGainAndCentre)
     EXPECT_GT ((double) impulse["max_post_ringing_dbfs_50ms"], -60.0); // the bell rings after the impulse
 
     const auto* cards = json["summary_cards"].getArray();
-    EXPECT_EQ ((*cards)[0]["detail"].toString(), "Measured response shows a clear EQ-like change around 998.029 Hz."); // the sweep's peak
+    EXPECT_EQ ((*cards)[0]["detail"].toString(), "Measured response shows a clear EQ-like change around 998.029 Hz."); // the grid point nearest 1 kHz
     EXPECT_LT ((double) tests["level_dependency"]["mean_curve_difference_db"], 0.15); // a static EQ
+}
+
+TEST (EqTraceEvaluation, NarrowBellsKeepTheirPeakInEverySection)
+{
+    // Bells of 1/3 and 1/10 octave (Q from the cookbook's bandwidth in octaves), boost and cut.
+    const auto qOfOctaves = [] (double octaves)
+    { return (float) (std::sqrt (std::exp2 (octaves)) / (std::exp2 (octaves) - 1.0)); };
+
+    struct Case
+    {
+        double octaves;
+        float gainDb;
+    };
+
+    const Case cases[] { { 1.0 / 3.0, 6.0f }, { 1.0 / 3.0, -6.0f }, { 0.1, 6.0f }, { 0.1, -6.0f } };
+
+    for (const auto& c : cases)
+    {
+        const auto label = juce::String (c.octaves, 3) + " oct, " + juce::String (c.gainDb) + " dB";
+        const auto settings = eqSettings (FixtureEqShape::bell, 1000.0f, c.gainDb, qOfOctaves (c.octaves));
+        // At the default "1/24 Oct", as a user leaves it.
+        const auto json = evaluate (captureThrough (settings), *completedEqTrace(), 1);
+        const auto tests = json["measured_behavior"];
+        const auto boost = c.gainDb > 0.0f;
+        const auto* extremeKey = boost ? "max_boost_db" : "max_cut_db";
+        const auto* extremeFrequencyKey = boost ? "max_boost_freq_hz" : "max_cut_freq_hz";
+
+        const auto impulse = tests["impulse"];
+        EXPECT_NEAR ((double) impulse[extremeKey], c.gainDb, 0.3) << label;
+        EXPECT_NEAR ((double) impulse["magnitude_peak_db"], c.gainDb, 0.3) << label;
+        EXPECT_LT (octavesBetween ((double) impulse[extremeFrequencyKey], 1000.0), 0.05) << label;
+        EXPECT_NEAR ((double) tests["sweep_magnitude_response"]["peak_gain_db"], c.gainDb, 0.3) << label;
+        EXPECT_NEAR ((double) tests["pink_noise_average_spectral_change"][extremeKey], c.gainDb, 0.3) << label;
+
+        // The finding names the peak the page draws.
+        const auto* cards = json["summary_cards"].getArray();
+        ASSERT_NE (cards, nullptr);
+        EXPECT_EQ ((*cards)[0]["tag"].toString(), "eq_change_detected") << label;
+        EXPECT_TRUE ((*cards)[0]["detail"].toString().contains ("998.029 Hz")) << label;
+    }
+}
+
+TEST (EqTraceEvaluation, ImpulseMagnitudeFollowsTheSmoothingChoice)
+{
+    const auto capture = captureThrough (eqSettings (FixtureEqShape::bell, 1000.0f, 6.0f, 4.0f));
+    const auto bell = FixtureBiquad::equaliser (FixtureEqShape::bell, 1000.0, 6.0, 4.0, sampleRate);
+
+    for (const auto choice : { 0, 1, 2, 3 })
+    {
+        const auto impulse = evaluate (capture, *completedEqTrace(), choice)["measured_behavior"]["impulse"];
+        const auto frequencies = numbersOf (impulse["curve_frequency_hz"]);
+        const auto magnitude = numbersOf (impulse["magnitude_curve_db"]);
+        ASSERT_EQ (frequencies.size(), (size_t) curveSizes::frequencyGrid);
+
+        // The live curve's smoothing of the exact response.
+        std::vector<float> expected, grid (frequencies.begin(), frequencies.end());
+
+        for (const auto f : frequencies)
+            expected.push_back ((float) (20.0 * std::log10 (std::abs (bell.responseAt (f, sampleRate)))));
+
+        smoothMagnitudeOctaves (choice, grid.data(), expected.data());
+
+        for (size_t i = 0; i < frequencies.size(); ++i)
+            EXPECT_NEAR (magnitude[i], expected[i], 0.02) << choice << ": " << frequencies[i] << " Hz";
+
+        const auto top = *std::max_element (expected.begin(), expected.end());
+        EXPECT_NEAR ((double) impulse["max_boost_db"], top, 0.02) << choice;
+    }
 }
 
 TEST (EqTraceEvaluation, ShelvesReadTheirPlateauGain)
@@ -325,6 +396,11 @@ TEST (EqTraceEvaluation, DynamicBellShowsItsCutOnlyAtTheHighLevel)
     EXPECT_GT ((double) bands["mid_mean_abs_db"], (double) bands["low_mean_abs_db"]);
     EXPECT_GT ((double) bands["mid_mean_abs_db"], (double) bands["high_mean_abs_db"]);
     EXPECT_EQ (toJsonText (level["band_summary"]), toJsonText (bands));
+
+    // One quiet impulse does not wake the band, the -12 dB sweep does: the finding names the sweep's change.
+    EXPECT_LT (std::abs ((double) json["measured_behavior"]["impulse"]["magnitude_peak_db"]), 0.75);
+    EXPECT_EQ (json["summary_cards"][0]["tag"].toString(), "eq_change_detected");
+    EXPECT_EQ (json["summary_cards"][0]["detail"].toString(), "Measured response shows a clear EQ-like change around " + juce::String ((double) json["measured_behavior"]["sweep_magnitude_response"]["peak_frequency_hz"], 0) + " Hz.");
 }
 
 TEST (EqTraceEvaluation, UnfinishedTraceKeepsEveryKeyWithNullsAndTheReportedLatency)

@@ -41,21 +41,6 @@ std::complex<long double> directSum (const std::vector<float>& samples, juce::in
 }
 } // namespace
 
-TEST (EqTraceMeasures, MovingAverageHoldsItsEdgesAndAveragesAnOddCount)
-{
-    const std::vector<float> spike { 0.0f, 0.0f, 9.0f, 0.0f, 0.0f };
-    const std::vector<float> ramp { 1.0f, 2.0f, 3.0f };
-
-    EXPECT_EQ (movingAverage (spike, 3), (std::vector<float> { 0.0f, 3.0f, 3.0f, 3.0f, 0.0f }));
-    // Width 4 averages 2 x 2 + 1 = 5 values; past the ends the end values repeat.
-    const auto wide = movingAverage (ramp, 4);
-    ASSERT_EQ (wide.size(), 3u);
-    EXPECT_FLOAT_EQ (wide[0], (1 + 1 + 1 + 2 + 3) / 5.0f);
-    EXPECT_FLOAT_EQ (wide[2], (1 + 2 + 3 + 3 + 3) / 5.0f);
-    EXPECT_EQ (movingAverage (ramp, 1), ramp);
-    EXPECT_TRUE (movingAverage ({}, 11).empty());
-}
-
 TEST (EqTraceMeasures, ToneMagnitudeMatchesTheDirectWindowedSum)
 {
     const auto samples = noiseVector (20000, 7);

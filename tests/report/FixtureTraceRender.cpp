@@ -3,10 +3,11 @@
 #include "processor/FullTraceProgram.h"
 #include "report/TimeBasedReportSections.h"
 
-TraceCapture renderTraceThroughFixture (int traceFocus, const FixtureSettings& settings, double sampleRate, int latencySamples)
+TraceCapture renderTraceThroughFixture (int traceFocus, const FixtureSettings& settings, double sampleRate, int latencySamples, double seconds)
 {
     constexpr int blockSize = 512;
-    const auto length = fullTraceRequiredSamples (traceFocus, sampleRate);
+    const auto whole = fullTraceRequiredSamples (traceFocus, sampleRate);
+    const auto length = seconds > 0.0 ? std::min (whole, (juce::int64) std::llround (seconds * sampleRate)) : whole;
     ProbeGenerator generator (1234);
 
     TraceCapture capture;

@@ -1,7 +1,10 @@
 #include "report/ReverbTraceEvaluation.h"
 #include "report/JsonWriter.h"
 #include "report/TimeBasedReportSections.h"
+#include "report/TraceReportHelpers.h"
 #include "test_utils/TestUtils.h"
+
+#include "FixtureTraceRender.h"
 
 #include <gtest/gtest.h>
 
@@ -217,6 +220,61 @@ TEST (ReverbMeasures, RelativeSpectrum)
     juce::DynamicObject raised;
     writeRelativeSpectrum (raised, "early", samples, rate, 100, 101);
     EXPECT_EQ (numbersOf (raised.getProperty ("early_relative_db")).size(), 240u) << "a short request reads 16 samples";
+
+    // A stretch at the level floor has no spectrum to be relative to: both keys, null.
+    for (const auto amplitude : { 0.0f, 1.0e-7f, 2.0e-5f })
+    {
+        std::vector<float> quiet (samples);
+
+        for (auto& sample : quiet)
+            sample *= amplitude;
+
+        juce::DynamicObject floor;
+        writeRelativeSpectrum (floor, "late", quiet, rate, 0, 16000);
+        const auto atFloor = rangeRmsDb (quiet, 0, 16000) <= -120.0f;
+        EXPECT_EQ (keysOf (juce::var (new juce::DynamicObject (floor))), juce::StringArray ({ "late_frequency_hz", "late_relative_db" })) << amplitude;
+        EXPECT_EQ (floor.getProperty ("late_relative_db").isVoid(), atFloor) << amplitude;
+        EXPECT_EQ (floor.getProperty ("late_frequency_hz").isVoid(), atFloor) << amplitude;
+        EXPECT_EQ (atFloor, amplitude < 1.0e-6f) << amplitude; // -129 dB is at the floor, -97 dB is not
+    }
+}
+
+TEST (ReverbTraceEvaluation, WindowsThatHoldOnlySilenceHaveNoSpectrum)
+{
+    // The fixture's comb falls 60 dB per RT60: a 100 ms tail is some 360 dB down by the late
+    // window (0.6 to 2 s after the impulse), a 1.2 s one 30 dB; a 250 ms pre-delay holds the
+    // early window (20 to 120 ms) silent.
+    struct Case
+    {
+        float rt60Ms, preDelayMs;
+        bool early, mid, late; // measured
+    };
+
+    const Case cases[] { { 1200.0f, 0.0f, true, true, true }, { 100.0f, 0.0f, true, true, false }, { 1200.0f, 250.0f, false, true, true } };
+
+    for (const auto& c : cases)
+    {
+        FixtureSettings settings;
+        settings.model = FixtureModel::reverb;
+        settings.reverb = { c.rt60Ms, c.preDelayMs };
+        const auto impulse = evaluateReverb (renderTraceThroughFixture (traceFocusReverb, settings, 48000.0, 0, 8.0))["measured_behavior"]["impulse"];
+        const auto label = juce::String (c.rt60Ms) + " ms, pre-delay " + juce::String (c.preDelayMs);
+
+        for (const auto& [prefix, measured] : { std::pair { "early", c.early }, std::pair { "mid", c.mid }, std::pair { "late", c.late } })
+        {
+            const auto levels = impulse[juce::Identifier (juce::String (prefix) + "_relative_db")];
+            EXPECT_EQ (levels.isVoid(), ! measured) << label << ", " << prefix;
+            EXPECT_EQ (impulse[juce::Identifier (juce::String (prefix) + "_frequency_hz")].isVoid(), ! measured) << label << ", " << prefix;
+
+            if (measured)
+            {
+                const auto values = numbersOf (levels);
+                ASSERT_EQ (values.size(), 240u) << label << ", " << prefix;
+                const auto [lowest, highest] = std::minmax_element (values.begin(), values.end());
+                EXPECT_GT (*highest - *lowest, 3.0) << label << ", " << prefix << ": a shape, not a flat line";
+            }
+        }
+    }
 }
 
 TEST (ReverbFindings, CardsFollowTheirBoundaries)

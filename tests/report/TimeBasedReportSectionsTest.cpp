@@ -60,7 +60,7 @@ TraceEvaluationInputs unityInputs()
     inputs.capture = unitySineCapture();
     inputs.sampleRate = sampleRate;
     inputs.pluginName = "Fixture Target";
-    inputs.capturedParameters = { { "gain_db", 0.5f, "0 dB" }, { "model", 1.25f, "Gain Delay" } };
+    inputs.capturedParameters = { { "gain_db", 0.5f, "0", "dB" }, { "model", 1.25f, "Gain Delay", "" } };
     return inputs;
 }
 
@@ -113,13 +113,16 @@ TEST (TimeBasedReportSections, UnityCaptureGivesTheWholeReport)
     EXPECT_EQ (metadata["marker_id"].toString(), "BRIVOLAN|A|comp|comp");
 
     const auto raw = json["raw_analysis"];
-    EXPECT_EQ (keysOf (raw), juce::StringArray ({ "time_based_capture", "latency_ms", "sample_rate_hz", "has_reference", "parameter_probe_summary", "non_finite_output", "non_finite_output_samples" }));
+    EXPECT_EQ (keysOf (raw), juce::StringArray ({ "time_based_capture", "latency_ms", "sample_rate_hz", "has_reference", "parameter_probe_summary", "non_finite_output", "non_finite_output_samples", "output_over_limit", "output_over_limit_samples", "output_limit_dbfs" }));
     EXPECT_EQ ((double) raw["latency_ms"], 0.0) << "a capture without the program's noise stretch states the reported latency, not the live reading";
     EXPECT_EQ ((double) raw["sample_rate_hz"], sampleRate);
     EXPECT_TRUE (raw["has_reference"].isBool());
     EXPECT_EQ (raw["parameter_probe_summary"].toString(), "probe summary");
     EXPECT_FALSE ((bool) raw["non_finite_output"]);
     EXPECT_EQ ((int) raw["non_finite_output_samples"], 0);
+    EXPECT_FALSE ((bool) raw["output_over_limit"]);
+    EXPECT_EQ ((int) raw["output_over_limit_samples"], 0);
+    EXPECT_EQ ((int) raw["output_limit_dbfs"], 60);
 
     const auto capture = raw["time_based_capture"];
     EXPECT_EQ (keysOf (capture),
@@ -145,11 +148,14 @@ TEST (TimeBasedReportSections, UnityCaptureGivesTheWholeReport)
     const auto* parameters = json["captured_parameters"].getArray();
     ASSERT_NE (parameters, nullptr);
     ASSERT_EQ (parameters->size(), 2);
-    EXPECT_EQ (keysOf ((*parameters)[1]), juce::StringArray ({ "index", "name", "normalized_value", "display_value" }));
+    EXPECT_EQ (keysOf ((*parameters)[1]), juce::StringArray ({ "index", "name", "normalized_value", "display_value", "unit" }));
     EXPECT_TRUE ((*parameters)[1]["index"].isInt());
     EXPECT_EQ ((int) (*parameters)[1]["index"], 1);
     EXPECT_EQ ((double) (*parameters)[1]["normalized_value"], 1.25); // as reported, not limited
     EXPECT_EQ ((*parameters)[1]["display_value"].toString(), "Gain Delay");
+    EXPECT_EQ ((*parameters)[1]["unit"].toString(), "");
+    EXPECT_EQ ((*parameters)[0]["display_value"].toString(), "0");
+    EXPECT_EQ ((*parameters)[0]["unit"].toString(), "dB") << "the unit apart from the target's own text";
 
     // The trace type's evaluation filled the tests, and the classification lists its cards' tags.
     EXPECT_EQ (keysOf (json["measured_behavior"])[0], "static_curve");
@@ -166,6 +172,83 @@ TEST (TimeBasedReportSections, UnityCaptureGivesTheWholeReport)
     EXPECT_EQ (toJsonText (parsed), text);
     EXPECT_EQ ((juce::int64) parsed["raw_analysis"]["time_based_capture"]["reference_trace_samples"], ringCapacity);
     EXPECT_EQ (keysOf (parsed), keysOf (json));
+}
+
+TEST (TimeBasedReportSections, OutputNotFiniteOrBeyond60DbfsIsCountedFlaggedAndNeverReadAsUnity)
+{
+    const auto gain = [] (float db)
+    { return [g = juce::Decibels::decibelsToGain (db)] (float x)
+      { return x * g; }; };
+
+    struct Case
+    {
+        const char* what;
+        std::function<float (float)> output; // what the target made of each measured sample of a unity sine at -6 dBFS
+        bool allNonFinite, allOverLimit, someOverLimit;
+    };
+    const Case cases[] {
+        { "unity", [] (float x)
+            { return x; },
+            false,
+            false,
+            false },
+        { "+59 dBFS peaks", gain (65.0f), false, false, false },
+        { "+61 dBFS peaks", gain (67.0f), false, false, true },
+        { "every sample 1e30", [] (float)
+            { return 1.0e30f; },
+            false,
+            true,
+            true },
+        { "every sample -1e30", [] (float)
+            { return -1.0e30f; },
+            false,
+            true,
+            true },
+        { "every sample NaN", [] (float)
+            { return std::numeric_limits<float>::quiet_NaN(); },
+            true,
+            false,
+            false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto inputs = unityInputs();
+        auto& capture = inputs.capture;
+
+        for (auto* copy : { &capture.measured, &capture.measuredLeft, &capture.measuredRight })
+            for (auto& sample : *copy)
+                sample = c.output (sample);
+
+        const auto json = evaluate (inputs, *completedTrace (traceFocusComp));
+        const auto raw = json["raw_analysis"];
+        const auto samples = (juce::int64) (capture.measured.size() + capture.measuredLeft.size() + capture.measuredRight.size());
+        const auto overLimit = (juce::int64) raw["output_over_limit_samples"];
+
+        EXPECT_EQ ((juce::int64) raw["non_finite_output_samples"], c.allNonFinite ? samples : 0);
+        EXPECT_EQ ((bool) raw["output_over_limit"], c.someOverLimit);
+
+        if (c.allOverLimit)
+        {
+            EXPECT_EQ (overLimit, samples);
+        }
+        else if (c.someOverLimit)
+        {
+            EXPECT_TRUE (overLimit > 0 && overLimit < samples) << overLimit;
+        }
+        else
+        {
+            EXPECT_EQ (overLimit, 0);
+        }
+
+        const auto tags = textsOf (json["classification"]);
+        const auto silenced = c.allNonFinite || c.someOverLimit;
+        EXPECT_EQ (tags.contains ("output_over_limit"), c.someOverLimit) << tags.joinIntoString (",");
+        EXPECT_EQ (tags.contains ("output_non_finite"), c.allNonFinite) << tags.joinIntoString (",");
+        EXPECT_EQ (tags.contains ("static_no_compression"), ! silenced) << tags.joinIntoString (",");
+        EXPECT_EQ (toJsonText (json).contains ("close to unity"), ! silenced);
+    }
 }
 
 TEST (TimeBasedReportSections, FocusDecidesTextsTestsAndEvaluation)
@@ -245,7 +328,7 @@ TEST (TimeBasedReportSections, CapturedParametersStopAtSixtyFourWithoutGaps)
     inputs.capturedParameters.clear();
 
     for (int i = 0; i < 70; ++i)
-        inputs.capturedParameters.push_back ({ "p" + juce::String (i), (float) i / 70.0f, juce::String (i) });
+        inputs.capturedParameters.push_back ({ "p" + juce::String (i), (float) i / 70.0f, juce::String (i), {} });
 
     const auto json = evaluate (inputs, *completedTrace (traceFocusEq));
     const auto* parameters = json["captured_parameters"].getArray();

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <map>
 #include <vector>
 
 namespace test_utils
@@ -12,6 +13,8 @@ struct DrawnGlyph
     juce::Rectangle<float> box;
     juce::Rectangle<int> clip;
     int order = 0; // draw order, so that neighbours of one text can be told apart from other texts
+    bool isDot = false; // a full stop: three in a row are the ellipsis the framework puts at the end of a shortened text
+    bool isEllipsis = false; // the one-character ellipsis, as the system's own shortened texts end
 };
 
 /**
@@ -35,13 +38,37 @@ public:
         if (! outline.isEmpty() && stack->clip != nullptr)
         {
             const auto glyphToDevice = stack->transform.getTransformWith (juce::AffineTransform::scale (font.getHeight() * font.getHorizontalScale(), font.getHeight()).followedBy (transform));
-            glyphs.push_back ({ outline.getBoundsTransformed (glyphToDevice), stack->clip->getClipBounds(), (int) glyphs.size() });
+            const auto [dot, ellipsis] = marksOf (font);
+            glyphs.push_back ({ outline.getBoundsTransformed (glyphToDevice), stack->clip->getClipBounds(), (int) glyphs.size(), glyphNumber == dot, glyphNumber == ellipsis });
         }
 
         juce::LowLevelGraphicsSoftwareRenderer::drawGlyph (glyphNumber, transform);
     }
 
     std::vector<DrawnGlyph> glyphs;
+
+private:
+    /** The glyph numbers of "." and of the ellipsis character in the font's typeface. */
+    std::pair<int, int> marksOf (const juce::Font& font)
+    {
+        auto* typeface = font.getTypefacePtr().get();
+        const auto known = marksByTypeface.find (typeface);
+
+        if (known != marksByTypeface.end())
+            return known->second;
+
+        juce::Array<int> numbers;
+        juce::Array<float> offsets;
+
+        if (typeface != nullptr)
+            typeface->getGlyphPositions (juce::String::fromUTF8 (".\xe2\x80\xa6"), numbers, offsets);
+
+        const auto found = std::make_pair (numbers.size() > 0 ? numbers[0] : -1, numbers.size() > 1 ? numbers[1] : -1);
+        marksByTypeface[typeface] = found;
+        return found;
+    }
+
+    std::map<juce::Typeface*, std::pair<int, int>> marksByTypeface;
 };
 
 /** The glyphs of `component` painted whole at its size. */
@@ -90,6 +117,40 @@ inline std::vector<std::pair<DrawnGlyph, DrawnGlyph>> overlappingGlyphs (const s
     }
 
     return pairs;
+}
+
+/**
+    Texts drawn shortened: the last glyph of each ellipsis, whether the one character or three
+    full stops in a row on one line right after other glyphs of the same line (the framework's
+    ending of a text too wide for its box). A text of dots alone (a "..." button) is no ellipsis.
+*/
+inline std::vector<DrawnGlyph> shortenedTexts (const std::vector<DrawnGlyph>& glyphs)
+{
+    std::vector<DrawnGlyph> shortened;
+
+    for (size_t i = 0; i < glyphs.size(); ++i)
+    {
+        if (glyphs[i].isEllipsis)
+        {
+            shortened.push_back (glyphs[i]);
+            continue;
+        }
+
+        if (i < 3 || ! (glyphs[i].isDot && glyphs[i - 1].isDot && glyphs[i - 2].isDot) || glyphs[i - 3].isDot)
+            continue;
+
+        const auto& before = glyphs[i - 3];
+        const auto sameLine = std::abs (glyphs[i].box.getBottom() - glyphs[i - 2].box.getBottom()) < 1.0f;
+        const auto inOrder = glyphs[i - 2].box.getX() < glyphs[i - 1].box.getX() && glyphs[i - 1].box.getX() < glyphs[i].box.getX();
+        const auto afterText = std::abs (before.box.getBottom() - glyphs[i - 2].box.getBottom()) < 4.0f && glyphs[i - 2].box.getX() > before.box.getX()
+                               && glyphs[i - 2].box.getX() - before.box.getRight() < 6.0f;
+        const auto longerRun = i + 1 < glyphs.size() && glyphs[i + 1].isDot;
+
+        if (sameLine && inOrder && afterText && ! longerRun)
+            shortened.push_back (glyphs[i]);
+    }
+
+    return shortened;
 }
 
 inline juce::String describeGlyph (const DrawnGlyph& glyph)

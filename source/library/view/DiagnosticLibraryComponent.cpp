@@ -103,6 +103,17 @@ juce::String DiagnosticLibraryComponent::getCurrentTargetMaker() const
     return targetMakerProvider != nullptr ? targetMakerProvider().trim() : juce::String();
 }
 
+juce::String DiagnosticLibraryComponent::makerAsShown (const LibraryStateEntry& entry) const
+{
+    juce::StringArray makers { getCurrentTargetMaker() };
+
+    for (const auto* other : getLibraryEntries())
+        if (other != nullptr)
+            makers.add (other->manufacturer);
+
+    return makerWithCapitals (entry.manufacturer, makers);
+}
+
 LibraryEntryList DiagnosticLibraryComponent::entriesOfSelectedPlugin (const LibraryEntryList& entries) const
 {
     return entriesOfIdentity (entries, selectedPluginKey);

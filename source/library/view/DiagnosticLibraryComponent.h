@@ -49,6 +49,9 @@ public:
     juce::String getCurrentTargetName() const;
     juce::String getCurrentTargetMaker() const;
 
+    /** The maker of `entry` with its capitals, as any save of the library or the current target writes it. */
+    juce::String makerAsShown (const LibraryStateEntry& entry) const;
+
     /** Moves the selection `step` rows (limited to the list) and scrolls it into view; false without rows. */
     bool moveSelectedPlugin (int step);
 

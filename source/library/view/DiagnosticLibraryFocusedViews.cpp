@@ -29,7 +29,8 @@ struct ViewFrame
     float bodyTop, bodyHeight;
 };
 
-ViewFrame paintViewFrame (juce::Graphics& g, juce::Rectangle<float> panel, const juce::String& title)
+/** A panel's title: the fullest of `titles` (fullest first) that fits the panel. */
+ViewFrame paintViewFrame (juce::Graphics& g, juce::Rectangle<float> panel, const juce::StringArray& titles)
 {
     paintLibraryPanel (g, panel);
 
@@ -39,9 +40,10 @@ ViewFrame paintViewFrame (juce::Graphics& g, juce::Rectangle<float> panel, const
     const auto height = juce::jmax (0.0f, panel.getHeight() - 24.0f);
     const auto titleHeight = juce::jmin (height, 16.0f);
 
+    const auto font = makeStyledFont (11.0f, "SemiBold");
     g.setColour (textSecondary);
-    g.setFont (makeStyledFont (11.0f, "SemiBold"));
-    g.drawText (title, textBoxFor ({ left, top, width, titleHeight }), juce::Justification::centredLeft, true);
+    g.setFont (font);
+    g.drawText (firstTextThatFits (titles, font, width), textBoxFor ({ left, top, width, titleHeight }), juce::Justification::centredLeft, true);
     return { left, width, top + titleHeight, height - titleHeight };
 }
 
@@ -200,7 +202,7 @@ void paintReverbChart (juce::Graphics& g, juce::Rectangle<float> chart, const Li
 void DiagnosticLibraryComponent::paintFocusedStateView (juce::Graphics& g, juce::Rectangle<float> panel, const LibraryStateEntry& focused, int displayProfile)
 {
     const auto name = profileShortName (displayProfile);
-    const auto frame = paintViewFrame (g, panel, name + " Focus");
+    const auto frame = paintViewFrame (g, panel, { name + " Focus" });
     const auto setup = comparisonsOf (focused);
     const auto isReverb = displayProfile == displayProfileReverb;
 
@@ -210,16 +212,20 @@ void DiagnosticLibraryComponent::paintFocusedStateView (juce::Graphics& g, juce:
     const auto middleTop = frame.bodyTop + headerHeight;
     const auto middleHeight = frame.bodyHeight - legendHeight - headerHeight;
 
+    // A narrow panel leaves out what the list and the state panel say already, then the second sentence.
+    const auto firstFont = makeStyledFont (10.5f, "SemiBold");
+    const juce::StringArray firstLines { focused.label + bullet + name + " primary read" + bullet + focused.contextLabel, focused.label + bullet + focused.contextLabel, focused.label, focused.stateLabel };
     g.setColour (textSecondary);
-    g.setFont (makeStyledFont (10.5f, "SemiBold"));
-    g.drawText (focused.label + bullet + name + " primary read" + bullet + focused.contextLabel, textBoxFor ({ frame.left, frame.bodyTop, frame.width, headerHeight - secondLine }), juce::Justification::centredLeft, true);
+    g.setFont (firstFont);
+    g.drawText (firstTextThatFits (firstLines, firstFont, frame.width), textBoxFor ({ frame.left, frame.bodyTop, frame.width, headerHeight - secondLine }), juce::Justification::centredLeft, true);
 
     const auto usable = hasUsableMetrics (focused, displayProfile);
-    const auto secondText = ! usable ? "Dedicated " + name.toLowerCase() + " read pending"
-                                     : (isReverb ? "Use onset, tail slope, and late-field shape to compare reverbs. The spider chart is intentionally suppressed here."
-                                                 : "Use the curve and knee zone to compare control feel. The spider chart is intentionally suppressed here.");
-    g.setFont (makeStyledFont (9.5f, "Medium"));
-    g.drawText (secondText, textBoxFor ({ frame.left, middleTop - secondLine, frame.width, secondLine }), juce::Justification::centredLeft, true);
+    const auto guidance = isReverb ? juce::String ("Use onset, tail slope, and late-field shape to compare reverbs.") : juce::String ("Use the curve and knee zone to compare control feel.");
+    const auto secondLines = ! usable ? juce::StringArray { "Dedicated " + name.toLowerCase() + " read pending" }
+                                      : juce::StringArray { guidance + " The spider chart is intentionally suppressed here.", guidance };
+    const auto secondFont = makeStyledFont (9.5f, "Medium");
+    g.setFont (secondFont);
+    g.drawText (firstTextThatFits (secondLines, secondFont, frame.width), textBoxFor ({ frame.left, middleTop - secondLine, frame.width, secondLine }), juce::Justification::centredLeft, true);
 
     const juce::Rectangle<float> middle { frame.left, middleTop, frame.width, middleHeight };
 
@@ -291,7 +297,7 @@ void DiagnosticLibraryComponent::paintStateHistoryView (juce::Graphics& g, juce:
     stateMarkerAreas.clear();
 
     const auto name = profileShortName (displayProfile);
-    const auto frame = paintViewFrame (g, panel, name + " States | " + countText ((int) list.size(), "saved state"));
+    const auto frame = paintViewFrame (g, panel, { name + " States | " + countText ((int) list.size(), "saved state"), name + " States" });
     const juce::Rectangle<float> body { frame.left, frame.bodyTop, frame.width, frame.bodyHeight };
 
     if (! hasUsableMetrics (focused, displayProfile))

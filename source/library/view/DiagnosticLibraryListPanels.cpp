@@ -1,6 +1,7 @@
 // The library view's measured-plugins list and the panel of the focused state.
 #include "library/view/DiagnosticLibraryComponent.h"
 
+#include "drawing/ChartDrawing.h"
 #include "drawing/ChartDrawingRules.h"
 #include "drawing/InterfacePalette.h"
 #include "drawing/StyledFont.h"
@@ -35,16 +36,13 @@ CardLines cardLines (juce::Rectangle<float> card)
     return { { left, top, width, makerHeight }, { left, top + makerHeight, width, titleHeight }, { left, top + makerHeight + titleHeight, width, metaHeight } };
 }
 
-juce::String stateMetaLine (const LibraryStateEntry& entry)
+/** The line under the state's name, and a shorter one without the state label (the name above says it). */
+juce::StringArray stateMetaLines (const LibraryStateEntry& entry, const juce::String& maker)
 {
     const auto texts = describeFamilyAndSupport (entry);
-    juce::String line;
-
-    if (entry.manufacturer.isNotEmpty())
-        line << entry.manufacturer << bullet;
-
-    line << entry.contextLabel << bullet << entry.stateLabel << bullet << texts.family << bullet << texts.support;
-    return line;
+    const auto start = maker.isNotEmpty() ? maker + bullet + entry.contextLabel : entry.contextLabel;
+    const auto end = bullet + texts.family + bullet + texts.support;
+    return { start + bullet + entry.stateLabel + end, start + end };
 }
 } // namespace
 
@@ -103,21 +101,24 @@ void DiagnosticLibraryComponent::paintPluginCard (juce::Graphics& g, juce::Recta
     const auto onSelected = textColourOn (accent);
     const auto secondary = selected ? onSelected.withAlpha (0.85f) : textSecondary.withAlpha (0.9f);
 
-    // Texts wider than the card end in an ellipsis.
+    // A narrow card takes smaller letters for long names and shorter tags; only what is still too wide ends in an ellipsis.
+    const auto width = lines.title.getWidth();
+
     if (row.maker.isNotEmpty())
     {
         g.setColour (secondary);
-        g.setFont (makeStyledFont (10.5f, "Medium"));
+        g.setFont (fontToFit (row.maker, width, "Medium", 10.5f, 9.0f));
         g.drawText (row.maker, textBoxFor (lines.maker), juce::Justification::centredLeft, true);
     }
 
     g.setColour (selected ? onSelected : textPrimary.withAlpha (0.96f));
-    g.setFont (makeStyledFont (12.5f, selected ? "SemiBold" : "Medium"));
+    g.setFont (fontToFit (row.target, width, selected ? "SemiBold" : "Medium", 12.5f, 10.5f));
     g.drawText (row.target, textBoxFor (lines.title), juce::Justification::centredLeft, true);
 
     g.setColour (secondary);
-    g.setFont (makeStyledFont (10.5f, "Medium"));
-    g.drawText (pluginRowMetaText (row), textBoxFor (lines.meta), juce::Justification::centredLeft, true);
+    const auto metaFont = makeStyledFont (10.5f, "Medium");
+    g.setFont (metaFont);
+    g.drawText (firstTextThatFits (pluginRowMetaTexts (row), metaFont, width), textBoxFor (lines.meta), juce::Justification::centredLeft, true);
 
     // A card scrolled partly out of the list answers clicks only where it shows.
     pluginRowAreas.push_back ({ row.identityKey, card.getIntersection (rowsArea) });
@@ -156,15 +157,18 @@ void DiagnosticLibraryComponent::paintStateList (juce::Graphics& g, juce::Rectan
     paintLibraryButton (g, deleteStateBounds, "Delete State", accentRed, true);
     paintLibraryButton (g, deleteSetupBounds, "Delete Setup", accentAmber, true);
 
+    // The state's name in smaller letters where it is long; in the narrowest panel without the target, which the list names.
+    const auto nameFont = fontToFit (focused->label, header.stateName.getWidth(), "Bold", 16.5f, 12.0f);
     g.setColour (textPrimary);
-    g.setFont (makeStyledFont (16.5f, "Bold"));
-    g.drawText (focused->label, textBoxFor (header.stateName), juce::Justification::centredLeft, true);
+    g.setFont (nameFont);
+    g.drawText (firstTextThatFits ({ focused->label, focused->stateLabel }, nameFont, header.stateName.getWidth()), textBoxFor (header.stateName), juce::Justification::centredLeft, true);
 
     const auto metaGap = juce::jmin (rest, 2.0f);
     const auto metaHeight = juce::jmin (rest - metaGap, 13.0f);
+    const auto metaFont = makeStyledFont (10.0f, "Medium");
     g.setColour (textSecondary);
-    g.setFont (makeStyledFont (10.0f, "Medium"));
-    g.drawText (stateMetaLine (*focused), textBoxFor ({ left, top + metaGap, width, metaHeight }), juce::Justification::centredLeft, true);
+    g.setFont (metaFont);
+    g.drawText (firstTextThatFits (stateMetaLines (*focused, makerAsShown (*focused)), metaFont, width), textBoxFor ({ left, top + metaGap, width, metaHeight }), juce::Justification::centredLeft, true);
 
     top += metaGap + metaHeight;
     rest -= metaGap + metaHeight;
@@ -188,7 +192,9 @@ void DiagnosticLibraryComponent::showDetailText (juce::Rectangle<float> box, con
         detailTextBox.setBounds (textBounds);
 
     const auto library = getLibraryEntries();
-    const auto text = buildStateDetailText (focused, findLatestFreshLoad (library, focused.target, focused.manufacturer, focused.contextLabel), findPreviousState (library, focused));
+    auto shown = focused; // its maker as the view writes it
+    shown.manufacturer = makerAsShown (focused);
+    const auto text = buildStateDetailText (shown, findLatestFreshLoad (library, focused.target, focused.manufacturer, focused.contextLabel), findPreviousState (library, focused));
 
     if (detailTextBox.getText() != text)
         detailTextBox.setText (text, false);

@@ -1,6 +1,7 @@
 // The library view's profile wheel and comparison map on the Shared profile's axes.
 #include "library/view/DiagnosticLibraryComponent.h"
 
+#include "drawing/ChartDrawing.h"
 #include "drawing/ChartDrawingRules.h"
 #include "drawing/InterfacePalette.h"
 #include "drawing/StyledFont.h"
@@ -35,11 +36,20 @@ PanelContent panelContent (juce::Rectangle<float> area)
     return { area.getX() + 14.0f, top, juce::jmax (area.getWidth() - 28.0f, 0.0f), titleHeight, inner - titleHeight, top + titleHeight };
 }
 
-void paintPanelTitle (juce::Graphics& g, const PanelContent& c, const juce::String& title)
+/** The fullest of `titles` (fullest first) that fits the panel. */
+void paintPanelTitle (juce::Graphics& g, const PanelContent& c, const juce::StringArray& titles)
 {
+    const auto font = makeStyledFont (11.0f, "SemiBold");
     g.setColour (textSecondary);
-    g.setFont (makeStyledFont (11.0f, "SemiBold"));
-    g.drawText (title, textBoxFor ({ c.left, c.top, c.width, c.titleHeight }), juce::Justification::centredLeft, true);
+    g.setFont (font);
+    g.drawText (firstTextThatFits (titles, font, c.width), textBoxFor ({ c.left, c.top, c.width, c.titleHeight }), juce::Justification::centredLeft, true);
+}
+
+/** The fullest of `lines` (fullest first) that fits `box` in `font`, drawn in the current colour. */
+void paintFittingLine (juce::Graphics& g, const juce::StringArray& lines, const juce::Font& font, juce::Rectangle<float> box)
+{
+    g.setFont (font);
+    g.drawText (firstTextThatFits (lines, font, box.getWidth()), textBoxFor (box), juce::Justification::centredLeft, true);
 }
 
 /** The display profile the wheel and map hand over to: Dynamics or Reverb, else none (Shared counts as none). */
@@ -152,7 +162,7 @@ void DiagnosticLibraryComponent::paintProfileWheel (juce::Graphics& g, juce::Rec
 
     paintLibraryPanel (g, area);
     const auto c = panelContent (area);
-    paintPanelTitle (g, c, "Shared Fingerprint");
+    paintPanelTitle (g, c, { "Shared Fingerprint" });
 
     if (focused == nullptr)
     {
@@ -166,15 +176,12 @@ void DiagnosticLibraryComponent::paintProfileWheel (juce::Graphics& g, juce::Rec
     const auto captionHeight = juce::jmin (headerHeight, 12.0f);
     const auto wheelHeight = c.rest - legendHeight - headerHeight;
 
+    // A narrow panel leaves out what the list and the state panel say already.
     g.setColour (textSecondary);
-    g.setFont (makeStyledFont (10.5f, "SemiBold"));
     const auto read = profile != displayProfileNone ? "Specialized read: " + profileShortName (profile) : juce::String ("Specialized read pending");
-    g.drawText (focused->label + bullet + "Shared primary view" + bullet + focused->contextLabel + bullet + read,
-        textBoxFor ({ c.left, c.restTop, c.width, headerHeight - captionHeight }),
-        juce::Justification::centredLeft,
-        true);
-    g.setFont (makeStyledFont (9.5f, "Medium"));
-    g.drawText ("Fixed shared axes across plugins   |   Character only here: CPU and latency are scored separately below", textBoxFor ({ c.left, c.restTop + headerHeight - captionHeight, c.width, captionHeight }), juce::Justification::centredLeft, true);
+    const auto& stateName = focused->label;
+    paintFittingLine (g, { stateName + bullet + "Shared primary view" + bullet + focused->contextLabel + bullet + read, stateName + bullet + focused->contextLabel + bullet + read, stateName + bullet + read, stateName, focused->stateLabel }, makeStyledFont (10.5f, "SemiBold"), { c.left, c.restTop, c.width, headerHeight - captionHeight });
+    paintFittingLine (g, { "Fixed shared axes across plugins   |   Character only here: CPU and latency are scored separately below", "Fixed shared axes across plugins" }, makeStyledFont (9.5f, "Medium"), { c.left, c.restTop + headerHeight - captionHeight, c.width, captionHeight });
 
     const auto wheelWidth = juce::jmax (c.width - 20.0f, 0.0f);
     const auto space = juce::jmin (wheelHeight, 6.0f);
@@ -242,18 +249,19 @@ void DiagnosticLibraryComponent::paintComparisonMap (juce::Graphics& g, juce::Re
     const auto& map = getProfileLayout (displayProfileShared).maps[juce::jmin (activeAxisGroup, (size_t) profileMapCount - 1)];
     const auto plotted = filterEntriesByProfile (entries, displayProfileShared);
 
-    auto title = "Comparison Map | Shared | " + juce::String (map.title) + " | " + countText ((int) plotted.size(), "saved state");
-
-    if (profile != displayProfileNone)
-        title << " | specialized read: " << profileShortName (profile);
+    // A narrow map drops the parts of its title that other panels say, one at a time.
+    const auto head = "Comparison Map | " + juce::String (map.title) + " | " + countText ((int) plotted.size(), "saved state");
+    const auto read = profile != displayProfileNone ? " | specialized read: " + profileShortName (profile) : juce::String();
+    juce::String plugin, target;
 
     if (selectedPluginKey.isNotEmpty() && ! entries.empty())
     {
         const auto* first = entries.front();
-        title << " | " << (first->manufacturer.isNotEmpty() ? first->manufacturer + bullet + first->target : first->target);
+        target = " | " + first->target;
+        plugin = first->manufacturer.isNotEmpty() ? " | " + makerAsShown (*first) + bullet + first->target : target;
     }
 
-    paintPanelTitle (g, c, title);
+    paintPanelTitle (g, c, { "Comparison Map | Shared | " + juce::String (map.title) + " | " + countText ((int) plotted.size(), "saved state") + read + plugin, head + read + plugin, head + read + target, head + read, head, "Comparison Map | " + juce::String (map.title) });
 
     const auto gapAbove = juce::jmin (c.rest, 24.0f);
     const juce::Rectangle<float> plot { c.left + 72.0f, c.restTop + gapAbove, juce::jmax (c.width - 72.0f, 0.0f), juce::jmax (c.rest - gapAbove - 20.0f, 0.0f) };

@@ -55,8 +55,9 @@ std::vector<KeyValueText> reverbValueRows (const LibraryStateEntry& entry)
 {
     const std::tuple<const char*, KeyValueText> rows[] {
         { "reverbPreDelayMs", { "Pre", fixed (entry.reverbPreDelayMs, 2) + " ms", accentCyan } },
-        { "reverbDecay20Ms", { "RT20", fixed (entry.reverbDecay20Ms, 1) + " ms", accentAmber } },
-        { "reverbDecay60Ms", { "RT60", fixed (entry.reverbDecay60Ms, 1) + " ms", accentRed } },
+        // The noise burst's time to fall 20 dB (short enough for the narrowest view), and the dashboard's RT-like decay.
+        { "reverbDecay20Ms", { "-20 dB", fixed (entry.reverbDecay20Ms, 1) + " ms", accentAmber } },
+        { "reverbDecay60Ms", { "RT-like", fixed (entry.reverbDecay60Ms, 1) + " ms", accentRed } },
         { "reverbDensity", { "Dense", fixed (entry.reverbDensity, 1), textPrimary } },
         { "reverbLateEnergyPercent", { "Late", formatPlainLibraryNumber (entry.reverbLateEnergyPercent) + " %", accentViolet } },
     };

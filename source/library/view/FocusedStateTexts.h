@@ -25,5 +25,5 @@ struct KeyValueText
     juce::Colour colour;
 };
 
-/** Pre, RT20, RT60, Dense and Late with their values, those the entry holds. */
+/** Pre, -20 dB (the noise burst's fall), RT-like, Dense and Late with their values, those the entry holds. */
 std::vector<KeyValueText> reverbValueRows (const LibraryStateEntry& entry);

@@ -7,6 +7,11 @@
 
 #include <cmath>
 
+namespace
+{
+constexpr float pillDotColumn = 14.0f, pillGap = 6.0f, pillFontHeight = 10.5f;
+} // namespace
+
 void paintLibraryPanel (juce::Graphics& g, juce::Rectangle<float> area)
 {
     g.setColour (panelFill.brighter (0.05f));
@@ -29,7 +34,7 @@ void paintLibraryButton (juce::Graphics& g, juce::Rectangle<float> bounds, const
 
 void paintLibraryPill (juce::Graphics& g, juce::Rectangle<float> bounds, const juce::String& text, juce::Colour colour, bool filled)
 {
-    const auto dotColumn = juce::jmin (bounds.getWidth(), 14.0f);
+    const auto dotColumn = juce::jmin (bounds.getWidth(), pillDotColumn);
     const juce::Rectangle<float> dot { bounds.getX() + dotColumn / 2.0f - 5.0f, bounds.getCentreY() - 5.0f, 10.0f, 10.0f };
 
     if (filled)
@@ -42,23 +47,33 @@ void paintLibraryPill (juce::Graphics& g, juce::Rectangle<float> bounds, const j
     g.drawEllipse (dot, 1.3f);
 
     const auto rest = bounds.getWidth() - dotColumn;
-    const auto gap = juce::jmin (rest, 6.0f);
+    const auto gap = juce::jmin (rest, pillGap);
     g.setColour (textSecondary);
-    g.setFont (makeStyledFont (10.5f, "SemiBold"));
+    g.setFont (makeStyledFont (pillFontHeight, "SemiBold"));
     g.drawText (text, textBoxFor ({ bounds.getX() + dotColumn + gap, bounds.getY(), rest - gap, bounds.getHeight() }), juce::Justification::centredLeft, true);
 }
 
 void paintComparisonLegend (juce::Graphics& g, juce::Rectangle<float> row, juce::Colour focusedColour)
 {
-    auto rest = row;
-    const auto focused = rest.removeFromLeft (0.27f * row.getWidth());
-    const auto freshLoad = rest.removeFromLeft (0.33f * rest.getWidth());
-    const auto current = rest.removeFromLeft (0.5f * rest.getWidth());
+    const struct
+    {
+        const char* text;
+        juce::Colour colour;
+        bool filled;
+    } items[] { { "Focused", focusedColour, true }, { "Fresh Load", accentGreen, false }, { "Current", accentCyan, false }, { "Bookmark", accentAmber, false } };
 
-    paintLibraryPill (g, focused, "Focused", focusedColour, true);
-    paintLibraryPill (g, freshLoad, "Fresh Load", accentGreen, false);
-    paintLibraryPill (g, current, "Current", accentCyan, false);
-    paintLibraryPill (g, rest, "Bookmark", accentAmber, false);
+    // Each item as wide as its dot and its text, the rest shared out: in a narrow row no text is cut.
+    const auto font = makeStyledFont (pillFontHeight, "SemiBold");
+    float widths[4], total = 0.0f;
+
+    for (size_t i = 0; i < 4; ++i)
+        total += widths[i] = pillDotColumn + pillGap + std::ceil (font.getStringWidthFloat (items[i].text)) + 1.0f;
+
+    const auto spare = juce::jmax (0.0f, row.getWidth() - total) / 4.0f;
+    auto rest = row;
+
+    for (size_t i = 0; i < 4; ++i)
+        paintLibraryPill (g, i < 3 ? rest.removeFromLeft (widths[i] + spare) : rest, items[i].text, items[i].colour, items[i].filled);
 }
 
 void paintLibraryTextBlock (juce::Graphics& g, juce::Rectangle<float> bounds, const juce::String& text, juce::Colour colour, float fontHeight, const juce::String& styleName, juce::Justification justification)

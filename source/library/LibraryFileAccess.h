@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+
+/*
+    The few file-system calls the library file needs, made so that nothing at its path can
+    block them or make them read without end: only a regular file (after following links) is
+    opened, without waiting, and read with a running byte bound. Any thread.
+*/
+
+/** What reading a file within a byte bound found. */
+struct BoundedFileRead
+{
+    enum Outcome : int
+    {
+        absent, // nothing at the path, or a link to nothing
+        read,
+        unreadable,
+        abandoned // given up because `abandon` turned true
+    };
+
+    Outcome outcome = absent;
+    juce::MemoryBlock bytes; // for `read`: the file's bytes
+    juce::String problem; // for `unreadable`: why, as a clause ("it is a pipe", "it is larger than 128 MB")
+};
+
+/**
+    Reads `file` when it is a regular file of at most `maxBytes`, stopping as soon as more
+    arrive, whatever size the file reports. A pipe, device, socket or folder is not opened.
+    `abandon`, when given, is looked at between chunks.
+*/
+BoundedFileRead readRegularFileWithin (const juce::File& file, juce::int64 maxBytes, const std::atomic<bool>* abandon = nullptr);
+
+/** Renames the entry at `from` itself (a link, a pipe, a folder), never copying what it leads to. */
+bool renameFileEntry (const juce::File& from, const juce::File& to);
+
+/**
+    Empty when this process can read and write files in `folder`; otherwise why not, as a
+    clause ("its folder is read-only (Permission denied)").
+*/
+juce::String folderProblem (const juce::File& folder);

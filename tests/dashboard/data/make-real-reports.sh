@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Makes the dashboard tests' reports of third-party plug-ins: each run traces one target with
+# the headless runner and keeps its report as <target>_<trace type>_<settings>.json here.
+#
+#   tests/dashboard/data/make-real-reports.sh <brivolan_run> <targets folder> [only-this-name]
+#
+# The targets folder holds the VST3 bundles (never committed). Each run gets a HOME of its own,
+# so the user's trace folder is left alone. Rerun it whenever the reports' figures change.
+set -euo pipefail
+
+if [ $# -lt 2 ]; then
+    echo "usage: $0 <brivolan_run> <targets folder> [only-this-name]" >&2
+    exit 2
+fi
+
+runner=$(realpath "$1")
+targets=$(realpath "$2")
+only=${3:-}
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# name | bundle | trace type | settings ("Name=text", separated by ";")
+runs="
+ZamChild670_comp_default|ZamChild670|comp|
+ZamChild670_comp_ac-threshold-1|ZamChild670|comp|AC Threshold=1
+ZamGateX2_comp_threshold-60|ZamGateX2|comp|
+ZamGateX2_comp_threshold-30|ZamGateX2|comp|Threshold=-30
+ZamChild670_limiter_input-0dB-time-1|ZamChild670|limiter|Input level=0;Time constant select=1
+ZamChild670_limiter_input-0dB-ac-threshold-1-time-1|ZamChild670|limiter|Input level=0;AC Threshold=1;Time constant select=1
+ZamChild670_multiband_comp_default|ZamChild670|multiband_comp|
+ZamChild670_multiband_comp_time-6|ZamChild670|multiband_comp|Time constant select=6
+ZamChild670_dynamic_eq_default|ZamChild670|dynamic_eq|
+ZamChild670_dynamic_eq_ac-threshold-1|ZamChild670|dynamic_eq|AC Threshold=1
+ZamPhono_eq_riaa-playback|ZamPhono|eq|
+ZamPhono_eq_riaa-recording|ZamPhono|eq|Reproduction/Production=1
+3BandEQ_eq_low6dB-high-6dB|3BandEQ|eq|Low=6;High=-6
+3BandEQ_eq_low-6dB-mid3dB-high6dB|3BandEQ|eq|Low=-6;Mid=3;High=6
+ZamAutoSat_saturation_default|ZamAutoSat|saturation|
+SoulForce_saturation_shape-0.5|SoulForce|saturation|
+SoulForce_saturation_shape-0.9|SoulForce|saturation|Shape=0.9
+MaBitcrush_saturation_resolution-6|MaBitcrush|saturation|
+MaBitcrush_saturation_resolution-12|MaBitcrush|saturation|resolution=12
+MVerb_reverb_decay-50|MVerb|reverb|
+MVerb_reverb_decay-80-size-100|MVerb|reverb|Decay=80;Size=100
+DragonflyEarlyReflections_reverb_size-20|DragonflyEarlyReflections|reverb|
+DragonflyEarlyReflections_reverb_size-40|DragonflyEarlyReflections|reverb|Size=40
+ZamDelay_reverb_time-160|ZamDelay|reverb|
+ZamDelay_reverb_time-300-feedback-0.5|ZamDelay|reverb|Time=300;Feedback=0.5
+"
+
+while IFS='|' read -r name bundle type settings; do
+    [ -n "$name" ] || continue
+    [ -z "$only" ] || [ "$only" = "$name" ] || continue
+
+    arguments=()
+    IFS=';' read -ra pairs <<< "$settings"
+    for pair in "${pairs[@]}"; do
+        arguments+=(--set "$pair")
+    done
+
+    home="$work/$name"
+    mkdir -p "$home"
+    echo "$name: $type trace of $bundle ${settings:+($settings)}"
+
+    if ! HOME="$home" "$runner" trace "$targets/$bundle.vst3" "$type" "${arguments[@]}" > "$home/run.log" 2>&1; then
+        cat "$home/run.log" >&2
+        echo "$name: the run failed" >&2
+        exit 1
+    fi
+
+    cp "$home/.config/Application Support/Brivolan/last_trace_report.json" "$here/$name.json"
+done <<< "$runs"

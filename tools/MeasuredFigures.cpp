@@ -1,0 +1,141 @@
+#include "MeasuredFigures.h"
+
+#include "numbers/NumberText.h"
+#include "report/TraceCatalogue.h"
+
+#include <cmath>
+#include <optional>
+
+namespace
+{
+/** The number at a dotted path below measured_behavior, when the report holds one. */
+std::optional<double> figure (const juce::var& report, const juce::String& path)
+{
+    auto value = report["measured_behavior"];
+
+    for (const auto& key : juce::StringArray::fromTokens (path, ".", {}))
+        value = value[juce::Identifier (key)];
+
+    if (! (value.isDouble() || value.isInt() || value.isInt64()))
+        return std::nullopt;
+
+    const auto number = (double) value;
+    return std::isfinite (number) ? std::optional<double> (number) : std::nullopt;
+}
+
+/** The list of numbers at a dotted path below measured_behavior (empty when missing). */
+juce::Array<double> figures (const juce::var& report, const juce::String& path)
+{
+    auto value = report["measured_behavior"];
+
+    for (const auto& key : juce::StringArray::fromTokens (path, ".", {}))
+        value = value[juce::Identifier (key)];
+
+    juce::Array<double> numbers;
+
+    if (const auto* list = value.getArray())
+        for (const auto& item : *list)
+            numbers.add ((double) item);
+
+    return numbers;
+}
+
+juce::String withUnit (std::optional<double> value, const juce::String& unit)
+{
+    return value.has_value() ? formatSignificant (*value) + unit : juce::String ("not measured");
+}
+
+juce::String gain (std::optional<double> value)
+{
+    return value.has_value() ? formatGainChange ((float) *value, 1) : juce::String ("not measured");
+}
+
+/** "+6.0 dB at 998 Hz": a figure and where it was read. */
+juce::String atFrequency (const juce::String& value, std::optional<double> hz)
+{
+    if (value == "not measured" || ! hz.has_value())
+        return value;
+
+    return value + " at " + (*hz >= 1000.0 ? formatSignificant (*hz / 1000.0) + " kHz" : formatSignificant (*hz) + " Hz");
+}
+
+juce::StringArray compressorLines (const juce::var& report)
+{
+    const auto ratio = figure (report, "static_curve.ratio_like");
+    const auto attackReliable = (bool) report["measured_behavior"]["short_burst"]["attack_measurement_is_reliable"];
+    const auto attack = figure (report, "short_burst.attack_63_percent_ms");
+
+    return {
+        "Static curve: ratio " + (ratio.has_value() ? formatFixed (*ratio, 2) + ":1" : juce::String ("not measured"))
+            + " above a threshold of " + withUnit (figure (report, "static_curve.threshold_like_db"), " dB")
+            + ", makeup " + gain (figure (report, "static_curve.makeup_gain_like_db")),
+        "Short burst: " + withUnit (figure (report, "short_burst.steady_gr_like_db"), " dB") + " of steady gain reduction, attack (63 %) "
+            + (attackReliable ? withUnit (attack, " ms") : juce::String ("not reliable")),
+    };
+}
+
+juce::StringArray eqLines (const juce::var& report, bool dynamic)
+{
+    juce::StringArray lines {
+        "Sweep response: largest boost "
+            + atFrequency (gain (figure (report, "sweep_magnitude_response.max_boost_db")), figure (report, "sweep_magnitude_response.max_boost_freq_hz"))
+            + ", largest cut "
+            + atFrequency (gain (figure (report, "sweep_magnitude_response.max_cut_db")), figure (report, "sweep_magnitude_response.max_cut_freq_hz")),
+    };
+
+    if (dynamic)
+        lines.add ("Level dependency: the quiet and loud curves differ by up to "
+                   + atFrequency (withUnit (figure (report, "level_dependency.max_curve_difference_db"), " dB"), figure (report, "level_dependency.max_difference_freq_hz")));
+
+    return lines;
+}
+
+juce::StringArray limiterLines (const juce::var& report)
+{
+    return { "Ceiling: output peaks at " + withUnit (figure (report, "static_ceiling.max_output_sample_peak_dbfs"), " dBFS") + " with up to "
+             + withUnit (figure (report, "static_ceiling.max_gain_reduction_db"), " dB") + " of gain reduction" };
+}
+
+juce::StringArray saturationLines (const juce::var& report)
+{
+    const auto levels = figures (report, "sine_1k.input_rms_dbfs");
+    const auto changes = figures (report, "sine_1k.gain_change_db");
+
+    if (levels.isEmpty() || levels.size() != changes.size())
+        return { "1 kHz drive curve: not measured" };
+
+    return { "1 kHz drive curve: gain change " + gain (changes.getFirst()) + " at " + formatSignificant (levels.getFirst()) + " dBFS in, "
+             + gain (changes.getLast()) + " at " + formatSignificant (levels.getLast()) + " dBFS in" };
+}
+
+juce::StringArray reverbLines (const juce::var& report)
+{
+    return { "Decay: RT60 (from the 30 dB fall) " + withUnit (figure (report, "impulse.rt60_estimated_from_rt30_ms"), " ms") + ", pre-delay "
+             + withUnit (figure (report, "impulse.pre_delay_like_ms"), " ms") };
+}
+
+juce::StringArray linesOf (int traceFocus, const juce::var& report)
+{
+    switch (traceFocus)
+    {
+        case traceFocusComp:
+        case traceFocusMultibandComp: return compressorLines (report);
+        case traceFocusEq: return eqLines (report, false);
+        case traceFocusDynamicEq: return eqLines (report, true);
+        case traceFocusLimiter: return limiterLines (report);
+        case traceFocusSaturation: return saturationLines (report);
+        case traceFocusReverb: return reverbLines (report);
+        default: return {};
+    }
+}
+} // namespace
+
+juce::StringArray measuredFigureLines (int traceFocus, const juce::var& report)
+{
+    juce::StringArray lines;
+
+    for (const auto& line : linesOf (traceFocus, report))
+        lines.add ("  [measured] " + line);
+
+    return lines;
+}
