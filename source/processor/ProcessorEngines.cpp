@@ -296,7 +296,7 @@ CurveStage::Settings BrivolanAudioProcessor::curveStageSettings() const noexcept
     settings.smoothingSteps = publisher.getSmoothingSteps();
     settings.histories = &liveAnalysis.getHistories();
     // Never inside the audio callback, and not for the display-rate builds of blocks taken in
-    // (an offline tick renders its blocks, then publishes by force).
+    // (a trace's render thread renders its blocks, then publishes by force).
     settings.mayReadHistories = publisher.isBuildingForcedPublish() && TraceFolderWriter::mayWriteNow();
     return settings;
 }

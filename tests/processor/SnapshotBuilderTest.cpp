@@ -232,7 +232,7 @@ TEST (SnapshotBuilder, OnlyForcedPublishesOffTheAudioThreadReadTheHistories)
     EXPECT_EQ (reads, 0);
     ASSERT_EQ (rig.snapshot().classification.measurementProfile, measurementProfileTimeBased);
 
-    // Blocks taken in on this thread, as an offline tick renders them: the intake's own publishes.
+    // Blocks taken in on this thread, as an offline render takes them in: the intake's own publishes.
     juce::AudioBuffer<float> reference (1, 256), measured (1, 256);
     reference.clear();
     measured.clear();
