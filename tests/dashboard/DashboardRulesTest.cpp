@@ -185,6 +185,16 @@ TEST (DashboardLayout, ControlsAtThreeWidths)
     EXPECT_EQ (narrow.previousPage.getWidth() + narrow.summary.getWidth() + narrow.nextPage.getWidth() + narrow.savedData.getWidth(), 0);
     EXPECT_EQ (dashboardControlsLayout (900, 20).previousPage.getY(), -2);
     EXPECT_EQ (dashboardControlsLayout (900, 90).currentToggle, R (706, 82, 82, 8));
+
+    // Beside the card column the toggles sit at the top right of the narrower page panel, off the column's heading.
+    for (const auto width : { 500, 900, 1200 })
+    {
+        const auto panel = dashboardPaintAreas ((float) width, 500.0f, true).pagePanel;
+        const auto beside = dashboardControlsLayout (width, 500, true);
+        EXPECT_EQ (beside.savedToggle.getRight(), (int) panel.getRight() - 24) << width;
+        EXPECT_EQ (beside.currentToggle.withX (0), R (0, 82, 82, 28)) << width;
+        EXPECT_EQ (beside.summary, dashboardControlsLayout (width, 500).summary) << width; // the header's row stays
+    }
 }
 
 TEST (DashboardLayout, PaintAreasWithAndWithoutTheCardColumn)
