@@ -31,8 +31,9 @@ public:
     /** Written by the editor's tick before each updateFromSnapshot. */
     juce::String targetName, targetMaker;
 
-    /** Written by the editor's "Details" toggle. */
-    bool showExplanationCards = false;
+    /** The column of explanation cards, set by the editor's "Details" toggle; the page panel and its toggles make room for it. */
+    void setShowExplanationCards (bool show);
+    bool isShowingExplanationCards() const noexcept { return showExplanationCards; }
 
     /** Takes the editor's copy of the processor's snapshot; repaints only when something shown changed. */
     void updateFromSnapshot (TraceReportSnapshot&& copy);
@@ -166,6 +167,7 @@ private:
     juce::StringArray savedTraceKeys; // item id i + 1 of savedDataBox belongs to key i
     juce::String selectedSavedKey;
     int pageIndex = 0;
+    bool showExplanationCards = false;
     bool showCurrent = true;
     bool showSaved = false;
     bool updatingSavedList = false;
