@@ -43,7 +43,12 @@ juce::String formatFrequency (float hz)
     if (std::abs (hz) >= 999.5f)
         return formatSignificant (hz / 1000.0f) + " kHz";
 
-    return formatSignificant (hz) + " Hz";
+    return formatSignificant (hz, 3, 2) + " Hz";
+}
+
+juce::String formatRatio (float ratio)
+{
+    return std::isfinite (ratio) ? formatSignificant (ratio, 3, 2) + ":1" : missing;
 }
 
 juce::String formatMilliseconds (float ms)
@@ -57,8 +62,9 @@ juce::String formatDuration (float seconds)
     if (! std::isfinite (seconds) || seconds < 0.0f)
         return missing;
 
+    // The time left of a chapter is a difference of progress figures: what is under a hundredth is their rounding.
     if (seconds < 59.95f)
-        return formatSignificant (seconds) + " s";
+        return formatSignificant (seconds, 3, 2) + " s";
 
     return formatSignificant (seconds / 60.0f) + " min";
 }

@@ -19,13 +19,16 @@ juce::String formatSignedDb (float value);
 /** The value in dB as the value boxes show it: the sign only when negative ("-2.5 dB", "0.55 dB", "0 dB"). */
 juce::String formatDbAdaptive (float value);
 
-/** About three significant digits: "79.6 Hz", "317 Hz", "1.26 kHz", "20.0 kHz". */
+/** About three significant digits, to a hundredth of a hertz at the finest: "79.6 Hz", "317 Hz", "1.26 kHz", "20.0 kHz". */
 juce::String formatFrequency (float hz);
+
+/** A level ratio, about three significant digits to a hundredth: "4.00:1", "1.94:1", "20.0:1". */
+juce::String formatRatio (float ratio);
 
 /** A time in ms, about three significant digits down to a microsecond: "9.50 ms", "16.1 ms", "1528 ms", "0 ms". */
 juce::String formatMilliseconds (float ms);
 
-/** A duration from 0 up, about three significant digits: "0 s", "42.7 s", "3.39 min". */
+/** A duration from 0 up, about three significant digits to a hundredth of a second: "0 s", "1.53 s", "42.7 s", "3.39 min". */
 juce::String formatDuration (float seconds);
 
 /** A fraction 0..1 as a percentage with 1 decimal (whole at 100), without the sign: "42.3", "100". */

@@ -25,7 +25,7 @@ struct RowCursor
 };
 } // namespace
 
-DashboardControlsLayout dashboardControlsLayout (int width, int height)
+DashboardControlsLayout dashboardControlsLayout (int width, int height, bool withCards)
 {
     DashboardControlsLayout layout;
 
@@ -53,7 +53,8 @@ DashboardControlsLayout dashboardControlsLayout (int width, int height)
     layout.libraryNotice = { noticeLeft, layout.savedData.getBottom() + 1, layout.overlayMenu.getRight() - noticeLeft, juce::jmax (0, juce::jmin (15, strip - layout.savedData.getBottom() - 1)) };
 
     const auto height0 = juce::jmax (height, 0);
-    const auto toggleRow = juce::jmax (width - 40, 0);
+    const auto panelWidth = (int) dashboardPaintAreas ((float) width, (float) height, withCards).pagePanel.getWidth();
+    const auto toggleRow = juce::jmax (panelWidth - 40, 0);
     const auto toggleGroup = juce::jmin (toggleRow, 174);
     const auto toggleY = juce::jmin (height0, 82);
     RowCursor toggles { 20 + toggleRow - toggleGroup, toggleY, juce::jmin (height0 - toggleY, 28), toggleGroup };

@@ -10,7 +10,7 @@
     rectangle every report chart shares.
 */
 
-/** The bounds of the dashboard's controls, in its own coordinates. */
+/** The bounds of the dashboard's controls, in its own coordinates; the toggles at the top right of the page panel, narrower beside the card column. */
 struct DashboardControlsLayout
 {
     juce::Rectangle<int> previousPage, summary, nextPage;
@@ -19,7 +19,7 @@ struct DashboardControlsLayout
     juce::Rectangle<int> libraryNotice; // one line under the saved-data controls, ending with them
 };
 
-DashboardControlsLayout dashboardControlsLayout (int width, int height);
+DashboardControlsLayout dashboardControlsLayout (int width, int height, bool withCards = false);
 
 /** The header strip, the page panel and (with explanation cards) the card column. */
 struct DashboardPaintAreas

@@ -10,6 +10,8 @@
 #include "drawing/StyledFont.h"
 #include "report/TraceCatalogue.h"
 
+#include <cmath>
+
 namespace
 {
 const juce::Colour progressTrackFill { 15, 31, 40 };
@@ -27,6 +29,12 @@ void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<floa
 void drawFitted (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box, juce::Justification justification, int maximumLines)
 {
     g.drawFittedText (text, textBoxFor (box), justification, maximumLines);
+}
+
+/** The whole-pixel height `drawFitted` takes for `text` across the width of `box` (rounded as the drawing rounds it). */
+float fittedHeight (const juce::Font& font, const juce::String& text, juce::Rectangle<float> box, int maximumLines)
+{
+    return std::ceil (fittedTextHeight (font, text, (float) textBoxFor (box).getWidth(), maximumLines)) + 1.0f;
 }
 
 void fillAndOutline (juce::Graphics& g, juce::Rectangle<float> box, float corner, juce::Colour fill, juce::Colour outline)
@@ -102,7 +110,7 @@ void TraceReportDashboard::paintReportPagePanel (juce::Graphics& g, juce::Rectan
 
     g.setColour (textSecondary);
     g.setFont (makeStyledFont (11.0f, "Medium"));
-    drawText (g, getPageStatusLine(), layout.statusLine, juce::Justification::centredLeft, false);
+    drawText (g, getPageStatusLine(), layout.statusLine, juce::Justification::centredLeft, true);
 
     paintReportPageChart (g, layout.chart, page);
     paintPageCaptionPill (g, layout.pill, getPageCaptionText (page));
@@ -177,8 +185,12 @@ void TraceReportDashboard::paintExplanationCards (juce::Graphics& g, juce::Recta
 
     column.take (8.0f);
     const auto page = getCurrentPage();
+    const auto caption = getPageCaptionText (page);
+    const auto captionFont = makeStyledFont (11.0f, "Medium");
+
+    // The box holds its caption whole: its two paragraphs wrap past four lines in a narrow column.
     const auto boxTop = column.top;
-    const auto boxHeight = column.take (104.0f);
+    const auto boxHeight = column.take (juce::jmax (104.0f, 32.0f + fittedHeight (captionFont, caption, { textX, boxTop, textWidth, 1.0f }, 4)));
     column.take (8.0f);
 
     const auto boxInner = juce::jmax (boxHeight - 14.0f, 0.0f);
@@ -186,17 +198,24 @@ void TraceReportDashboard::paintExplanationCards (juce::Graphics& g, juce::Recta
     fillAndOutline (g, { x, boxTop, width, boxHeight }, 8.0f, panelFill.brighter (0.07f), accentGreen.withAlpha (0.68f));
     g.setColour (textPrimary);
     g.setFont (makeStyledFont (12.0f, "Bold"));
-    drawText (g, page.title, { textX, boxTop + 7.0f, textWidth, boxTitleHeight }, juce::Justification::centredLeft, false);
+    drawText (g, page.title, { textX, boxTop + 7.0f, textWidth, boxTitleHeight }, juce::Justification::centredLeft, true);
     g.setColour (textSecondary);
-    g.setFont (makeStyledFont (11.0f, "Medium"));
-    drawFitted (g, getPageCaptionText (page), { textX, boxTop + 7.0f + boxTitleHeight, textWidth, boxInner - boxTitleHeight }, juce::Justification::topLeft, 4);
+    g.setFont (captionFont);
+    drawFitted (g, caption, { textX, boxTop + 7.0f + boxTitleHeight, textWidth, boxInner - boxTitleHeight }, juce::Justification::topLeft, 4);
 
     const auto* cards = snapshot.summaryCards.getArray();
 
     if (cards == nullptr || cards->isEmpty())
     {
-        g.setFont (makeStyledFont (12.0f, "Medium"));
-        drawFitted (g, "Run a trace to generate explanation cards.", { x, column.top, width, column.left }, juce::Justification::topLeft, 3);
+        // The notice keeps the lines it takes, so the provenance starts below it.
+        const juce::String notice ("Run a trace to generate explanation cards.");
+        const auto font = makeStyledFont (12.0f, "Medium");
+        const auto noticeTop = column.top;
+        const auto noticeHeight = column.take (fittedHeight (font, notice, { x, noticeTop, width, 1.0f }, 3));
+        column.take (8.0f);
+
+        g.setFont (font);
+        drawFitted (g, notice, { x, noticeTop, width, noticeHeight }, juce::Justification::topLeft, 3);
     }
     else
     {
@@ -217,7 +236,7 @@ void TraceReportDashboard::paintExplanationCards (juce::Graphics& g, juce::Recta
             fillAndOutline (g, { x, cardTop, width, cardHeight }, 8.0f, panelFill, panelOutline.withAlpha (0.62f));
             g.setColour (textPrimary);
             g.setFont (makeStyledFont (12.0f, "Bold"));
-            drawText (g, card["title"].toString(), { textX, cardTop + 7.0f, textWidth, titleHeight }, juce::Justification::centredLeft, false);
+            drawText (g, card["title"].toString(), { textX, cardTop + 7.0f, textWidth, titleHeight }, juce::Justification::centredLeft, true);
             g.setColour (textSecondary);
             g.setFont (makeStyledFont (11.0f, "Medium"));
             drawFitted (g, card["detail"].toString(), { textX, cardTop + 7.0f + titleHeight, textWidth, inner - titleHeight }, juce::Justification::topLeft, 3);
@@ -230,7 +249,24 @@ void TraceReportDashboard::paintExplanationCards (juce::Graphics& g, juce::Recta
 
 void TraceReportDashboard::paintMetricProvenance (juce::Graphics& g, juce::Rectangle<float> area)
 {
+    const auto font = makeStyledFont (11.0f, "Medium");
+    auto lines = juce::StringArray::fromLines (metricProvenanceText (snapshot));
+    lines.removeEmptyStrings();
+
+    // Whole lines only: what a short column cannot hold ends in an ellipsis instead of running off the card.
+    const auto fits = [&] (const juce::StringArray& shown)
+    { return fittedHeight (font, shown.joinIntoString ("\n"), area, 8) <= area.getHeight(); };
+
+    if (! fits (lines))
+    {
+        const juce::String ellipsis (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
+        lines.add (ellipsis);
+
+        while (lines.size() > 1 && ! fits (lines))
+            lines.remove (lines.size() - 2);
+    }
+
     g.setColour (textSecondary);
-    g.setFont (makeStyledFont (11.0f, "Medium"));
-    drawFitted (g, metricProvenanceText (snapshot), area, juce::Justification::topLeft, 8);
+    g.setFont (font);
+    drawFitted (g, lines.joinIntoString ("\n"), area, juce::Justification::topLeft, 8);
 }

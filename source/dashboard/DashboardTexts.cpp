@@ -183,7 +183,7 @@ juce::String metricProvenanceText (const TraceReportSnapshot& snapshot)
         const auto peakHz = reported ("impulse", "magnitude_peak_frequency_hz");
         const auto peakDb = reported ("impulse", "magnitude_peak_db");
         const auto latencyMs = reported ("impulse", "latency_ms");
-        lines.add ("impulse.latency_samples: " + orNotMeasured (samples, formatNumber (samples, 0)));
+        lines.add ("impulse.latency_samples: " + orNotMeasured (samples, formatFixed (samples, 0)));
         lines.add ("impulse.magnitude_peak_frequency_hz: " + orNotMeasured (peakHz, formatFrequency (peakHz)));
         lines.add ("impulse.magnitude_peak_db: " + orNotMeasured (peakDb, formatSignedDb (peakDb)));
         lines.add ("phase/group_delay.latency_ms: " + orNotMeasured (latencyMs, formatMilliseconds (latencyMs)));
@@ -198,8 +198,8 @@ juce::String metricProvenanceText (const TraceReportSnapshot& snapshot)
         const auto attack = reported ("short_burst", "attack_63_percent_ms");
         const auto release = reported ("short_burst", "release_63_percent_ms");
         lines.add ("static_curve.threshold_like_db: " + orNotMeasured (threshold, formatSignedDb (threshold)));
-        lines.add ("static_curve.ratio_like: " + orNotMeasured (ratio, formatSignificant (ratio) + ":1"));
-        lines.add ("static_curve.slope_above_threshold: " + orNotMeasured (slope, formatSignificant (slope)));
+        lines.add ("static_curve.ratio_like: " + orNotMeasured (ratio, formatRatio (ratio)));
+        lines.add ("static_curve.slope_above_threshold: " + orNotMeasured (slope, formatSignificant (slope, 3, 3)));
         lines.add ("short_burst.attack_63_percent_ms: " + orNotMeasured (attack, formatMilliseconds (attack)));
         lines.add ("short_burst.release_63_percent_ms: " + orNotMeasured (release, formatMilliseconds (release)));
         lines.add ("short_burst.off_residual_peak/rms/tail: measured from selected off window");

@@ -300,7 +300,7 @@ juce::String compressionCurveSentence (const juce::var& section)
     if (slope < 0.05f)
         return "Trend: static curve holds flat" + above + " (ratio above 20:1).";
 
-    return "Trend: static curve reads near " + formatSignificant (ratio) + ":1" + above + ".";
+    return "Trend: static curve reads near " + formatRatio (ratio) + above + ".";
 }
 
 juce::String staticCurveSentence (const Context& context)

@@ -242,9 +242,19 @@ void TraceReportDashboard::resetZoom()
 }
 
 //==============================================================================
+void TraceReportDashboard::setShowExplanationCards (bool show)
+{
+    if (showExplanationCards == show)
+        return;
+
+    showExplanationCards = show;
+    resized();
+    repaint();
+}
+
 void TraceReportDashboard::resized()
 {
-    const auto layout = dashboardControlsLayout (getWidth(), getHeight());
+    const auto layout = dashboardControlsLayout (getWidth(), getHeight(), showExplanationCards);
     previousPageButton.setBounds (layout.previousPage);
     summaryButton.setBounds (layout.summary);
     nextPageButton.setBounds (layout.nextPage);

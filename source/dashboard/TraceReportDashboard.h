@@ -34,8 +34,9 @@ public:
     /** Takes plug-in A's names (B's while only B is loaded); the header shows a change at once. */
     void setTarget (const juce::String& name, const juce::String& maker);
 
-    /** Written by the editor's "Details" toggle. */
-    bool showExplanationCards = false;
+    /** The column of explanation cards, set by the editor's "Details" toggle; the page panel and its toggles make room for it. */
+    void setShowExplanationCards (bool show);
+    bool isShowingExplanationCards() const noexcept { return showExplanationCards; }
 
     /** Takes the editor's copy of the processor's snapshot; repaints only when something shown changed. */
     void updateFromSnapshot (TraceReportSnapshot&& copy);
@@ -169,6 +170,7 @@ private:
     juce::StringArray savedTraceKeys; // item id i + 1 of savedDataBox belongs to key i
     juce::String selectedSavedKey;
     int pageIndex = 0;
+    bool showExplanationCards = false;
     bool showCurrent = true;
     bool showSaved = false;
     bool updatingSavedList = false;

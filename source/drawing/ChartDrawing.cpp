@@ -33,6 +33,14 @@ bool fitsUncut (const juce::Font& font, const juce::String& text, float width)
 }
 } // namespace
 
+float fittedTextHeight (const juce::Font& font, const juce::String& text, float width, int maximumLines)
+{
+    // Laid out as the drawing lays it out, in a box too tall to limit it: its lines set the height.
+    juce::GlyphArrangement arrangement;
+    arrangement.addFittedText (font, text, 0.0f, 0.0f, width, 1.0e6f, juce::Justification::topLeft, maximumLines, 0.0f);
+    return arrangement.getNumGlyphs() > 0 ? arrangement.getBoundingBox (0, -1, true).getBottom() : 0.0f;
+}
+
 juce::Font fontToFit (const juce::String& text, float width, const juce::String& style, float largest, float smallest)
 {
     auto height = largest;

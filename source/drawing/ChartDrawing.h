@@ -22,6 +22,12 @@ struct LegendEntry
 float measureTextWidth (const juce::Font& font, const juce::String& text);
 
 /**
+    The height, px, that the framework's fitted-text drawing takes for `text` in `font` across
+    `width` in at most `maximumLines` lines (its default horizontal squash first); 0 for an empty text.
+*/
+float fittedTextHeight (const juce::Font& font, const juce::String& text, float width, int maximumLines);
+
+/**
     The font of `style` at the largest height from `largest` down to `smallest`, in 0.5 px steps,
     at which `text` fits `width` without being cut; at `smallest` when it fits at none.
 */

@@ -68,13 +68,8 @@ void BrivolanAudioProcessorEditor::connectActionHandlers()
 
     detailsToggle.onClick = [this]
     {
-        const auto show = detailsToggle.getToggleState();
-
-        if (dashboard != nullptr && dashboard->showExplanationCards != show)
-        {
-            dashboard->showExplanationCards = show;
-            dashboard->repaint();
-        }
+        if (dashboard != nullptr)
+            dashboard->setShowExplanationCards (detailsToggle.getToggleState());
 
         repaint();
     };

@@ -51,6 +51,12 @@ TEST (ChartValueFormat, EachFormatterByTable)
         { formatFrequency, "frequency", 99.94f, "99.9 Hz" },
         { formatFrequency, "frequency", 999.7f, "1.00 kHz" },
         { formatFrequency, "frequency", 10000.0f, "10.0 kHz" },
+        { formatFrequency, "frequency", 2.0e-7f, "0 Hz" }, // to a hundredth of a hertz at the finest
+        { formatRatio, "ratio", 4.0f, "4.00:1" },
+        { formatRatio, "ratio", 0.350778f, "0.35:1" },
+        { formatRatio, "ratio", 20.0f, "20.0:1" },
+        { formatRatio, "ratio", 1.0e-9f, "0:1" },
+        { formatRatio, "ratio", notANumber, "--" },
         { formatMilliseconds, "ms", 0.0f, "0 ms" }, // a time of 0 is measured, not missing
         { formatMilliseconds, "ms", 2.0e-10f, "0 ms" }, // numerical dust below a microsecond
         { formatMilliseconds, "ms", -3.0f, "-3.00 ms" },
@@ -59,6 +65,9 @@ TEST (ChartValueFormat, EachFormatterByTable)
         { formatMilliseconds, "ms", 1528.4f, "1528 ms" },
         { formatDuration, "duration", 0.0f, "0 s" },
         { formatDuration, "duration", 42.7147f, "42.7 s" },
+        { formatDuration, "duration", 1.5274f, "1.53 s" },
+        { formatDuration, "duration", 0.048f, "0.05 s" }, // a chapter's time left is a difference of progress figures
+        { formatDuration, "duration", 0.004f, "0 s" }, // what is under a hundredth is their rounding, not "0.00400 s"
         { formatDuration, "duration", 90.0f, "1.50 min" },
         { formatDuration, "duration", -1.0f, "--" },
     };

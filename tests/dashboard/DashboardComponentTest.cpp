@@ -1,7 +1,10 @@
 // The dashboard component on made-up snapshots: snapshot intake, page buttons, tiles, the
-// mouse over charts and over the summary page, the hidden-current frame and the band box.
+// mouse over charts and over the summary page, the hidden-current frame, the band box and the
+// column of explanation cards.
 #include "DashboardTestSupport.h"
+#include "TextRecordingContext.h"
 
+#include "dashboard/DashboardLayout.h"
 #include "dashboard/TraceReportDashboard.h"
 #include "drawing/InterfacePalette.h"
 #include "editor/EditorTestSupport.h"
@@ -222,4 +225,47 @@ TEST (DashboardComponent, TheBandBoxOfADynamicEqLevelPage)
         EXPECT_EQ (isAmberish (dot (3)), boxed) << "Result: strong";
         EXPECT_FALSE (isAmberish (dot (0))) << "Low, 0.005 dB: flat";
     }
+}
+
+TEST (DashboardComponent, TheCardColumnKeepsItsTextsInsideItsCardAndItsToggles)
+{
+    DashboardFixture f;
+    f.take (makeSnapshot (0)); // no findings yet: the notice, then the provenance lines
+
+    // Tall enough for every provenance line, and so short that only some fit.
+    for (const auto height : { 700, 420 })
+    {
+        f.dashboard.setSize (631, height);
+        f.dashboard.setShowExplanationCards (true);
+        const auto areas = dashboardPaintAreas (631.0f, (float) height, true);
+
+        for (const auto* name : { "Current", "Saved" })
+            EXPECT_TRUE (areas.pagePanel.contains (findChild (f.dashboard, name)->getBounds().toFloat())) << name << " at " << height;
+
+        juce::Image image (juce::Image::ARGB, 631, height, true);
+        TextRecordingContext context (image);
+        {
+            juce::Graphics g (context);
+            f.dashboard.paintEntireComponent (g, false);
+        }
+
+        std::vector<DrawnText> column;
+
+        for (const auto& text : context.texts())
+            if (text.box.getX() >= areas.cards.getX() && text.box.getY() >= areas.cards.getY())
+                column.push_back (text);
+
+        ASSERT_FALSE (column.empty());
+        EXPECT_EQ (column.front().text, "Chapter Summary") << height; // whole, no toggle over it
+
+        for (const auto& text : column)
+            EXPECT_TRUE (areas.cards.reduced (4.0f).contains (text.box)) << "\"" << text.text << "\" leaves the card at " << height;
+
+        const auto cut = column.back().text == juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
+        EXPECT_EQ (cut, height == 420) << "last line \"" << column.back().text << "\"";
+    }
+
+    // Without the column the toggles go back beside the full-width page title.
+    f.dashboard.setShowExplanationCards (false);
+    EXPECT_EQ (findChild (f.dashboard, "Saved")->getRight(), 631 - 24);
 }

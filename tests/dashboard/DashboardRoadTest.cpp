@@ -2,7 +2,9 @@
 // editor's ticks: the header while it runs, the pages once complete, and a zoom that outlives
 // later ticks. Then every page of every trace type at two sizes, with and without a saved trace
 // and with the current one hidden, its drawn text read back and checked: the fixture's traces
-// and the reports of third-party plug-ins in tests/dashboard/data.
+// and the reports of third-party plug-ins in tests/dashboard/data. And every page before a trace
+// completes, as the editor drives it: idle, under live readings and while the trace runs, with
+// and without the explanation cards.
 #include "DashboardTestSupport.h"
 #include "FixtureReportSupport.h"
 #include "RealReportSupport.h"
@@ -14,9 +16,11 @@
 #include "drawing/ChartScales.h"
 #include "drawing/InterfacePalette.h"
 #include "editor/EditorTestSupport.h"
+#include "editor/EditorWorkflow.h"
 #include "numbers/NumberText.h"
 #include "report/AtomicFileWrite.h"
 #include "report/FullTraceSchedule.h"
+#include "test_utils/OfflineRenderCost.h"
 #include "test_utils/TestUtils.h"
 #include "test_utils/TraceCompletion.h"
 
@@ -177,6 +181,28 @@ std::vector<std::string> zeroProblems (const TextRecordingContext& context)
         for (std::sregex_iterator it (text.begin(), text.end(), zero), end; it != end; ++it)
             if ((*it)[2].length() > 3)
                 problems.push_back ("\"" + text + "\" writes zero with " + std::to_string ((*it)[2].length()) + " decimals");
+    }
+
+    return problems;
+}
+
+/**
+    No figure is written finer than a microsecond in ms: a number with more than three decimals is
+    a leftover written in full ("0.00400 s"). Tick labels carry the decimals of their step instead.
+*/
+std::vector<std::string> decimalsProblems (const TextRecordingContext& context)
+{
+    static const std::regex longFraction ("(^|[^0-9A-Za-z.])-?[0-9]+\\.([0-9]{4,})(?![0-9.])");
+    static const std::regex onlyNumber ("^-?[0-9]+(\\.[0-9]+)?$");
+    std::vector<std::string> problems;
+
+    for (const auto& drawn : context.texts())
+    {
+        const auto text = drawn.text.toStdString();
+        std::smatch match;
+
+        if (! std::regex_match (text, onlyNumber) && std::regex_search (text, match, longFraction))
+            problems.push_back ("\"" + text + "\" writes a number with " + std::to_string (match[2].length()) + " decimals");
     }
 
     return problems;
@@ -393,6 +419,61 @@ std::vector<std::string> pointsOutsidePlotProblems (const ChartView& view)
     return problems;
 }
 
+/**
+    Every page of the dashboard from the first, each drawn whole, its text read back and checked,
+    and its picture written to `folder` as "<name>-p<page>-c<chart>.png". The count of pages.
+*/
+int checkEveryPageOf (TraceReportDashboard& dashboard, const juce::String& name, const juce::File& folder)
+{
+    while (dashboard.getPageIndex() > 0)
+        pressButton (dashboard, "<");
+
+    const auto pageCount = (int) dashboard.buildReportPages().size();
+
+    for (int page = 0; page < pageCount; ++page)
+    {
+        if (page > 0)
+            pressButton (dashboard, ">");
+
+        EXPECT_EQ (dashboard.getPageIndex(), page);
+        juce::Image image (juce::Image::ARGB, dashboard.getWidth(), dashboard.getHeight(), true);
+        TextRecordingContext context (image);
+
+        {
+            juce::Graphics g (context);
+            dashboard.paintEntireComponent (g, false);
+        }
+
+        const auto pageName = name + "-p" + juce::String (page) + "-c" + juce::String (dashboard.getCurrentPage().chartNumber);
+        const auto& view = dashboard.getChartInteraction().view;
+
+        for (const auto& problem : textProblems (context))
+            ADD_FAILURE() << pageName << ": " << problem;
+
+        for (const auto& problem : zeroProblems (context))
+            ADD_FAILURE() << pageName << ": " << problem;
+
+        for (const auto& problem : decimalsProblems (context))
+            ADD_FAILURE() << pageName << ": " << problem;
+
+        for (const auto& problem : sentenceProblems (dashboard.getPageCaptionText (dashboard.getCurrentPage()), context))
+            ADD_FAILURE() << pageName << ": " << problem;
+
+        for (const auto& problem : crossedLabelProblems (context, view))
+            ADD_FAILURE() << pageName << ": " << problem;
+
+        for (const auto& problem : pointsOutsidePlotProblems (view))
+            ADD_FAILURE() << pageName << ": " << problem;
+
+        EXPECT_FALSE (context.glyphs.empty()) << pageName;
+
+        juce::FileOutputStream out (folder.getChildFile (pageName + ".png"));
+        EXPECT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out)) << pageName;
+    }
+
+    return pageCount;
+}
+
 /** A trace the road test draws: its kind, the current trace and the trace saved beside it. */
 struct RoadTrace
 {
@@ -441,52 +522,9 @@ int checkEveryPageOfTrace (const RoadTrace& trace, const juce::File& folder)
         EXPECT_TRUE (dashboard.saveCurrentTrace ("Reference")) << trace.name;
         dashboard.updateFromSnapshot (std::move (*trace.current()));
 
-        const auto pageCount = (int) dashboard.buildReportPages().size();
-
         const auto checkEveryPage = [&] (const char* state)
         {
-            while (dashboard.getPageIndex() > 0)
-                pressButton (dashboard, "<");
-
-            for (int page = 0; page < pageCount; ++page)
-            {
-                if (page > 0)
-                    pressButton (dashboard, ">");
-
-                EXPECT_EQ (dashboard.getPageIndex(), page);
-                juce::Image image (juce::Image::ARGB, width, height, true);
-                TextRecordingContext context (image);
-
-                {
-                    juce::Graphics g (context);
-                    dashboard.paintEntireComponent (g, false);
-                }
-
-                const auto chart = dashboard.getCurrentPage().chartNumber;
-                const auto name = trace.name + "-" + juce::String (width) + "x" + juce::String (height) + "-" + state + "-p" + juce::String (page) + "-c" + juce::String (chart);
-                const auto& view = dashboard.getChartInteraction().view;
-
-                for (const auto& problem : textProblems (context))
-                    ADD_FAILURE() << name << ": " << problem;
-
-                for (const auto& problem : zeroProblems (context))
-                    ADD_FAILURE() << name << ": " << problem;
-
-                for (const auto& problem : sentenceProblems (dashboard.getPageCaptionText (dashboard.getCurrentPage()), context))
-                    ADD_FAILURE() << name << ": " << problem;
-
-                for (const auto& problem : crossedLabelProblems (context, view))
-                    ADD_FAILURE() << name << ": " << problem;
-
-                for (const auto& problem : pointsOutsidePlotProblems (view))
-                    ADD_FAILURE() << name << ": " << problem;
-
-                EXPECT_FALSE (context.glyphs.empty()) << name;
-
-                juce::FileOutputStream out (folder.getChildFile (name + ".png"));
-                EXPECT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out)) << name;
-                ++pagesChecked;
-            }
+            pagesChecked += checkEveryPageOf (dashboard, trace.name + "-" + juce::String (width) + "x" + juce::String (height) + "-" + state, folder);
         };
 
         for (const auto& view : views)
@@ -558,6 +596,93 @@ TEST (DashboardRoad, EveryPageOfEveryTraceTypeReadsCleanlyAtTwoSizesAndThreeStat
     }
 
     EXPECT_GT (pagesChecked, 200);
+    std::cout << pagesChecked << " pages checked in " << juce::roundToInt ((juce::Time::getMillisecondCounterHiRes() - startedAt) / 1000.0) << " s" << std::endl;
+}
+
+namespace
+{
+const char* traceButtonOf (int focus)
+{
+    for (const auto& spec : traceTypeButtonSpecs())
+        if (spec.traceFocus == focus)
+            return spec.name;
+
+    return "";
+}
+} // namespace
+
+TEST (DashboardRoad, EveryPageReadsCleanlyBeforeATraceCompletes)
+{
+    using namespace dashboard_test;
+
+    const auto startedAt = juce::Time::getMillisecondCounterHiRes();
+    const auto folder = freshPictureFolder ("dashboard-road-pictures-before-complete");
+    int pagesChecked = 0;
+
+    for (const auto& kind : tracedKinds)
+    {
+        BrivolanAudioProcessor processor;
+        processor.prepareToPlay (48000.0, 512);
+        auto editor = openEditor (processor);
+        editor->stopTimer(); // the test ticks the editor itself
+        CapturedNotices notices (*editor);
+        editor->loadChosenPluginFile (test_utils::fixtureBundle(), false);
+        ASSERT_TRUE (processor.targets().hasTarget()) << kind.name;
+        ASSERT_TRUE (processor.targets().setParameterFromText (indexOfParameter (processor, "Model"), fixtureModelNames()[(int) kind.model])) << kind.name;
+        click (*findChild (*editor, traceButtonOf (kind.focus)));
+
+        auto& dashboard = *editor->getDashboard();
+        const auto& snapshot = dashboard.getSnapshot();
+
+        // Each state at two sizes, with and without the column of explanation cards.
+        const auto checkState = [&] (const char* state)
+        {
+            for (const auto& [width, height] : { std::pair { 631, 519 }, { 1083, 839 } })
+            {
+                dashboard.setSize (width, height);
+
+                for (const auto details : { false, true })
+                {
+                    dashboard.setShowExplanationCards (details);
+                    pagesChecked += checkEveryPageOf (dashboard, juce::String (kind.name) + "-" + juce::String (width) + "x" + juce::String (height) + "-" + state + (details ? "-details" : ""), folder);
+                }
+            }
+        };
+
+        editor->timerCallback();
+        ASSERT_EQ (snapshot.traceFocus, kind.focus);
+        checkState ("idle");
+
+        // The trace type's probe sequence playing through the target for three seconds: live readings, no report.
+        juce::AudioBuffer<float> block (juce::jmax (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels()), 512);
+        juce::MidiBuffer midi;
+
+        for (int b = 1; b <= 288; ++b)
+        {
+            block.clear();
+            processor.processBlock (block, midi);
+
+            if (b % 8 == 0)
+                editor->timerCallback();
+        }
+
+        EXPECT_EQ (snapshot.traceMode, traceModeHosted) << kind.name;
+        EXPECT_GT (snapshot.sequenceProgress, 0.2f) << kind.name << ": the probe sequence is not under way";
+        EXPECT_FALSE (snapshot.reportJson.isObject()) << kind.name;
+        checkState ("live");
+
+        test_utils::renderOfflineBlocksAtCost (processor, test_utils::costOf48BlocksPerTick);
+        click (*findChild (*editor, "Analyze"));
+
+        for (int tick = 0; tick < 4; ++tick)
+            editor->timerCallback();
+
+        ASSERT_TRUE (snapshot.traceRunning) << kind.name;
+        ASSERT_GT (snapshot.traceProgress, 0.0f) << kind.name;
+        checkState ("running");
+        EXPECT_TRUE (notices.notices.empty()) << kind.name;
+    }
+
     std::cout << pagesChecked << " pages checked in " << juce::roundToInt ((juce::Time::getMillisecondCounterHiRes() - startedAt) / 1000.0) << " s" << std::endl;
 }
 

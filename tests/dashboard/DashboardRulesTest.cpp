@@ -186,6 +186,16 @@ TEST (DashboardLayout, ControlsAtThreeWidths)
     EXPECT_EQ (narrow.previousPage.getWidth() + narrow.summary.getWidth() + narrow.nextPage.getWidth() + narrow.savedData.getWidth(), 0);
     EXPECT_EQ (dashboardControlsLayout (900, 20).previousPage.getY(), -2);
     EXPECT_EQ (dashboardControlsLayout (900, 90).currentToggle, R (706, 82, 82, 8));
+
+    // Beside the card column the toggles sit at the top right of the narrower page panel, off the column's heading.
+    for (const auto width : { 500, 900, 1200 })
+    {
+        const auto panel = dashboardPaintAreas ((float) width, 500.0f, true).pagePanel;
+        const auto beside = dashboardControlsLayout (width, 500, true);
+        EXPECT_EQ (beside.savedToggle.getRight(), (int) panel.getRight() - 24) << width;
+        EXPECT_EQ (beside.currentToggle.withX (0), R (0, 82, 82, 28)) << width;
+        EXPECT_EQ (beside.summary, dashboardControlsLayout (width, 500).summary) << width; // the header's row stays
+    }
 }
 
 TEST (DashboardLayout, PaintAreasWithAndWithoutTheCardColumn)
@@ -407,6 +417,19 @@ TEST (DashboardTexts, ProvenanceQuotesTheReportNeverTheLiveReadings)
     EXPECT_EQ (liveLines[1], "static_curve.ratio_like: not measured");
     EXPECT_EQ (liveLines[3], "short_burst.attack_63_percent_ms: not measured");
     EXPECT_EQ (metricProvenanceText (*live).retainCharacters ("\n").length(), 10); // no report, so no parameter count
+
+    // Numerical dust in a report reads as the zero it is, never with nine decimals.
+    auto dust = makeSnapshot (0, makeReport ("comp", "comp", R"({ "static_curve": { "threshold_like_db": -1e-9, "ratio_like": 1e-9, "slope_above_threshold": 2e-10 }, "short_burst": { "attack_63_percent_ms": 1e-9 } })"));
+    const auto dustLines = juce::StringArray::fromLines (metricProvenanceText (*dust));
+    EXPECT_EQ (dustLines[0], "static_curve.threshold_like_db: 0 dB");
+    EXPECT_EQ (dustLines[1], "static_curve.ratio_like: 0:1");
+    EXPECT_EQ (dustLines[2], "static_curve.slope_above_threshold: 0");
+    EXPECT_EQ (dustLines[3], "short_burst.attack_63_percent_ms: 0 ms");
+
+    auto eqDust = makeSnapshot (1, makeReport ("eq", "eq", R"({ "impulse": { "latency_samples": 1e-9, "latency_ms": 2e-11 } })"));
+    const auto eqDustLines = juce::StringArray::fromLines (metricProvenanceText (*eqDust));
+    EXPECT_EQ (eqDustLines[0], "impulse.latency_samples: 0");
+    EXPECT_EQ (eqDustLines[3], "phase/group_delay.latency_ms: 0 ms");
 }
 
 TEST (PageTrendText, BandMovementWordsAndColours)
