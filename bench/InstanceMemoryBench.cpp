@@ -3,10 +3,13 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <chrono>
+#include <thread>
+
 /*
     Resident memory of one instance at 48 kHz with 512-sample blocks and a unity plug-in A, in
     MB above the process's own (JUCE initialised, no instance): "idleMB" once prepared and
-    loaded, "traceMB" halfway through a Comp trace rendered by offline ticks, and
+    loaded, "traceMB" halfway through a Comp trace (rendered on its own thread), and
     "completeMB" once the trace is complete and its report evaluated. Linux only (VmRSS).
 */
 
@@ -28,14 +31,13 @@ void residentMemoryOfAnInstance (benchmark::State& state)
         const auto halfway = processor.fullTrace().getRequiredSamples() / 2;
 
         while (processor.fullTrace().isRunning() && processor.fullTrace().getPosition() < halfway)
-            processor.runOfflineTick();
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
         state.counters["traceMB"] = bench::residentMegabytes() - processMB;
 
-        while (processor.fullTrace().isRunning())
-            processor.runOfflineTick();
-
-        processor.runOfflineTick(); // evaluates the report
+        // The render evaluates the report once the trace ends.
+        while (processor.fullTrace().isRunning() || processor.fullTrace().isRendering())
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
         state.counters["completeMB"] = bench::residentMegabytes() - processMB;
     }
 

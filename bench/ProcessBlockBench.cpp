@@ -8,7 +8,8 @@
     block's 10.67 ms budget, in five set-ups: no target passing noise through, a unity
     plug-in A passing noise through, the generator playing into a unity A, the generator
     playing into a unity A with a half-gain plug-in B beside it (which adds the two compare
-    paths), and a Comp trace playing into a unity A. Reported as "medianPct", "p99Pct" and
+    paths), and a Comp trace rendering through a unity A (on its own thread: the callback gives
+    silence). Reported as "medianPct", "p99Pct" and
     "worstPct" of the budget over 10,000 blocks; the baseline is a plain copy of the block,
     the least any pass-through processor does. The linked pair (two instances without a
     target, the recorder hearing the generator) is timed one instance at a time, the other's

@@ -127,7 +127,7 @@ juce::String describeCard (const juce::var& card)
 }
 /**
     Ends the process when a running trace's program has not moved on for the stall time: the
-    target is inside one block and holds the runner's thread there.
+    target is inside one block and holds the trace's render thread there.
 */
 class StallWatch
 {
@@ -188,9 +188,9 @@ private:
 };
 
 /**
-    A target announces a changed latency through the host's message loop, which a host runs
-    between the editor's ticks: without it the report would state the latency the target had
-    before its settings or its first blocks changed it.
+    A target announces a changed latency through the host's message loop, which a host runs all
+    the while: without it the report would state the latency the target had before its settings
+    or its first blocks changed it.
 */
 void dispatchPendingMessages()
 {
@@ -230,32 +230,35 @@ TraceRunResult runFullTrace (const TraceRunOptions& options)
     if (! processor.fullTrace().isRunning())
         return failure ("the trace did not start");
 
-    int ticks = 0;
+    // The trace renders on its own thread; the message loop runs meanwhile, as a host's does
+    // (a latency the first blocks changed is read when the report is made).
+    const auto startMs = juce::Time::getMillisecondCounterHiRes();
+    const auto limitMs = options.timeLimitSeconds * 1000.0;
 
     {
         const StallWatch watch (processor.fullTrace(), options.stallSeconds, options.sampleRate);
 
-        while (processor.fullTrace().isRunning() && ticks++ < options.maxTicks)
-        {
-            processor.runOfflineTick();
-            dispatchPendingMessages(); // a latency the first blocks changed is read when the report is made
-        }
+        while (processor.fullTrace().isRunning() && juce::Time::getMillisecondCounterHiRes() - startMs < limitMs)
+            dispatchPendingMessages();
     }
 
-    processor.runOfflineTick(); // the tick after completion writes what the last build left
+    const auto renderedInTime = ! processor.fullTrace().isRunning();
+    const auto renderSeconds = (juce::Time::getMillisecondCounterHiRes() - startMs) * 0.001;
+    processor.fullTrace().cancelRendering();
+    processor.runOfflineTick(); // evaluates the report and writes what the last build left
 
     TraceReportSnapshot snapshot;
     processor.publishing().copyOut (snapshot);
 
-    if (processor.fullTrace().isRunning() || processor.fullTrace().hasTimedOut() || ! snapshot.traceComplete)
-        return failure ("the trace timed out after " + juce::String (ticks) + " ticks (" + snapshot.traceStateLabel + ")");
+    if (! renderedInTime || processor.fullTrace().hasTimedOut() || ! snapshot.traceComplete)
+        return failure ("the trace timed out after " + juce::String (renderSeconds, 1) + " s (" + snapshot.traceStateLabel + ")");
 
     TraceRunResult result;
     result.completed = true;
     result.exitCode = traceRunCompleted;
     result.reportFile = lastTraceReportFile();
     result.lines.add ("Target: " + processor.targets().getTargetName() + " by " + processor.targets().getTargetMaker());
-    result.lines.add ("Trace: " + traceDisplayName (focus) + ", " + juce::String (snapshot.traceDurationSeconds, 2) + " s of program in " + juce::String (ticks) + " offline ticks");
+    result.lines.add ("Trace: " + traceDisplayName (focus) + ", " + juce::String (snapshot.traceDurationSeconds, 2) + " s of program rendered in " + juce::String (renderSeconds, 2) + " s");
     result.lines.add ("Report: " + result.reportFile.getFullPathName());
 
     const auto* cards = snapshot.summaryCards.getArray();

@@ -12,7 +12,7 @@ struct TraceRunOptions
     juce::String traceType; // a trace key: "comp", "eq", "multiband_comp", ...
     double sampleRate = 48000.0;
     int blockSize = 512;
-    int maxTicks = 20000; // offline ticks before the run counts as timed out
+    double timeLimitSeconds = 600.0; // wall time the trace may render before the run counts as timed out
     double stallSeconds = 10.0; // how long the target may stay inside one block before the run is ended
 
     /** The target's parameters to set before the trace: a name and the text a user would type. */
@@ -54,13 +54,13 @@ TraceCommand parseTraceArguments (const juce::StringArray& arguments, const juce
 
 /**
     Loads the target as plug-in A, sets its parameters through the processor's own
-    text-to-value path, runs the full trace of the type by offline ticks as the editor
-    would, and reports where the report was written, its summary cards and the figures it
+    text-to-value path, runs the full trace of the type on its render thread as the plug-in
+    does, and reports where the report was written, its summary cards and the figures it
     measured (MeasuredFigures.h). A bad rate or
     block size, an unknown parameter or a text a parameter cannot take ends the run before
     the trace with `traceRunBadRequest`.
 
-    A target that stays inside one block for `stallSeconds` holds the thread that called it,
+    A target that stays inside one block for `stallSeconds` holds the trace's render thread,
     and nothing can take that thread back: the run prints why on the standard output and
     ends the process with `traceRunFailed`.
 */

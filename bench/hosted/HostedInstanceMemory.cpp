@@ -1,5 +1,5 @@
 #include "BenchSupport.h"
-#include "HostedBrivolan.h"
+#include "HostedSession.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -44,7 +44,7 @@ void residentMemoryOfAHostedInstance (benchmark::State& state)
 
     for (auto _ : state)
     {
-        bench::HostedBrivolan first (sampleRate, blockSize);
+        test_utils::HostedSession first (sampleRate, blockSize);
 
         if (first.get() == nullptr)
             return state.SkipWithError (first.loadError.toRawUTF8());
@@ -52,7 +52,7 @@ void residentMemoryOfAHostedInstance (benchmark::State& state)
         playOneSecond (*first.get());
         state.counters["firstMB"] = bench::residentMegabytes() - processMB;
 
-        bench::HostedBrivolan second (sampleRate, blockSize);
+        test_utils::HostedSession second (sampleRate, blockSize);
 
         if (second.get() == nullptr)
             return state.SkipWithError (second.loadError.toRawUTF8());

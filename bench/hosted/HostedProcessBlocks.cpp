@@ -1,5 +1,5 @@
 #include "CallbackTiming.h"
-#include "HostedBrivolan.h"
+#include "HostedSession.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -13,7 +13,7 @@
     512-sample stereo block at 48 kHz over 10,000 blocks as "medianPct", "p99Pct" and
     "worstPct" of the 10.67 ms budget. Set-ups: no target passing noise through; the fixture
     target (unity by default) as plug-in A, passing noise through; the generator playing into
-    that A; a Comp trace playing into it. A is loaded and the trace started through the
+    that A; a Comp trace rendering through it (on its own thread: the callback gives silence). A is loaded and the trace started through the
     plug-in's own editor, as a user does, so those set-ups need an X display (xvfb-run). The
     editor offers no plug-in B, so the compare paths are timed in-process only.
 */
@@ -29,7 +29,7 @@ void hostedProcessBlocks (benchmark::State& state, SetUp setUp)
     // The instance of the set-up before stays a possible linked partner for 1500 ms after its last block.
     std::this_thread::sleep_for (std::chrono::milliseconds (1600));
 
-    bench::HostedBrivolan brivolan (sampleRate, blockSize);
+    test_utils::HostedSession brivolan (sampleRate, blockSize);
     auto* plugin = brivolan.get();
 
     if (plugin == nullptr)

@@ -220,7 +220,7 @@ float harmonicAmplitudePercent (float levelDb) noexcept;
     The tone analysers of the hop: each reading of the figures above, smoothed, and the
     distortion curves a log sweep gathers.
 
-    Called by the hop (audio thread, or the message thread during an offline render, under
+    Called by the hop (audio thread, or the thread of an offline render, under
     the processor's lock); the snapshot builder reads the figures under the same lock.
     Sized at construction; nothing allocates afterwards.
 */

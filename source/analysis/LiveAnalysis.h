@@ -141,7 +141,7 @@ struct AveragedSpectra
 
     Threads: nothing here locks; the owner serialises every call. In the plug-in that is the
     processor's processing lock: ingest() and completeBlock() run under it through the analysis
-    intake (on the audio thread, and on the message thread's offline renders); reset() with
+    intake (on the audio thread, and on the threads of the offline renders); reset() with
     every capture reset, on whichever thread resets, the audio thread included; swapHistories()
     when the histories are installed, dropped or resized (message and host threads). The
     snapshot build (on whichever thread publishes), the intake and the history keeper read the

@@ -248,8 +248,9 @@ struct TraceReportSnapshot
     juce::String testSetKey;
     juce::String markerId; // "BRIVOLAN|A|" + measurement type key + "|" + testSetKey
     float traceProgress = 0.0f; // 0..1
-    float traceElapsedSeconds = 0.0f;
-    float traceDurationSeconds = 0.0f;
+    float traceElapsedSeconds = 0.0f; // of the program
+    float traceDurationSeconds = 0.0f; // of the program
+    float traceSecondsLeft = -1.0f; // wall-clock time a running trace still needs, at its pace so far; negative while not known
     juce::String traceSegmentName;
     juce::var reportJson; // the trace report object, void until a trace completes
     juce::var summaryCards; // array of TraceFinding objects, void when there are none

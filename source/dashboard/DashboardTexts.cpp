@@ -68,9 +68,14 @@ juce::String pageStatusLine (int pageIndex, int pageCount, const juce::String& s
     // Counted as the summary's tiles count the chapters: the summary page is none of them.
     auto line = (pageIndex <= 0 ? juce::String ("Summary") : juce::String (pageIndex) + " / " + juce::String (juce::jmax (pageCount - 1, 1))) + "  |  " + subtitle;
 
+    // What the user waits for: the share done and the time left at the render's pace, not the program's length.
     if (snapshot.traceRunning && snapshot.traceProgress < 0.999f)
-        line << "  |  " << formatDuration (snapshot.traceElapsedSeconds) << " / " << formatDuration (snapshot.traceDurationSeconds)
-             << "  " << formatPercent (snapshot.traceProgress) << "%";
+    {
+        line << "  |  " << formatPercent (snapshot.traceProgress) << "% done";
+
+        if (snapshot.traceSecondsLeft >= 0.0f)
+            line << ", " << formatDuration (snapshot.traceSecondsLeft) << " left";
+    }
     else if (isTraceFinished (snapshot))
         line << "  |  Complete";
 
@@ -102,21 +107,39 @@ float pendingPageFraction (int traceKind, int chartNumber)
 juce::String pendingPageText (const ReportPage& page, const TraceReportSnapshot& snapshot)
 {
     const auto required = pendingPageFraction (snapshot.traceFocus, page.chartNumber);
-    const auto duration = snapshot.traceDurationSeconds;
     const auto progress = snapshot.traceProgress;
     auto text = page.title + "\n";
+
+    // Only a trace that runs is rendering: an idle, stopped or finished one says what to do instead.
+    if (! snapshot.traceRunning)
+    {
+        text << "This page's chart needs a finished " << traceDisplayName (snapshot.traceFocus) << ".\n"
+             << "Run Analyze to render it.";
+        return text;
+    }
+
+    // The wall-clock time left, shared out by the program's progress: the render keeps one pace.
+    const auto secondsUntil = [&snapshot, progress] (float fraction)
+    {
+        const auto left = 1.0f - progress;
+        return left > 0.0f ? snapshot.traceSecondsLeft * juce::jlimit (0.0f, 1.0f, (fraction - progress) / left) : 0.0f;
+    };
+    const auto remaining = [&] (float fraction)
+    {
+        return snapshot.traceSecondsLeft >= 0.0f ? "   Remaining: " + formatDuration (secondsUntil (fraction)) : juce::String();
+    };
 
     if (progress < required)
     {
         text << "This page needs its trace chapter to finish before the chart is meaningful.\n"
-             << "Current: " << formatPercent (progress) << "%   Required: " << formatPercent (required) << "%   Remaining: " << formatDuration ((required - progress) * duration) << "\n"
+             << "Current: " << formatPercent (progress) << "%   Required: " << formatPercent (required) << "%" << remaining (required) << "\n"
              << "Brivolan is rendering the trace internally.";
         return text;
     }
 
     // The chapter is rendered, but the report is evaluated once, from the whole capture.
     text << "This page's chapter is rendered; its chart opens when the report is evaluated at the end of the trace.\n"
-         << "Current: " << formatPercent (progress) << "%   Remaining: " << formatDuration (juce::jmax ((1.0f - progress) * duration, 0.0f)) << "\n"
+         << "Current: " << formatPercent (progress) << "%" << remaining (1.0f) << "\n"
          << "Brivolan is rendering the trace internally.";
     return text;
 }

@@ -14,15 +14,15 @@ juce::String dashboardHeaderText (const juce::String& targetName, const juce::St
 
 /**
     "Summary  |  subtitle" on the summary page, "i / n  |  subtitle" on chapter i of n (as the
-    summary's tiles number them) and, while running, "  |  elapsed / total  x%", or
-    "  |  Complete" once finished.
+    summary's tiles number them) and, while running, "  |  x% done, t left" (t once the render's
+    pace is known), or "  |  Complete" once finished.
 */
 juce::String pageStatusLine (int pageIndex, int pageCount, const juce::String& subtitle, const TraceReportSnapshot& snapshot);
 
 /** The share (0..1) of the whole trace a chart's chapter needs rendered before it means something. */
 float pendingPageFraction (int traceKind, int chartNumber);
 
-/** The notice of a page whose chapter is still rendering. */
+/** The notice of a page without its chart: its chapter still rendering (with the time left), or no trace running. */
 juce::String pendingPageText (const ReportPage& page, const TraceReportSnapshot& snapshot);
 
 /** The second line of a summary tile, given the page's trend sentence. */

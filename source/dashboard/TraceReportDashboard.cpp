@@ -127,6 +127,16 @@ TraceReportDashboard::~TraceReportDashboard()
 }
 
 //==============================================================================
+void TraceReportDashboard::setTarget (const juce::String& name, const juce::String& maker)
+{
+    if (name == targetName && maker == targetMaker)
+        return;
+
+    targetName = name;
+    targetMaker = maker;
+    repaint (dashboardPaintAreas ((float) getWidth(), (float) getHeight(), showExplanationCards).header.getSmallestIntegerContainer());
+}
+
 void TraceReportDashboard::updateFromSnapshot (TraceReportSnapshot&& copy)
 {
     const auto before = snapshotMarks (snapshot);

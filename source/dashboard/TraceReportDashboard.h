@@ -28,8 +28,11 @@ public:
     explicit TraceReportDashboard (BrivolanAudioProcessor& processorToUse, DiagnosticLibraryStore& libraryToUse = diagnosticLibrary());
     ~TraceReportDashboard() override;
 
-    /** Written by the editor's tick before each updateFromSnapshot. */
+    /** The target's names the header shows (setTarget writes them). */
     juce::String targetName, targetMaker;
+
+    /** Takes plug-in A's names (B's while only B is loaded); the header shows a change at once. */
+    void setTarget (const juce::String& name, const juce::String& maker);
 
     /** The column of explanation cards, set by the editor's "Details" toggle; the page panel and its toggles make room for it. */
     void setShowExplanationCards (bool show);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "drawing/OpenDialogs.h"
+#include "editor/EditorWorkflow.h"
 #include "editor/FloatingToolWindow.h"
 #include "editor/UpdateCheck.h"
 #include "editor/UpdateCheckState.h"
@@ -76,6 +77,9 @@ public:
     const juce::Label& getStatusLabel() const noexcept { return statusLabel; }
     const juce::Label& getDiagnosisLabel() const noexcept { return diagnosisLabel; }
     const juce::ComboBox& getPresetBox() const noexcept { return presetBox; }
+    juce::ComboBox& getTraceBox() noexcept { return traceBox; }
+    juce::ComboBox& getRealityModeBox() noexcept { return realityModeBox; }
+    juce::ComboBox& getPathBox() noexcept { return pathBox; }
     juce::TextButton& getTraceTypeButton (int index) { return traceTypeButtons[(size_t) index]; }
 
     /** The snapshot the dashboard was last handed. */
@@ -125,6 +129,7 @@ private:
     void openReleaseNotes();
 
     // Hooks that later pieces of the editor fill.
+    void refreshDashboardTarget();
     void refreshSavedDataCaption();
     void applyDiagnosisSummary (const TraceReportSnapshot&, const juce::String& targetText, juce::String& profileText, juce::String& supportText, juce::String& title, juce::String& tagLine) const;
 
@@ -140,8 +145,7 @@ private:
     //==============================================================================
     BrivolanAudioProcessor& processor;
     bool applyingPreset = false;
-    bool traceTypeChosen = false;
-    bool controlsOpened = false;
+    SeenChoice seenTraceFocus, seenRealityMode, seenTracePath;
     bool updateCheckStarted = false;
     std::shared_ptr<UpdateCheckState> updateCheckState = std::make_shared<UpdateCheckState>();
     const UpdateCheckSettings updateCheckSettings = currentUpdateCheckSettings();

@@ -108,14 +108,28 @@ void BrivolanAudioProcessorEditor::connectChangeHandlers()
     feedBox.onChange = [this]
     { resetPresetToCustom(); };
 
+    // What the boxes will show once their attachments have caught up with the parameters.
+    seenTraceFocus.index = processor.getChoiceIndex ("trace_focus");
+    seenRealityMode.index = processor.getChoiceIndex ("reality_check_mode");
+    seenTracePath.index = processor.getChoiceIndex ("trace_path");
+
     realityModeBox.onChange = [this]
-    { refreshAfterTraceControlChange(); };
+    {
+        if (seenRealityMode.changesTo (realityModeBox.getSelectedItemIndex()))
+            refreshAfterTraceControlChange();
+    };
 
     pathBox.onChange = [this]
-    { refreshAfterTraceControlChange(); };
+    {
+        if (seenTracePath.changesTo (pathBox.getSelectedItemIndex()))
+            refreshAfterTraceControlChange();
+    };
 
     traceBox.onChange = [this]
     {
+        if (! seenTraceFocus.changesTo (traceBox.getSelectedItemIndex()))
+            return;
+
         // Comp and Multiband Comp are checked against compressor controls, EQ and Dynamic EQ against EQ ones.
         switch (traceBox.getSelectedItemIndex())
         {
@@ -190,7 +204,7 @@ void BrivolanAudioProcessorEditor::selectTraceType (int buttonIndex)
 {
     const auto& spec = traceTypeButtonSpecs()[(size_t) buttonIndex];
 
-    traceTypeChosen = true;
+    processor.workflow().traceTypeChosen = true;
     setChoiceParameter ("trace_focus", spec.traceFocus);
     setChoiceParameter ("reality_check_mode", spec.realityCheckMode);
     setChoiceParameter ("analysis_mode", spec.analysisMode);
@@ -243,6 +257,7 @@ void BrivolanAudioProcessorEditor::refreshAfterPluginChange()
 {
     if (dashboard != nullptr)
     {
+        refreshDashboardTarget();
         dashboard->refreshSavedTraceList();
         dashboard->updateOverlayControls();
         dashboard->repaint();
@@ -256,9 +271,8 @@ void BrivolanAudioProcessorEditor::refreshAfterPluginChange()
 void BrivolanAudioProcessorEditor::unloadPluginA()
 {
     pluginAControlsWindow.reset();
-    traceTypeChosen = false;
-    controlsOpened = false;
-    processor.targets().unloadTarget();
+    processor.targets().unloadTarget(); // starts the workflow over
+
     refreshAfterPluginChange();
 }
 
@@ -300,12 +314,6 @@ void BrivolanAudioProcessorEditor::loadChosenPluginFile (const juce::File& file,
         return;
     }
 
-    if (! forPluginB)
-    {
-        traceTypeChosen = false;
-        controlsOpened = false;
-    }
-
     refreshAfterPluginChange();
 }
 
@@ -335,7 +343,7 @@ void BrivolanAudioProcessorEditor::showPluginAControls()
     if (! processor.targets().hasTarget())
         return;
 
-    controlsOpened = true;
+    processor.workflow().controlsOpened = true;
 
     if (pluginAControlsWindow != nullptr)
     {

@@ -182,7 +182,7 @@ int BrivolanAudioProcessorEditor::getNextStep() const
 
 int BrivolanAudioProcessorEditor::nextStepFor (const TraceReportSnapshot& snapshot) const
 {
-    return nextStepGuideStep (processor.targets().hasTarget(), snapshot.traceMode, traceActivityOf (snapshot), traceTypeChosen, controlsOpened);
+    return nextStepGuideStep (processor.targets().hasTarget(), snapshot.traceMode, traceActivityOf (snapshot), processor.workflow().traceTypeChosen, processor.workflow().controlsOpened);
 }
 
 void BrivolanAudioProcessorEditor::refreshNextStepGuide (const TraceReportSnapshot& snapshot)

@@ -57,10 +57,7 @@ void BrivolanAudioProcessorEditor::timerCallback()
 
     if (dashboard != nullptr)
     {
-        const auto hasA = processor.targets().hasTarget();
-        const auto hasB = processor.targets().hasCompare();
-        dashboard->targetName = hasA ? processor.targets().getTargetName() : (hasB ? processor.targets().getCompareName() : juce::String());
-        dashboard->targetMaker = hasA ? processor.targets().getTargetMaker() : (hasB ? processor.targets().getCompareMaker() : juce::String());
+        refreshDashboardTarget();
 
         TraceReportSnapshot copy;
         processor.publishing().copyOut (copy);
@@ -215,6 +212,15 @@ void BrivolanAudioProcessorEditor::openReleaseNotes()
 
 //==============================================================================
 // Hooks
+
+void BrivolanAudioProcessorEditor::refreshDashboardTarget()
+{
+    const auto& targets = processor.targets();
+    const auto hasA = targets.hasTarget();
+    const auto hasB = targets.hasCompare();
+    dashboard->setTarget (hasA ? targets.getTargetName() : (hasB ? targets.getCompareName() : juce::String()),
+        hasA ? targets.getTargetMaker() : (hasB ? targets.getCompareMaker() : juce::String()));
+}
 
 void BrivolanAudioProcessorEditor::refreshSavedDataCaption()
 {

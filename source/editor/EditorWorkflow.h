@@ -64,6 +64,28 @@ bool analyzeButtonShown (bool hasPluginA, int traceMode) noexcept;
 /** "UI" shows with plug-in A. */
 bool pluginAControlsShown (bool hasPluginA) noexcept;
 
+/**
+    The choice a trace-control box (trace, reality mode, path) stood at when its handler last ran.
+    A box also moves when its attachment catches up with the parameter it shows: where a host opens
+    the window off the plug-in's message thread, the framework hands a new window's boxes their
+    parameters' values later, once the change handlers are connected. Only a box that moves away
+    from what was last seen changes the trace controls (and clears the trace).
+*/
+struct SeenChoice
+{
+    int index = -1;
+
+    /** True, and remembered, when `shown` differs from the choice last seen. */
+    bool changesTo (int shown) noexcept
+    {
+        if (shown == index)
+            return false;
+
+        index = shown;
+        return true;
+    }
+};
+
 /** Steps of the next-step guide; none while nothing is to be highlighted. */
 enum NextStep : int
 {

@@ -15,11 +15,11 @@
     build at display rate (inside the audio callback, at the end of its block).
 
     Threads: ingestAnalysisBlock and ingestObservedBlock run with the processor's processing
-    lock held: from processBlock on the audio thread (which only tries the lock) and from the
-    offline tick's probe cycle and full-trace render on the message thread; tests call them
-    with no audio running. A CallbackBlock is made only by processBlock, under the lock. The
-    hooks are called under the lock. setObserverForTesting runs on the message thread before
-    any audio.
+    lock held: from processBlock on the audio thread (which only tries the lock), from the
+    offline tick's probe cycle on the message thread and from a full trace's render thread;
+    tests call them with no audio running. A CallbackBlock is made only by processBlock, under
+    the lock. The hooks are called under the lock. setObserverForTesting runs on the message
+    thread before any audio and any trace; the observer runs where the intake does.
 */
 class AnalysisIntake
 {
@@ -35,7 +35,7 @@ public:
     /** Takes one block into the live analysis and asks for an unforced publish; an empty block is ignored. */
     void ingestAnalysisBlock (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured);
 
-    /** The same for what the callback and the offline render hand over, which the test observer sees first. */
+    /** The same for what the callback and the offline renders hand over, which the test observer sees first. */
     void ingestObservedBlock (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured);
 
     /** While one lives, the intake's publish waits for the end of the callback's block. */
@@ -51,7 +51,7 @@ public:
         JUCE_DECLARE_NON_COPYABLE (CallbackBlock)
     };
 
-    // Seam for tests: what the callback and the offline render hand to the intake.
+    // Seam for tests: what the callback and the offline renders hand to the intake.
     using Observer = std::function<void (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured)>;
     void setObserverForTesting (Observer newObserver) { observer = std::move (newObserver); }
 

@@ -25,12 +25,16 @@ BrivolanAudioProcessor::BrivolanAudioProcessor()
 
 BrivolanAudioProcessor::~BrivolanAudioProcessor()
 {
+    // The render thread reaches engines declared after the runner, which go first.
+    traceRunner.cancelRendering();
+
     for (auto index : { ParameterIndex::traceFocus, ParameterIndex::realityCheckMode })
         parameters.removeParameterListener (parameterId (index), &traceControlListener);
 }
 
 void BrivolanAudioProcessor::resetAfterTargetChange()
 {
+    workflowProgress.startOver();
     probeCycle.reset();
     resetCaptureState();
     linkedPair.updateOwnersMode();
@@ -101,6 +105,9 @@ bool BrivolanAudioProcessor::captureNeedsHistories() const noexcept
 
 void BrivolanAudioProcessor::releaseResources()
 {
+    // A trace cannot go on once A is released; its thread finishes its block first.
+    traceRunner.cancelRendering();
+
     CaptureHistories dropped; // given back after the lock
     const juce::ScopedLock sl (processingLock);
 

@@ -16,6 +16,7 @@
 #include "processor/SignalRouter.h"
 #include "processor/SnapshotPublisher.h"
 #include "processor/TargetClassifier.h"
+#include "processor/WorkflowProgress.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -28,7 +29,8 @@
     audio thread only ever tries it.
 
     Threads: the AudioProcessor overrides run where the host calls them (processBlock on the
-    audio thread); runOfflineTick on the message thread; refreshAndPublish and
+    audio thread); a running full trace renders on its own thread (FullTraceRunner);
+    runOfflineTick on the message thread; refreshAndPublish and
     resetCaptureState on the message and host threads (resetCaptureState with the lock held).
     The parameter helpers run on any thread.
 */
@@ -107,6 +109,7 @@ public:
     const FullTraceRunner& fullTrace() const noexcept { return traceRunner; }
     SnapshotPublisher& publishing() noexcept { return publisher; }
     const SnapshotPublisher& publishing() const noexcept { return publisher; }
+    WorkflowProgress& workflow() noexcept { return workflowProgress; }
 
     //==============================================================================
     /** Returns every live measurement to its initial state; parameters, plug-ins and the trace stay. */
@@ -119,13 +122,13 @@ public:
     */
     void refreshAndPublish (bool force);
 
-    /** The editor's tick (message thread, 12 Hz): renders a running trace offline and publishes. */
+    /** The editor's tick (message thread, 12 Hz): the probe cycle and the publishes while no trace runs (a running one publishes itself). */
     void runOfflineTick();
 
 private:
     static juce::int64 takeNextInstanceId() noexcept;
 
-    /** After A changed: the probe cycle, the capture state and the TraceMode start again. Caller holds processingLock. */
+    /** After A changed: the workflow, the probe cycle, the capture state and the TraceMode start again. Caller holds processingLock. */
     void resetAfterTargetChange();
     /** The tick's publish: while the audio callback builds, only the files it left pending. */
     void publishOrWriteLeftFiles (bool audioRunning);
@@ -156,6 +159,7 @@ private:
     juce::CriticalSection processingLock;
 
     CallbackMeter callbackMeter;
+    WorkflowProgress workflowProgress;
     ComparePaths comparePaths;
     LiveAnalysis liveAnalysis;
     CurveStage curveStage;

@@ -14,8 +14,7 @@
     thread reads the clock. The audio thread stamps every callback and counts the safe blocks
     it hands out (atomics, no lock): the stamp and the count may be read on any thread. The
     costs and the last block's length are written under the processing lock, by the audio
-    thread and by the message thread's offline renders (the full trace's and the probe
-    cycle's), and read under that lock (the publisher, the compare paths' feed) or once the
+    thread, the full trace's render thread and the message thread's probe cycle, and read under that lock (the publisher, the compare paths' feed) or once the
     callback has stopped.
 */
 class CallbackMeter

@@ -1,5 +1,6 @@
 #include "processor/FullTraceRunner.h"
 
+#include "processor/CapturedParameters.h"
 #include "processor/FullTraceProgram.h"
 #include "processor/HostedBuses.h"
 #include "processor/HostedTargets.h"
@@ -13,6 +14,7 @@ namespace
 {
 constexpr double traceTimeLimitMs = 300000.0;
 constexpr double stallLimitMs = 2500.0;
+constexpr double progressIntervalMs = 1000.0 / 12.0; // the rate a window shows
 } // namespace
 
 FullTraceRunner::FullTraceRunner (juce::CriticalSection& processingLock,
@@ -24,6 +26,11 @@ FullTraceRunner::FullTraceRunner (juce::CriticalSection& processingLock,
     Hooks hooksToUse)
     : lock (processingLock), parameters (parameterCache), targets (hostedTargets), source (probeSource), publisher (snapshotPublisher), costA (costOfA), hooks (std::move (hooksToUse))
 {
+}
+
+FullTraceRunner::~FullTraceRunner()
+{
+    renderThread.stop();
 }
 
 void FullTraceRunner::prepare (double newSampleRate, int newBlockSize) noexcept
@@ -59,13 +66,23 @@ int FullTraceRunner::getOfflineBlockSize() const noexcept
     return juce::jlimit (512, 2048, blockSize);
 }
 
-bool FullTraceRunner::isCompletionDue() const noexcept
+//==============================================================================
+double FullTraceRunner::estimatedSecondsLeft (double nowMs) const noexcept
 {
-    if (! isRunning())
-        return false;
-
+    const auto position = getPosition();
     const auto required = getRequiredSamples();
-    return required > 0 && getPosition() >= required;
+    const auto elapsedMs = nowMs - paceStartMs;
+
+    if (! isRunning())
+        return -1.0;
+
+    if (position >= required)
+        return 0.0;
+
+    if (position <= 0 || elapsedMs <= 0.0)
+        return -1.0;
+
+    return elapsedMs * 0.001 * (double) (required - position) / (double) position;
 }
 
 //==============================================================================
@@ -73,6 +90,7 @@ void FullTraceRunner::clearRecord()
 {
     state.position = 0;
     state.complete = false;
+    paceStartMs = hooks.now();
     publisher.clearKeptReport();
     source.getGenerator().resetPhaseAndPositions();
 }
@@ -83,10 +101,22 @@ void FullTraceRunner::resetForNewTrace()
     hooks.restartMeasurement();
 }
 
+std::vector<CapturedParameter> FullTraceRunner::readParametersOfA() const
+{
+    // Names and texts, read here on the message thread: the report is evaluated off it.
+    if (auto* pluginA = targets.target().get())
+        return captureParametersForReport (*pluginA);
+
+    return {};
+}
+
 void FullTraceRunner::clear()
 {
+    auto parametersOfA = readParametersOfA();
+
     {
         const juce::ScopedLock sl (lock);
+        parametersAtStart = std::move (parametersOfA);
         resetForNewTrace();
     }
 
@@ -98,45 +128,58 @@ void FullTraceRunner::start()
     if (! targets.hasTarget() || targets.isTargetBypassed())
         return;
 
+    // A trace started again begins afresh: the one before renders no more.
+    cancelRendering();
     hooks.selectHostTracePath();
+    auto parametersOfA = readParametersOfA();
 
     // The capture histories exist only while a capture needs them; they are made here, before
     // the lock, so the audio thread never waits for minutes of zeros to be written.
     auto histories = hooks.makeHistories();
 
-    // Held throughout, so that no audio block plays between the reset and the first program sample.
-    const juce::ScopedLock sl (lock);
-    const juce::ScopedValueSetter<bool> startingNow (starting, true);
+    {
+        // Held throughout, so that no audio block plays between the reset and the first program sample.
+        const juce::ScopedLock sl (lock);
+        const juce::ScopedValueSetter<bool> startingNow (starting, true);
 
-    // Without memory for the capture the trace does not start: nothing could be reported from it.
-    if (! hooks.installHistories (std::move (histories)))
-        return;
+        // Without memory for the capture the trace does not start: nothing could be reported from it.
+        if (! hooks.installHistories (std::move (histories)))
+            return;
 
-    resetForNewTrace();
-    hooks.publish();
+        parametersAtStart = std::move (parametersOfA);
+        resetForNewTrace();
+        hooks.publish();
 
-    const auto now = hooks.now();
-    state.position = 0;
-    state.positionAtLastProgress = 0;
-    state.startMs = state.lastProgressMs = now;
-    state.complete = false;
-    state.timedOut = false;
-    state.running = true;
-    publishReserveMs = 0.0; // the last trace's final publish evaluated its report
+        const auto now = hooks.now();
+        state.position = 0;
+        state.positionAtLastProgress = 0;
+        state.startMs = state.lastProgressMs = paceStartMs = now;
+        state.complete = false;
+        state.timedOut = false;
+        state.running = true;
 
-    hooks.publish();
+        hooks.publish();
+    }
+
+    lastProgressMs = juce::Time::getMillisecondCounterHiRes();
+    renderThread.start();
+}
+
+void FullTraceRunner::cancelRendering()
+{
+    renderThread.stop();
+
+    if (isRunning())
+    {
+        const juce::ScopedLock sl (lock);
+        cancel();
+    }
 }
 
 //==============================================================================
 bool FullTraceRunner::mustStop() const noexcept
 {
     return targets.target().get() == nullptr || targets.isTargetBypassed() || parameters.flag (ParameterIndex::freeze);
-}
-
-void FullTraceRunner::stopIfItCannotGoOn (bool frozen) noexcept
-{
-    if (isRunning() && (frozen || mustStop()))
-        cancel();
 }
 
 void FullTraceRunner::cancel() noexcept
@@ -174,93 +217,72 @@ bool FullTraceRunner::hasTimedOutNow (juce::int64 position, double now) noexcept
 }
 
 //==============================================================================
-void FullTraceRunner::renderOfflineAndPublish (bool audioRunning, const std::function<void()>& publish)
+bool FullTraceRunner::renderNextBlock()
 {
-    renderOffline (audioRunning);
-
-    const auto publishStartMs = budgetClock();
-    publish();
-    publishReserveMs = juce::jlimit (0.0, OfflineRenderBudget::budgetMs, budgetClock() - publishStartMs);
-}
-
-void FullTraceRunner::renderOffline (bool audioRunning)
-{
-    const juce::ScopedNoDenormals noDenormals; // as in the audio callback, which plays the same program
-    const juce::ScopedLock sl (lock);
-
-    if (mustStop())
     {
-        cancel();
-        return;
-    }
-
-    const auto required = getRequiredSamples();
-    const auto now = hooks.now();
-
-    if (state.startMs <= 0.0)
-    {
-        state.startMs = state.lastProgressMs = now;
-        state.positionAtLastProgress = getPosition();
-    }
-
-    if (hasTimedOutNow (getPosition(), now))
-        return;
-
-    if (getPosition() != state.positionAtLastProgress)
-    {
-        state.positionAtLastProgress = getPosition();
-        state.lastProgressMs = now;
-    }
-
-    const auto blockSamples = getOfflineBlockSize();
-    OfflineRenderBudget budget { budgetClock(), audioRunning, publishReserveMs };
-
-    for (int block = 0; getPosition() < required; ++block)
-    {
-        if (block > 0)
-        {
-            // The audio callback may take its turn between blocks; it plays on from the same position.
-            const juce::ScopedUnlock unlocked (lock);
-        }
-
-        // A host that starts calling back during the render gets the same room as one that was already.
-        budget.audioRunning = budget.audioRunning || hooks.audioCallbackRunning();
-
-        if (! budget.allowsBlock (block, block > 0 ? budgetClock() : budget.startMs))
-            break;
+        const juce::ScopedNoDenormals noDenormals; // as in the audio callback, which plays the same probes
+        const juce::ScopedLock sl (lock);
 
         if (! isRunning())
-            return; // cancelled by the audio callback
-
-        if (getPosition() >= required)
-            break;
+            return false;
 
         if (mustStop())
         {
             cancel();
-            return;
+            return false;
+        }
+
+        const auto required = getRequiredSamples();
+        const auto now = hooks.now();
+
+        if (state.startMs <= 0.0)
+        {
+            state.startMs = state.lastProgressMs = now;
+            state.positionAtLastProgress = getPosition();
+        }
+
+        if (hasTimedOutNow (getPosition(), now))
+            return false;
+
+        if (getPosition() != state.positionAtLastProgress)
+        {
+            state.positionAtLastProgress = getPosition();
+            state.lastProgressMs = now;
+        }
+
+        if (getPosition() >= required)
+        {
+            complete (required);
+            hooks.stopProbing();
+            return false;
         }
 
         auto* pluginA = targets.target().get();
         const auto channels = juce::jmax (2, pluginA->getTotalNumInputChannels(), pluginA->getTotalNumOutputChannels());
-        const auto samples = (int) juce::jmin ((juce::int64) blockSamples, required - getPosition());
+        const auto samples = (int) juce::jmin ((juce::int64) getOfflineBlockSize(), required - getPosition());
         renderOfflineBlock (channels, samples);
+
+        if (! isProgressDue())
+            return true;
+
+        hooks.heartbeat();
     }
 
-    if (! isRunning())
-        return;
+    // The files the blocks' builds left, from the record they handed over, without the lock.
+    publisher.writeFilesLeftPending();
+    return true;
+}
 
-    if (getPosition() < required)
-    {
-        // This render's own progress counts too: a tick that finds the position where this one
-        // left it, more than the stall limit later, ends the trace.
-        state.positionAtLastProgress = getPosition();
-        state.lastProgressMs = hooks.now();
-        return;
-    }
+bool FullTraceRunner::isProgressDue() noexcept
+{
+    // Wall time on the render thread: the files follow the render whatever clock the processor keeps.
+    const auto nowMs = juce::Time::getMillisecondCounterHiRes();
 
-    complete (required);
-    hooks.stopProbing();
+    if (nowMs - lastProgressMs < progressIntervalMs)
+        return false;
+
+    lastProgressMs = nowMs;
+    return true;
 }
 
 void FullTraceRunner::renderOfflineBlock (int channels, int numSamples)

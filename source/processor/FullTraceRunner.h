@@ -3,7 +3,8 @@
 #include "analysis/CaptureHistories.h"
 #include "processor/FullTraceProgram.h"
 #include "processor/FullTraceState.h"
-#include "processor/OfflineRenderBudget.h"
+#include "processor/TraceRenderThread.h"
+#include "report/TraceEvaluationInputs.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -16,22 +17,38 @@ class SnapshotPublisher;
 struct CostMeter;
 
 /**
-    The full trace: starting and clearing it, the program it plays sample by sample, its
-    offline render on the editor's tick, completion, time-outs and cancellation.
+    The full trace: starting and clearing it, the program it plays sample by sample, its render,
+    completion, time-outs and cancellation, and where it stands. The trace, its progress and its
+    report belong here and not to a window: it runs the same whether a window is open or not,
+    and whether or not the host's message loop reaches the plug-in meanwhile (a Linux host
+    dispatches the plug-in's messages only while its window is open).
 
-    Threads: start(), clear() and renderOfflineAndPublish() run on the message thread and take
-    the lock themselves (the publish after the render takes it as it needs it).
-    stopIfItCannotGoOn() and isCompletionDue() run on the audio thread inside processBlock;
-    nextSample() there and in the message thread's offline renders (the full trace's, and the
-    probe cycle's while the program plays); complete() in the snapshot build, on whichever
-    thread publishes, and in the offline render; isStarting() in the capture-history check.
-    All of them run under the processor's processing lock, which the audio callback only
-    tries, so every program sample is rendered and captured once, in order, and plug-in A is
-    never rendered by two threads at once. The flags and the position are atomics: they may be
-    read anywhere. prepare() runs on the host's thread under the lock; getRequiredSamples() and
-    getOfflineBlockSize() read what it set, so under the lock or while the host prepares
-    nothing (tests). setBudgetClockForTesting() runs before any tick. Every hook but
-    `selectHostTracePath`, `makeHistories` and `publish` is called under the lock.
+    How a trace renders: on a thread of its own (TraceRenderThread), at full speed, one block of
+    the offline block size (getOfflineBlockSize()) at a time, each under the processor's
+    processing lock, which it lets go between blocks. Nothing else plays the program: the audio
+    callback, while a trace runs and until its render thread has published it
+    (isRenderingTrace()), neither takes the lock nor renders plug-in A, and gives the host
+    silence (the output the hosted set-up gives while its probe plays). So every program sample
+    is rendered and captured once, in order, in blocks that do not depend on the host, and plug-in
+    A is never rendered by two threads at once. The blocks' intake builds the snapshot at display
+    rate as any capture does, so a window sees the progress. About 12 times a second the thread
+    sends the linked pair's heartbeat (the callback sends none meanwhile) and writes the trace
+    folder's files those builds left; once the trace has ended it publishes by force: the report
+    is evaluated and written there, with A's parameters as they were read on the message thread
+    when the trace started or was cleared.
+
+    Threads: start(), clear() and cancelRendering() on the message thread (cancelRendering() also
+    on the host's thread: releaseResources), never with the lock held: they take it themselves and
+    start or stop the render thread outside it. The render step, the heartbeat and the publishes
+    it sets off on the render thread (`heartbeat` under the lock, `publish` without it).
+    nextSample() under the lock wherever the program plays (the render step, and the probe
+    cycle's probe renders on the message thread); complete() in the snapshot build, on whichever
+    thread publishes, and in the render step; estimatedSecondsLeft() and getParametersAtStart()
+    in the build; isStarting() in the capture-history check. The flags and the position are
+    atomics: they may be read anywhere. prepare() runs on the host's thread under the lock;
+    getRequiredSamples() and getOfflineBlockSize() read what it set, so under the lock or while
+    the host prepares nothing (tests). Every hook but `selectHostTracePath`, `makeHistories` and
+    `publish` is called under the lock.
 */
 class FullTraceRunner
 {
@@ -40,7 +57,6 @@ public:
     struct Hooks
     {
         std::function<double()> now; // milliseconds on the processor's clock
-        std::function<bool()> audioCallbackRunning;
         std::function<void()> selectHostTracePath; // trace_path to Host, through the host (message thread, no lock)
         std::function<CaptureHistories()> makeHistories; // the capture histories when missing (no lock)
         std::function<bool (CaptureHistories&&)> installHistories; // installs them; true when the capture has histories
@@ -49,6 +65,7 @@ public:
         std::function<const juce::AudioBuffer<float>&(int channels, int numSamples)> renderProbe; // the next probe block
         std::function<void (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured, int numSamples)> intake;
         std::function<void()> publish; // a forced publish
+        std::function<void()> heartbeat; // the linked pair's, while a trace renders
     };
 
     FullTraceRunner (juce::CriticalSection& processingLock,
@@ -58,29 +75,24 @@ public:
         SnapshotPublisher& publisher,
         CostMeter& costOfA,
         Hooks hooks);
+    ~FullTraceRunner();
 
     /** The host's rate and block size, which the program and the offline blocks follow. */
     void prepare (double sampleRate, int blockSize) noexcept;
 
-    /** Plays the program of the current trace_focus through A from its first sample; nothing without A, with A bypassed, or without memory for the capture. */
+    /** Plays the program of the current trace_focus through A from its first sample, on the render thread; nothing without A, with A bypassed, or without memory for the capture. */
     void start();
 
     /** Restarts the program at its first sample and drops the kept report; a running trace goes on. */
     void clear();
 
-    /** The editor's tick while a trace runs: blocks of the program through A for as long as OfflineRenderBudget allows, with the time-outs, then `publish`. */
-    void renderOfflineAndPublish (bool audioRunning, const std::function<void()>& publish);
+    /** Cancels a running trace and waits for its render thread to finish its block: before A is replaced or unloaded, when the host releases us, and before we go. */
+    void cancelRendering();
 
     /** The next program sample; the position moves on by one. */
     float nextSample() noexcept;
 
-    /** Cancels a running trace that can no longer be captured through A (A gone or bypassed, or freeze on). */
-    void stopIfItCannotGoOn (bool frozen) noexcept;
-
-    /** A running trace has played its whole program: the next build completes it. */
-    bool isCompletionDue() const noexcept;
-
-    /** Marks the trace complete at `requiredSamples`, as the offline render and the snapshot build do. */
+    /** Marks the trace complete at `requiredSamples`, as the render step and the snapshot build do. */
     void complete (juce::int64 requiredSamples) noexcept;
 
     /** True between the capture reset and the first program sample of a trace being started (under the lock). */
@@ -91,23 +103,42 @@ public:
     bool hasTimedOut() const noexcept { return state.timedOut.load(); }
     juce::int64 getPosition() const noexcept { return state.position.load (std::memory_order_relaxed); }
 
+    /** True while the render thread runs (it may still be publishing a trace that has just ended). */
+    bool isRendering() const noexcept { return renderThread.isRendering(); }
+
+    /** A trace runs, or its render thread is still publishing it: the audio callback keeps out (any thread). */
+    bool isRenderingTrace() const noexcept { return isRunning() || isRendering(); }
+
+    /** True on the render thread (tests tell the blocks it takes in from the callback's by it). */
+    bool rendersOnThisThread() const noexcept { return renderThread.isCallingThread(); }
+
+    /** A's parameters as the trace's report lists them, read when the trace started or was last cleared. Under the lock. */
+    const std::vector<CapturedParameter>& getParametersAtStart() const noexcept { return parametersAtStart; }
+
+    /**
+        Wall-clock seconds the running trace still needs, at the pace it has rendered since it
+        started (or was cleared): what the user waits for. Negative while not known (nothing
+        rendered yet, or no trace running). Under the lock.
+    */
+    double estimatedSecondsLeft (double nowMs) const noexcept;
+
     /** Samples of the current trace type's program at the prepared rate. */
     juce::int64 getRequiredSamples() const noexcept;
 
-    /** The size of the blocks a trace is rendered offline in, from the host's block size. */
+    /** The size of the blocks a trace is rendered in, from the host's block size. */
     int getOfflineBlockSize() const noexcept;
 
-    /** Seam for tests: the clock the offline render's budget is measured on, in milliseconds. */
-    void setBudgetClockForTesting (std::function<double()> clock) { budgetClock = std::move (clock); }
-
 private:
+    /** The render thread's step: one block of the program through A, with the checks before it. */
+    bool renderNextBlock();
     bool mustStop() const noexcept;
     void cancel() noexcept;
     void clearRecord();
     void resetForNewTrace();
     bool hasTimedOutNow (juce::int64 position, double now) noexcept;
-    void renderOffline (bool audioRunning);
     void renderOfflineBlock (int channels, int numSamples);
+    bool isProgressDue() noexcept;
+    std::vector<CapturedParameter> readParametersOfA() const;
 
     juce::CriticalSection& lock;
     const ParameterCache& parameters;
@@ -120,11 +151,15 @@ private:
     int blockSize = 0;
     bool starting = false;
     FullTraceState state;
+    double paceStartMs = 0.0; // when the program last started from its first sample
     juce::AudioBuffer<float> rendered; // what plug-in A gives for an offline block
     FullTraceProgram program; // remade when the trace type or the rate changes
-    std::function<double()> budgetClock { []
-        { return juce::Time::getMillisecondCounterHiRes(); } };
-    double publishReserveMs = 0.0; // what the last tick's publish took, kept free on the next
+    std::vector<CapturedParameter> parametersAtStart;
+    double lastProgressMs = 0.0; // render thread only
+    TraceRenderThread renderThread { [this]
+        { return renderNextBlock(); },
+        [this]
+        { hooks.publish(); } };
 
     JUCE_DECLARE_NON_COPYABLE (FullTraceRunner)
 };

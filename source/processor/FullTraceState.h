@@ -16,6 +16,6 @@ struct FullTraceState
     std::atomic<bool> timedOut { false }; // the last trace stopped on a time-out
 
     double startMs = 0.0; // 0 when none
-    double lastProgressMs = 0.0; // when the offline render last saw the position move
+    double lastProgressMs = 0.0; // when the render step last saw the position move
     juce::int64 positionAtLastProgress = 0;
 };

@@ -148,6 +148,8 @@ void HostedTargets::installTarget (std::unique_ptr<juce::AudioPluginInstance> in
     // The new instance is still ours alone: read its names before the audio thread waits on us.
     const auto scores = TargetClassifier::scoreTarget (*instance, description);
 
+    hooks.targetChanging();
+
     {
         const juce::ScopedLock sl (lock);
 
@@ -198,6 +200,8 @@ void HostedTargets::unloadTarget()
         return;
 
     std::unique_ptr<juce::AudioPluginInstance> previous, previousMirror;
+
+    hooks.targetChanging();
 
     {
         const juce::ScopedLock sl (lock);

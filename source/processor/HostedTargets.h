@@ -42,8 +42,8 @@ struct HostedParameterSnapshot
       replaces the slots (the offline probe cycle looks at them there before it locks).
     - Caller holds the lock: prepare and release (the host's thread); channelsToReserve and
       reserveScratch (the host's thread, and the message thread when A is loaded or B changes);
-      render and renderInPreparedPieces (the audio thread); renderInInstanceBlocks (the message
-      thread's full-trace render). The render methods allocate nothing once reserveScratch has
+      render and renderInPreparedPieces (the audio thread); renderInInstanceBlocks (the full
+      trace's render thread). The render methods allocate nothing once reserveScratch has
       run for the channels and samples they get.
 */
 class HostedTargets
@@ -51,11 +51,13 @@ class HostedTargets
 public:
     /**
         What a change of the slots sets off in the processor, on the message thread. Every hook
-        runs under the lock but `wantsMirroredProbe` (asked before it; atomics only) and `publish`.
+        runs under the lock but `wantsMirroredProbe` (asked before it; atomics only),
+        `targetChanging` (before it; it may wait for a thread that takes it) and `publish`.
     */
     struct Hooks
     {
         std::function<bool()> wantsMirroredProbe; // trace_focus selects the parameter probe
+        std::function<void()> targetChanging; // A is about to be replaced or unloaded: nothing may render it after this
         std::function<void (const ClassificationScores&)> targetInstalled; // A is new (with its name evidence)
         std::function<void()> targetRemoved; // A was unloaded
         std::function<void()> compareChanged; // B is new or gone
@@ -157,7 +159,7 @@ public:
     /** As render; a host block larger than the one prepared reaches the instance in pieces of the prepared size. */
     void renderInPreparedPieces (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
-    /** As render, in pieces of the block size the instance itself was prepared with (the offline render). */
+    /** As render, in pieces of the block size the instance itself was prepared with (a full trace's render). */
     void renderInInstanceBlocks (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer);
 
 private:

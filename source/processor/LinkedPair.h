@@ -27,10 +27,10 @@ struct LinkOwner
 
     Threads: the owning processor calls every operation under its processing lock, with
     LinkLocking::tryOnly on the audio thread and LinkLocking::wait elsewhere:
-    heartbeatAndUpdate from processBlock (audio thread) and from the editor's tick while no
-    audio runs (message thread); updateOwnersMode when A is loaded or unloaded and when a
+    heartbeatAndUpdate from processBlock (audio thread), from the editor's tick while no
+    audio runs and from a running trace's publishes (message thread); updateOwnersMode when A is loaded or unloaded and when a
     trace starts or is cleared (message thread); readExchange, writeExchange and getPartnerWindow from the intake (the
-    audio thread and the message thread's offline renders), getPartnerWindow also from the
+    audio thread, the full trace's render thread and the message thread's probe cycle), getPartnerWindow also from the
     snapshot build; resetPartnerWindow with every capture reset, on whichever thread resets.
     The owner's hooks are called under the lock. forceModeForTesting takes that lock itself, on
     the message thread; tests drive unowned pairs (sendHeartbeat, updateMode, the exchange)

@@ -32,7 +32,7 @@ struct OfflineProbeCycleState
     Threads: tick() runs on the message thread with the processing lock not held; it takes the
     lock for each step, so audio is never held off for a whole probe, and makes no step while
     the audio callback runs. The others are called with the processing lock held: reset() when
-    A is loaded or unloaded and stop() by the trace runner's offline render (message thread),
+    A is loaded or unloaded and stop() by the trace runner's render thread,
     controlsSettling() by the snapshot build on whichever thread publishes. The `publish`
     binding takes the lock itself; `resetCapture` is called under it.
 */

@@ -17,7 +17,7 @@
     getEffectiveGeneratorInputs and draws samples from the generator while it holds the
     processor's processing lock (it only tries it). updatePauseState runs there only: its
     `hostPlaying` hook reads the host's play head, which is valid only inside the callback. The
-    message thread's offline renders (the probe cycle, the full trace) call the other two and
+    offline renders (the probe cycle on the message thread, the full trace on its render thread) call the other two and
     draw from the generator under the lock too. Every other thread reads or restarts the
     sequence and the generator only under that lock (a publish, which also reads the
     sequence's step and duration, a trace start or clear, a reset of the capture state). The

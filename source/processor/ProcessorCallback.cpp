@@ -6,9 +6,18 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     juce::ScopedNoDenormals noDenormals;
     const TraceFolderWriter::ScopedAudioThread audioThread; // publishes from here leave their files pending
 
-    // Stamped before the lock is tried: a host that only gets safe blocks is still calling back,
-    // and the offline render holds back for it.
+    // Stamped before the lock is tried: a host that only gets safe blocks is still calling back.
     callbackMeter.stampCallback();
+
+    // A trace renders on its own thread, and publishes its report there once it ends: the host
+    // hears silence all that while, and the lock is left to the render. Asked again once the
+    // lock is held: a trace may have started in between.
+    if (traceRunner.isRenderingTrace())
+    {
+        buffer.clear();
+        return;
+    }
+
     const juce::ScopedTryLock tryLock (processingLock);
 
     if (! tryLock.isLocked())
@@ -18,9 +27,14 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         return;
     }
 
+    if (traceRunner.isRenderingTrace())
+    {
+        buffer.clear();
+        return;
+    }
+
     const AnalysisIntake::CallbackBlock inBlock (analysisIntake); // the intake's publish waits for the block's end
 
-    // Read once: a block either plays and captures its stretch of a trace, or neither.
     const auto frozen = parameterCache.flag (ParameterIndex::freeze);
 
     auto out = getBusBuffer (buffer, false, 0);
@@ -34,9 +48,6 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (linkedPair.getMode() != traceModeNone)
         source.updateSequenceCompletion();
 
-    // A trace that can no longer be captured through A stops before it plays another sample.
-    traceRunner.stopIfItCannotGoOn (frozen);
-
     signalRouter.routeThroughTargets (out, midi);
 
     for (int channel = getTotalNumOutputChannels(); channel < buffer.getNumChannels(); ++channel)
@@ -48,11 +59,8 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     analysisIntake.ingestObservedBlock (signalRouter.analysisReference(), signalRouter.analysisMeasured());
     signalRouter.feedComparePathsOfBlock();
 
-    // A build at display rate, not on every block; a trace whose program has played completes at once.
-    if (traceRunner.isCompletionDue())
-        publisher.publish (true);
-    else
-        publisher.publishIfDue();
+    // A build at display rate, not on every block.
+    publisher.publishIfDue();
 }
 
 //==============================================================================
@@ -64,17 +72,14 @@ void BrivolanAudioProcessor::runOfflineTick()
     const auto audioRunning = callbackMeter.isAudioRunning();
     histories.updateIfRequested(); // a change of the trace controls the host made off this thread
 
+    // A running trace renders and publishes on its own (FullTraceRunner), window or not.
+    if (traceRunner.isRunning())
+        return;
+
     if (! audioRunning)
     {
         const juce::ScopedLock sl (processingLock);
         linkedPair.heartbeatAndUpdate();
-    }
-
-    if (traceRunner.isRunning())
-    {
-        traceRunner.renderOfflineAndPublish (audioRunning, [this, audioRunning]
-            { publishOrWriteLeftFiles (audioRunning); });
-        return;
     }
 
     // A publish on the audio thread may have left files or the report to this thread.

@@ -92,6 +92,8 @@ HostedTargets::Hooks BrivolanAudioProcessor::hostedTargetsHooks()
     HostedTargets::Hooks hooks;
     hooks.wantsMirroredProbe = [this]
     { return toTraceFocus (parameterCache.choice (ParameterIndex::traceFocus)) == traceFocusParameterProbe; };
+    hooks.targetChanging = [this]
+    { traceRunner.cancelRendering(); };
     hooks.targetInstalled = [this] (const ClassificationScores& scores)
     {
         signalRouter.reserve (juce::jmax (1, blockSize));
@@ -205,8 +207,6 @@ FullTraceRunner::Hooks BrivolanAudioProcessor::fullTraceHooks()
     FullTraceRunner::Hooks hooks;
     hooks.now = [this]
     { return callbackMeter.now(); };
-    hooks.audioCallbackRunning = [this]
-    { return callbackMeter.isAudioRunning(); };
     hooks.selectHostTracePath = [this]
     { setChoiceParameterIndex (parameterId (ParameterIndex::tracePath), tracePathHost); };
     hooks.makeHistories = [this]
@@ -239,6 +239,9 @@ FullTraceRunner::Hooks BrivolanAudioProcessor::fullTraceHooks()
     };
     hooks.publish = [this]
     { refreshAndPublish (true); };
+    // The audio callback stays out of a running trace: the heartbeat comes from its render.
+    hooks.heartbeat = [this]
+    { linkedPair.heartbeatAndUpdate(); };
     return hooks;
 }
 
@@ -293,7 +296,7 @@ CurveStage::Settings BrivolanAudioProcessor::curveStageSettings() const noexcept
     settings.smoothingSteps = publisher.getSmoothingSteps();
     settings.histories = &liveAnalysis.getHistories();
     // Never inside the audio callback, and not for the display-rate builds of blocks taken in
-    // (an offline tick renders its blocks, then publishes by force).
+    // (a trace's render thread renders its blocks, then publishes by force).
     settings.mayReadHistories = publisher.isBuildingForcedPublish() && TraceFolderWriter::mayWriteNow();
     return settings;
 }

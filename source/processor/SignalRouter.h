@@ -25,9 +25,9 @@ class SnapshotPublisher;
     the audio thread (the callback's block: takeHostInput, inputLevelDb, routeThroughTargets,
     the analysis signals and feedComparePathsOfBlock); on the host's thread (reserve,
     resizeWorkBuffers and release, from prepareToPlay and releaseResources); on the message
-    thread (reserve when A is loaded or B changes; renderProbe in the offline probe cycle and
-    the full trace's offline render; renderCompareOnProbe and feedComparePaths in the probe
-    cycle). probe() is read by tests between the blocks they play. outputSafeBlock() runs on
+    thread (reserve when A is loaded or B changes; renderProbe in the offline probe cycle;
+    renderCompareOnProbe and feedComparePaths in the probe
+    cycle); on the full trace's render thread (renderProbe). probe() is read by tests between the blocks they play. outputSafeBlock() runs on
     the audio thread when the lock is busy and touches only the host's buffer and an atomic.
 */
 class SignalRouter

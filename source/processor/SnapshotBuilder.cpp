@@ -16,7 +16,6 @@
 
 #include "analysis/LevelCurveAnalysis.h"
 #include "analysis/SnapshotCurves.h"
-#include "processor/CapturedParameters.h"
 #include "report/FullTraceSchedule.h"
 #include "report/TimeBasedReportSections.h"
 #include "report/TraceDebugState.h"
@@ -237,6 +236,8 @@ void SnapshotPublisher::fillTraceState (TraceReportSnapshot& record)
 
     if (duration > 0.0)
         record.traceProgress = juce::jlimit (0.0f, 1.0f, (float) (record.traceElapsedSeconds / duration));
+
+    record.traceSecondsLeft = (float) runner.estimatedSecondsLeft (p.nowMs());
 
     record.traceSegmentName = fullTraceSegmentName (focus, record.traceElapsedSeconds);
 }
@@ -606,11 +607,10 @@ void SnapshotPublisher::evaluateTraceReport (const TraceReportSnapshot& record)
     inputs.pluginName = p.hostedTargets.target().getName();
     inputs.magnitudeSmoothing = p.parameterCache.choice (ParameterIndex::magnitudeSmoothing);
 
+    inputs.capturedParameters = p.traceRunner.getParametersAtStart();
+
     if (auto* pluginA = p.hostedTargets.target().get())
-    {
-        inputs.capturedParameters = captureParametersForReport (*pluginA);
         inputs.capture.reportedLatencySamples = pluginA->getLatencySamples();
-    }
 
     TraceReport report;
     buildTimeBasedReportSections (std::move (inputs), report, record);

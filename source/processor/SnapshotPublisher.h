@@ -30,8 +30,9 @@ struct ParameterMappingState;
     editor, keeps the last evaluated report and writes the trace folder's files.
 
     Threads: publish(), publishIfDue() and noteSamplesTakenIn() run on whichever thread
-    publishes: the audio thread (at display rate and when a trace completes), the message
-    thread (editor ticks and actions, offline renders) and host threads (construction,
+    publishes: the audio thread (at display rate), the message
+    thread (editor ticks and actions), a full trace's render thread (at display rate as its
+    blocks are taken in, and by force once it has ended) and host threads (construction,
     prepareToPlay, setStateInformation). They run under the processor's processing lock, which
     serialises publishes and guards everything a build reads and writes: publish() takes it
     (re-entrant; the audio thread holds it already), the others are called with it held.
@@ -42,7 +43,8 @@ struct ParameterMappingState;
     and getSmoothingSteps() are read by the build under way. The editor's tick (message thread)
     asks hasDeferredWork() and hasReportToEvaluate() without the lock (they read atomics and
     take it only while a completed trace's report may be due) and calls
-    writeFilesLeftPending(), which never takes it. writeSessionState() runs within a publish,
+    writeFilesLeftPending(), which never takes it; so does a full trace's render thread while
+    it renders. writeSessionState() runs within a publish,
     under the lock or after it, and touches only parameter atomics and the file writer.
     copyOut(), getPublishCount(), getBuildCount() and displayIntervalSamples() run on any
     thread; getLock() and getTraceFolderWriter() are for tests. The shared record has a spin

@@ -49,6 +49,7 @@ Values snapshotDefaults()
         { "staticCurveRegions.slope", "1" },
         { "latencyCompensation", "true" },
         { "sessionId", "\"A\"" },
+        { "traceSecondsLeft", "-1" }, // not known
     };
 
     values.merge (nested ("compareB", compareResultDefaults));

@@ -22,6 +22,7 @@
 #include "report/FullTraceSchedule.h"
 #include "test_utils/OfflineRenderCost.h"
 #include "test_utils/TestUtils.h"
+#include "test_utils/TraceCompletion.h"
 
 #include <gtest/gtest.h>
 
@@ -258,16 +259,18 @@ TEST (DashboardRoad, CompTraceOfTheFixtureCompressorThroughEditorTicks)
     auto& dashboard = *editor->getDashboard();
     const auto& snapshot = dashboard.getSnapshot();
 
-    // Running: the header's bar and the status line follow the trace.
-    int ticks = 0;
-
-    while (snapshot.traceProgress < 0.4f && ticks++ < 400)
+    // Running: the header's bar and the status line follow the trace, which renders on its own
+    // thread; the dashboard keeps the copy of its last tick.
+    ASSERT_TRUE (test_utils::waitUntil ([&]
+        {
         editor->timerCallback();
+        return snapshot.traceProgress >= 0.4f || ! snapshot.traceRunning; }));
 
     ASSERT_TRUE (snapshot.traceRunning);
     ASSERT_LT (snapshot.traceProgress, 0.999f);
+    ASSERT_GE (snapshot.traceSecondsLeft, 0.0f);
     EXPECT_EQ (dashboard.getPageStatusLine(),
-        "Summary  |  Chapter-level interpretation  |  " + formatDuration (snapshot.traceElapsedSeconds) + " / 3.39 min  " + formatPercent (snapshot.traceProgress) + "%");
+        "Summary  |  Chapter-level interpretation  |  " + formatPercent (snapshot.traceProgress) + "% done, " + formatDuration (snapshot.traceSecondsLeft) + " left");
 
     {
         const auto image = dashboard.createComponentSnapshot (dashboard.getLocalBounds(), false);
@@ -278,10 +281,8 @@ TEST (DashboardRoad, CompTraceOfTheFixtureCompressorThroughEditorTicks)
         EXPECT_EQ (image.getPixelAt ((int) (track.getX() + filled + (track.getWidth() - filled) * 0.5f), y), juce::Colour (15, 31, 40)) << "the rest of the track";
     }
 
-    while (! processor.fullTrace().isComplete() && ticks++ < 600)
-        editor->timerCallback();
-
-    editor->timerCallback(); // the tick after completion publishes the evaluated report
+    ASSERT_TRUE (test_utils::finishTrace (processor));
+    editor->timerCallback(); // the tick after completion shows the evaluated report
     ASSERT_TRUE (processor.fullTrace().isComplete());
     ASSERT_TRUE (snapshot.reportJson.isObject());
 
@@ -547,6 +548,7 @@ int checkEveryPageOfTrace (const RoadTrace& trace, const juce::File& folder)
         running->traceRunning = true;
         running->traceDurationSeconds = (float) fullTraceDurationSeconds (trace.focus);
         running->traceElapsedSeconds = 0.3f * running->traceDurationSeconds;
+        running->traceSecondsLeft = 3.5f;
         running->testSetKey = testSetKey (trace.focus);
         dashboard.updateFromSnapshot (std::move (*running));
 

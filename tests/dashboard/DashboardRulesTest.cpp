@@ -2,6 +2,7 @@
 // buttons, layout, summary tiles, pending pages and the texts of the header and the cards.
 #include "DashboardTestSupport.h"
 
+#include "dashboard/ChartValueFormat.h"
 #include "dashboard/DashboardLayout.h"
 #include "dashboard/DashboardNavigation.h"
 #include "dashboard/DashboardTexts.h"
@@ -279,21 +280,35 @@ TEST (DashboardTexts, HeaderAndPageStatusLine)
     EXPECT_EQ (dashboardHeaderText ("Fixture Target", ""), "Fixture Target");
     EXPECT_EQ (dashboardHeaderText ("", "Fixture Works"), "No target loaded");
 
-    auto snapshot = makeSnapshot (0);
-    snapshot->traceRunning = true;
-    snapshot->traceProgress = 0.423f;
-    snapshot->traceElapsedSeconds = 86.0f;
-    snapshot->traceDurationSeconds = 203.28f;
-    EXPECT_EQ (pageStatusLine (0, 8, "Chapter-level interpretation", *snapshot), "Summary  |  Chapter-level interpretation  |  1.43 min / 3.39 min  42.3%");
+    // While running: the share done and the time left at the render's pace, once that is known.
+    const struct
+    {
+        bool running, complete;
+        float progress, secondsLeft;
+        const char* end;
+    } cases[] {
+        { true, false, 0.423f, 2.35f, "  |  42.3% done, 2.35 s left" },
+        { true, false, 0.423f, 75.0f, "  |  42.3% done, 1.25 min left" },
+        { true, false, 0.0f, -1.0f, "  |  0.0% done" },
+        { true, false, 0.999f, 0.0f, "  |  Complete" },
+        { false, false, 0.0f, -1.0f, "" },
+        { false, true, 1.0f, -1.0f, "  |  Complete" },
+    };
 
-    snapshot->traceProgress = 0.999f;
-    EXPECT_EQ (pageStatusLine (2, 8, "Sharp clicks", *snapshot), "2 / 7  |  Sharp clicks  |  Complete");
+    auto summary = makeSnapshot (0, {}, false, 0.423f);
+    summary->traceRunning = true;
+    summary->traceSecondsLeft = 2.35f;
+    EXPECT_EQ (pageStatusLine (0, 8, "Chapter-level interpretation", *summary), "Summary  |  Chapter-level interpretation  |  42.3% done, 2.35 s left");
 
-    snapshot->traceRunning = false;
-    snapshot->traceProgress = 0.0f;
-    EXPECT_EQ (pageStatusLine (2, 8, "Sharp clicks", *snapshot), "2 / 7  |  Sharp clicks");
-    snapshot->traceComplete = true;
-    EXPECT_EQ (pageStatusLine (2, 8, "Sharp clicks", *snapshot), "2 / 7  |  Sharp clicks  |  Complete");
+    for (const auto& c : cases)
+    {
+        auto snapshot = makeSnapshot (0, {}, c.complete, c.progress);
+        snapshot->traceRunning = c.running;
+        snapshot->traceElapsedSeconds = 86.0f;
+        snapshot->traceDurationSeconds = 203.28f;
+        snapshot->traceSecondsLeft = c.secondsLeft;
+        EXPECT_EQ (pageStatusLine (2, 8, "Sharp clicks", *snapshot), juce::String ("2 / 7  |  Sharp clicks") + c.end) << c.end;
+    }
 }
 
 TEST (DashboardTexts, PendingPagesNameTheEndOfTheirChapterInTheProgram)
@@ -324,21 +339,33 @@ TEST (DashboardTexts, PendingPagesNameTheEndOfTheirChapterInTheProgram)
     for (const auto& c : cases)
         EXPECT_NEAR (pendingPageFraction (c.kind, c.chart), c.fraction, 1.0e-5f) << "kind " << c.kind << " chart " << c.chart;
 
+    // The time left to the chapter's end, at the render's pace: 9 s for the 90 % still to render.
     auto snapshot = makeSnapshot (0, {}, false, 0.1f);
+    snapshot->traceRunning = true;
     snapshot->traceDurationSeconds = 203.28f;
+    snapshot->traceSecondsLeft = 9.0f;
     EXPECT_EQ (pendingPageText (pageOfChart (24, "Level Ramp and Hysteresis"), *snapshot),
         "Level Ramp and Hysteresis\nThis page needs its trace chapter to finish before the chart is meaningful.\n"
-        "Current: 10.0%   Required: 58.4%   Remaining: 1.64 min\n"
+        "Current: 10.0%   Required: 58.4%   Remaining: 4.84 s\n"
         "Brivolan is rendering the trace internally.");
+
+    snapshot->traceSecondsLeft = -1.0f;
+    EXPECT_TRUE (pendingPageText (pageOfChart (24), *snapshot).contains ("Required: 58.4%\n")) << "no time before the pace is known";
 
     // A chapter already rendered never reads "Remaining: 0 s" while the page stays closed.
     snapshot->traceFocus = 6;
     snapshot->traceProgress = 0.31f;
     snapshot->traceDurationSeconds = 38.0f;
+    snapshot->traceSecondsLeft = 2.0f;
     const auto reverb = pendingPageText (pageOfChart (27), *snapshot);
     EXPECT_TRUE (reverb.contains ("chapter is rendered")) << reverb;
-    EXPECT_TRUE (reverb.contains ("Remaining: 26.2 s")) << reverb;
+    EXPECT_TRUE (reverb.contains ("Remaining: " + formatDuration (2.0f) + "\n")) << reverb;
     EXPECT_FALSE (reverb.contains ("Required")) << reverb;
+
+    // No trace running (idle, timed out, cancelled, or a window that found nothing running): nothing claims to render.
+    snapshot->traceRunning = false;
+    snapshot->traceFocus = 1;
+    EXPECT_EQ (pendingPageText (pageOfChart (5, "Pink Noise"), *snapshot), "Pink Noise\nThis page's chart needs a finished EQ Trace.\nRun Analyze to render it.");
 }
 
 TEST (DashboardTexts, SummaryTileStimulusLines)

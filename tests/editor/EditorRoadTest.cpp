@@ -4,8 +4,8 @@
 #include "editor/EditorWorkflow.h"
 #include "report/TraceFolder.h"
 #include "test_utils/FakePluginInstance.h"
-#include "test_utils/OfflineRenderCost.h"
 #include "test_utils/TestUtils.h"
+#include "test_utils/TraceCompletion.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +65,6 @@ TEST (EditorRoad, LoadChooseAnalyzeAndTickUntilTheTraceCompletes)
     EXPECT_EQ (editor->getNextStep(), nextStepChooseTraceType);
 
     click (*findChild (*editor, "Reverb"));
-    test_utils::renderOfflineBlocksAtCost (processor, test_utils::costOf48BlocksPerTick);
     auto* analyze = findChild (*editor, "Analyze");
     ASSERT_TRUE (analyze->isVisible());
     click (*analyze);
@@ -77,24 +76,24 @@ TEST (EditorRoad, LoadChooseAnalyzeAndTickUntilTheTraceCompletes)
     EXPECT_TRUE (editor->getLastSnapshot().traceRunning);
     EXPECT_EQ (editor->getNextStep(), nextStepNone);
     EXPECT_TRUE (juce::String (editor->getStatusLabel().getText()).endsWith ("Analyzing"));
-    int ticks = 1;
 
-    // 38 s of program at 48 kHz, 48 blocks of 1024 samples per tick: 38 ticks, each moving the progress on.
+    // The trace renders on its own thread; each tick shows how far it has got, never less than before.
     auto progress = editor->getLastSnapshot().traceProgress;
-
-    while (processor.fullTrace().isRunning() && ticks < 400)
-    {
+    auto moves = 0;
+    ASSERT_TRUE (test_utils::waitUntil ([&]
+        {
         editor->timerCallback();
-        ++ticks;
-        EXPECT_GT (editor->getLastSnapshot().traceProgress, progress) << "tick " << ticks;
-        progress = editor->getLastSnapshot().traceProgress;
-    }
-
+        const auto shown = editor->getLastSnapshot().traceProgress;
+        EXPECT_GE (shown, progress);
+        moves += shown > progress ? 1 : 0;
+        progress = shown;
+        return ! processor.fullTrace().isRunning() && ! processor.fullTrace().isRendering(); }));
+    EXPECT_GT (moves, 0);
     EXPECT_TRUE (processor.fullTrace().isComplete());
     EXPECT_FALSE (processor.fullTrace().hasTimedOut());
-    EXPECT_EQ (ticks, 38);
 
-    // The tick that completed the trace handed the dashboard the report.
+    // The next tick evaluates the report and hands it to the dashboard.
+    editor->timerCallback();
     const auto& snapshot = editor->getLastSnapshot();
     EXPECT_TRUE (snapshot.traceComplete);
     EXPECT_FALSE (snapshot.traceRunning);

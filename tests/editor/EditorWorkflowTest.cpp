@@ -5,6 +5,7 @@
 #include "editor/EditorStatusTexts.h"
 #include "editor/EditorWorkflow.h"
 #include "test_utils/FakePluginInstance.h"
+#include "test_utils/TraceCompletion.h"
 
 #include <gtest/gtest.h>
 
@@ -50,18 +51,20 @@ TEST (EditorWorkflow, TraceTypeButtonsSetFourChoicesAndClearTheTrace)
     processor.prepareToPlay (48000.0, 512);
     installFakeTarget (processor);
     auto editor = openEditor (processor);
-    editor->stopTimer(); // the test drives the ticks, so a tick cannot move the trace on after the click
+    editor->stopTimer(); // the test drives the ticks
 
     for (const auto& [name, expected] : table)
     {
-        // Put every choice elsewhere first, and let a trace run, so the click has everything to do.
+        // Put every choice elsewhere first, and let a trace play a while, so the click has everything to do.
         processor.setChoiceParameterIndex ("trace_focus", expected.traceFocus == 0 ? 1 : 0);
         processor.setChoiceParameterIndex ("reality_check_mode", expected.realityCheckMode == 2 ? 1 : 2);
         processor.setChoiceParameterIndex ("analysis_mode", 3);
         processor.setChoiceParameterIndex ("generator_type", 8);
         processor.setChoiceParameterIndex ("trace_focus", expected.traceFocus);
         processor.fullTrace().start();
-        processor.runOfflineTick();
+        ASSERT_TRUE (test_utils::waitUntil ([&processor]
+            { return processor.fullTrace().getPosition() > 0; }));
+        processor.fullTrace().cancelRendering(); // so that no block plays after the click
         ASSERT_GT (processor.fullTrace().getPosition(), 0);
 
         auto* button = findChild (*editor, name);
@@ -375,6 +378,35 @@ TEST (EditorWorkflow, GuideFollowsTheRoadInTheWindow)
     EXPECT_EQ (editor->getNextStep(), nextStepLoadTarget);
     installFakeTarget (processor);
     EXPECT_EQ (editor->getNextStep(), nextStepChooseTraceType);
+}
+
+TEST (EditorWorkflow, ABoxCatchingUpWithItsParameterLeavesTheTraceAlone)
+{
+    // Where a host opens the window off the plug-in's message thread, the boxes receive their
+    // parameters' values only after the window is built: a finished trace must survive that.
+    BrivolanAudioProcessor processor;
+    processor.prepareToPlay (16000.0, 512);
+    installFakeTarget (processor);
+    processor.setChoiceParameterIndex ("trace_focus", traceFocusReverb);
+    processor.setChoiceParameterIndex ("reality_check_mode", 2);
+    processor.fullTrace().start();
+    ASSERT_TRUE (test_utils::finishTrace (processor));
+    ASSERT_TRUE (processor.fullTrace().isComplete());
+
+    auto editor = openEditor (processor);
+
+    for (auto* box : { &editor->getTraceBox(), &editor->getRealityModeBox(), &editor->getPathBox() })
+    {
+        const auto shown = box->getSelectedItemIndex();
+        box->setSelectedItemIndex (-1, juce::dontSendNotification); // not yet set...
+        box->setSelectedItemIndex (shown, juce::sendNotificationSync); // ...then set to what the parameter holds
+        EXPECT_TRUE (processor.fullTrace().isComplete()) << box->getText();
+    }
+
+    // A change of the parameter itself, as automation makes it, clears the trace.
+    processor.setChoiceParameterIndex ("trace_path", tracePathAaxGenerator);
+    EXPECT_FALSE (processor.fullTrace().isComplete());
+    EXPECT_EQ (processor.fullTrace().getPosition(), 0);
 }
 
 TEST (EditorWorkflow, DiagnosisLineParts)

@@ -1,5 +1,5 @@
 // A Comp trace of the fixture's compressor through the whole road: loaded as A through the
-// real VST3 path, rendered by offline ticks, evaluated and written as the report file.
+// real VST3 path, rendered on the trace's own thread, evaluated and written as the report file.
 #include "FixtureTraceRoad.h"
 #include "test_utils/TestUtils.h"
 

@@ -1,5 +1,5 @@
 // The whole road of an EQ trace: the fixture's bell loaded as plug-in A through the real VST3
-// path, the trace rendered by offline ticks as the editor would, and the written report.
+// path, the trace rendered as the plug-in renders it, and the written report.
 #include "FixtureTraceRoad.h"
 
 #include <gtest/gtest.h>

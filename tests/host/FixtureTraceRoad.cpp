@@ -2,8 +2,10 @@
 
 #include "processor/BrivolanAudioProcessor.h"
 #include "report/TraceFolder.h"
+#include "test_utils/PacedHostAudio.h"
 #include "test_utils/ProcessorParameters.h"
 #include "test_utils/TestUtils.h"
+#include "test_utils/TraceCompletion.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +81,7 @@ void expectMagnitudeWithin (const TraceReportSnapshot& snapshot, float db, float
     }
 }
 
-TracedReport traceFixture (const std::vector<std::pair<juce::String, juce::String>>& settings, int traceFocus, test_utils::FixtureBuild build, bool sideChainOn, int audioBlocksPerTick)
+TracedReport traceFixture (const std::vector<std::pair<juce::String, juce::String>>& settings, int traceFocus, test_utils::FixtureBuild build, bool sideChainOn, bool hostCallsBack)
 {
     TracedReport result;
     lastTraceReportFile().deleteFile();
@@ -92,34 +94,25 @@ TracedReport traceFixture (const std::vector<std::pair<juce::String, juce::Strin
         return result;
 
     processor.setChoiceParameterIndex ("trace_focus", traceFocus);
-    setRawParameter (processor, "output_mode", 1.0f); // "Generator", as "Analyze" sets it: the callback plays the program through A
+    setRawParameter (processor, "output_mode", 1.0f); // "Generator", as "Analyze" sets it
     processor.fullTrace().start();
     EXPECT_TRUE (processor.fullTrace().isRunning());
 
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-
-    for (int tick = 0; tick < 2000 && ! processor.fullTrace().isComplete(); ++tick)
     {
-        for (int block = 0; block < audioBlocksPerTick; ++block)
-        {
-            buffer.clear();
-            processor.processBlock (buffer, midi);
-        }
+        // A host calls back in real time throughout, and keeps its message loop running.
+        std::unique_ptr<test_utils::PacedHostAudio> audio;
+        if (hostCallsBack)
+            audio = std::make_unique<test_utils::PacedHostAudio> (processor, 48000.0, blockSize);
 
-        processor.runOfflineTick();
+        EXPECT_TRUE (test_utils::waitUntil ([&]
+            {
+            if (hostCallsBack)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+            return ! processor.fullTrace().isRenderingTrace(); }));
     }
 
+    EXPECT_TRUE (test_utils::finishTrace (processor)); // with the tick that publishes what completion left to do
     EXPECT_TRUE (processor.fullTrace().isComplete());
-
-    // The host goes on calling back until the editor's next tick.
-    for (int block = 0; block < audioBlocksPerTick; ++block)
-    {
-        buffer.clear();
-        processor.processBlock (buffer, midi);
-    }
-
-    processor.runOfflineTick(); // the editor's next tick publishes what completion left to do
 
     auto snapshot = std::make_shared<TraceReportSnapshot>(); // the record is large
     processor.publishing().copyOut (*snapshot);

@@ -38,15 +38,15 @@ struct TracedReport
 /**
     The whole road at 48 kHz: the fixture target (of the `build` given) loaded as plug-in A
     through the real VST3 path as loadFixtureAsTarget loads it, a full trace of `traceFocus`
-    rendered by offline ticks as the editor would, evaluated and written. With
-    `audioBlocksPerTick`, the host's callback renders that many 512-sample blocks before each
-    tick, as in a window whose host plays. Failures are test failures.
+    rendered on its own thread as the plug-in renders it, evaluated and written. With
+    `hostCallsBack`, the host's audio thread calls back in real time throughout and its message
+    loop runs, as for a window whose host plays. Failures are test failures.
 */
 TracedReport traceFixture (const std::vector<std::pair<juce::String, juce::String>>& settings,
     int traceFocus = traceFocusComp,
     test_utils::FixtureBuild build = test_utils::FixtureBuild::stereo,
     bool sideChainOn = false,
-    int audioBlocksPerTick = 0);
+    bool hostCallsBack = false);
 
 /** Every point of the published magnitude curve from `lowHz` to `highHz` within `tolerance` of `db`. */
 void expectMagnitudeWithin (const TraceReportSnapshot& snapshot, float db, float tolerance, float lowHz, float highHz);

@@ -1,5 +1,5 @@
 // Limiter and Saturation traces of the fixture's curves through the whole road (loaded as A
-// through the real VST3 path, rendered by offline ticks, evaluated and written), checked
+// through the real VST3 path, rendered, evaluated and written), checked
 // against each curve's closed form.
 #include "FixtureTraceRoad.h"
 #include "report/JsonWriter.h"

@@ -1,6 +1,6 @@
 // Targets in the layouts real plug-ins come in (stereo; mono with a side-chain; mono in and
 // stereo out; latent) read the same figures for the same behaviour: the fixture's builds
-// loaded through the real VST3 path, each trace rendered by offline ticks at 48 kHz.
+// loaded through the real VST3 path, each trace rendered at 48 kHz.
 #include "FixtureTraceRoad.h"
 
 #include "FixtureCompressor.h"

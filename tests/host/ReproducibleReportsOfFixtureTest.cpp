@@ -1,6 +1,6 @@
 // The same target at the same settings gives the same report, byte for byte, run after run:
-// once rendered by offline ticks alone, as the runner renders, and once with the host's
-// callback rendering blocks between the ticks, as in a window whose host plays.
+// once with no host calling back, as the runner renders, and once with the host's audio thread
+// calling back in real time throughout, as in a window whose host plays.
 #include "FixtureTraceRoad.h"
 
 #include "report/JsonWriter.h"
@@ -24,7 +24,7 @@ TEST (ReproducibleReportsOfFixture, TwoRunsOfEveryTraceTypeWriteTheSameReport)
     for (const auto& [focus, settings] : traces)
     {
         const auto offline = traceFixture (settings, focus);
-        const auto withCallback = traceFixture (settings, focus, test_utils::FixtureBuild::stereo, false, 7);
+        const auto withCallback = traceFixture (settings, focus, test_utils::FixtureBuild::stereo, false, true);
         ASSERT_TRUE (offline.written.isObject()) << traceFocusKey (focus);
 
         EXPECT_TRUE (offline.writtenText == withCallback.writtenText) << traceFocusKey (focus);

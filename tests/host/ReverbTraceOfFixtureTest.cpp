@@ -1,5 +1,5 @@
 // The whole road of a Reverb trace: the fixture's comb reverb loaded as plug-in A through the
-// real VST3 path, the trace rendered by offline ticks at 48 kHz, and the written report. The
+// real VST3 path, the trace rendered at 48 kHz, and the written report. The
 // comb's tail falls exactly 60 dB per RT60, so every decay figure has a known answer.
 #include "FixtureTraceRoad.h"
 #include "test_utils/TestUtils.h"

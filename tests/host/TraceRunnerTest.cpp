@@ -79,12 +79,11 @@ TEST (TraceRunner, ClearErrorsForBadTargetsAndTypes)
         EXPECT_TRUE (result.lines.joinIntoString ("\n").startsWith (juce::String ("error: ") + c.expected)) << result.lines.joinIntoString ("\n");
     }
 
-    // A tick renders for half the editor's tick interval: three (the last after the limit) play
-    // a few seconds of the 203 s Comp program, never the whole of it.
+    // 20 ms of rendering plays a few seconds of the 203 s Comp program, never the whole of it.
     TraceRunOptions timingOut;
     timingOut.target = test_utils::fixtureBundle();
     timingOut.traceType = "comp";
-    timingOut.maxTicks = 2;
+    timingOut.timeLimitSeconds = 0.02;
     const auto result = runFullTrace (timingOut);
     EXPECT_FALSE (result.completed);
     EXPECT_TRUE (result.lines.joinIntoString ("\n").startsWith ("error: the trace timed out")) << result.lines.joinIntoString ("\n");

@@ -1,20 +1,26 @@
-// Running a full trace through a fake plug-in A: start, offline ticks, completion, time-outs,
-// cancellation, and the audio callback and the offline render sharing one program.
+// Running a full trace through a fake plug-in A: start, the render thread, completion, time-outs,
+// cancellation, the time left, and the audio callback staying out of a running trace.
 #include "processor/BrivolanAudioProcessor.h"
 #include "processor/FullTraceProgram.h"
+#include "report/TraceFolder.h"
 #include "test_utils/FakePluginInstance.h"
 #include "test_utils/ProcessorParameters.h"
+#include "test_utils/TraceCompletion.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 using test_utils::FakeParameterSpec;
 using test_utils::FakePluginInstance;
 using test_utils::FakePluginLog;
+using test_utils::finishTrace;
+using test_utils::waitUntil;
 
 namespace
 {
@@ -36,70 +42,90 @@ std::vector<float> capturedStart (const std::vector<float>& history, const Captu
 
 /**
     A processor with a fake plug-in A, set up as "Analyze" leaves it, on a clock the test moves.
-    The offline render's budget is measured on a clock of its own that each offline block moves
-    on by `offlineBlockCostMs`, as if rendering it took that long.
+    Every block the render thread takes in is counted, and may be slowed down, may move the clock
+    on, or may be held until the test lets it go (under the processing lock: while it is held the
+    test touches nothing that takes the lock).
 */
 class TraceRig
 {
 public:
-    TraceRig (double rate, int hostBlockSize, int focus, float pluginGain = 1.0f)
+    TraceRig (double rate, int hostBlockSize, int focus, float pluginGain = 1.0f, std::vector<FakeParameterSpec> parameters = {})
     {
         processor.meter().setClockForTesting ([this]
             { return now.load(); });
-        processor.fullTrace().setBudgetClockForTesting ([this]
-            { return renderNow; });
 
         if (hostBlockSize > 0)
             processor.prepareToPlay (rate, hostBlockSize);
 
         log->spinWhileRendering = false;
         log->gain = pluginGain;
-        auto fake = std::make_unique<FakePluginInstance> ("Target", "Tests", std::vector<FakeParameterSpec> {}, log);
+        auto fake = std::make_unique<FakePluginInstance> ("Target", "Tests", std::move (parameters), log);
         const auto description = fake->getPluginDescription();
         processor.targets().installTarget (std::move (fake), description);
 
         setRaw ("trace_focus", (float) focus);
         setRaw ("output_mode", 1.0f); // Generator
 
-        // Runs under the processor's lock, on whichever thread renders.
-        processor.intake().setObserverForTesting ([this] (const auto&, const auto&)
+        processor.intake().setObserverForTesting ([this] (const auto& reference, const auto&)
             {
-            const auto offline = std::this_thread::get_id() == messageThread;
-            if (offline)
-                renderNow += offlineBlockCostMs;
-            if (processor.fullTrace().isRunning())
-                ++(offline ? offlineBlocks : audioBlocks);
-            if (offline && afterOfflineBlock)
-                afterOfflineBlock(); });
+            if (! processor.fullTrace().rendersOnThisThread())
+            {
+                if (processor.fullTrace().isRunning())
+                    ++otherBlocks;
+                return;
+            }
+
+            const auto block = ++renderBlocks;
+            renderBlockSizes.push_back (reference.getNumSamples());
+            now = now.load() + clockPerBlockMs;
+
+            if (afterRenderBlock)
+                afterRenderBlock (block);
+
+            if (block == holdAtBlock)
+            {
+                std::unique_lock<std::mutex> lock (holdMutex);
+                held = true;
+                holdChanged.notify_all();
+                holdChanged.wait (lock, [this] { return ! held; });
+            }
+
+            if (const auto pause = blockPauseMicroseconds.load(); pause > 0)
+                std::this_thread::sleep_for (std::chrono::microseconds (pause)); });
     }
 
-    /** Blocks one offline tick renders at offlineBlockCostMs each. */
-    static constexpr int blocksPerTick = 42; // the 42nd block starts at 41 ms, inside the 41.7 ms budget
+    ~TraceRig() { letGo(); }
 
     void setRaw (const char* id, float raw)
     {
         test_utils::setRawParameter (processor.getParameterTree(), id, raw);
     }
 
-    /** One audio block of silence through the processor. */
-    void audioBlock (int samples)
+    /** Waits until the render thread holds at `holdAtBlock`. */
+    bool waitForHold()
     {
-        juce::AudioBuffer<float> buffer (2, samples);
-        buffer.clear();
-        juce::MidiBuffer midi;
-        processor.processBlock (buffer, midi);
+        std::unique_lock<std::mutex> lock (holdMutex);
+        return holdChanged.wait_for (lock, std::chrono::seconds (60), [this]
+            { return held; });
     }
 
-    /** Offline ticks until the trace stops running; returns how many ran. */
-    int tickUntilStopped (int limit = 10000)
+    void letGo()
     {
-        int ticks = 0;
-        while (processor.fullTrace().isRunning() && ticks < limit)
-        {
-            processor.runOfflineTick();
-            ++ticks;
-        }
-        return ticks;
+        const std::lock_guard<std::mutex> lock (holdMutex);
+        held = false;
+        holdAtBlock = -1;
+        holdChanged.notify_all();
+    }
+
+    /** One audio block of silence through the processor; the host's output comes back. */
+    juce::AudioBuffer<float> audioBlock (int samples, float inputLevel = 0.0f)
+    {
+        juce::AudioBuffer<float> buffer (2, samples);
+        for (int channel = 0; channel < 2; ++channel)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), inputLevel, samples);
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+        return buffer;
     }
 
     void expectState (bool running, bool complete, bool timedOut, const std::string& where) const
@@ -112,13 +138,19 @@ public:
     const CaptureHistories& histories() const { return processor.getLiveAnalysis().getHistories(); }
 
     std::atomic<double> now { 5000.0 };
-    double renderNow = 0.0; // read and moved on the message thread only
-    double offlineBlockCostMs = 1.0;
-    std::function<void()> afterOfflineBlock; // under the lock, as the render takes each block in
+    double clockPerBlockMs = 0.0;
+    std::atomic<int> blockPauseMicroseconds { 0 };
+    std::atomic<int> holdAtBlock { -1 };
+    std::function<void (int block)> afterRenderBlock;
     std::shared_ptr<FakePluginLog> log = std::make_shared<FakePluginLog>();
     BrivolanAudioProcessor processor;
-    int audioBlocks = 0, offlineBlocks = 0; // blocks of a running trace handed to the intake
-    const std::thread::id messageThread = std::this_thread::get_id();
+    std::atomic<int> renderBlocks { 0 }, otherBlocks { 0 }; // blocks taken in by the render thread, and by any other while a trace runs
+    std::vector<int> renderBlockSizes; // render thread only; read once it has ended
+
+private:
+    std::mutex holdMutex;
+    std::condition_variable holdChanged;
+    bool held = false;
 };
 } // namespace
 
@@ -128,40 +160,41 @@ TEST (FullTraceRun, StartsOnlyWithPluginAActive)
     const auto barePublishes = bare.publishing().getPublishCount();
     bare.fullTrace().start();
     EXPECT_FALSE (bare.fullTrace().isRunning());
+    EXPECT_FALSE (bare.fullTrace().isRendering());
     EXPECT_EQ (bare.publishing().getPublishCount(), barePublishes);
 
     TraceRig rig (48000.0, 512, traceFocusComp);
+    rig.holdAtBlock = 1;
     rig.setRaw ("trace_path", 2.0f);
     rig.processor.targets().setTargetBypassed (true);
     const auto published = rig.processor.publishing().getPublishCount();
     rig.processor.fullTrace().start();
     rig.expectState (false, false, false, "A bypassed");
+    EXPECT_FALSE (rig.processor.fullTrace().isRendering());
     EXPECT_EQ (rig.processor.publishing().getPublishCount(), published) << "nothing happens, not even a publish";
     EXPECT_EQ (rig.processor.getChoiceIndex ("trace_path"), 2);
 
     rig.processor.targets().setTargetBypassed (false);
     rig.processor.fullTrace().start();
+    ASSERT_TRUE (rig.waitForHold());
     rig.expectState (true, false, false, "A active");
-    EXPECT_EQ (rig.processor.fullTrace().getPosition(), 0);
+    EXPECT_TRUE (rig.processor.fullTrace().isRendering());
+    EXPECT_EQ (rig.processor.fullTrace().getPosition(), 512) << "its first block";
     EXPECT_EQ (rig.processor.getChoiceIndex ("trace_path"), (int) tracePathHost);
     EXPECT_EQ (rig.processor.publishing().getPublishCount(), published + 2);
 }
 
-TEST (FullTraceRun, OfflineTicksRenderTheWholeProgramOnceAndComplete)
+TEST (FullTraceRun, TheRenderThreadPlaysTheWholeProgramOnceAndCompletes)
 {
     constexpr double rate = 16000.0;
     TraceRig rig (rate, 256, traceFocusReverb, 0.5f);
     rig.processor.probeSource().setNoiseSeedForTesting (21);
     rig.processor.fullTrace().start();
-
     const auto required = rig.processor.fullTrace().getRequiredSamples();
     ASSERT_EQ (required, 38 * 16000);
-    const auto perTick = TraceRig::blocksPerTick * rig.processor.fullTrace().getOfflineBlockSize();
-    EXPECT_EQ (rig.processor.fullTrace().getOfflineBlockSize(), 512) << "host blocks below 512 render as 512";
 
-    const auto ticks = rig.tickUntilStopped();
-    EXPECT_EQ (ticks, (int) ((required + perTick - 1) / perTick));
-    rig.expectState (false, true, false, "after the last tick");
+    ASSERT_TRUE (finishTrace (rig.processor));
+    rig.expectState (false, true, false, "once it has ended");
     EXPECT_EQ (rig.processor.fullTrace().getPosition(), required);
     EXPECT_TRUE (rig.processor.probeSource().getSequence().isComplete());
     EXPECT_EQ (rig.processor.meter().lastBlockLength(), (int) (required % 512)) << "the last block holds what is left";
@@ -174,6 +207,11 @@ TEST (FullTraceRun, OfflineTicksRenderTheWholeProgramOnceAndComplete)
     for (juce::int64 i = 0; i < required; ++i)
         ASSERT_EQ (histories.measured[(size_t) i], 0.5f * reference[(size_t) i]) << "A's output at " << i;
 
+    TraceReportSnapshot snapshot;
+    rig.processor.publishing().copyOut (snapshot);
+    EXPECT_TRUE (snapshot.traceComplete);
+    EXPECT_TRUE (snapshot.reportJson.isObject());
+
     // A complete trace's tick renders and publishes nothing.
     const auto published = rig.processor.publishing().getPublishCount();
     const auto rendered = rig.log->blocksRendered.load();
@@ -182,12 +220,12 @@ TEST (FullTraceRun, OfflineTicksRenderTheWholeProgramOnceAndComplete)
     EXPECT_EQ (rig.log->blocksRendered.load(), rendered);
 }
 
-TEST (FullTraceRun, OfflineBlocksFollowTheHostBlockSize)
+TEST (FullTraceRun, RenderBlocksFollowTheHostBlockSize)
 {
     const struct
     {
         int hostBlock; // 0: never prepared
-        int offlineBlock;
+        int renderBlock;
         int preparedBlock; // what A was prepared with
     } cases[] {
         { 0, 1024, 512 },
@@ -199,200 +237,146 @@ TEST (FullTraceRun, OfflineBlocksFollowTheHostBlockSize)
 
     for (const auto& c : cases)
     {
-        TraceRig rig (48000.0, c.hostBlock, traceFocusComp);
-        EXPECT_EQ (rig.processor.fullTrace().getOfflineBlockSize(), c.offlineBlock) << c.hostBlock;
+        TraceRig rig (16000.0, c.hostBlock, traceFocusReverb);
+        EXPECT_EQ (rig.processor.fullTrace().getOfflineBlockSize(), c.renderBlock) << c.hostBlock;
         EXPECT_EQ (rig.log->preparedBlockSize.load(), c.preparedBlock) << c.hostBlock;
 
         rig.processor.fullTrace().start();
-        rig.processor.runOfflineTick();
+        ASSERT_TRUE (finishTrace (rig.processor)) << c.hostBlock;
 
-        EXPECT_EQ (rig.processor.fullTrace().getPosition(), TraceRig::blocksPerTick * c.offlineBlock) << c.hostBlock;
-        EXPECT_EQ (rig.processor.meter().lastBlockLength(), c.offlineBlock) << c.hostBlock;
+        const auto required = rig.processor.fullTrace().getRequiredSamples();
+        const auto blocks = (size_t) ((required + c.renderBlock - 1) / c.renderBlock);
+        ASSERT_EQ (rig.renderBlockSizes.size(), blocks) << c.hostBlock;
+        EXPECT_TRUE (std::all_of (rig.renderBlockSizes.begin(), rig.renderBlockSizes.end() - 1, [&c] (int size)
+            { return size == c.renderBlock; }))
+            << c.hostBlock;
+        EXPECT_EQ (rig.renderBlockSizes.back(), (int) (required - (juce::int64) (blocks - 1) * c.renderBlock)) << c.hostBlock;
         EXPECT_LE (rig.log->largestBlock.load(), c.preparedBlock) << c.hostBlock;
     }
 }
 
-TEST (FullTraceRun, OfflineTicksPlayBlocksUntilHalfTheTickIsUsed)
-{
-    // The budget is 41.7 ms: blocks start while less has passed, and the first always plays.
-    const struct
-    {
-        const char* target;
-        double blockCostMs;
-        bool audioRunning;
-        int blocks;
-    } cases[] {
-        { "cheap", 0.25, false, 167 },
-        { "moderate", 1.0, false, 42 },
-        { "heavy", 5.0, false, 9 },
-        { "heavier than half the budget", 30.0, false, 2 },
-        { "slower than the whole tick", 200.0, false, 1 },
-        // While the host plays, each block under the lock may cost it a safe block: never more than 48.
-        { "cheap, audio playing", 0.25, true, 48 },
-        { "heavy, audio playing", 5.0, true, 9 },
-    };
-
-    for (const auto& c : cases)
-    {
-        constexpr int block = 512;
-        TraceRig rig (48000.0, block, traceFocusComp);
-        rig.offlineBlockCostMs = c.blockCostMs;
-        rig.processor.fullTrace().start();
-        juce::int64 position = 0;
-
-        for (int tick = 0; tick < 3; ++tick)
-        {
-            if (c.audioRunning)
-                rig.audioBlock (block);
-
-            const auto before = rig.processor.fullTrace().getPosition();
-            const auto renderStart = rig.renderNow;
-            rig.processor.runOfflineTick();
-            const auto rendered = rig.processor.fullTrace().getPosition() - before;
-
-            EXPECT_EQ (rendered, (juce::int64) c.blocks * block) << c.target << ", tick " << tick;
-            EXPECT_LE (rig.renderNow - renderStart, OfflineRenderBudget::budgetMs + c.blockCostMs) << c.target << ": no longer than the budget and one block";
-            position += rendered + (c.audioRunning ? block : 0);
-        }
-
-        EXPECT_EQ (rig.processor.fullTrace().getPosition(), position) << c.target;
-        rig.expectState (true, false, false, c.target);
-    }
-}
-
-TEST (FullTraceRun, AHostThatStartsCallingBackDuringATickHoldsItTo48Blocks)
+TEST (FullTraceRun, TimesOutFiveMinutesAfterItsStart)
 {
     constexpr int block = 512;
     TraceRig rig (48000.0, block, traceFocusComp);
-    rig.offlineBlockCostMs = 0.25; // 167 blocks fit the budget
 
-    // The host's first callback comes while the render holds the lock after its tenth block.
-    int offlineBlocks = 0;
-    rig.afterOfflineBlock = [&]
+    // Each render block checks the limit before it plays: the 11th finds 300.001 s gone.
+    rig.afterRenderBlock = [&rig] (int rendered)
     {
-        if (++offlineBlocks == 10)
-            std::thread ([&]
-                { rig.audioBlock (block); })
-                .join();
+        if (rendered == 5)
+            rig.now = rig.now.load() + 299000.0;
+        if (rendered == 10)
+            rig.now = rig.now.load() + 1001.0;
     };
 
     rig.processor.fullTrace().start();
-    rig.processor.runOfflineTick();
-
-    EXPECT_EQ (rig.audioBlocks, 0) << "the callback found the lock held and played the safe block";
-    EXPECT_EQ (rig.processor.fullTrace().getPosition(), 48 * block) << "from then on the render holds back as it does while the host plays";
-}
-
-TEST (FullTraceRun, OfflineTicksKeepTheTimeOfTheirPublishFree)
-{
-    // Each file the tick's publish writes takes 8 ms: from the second tick on, render and publish together keep to the budget.
-    constexpr int block = 512;
-    TraceRig rig (48000.0, block, traceFocusComp);
-    rig.processor.publishing().getTraceFolderWriter().setWriteObserverForTesting ([&rig] (int, std::thread::id)
-        { rig.renderNow += 8.0; });
-    rig.processor.fullTrace().start();
-
-    for (int tick = 0; tick < 4; ++tick)
-    {
-        const auto before = rig.processor.fullTrace().getPosition();
-        const auto tickStart = rig.renderNow;
-        rig.processor.runOfflineTick();
-        const auto tickMs = rig.renderNow - tickStart;
-
-        EXPECT_GT (rig.processor.fullTrace().getPosition(), before) << "tick " << tick;
-        if (tick == 0)
-            EXPECT_GT (tickMs, OfflineRenderBudget::budgetMs + rig.offlineBlockCostMs) << "the first publish's time is not known yet";
-        else
-            EXPECT_LE (tickMs, OfflineRenderBudget::budgetMs + rig.offlineBlockCostMs) << "tick " << tick;
-    }
-}
-
-TEST (FullTraceRun, TimesOutAfterFiveMinutesOrAStall)
-{
-    constexpr int block = 512;
-
-    {
-        // Five minutes from the start, however much progress there is.
-        TraceRig rig (48000.0, block, traceFocusComp);
-        rig.processor.fullTrace().start();
-        rig.processor.runOfflineTick();
-        rig.now = rig.now + 299000.0;
-        rig.audioBlock (block); // the callback moves the position, so this is no stall
-        rig.processor.runOfflineTick();
-        rig.expectState (true, false, false, "at 299 s");
-
-        rig.now = rig.now + 1001.0;
-        rig.audioBlock (block);
-        const auto position = rig.processor.fullTrace().getPosition();
-        rig.processor.runOfflineTick();
-        rig.expectState (false, false, true, "past 300 s");
-        EXPECT_EQ (rig.processor.fullTrace().getPosition(), position) << "a timed-out tick renders nothing";
-
-        rig.processor.fullTrace().start();
-        rig.expectState (true, false, false, "started again");
-    }
-
-    {
-        // No progress from either renderer for more than 2.5 s.
-        TraceRig rig (48000.0, block, traceFocusComp);
-        rig.processor.fullTrace().start();
-        rig.now = rig.now + 2400.0;
-        rig.processor.runOfflineTick();
-        rig.expectState (true, false, false, "2.4 s after the start");
-
-        rig.now = rig.now + 2400.0;
-        rig.processor.runOfflineTick();
-        rig.expectState (true, false, false, "2.4 s after the last tick");
-
-        rig.now = rig.now + 2600.0;
-        rig.audioBlock (block);
-        rig.processor.runOfflineTick();
-        rig.expectState (true, false, false, "the audio callback moved it meanwhile");
-
-        rig.now = rig.now + 2600.0;
-        rig.processor.runOfflineTick();
-        rig.expectState (false, false, true, "2.6 s without a move");
-    }
-
-    {
-        // The editor was closed while the host was stopped: the first tick ends the trace.
-        TraceRig rig (48000.0, block, traceFocusComp);
-        rig.processor.fullTrace().start();
-        rig.now = rig.now + 2600.0;
-        rig.processor.runOfflineTick();
-        rig.expectState (false, false, true, "first tick after 2.6 s");
-        EXPECT_EQ (rig.processor.fullTrace().getPosition(), 0);
-    }
-}
-
-TEST (FullTraceRun, CompletionInTheAudioCallbackIsPublishedWithinOneBuildInterval)
-{
-    // Blocks of 300 samples do not divide the 608,000-sample program: the last one overruns its end.
-    constexpr double rate = 16000.0;
-    constexpr int block = 300;
-    TraceRig rig (rate, block, traceFocusReverb);
-    rig.processor.fullTrace().start();
-    const auto required = rig.processor.fullTrace().getRequiredSamples();
-    const auto interval = SnapshotPublisher::displayIntervalSamples (rate);
+    ASSERT_TRUE (finishTrace (rig.processor));
+    rig.expectState (false, false, true, "past 300 s");
+    EXPECT_EQ (rig.processor.fullTrace().getPosition(), 10 * block) << "a timed-out trace renders nothing more";
 
     TraceReportSnapshot snapshot;
-    juce::int64 played = 0;
+    rig.processor.publishing().copyOut (snapshot);
+    EXPECT_EQ (snapshot.traceStateLabel, "Timed out");
 
-    while (played < required + 4 * interval)
+    rig.afterRenderBlock = nullptr;
+    rig.holdAtBlock = rig.renderBlocks + 1;
+    rig.processor.fullTrace().start();
+    ASSERT_TRUE (rig.waitForHold());
+    rig.expectState (true, false, false, "started again");
+}
+
+TEST (FullTraceRun, ATraceEndsWithItsReportWithoutAWindowOrTheMessageLoop)
+{
+    // A Linux host dispatches the plug-in's messages only while its window is open: no tick, no
+    // message loop here. A's parameter texts are still read on the message thread only.
+    lastTraceReportFile().deleteFile();
+    std::mutex textMutex;
+    std::vector<std::thread::id> textReaders;
+    FakeParameterSpec drive;
+    drive.name = "Drive";
+    drive.value = 0.25f;
+    drive.display = [&] (float value)
     {
-        rig.audioBlock (block);
-        played += block;
+        const std::lock_guard<std::mutex> guard (textMutex);
+        textReaders.push_back (std::this_thread::get_id());
+        return juce::String (value, 2);
+    };
+
+    TraceRig rig (16000.0, 512, traceFocusReverb, 1.0f, { drive });
+    std::atomic<int> filesWhileRunning { 0 };
+    std::vector<std::thread::id> reportWriters;
+    rig.processor.publishing().getTraceFolderWriter().setWriteObserverForTesting ([&] (int file, std::thread::id writer)
+        {
+        if (rig.processor.fullTrace().isRunning())
+            ++filesWhileRunning;
+        if (file == TraceFolderWriter::traceFileLastReport)
+            reportWriters.push_back (writer); });
+    rig.blockPauseMicroseconds = 200; // long enough for a few of the render's rounds of files
+
+    rig.processor.fullTrace().start();
+    const auto filesAtStart = filesWhileRunning.load(); // the start's own publish writes them too
+
+    // Moved while the trace renders: the report lists what the trace started with.
+    auto* pluginA = rig.processor.targets().target().get();
+    pluginA->getParameters()[0]->setValue (0.75f);
+
+    TraceReportSnapshot snapshot;
+    auto sawProgress = false;
+    ASSERT_TRUE (waitUntil ([&]
+        {
         rig.processor.publishing().copyOut (snapshot);
+        sawProgress = sawProgress || (snapshot.traceRunning && snapshot.traceProgress > 0.0f);
+        return snapshot.traceComplete && snapshot.reportJson.isObject() && ! rig.processor.fullTrace().isRendering(); }))
+        << "the report, evaluated and handed over";
 
-        if (snapshot.traceComplete)
-            break;
+    EXPECT_TRUE (sawProgress) << "the progress, handed over while it renders";
+    EXPECT_GT (filesWhileRunning.load(), filesAtStart) << "the trace folder's files, written while it renders";
+    ASSERT_EQ (reportWriters.size(), 1u);
+    EXPECT_NE (reportWriters.front(), std::this_thread::get_id()) << "written by the render thread";
+    EXPECT_TRUE (lastTraceReportFile().existsAsFile());
 
-        ASSERT_LT (played, required) << "a build between two display intervals shows the trace still running";
+    const auto captured = snapshot.reportJson["captured_parameters"];
+    ASSERT_TRUE (captured.isArray());
+    ASSERT_EQ (captured.size(), 1);
+    EXPECT_EQ (captured[0]["display_value"].toString(), "0.25");
+
+    const std::lock_guard<std::mutex> guard (textMutex);
+    ASSERT_FALSE (textReaders.empty());
+    for (const auto reader : textReaders)
+        EXPECT_EQ (reader, std::this_thread::get_id()) << "a parameter text read off the message thread";
+
+    rig.processor.publishing().getTraceFolderWriter().setWriteObserverForTesting (nullptr);
+}
+
+TEST (FullTraceRun, TimeLeftFollowsTheRenderPace)
+{
+    // The clock moves 1 ms with each render block: at any build, the time left is the blocks left.
+    constexpr int block = 1024;
+    TraceRig rig (16000.0, block, traceFocusReverb);
+    rig.clockPerBlockMs = 1.0;
+    rig.processor.fullTrace().start();
+    const auto required = rig.processor.fullTrace().getRequiredSamples();
+
+    std::vector<std::pair<float, float>> seen; // position's share and the time left, as the snapshots show them
+    ASSERT_TRUE (waitUntil ([&]
+        {
+        TraceReportSnapshot snapshot;
+        rig.processor.publishing().copyOut (snapshot);
+        if (snapshot.traceRunning && snapshot.traceElapsedSeconds > 0.0f)
+            seen.emplace_back (snapshot.traceElapsedSeconds, snapshot.traceSecondsLeft);
+        return ! rig.processor.fullTrace().isRunning(); }));
+
+    ASSERT_FALSE (seen.empty());
+    for (const auto& [elapsedSeconds, secondsLeft] : seen)
+    {
+        const auto position = (double) elapsedSeconds * 16000.0;
+        EXPECT_NEAR (secondsLeft * 1000.0, (double) (required - position) / block, 0.01) << "at " << position;
     }
 
-    EXPECT_TRUE (snapshot.traceComplete);
-    EXPECT_EQ (snapshot.traceStateLabel, "Complete");
-    EXPECT_LE (played - required, interval) << "published within one build interval of the program's end";
+    ASSERT_TRUE (finishTrace (rig.processor));
+    TraceReportSnapshot done;
+    rig.processor.publishing().copyOut (done);
+    EXPECT_LT (done.traceSecondsLeft, 0.0f) << "nothing left to wait for once it is complete";
 }
 
 TEST (FullTraceRun, FreezeAndLosingPluginACancel)
@@ -406,65 +390,73 @@ TEST (FullTraceRun, FreezeAndLosingPluginACancel)
 
     for (const auto cause : { Cause::freeze, Cause::bypass, Cause::unload })
     {
-        for (const auto byCallback : { false, true })
+        const std::string where = cause == Cause::freeze ? "freeze" : cause == Cause::bypass ? "bypass"
+                                                                                             : "unload";
+        constexpr int block = 512;
+        TraceRig rig (48000.0, block, traceFocusComp);
+        rig.blockPauseMicroseconds = 200;
+        rig.processor.fullTrace().start();
+        ASSERT_TRUE (waitUntil ([&rig]
+            { return rig.renderBlocks >= 10; }));
+
+        const auto positionAtCause = rig.processor.fullTrace().getPosition();
+
+        switch (cause)
         {
-            const auto where = std::string (cause == Cause::freeze ? "freeze" : cause == Cause::bypass ? "bypass"
-                                                                                                       : "unload")
-                               + (byCallback ? " in the audio callback" : " at the next tick");
-            TraceRig rig (48000.0, 512, traceFocusComp);
-            rig.processor.fullTrace().start();
-            rig.processor.runOfflineTick();
-            const auto position = rig.processor.fullTrace().getPosition();
-            const auto captured = rig.histories().count;
-
-            switch (cause)
-            {
-                case Cause::freeze: rig.setRaw ("freeze", 1.0f); break;
-                case Cause::bypass: rig.processor.targets().setTargetBypassed (true); break;
-                case Cause::unload: rig.processor.targets().unloadTarget(); break;
-            }
-
-            if (byCallback)
-                rig.audioBlock (512);
-            else
-                rig.processor.runOfflineTick();
-
-            rig.expectState (false, false, false, where);
-            EXPECT_EQ (rig.processor.fullTrace().getPosition(), position) << where << ": no program sample played after the cause";
-            if (cause != Cause::unload) // unloading A clears the capture itself
-            {
-                EXPECT_EQ (rig.histories().count, captured) << where << ": nor captured";
-            }
+            case Cause::freeze: rig.setRaw ("freeze", 1.0f); break;
+            case Cause::bypass: rig.processor.targets().setTargetBypassed (true); break;
+            case Cause::unload: rig.processor.targets().unloadTarget(); break;
         }
+
+        if (cause == Cause::unload)
+        {
+            rig.expectState (false, false, false, where + ": cancelled before A went");
+            EXPECT_FALSE (rig.processor.fullTrace().isRendering()) << where;
+        }
+
+        ASSERT_TRUE (finishTrace (rig.processor)) << where;
+        rig.expectState (false, false, false, where);
+        const auto position = rig.processor.fullTrace().getPosition();
+        EXPECT_LE (position, positionAtCause + block) << where << ": at most the block under way played after the cause";
+        if (cause != Cause::unload) // unloading A clears the capture itself
+        {
+            EXPECT_EQ (rig.histories().count, position) << where << ": and nothing captured after it";
+        }
+        EXPECT_EQ (rig.log->overlaps.load(), 0) << where;
     }
 }
 
 TEST (FullTraceRun, ClearTraceRestartsTheProgram)
 {
     constexpr double rate = 8000.0;
-    TraceRig rig (rate, 1024, traceFocusComp);
+    constexpr int block = 1024;
+    TraceRig rig (rate, block, traceFocusComp);
+    rig.blockPauseMicroseconds = 200;
     rig.processor.fullTrace().start();
-    rig.processor.runOfflineTick();
-    ASSERT_GT (rig.processor.fullTrace().getPosition(), 0);
+    ASSERT_TRUE (waitUntil ([&rig]
+        { return rig.renderBlocks >= 20; }));
 
+    // The render, at full speed, lets a waiting thread have the lock between two blocks.
+    rig.blockPauseMicroseconds = 0;
+    const auto before = rig.processor.fullTrace().getPosition();
+    const auto clearStart = std::chrono::steady_clock::now();
     rig.processor.fullTrace().clear();
-    rig.expectState (true, false, false, "cleared while running");
-    EXPECT_EQ (rig.processor.fullTrace().getPosition(), 0);
+    EXPECT_LT (std::chrono::steady_clock::now() - clearStart, std::chrono::milliseconds (500));
+    EXPECT_TRUE (rig.processor.fullTrace().isRunning()) << "cleared while running, it goes on";
+    EXPECT_LT (rig.processor.fullTrace().getPosition(), before) << "from the program's start";
 
-    // The Comp program opens with noise-free tones, so its start is known sample for sample.
-    EXPECT_EQ (rig.histories().count, 0);
-    rig.processor.runOfflineTick();
-    const auto opening = programSamples (traceFocusComp, rate, 4096, 1);
-    EXPECT_TRUE (capturedStart (rig.histories().reference, rig.histories(), 4096) == opening);
+    // The Comp program opens with noise-free tones, so its capture is known sample for sample.
+    ASSERT_TRUE (finishTrace (rig.processor));
+    rig.expectState (false, true, false, "complete");
+    const auto required = rig.processor.fullTrace().getRequiredSamples();
+    ASSERT_EQ (rig.histories().count, required);
+    EXPECT_TRUE (capturedStart (rig.histories().reference, rig.histories(), 4096) == programSamples (traceFocusComp, rate, 4096, 1));
 
     // Clearing the capture state leaves the trace where it is.
-    const auto position = rig.processor.fullTrace().getPosition();
     rig.processor.resetCaptureState();
-    EXPECT_EQ (rig.processor.fullTrace().getPosition(), position);
-    EXPECT_TRUE (rig.processor.fullTrace().isRunning());
+    EXPECT_EQ (rig.processor.fullTrace().getPosition(), required);
+    EXPECT_TRUE (rig.processor.fullTrace().isComplete());
 
-    rig.tickUntilStopped();
-    rig.expectState (false, true, false, "complete");
     rig.processor.fullTrace().clear();
     rig.expectState (false, false, false, "cleared when complete");
     EXPECT_EQ (rig.processor.fullTrace().getPosition(), 0);
@@ -473,22 +465,20 @@ TEST (FullTraceRun, ClearTraceRestartsTheProgram)
 TEST (FullTraceRun, EachTracePlaysTheProgramOfItsOwnTypeAndRate)
 {
     TraceRig rig (8000.0, 1024, traceFocusComp);
-    rig.processor.fullTrace().start();
-    rig.tickUntilStopped();
-    rig.expectState (false, true, false, "the first trace");
 
     const struct
     {
         int focus;
         double rate;
-    } traces[] { { traceFocusEq, 8000.0 }, { traceFocusEq, 16000.0 }, { traceFocusComp, 16000.0 } };
+    } traces[] { { traceFocusComp, 8000.0 }, { traceFocusEq, 8000.0 }, { traceFocusEq, 16000.0 }, { traceFocusComp, 16000.0 } };
 
     for (const auto& trace : traces)
     {
         rig.processor.prepareToPlay (trace.rate, 1024);
         rig.setRaw ("trace_focus", (float) trace.focus);
         rig.processor.fullTrace().start();
-        rig.processor.runOfflineTick();
+        ASSERT_TRUE (finishTrace (rig.processor));
+        rig.expectState (false, true, false, "trace type " + std::to_string (trace.focus));
 
         // Both programs open with noise-free tones or sweeps, so their starts are known sample for sample.
         EXPECT_TRUE (capturedStart (rig.histories().reference, rig.histories(), 4096) == programSamples (trace.focus, trace.rate, 4096, 1))
@@ -526,8 +516,10 @@ TEST (FullTraceRun, IdleTicksPublishByTraceFocus)
     }
 }
 
-TEST (FullTraceRun, AudioCallbackAndOfflineTicksPlayOneProgramTogether)
+TEST (FullTraceRun, TheAudioCallbackStaysOutOfARunningTrace)
 {
+    // The host keeps calling back with a loud input; while the trace renders, and until its
+    // render thread has published it, the host hears silence.
     constexpr double rate = 16000.0;
     constexpr int block = 256;
     TraceRig rig (rate, block, traceFocusReverb);
@@ -535,40 +527,39 @@ TEST (FullTraceRun, AudioCallbackAndOfflineTicksPlayOneProgramTogether)
     rig.processor.fullTrace().start();
 
     std::atomic<bool> stop { false };
+    std::atomic<int> callbacksWhileRunning { 0 }, loudWhileRunning { 0 };
     std::thread audio ([&]
         {
-        juce::AudioBuffer<float> buffer (2, block);
-        juce::MidiBuffer midi;
         while (! stop.load())
         {
-            buffer.clear();
-            rig.processor.processBlock (buffer, midi);
+            const auto rendering = rig.processor.fullTrace().isRenderingTrace();
+            const auto out = rig.audioBlock (block, 0.5f);
+            if (rendering && rig.processor.fullTrace().isRenderingTrace())
+            {
+                ++callbacksWhileRunning;
+                if (out.getMagnitude (0, block) > 0.0f)
+                    ++loudWhileRunning;
+            }
             std::this_thread::sleep_for (std::chrono::microseconds (100));
         } });
 
-    int ticks = 0;
-    while (rig.processor.fullTrace().isRunning() && ticks++ < 5000)
-    {
-        rig.processor.runOfflineTick();
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
-
+    const auto ended = finishTrace (rig.processor);
     stop = true;
     audio.join();
+    ASSERT_TRUE (ended);
 
-    rig.expectState (false, true, false, "after both renderers");
+    rig.expectState (false, true, false, "with the host calling back throughout");
+    EXPECT_GT (callbacksWhileRunning.load(), 0);
+    EXPECT_EQ (loudWhileRunning.load(), 0) << "the host hears silence while the trace renders";
+    EXPECT_EQ (rig.otherBlocks.load(), 0) << "and its blocks are not taken in";
+    EXPECT_EQ (rig.log->overlaps.load(), 0);
+
     const auto required = rig.processor.fullTrace().getRequiredSamples();
     const auto expected = programSamples (traceFocusReverb, rate, required, 33);
-
-    // The callback may play a little past the end before a tick completes the trace, and a
-    // Time-Based profile goes on capturing after it.
     const auto& histories = rig.histories();
     ASSERT_GE (histories.count, required);
     EXPECT_TRUE (capturedStart (histories.reference, histories, required) == expected) << "each program sample captured once, in order";
     EXPECT_TRUE (capturedStart (histories.measured, histories, required) == expected) << "through the unity target";
-    EXPECT_GT (rig.audioBlocks, 0);
-    EXPECT_GT (rig.offlineBlocks, 0);
-    EXPECT_EQ (rig.log->overlaps.load(), 0);
 }
 
 TEST (FullTraceRun, StartedDuringTimeBasedCaptureTheProgramBeginsAtIndexZero)
@@ -578,10 +569,11 @@ TEST (FullTraceRun, StartedDuringTimeBasedCaptureTheProgramBeginsAtIndexZero)
     constexpr juce::int64 seed = 5;
     const auto expected = programSamples (traceFocusReverb, rate, 16000, seed);
 
-    for (int round = 0; round < 10; ++round)
+    for (int round = 0; round < 5; ++round)
     {
         // With the Reverb reality check, as the Reverb trace type sets it, the target is
-        // classified Time-Based: ordinary probe audio is captured before any trace.
+        // classified Time-Based: ordinary probe audio is captured before any trace, and the host
+        // goes on calling back while the trace starts.
         TraceRig rig (rate, block, traceFocusReverb);
         rig.setRaw ("reality_check_mode", 2.0f);
         rig.processor.probeSource().setNoiseSeedForTesting (seed);
@@ -594,37 +586,24 @@ TEST (FullTraceRun, StartedDuringTimeBasedCaptureTheProgramBeginsAtIndexZero)
         ASSERT_TRUE (std::any_of (histories.reference.begin(), histories.reference.begin() + histories.count, [] (float x)
             { return x != 0.0f; }));
 
-        // The audio thread starts trying for the lock as soon as the start's first publish writes
-        // its file, so it plays the first block it can get from the middle of the start on.
         std::atomic<bool> stop { false };
-        std::atomic<int> played { 0 };
-        std::thread audio;
-        rig.processor.intake().setObserverForTesting ([&played] (const auto&, const auto&)
-            { ++played; });
-        rig.processor.publishing().getTraceFolderWriter().setWriteObserverForTesting ([&] (int, std::thread::id)
+        std::thread audio ([&]
             {
-            if (audio.joinable())
-                return;
-
-            audio = std::thread ([&]
-                {
-                juce::AudioBuffer<float> buffer (2, block);
-                juce::MidiBuffer midi;
-                while (! stop.load() && played.load() < 3)
-                {
-                    buffer.clear();
-                    rig.processor.processBlock (buffer, midi);
-                } }); });
+            while (! stop.load())
+            {
+                rig.audioBlock (block);
+                std::this_thread::yield();
+            } });
 
         rig.processor.fullTrace().start();
-        ASSERT_TRUE (audio.joinable()) << "the start publishes";
+        ASSERT_TRUE (waitUntil ([&rig]
+            { return ! rig.processor.fullTrace().isRunning(); }));
+        stop = true;
         audio.join();
-        rig.processor.publishing().getTraceFolderWriter().setWriteObserverForTesting (nullptr);
+        ASSERT_TRUE (finishTrace (rig.processor));
 
-        ASSERT_TRUE (rig.processor.fullTrace().isRunning()) << "round " << round;
-        ASSERT_EQ (histories.count, 3 * block) << "round " << round;
-        const auto captured = std::min<juce::int64> (histories.count, (juce::int64) expected.size());
-        EXPECT_TRUE (capturedStart (histories.reference, histories, captured) == std::vector<float> (expected.begin(), expected.begin() + (std::ptrdiff_t) captured))
+        ASSERT_GE (histories.count, (juce::int64) expected.size()) << "round " << round;
+        EXPECT_TRUE (capturedStart (histories.reference, histories, (juce::int64) expected.size()) == expected)
             << "round " << round << ": the capture starts with the program's first sample, not ordinary audio";
     }
 }

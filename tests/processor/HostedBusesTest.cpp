@@ -3,6 +3,7 @@
 #include "processor/HostedBuses.h"
 #include "processor/BrivolanAudioProcessor.h"
 #include "test_utils/FakePluginInstance.h"
+#include "test_utils/TraceCompletion.h"
 
 #include <gtest/gtest.h>
 
@@ -62,20 +63,27 @@ std::unique_ptr<FakePluginInstance> makeFake (const LayoutCase& c, std::shared_p
     return ::testing::AssertionSuccess();
 }
 
-/** What the plug-in heard and what the live intake was handed, for one render. */
+/** What the plug-in heard and what the live intake was handed, for the first render. */
 struct Heard
 {
     juce::AudioBuffer<float> pluginInput, reference, measured;
+    std::atomic<bool> taken { false };
 };
 
 void observe (BrivolanAudioProcessor& processor, FakePluginLog& log, Heard& heard)
 {
     log.onRender = [&heard] (const juce::AudioBuffer<float>& b)
-    { heard.pluginInput.makeCopyOf (b); };
+    {
+        if (! heard.taken)
+            heard.pluginInput.makeCopyOf (b);
+    };
     processor.intake().setObserverForTesting ([&heard] (const auto& reference, const auto& measured)
         {
+        if (heard.taken)
+            return;
         heard.reference.makeCopyOf (reference);
-        heard.measured.makeCopyOf (measured); });
+        heard.measured.makeCopyOf (measured);
+        heard.taken = true; });
 }
 
 void expectMeasuredThroughMainBuses (const LayoutCase& c, const Heard& heard, const std::string& where)
@@ -143,7 +151,10 @@ TEST (HostedBuses, ProbeFeedsTheMainInputAndTheMainOutputIsMeasured)
             {
                 processor.setChoiceParameterIndex ("trace_focus", traceFocusEq);
                 processor.fullTrace().start();
-                processor.runOfflineTick();
+                ASSERT_TRUE (test_utils::waitUntil ([&heard]
+                    { return heard.taken.load(); }))
+                    << where;
+                processor.fullTrace().cancelRendering();
             }
             else
             {

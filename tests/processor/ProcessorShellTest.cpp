@@ -1,6 +1,7 @@
 #include "processor/BrivolanAudioProcessor.h"
 #include "processor/BusLayoutRules.h"
 #include "test_utils/FakePluginInstance.h"
+#include "test_utils/TraceCompletion.h"
 
 #include <gtest/gtest.h>
 
@@ -99,9 +100,12 @@ TEST (ProcessorLifecycle, CaptureHistoriesExistOnlyWhileACaptureNeedsThem)
     processor.prepareToPlay (22050.0, 256);
     EXPECT_EQ (histories.capacity(), 10584000) << "resized with the rate while the trace runs";
 
-    processor.runOfflineTick();
-    processor.targets().setTargetBypassed (true);
-    processor.runOfflineTick(); // cancels the trace
+    // A block or two captured after the capture reset that the new rate brought.
+    const auto afterPrepare = processor.fullTrace().getPosition();
+    ASSERT_TRUE (test_utils::waitUntil ([&processor, afterPrepare]
+        { return processor.fullTrace().getPosition() > afterPrepare + 1024; }));
+    processor.targets().setTargetBypassed (true); // cancels the trace at its next block
+    ASSERT_TRUE (test_utils::finishTrace (processor));
     ASSERT_FALSE (processor.fullTrace().isRunning());
     EXPECT_GT (histories.count, 0) << "what the cancelled trace captured stays until the capture is cleared";
 

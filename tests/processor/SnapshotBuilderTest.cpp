@@ -4,6 +4,7 @@
 #include "report/TraceFolder.h"
 #include "test_utils/FakePluginInstance.h"
 #include "test_utils/ProcessorParameters.h"
+#include "test_utils/TraceCompletion.h"
 
 #include "test_utils/TestUtils.h"
 
@@ -68,8 +69,14 @@ public:
     void runTraceOffline()
     {
         processor.fullTrace().start();
-        for (int tick = 0; tick < 10000 && processor.fullTrace().isRunning(); ++tick)
-            processor.runOfflineTick();
+        EXPECT_TRUE (test_utils::finishTrace (processor));
+    }
+
+    /** Waits for the render thread to end the trace and publish what it leaves. */
+    bool waitForTheRender()
+    {
+        return test_utils::waitUntil ([this]
+            { return ! processor.fullTrace().isRunning() && ! processor.fullTrace().isRendering(); });
     }
 
     BrivolanAudioProcessor processor;
@@ -142,7 +149,7 @@ TEST (SnapshotBuilder, DebugStateKeysInOrderWithTheProcessorsValues)
     EXPECT_FALSE ((bool) debug["trace_capture_ready"]);
 }
 
-TEST (SnapshotBuilder, AudioThreadCompletionLeavesTheReportToTheMessageThread)
+TEST (SnapshotBuilder, TheRenderThreadPublishesTheReportOnceItEnds)
 {
     BuilderRig rig (traceFocusReverb);
     std::vector<std::thread::id> reportWriters;
@@ -151,96 +158,62 @@ TEST (SnapshotBuilder, AudioThreadCompletionLeavesTheReportToTheMessageThread)
         if (file == TraceFolderWriter::traceFileLastReport)
             reportWriters.push_back (writer); });
 
+    // Nothing on this thread publishes: the render evaluates and writes the report when it ends.
     rig.processor.fullTrace().start();
-    const auto required = rig.processor.fullTrace().getRequiredSamples();
-    std::atomic<bool> sawReportOnAudioThread { false };
-
-    std::thread audio ([&]
-        {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        for (juce::int64 done = 0; done < required + 512; done += 256)
-        {
-            buffer.clear();
-            rig.processor.processBlock (buffer, midi);
-        }
-
-        sawReportOnAudioThread = rig.snapshot().reportJson.isObject(); });
-    audio.join();
-
-    const auto afterAudio = rig.snapshot();
-    EXPECT_TRUE (afterAudio.traceComplete) << "the audio thread's build completes the trace";
-    EXPECT_FALSE (sawReportOnAudioThread.load()) << "but never evaluates the report";
-    EXPECT_TRUE (reportWriters.empty());
-
-    rig.processor.runOfflineTick(); // the editor's next tick does the rest
+    ASSERT_TRUE (rig.waitForTheRender());
+    ASSERT_TRUE (rig.processor.fullTrace().isComplete());
+    EXPECT_TRUE (rig.snapshot().traceComplete);
     EXPECT_TRUE (rig.snapshot().reportJson.isObject());
+    EXPECT_FALSE (rig.processor.publishing().hasDeferredWork());
     ASSERT_EQ (reportWriters.size(), 1u);
-    EXPECT_EQ (reportWriters.front(), std::this_thread::get_id());
+    EXPECT_NE (reportWriters.front(), std::this_thread::get_id());
+
+    // The editor's next tick has nothing left to do.
+    const auto published = rig.processor.publishing().getPublishCount();
+    rig.processor.runOfflineTick();
+    EXPECT_EQ (rig.processor.publishing().getPublishCount(), published);
+    EXPECT_EQ (reportWriters.size(), 1u);
 }
 
 TEST (SnapshotBuilder, LiveCaptureAfterCompletionNeverEntersTheReport)
 {
-    struct Case
-    {
-        const char* what;
-        bool evaluatedBeforeTheWrap;
-    };
+    BuilderRig rig (traceFocusReverb);
+    rig.setRaw ("reality_check_mode", 2.0f); // Time-Based, as the Reverb trace type sets it
+    const auto required = rig.processor.fullTrace().getRequiredSamples();
+    const auto margin = (juce::int64) rate; // a ring one second longer than the program wraps soon after it
+    rig.processor.captureHistories().setCapacityForTesting ((int) (required + margin));
 
-    for (const auto& c : { Case { "evaluated before the ring wraps", true }, Case { "the ring wraps before any evaluation", false } })
-    {
-        BuilderRig rig (traceFocusReverb);
-        rig.setRaw ("reality_check_mode", 2.0f); // Time-Based, as the Reverb trace type sets it
-        const auto required = rig.processor.fullTrace().getRequiredSamples();
-        const auto margin = (juce::int64) rate; // a ring one second longer than the program wraps soon after it
-        rig.processor.captureHistories().setCapacityForTesting ((int) (required + margin));
+    // The program renders and its report is made; then the audio callback goes on with live
+    // audio, which a Time-Based profile keeps capturing.
+    rig.processor.fullTrace().start();
+    ASSERT_TRUE (rig.waitForTheRender());
+    const auto evaluated = rig.snapshot();
+    ASSERT_TRUE (evaluated.reportJson.isObject());
+    const auto writtenText = lastTraceReportFile().loadFileAsString();
 
-        // The audio callback plays the program and goes on with live audio; a Time-Based profile keeps capturing.
-        rig.processor.fullTrace().start();
-        rig.playAudio (required + margin / 2);
-        ASSERT_TRUE (rig.processor.fullTrace().isComplete()) << c.what;
-        ASSERT_GT (rig.processor.getLiveAnalysis().getHistories().count, required) << c.what;
+    rig.playAudio (margin / 2);
+    ASSERT_GT (rig.processor.getLiveAnalysis().getHistories().count, required);
+    rig.processor.runOfflineTick();
+    EXPECT_EQ (rig.snapshot().reportJson.getDynamicObject(), evaluated.reportJson.getDynamicObject()) << "evaluated once";
 
-        TraceReportSnapshot evaluated;
-        juce::String writtenText;
+    // The report holds the program: the live audio captured after it is left out.
+    const auto capture = evaluated.reportJson["raw_analysis"]["time_based_capture"];
+    EXPECT_EQ ((juce::int64) capture["history_valid_samples"], required);
+    EXPECT_EQ ((juce::int64) capture["reference_trace_samples"], required);
+    EXPECT_EQ ((juce::int64) capture["measured_trace_samples"], required);
+    EXPECT_DOUBLE_EQ ((double) capture["captured_seconds"], 38.0);
 
-        if (c.evaluatedBeforeTheWrap)
-        {
-            rig.processor.runOfflineTick();
-            evaluated = rig.snapshot();
-            ASSERT_TRUE (evaluated.reportJson.isObject());
-            writtenText = lastTraceReportFile().loadFileAsString();
-
-            // The report holds the program: the live audio captured after it is left out.
-            const auto capture = evaluated.reportJson["raw_analysis"]["time_based_capture"];
-            EXPECT_EQ ((juce::int64) capture["history_valid_samples"], required);
-            EXPECT_EQ ((juce::int64) capture["reference_trace_samples"], required);
-            EXPECT_EQ ((juce::int64) capture["measured_trace_samples"], required);
-            EXPECT_DOUBLE_EQ ((double) capture["captured_seconds"], 38.0);
-        }
-
-        rig.playAudio (margin);
-        ASSERT_TRUE (rig.processor.getLiveAnalysis().getHistories().hasWrapped()) << c.what;
-        rig.processor.runOfflineTick();
-        const auto after = rig.snapshot();
-        const auto debug = readJsonFile (traceDebugStateFile());
-        EXPECT_FALSE ((bool) debug["trace_capture_ready"]) << c.what << ": the ring no longer holds the program";
-
-        if (c.evaluatedBeforeTheWrap)
-        {
-            EXPECT_TRUE (after.traceComplete);
-            EXPECT_EQ (after.reportJson.getDynamicObject(), evaluated.reportJson.getDynamicObject()) << "the same report, republished";
-            EXPECT_EQ (lastTraceReportFile().loadFileAsString(), writtenText);
-            EXPECT_EQ (debug["report_source"].toString(), "cache");
-        }
-        else
-        {
-            EXPECT_TRUE (after.reportJson.isVoid()) << "live audio is not reported as the trace";
-            EXPECT_FALSE (after.traceComplete);
-            EXPECT_EQ (after.traceStateLabel, "Idle");
-            EXPECT_FALSE (lastTraceReportFile().existsAsFile());
-        }
-    }
+    // Once the ring has wrapped, the kept report stands in.
+    rig.playAudio (margin);
+    ASSERT_TRUE (rig.processor.getLiveAnalysis().getHistories().hasWrapped());
+    rig.processor.refreshAndPublish (true);
+    const auto after = rig.snapshot();
+    const auto debug = readJsonFile (traceDebugStateFile());
+    EXPECT_FALSE ((bool) debug["trace_capture_ready"]) << "the ring no longer holds the program";
+    EXPECT_TRUE (after.traceComplete);
+    EXPECT_EQ (after.reportJson.getDynamicObject(), evaluated.reportJson.getDynamicObject()) << "the same report, republished";
+    EXPECT_EQ (lastTraceReportFile().loadFileAsString(), writtenText);
+    EXPECT_EQ (debug["report_source"].toString(), "cache");
 }
 
 TEST (SnapshotBuilder, OnlyForcedPublishesOffTheAudioThreadReadTheHistories)
@@ -259,7 +232,7 @@ TEST (SnapshotBuilder, OnlyForcedPublishesOffTheAudioThreadReadTheHistories)
     EXPECT_EQ (reads, 0);
     ASSERT_EQ (rig.snapshot().classification.measurementProfile, measurementProfileTimeBased);
 
-    // Blocks taken in on this thread, as an offline tick renders them: the intake's own publishes.
+    // Blocks taken in on this thread, as an offline render takes them in: the intake's own publishes.
     juce::AudioBuffer<float> reference (1, 256), measured (1, 256);
     reference.clear();
     measured.clear();

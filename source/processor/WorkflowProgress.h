@@ -1,0 +1,24 @@
+#pragma once
+
+#include <atomic>
+
+/**
+    How far the user has got with the measurement for the current plug-in A: a trace type chosen,
+    A's controls opened. The window's next-step guide reads it. It is kept by the processor, not
+    the window, so that a window opened again (hosts close and reopen plug-in windows all the
+    time) shows the step the user has reached; loading, replacing or unloading A starts it over.
+
+    Threads: the window sets and reads it on the message thread; the processor starts it over when
+    A changes, on the message thread under the processing lock. Atomics: any thread may read it.
+*/
+struct WorkflowProgress
+{
+    std::atomic<bool> traceTypeChosen { false };
+    std::atomic<bool> controlsOpened { false };
+
+    void startOver() noexcept
+    {
+        traceTypeChosen = false;
+        controlsOpened = false;
+    }
+};

@@ -1,0 +1,222 @@
+// Hosts close and reopen plug-in windows all the time: a trace, its progress, its report and the
+// step the user reached belong to the processor and outlive any window; the header follows
+// plug-in A at once.
+#include "EditorTestSupport.h"
+
+#include "dashboard/DashboardTexts.h"
+#include "dashboard/ReportSections.h"
+#include "dashboard/TextRecordingContext.h"
+#include "dashboard/TraceReportDashboard.h"
+#include "editor/EditorWorkflow.h"
+#include "test_utils/PacedHostAudio.h"
+#include "test_utils/TestUtils.h"
+#include "test_utils/TraceCompletion.h"
+
+#include <gtest/gtest.h>
+
+using namespace editor_test;
+
+namespace
+{
+/** A window as the host opens it, ticked by the test. */
+std::unique_ptr<BrivolanAudioProcessorEditor> reopen (BrivolanAudioProcessor& processor)
+{
+    auto editor = openEditor (processor);
+    editor->stopTimer(); // its first tick ran in the constructor
+    return editor;
+}
+
+TraceReportSnapshot publishedSnapshot (const BrivolanAudioProcessor& processor)
+{
+    TraceReportSnapshot snapshot;
+    processor.publishing().copyOut (snapshot);
+    return snapshot;
+}
+
+/** Every text the dashboard draws on its current page. */
+juce::StringArray drawnTexts (TraceReportDashboard& dashboard)
+{
+    juce::Image image (juce::Image::ARGB, dashboard.getWidth(), dashboard.getHeight(), true);
+    dashboard_test::TextRecordingContext context (image);
+    {
+        juce::Graphics g (context);
+        dashboard.paintEntireComponent (g, true);
+    }
+
+    juce::StringArray texts;
+    for (const auto& text : context.texts())
+        texts.add (text.text);
+    return texts;
+}
+
+void photograph (juce::Component& component, const juce::String& name)
+{
+    test_utils::writeScreenshot (component.createComponentSnapshot (component.getLocalBounds(), false), name);
+}
+} // namespace
+
+TEST (TraceAcrossWindows, ATraceOutlivesItsWindowAndEveryWindowShowsItAsItStands)
+{
+    if (! test_utils::prepareDisplayForWindows())
+        GTEST_SKIP() << "needs a display (run under xvfb-run): the target's controls open in a window";
+
+    // The host calls back in real time throughout, as a DAW does whether or not its transport plays.
+    BrivolanAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    test_utils::PacedHostAudio audio (processor, 48000.0, 512);
+
+    auto editor = reopen (processor);
+    CapturedNotices notices (*editor);
+    editor->loadChosenPluginFile (test_utils::fixtureBundle(), false);
+    ASSERT_TRUE (processor.targets().hasTarget());
+    click (*findChild (*editor, "Comp"));
+
+    // The step reached stays with the processor: a new window does not ask for it again.
+    editor = reopen (processor);
+    EXPECT_EQ (editor->getNextStep(), nextStepOpenControls);
+    click (*findChild (*editor, "A Controls"));
+    editor = reopen (processor);
+    EXPECT_EQ (editor->getNextStep(), nextStepAnalyze);
+
+    click (*findChild (*editor, "Analyze"));
+    ASSERT_TRUE (processor.fullTrace().isRunning());
+
+    // Under way, with the window open.
+    ASSERT_TRUE (test_utils::waitUntil ([&]
+        {
+        editor->timerCallback();
+        return editor->getLastSnapshot().traceProgress > 0.1f || ! processor.fullTrace().isRunning(); }));
+    ASSERT_TRUE (editor->getLastSnapshot().traceRunning);
+    photograph (*editor, "brivolan-trace-progress-line.png");
+    const auto progressAtClose = editor->getLastSnapshot().traceProgress;
+
+    // The window closes: the trace goes on without it.
+    editor.reset();
+    ASSERT_TRUE (test_utils::waitUntil ([&]
+        {
+        pumpMessages (5);
+        return publishedSnapshot (processor).traceProgress > progressAtClose + 0.1f || ! processor.fullTrace().isRunning(); }));
+
+    // A window opened mid-trace shows it running, further on, with nothing for the guide to point at.
+    editor = reopen (processor);
+    const auto& midway = editor->getLastSnapshot();
+    EXPECT_TRUE (midway.traceRunning);
+    EXPECT_GT (midway.traceProgress, progressAtClose);
+    EXPECT_EQ (editor->getNextStep(), nextStepNone);
+    EXPECT_TRUE (editor->getDashboard()->getPageStatusLine().contains ("% done")) << editor->getDashboard()->getPageStatusLine();
+    pumpMessages (300); // the parameter panel fills on its own timer
+    photograph (*editor, "brivolan-trace-reopened-midway.png");
+
+    // A page whose chapter is still to come says how long that takes at the render's pace.
+    for (int page = 0; page < 6; ++page)
+        click (*findChild (*editor->getDashboard(), ">"));
+    ASSERT_FALSE (isPageLive (midway, editor->getDashboard()->getCurrentPage().chartNumber));
+    EXPECT_TRUE (drawnTexts (*editor->getDashboard()).joinIntoString ("\n").contains ("Remaining: "));
+    photograph (*editor, "brivolan-trace-pending-page.png");
+    editor.reset();
+
+    // It completes with no window: the processor evaluates and hands over the report itself.
+    ASSERT_TRUE (test_utils::waitUntil ([&]
+        {
+        pumpMessages (5);
+        const auto snapshot = publishedSnapshot (processor);
+        return snapshot.traceComplete && snapshot.reportJson.isObject(); }));
+
+    // Every window opened after that shows the same report, every page of it, and no page claims to render.
+    juce::var shownReport;
+
+    for (int window = 0; window < 2; ++window)
+    {
+        editor = reopen (processor);
+        auto& dashboard = *editor->getDashboard();
+        const auto& snapshot = dashboard.getSnapshot();
+        ASSERT_TRUE (snapshot.traceComplete) << "window " << window;
+        ASSERT_TRUE (snapshot.reportJson.isObject()) << "window " << window;
+        EXPECT_TRUE (window == 0 || snapshot.reportJson.getDynamicObject() == shownReport.getDynamicObject()) << "the same report object";
+        shownReport = snapshot.reportJson;
+        EXPECT_TRUE (dashboard.getPageStatusLine().endsWith ("  |  Complete")) << dashboard.getPageStatusLine();
+        EXPECT_EQ (editor->getNextStep(), nextStepNone);
+
+        const auto pages = dashboard.buildReportPages();
+        ASSERT_EQ (pages.size(), 8u);
+
+        for (size_t i = 1; i < pages.size(); ++i)
+        {
+            EXPECT_TRUE (isPageLive (snapshot, pages[i].chartNumber)) << pages[i].title;
+            click (*findChild (dashboard, ">"));
+            EXPECT_EQ (dashboard.getPageIndex(), (int) i);
+
+            for (const auto& text : drawnTexts (dashboard))
+                EXPECT_FALSE (text.containsIgnoreCase ("rendering")) << pages[i].title << ": " << text;
+
+            if (window == 1 && i == 1)
+            {
+                pumpMessages (300);
+                photograph (*editor, "brivolan-trace-reopened-complete.png");
+            }
+        }
+    }
+
+    EXPECT_TRUE (notices.notices.empty());
+    audio.stop();
+}
+
+TEST (TraceAcrossWindowsOnScreen, TheHeaderFollowsPluginAAtOnce)
+{
+    if (! test_utils::prepareDisplayForWindows() || test_utils::capturableScreenArea().isEmpty())
+        GTEST_SKIP() << "needs a 24-bit display (run under xvfb-run)";
+
+    BrivolanAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    auto editor = reopen (processor);
+    CapturedNotices notices (*editor);
+    editor->setTopLeftPosition (40, 40);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    pumpMessages (1500);
+    auto& dashboard = *editor->getDashboard();
+
+    // What the window shows of the header strip once the repaints an action asked for are done,
+    // against the strip painted afresh: a header left unpainted still shows the name before.
+    const auto headerOnScreenIsCurrent = [&]
+    {
+        pumpMessages (300);
+        const auto strip = juce::Rectangle<int> (0, 0, dashboard.getWidth(), 62);
+        const auto shown = test_utils::captureScreenArea (strip + dashboard.getScreenPosition());
+        const auto painted = dashboard.createComponentSnapshot (strip, false);
+        int differing = 0;
+
+        for (int y = 0; y < strip.getHeight(); ++y)
+            for (int x = 0; x < strip.getWidth(); ++x)
+                if (std::abs (shown.getPixelAt (x, y).getBrightness() - painted.getPixelAt (x, y).getBrightness()) > 0.05f)
+                    ++differing;
+
+        return differing < 20;
+    };
+    const auto header = [&dashboard]
+    { return drawnTexts (dashboard)[0]; };
+
+    ASSERT_EQ (header(), "No target loaded");
+    ASSERT_TRUE (headerOnScreenIsCurrent());
+
+    editor->loadChosenPluginFile (test_utils::fixtureBundle(), false);
+    EXPECT_EQ (header(), "Fixture Target / Fixture Works");
+    EXPECT_TRUE (headerOnScreenIsCurrent()) << "loaded";
+
+    editor->loadChosenPluginFile (test_utils::fixtureBundle (test_utils::FixtureBuild::latent), false);
+    EXPECT_TRUE (header().startsWith ("Fixture Target Latent")) << header();
+    EXPECT_TRUE (headerOnScreenIsCurrent()) << "replaced";
+    photograph (*editor, "brivolan-header-after-replace.png");
+
+    editor->unloadPluginA();
+    EXPECT_EQ (header(), "No target loaded");
+    EXPECT_TRUE (headerOnScreenIsCurrent()) << "unloaded";
+
+    // A change the window did not make shows from its next tick on.
+    juce::String error;
+    ASSERT_TRUE (processor.targets().loadTargetFromFile (test_utils::fixtureBundle(), error)) << error;
+    editor->timerCallback();
+    EXPECT_EQ (header(), "Fixture Target / Fixture Works");
+    EXPECT_TRUE (headerOnScreenIsCurrent()) << "loaded by the host's side";
+    EXPECT_TRUE (notices.notices.empty());
+}

@@ -1,0 +1,225 @@
+#include "HostedSession.h"
+
+#include "test_utils/DisplayUtils.h"
+#include "test_utils/TestUtils.h"
+
+#include <cstdlib>
+
+namespace test_utils
+{
+namespace
+{
+// Where the editor's buttons sit in its 900 x 580 window, before and after plug-in A is loaded.
+const juce::Point<int> loadAButtonCentre { 857, 27 };
+const juce::Point<int> analyzeButtonCentre { 854, 27 };
+
+std::string environmentValue (const char* name)
+{
+    const auto* value = std::getenv (name);
+    return value != nullptr ? value : "";
+}
+
+juce::File chooserAnsweredMarker() { return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("chooser-answered"); }
+
+juce::File traceFilesFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Application Support/Brivolan");
+}
+} // namespace
+
+HostedSession::Environment::Environment()
+    : savedHome (environmentValue ("HOME")), savedPath (environmentValue ("PATH"))
+{
+    home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("brivolan-hosted-home", "", false);
+    const auto bin = home.getChildFile ("bin");
+    bin.createDirectory();
+
+    // The desktop's file dialog program as the framework runs it: the chosen path on its output.
+    const auto dialog = bin.getChildFile ("zenity");
+    dialog.replaceWithText ("#!/bin/sh\ntouch \"$HOME/chooser-answered\"\nprintf '%s\\n' '" + fixtureBundle().getFullPathName() + "'\n", false, false, "\n");
+    dialog.setExecutePermission (true);
+
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    setenv ("PATH", (bin.getFullPathName() + ":" + juce::String (savedPath)).toRawUTF8(), 1);
+}
+
+HostedSession::Environment::~Environment()
+{
+    setenv ("HOME", savedHome.c_str(), 1);
+    setenv ("PATH", savedPath.c_str(), 1);
+    savedWorkingDirectory.setAsCurrentWorkingDirectory(); // the file chooser moves it
+    home.deleteRecursively();
+}
+
+HostedSession::HostedSession (double sampleRate, int blockSize)
+{
+    plugin = host.load (brivolanBundle(), sampleRate, blockSize, loadError);
+
+    if (plugin != nullptr)
+        plugin->prepareToPlay (sampleRate, blockSize);
+}
+
+HostedSession::~HostedSession()
+{
+    closeEditor();
+
+    if (plugin != nullptr)
+        plugin->releaseResources();
+
+    plugin.reset();
+    runMessageLoop (50);
+}
+
+bool HostedSession::setParameter (const juce::String& name, const juce::String& text)
+{
+    for (auto* parameter : plugin->getParameters())
+    {
+        if (parameter->getName (64) == name)
+        {
+            parameter->setValueNotifyingHost (parameter->getValueForText (text));
+            return true;
+        }
+    }
+
+    return false;
+}
+
+//==============================================================================
+juce::Result HostedSession::openEditor()
+{
+    if (plugin == nullptr)
+        return juce::Result::fail (loadError);
+
+    if (editor != nullptr)
+        return juce::Result::ok();
+
+    if (! prepareDisplayForWindows())
+        return juce::Result::fail ("needs an X display: run under xvfb-run");
+
+    editor.reset (plugin->createEditorIfNeeded());
+
+    if (editor == nullptr)
+        return juce::Result::fail ("the editor did not open");
+
+    editor->setTopLeftPosition (40, 40);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+
+    // The window settles on screen before it is clicked or photographed.
+    runMessageLoop (1500);
+    return juce::Result::ok();
+}
+
+void HostedSession::closeEditor()
+{
+    if (editor == nullptr)
+        return;
+
+    editor.reset();
+    runMessageLoop (100);
+}
+
+juce::Image HostedSession::photographEditor() const
+{
+    return editor != nullptr ? captureScreenArea (editor->getScreenBounds()) : juce::Image();
+}
+
+juce::Result HostedSession::loadFixtureAsA()
+{
+    chooserAnsweredMarker().deleteFile();
+    return clickAndWait (
+        loadAButtonCentre, []
+        { return chooserAnsweredMarker().existsAsFile(); },
+        "the file chooser for plug-in A",
+        1000);
+}
+
+juce::Result HostedSession::startTrace()
+{
+    // A short trace may have ended by the first look, its report written.
+    return clickAndWait (
+        analyzeButtonCentre, []
+        { return isTraceRunning() || reportFile().existsAsFile(); },
+        "a trace in the trace's files",
+        0);
+}
+
+juce::Result HostedSession::checkTraceRunning()
+{
+    // A running trace's files are written while the host's message loop runs, window or not.
+    const auto debugState = traceFilesFolder().getChildFile ("trace_debug_state.json");
+    debugState.deleteFile();
+
+    if (waitFor ([&debugState]
+            { return debugState.existsAsFile(); },
+            2000)
+        && isTraceRunning())
+        return juce::Result::ok();
+
+    return juce::Result::fail ("no running trace in the trace's files");
+}
+
+juce::Result HostedSession::clickAndWait (juce::Point<int> position, const std::function<bool()>& done, const juce::String& what, int settleMs)
+{
+    const auto wasOpen = editor != nullptr;
+
+    if (const auto opened = openEditor(); opened.failed())
+        return opened;
+
+    clickOnScreen (editor->getScreenPosition() + position);
+    const auto happened = waitFor (done, 10000);
+
+    // What the click set off finishes in the editor: the chooser's answer is read on its next timer tick.
+    if (settleMs > 0)
+        runMessageLoop (settleMs);
+
+    // What the screen showed, beside the executable, for a click that set nothing off.
+    if (! happened)
+        writeScreenshot (captureScreenArea (capturableScreenArea()), "hosted-missed-click.png");
+
+    if (! wasOpen)
+        closeEditor();
+
+    return happened ? juce::Result::ok() : juce::Result::fail ("no sign of " + what + " after the click");
+}
+
+//==============================================================================
+juce::var HostedSession::traceState()
+{
+    return juce::JSON::parse (traceFilesFolder().getChildFile ("trace_debug_state.json"));
+}
+
+bool HostedSession::isTraceRunning()
+{
+    return (bool) traceState().getProperty ("trace_running", false);
+}
+
+juce::File HostedSession::reportFile()
+{
+    return traceFilesFolder().getChildFile ("last_trace_report.json");
+}
+
+void HostedSession::forgetTraceFiles()
+{
+    reportFile().deleteFile();
+    traceFilesFolder().getChildFile ("trace_debug_state.json").deleteFile();
+}
+
+bool HostedSession::waitFor (const std::function<bool()>& done, int timeoutMs)
+{
+    for (const auto start = juce::Time::getMillisecondCounter(); juce::Time::getMillisecondCounter() - start < (juce::uint32) timeoutMs;)
+    {
+        if (done())
+            return true;
+
+        runMessageLoop (5);
+    }
+
+    return done();
+}
+
+void HostedSession::runMessageLoop (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+} // namespace test_utils

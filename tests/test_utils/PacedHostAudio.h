@@ -1,0 +1,109 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <thread>
+#include <time.h>
+
+namespace test_utils
+{
+/**
+    A host's audio thread as a DAW runs it: one callback of `blockSize` stereo samples of a
+    -20 dBFS 1 kHz tone every blockSize / sampleRate seconds, in real time, until stopped,
+    whatever the plug-in does meanwhile. While watching, it keeps the longest callback, in wall
+    time and in the thread's own processor time (which leaves out the time others had the
+    processor: on a loaded machine the wall time holds that too), and counts the callbacks and
+    those whose output was not silent. Works with the processor in-process and with a hosted
+    plug-in instance alike.
+*/
+class PacedHostAudio
+{
+public:
+    /** `counts`, when given, also has to hold at a callback's start for it to be counted (it runs on the audio thread). */
+    PacedHostAudio (juce::AudioProcessor& p, double rate, int samplesPerBlock, std::function<bool()> counts = {})
+        : processor (p), sampleRate (rate), blockSize (samplesPerBlock), countsAlso (std::move (counts)), thread ([this]
+                                                                                                              { run(); })
+    {
+    }
+
+    ~PacedHostAudio() { stop(); }
+
+    void stop()
+    {
+        running = false;
+
+        if (thread.joinable())
+            thread.join();
+    }
+
+    /** Starts or ends the stretch whose callbacks are counted and timed. */
+    void watch (bool shouldWatch) { watching = shouldWatch; }
+
+    double worstCallbackMs() const noexcept { return worstMs.load(); }
+    double worstCallbackCpuMs() const noexcept { return worstCpuMs.load(); }
+    int callbacksWatched() const noexcept { return watched.load(); }
+    int audibleCallbacksWatched() const noexcept { return audible.load(); }
+    int callbacks() const noexcept { return total.load(); }
+    double budgetMs() const noexcept { return blockSize * 1000.0 / sampleRate; }
+
+private:
+    static double threadCpuMs() noexcept
+    {
+        timespec now {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+        return (double) now.tv_sec * 1000.0 + (double) now.tv_nsec * 1.0e-6;
+    }
+
+    void run()
+    {
+        using Clock = std::chrono::steady_clock;
+        const auto period = std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (blockSize / sampleRate));
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        auto phase = 0.0;
+        auto next = Clock::now();
+
+        while (running.load())
+        {
+            for (int i = 0; i < blockSize; ++i, phase = std::fmod (phase + 1000.0 / sampleRate, 1.0))
+                for (int channel = 0; channel < 2; ++channel)
+                    buffer.setSample (channel, i, 0.1f * (float) std::sin (juce::MathConstants<double>::twoPi * phase));
+
+            const auto countThis = watching.load() && (countsAlso == nullptr || countsAlso());
+            const auto start = Clock::now();
+            const auto cpuStart = threadCpuMs();
+            processor.processBlock (buffer, midi);
+            const auto cpuMs = threadCpuMs() - cpuStart;
+            const auto ms = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+            ++total;
+
+            if (countThis)
+            {
+                ++watched;
+                worstMs = std::max (worstMs.load(), ms);
+                worstCpuMs = std::max (worstCpuMs.load(), cpuMs);
+
+                if (buffer.getMagnitude (0, blockSize) > 0.0f)
+                    ++audible;
+            }
+
+            next += period;
+            std::this_thread::sleep_until (next);
+        }
+    }
+
+    juce::AudioProcessor& processor;
+    const double sampleRate;
+    const int blockSize;
+    const std::function<bool()> countsAlso;
+    std::atomic<bool> running { true }, watching { false };
+    std::atomic<double> worstMs { 0.0 }, worstCpuMs { 0.0 };
+    std::atomic<int> watched { 0 }, audible { 0 }, total { 0 };
+    std::thread thread;
+};
+} // namespace test_utils
