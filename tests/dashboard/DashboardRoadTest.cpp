@@ -20,7 +20,6 @@
 #include "numbers/NumberText.h"
 #include "report/AtomicFileWrite.h"
 #include "report/FullTraceSchedule.h"
-#include "test_utils/OfflineRenderCost.h"
 #include "test_utils/TestUtils.h"
 #include "test_utils/TraceCompletion.h"
 
@@ -671,11 +670,12 @@ TEST (DashboardRoad, EveryPageReadsCleanlyBeforeATraceCompletes)
         EXPECT_FALSE (snapshot.reportJson.isObject()) << kind.name;
         checkState ("live");
 
-        test_utils::renderOfflineBlocksAtCost (processor, test_utils::costOf48BlocksPerTick);
+        // The trace renders on its own thread; the dashboard keeps the copy of the tick that saw it under way.
         click (*findChild (*editor, "Analyze"));
-
-        for (int tick = 0; tick < 4; ++tick)
+        test_utils::waitUntil ([&]
+            {
             editor->timerCallback();
+            return snapshot.traceProgress > 0.0f || ! snapshot.traceRunning; });
 
         ASSERT_TRUE (snapshot.traceRunning) << kind.name;
         ASSERT_GT (snapshot.traceProgress, 0.0f) << kind.name;
