@@ -123,6 +123,7 @@ private:
     void refreshAfterPluginChange();
     void refreshAfterTraceControlChange();
     void showNotice (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text);
+    bool refuseWhileTargetStuck();
     juce::String targetTextForDiagnosis() const;
 
     void startUpdateCheck();

@@ -199,6 +199,20 @@ void BrivolanAudioProcessorEditor::showNotice (juce::MessageBoxIconType icon, co
         noticePresenter (icon, title, text);
 }
 
+bool BrivolanAudioProcessorEditor::refuseWhileTargetStuck()
+{
+    // Tracing, loading and unloading wait for the block under way; one that never ends would
+    // freeze the host's window with them.
+    if (! processor.fullTrace().isBlockStalled())
+        return false;
+
+    showNotice (juce::MessageBoxIconType::WarningIcon,
+        "Target Not Responding",
+        "The target has not returned from processing audio, so its trace ended as timed out. Brivolan cannot trace, load or unload a target until it returns. "
+        "It runs inside the host's process: if it never returns, save the session and restart the host.");
+    return true;
+}
+
 //==============================================================================
 void BrivolanAudioProcessorEditor::selectTraceType (int buttonIndex)
 {
@@ -216,6 +230,9 @@ void BrivolanAudioProcessorEditor::selectTraceType (int buttonIndex)
 
 void BrivolanAudioProcessorEditor::runAnalyze()
 {
+    if (refuseWhileTargetStuck())
+        return;
+
     TraceReportSnapshot snapshot;
     processor.publishing().copyOut (snapshot);
     const auto settings = analyzeSettingsFor (snapshot.traceFocus, snapshot.traceMode);
@@ -270,6 +287,9 @@ void BrivolanAudioProcessorEditor::refreshAfterPluginChange()
 
 void BrivolanAudioProcessorEditor::unloadPluginA()
 {
+    if (refuseWhileTargetStuck())
+        return;
+
     pluginAControlsWindow.reset();
     processor.targets().unloadTarget(); // starts the workflow over
 
@@ -278,6 +298,9 @@ void BrivolanAudioProcessorEditor::unloadPluginA()
 
 void BrivolanAudioProcessorEditor::unloadPluginB()
 {
+    if (refuseWhileTargetStuck())
+        return;
+
     pluginBControlsWindow.reset();
     processor.targets().unloadCompare();
     refreshAfterPluginChange();
@@ -295,7 +318,7 @@ void BrivolanAudioProcessorEditor::chooseHostedPluginFile (bool forPluginB)
 
 void BrivolanAudioProcessorEditor::loadChosenPluginFile (const juce::File& file, bool forPluginB)
 {
-    if (file == juce::File())
+    if (file == juce::File() || refuseWhileTargetStuck())
         return;
 
     // A plug-in's editor may not outlive its plug-in, and a load replaces the plug-in.

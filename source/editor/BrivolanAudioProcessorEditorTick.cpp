@@ -53,7 +53,12 @@ void BrivolanAudioProcessorEditor::timerCallback()
     if (updateCheckState != nullptr && updateCheckState->value.load() != updateStateBefore)
         repaint (titleLabel.getBounds().expanded (8));
 
+    const auto traceWasRunning = processor.fullTrace().isRunning();
     processor.runOfflineTick();
+
+    // This tick ended a trace whose target stopped returning: the user learns why at once.
+    if (traceWasRunning && ! processor.fullTrace().isRunning())
+        refuseWhileTargetStuck();
 
     if (dashboard != nullptr)
     {

@@ -184,7 +184,7 @@ private:
 
     // Makes the capture histories when a change of the trace controls turns live capture on.
     ParameterChangeCallback traceControlListener { [this]
-        { histories.requestUpdate(); } };
+        { histories.requestUpdate (! traceRunner.isBlockStalled()); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrivolanAudioProcessor)
 };

@@ -91,9 +91,9 @@ void CaptureHistoryKeeper::update()
     }
 }
 
-void CaptureHistoryKeeper::requestUpdate()
+void CaptureHistoryKeeper::requestUpdate (bool mayWaitForLock)
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (mayWaitForLock && juce::MessageManager::existsAndIsCurrentThread())
         update();
     else
         updateRequested = true;

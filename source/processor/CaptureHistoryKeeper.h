@@ -42,8 +42,12 @@ public:
     /** Makes the histories a capture now needs, or drops them once none is needed and nothing is held. Never on the audio thread. */
     void update();
 
-    /** On the message thread, update(); on any other thread, a flag for the next updateIfRequested() or update(). Never waits or allocates there. */
-    void requestUpdate();
+    /**
+        On the message thread, update() when it may wait for the lock (not while a block that
+        holds it has stalled); otherwise, and on any other thread, a flag for the next
+        updateIfRequested() or update(). Never waits or allocates off the message thread.
+    */
+    void requestUpdate (bool mayWaitForLock = true);
     /** The update a change off the message thread asked for. Message thread. */
     void updateIfRequested();
 

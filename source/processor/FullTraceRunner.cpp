@@ -112,6 +112,9 @@ std::vector<CapturedParameter> FullTraceRunner::readParametersOfA() const
 
 void FullTraceRunner::clear()
 {
+    if (isBlockStalled())
+        return; // the lock is held by a block that has not returned
+
     auto parametersOfA = readParametersOfA();
 
     {
@@ -125,7 +128,7 @@ void FullTraceRunner::clear()
 
 void FullTraceRunner::start()
 {
-    if (! targets.hasTarget() || targets.isTargetBypassed())
+    if (! targets.hasTarget() || targets.isTargetBypassed() || isBlockStalled())
         return;
 
     // A trace started again begins afresh: the one before renders no more.
@@ -224,7 +227,11 @@ bool FullTraceRunner::renderNextBlock()
         const juce::ScopedLock sl (lock);
 
         if (! isRunning())
+        {
+            if (hasTimedOut()) // ended while this thread was stuck in its last block
+                hooks.stopProbing();
             return false;
+        }
 
         if (mustStop())
         {
@@ -260,7 +267,9 @@ bool FullTraceRunner::renderNextBlock()
         auto* pluginA = targets.target().get();
         const auto channels = juce::jmax (2, pluginA->getTotalNumInputChannels(), pluginA->getTotalNumOutputChannels());
         const auto samples = (int) juce::jmin ((juce::int64) getOfflineBlockSize(), required - getPosition());
+        blockStartedMs = now;
         renderOfflineBlock (channels, samples);
+        blockStartedMs = -1.0;
 
         if (! isProgressDue())
             return true;
@@ -270,6 +279,29 @@ bool FullTraceRunner::renderNextBlock()
 
     // The files the blocks' builds left, from the record they handed over, without the lock.
     publisher.writeFilesLeftPending();
+    return true;
+}
+
+bool FullTraceRunner::isBlockStalled() const noexcept
+{
+    const auto started = blockStartedMs.load();
+    return started >= 0.0 && hooks.now() - started > stallLimitMs;
+}
+
+bool FullTraceRunner::endIfBlockStalled()
+{
+    if (! isBlockStalled())
+        return false;
+
+    if (isRunning())
+    {
+        // Only the atomics: the rest of the trace state is the lock's, and the lock is stuck.
+        state.timedOut = true;
+        state.running = false;
+        state.complete = false;
+        publisher.showTraceTimedOut();
+    }
+
     return true;
 }
 

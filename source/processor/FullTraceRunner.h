@@ -8,6 +8,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <functional>
 
 class HostedTargets;
@@ -44,7 +45,10 @@ struct CostMeter;
     nextSample() under the lock wherever the program plays (the render step, and the probe
     cycle's probe renders on the message thread); complete() in the snapshot build, on whichever
     thread publishes, and in the render step; estimatedSecondsLeft() and getParametersAtStart()
-    in the build; isStarting() in the capture-history check. The flags and the position are
+    in the build; isStarting() in the capture-history check. A target that never returns from a
+    block holds the render thread and the lock: isBlockStalled() tells so on any thread, and
+    endIfBlockStalled() (the editor's tick) ends the trace without the lock; start() and clear()
+    then do nothing rather than wait. The flags and the position are
     atomics: they may be read anywhere. prepare() runs on the host's thread under the lock;
     getRequiredSamples() and getOfflineBlockSize() read what it set, so under the lock or while
     the host prepares nothing (tests). Every hook but `selectHostTracePath`, `makeHistories` and
@@ -103,6 +107,21 @@ public:
     bool hasTimedOut() const noexcept { return state.timedOut.load(); }
     juce::int64 getPosition() const noexcept { return state.position.load (std::memory_order_relaxed); }
 
+    /**
+        The block under way has not ended for longer than the stall limit: plug-in A has not
+        returned from it, and the render thread holds the processing lock meanwhile. Any thread,
+        without the lock.
+    */
+    bool isBlockStalled() const noexcept;
+
+    /**
+        Message thread, without the lock. While the block under way is stalled, a running trace
+        ends as timed out (its stall notice) and the window is shown so at once; should A ever
+        return, the render thread renders no more. True while the block stays stalled: the
+        caller must then not wait for the processing lock.
+    */
+    bool endIfBlockStalled();
+
     /** True while the render thread runs (it may still be publishing a trace that has just ended). */
     bool isRendering() const noexcept { return renderThread.isRendering(); }
 
@@ -156,6 +175,7 @@ private:
     FullTraceProgram program; // remade when the trace type or the rate changes
     std::vector<CapturedParameter> parametersAtStart;
     double lastProgressMs = 0.0; // render thread only
+    std::atomic<double> blockStartedMs { -1.0 }; // on the processor's clock; negative between blocks
     TraceRenderThread renderThread { [this]
         { return renderNextBlock(); },
         [this]

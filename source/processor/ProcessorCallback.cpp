@@ -69,6 +69,11 @@ void BrivolanAudioProcessor::runOfflineTick()
     // While the audio callback runs, it sends the heartbeat, follows the trace mode and builds at
     // display rate. The tick then keeps off the processing lock wherever it can: each time it
     // holds it while a block is due, the host hears the safe block instead of the target.
+    // A target stuck in a block holds the processing lock: the trace ends as timed out, and
+    // nothing here waits for that lock.
+    if (traceRunner.endIfBlockStalled())
+        return;
+
     const auto audioRunning = callbackMeter.isAudioRunning();
     histories.updateIfRequested(); // a change of the trace controls the host made off this thread
 

@@ -242,6 +242,22 @@ void SnapshotPublisher::fillTraceState (TraceReportSnapshot& record)
     record.traceSegmentName = fullTraceSegmentName (focus, record.traceElapsedSeconds);
 }
 
+void SnapshotPublisher::showTraceTimedOut()
+{
+    {
+        const juce::SpinLock::ScopedLockType sl (snapshotLock);
+        auto& record = *sharedSnapshot;
+        record.traceRunning = false;
+        record.traceComplete = false;
+        record.traceStateLabel = traceStateLabel (false, true, false);
+        record.traceSecondsLeft = -1.0f;
+        ++publishCount;
+    }
+
+    traceFiles.markPending (TraceFolderWriter::traceFileDebugState);
+    writeFilesLeftPending();
+}
+
 void SnapshotPublisher::fillSequenceProgress (TraceReportSnapshot& record) const
 {
     const auto& p = sources;

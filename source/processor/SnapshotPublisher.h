@@ -46,7 +46,7 @@ struct ParameterMappingState;
     writeFilesLeftPending(), which never takes it; so does a full trace's render thread while
     it renders. writeSessionState() runs within a publish,
     under the lock or after it, and touches only parameter atomics and the file writer.
-    copyOut(), getPublishCount(), getBuildCount() and displayIntervalSamples() run on any
+    showTraceTimedOut() runs on the message thread without it. copyOut(), getPublishCount(), getBuildCount() and displayIntervalSamples() run on any
     thread; getLock() and getTraceFolderWriter() are for tests. The shared record has a spin
     lock of its own, held only to move a record in or copy it out.
 
@@ -144,6 +144,13 @@ public:
         last record handed over, without the processing lock (while the audio callback builds).
     */
     void writeFilesLeftPending();
+
+    /**
+        Shows the running trace as timed out in the record handed over, and writes the files
+        from it, without the processing lock: a target stuck in a block holds that lock, and no
+        build can run until it returns. Message thread.
+    */
+    void showTraceTimedOut();
 
     /** Drops the kept report, as starting or clearing a trace does. */
     void clearKeptReport();

@@ -7,12 +7,19 @@
 #include "dashboard/ReportSections.h"
 #include "dashboard/TextRecordingContext.h"
 #include "dashboard/TraceReportDashboard.h"
+#include "drawing/OpenDialogs.h"
 #include "editor/EditorWorkflow.h"
+#include "test_utils/DisplayUtils.h"
+#include "test_utils/FakePluginInstance.h"
 #include "test_utils/PacedHostAudio.h"
 #include "test_utils/TestUtils.h"
 #include "test_utils/TraceCompletion.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace editor_test;
 
@@ -219,4 +226,121 @@ TEST (TraceAcrossWindowsOnScreen, TheHeaderFollowsPluginAAtOnce)
     EXPECT_EQ (header(), "Fixture Target / Fixture Works");
     EXPECT_TRUE (headerOnScreenIsCurrent()) << "loaded by the host's side";
     EXPECT_TRUE (notices.notices.empty());
+}
+
+TEST (TraceAcrossWindows, ATargetStuckInABlockEndsTheTraceAsTimedOutAndTheWindowGoesOn)
+{
+    // The fake target stops returning from its block once the trace is under way; it is let go
+    // at the end, or after 20 s should anything here wait for it (the test then fails on time).
+    std::atomic<bool> stuck { false };
+    auto log = std::make_shared<test_utils::FakePluginLog>();
+    log->spinWhileRendering = false;
+    log->onRender = [&] (const juce::AudioBuffer<float>&)
+    {
+        const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+        while (stuck.load() && std::chrono::steady_clock::now() < giveUpAt)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    };
+
+    std::atomic<double> now { 1000.0 };
+    BrivolanAudioProcessor processor;
+    processor.meter().setClockForTesting ([&now]
+        { return now.load(); });
+    processor.prepareToPlay (48000.0, 512);
+    auto fake = std::make_unique<test_utils::FakePluginInstance> ("Stuck", "Tests", std::vector<test_utils::FakeParameterSpec> {}, log);
+    const auto description = fake->getPluginDescription();
+    processor.targets().installTarget (std::move (fake), description);
+
+    auto editor = reopen (processor);
+    CapturedNotices notices (*editor);
+    click (*findChild (*editor, "Comp"));
+    stuck = true;
+    click (*findChild (*editor, "Analyze"));
+    ASSERT_TRUE (test_utils::waitUntil ([&]
+        { return log->blocksRendered.load() == 0 && processor.fullTrace().isRunning(); },
+        5000));
+
+    // Within the stall limit the trace still runs; past it, the next tick ends it without the lock.
+    const auto tickTakes = [&]
+    {
+        const auto start = std::chrono::steady_clock::now();
+        editor->timerCallback();
+        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    };
+
+    now = now.load() + 2000.0;
+    EXPECT_LT (tickTakes(), 1.0);
+    EXPECT_TRUE (processor.fullTrace().isRunning());
+    EXPECT_FALSE (processor.fullTrace().isBlockStalled());
+
+    now = now.load() + 1000.0;
+    EXPECT_TRUE (processor.fullTrace().isBlockStalled());
+    EXPECT_LT (tickTakes(), 1.0);
+    EXPECT_FALSE (processor.fullTrace().isRunning());
+    EXPECT_TRUE (processor.fullTrace().hasTimedOut());
+    EXPECT_EQ (editor->getLastSnapshot().traceStateLabel, "Timed out");
+    EXPECT_FALSE (editor->getLastSnapshot().traceRunning);
+    EXPECT_FALSE (editor->getDashboard()->getPageStatusLine().contains ("% done")) << editor->getDashboard()->getPageStatusLine();
+    ASSERT_EQ (notices.notices.size(), 1u) << "the window says why the trace ended";
+    EXPECT_LT (tickTakes(), 1.0);
+    EXPECT_EQ (notices.notices.size(), 1u) << "once";
+    photograph (*editor, "brivolan-trace-target-stuck.png");
+
+    if (hasDisplay())
+    {
+        OpenDialogs dialogs; // the box the window shows the notice in
+        dialogs.showMessageBox (notices.notices[0].icon, notices.notices[0].title, notices.notices[0].text);
+        pumpMessages (200);
+
+        if (auto* box = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0)))
+            photograph (*box, "brivolan-target-not-responding-box.png");
+    }
+
+    // The host's callback keeps its silence; a window closed and reopened, and every action that
+    // would wait for the block, answer at once.
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    for (int channel = 0; channel < 2; ++channel)
+        juce::FloatVectorOperations::fill (block.getWritePointer (channel), 0.5f, 512);
+    processor.processBlock (block, midi);
+    EXPECT_EQ (block.getMagnitude (0, 512), 0.0f);
+
+    editor = reopen (processor);
+    notices.attach (*editor);
+    EXPECT_EQ (editor->getLastSnapshot().traceStateLabel, "Timed out");
+
+    for (const auto* name : { "Analyze", "EQ", "Unload A" })
+    {
+        const auto start = std::chrono::steady_clock::now();
+        click (*findChild (*editor, name));
+        editor->timerCallback();
+        EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(), 1.0) << name;
+    }
+
+    const auto beforeLoad = std::chrono::steady_clock::now();
+    editor->loadChosenPluginFile (test_utils::fixtureBundle(), false);
+    EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - beforeLoad).count(), 1.0);
+
+    EXPECT_EQ (processor.targets().getTargetName(), "Stuck") << "the stuck target stays where it is";
+    ASSERT_EQ (notices.notices.size(), 4u) << "Analyze, Unload A and the load are refused; the EQ button only sets the trace type";
+
+    for (const auto& notice : notices.notices)
+        EXPECT_EQ (notice.title, "Target Not Responding");
+
+    // Once the target returns, the render thread renders no more, and the next trace runs.
+    stuck = false;
+    ASSERT_TRUE (test_utils::waitUntil ([&]
+        { return ! processor.fullTrace().isRendering(); },
+        10000));
+    EXPECT_EQ (log->blocksRendered.load(), 1);
+    EXPECT_TRUE (processor.fullTrace().hasTimedOut());
+
+    click (*findChild (*editor, "Analyze"));
+    ASSERT_TRUE (test_utils::waitUntil ([&]
+        {
+        now = now.load() + 1.0;
+        return ! processor.fullTrace().isRenderingTrace(); }));
+    editor->timerCallback();
+    EXPECT_TRUE (processor.fullTrace().isComplete());
+    EXPECT_EQ (editor->getLastSnapshot().traceStateLabel, "Complete");
 }
