@@ -232,11 +232,12 @@ TEST (TraceAcrossWindows, ATargetStuckInABlockEndsTheTraceAsTimedOutAndTheWindow
 {
     // The fake target stops returning from its block once the trace is under way; it is let go
     // at the end, or after 20 s should anything here wait for it (the test then fails on time).
-    std::atomic<bool> stuck { false };
+    std::atomic<bool> stuck { false }, inside { false };
     auto log = std::make_shared<test_utils::FakePluginLog>();
     log->spinWhileRendering = false;
     log->onRender = [&] (const juce::AudioBuffer<float>&)
     {
+        inside = stuck.load();
         const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds (20);
         while (stuck.load() && std::chrono::steady_clock::now() < giveUpAt)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
@@ -257,8 +258,9 @@ TEST (TraceAcrossWindows, ATargetStuckInABlockEndsTheTraceAsTimedOutAndTheWindow
     stuck = true;
     click (*findChild (*editor, "Analyze"));
     ASSERT_TRUE (test_utils::waitUntil ([&]
-        { return log->blocksRendered.load() == 0 && processor.fullTrace().isRunning(); },
+        { return inside.load(); },
         5000));
+    ASSERT_TRUE (processor.fullTrace().isRunning());
 
     // Within the stall limit the trace still runs; past it, the next tick ends it without the lock.
     const auto tickTakes = [&]
