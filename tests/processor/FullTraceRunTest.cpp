@@ -15,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 using test_utils::FakeParameterSpec;
 using test_utils::FakePluginInstance;
@@ -432,22 +433,36 @@ TEST (FullTraceRun, ClearTraceRestartsTheProgram)
     constexpr int block = 1024;
     TraceRig rig (rate, block, traceFocusComp);
     rig.blockPauseMicroseconds = 200;
+
+    // The position after each block, kept by the render thread: the render goes on at full
+    // speed after the clear, so only its own record shows where the program went back to.
+    std::vector<juce::int64> positions;
+    rig.afterRenderBlock = [&rig, &positions] (int)
+    { positions.push_back (rig.processor.fullTrace().getPosition()); };
+
     rig.processor.fullTrace().start();
     ASSERT_TRUE (waitUntil ([&rig]
         { return rig.renderBlocks >= 20; }));
 
     // The render, at full speed, lets a waiting thread have the lock between two blocks.
     rig.blockPauseMicroseconds = 0;
-    const auto before = rig.processor.fullTrace().getPosition();
     const auto clearStart = std::chrono::steady_clock::now();
     rig.processor.fullTrace().clear();
     EXPECT_LT (std::chrono::steady_clock::now() - clearStart, std::chrono::milliseconds (500));
     EXPECT_TRUE (rig.processor.fullTrace().isRunning()) << "cleared while running, it goes on";
-    EXPECT_LT (rig.processor.fullTrace().getPosition(), before) << "from the program's start";
 
     // The Comp program opens with noise-free tones, so its capture is known sample for sample.
     ASSERT_TRUE (finishTrace (rig.processor));
     rig.expectState (false, true, false, "complete");
+    const auto restart = std::adjacent_find (positions.begin(), positions.end(), [] (auto earlier, auto later)
+        { return later < earlier; });
+    ASSERT_NE (restart, positions.end()) << "the render went back to the program's start";
+    EXPECT_GE (*restart, 20 * block) << "from where it stood when cleared";
+    EXPECT_LE (*(restart + 1), block) << "to the program's first block";
+    EXPECT_EQ (std::count_if (positions.begin(), positions.end(), [] (auto p)
+                   { return p <= block; }),
+        2)
+        << "once";
     const auto required = rig.processor.fullTrace().getRequiredSamples();
     ASSERT_EQ (rig.histories().count, required);
     EXPECT_TRUE (capturedStart (rig.histories().reference, rig.histories(), 4096) == programSamples (traceFocusComp, rate, 4096, 1));
