@@ -2,6 +2,7 @@
 
 #include "test_utils/DisplayUtils.h"
 #include "test_utils/TestUtils.h"
+#include "test_utils/Waiting.h"
 
 #include <cstdlib>
 
@@ -207,15 +208,7 @@ void HostedSession::forgetTraceFiles()
 
 bool HostedSession::waitFor (const std::function<bool()>& done, int timeoutMs)
 {
-    for (const auto start = juce::Time::getMillisecondCounter(); juce::Time::getMillisecondCounter() - start < (juce::uint32) timeoutMs;)
-    {
-        if (done())
-            return true;
-
-        runMessageLoop (5);
-    }
-
-    return done();
+    return waitWhileMessagesRun (done, timeoutMs, 5);
 }
 
 void HostedSession::runMessageLoop (int milliseconds)
