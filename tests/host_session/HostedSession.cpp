@@ -174,6 +174,9 @@ juce::Result HostedSession::clickAndWait (juce::Point<int> position, const std::
     if (settleMs > 0)
         runMessageLoop (settleMs);
 
+    // The chooser moves the working folder, which the executable's own path is resolved against.
+    environment.savedWorkingDirectory.setAsCurrentWorkingDirectory();
+
     // What the screen showed, beside the executable, for a click that set nothing off.
     if (! happened)
         writeScreenshot (captureScreenArea (capturableScreenArea()), "hosted-missed-click.png");
