@@ -2,13 +2,13 @@
 
 #include "report/TraceCatalogue.h"
 #include "test_utils/PacedHostAudio.h"
+#include "test_utils/ScopedHome.h"
 #include "test_utils/Waiting.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -26,27 +26,6 @@ inline bool runMessageLoopUntil (const std::function<bool()>& done)
 {
     return test_utils::waitWhileMessagesRun (done, 300000, 1);
 }
-
-/** HOME in a fresh folder for its lifetime: the traces' files go there. */
-struct ScopedBenchHome
-{
-    ScopedBenchHome()
-    {
-        if (const auto* home = std::getenv ("HOME"))
-            savedHome = home;
-
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~ScopedBenchHome()
-    {
-        setenv ("HOME", savedHome.c_str(), 1);
-        folder.deleteRecursively();
-    }
-
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("brivolan-bench-home", "", false);
-    std::string savedHome;
-};
 
 struct TraceTiming
 {

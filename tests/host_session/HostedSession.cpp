@@ -29,10 +29,9 @@ juce::File traceFilesFolder()
 } // namespace
 
 HostedSession::Environment::Environment()
-    : savedHome (environmentValue ("HOME")), savedPath (environmentValue ("PATH"))
+    : savedPath (environmentValue ("PATH"))
 {
-    home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("brivolan-hosted-home", "", false);
-    const auto bin = home.getChildFile ("bin");
+    const auto bin = home.folder.getChildFile ("bin");
     bin.createDirectory();
 
     // The desktop's file dialog program as the framework runs it: the chosen path on its output.
@@ -40,16 +39,13 @@ HostedSession::Environment::Environment()
     dialog.replaceWithText ("#!/bin/sh\ntouch \"$HOME/chooser-answered\"\nprintf '%s\\n' '" + fixtureBundle().getFullPathName() + "'\n", false, false, "\n");
     dialog.setExecutePermission (true);
 
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     setenv ("PATH", (bin.getFullPathName() + ":" + juce::String (savedPath)).toRawUTF8(), 1);
 }
 
 HostedSession::Environment::~Environment()
 {
-    setenv ("HOME", savedHome.c_str(), 1);
     setenv ("PATH", savedPath.c_str(), 1);
     savedWorkingDirectory.setAsCurrentWorkingDirectory(); // the file chooser moves it
-    home.deleteRecursively();
 }
 
 HostedSession::HostedSession (double sampleRate, int blockSize)
