@@ -1,10 +1,10 @@
 #include "BenchSupport.h"
+#include "test_utils/Waiting.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
-#include <chrono>
-#include <thread>
+#include <limits>
 
 /*
     Resident memory of one instance at 48 kHz with 512-sample blocks and a unity plug-in A, in
@@ -15,6 +15,9 @@
 
 namespace
 {
+// The trace ends on its own, so the waits have no timeout of their own.
+constexpr int untilItHolds = std::numeric_limits<int>::max();
+
 void residentMemoryOfAnInstance (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -30,14 +33,16 @@ void residentMemoryOfAnInstance (benchmark::State& state)
         processor.fullTrace().start();
         const auto halfway = processor.fullTrace().getRequiredSamples() / 2;
 
-        while (processor.fullTrace().isRunning() && processor.fullTrace().getPosition() < halfway)
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        test_utils::waitUntil ([&processor, halfway]
+            { return ! processor.fullTrace().isRunning() || processor.fullTrace().getPosition() >= halfway; },
+            untilItHolds);
 
         state.counters["traceMB"] = bench::residentMegabytes() - processMB;
 
         // The render evaluates the report once the trace ends.
-        while (processor.fullTrace().isRunning() || processor.fullTrace().isRendering())
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        test_utils::waitUntil ([&processor]
+            { return ! processor.fullTrace().isRunning() && ! processor.fullTrace().isRendering(); },
+            untilItHolds);
         state.counters["completeMB"] = bench::residentMegabytes() - processMB;
     }
 

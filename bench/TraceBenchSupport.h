@@ -2,12 +2,13 @@
 
 #include "report/TraceCatalogue.h"
 #include "test_utils/PacedHostAudio.h"
+#include "test_utils/ScopedHome.h"
+#include "test_utils/Waiting.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -19,42 +20,12 @@ inline double secondsSince (std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 }
 
-/** Runs the message loop, as a host does all the while, until `done` or `timeoutSeconds`; whether it is done. */
-inline bool runMessageLoopUntil (const std::function<bool()>& done, double timeoutSeconds = 300.0)
+/** Runs the message loop, as a host does all the while, until `done` or 300 s; whether it is done. The 1 ms
+    steps keep the traces' "seconds" fine. */
+inline bool runMessageLoopUntil (const std::function<bool()>& done)
 {
-    const auto start = std::chrono::steady_clock::now();
-
-    while (! done())
-    {
-        if (secondsSince (start) > timeoutSeconds)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-    }
-
-    return true;
+    return test_utils::waitWhileMessagesRun (done, 300000, 1);
 }
-
-/** HOME in a fresh folder for its lifetime: the traces' files go there. */
-struct ScopedBenchHome
-{
-    ScopedBenchHome()
-    {
-        if (const auto* home = std::getenv ("HOME"))
-            savedHome = home;
-
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~ScopedBenchHome()
-    {
-        setenv ("HOME", savedHome.c_str(), 1);
-        folder.deleteRecursively();
-    }
-
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("brivolan-bench-home", "", false);
-    std::string savedHome;
-};
 
 struct TraceTiming
 {

@@ -66,7 +66,7 @@ void traceOnFixture (benchmark::State& state)
     const auto traceFocus = (int) state.range (0);
     const auto hostBlock = (int) state.range (1);
     const auto audioRuns = state.range (2) != 0;
-    const bench::ScopedBenchHome home;
+    const test_utils::ScopedHome home ("brivolan-bench-home"); // the traces' files go there
     const juce::ScopedJuceInitialiser_GUI juce;
     BrivolanAudioProcessor processor;
 

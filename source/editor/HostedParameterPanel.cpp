@@ -4,6 +4,7 @@
 #include "drawing/InterfacePalette.h"
 #include "drawing/StyledFont.h"
 #include "editor/HostedParameterLayout.h"
+#include "library/LibraryTextNumbers.h"
 #include "report/CapturedParameterText.h"
 
 #include <algorithm>
@@ -18,11 +19,6 @@ namespace
 HostedParameterControl controlOf (const HostedParameterSnapshot& snapshot)
 {
     return hostedParameterControl (snapshot.isReadOnly, snapshot.isToggle, snapshot.offText, snapshot.onText);
-}
-
-juce::String countText (int count, const char* one, const char* many)
-{
-    return juce::String (count) + " " + (count == 1 ? one : many);
 }
 
 bool shapeDiffers (const std::vector<HostedParameterSnapshot>& snapshots, const std::vector<std::unique_ptr<HostedParameterPanel::Row>>& rows)
@@ -231,7 +227,7 @@ juce::String HostedParameterPanel::getSubtitle() const
     if (readings == 0)
         return juce::String ((int) rows.size()) + " controls live-synced";
 
-    return countText ((int) rows.size() - readings, "control", "controls") + ", " + countText (readings, "reading", "readings") + " live-synced";
+    return countText ((int) rows.size() - readings, "control") + ", " + countText (readings, "reading") + " live-synced";
 }
 
 void HostedParameterPanel::resized()

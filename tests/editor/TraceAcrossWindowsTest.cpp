@@ -99,10 +99,9 @@ TEST (TraceAcrossWindows, ATraceOutlivesItsWindowAndEveryWindowShowsItAsItStands
 
     // The window closes: the trace goes on without it.
     editor.reset();
-    ASSERT_TRUE (test_utils::waitUntil ([&]
-        {
-        pumpMessages (5);
-        return publishedSnapshot (processor).traceProgress > progressAtClose + 0.1f || ! processor.fullTrace().isRunning(); }));
+    ASSERT_TRUE (test_utils::waitWhileMessagesRun ([&]
+        { return publishedSnapshot (processor).traceProgress > progressAtClose + 0.1f || ! processor.fullTrace().isRunning(); },
+        120000));
 
     // A window opened mid-trace shows it running, further on, with nothing for the guide to point at.
     editor = reopen (processor);
@@ -123,11 +122,11 @@ TEST (TraceAcrossWindows, ATraceOutlivesItsWindowAndEveryWindowShowsItAsItStands
     editor.reset();
 
     // It completes with no window: the processor evaluates and hands over the report itself.
-    ASSERT_TRUE (test_utils::waitUntil ([&]
+    ASSERT_TRUE (test_utils::waitWhileMessagesRun ([&]
         {
-        pumpMessages (5);
         const auto snapshot = publishedSnapshot (processor);
-        return snapshot.traceComplete && snapshot.reportJson.isObject(); }));
+        return snapshot.traceComplete && snapshot.reportJson.isObject(); },
+        120000));
 
     // Every window opened after that shows the same report, every page of it, and no page claims to render.
     juce::var shownReport;

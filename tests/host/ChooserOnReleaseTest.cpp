@@ -3,6 +3,7 @@
 #include "HostCheck.h"
 #include "test_utils/DisplayUtils.h"
 #include "test_utils/TestUtils.h"
+#include "test_utils/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +17,6 @@ const juce::Point<int> targetButtonCentre { 857, 27 };
 void runMessageLoop (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-bool waitFor (const std::function<bool()>& done, int timeoutMs)
-{
-    for (const auto start = juce::Time::getMillisecondCounter(); juce::Time::getMillisecondCounter() - start < (juce::uint32) timeoutMs; runMessageLoop (20))
-        if (done())
-            return true;
-
-    return done();
 }
 
 enum class Chooser
@@ -76,9 +68,10 @@ int releaseWithChooserOpenAndSay (Chooser chooser, const juce::String& shotName)
     const auto windowsBefore = test_utils::countShownTopLevelWindows();
     test_utils::clickOnScreen (editor->getScreenPosition() + targetButtonCentre);
 
-    const auto opened = waitFor ([chooser, windowsBefore]
+    const auto opened = test_utils::waitWhileMessagesRun ([chooser, windowsBefore]
         { return chooser == Chooser::frameworks ? test_utils::countShownTopLevelWindows() > windowsBefore : chooserOpenMarker().existsAsFile(); },
-        10000);
+        10000,
+        20);
     runMessageLoop (500);
     test_utils::writeScreenshot (test_utils::captureScreenArea (test_utils::capturableScreenArea().withSize (1000, 700)), shotName);
 

@@ -11,15 +11,10 @@ using test_utils::HostedSession;
 
 namespace
 {
-/** The window as the screen shows it, beside the test executable (found before the file chooser moves the working folder). */
-const juce::File photoFolder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
-
+/** The window as the screen shows it, beside the test executable. */
 void photograph (const HostedSession& session, const juce::String& name)
 {
-    const auto file = photoFolder.getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    EXPECT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (session.photographEditor(), out)) << name;
+    EXPECT_TRUE (test_utils::writeScreenshot (session.photographEditor(), name) != juce::File()) << name;
 }
 } // namespace
 

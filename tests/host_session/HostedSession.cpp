@@ -2,6 +2,7 @@
 
 #include "test_utils/DisplayUtils.h"
 #include "test_utils/TestUtils.h"
+#include "test_utils/Waiting.h"
 
 #include <cstdlib>
 
@@ -28,10 +29,9 @@ juce::File traceFilesFolder()
 } // namespace
 
 HostedSession::Environment::Environment()
-    : savedHome (environmentValue ("HOME")), savedPath (environmentValue ("PATH"))
+    : savedPath (environmentValue ("PATH"))
 {
-    home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("brivolan-hosted-home", "", false);
-    const auto bin = home.getChildFile ("bin");
+    const auto bin = home.folder.getChildFile ("bin");
     bin.createDirectory();
 
     // The desktop's file dialog program as the framework runs it: the chosen path on its output.
@@ -39,16 +39,13 @@ HostedSession::Environment::Environment()
     dialog.replaceWithText ("#!/bin/sh\ntouch \"$HOME/chooser-answered\"\nprintf '%s\\n' '" + fixtureBundle().getFullPathName() + "'\n", false, false, "\n");
     dialog.setExecutePermission (true);
 
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     setenv ("PATH", (bin.getFullPathName() + ":" + juce::String (savedPath)).toRawUTF8(), 1);
 }
 
 HostedSession::Environment::~Environment()
 {
-    setenv ("HOME", savedHome.c_str(), 1);
     setenv ("PATH", savedPath.c_str(), 1);
     savedWorkingDirectory.setAsCurrentWorkingDirectory(); // the file chooser moves it
-    home.deleteRecursively();
 }
 
 HostedSession::HostedSession (double sampleRate, int blockSize)
@@ -173,6 +170,9 @@ juce::Result HostedSession::clickAndWait (juce::Point<int> position, const std::
     if (settleMs > 0)
         runMessageLoop (settleMs);
 
+    // The chooser moves the working folder, which the executable's own path is resolved against.
+    environment.savedWorkingDirectory.setAsCurrentWorkingDirectory();
+
     // What the screen showed, beside the executable, for a click that set nothing off.
     if (! happened)
         writeScreenshot (captureScreenArea (capturableScreenArea()), "hosted-missed-click.png");
@@ -207,15 +207,7 @@ void HostedSession::forgetTraceFiles()
 
 bool HostedSession::waitFor (const std::function<bool()>& done, int timeoutMs)
 {
-    for (const auto start = juce::Time::getMillisecondCounter(); juce::Time::getMillisecondCounter() - start < (juce::uint32) timeoutMs;)
-    {
-        if (done())
-            return true;
-
-        runMessageLoop (5);
-    }
-
-    return done();
+    return waitWhileMessagesRun (done, timeoutMs, 5);
 }
 
 void HostedSession::runMessageLoop (int milliseconds)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HostCheck.h"
+#include "test_utils/ScopedHome.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -75,8 +76,8 @@ private:
         Environment();
         ~Environment();
 
-        juce::File home;
-        std::string savedHome, savedPath;
+        ScopedHome home { "brivolan-hosted-home" };
+        std::string savedPath;
         juce::File savedWorkingDirectory = juce::File::getCurrentWorkingDirectory();
     };
 

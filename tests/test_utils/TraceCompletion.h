@@ -1,29 +1,10 @@
 #pragma once
 
 #include "processor/BrivolanAudioProcessor.h"
-
-#include <chrono>
-#include <functional>
-#include <thread>
+#include "test_utils/Waiting.h"
 
 namespace test_utils
 {
-/** Waits, sleeping between looks, until `done` holds or `timeoutMs` has passed; whether it holds. */
-inline bool waitUntil (const std::function<bool()>& done, int timeoutMs = 120000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-
-    while (! done())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return done();
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-
-    return true;
-}
-
 /**
     Waits for a started trace to end on its render thread, then runs one editor tick, which
     evaluates the report and writes the files its last publish left (as the message thread does
