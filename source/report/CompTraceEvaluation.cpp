@@ -29,24 +29,16 @@ struct LineFit
 /** Least-squares line of y on x over [first, end); invalid below two points or with no spread in x. */
 LineFit fitLine (const std::vector<float>& x, const std::vector<float>& y, size_t first, size_t end)
 {
-    double n = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+    LeastSquaresSums sums;
 
     for (auto i = first; i < end; ++i)
-    {
-        n += 1.0;
-        sx += x[i];
-        sy += y[i];
-        sxx += (double) x[i] * x[i];
-        sxy += (double) x[i] * y[i];
-    }
+        sums.add (x[i], y[i]);
 
-    const auto denominator = n * sxx - sx * sx;
-
-    if (n < 2.0 || std::abs (denominator) <= 1.0e-9)
+    if (sums.n < 2.0 || std::abs (sums.denominator()) <= 1.0e-9)
         return {};
 
-    const auto slope = (n * sxy - sx * sy) / denominator;
-    return { true, slope, (sy - slope * sx) / n };
+    const auto slope = sums.slope();
+    return { true, slope, sums.intercept (slope) };
 }
 
 /** What the twelve steps say of the static curve. */
