@@ -293,5 +293,6 @@ void buildCompTraceSections (TraceReport& report, const TraceReportSnapshot& sna
     // The card names the 63 % time, which a slow release shows on the floor before its 90 % time does.
     const auto release63 = releaseFloorBurst->getProperty ("release_63_percent_ms");
     const auto releaseMs = release63Reliable && ! release63.isVoid() ? (float) (double) release63 : snapshot.releaseMs;
-    report.summaryCards = buildDynamicsFindings (staticCurve.ratioLike, attackMs, releaseMs, snapshot.gainDb);
+    const auto unityReadable = capture.unusable.nonFinite + capture.unusable.overLimit == 0;
+    report.summaryCards = buildDynamicsFindings (staticCurve.ratioLike, attackMs, releaseMs, snapshot.gainDb, unityReadable);
 }
