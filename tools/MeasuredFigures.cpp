@@ -1,26 +1,17 @@
 #include "MeasuredFigures.h"
 
 #include "numbers/NumberText.h"
+#include "report/ReportNumbers.h"
 #include "report/TraceCatalogue.h"
 
-#include <cmath>
 #include <optional>
 
 namespace
 {
-/** The number at a dotted path below measured_behavior, when the report holds one. */
+/** The finite number at "section.key", when the report holds one. */
 std::optional<double> figure (const juce::var& report, const juce::String& path)
 {
-    auto value = report["measured_behavior"];
-
-    for (const auto& key : juce::StringArray::fromTokens (path, ".", {}))
-        value = value[juce::Identifier (key)];
-
-    if (! (value.isDouble() || value.isInt() || value.isInt64()))
-        return std::nullopt;
-
-    const auto number = (double) value;
-    return std::isfinite (number) ? std::optional<double> (number) : std::nullopt;
+    return reportNumber (report, path.upToFirstOccurrenceOf (".", false, false), path.fromFirstOccurrenceOf (".", false, false));
 }
 
 /** The list of numbers at a dotted path below measured_behavior (empty when missing). */

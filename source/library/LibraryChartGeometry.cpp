@@ -1,7 +1,6 @@
 #include "library/LibraryChartGeometry.h"
 
 #include "library/DiagnosisNumbers.h"
-#include "library/LibraryLabels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,7 +88,7 @@ std::vector<juce::Point<float>> placeMapPoints (const SetupGroup& group, const L
     std::vector<juce::Point<float>> points;
 
     for (const auto* entry : entries)
-        if (entry != nullptr && entry->target == group.target && isSameMaker (entry->manufacturer, group.maker) && entry->contextLabel == group.contextLabel)
+        if (entry != nullptr && isInSetup (*entry, group))
             points.push_back (mapPointOf (*entry, plot, map));
 
     return points;

@@ -42,6 +42,11 @@ bool isFreshLoadState (const LibraryStateEntry& entry) { return entry.stateLabel
 
 bool isBookmarkState (const LibraryStateEntry& entry) { return entry.stateLabel == "User Bookmark" || entry.stateLabel == "Reference"; }
 
+bool isInSetup (const LibraryStateEntry& entry, const SetupGroup& group)
+{
+    return group.target == entry.target && isSameMaker (group.maker, entry.manufacturer) && group.contextLabel == entry.contextLabel;
+}
+
 std::vector<SetupGroup> groupEntriesBySetup (const LibraryEntryList& entries)
 {
     std::vector<SetupGroup> groups;
@@ -52,7 +57,7 @@ std::vector<SetupGroup> groupEntriesBySetup (const LibraryEntryList& entries)
             continue;
 
         auto group = std::find_if (groups.begin(), groups.end(), [entry] (const SetupGroup& g)
-            { return g.target == entry->target && isSameMaker (g.maker, entry->manufacturer) && g.contextLabel == entry->contextLabel; });
+            { return isInSetup (*entry, g); });
 
         if (group == groups.end())
             group = groups.insert (groups.end(), SetupGroup { entry->target, entry->manufacturer, entry->contextLabel });

@@ -28,6 +28,9 @@ struct SetupGroup
     const LibraryStateEntry* latestBookmark = nullptr;
 };
 
+/** Whether the entry belongs to the setup: the same target and context, and the same maker in any letter case. */
+bool isInSetup (const LibraryStateEntry& entry, const SetupGroup& group);
+
 /** The setups of the list in order of first appearance, matched on the raw texts; on equal save times the later entry wins. */
 std::vector<SetupGroup> groupEntriesBySetup (const LibraryEntryList& entries);
 

@@ -2,6 +2,7 @@
 
 #include "library/CharacterNaming.h"
 #include "library/StateFingerprint.h"
+#include "report/ReportNumbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,25 +11,6 @@
 
 namespace
 {
-/** The number at `path` ("section.key") under the report's measured behaviour, else under its raw analysis. */
-std::optional<double> reportNumber (const juce::var& report, const juce::String& section, const juce::String& key)
-{
-    for (const auto* part : { "measured_behavior", "raw_analysis" })
-    {
-        auto value = report[part];
-
-        if (section.isNotEmpty())
-            value = value[juce::Identifier (section)];
-
-        value = value[juce::Identifier (key)];
-
-        if ((value.isDouble() || value.isInt() || value.isInt64()) && std::isfinite ((double) value))
-            return (double) value;
-    }
-
-    return std::nullopt;
-}
-
 /** The finite numbers of an array at `section.key`, in order. */
 std::vector<double> reportNumbers (const juce::var& report, const juce::String& section, const juce::String& key)
 {

@@ -79,6 +79,17 @@ juce::String librarySortModeName (int sortMode)
     }
 }
 
+juce::StringArray makerSpellings (const LibraryEntryList& entries, const juce::String& currentMaker)
+{
+    juce::StringArray makers { currentMaker };
+
+    for (const auto* entry : entries)
+        if (entry != nullptr)
+            makers.add (entry->manufacturer);
+
+    return makers;
+}
+
 std::vector<PluginRow> buildPluginRows (const LibraryEntryList& entries, const juce::String& currentName, const juce::String& currentMaker, int sortMode)
 {
     const auto currentKey = makeIdentityKey (currentName, currentMaker);
@@ -142,11 +153,7 @@ std::vector<PluginRow> buildPluginRows (const LibraryEntryList& entries, const j
     }
 
     // Every row shows its maker with the capitals that any of its saves or the current target gives it.
-    juce::StringArray makers { currentMaker };
-
-    for (const auto* entry : entries)
-        if (entry != nullptr)
-            makers.add (entry->manufacturer);
+    const auto makers = makerSpellings (entries, currentMaker);
 
     std::vector<PluginRow> rows;
     rows.reserve (building.size());

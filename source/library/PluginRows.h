@@ -39,6 +39,9 @@ struct PluginRow
     bool isCurrentTarget = false;
 };
 
+/** The current target's maker and every entry's, in that order: the spellings makerWithCapitals picks from. */
+juce::StringArray makerSpellings (const LibraryEntryList& entries, const juce::String& currentMaker);
+
 /** The rows of the entries (library order) for the current target's name and maker (trimmed), ordered by `sortMode`. */
 std::vector<PluginRow> buildPluginRows (const LibraryEntryList& entries, const juce::String& currentName, const juce::String& currentMaker, int sortMode);
 

@@ -122,17 +122,21 @@ juce::DynamicObject::Ptr makeClickSection (const TraceCapture& capture, double s
     return section;
 }
 
-juce::Array<juce::var> buildDynamicsFindings (float ratioLike, float attackMs, float releaseMs, float gainDb)
+juce::Array<juce::var> buildDynamicsFindings (float ratioLike, float attackMs, float releaseMs, float gainDb, bool unityReadable)
 {
     juce::Array<juce::var> cards;
 
-    cards.add (makeFinding (tierFinding (ratioLike,
+    const auto staticCard = tierFinding (ratioLike,
         {
             { 1.2f, { "static_no_compression", "Static curve", "Measured level curve is close to unity under the current signal.", "info" } },
             { 3.0f, { "static_gentle_ratio", "Static curve", "Measured behavior looks like gentle compression, not a hard limiter.", "info" } },
             { 10.0f, { "static_moderate_ratio", "Static curve", "Measured behavior shows a clear compressor-like slope above threshold.", "notice" } },
         },
-        { "static_limiter_like", "Static curve", "Measured slope is limiter-like under the current trace.", "notice" })));
+        { "static_limiter_like", "Static curve", "Measured slope is limiter-like under the current trace.", "notice" });
+
+    // Unity cannot be read off a capture whose output was in part replaced by silence.
+    if (unityReadable || staticCard.tag != "static_no_compression")
+        cards.add (makeFinding (staticCard));
 
     // A NaN is not <= 0, so it passes this row and falls through to the tier's last one.
     const auto unreliable = [] (float ms)

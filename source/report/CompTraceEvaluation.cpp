@@ -29,24 +29,16 @@ struct LineFit
 /** Least-squares line of y on x over [first, end); invalid below two points or with no spread in x. */
 LineFit fitLine (const std::vector<float>& x, const std::vector<float>& y, size_t first, size_t end)
 {
-    double n = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+    LeastSquaresSums sums;
 
     for (auto i = first; i < end; ++i)
-    {
-        n += 1.0;
-        sx += x[i];
-        sy += y[i];
-        sxx += (double) x[i] * x[i];
-        sxy += (double) x[i] * y[i];
-    }
+        sums.add (x[i], y[i]);
 
-    const auto denominator = n * sxx - sx * sx;
-
-    if (n < 2.0 || std::abs (denominator) <= 1.0e-9)
+    if (sums.n < 2.0 || std::abs (sums.denominator()) <= 1.0e-9)
         return {};
 
-    const auto slope = (n * sxy - sx * sy) / denominator;
-    return { true, slope, (sy - slope * sx) / n };
+    const auto slope = sums.slope();
+    return { true, slope, sums.intercept (slope) };
 }
 
 /** What the twelve steps say of the static curve. */
@@ -301,5 +293,6 @@ void buildCompTraceSections (TraceReport& report, const TraceReportSnapshot& sna
     // The card names the 63 % time, which a slow release shows on the floor before its 90 % time does.
     const auto release63 = releaseFloorBurst->getProperty ("release_63_percent_ms");
     const auto releaseMs = release63Reliable && ! release63.isVoid() ? (float) (double) release63 : snapshot.releaseMs;
-    report.summaryCards = buildDynamicsFindings (staticCurve.ratioLike, attackMs, releaseMs, snapshot.gainDb);
+    const auto unityReadable = capture.unusable.nonFinite + capture.unusable.overLimit == 0;
+    report.summaryCards = buildDynamicsFindings (staticCurve.ratioLike, attackMs, releaseMs, snapshot.gainDb, unityReadable);
 }

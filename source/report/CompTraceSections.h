@@ -55,6 +55,7 @@ juce::DynamicObject::Ptr makeClickSection (const TraceCapture& capture, double s
 /**
     The dynamics summary cards: one card each for the ratio, attack (ms) and release (ms),
     the gain card when the gain lies below -6 dB, and the silent-off guard. A reading that
-    is not a number takes its tier's last card.
+    is not a number takes its tier's last card. Without `unityReadable` (part of the output was
+    replaced by silence) a ratio near unity gives no card.
 */
-juce::Array<juce::var> buildDynamicsFindings (float ratioLike, float attackMs, float releaseMs, float gainDb);
+juce::Array<juce::var> buildDynamicsFindings (float ratioLike, float attackMs, float releaseMs, float gainDb, bool unityReadable = true);

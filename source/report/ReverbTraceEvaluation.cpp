@@ -335,7 +335,7 @@ std::optional<float> responseOnsetMs (const std::vector<float>& measured, double
 std::optional<float> decayTimeFromSlope (const std::vector<float>& times, const std::vector<float>& levels, float highDb, float lowDb)
 {
     constexpr double minimumPoints = 8.0;
-    double k = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+    LeastSquaresSums sums;
 
     for (size_t i = 0; i < std::min (times.size(), levels.size()); ++i)
     {
@@ -344,19 +344,13 @@ std::optional<float> decayTimeFromSlope (const std::vector<float>& times, const 
         if (! std::isfinite (x) || ! std::isfinite (y) || y < lowDb || y > highDb)
             continue;
 
-        k += 1.0;
-        sx += x;
-        sy += y;
-        sxx += x * x;
-        sxy += x * y;
+        sums.add (x, y);
     }
 
-    const auto denominator = k * sxx - sx * sx;
-
-    if (k < minimumPoints || std::abs (denominator) < 1.0e-12)
+    if (sums.n < minimumPoints || std::abs (sums.denominator()) < 1.0e-12)
         return std::nullopt;
 
-    const auto slope = (k * sxy - sx * sy) / denominator;
+    const auto slope = sums.slope();
 
     if (! (slope < -1.0e-6))
         return std::nullopt;

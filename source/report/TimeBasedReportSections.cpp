@@ -145,11 +145,6 @@ void addUnusableOutputFindings (TraceReport& report, const UnusableOutput& unusa
 {
     const juce::String unread = "; the figures read them as silence, so they do not describe the target.";
 
-    // Unity cannot be read off a capture whose output was in part replaced by silence.
-    if (unusable.nonFinite + unusable.overLimit > 0)
-        report.summaryCards.removeIf ([] (const juce::var& card)
-            { return card["tag"].toString() == "static_no_compression"; });
-
     if (unusable.nonFinite > 0)
         report.summaryCards.add (makeFinding ({ "output_non_finite",
             "Output not finite",

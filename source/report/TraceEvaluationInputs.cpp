@@ -63,5 +63,6 @@ UnusableOutput silenceUnusableSamples (TraceCapture& capture) noexcept
         }
     }
 
+    capture.unusable = found;
     return found;
 }

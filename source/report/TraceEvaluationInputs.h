@@ -16,6 +16,13 @@ struct CapturedParameter
     juce::String unit; // its unit label, trimmed; empty without one
 };
 
+/** The samples of the measured copies that silenceUnusableSamples set to 0. */
+struct UnusableOutput
+{
+    juce::int64 nonFinite = 0; // NaN or infinity
+    juce::int64 overLimit = 0; // finite, but beyond maxSaneOutputLevel either way
+};
+
 /** The four capture histories, each copied oldest sample first, with the ring's own figures. */
 struct TraceCapture
 {
@@ -24,6 +31,7 @@ struct TraceCapture
     juce::int64 historyValidSamples = 0; // the histories' count of valid samples
     juce::int64 reportedLatencySamples = 0; // plug-in A's latency as it reports it to its host; stands in where the capture cannot tell
     juce::int64 alignedLatencySamples = 0; // how far the measured copies have been moved earlier (alignCaptureToLatency)
+    UnusableOutput unusable; // what silenceUnusableSamples replaced by silence
 };
 
 /**
@@ -38,17 +46,11 @@ TraceCapture copyTraceCapture (const CaptureHistories& histories, juce::int64 ma
 constexpr float maxSaneOutputLevel = 1000.0f;
 constexpr int maxSaneOutputDbfs = 60;
 
-/** The samples of the measured copies that silenceUnusableSamples set to 0. */
-struct UnusableOutput
-{
-    juce::int64 nonFinite = 0; // NaN or infinity
-    juce::int64 overLimit = 0; // finite, but beyond maxSaneOutputLevel either way
-};
-
 /**
     Sets every sample of the measured copies that is not a finite number (NaN, infinity) or
     lies beyond maxSaneOutputLevel to 0 and counts them, so that no level reads as a number
     that is not one, or as the target's work; the report then says the target put them out.
+    The counts are also kept on the capture.
 */
 UnusableOutput silenceUnusableSamples (TraceCapture& capture) noexcept;
 

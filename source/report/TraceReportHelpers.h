@@ -22,6 +22,25 @@ juce::var finiteOrVoid (double value);
 /** The element at size / 2 of the sorted values (the upper middle for an even count); 0 when empty. */
 float medianOf (std::vector<float> values);
 
+/** Running sums for a least-squares line of y on x; callers judge the count and the denominator. */
+struct LeastSquaresSums
+{
+    double n = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+
+    void add (double x, double y) noexcept
+    {
+        n += 1.0;
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+    }
+
+    double denominator() const noexcept { return n * sxx - sx * sx; }
+    double slope() const noexcept { return (n * sxy - sx * sy) / denominator(); }
+    double intercept (double slope) const noexcept { return (sy - slope * sx) / n; }
+};
+
 /**
     One ring of `validCount` samples, oldest first: from index 0 until the ring has filled,
     from `writeIndex` once it has; the oldest `maxCount` of them at most. Empty for a

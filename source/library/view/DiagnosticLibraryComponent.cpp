@@ -105,13 +105,7 @@ juce::String DiagnosticLibraryComponent::getCurrentTargetMaker() const
 
 juce::String DiagnosticLibraryComponent::makerAsShown (const LibraryStateEntry& entry) const
 {
-    juce::StringArray makers { getCurrentTargetMaker() };
-
-    for (const auto* other : getLibraryEntries())
-        if (other != nullptr)
-            makers.add (other->manufacturer);
-
-    return makerWithCapitals (entry.manufacturer, makers);
+    return makerWithCapitals (entry.manufacturer, makerSpellings (getLibraryEntries(), getCurrentTargetMaker()));
 }
 
 LibraryEntryList DiagnosticLibraryComponent::entriesOfSelectedPlugin (const LibraryEntryList& entries) const

@@ -40,10 +40,8 @@ ViewFrame paintViewFrame (juce::Graphics& g, juce::Rectangle<float> panel, const
     const auto height = juce::jmax (0.0f, panel.getHeight() - 24.0f);
     const auto titleHeight = juce::jmin (height, 16.0f);
 
-    const auto font = makeStyledFont (11.0f, "SemiBold");
     g.setColour (textSecondary);
-    g.setFont (font);
-    g.drawText (firstTextThatFits (titles, font, width), textBoxFor ({ left, top, width, titleHeight }), juce::Justification::centredLeft, true);
+    paintFittingLine (g, titles, makeStyledFont (11.0f, "SemiBold"), { left, top, width, titleHeight });
     return { left, width, top + titleHeight, height - titleHeight };
 }
 
@@ -213,19 +211,15 @@ void DiagnosticLibraryComponent::paintFocusedStateView (juce::Graphics& g, juce:
     const auto middleHeight = frame.bodyHeight - legendHeight - headerHeight;
 
     // A narrow panel leaves out what the list and the state panel say already, then the second sentence.
-    const auto firstFont = makeStyledFont (10.5f, "SemiBold");
     const juce::StringArray firstLines { focused.label + bullet + name + " primary read" + bullet + focused.contextLabel, focused.label + bullet + focused.contextLabel, focused.label, focused.stateLabel };
     g.setColour (textSecondary);
-    g.setFont (firstFont);
-    g.drawText (firstTextThatFits (firstLines, firstFont, frame.width), textBoxFor ({ frame.left, frame.bodyTop, frame.width, headerHeight - secondLine }), juce::Justification::centredLeft, true);
+    paintFittingLine (g, firstLines, makeStyledFont (10.5f, "SemiBold"), { frame.left, frame.bodyTop, frame.width, headerHeight - secondLine });
 
     const auto usable = hasUsableMetrics (focused, displayProfile);
     const auto guidance = isReverb ? juce::String ("Use onset, tail slope, and late-field shape to compare reverbs.") : juce::String ("Use the curve and knee zone to compare control feel.");
     const auto secondLines = ! usable ? juce::StringArray { "Dedicated " + name.toLowerCase() + " read pending" }
                                       : juce::StringArray { guidance + " The spider chart is intentionally suppressed here.", guidance };
-    const auto secondFont = makeStyledFont (9.5f, "Medium");
-    g.setFont (secondFont);
-    g.drawText (firstTextThatFits (secondLines, secondFont, frame.width), textBoxFor ({ frame.left, middleTop - secondLine, frame.width, secondLine }), juce::Justification::centredLeft, true);
+    paintFittingLine (g, secondLines, makeStyledFont (9.5f, "Medium"), { frame.left, middleTop - secondLine, frame.width, secondLine });
 
     const juce::Rectangle<float> middle { frame.left, middleTop, frame.width, middleHeight };
 

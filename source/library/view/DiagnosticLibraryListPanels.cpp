@@ -116,9 +116,7 @@ void DiagnosticLibraryComponent::paintPluginCard (juce::Graphics& g, juce::Recta
     g.drawText (row.target, textBoxFor (lines.title), juce::Justification::centredLeft, true);
 
     g.setColour (secondary);
-    const auto metaFont = makeStyledFont (10.5f, "Medium");
-    g.setFont (metaFont);
-    g.drawText (firstTextThatFits (pluginRowMetaTexts (row), metaFont, width), textBoxFor (lines.meta), juce::Justification::centredLeft, true);
+    paintFittingLine (g, pluginRowMetaTexts (row), makeStyledFont (10.5f, "Medium"), lines.meta);
 
     // A card scrolled partly out of the list answers clicks only where it shows.
     pluginRowAreas.push_back ({ row.identityKey, card.getIntersection (rowsArea) });
@@ -160,15 +158,12 @@ void DiagnosticLibraryComponent::paintStateList (juce::Graphics& g, juce::Rectan
     // The state's name in smaller letters where it is long; in the narrowest panel without the target, which the list names.
     const auto nameFont = fontToFit (focused->label, header.stateName.getWidth(), "Bold", 16.5f, 12.0f);
     g.setColour (textPrimary);
-    g.setFont (nameFont);
-    g.drawText (firstTextThatFits ({ focused->label, focused->stateLabel }, nameFont, header.stateName.getWidth()), textBoxFor (header.stateName), juce::Justification::centredLeft, true);
+    paintFittingLine (g, { focused->label, focused->stateLabel }, nameFont, header.stateName);
 
     const auto metaGap = juce::jmin (rest, 2.0f);
     const auto metaHeight = juce::jmin (rest - metaGap, 13.0f);
-    const auto metaFont = makeStyledFont (10.0f, "Medium");
     g.setColour (textSecondary);
-    g.setFont (metaFont);
-    g.drawText (firstTextThatFits (stateMetaLines (*focused, makerAsShown (*focused)), metaFont, width), textBoxFor ({ left, top + metaGap, width, metaHeight }), juce::Justification::centredLeft, true);
+    paintFittingLine (g, stateMetaLines (*focused, makerAsShown (*focused)), makeStyledFont (10.0f, "Medium"), { left, top + metaGap, width, metaHeight });
 
     top += metaGap + metaHeight;
     rest -= metaGap + metaHeight;

@@ -39,17 +39,8 @@ PanelContent panelContent (juce::Rectangle<float> area)
 /** The fullest of `titles` (fullest first) that fits the panel. */
 void paintPanelTitle (juce::Graphics& g, const PanelContent& c, const juce::StringArray& titles)
 {
-    const auto font = makeStyledFont (11.0f, "SemiBold");
     g.setColour (textSecondary);
-    g.setFont (font);
-    g.drawText (firstTextThatFits (titles, font, c.width), textBoxFor ({ c.left, c.top, c.width, c.titleHeight }), juce::Justification::centredLeft, true);
-}
-
-/** The fullest of `lines` (fullest first) that fits `box` in `font`, drawn in the current colour. */
-void paintFittingLine (juce::Graphics& g, const juce::StringArray& lines, const juce::Font& font, juce::Rectangle<float> box)
-{
-    g.setFont (font);
-    g.drawText (firstTextThatFits (lines, font, box.getWidth()), textBoxFor (box), juce::Justification::centredLeft, true);
+    paintFittingLine (g, titles, makeStyledFont (11.0f, "SemiBold"), { c.left, c.top, c.width, c.titleHeight });
 }
 
 /** The display profile the wheel and map hand over to: Dynamics or Reverb, else none (Shared counts as none). */

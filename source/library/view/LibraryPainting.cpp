@@ -1,5 +1,6 @@
 #include "library/view/LibraryPainting.h"
 
+#include "drawing/ChartDrawing.h"
 #include "drawing/ChartDrawingRules.h"
 #include "drawing/InterfacePalette.h"
 #include "drawing/StyledFont.h"
@@ -86,6 +87,12 @@ void paintLibraryTextBlock (juce::Graphics& g, juce::Rectangle<float> bounds, co
     attributed.setJustification (justification);
     attributed.append (text, makeStyledFont (fontHeight, styleName), colour);
     attributed.draw (g, bounds);
+}
+
+void paintFittingLine (juce::Graphics& g, const juce::StringArray& lines, const juce::Font& font, juce::Rectangle<float> box)
+{
+    g.setFont (font);
+    g.drawText (firstTextThatFits (lines, font, box.getWidth()), textBoxFor (box), juce::Justification::centredLeft, true);
 }
 
 void strokeLibraryPath (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float thickness)

@@ -22,6 +22,9 @@ void paintComparisonLegend (juce::Graphics& g, juce::Rectangle<float> row, juce:
 /** Text wrapped at words inside `bounds` in one font and colour; lines beyond the bounds are clipped. */
 void paintLibraryTextBlock (juce::Graphics& g, juce::Rectangle<float> bounds, const juce::String& text, juce::Colour colour, float fontHeight, const juce::String& styleName, juce::Justification justification);
 
+/** The fullest of `lines` (fullest first) that fits `box` in `font`, drawn in the current colour. */
+void paintFittingLine (juce::Graphics& g, const juce::StringArray& lines, const juce::Font& font, juce::Rectangle<float> box);
+
 /** Strokes `path` with curved joints and rounded ends. */
 void strokeLibraryPath (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float thickness);
 
