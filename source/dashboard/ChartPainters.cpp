@@ -68,6 +68,15 @@ void ChartCanvas::paintSavedCurves (juce::Graphics& g)
     }
 }
 
+std::vector<juce::Point<float>> ChartCanvas::strokeCurveAsIs (juce::Graphics& g, const PlotMapping& mapping, const PairedArrays& curve, juce::Colour colour, float thickness)
+{
+    const auto points = mapPoints (mapping, curve);
+    strokeCurve (g, pathOfRuns (curveRuns (points, mapping.plot)), colour, thickness);
+    auto finite = finitePoints (points);
+    recordCurve (finite);
+    return finite;
+}
+
 void ChartCanvas::recordCurve (const std::vector<juce::Point<float>>& points)
 {
     if (! points.empty())
@@ -138,39 +147,6 @@ ChartRange rangeHoldingSavedCurves (ChartRange range, const std::vector<SavedCur
     range.y0 = y.getStart();
     range.y1 = y.getEnd();
     return range;
-}
-
-std::vector<std::vector<juce::Point<float>>> curveRuns (const std::vector<juce::Point<float>>& points, juce::Rectangle<float> plot)
-{
-    std::vector<std::vector<juce::Point<float>>> runs;
-
-    for (const auto& run : splitAtGaps (points))
-        for (auto& part : clipPolyline (run, plot.expanded (0.5f)))
-            runs.push_back (std::move (part));
-
-    return runs;
-}
-
-juce::Path pathOfRuns (const std::vector<std::vector<juce::Point<float>>>& runs)
-{
-    juce::Path path;
-
-    for (const auto& run : runs)
-    {
-        // A point between two gaps is data too: a dot the stroke draws round.
-        if (run.size() == 1)
-        {
-            path.addEllipse (juce::Rectangle<float> (1.2f, 1.2f).withCentre (run.front()));
-            continue;
-        }
-
-        path.startNewSubPath (run.front());
-
-        for (size_t i = 1; i < run.size(); ++i)
-            path.lineTo (run[i]);
-    }
-
-    return path;
 }
 
 bool strokeSavedCurve (juce::Graphics& g, const SavedCurve& curve, juce::Rectangle<float> plot)

@@ -82,6 +82,12 @@ struct ChartCanvas
     /** Records the pixel points of a curve the chart draws: labels and boxes keep clear of them. */
     void recordCurve (const std::vector<juce::Point<float>>& points);
 
+    /**
+        Strokes a curve through its points as they are (broken at its gaps, cut at the plot's edge)
+        and records them; returns its finite pixel points. It does not clip: callers clip to their own area.
+    */
+    std::vector<juce::Point<float>> strokeCurveAsIs (juce::Graphics& g, const PlotMapping& mapping, const PairedArrays& curve, juce::Colour colour, float thickness);
+
     /** Every curve recorded so far (current and saved): what labels and boxes keep clear of. */
     const std::vector<std::vector<juce::Point<float>>>& curves() const { return interaction.view.curves; }
 
@@ -94,15 +100,6 @@ struct ChartCanvas
 
 /** `range` widened to hold every finite point of the saved curves (on a log-x axis in log space). */
 ChartRange rangeHoldingSavedCurves (ChartRange range, const std::vector<SavedCurve>& saved, bool logX);
-
-/**
-    The pixel points a curve's pairs map to under `mapping` (a pair that is not finite maps to a
-    missing point, so that the line breaks there), and its runs: broken at gaps, cut at `plot`'s edge.
-*/
-std::vector<std::vector<juce::Point<float>>> curveRuns (const std::vector<juce::Point<float>>& points, juce::Rectangle<float> plot);
-
-/** Straight segments along each run; a run of one point, a dot. */
-juce::Path pathOfRuns (const std::vector<std::vector<juce::Point<float>>>& runs);
 
 /** One series of a multi-series chart; also its legend entry. */
 struct ChartSeriesSpec

@@ -14,18 +14,6 @@
 
 namespace
 {
-/**
-    One curve over a plot, through its points as they are: broken where its data have a gap,
-    cut at the plot's edge where a zoom leaves parts of it outside. Its points are recorded.
-*/
-void strokeCurveOfPoints (ChartCanvas& canvas, juce::Graphics& g, const PlotMapping& mapping, const PairedArrays& curve, juce::Colour colour, float thickness)
-{
-    const auto points = mapPoints (mapping, curve);
-    const ScopedPlotClip clip (g, mapping.plot);
-    strokeCurve (g, pathOfRuns (curveRuns (points, mapping.plot)), colour, thickness);
-    canvas.recordCurve (finitePoints (points));
-}
-
 /** The impulse waveform of the snapshot, or any curve given as two lists, over a linear x axis. */
 void paintTimeValue (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<float> area, const std::vector<float>& xs, const std::vector<float>& ys, const ChartDispatchEntry& chart)
 {
@@ -36,7 +24,10 @@ void paintTimeValue (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<flo
 
     const auto plot = reportPlotArea (area);
     const auto visible = canvas.registerAxes (timeValueRange (finitePairs (curve), chart.range.y0, chart.range.y1), plot, plot, false, g);
-    strokeCurveOfPoints (canvas, g, { plot, visible, false, false }, curve, chart.colour, 1.25f);
+    {
+        const ScopedPlotClip clip (g, plot);
+        canvas.strokeCurveAsIs (g, { plot, visible, false, false }, curve, chart.colour, 1.25f);
+    }
 
     canvas.legend = { { chart.yTitle, chart.colour } };
     canvas.paintAxisLabels (g, "Time (ms)", chart.yTitle);
@@ -80,7 +71,10 @@ void paintFrequencyCurveChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rec
     }
 
     const auto visible = canvas.registerAxes (range, plot, plot, true, g);
-    strokeCurveOfPoints (canvas, g, { plot, visible, true, false }, all, chart.colour, 1.35f);
+    {
+        const ScopedPlotClip clip (g, plot);
+        canvas.strokeCurveAsIs (g, { plot, visible, true, false }, all, chart.colour, 1.35f);
+    }
 
     canvas.legend = { { chart.yTitle, chart.colour } };
     canvas.paintAxisLabels (g, "Frequency (Hz)", chart.yTitle);
