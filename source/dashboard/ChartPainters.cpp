@@ -1,6 +1,7 @@
 #include "dashboard/ChartPainters.h"
 
 #include "dashboard/ChartLabels.h"
+#include "dashboard/ChartRanges.h"
 #include "dashboard/ChartStrokes.h"
 #include "dashboard/ReportSections.h"
 #include "dashboard/SavedChartSeries.h"
@@ -103,50 +104,6 @@ void ChartCanvas::paintAxisLabels (juce::Graphics& g, const juce::String& xTitle
     view.xTitle = xTitle;
     view.yTitle = yTitle;
     paintAxesLabels (g, axes(), xTitle, yTitle);
-}
-
-ChartRange rangeHoldingSavedCurves (ChartRange range, const std::vector<SavedCurve>& saved, bool logX)
-{
-    const auto inf = std::numeric_limits<float>::infinity();
-    auto xLow = inf, xHigh = -inf, yLow = inf, yHigh = -inf;
-
-    for (const auto& curve : saved)
-    {
-        for (size_t i = 0; i < curve.points.size(); ++i)
-        {
-            const auto x = curve.points.x[i], y = curve.points.y[i];
-
-            if (! curve.points.isFinitePair (i) || (logX && x <= 0.0f))
-                continue;
-
-            const auto along = logX ? std::log10 (x) : x;
-            xLow = juce::jmin (xLow, along);
-            xHigh = juce::jmax (xHigh, along);
-            yLow = juce::jmin (yLow, y);
-            yHigh = juce::jmax (yHigh, y);
-        }
-    }
-
-    if (! std::isfinite (xLow))
-        return range;
-
-    if (logX)
-    {
-        const auto x = widenRangeToHold ({ std::log10 (range.x0), std::log10 (range.x1) }, xLow, xHigh);
-        range.x0 = std::pow (10.0f, x.getStart());
-        range.x1 = std::pow (10.0f, x.getEnd());
-    }
-    else
-    {
-        const auto x = widenRangeToHold ({ range.x0, range.x1 }, xLow, xHigh);
-        range.x0 = x.getStart();
-        range.x1 = x.getEnd();
-    }
-
-    const auto y = widenRangeToHold ({ range.y0, range.y1 }, yLow, yHigh);
-    range.y0 = y.getStart();
-    range.y1 = y.getEnd();
-    return range;
 }
 
 bool strokeSavedCurve (juce::Graphics& g, const SavedCurve& curve, juce::Rectangle<float> plot)

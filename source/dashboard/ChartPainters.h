@@ -98,9 +98,6 @@ struct ChartCanvas
     std::vector<SavedCurve> saved;
 };
 
-/** `range` widened to hold every finite point of the saved curves (on a log-x axis in log space). */
-ChartRange rangeHoldingSavedCurves (ChartRange range, const std::vector<SavedCurve>& saved, bool logX);
-
 /** One series of a multi-series chart; also its legend entry. */
 struct ChartSeriesSpec
 {
