@@ -1,5 +1,6 @@
 #include "dashboard/ChartPainters.h"
 
+#include "dashboard/ChartDispatchTable.h"
 #include "dashboard/ChartLabels.h"
 #include "dashboard/ChartRanges.h"
 #include "dashboard/ChartStrokes.h"
@@ -76,6 +77,25 @@ std::vector<juce::Point<float>> ChartCanvas::strokeCurveAsIs (juce::Graphics& g,
     auto finite = finitePoints (points);
     recordCurve (finite);
     return finite;
+}
+
+ChartCanvas::FittedRange ChartCanvas::fitRange (const ChartDispatchEntry& chart, ChartRange range, const std::vector<PairedArrays>& curves, const std::vector<float>& levels) const
+{
+    if (chart.decay)
+    {
+        auto all = savedPointsOf (saved);
+        all.insert (all.end(), curves.begin(), curves.end());
+        return { decayWindow (all, chart.range), SavedFit::window };
+    }
+
+    if (chart.minYSpan > 0.0f)
+    {
+        const auto y = fitYToCurves (curves, chart.minYSpan, levels);
+        range.y0 = y.getStart();
+        range.y1 = y.getEnd();
+    }
+
+    return { range, SavedFit::hold };
 }
 
 void ChartCanvas::recordCurve (const std::vector<juce::Point<float>>& points)

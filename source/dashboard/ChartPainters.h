@@ -21,6 +21,8 @@
     AttackReleaseCharts.cpp; their data rules are in ChartRanges.h.
 */
 
+struct ChartDispatchEntry;
+
 /** A saved trace's curve drawn over a chart, in the chart's units, and how it is stroked. */
 struct SavedCurve
 {
@@ -88,6 +90,19 @@ struct ChartCanvas
     */
     std::vector<juce::Point<float>> strokeCurveAsIs (juce::Graphics& g, const PlotMapping& mapping, const PairedArrays& curve, juce::Colour colour, float thickness);
 
+    /** A chart's full range and how it takes in the saved curves. */
+    struct FittedRange
+    {
+        ChartRange range;
+        SavedFit fit = SavedFit::hold;
+    };
+
+    /**
+        `range` as the chart's entry asks: a decay window over `curves` and the saved curves, or y
+        fitted to `curves` and `levels` (lines drawn across the chart) at least its minimum span wide.
+    */
+    FittedRange fitRange (const ChartDispatchEntry& chart, ChartRange range, const std::vector<PairedArrays>& curves, const std::vector<float>& levels = {}) const;
+
     /** Every curve recorded so far (current and saved): what labels and boxes keep clear of. */
     const std::vector<std::vector<juce::Point<float>>>& curves() const { return interaction.view.curves; }
 
@@ -104,8 +119,6 @@ struct ChartSeriesSpec
     juce::String label, xKey, yKey;
     juce::Colour colour;
 };
-
-struct ChartDispatchEntry;
 
 /** A chart painter: canvas, graphics, the chart area, and its row of the dispatch table. */
 using ChartPainter = void (*) (ChartCanvas&, juce::Graphics&, juce::Rectangle<float>, const ChartDispatchEntry&);

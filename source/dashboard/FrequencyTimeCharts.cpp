@@ -61,15 +61,7 @@ void paintFrequencyCurveChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rec
         return;
     }
 
-    auto range = frequencyCurveRange (curve, chart.range.y0, chart.range.y1);
-
-    if (chart.minYSpan > 0.0f)
-    {
-        const auto y = fitYToCurves ({ curve }, chart.minYSpan);
-        range.y0 = y.getStart();
-        range.y1 = y.getEnd();
-    }
-
+    const auto range = canvas.fitRange (chart, frequencyCurveRange (curve, chart.range.y0, chart.range.y1), { curve }).range;
     const auto visible = canvas.registerAxes (range, plot, plot, true, g);
     {
         const ScopedPlotClip clip (g, plot);
@@ -155,22 +147,7 @@ void paintMultiSeries (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<f
     for (const auto& series : data.series)
         curves.push_back (series.points);
 
-    auto range = data.range;
-    auto fit = SavedFit::hold;
-
-    if (chart.decay)
-    {
-        auto all = savedPointsOf (canvas.saved);
-        all.insert (all.end(), curves.begin(), curves.end());
-        range = decayWindow (all, chart.range);
-        fit = SavedFit::window;
-    }
-    else if (chart.minYSpan > 0.0f)
-    {
-        const auto y = fitYToCurves (curves, chart.minYSpan);
-        range.y0 = y.getStart();
-        range.y1 = y.getEnd();
-    }
+    const auto [range, fit] = canvas.fitRange (chart, data.range, curves);
 
     const auto plot = reportPlotArea (area);
     const auto narrowed = narrowedPlot (plot);
