@@ -619,10 +619,8 @@ juce::String tailSpectrumSentence (const Context& context)
     const auto impulse = sectionOf (context, "impulse");
     juce::StringArray silent;
 
-    // A window the report holds as null held only silence: it has no spectrum to compare.
-    for (const auto* window : { "early", "mid", "late" })
-        if (const auto key = juce::String (window) + "_relative_db"; holdsKey (impulse, key) && impulse[juce::Identifier (key)].isVoid())
-            silent.add (window);
+    for (const auto& window : silentTailWindows (impulse))
+        silent.add (window.toLowerCase());
 
     const juce::String sentence = "Measured: tail spectrum is split into early, mid, and late windows; compare the relative slopes rather than absolute level";
 
