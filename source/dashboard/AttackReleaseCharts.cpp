@@ -30,11 +30,6 @@ juce::String seriesWord (const ResponseSeries& series, const char* rest)
     return juce::String (isAttack (series) ? "Attack " : "Release ") + rest;
 }
 
-juce::String decibelText (float value)
-{
-    return formatDbAdaptive (value);
-}
-
 /** The section marks the series' crossings unreliable (the release under either name its sections use). */
 bool markedUnreliable (const ResponseSeries& series, const juce::var& section)
 {
@@ -123,7 +118,7 @@ bool paintResponseSeries (ChartCanvas& canvas, juce::Graphics& g, const PlotMapp
     }
 
     if (const auto delta = readFloat (series.object, "delta_db"); std::isfinite (delta))
-        rows.push_back ({ seriesWord (series, "depth"), decibelText (std::abs (delta)), getBandMovementColour (std::abs (delta)) });
+        rows.push_back ({ seriesWord (series, "depth"), formatDbAdaptive (std::abs (delta)), getBandMovementColour (std::abs (delta)) });
 
     return true;
 }
@@ -159,12 +154,12 @@ bool paintBurstGainReductionCurve (ChartCanvas& canvas, juce::Graphics& g, const
 
     for (const auto& [key, name] : { std::pair<const char*, const char*> { "steady_gr_like_db", "Steady GR" }, { "floor_gr_like_db", "Floor GR" } })
         if (const auto value = readFloat (section, key); std::isfinite (value))
-            rows.push_back ({ name, decibelText (value), textSecondary });
+            rows.push_back ({ name, formatDbAdaptive (value), textSecondary });
 
     if (! shownGains.empty())
     {
         const auto swing = findMaxFinite (shownGains) - findMinFinite (shownGains);
-        rows.push_back ({ "Visible swing", decibelText (swing), getBandMovementColour (swing) });
+        rows.push_back ({ "Visible swing", formatDbAdaptive (swing), getBandMovementColour (swing) });
     }
 
     canvas.paintSavedCurves (g);
@@ -186,11 +181,11 @@ void paintNoResponseMessage (ChartCanvas& canvas, juce::Graphics& g, const juce:
             reason = s.object["reason"].toString();
 
         if (const auto delta = readFloat (s.object, "delta_db"); std::isfinite (delta))
-            rows.push_back ({ seriesWord (s, "delta"), decibelText (delta), getBandMovementColour (std::abs (delta)) });
+            rows.push_back ({ seriesWord (s, "delta"), formatDbAdaptive (delta), getBandMovementColour (std::abs (delta)) });
     }
 
     if (const auto steady = readFloat (section, "steady_gr_like_db"); std::isfinite (steady))
-        rows.push_back ({ "Steady GR", decibelText (steady), textSecondary });
+        rows.push_back ({ "Steady GR", formatDbAdaptive (steady), textSecondary });
 
     canvas.message = reason.isNotEmpty() ? reason : juce::String ("No reliable response curve for this trace.");
     drawFittedChartText (g, canvas.message, insetNotBelowZero (grid, 26.0f), makeStyledFont (12.0f, "SemiBold"), textSecondary.withAlpha (0.9f), juce::Justification::centred, 3);

@@ -1,6 +1,8 @@
 #include "dashboard/ChartPainters.h"
 
+#include "dashboard/ChartDispatchTable.h"
 #include "dashboard/ChartLabels.h"
+#include "dashboard/ChartRanges.h"
 #include "dashboard/ChartStrokes.h"
 #include "dashboard/ReportSections.h"
 #include "dashboard/SavedChartSeries.h"
@@ -68,6 +70,34 @@ void ChartCanvas::paintSavedCurves (juce::Graphics& g)
     }
 }
 
+std::vector<juce::Point<float>> ChartCanvas::strokeCurveAsIs (juce::Graphics& g, const PlotMapping& mapping, const PairedArrays& curve, juce::Colour colour, float thickness)
+{
+    const auto points = mapPoints (mapping, curve);
+    strokeCurve (g, pathOfRuns (curveRuns (points, mapping.plot)), colour, thickness);
+    auto finite = finitePoints (points);
+    recordCurve (finite);
+    return finite;
+}
+
+ChartCanvas::FittedRange ChartCanvas::fitRange (const ChartDispatchEntry& chart, ChartRange range, const std::vector<PairedArrays>& curves, const std::vector<float>& levels) const
+{
+    if (chart.decay)
+    {
+        auto all = savedPointsOf (saved);
+        all.insert (all.end(), curves.begin(), curves.end());
+        return { decayWindow (all, chart.range), SavedFit::window };
+    }
+
+    if (chart.minYSpan > 0.0f)
+    {
+        const auto y = fitYToCurves (curves, chart.minYSpan, levels);
+        range.y0 = y.getStart();
+        range.y1 = y.getEnd();
+    }
+
+    return { range, SavedFit::hold };
+}
+
 void ChartCanvas::recordCurve (const std::vector<juce::Point<float>>& points)
 {
     if (! points.empty())
@@ -94,83 +124,6 @@ void ChartCanvas::paintAxisLabels (juce::Graphics& g, const juce::String& xTitle
     view.xTitle = xTitle;
     view.yTitle = yTitle;
     paintAxesLabels (g, axes(), xTitle, yTitle);
-}
-
-ChartRange rangeHoldingSavedCurves (ChartRange range, const std::vector<SavedCurve>& saved, bool logX)
-{
-    const auto inf = std::numeric_limits<float>::infinity();
-    auto xLow = inf, xHigh = -inf, yLow = inf, yHigh = -inf;
-
-    for (const auto& curve : saved)
-    {
-        for (size_t i = 0; i < curve.points.size(); ++i)
-        {
-            const auto x = curve.points.x[i], y = curve.points.y[i];
-
-            if (! curve.points.isFinitePair (i) || (logX && x <= 0.0f))
-                continue;
-
-            const auto along = logX ? std::log10 (x) : x;
-            xLow = juce::jmin (xLow, along);
-            xHigh = juce::jmax (xHigh, along);
-            yLow = juce::jmin (yLow, y);
-            yHigh = juce::jmax (yHigh, y);
-        }
-    }
-
-    if (! std::isfinite (xLow))
-        return range;
-
-    if (logX)
-    {
-        const auto x = widenRangeToHold ({ std::log10 (range.x0), std::log10 (range.x1) }, xLow, xHigh);
-        range.x0 = std::pow (10.0f, x.getStart());
-        range.x1 = std::pow (10.0f, x.getEnd());
-    }
-    else
-    {
-        const auto x = widenRangeToHold ({ range.x0, range.x1 }, xLow, xHigh);
-        range.x0 = x.getStart();
-        range.x1 = x.getEnd();
-    }
-
-    const auto y = widenRangeToHold ({ range.y0, range.y1 }, yLow, yHigh);
-    range.y0 = y.getStart();
-    range.y1 = y.getEnd();
-    return range;
-}
-
-std::vector<std::vector<juce::Point<float>>> curveRuns (const std::vector<juce::Point<float>>& points, juce::Rectangle<float> plot)
-{
-    std::vector<std::vector<juce::Point<float>>> runs;
-
-    for (const auto& run : splitAtGaps (points))
-        for (auto& part : clipPolyline (run, plot.expanded (0.5f)))
-            runs.push_back (std::move (part));
-
-    return runs;
-}
-
-juce::Path pathOfRuns (const std::vector<std::vector<juce::Point<float>>>& runs)
-{
-    juce::Path path;
-
-    for (const auto& run : runs)
-    {
-        // A point between two gaps is data too: a dot the stroke draws round.
-        if (run.size() == 1)
-        {
-            path.addEllipse (juce::Rectangle<float> (1.2f, 1.2f).withCentre (run.front()));
-            continue;
-        }
-
-        path.startNewSubPath (run.front());
-
-        for (size_t i = 1; i < run.size(); ++i)
-            path.lineTo (run[i]);
-    }
-
-    return path;
 }
 
 bool strokeSavedCurve (juce::Graphics& g, const SavedCurve& curve, juce::Rectangle<float> plot)

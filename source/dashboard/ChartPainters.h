@@ -21,6 +21,8 @@
     AttackReleaseCharts.cpp; their data rules are in ChartRanges.h.
 */
 
+struct ChartDispatchEntry;
+
 /** A saved trace's curve drawn over a chart, in the chart's units, and how it is stroked. */
 struct SavedCurve
 {
@@ -82,6 +84,25 @@ struct ChartCanvas
     /** Records the pixel points of a curve the chart draws: labels and boxes keep clear of them. */
     void recordCurve (const std::vector<juce::Point<float>>& points);
 
+    /**
+        Strokes a curve through its points as they are (broken at its gaps, cut at the plot's edge)
+        and records them; returns its finite pixel points. It does not clip: callers clip to their own area.
+    */
+    std::vector<juce::Point<float>> strokeCurveAsIs (juce::Graphics& g, const PlotMapping& mapping, const PairedArrays& curve, juce::Colour colour, float thickness);
+
+    /** A chart's full range and how it takes in the saved curves. */
+    struct FittedRange
+    {
+        ChartRange range;
+        SavedFit fit = SavedFit::hold;
+    };
+
+    /**
+        `range` as the chart's entry asks: a decay window over `curves` and the saved curves, or y
+        fitted to `curves` and `levels` (lines drawn across the chart) at least its minimum span wide.
+    */
+    FittedRange fitRange (const ChartDispatchEntry& chart, ChartRange range, const std::vector<PairedArrays>& curves, const std::vector<float>& levels = {}) const;
+
     /** Every curve recorded so far (current and saved): what labels and boxes keep clear of. */
     const std::vector<std::vector<juce::Point<float>>>& curves() const { return interaction.view.curves; }
 
@@ -92,26 +113,12 @@ struct ChartCanvas
     std::vector<SavedCurve> saved;
 };
 
-/** `range` widened to hold every finite point of the saved curves (on a log-x axis in log space). */
-ChartRange rangeHoldingSavedCurves (ChartRange range, const std::vector<SavedCurve>& saved, bool logX);
-
-/**
-    The pixel points a curve's pairs map to under `mapping` (a pair that is not finite maps to a
-    missing point, so that the line breaks there), and its runs: broken at gaps, cut at `plot`'s edge.
-*/
-std::vector<std::vector<juce::Point<float>>> curveRuns (const std::vector<juce::Point<float>>& points, juce::Rectangle<float> plot);
-
-/** Straight segments along each run; a run of one point, a dot. */
-juce::Path pathOfRuns (const std::vector<std::vector<juce::Point<float>>>& runs);
-
 /** One series of a multi-series chart; also its legend entry. */
 struct ChartSeriesSpec
 {
     juce::String label, xKey, yKey;
     juce::Colour colour;
 };
-
-struct ChartDispatchEntry;
 
 /** A chart painter: canvas, graphics, the chart area, and its row of the dispatch table. */
 using ChartPainter = void (*) (ChartCanvas&, juce::Graphics&, juce::Rectangle<float>, const ChartDispatchEntry&);

@@ -104,16 +104,34 @@ juce::Path straightPath (const std::vector<juce::Point<float>>& points)
     return path;
 }
 
-juce::Path clippedStraightPath (const std::vector<juce::Point<float>>& points, juce::Rectangle<float> bounds)
+std::vector<std::vector<juce::Point<float>>> curveRuns (const std::vector<juce::Point<float>>& points, juce::Rectangle<float> plot)
+{
+    std::vector<std::vector<juce::Point<float>>> runs;
+
+    for (const auto& run : splitAtGaps (points))
+        for (auto& part : clipPolyline (run, plot.expanded (0.5f)))
+            runs.push_back (std::move (part));
+
+    return runs;
+}
+
+juce::Path pathOfRuns (const std::vector<std::vector<juce::Point<float>>>& runs)
 {
     juce::Path path;
 
-    for (const auto& part : clipPolyline (points, bounds.expanded (0.5f)))
+    for (const auto& run : runs)
     {
-        path.startNewSubPath (part.front());
+        // A point between two gaps is data too: a dot the stroke draws round.
+        if (run.size() == 1)
+        {
+            path.addEllipse (juce::Rectangle<float> (1.2f, 1.2f).withCentre (run.front()));
+            continue;
+        }
 
-        for (size_t i = 1; i < part.size(); ++i)
-            path.lineTo (part[i]);
+        path.startNewSubPath (run.front());
+
+        for (size_t i = 1; i < run.size(); ++i)
+            path.lineTo (run[i]);
     }
 
     return path;

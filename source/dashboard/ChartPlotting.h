@@ -50,8 +50,11 @@ std::vector<juce::Point<float>> mapPoints (const PlotMapping& mapping, const Pai
 /** Straight segments through the points in order. */
 juce::Path straightPath (const std::vector<juce::Point<float>>& points);
 
-/** Straight segments through the points, cut where they leave `bounds` (never pressed onto its edge). */
-juce::Path clippedStraightPath (const std::vector<juce::Point<float>>& points, juce::Rectangle<float> bounds);
+/** A curve's pixel points (a missing point is not finite) in runs: broken at its gaps, cut at `plot`'s edge. */
+std::vector<std::vector<juce::Point<float>>> curveRuns (const std::vector<juce::Point<float>>& points, juce::Rectangle<float> plot);
+
+/** Straight segments along each run; a run of one point, a dot. */
+juce::Path pathOfRuns (const std::vector<std::vector<juce::Point<float>>>& runs);
 
 /** The points that are finite (a missing point of a curve maps to one that is not). */
 std::vector<juce::Point<float>> finitePoints (const std::vector<juce::Point<float>>& points);

@@ -46,26 +46,49 @@ float fiveAbove (float value)
 } // namespace
 
 //==============================================================================
+std::optional<CurvesExtent> curvesExtent (const std::vector<PairedArrays>& curves, bool positiveXOnly)
+{
+    const auto inf = std::numeric_limits<float>::infinity();
+    auto xLow = inf, xHigh = -inf, yLow = inf, yHigh = -inf;
+
+    for (const auto& curve : curves)
+    {
+        for (size_t i = 0; i < curve.size(); ++i)
+        {
+            if (! curve.isFinitePair (i) || (positiveXOnly && curve.x[i] <= 0.0f))
+                continue;
+
+            xLow = juce::jmin (xLow, curve.x[i]);
+            xHigh = juce::jmax (xHigh, curve.x[i]);
+            yLow = juce::jmin (yLow, curve.y[i]);
+            yHigh = juce::jmax (yHigh, curve.y[i]);
+        }
+    }
+
+    if (! std::isfinite (xLow))
+        return std::nullopt;
+
+    return CurvesExtent { { xLow, xHigh }, { yLow, yHigh } };
+}
+
 juce::Range<float> fitYToCurves (const std::vector<PairedArrays>& curves, float minSpan, const std::vector<float>& levels)
 {
     auto low = std::numeric_limits<float>::infinity(), high = -low;
 
-    const auto take = [&low, &high] (float y)
+    if (const auto extent = curvesExtent (curves))
     {
-        if (std::isfinite (y))
-        {
-            low = juce::jmin (low, y);
-            high = juce::jmax (high, y);
-        }
-    };
-
-    for (const auto& curve : curves)
-        for (size_t i = 0; i < curve.size(); ++i)
-            if (curve.isFinitePair (i))
-                take (curve.y[i]);
+        low = extent->y.getStart();
+        high = extent->y.getEnd();
+    }
 
     for (auto level : levels)
-        take (level);
+    {
+        if (std::isfinite (level))
+        {
+            low = juce::jmin (low, level);
+            high = juce::jmax (high, level);
+        }
+    }
 
     if (! std::isfinite (low))
         return fitRangeToData (0.0f, 0.0f, minSpan);
@@ -83,29 +106,42 @@ std::vector<PairedArrays> savedPointsOf (const std::vector<SavedCurve>& saved)
     return points;
 }
 
+ChartRange rangeHoldingSavedCurves (ChartRange range, const std::vector<SavedCurve>& saved, bool logX)
+{
+    const auto extent = curvesExtent (savedPointsOf (saved), logX);
+
+    if (! extent)
+        return range;
+
+    if (logX)
+    {
+        const auto x = widenRangeToHold ({ std::log10 (range.x0), std::log10 (range.x1) }, std::log10 (extent->x.getStart()), std::log10 (extent->x.getEnd()));
+        range.x0 = std::pow (10.0f, x.getStart());
+        range.x1 = std::pow (10.0f, x.getEnd());
+    }
+    else
+    {
+        const auto x = widenRangeToHold ({ range.x0, range.x1 }, extent->x.getStart(), extent->x.getEnd());
+        range.x0 = x.getStart();
+        range.x1 = x.getEnd();
+    }
+
+    const auto y = widenRangeToHold ({ range.y0, range.y1 }, extent->y.getStart(), extent->y.getEnd());
+    range.y0 = y.getStart();
+    range.y1 = y.getEnd();
+    return range;
+}
+
 ChartRange decayWindow (const std::vector<PairedArrays>& curves, ChartRange empty)
 {
     constexpr float deepestFloorDb = -100.0f, settledWithinDb = 6.0f;
-    auto start = std::numeric_limits<float>::infinity(), dataEnd = -start;
-    auto lowest = start, highest = -start;
+    const auto extent = curvesExtent (curves);
 
-    for (const auto& curve : curves)
-    {
-        for (size_t i = 0; i < curve.size(); ++i)
-        {
-            if (! curve.isFinitePair (i))
-                continue;
-
-            start = juce::jmin (start, curve.x[i]);
-            dataEnd = juce::jmax (dataEnd, curve.x[i]);
-            lowest = juce::jmin (lowest, curve.y[i]);
-            highest = juce::jmax (highest, curve.y[i]);
-        }
-    }
-
-    if (! std::isfinite (start))
+    if (! extent)
         return empty;
 
+    const auto start = extent->x.getStart(), dataEnd = extent->x.getEnd();
+    const auto lowest = extent->y.getStart(), highest = extent->y.getEnd();
     const auto bottom = juce::jmax (lowest, deepestFloorDb);
     auto settled = start;
 

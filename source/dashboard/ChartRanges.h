@@ -16,11 +16,23 @@
 //==============================================================================
 // Rules every kind of chart shares
 
+/** The extent of the finite pairs of a set of curves. */
+struct CurvesExtent
+{
+    juce::Range<float> x, y;
+};
+
+/** The smallest and largest x and y over every finite pair of `curves` (with `positiveXOnly`, of those with x > 0, as a log axis needs); none without any. */
+std::optional<CurvesExtent> curvesExtent (const std::vector<PairedArrays>& curves, bool positiveXOnly = false);
+
 /** The y range of every finite y of `curves` (and of `levels`, lines drawn across the chart), at least `minSpan` wide and padded. */
 juce::Range<float> fitYToCurves (const std::vector<PairedArrays>& curves, float minSpan, const std::vector<float>& levels = {});
 
 /** The points of a saved trace's curves, in the chart's units. */
 std::vector<PairedArrays> savedPointsOf (const std::vector<SavedCurve>& saved);
+
+/** `range` widened to hold every finite point of the saved curves (on a log-x axis in log space). */
+ChartRange rangeHoldingSavedCurves (ChartRange range, const std::vector<SavedCurve>& saved, bool logX);
 
 /**
     The window of levels falling over time to a floor (envelopes and decays, dB): y from the

@@ -74,3 +74,8 @@ juce::String formatPercent (float fraction)
     const auto percent = fraction * 100.0f;
     return formatFixed (percent, std::abs (percent) >= 99.95f ? 0 : 1); // 1 decimal, whole at 100
 }
+
+juce::String orNotMeasured (float value, const juce::String& text)
+{
+    return std::isfinite (value) ? text : notMeasured;
+}

@@ -33,3 +33,9 @@ juce::String formatDuration (float seconds);
 
 /** A fraction 0..1 as a percentage with 1 decimal (whole at 100), without the sign: "42.3", "100". */
 juce::String formatPercent (float fraction);
+
+/** The words a sentence uses for a figure the report does not hold. */
+inline const juce::String notMeasured ("not measured");
+
+/** `text` when `value` is finite, else "not measured". */
+juce::String orNotMeasured (float value, const juce::String& text);

@@ -172,8 +172,6 @@ juce::String metricProvenanceText (const TraceReportSnapshot& snapshot)
     // with are no trace result. What the report does not hold is said so.
     const auto reported = [&snapshot] (const char* sectionName, const char* key)
     { return readFloat (findMeasuredBehavior (snapshot, sectionName), key); };
-    const auto orNotMeasured = [] (float value, const juce::String& text)
-    { return std::isfinite (value) ? text : juce::String ("not measured"); };
 
     juce::StringArray lines;
 

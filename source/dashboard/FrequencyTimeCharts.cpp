@@ -14,18 +14,6 @@
 
 namespace
 {
-/**
-    One curve over a plot, through its points as they are: broken where its data have a gap,
-    cut at the plot's edge where a zoom leaves parts of it outside. Its points are recorded.
-*/
-void strokeCurveOfPoints (ChartCanvas& canvas, juce::Graphics& g, const PlotMapping& mapping, const PairedArrays& curve, juce::Colour colour, float thickness)
-{
-    const auto points = mapPoints (mapping, curve);
-    const ScopedPlotClip clip (g, mapping.plot);
-    strokeCurve (g, pathOfRuns (curveRuns (points, mapping.plot)), colour, thickness);
-    canvas.recordCurve (finitePoints (points));
-}
-
 /** The impulse waveform of the snapshot, or any curve given as two lists, over a linear x axis. */
 void paintTimeValue (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<float> area, const std::vector<float>& xs, const std::vector<float>& ys, const ChartDispatchEntry& chart)
 {
@@ -36,7 +24,10 @@ void paintTimeValue (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<flo
 
     const auto plot = reportPlotArea (area);
     const auto visible = canvas.registerAxes (timeValueRange (finitePairs (curve), chart.range.y0, chart.range.y1), plot, plot, false, g);
-    strokeCurveOfPoints (canvas, g, { plot, visible, false, false }, curve, chart.colour, 1.25f);
+    {
+        const ScopedPlotClip clip (g, plot);
+        canvas.strokeCurveAsIs (g, { plot, visible, false, false }, curve, chart.colour, 1.25f);
+    }
 
     canvas.legend = { { chart.yTitle, chart.colour } };
     canvas.paintAxisLabels (g, "Time (ms)", chart.yTitle);
@@ -70,17 +61,12 @@ void paintFrequencyCurveChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rec
         return;
     }
 
-    auto range = frequencyCurveRange (curve, chart.range.y0, chart.range.y1);
-
-    if (chart.minYSpan > 0.0f)
-    {
-        const auto y = fitYToCurves ({ curve }, chart.minYSpan);
-        range.y0 = y.getStart();
-        range.y1 = y.getEnd();
-    }
-
+    const auto range = canvas.fitRange (chart, frequencyCurveRange (curve, chart.range.y0, chart.range.y1), { curve }).range;
     const auto visible = canvas.registerAxes (range, plot, plot, true, g);
-    strokeCurveOfPoints (canvas, g, { plot, visible, true, false }, all, chart.colour, 1.35f);
+    {
+        const ScopedPlotClip clip (g, plot);
+        canvas.strokeCurveAsIs (g, { plot, visible, true, false }, all, chart.colour, 1.35f);
+    }
 
     canvas.legend = { { chart.yTitle, chart.colour } };
     canvas.paintAxisLabels (g, "Frequency (Hz)", chart.yTitle);
@@ -161,22 +147,7 @@ void paintMultiSeries (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<f
     for (const auto& series : data.series)
         curves.push_back (series.points);
 
-    auto range = data.range;
-    auto fit = SavedFit::hold;
-
-    if (chart.decay)
-    {
-        auto all = savedPointsOf (canvas.saved);
-        all.insert (all.end(), curves.begin(), curves.end());
-        range = decayWindow (all, chart.range);
-        fit = SavedFit::window;
-    }
-    else if (chart.minYSpan > 0.0f)
-    {
-        const auto y = fitYToCurves (curves, chart.minYSpan);
-        range.y0 = y.getStart();
-        range.y1 = y.getEnd();
-    }
+    const auto [range, fit] = canvas.fitRange (chart, data.range, curves);
 
     const auto plot = reportPlotArea (area);
     const auto narrowed = narrowedPlot (plot);

@@ -343,22 +343,7 @@ void paintSectionCurve (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<
     const auto drawn = drawnSectionPoints (curve, selectSectionCurvePoints (curve, window, edgeRule));
 
     // The range holds every point drawn and the levels drawn across it (the saved curves too).
-    auto range = sectionCurveRange (curve, chart);
-    auto fit = SavedFit::hold;
-
-    if (chart.decay)
-    {
-        auto all = savedPointsOf (canvas.saved);
-        all.push_back (drawn);
-        range = decayWindow (all, chart.range);
-        fit = SavedFit::window;
-    }
-    else if (chart.minYSpan > 0.0f)
-    {
-        const auto y = fitYToCurves ({ drawn }, chart.minYSpan, { steady, floor });
-        range.y0 = y.getStart();
-        range.y1 = y.getEnd();
-    }
+    const auto [range, fit] = canvas.fitRange (chart, sectionCurveRange (curve, chart), { drawn }, { steady, floor });
 
     const auto visible = canvas.registerAxes (range, grid, narrowedPlot (grid), false, g, fit);
     const SectionPlot plot { { narrowedPlot (grid), visible, false, false }, grid };

@@ -16,15 +16,6 @@ namespace
 {
 constexpr auto inputLevelTitle = "Input RMS level (dBFS)";
 constexpr auto outputLevelTitle = "Output RMS level (dBFS)";
-
-/** Straight segments through the curve's points, broken at its gaps and cut at the plot's edge; its points recorded. */
-std::vector<juce::Point<float>> strokePointsAsTheyAre (ChartCanvas& canvas, juce::Graphics& g, const PlotMapping& mapping, const PairedArrays& curve, juce::Colour colour, float thickness)
-{
-    const auto points = mapPoints (mapping, curve);
-    strokeCurve (g, pathOfRuns (curveRuns (points, mapping.plot)), colour, thickness);
-    canvas.recordCurve (finitePoints (points));
-    return finitePoints (points);
-}
 } // namespace
 
 //==============================================================================
@@ -54,7 +45,7 @@ void paintStaticCurveChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectan
         {
             const auto a = mapping.point (line->getStart(), line->getStart());
             const auto b = mapping.point (line->getEnd(), line->getEnd());
-            strokeCurve (g, clippedStraightPath ({ a, b }, plot), textSecondary.withAlpha (0.45f), 1.2f);
+            strokeCurve (g, pathOfRuns (curveRuns ({ a, b }, plot)), textSecondary.withAlpha (0.45f), 1.2f);
             obstacles.push_back (lineObstacle (a, b));
         }
     }
@@ -69,7 +60,7 @@ void paintStaticCurveChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectan
 
     {
         const ScopedPlotClip clip (g, grid);
-        const auto points = strokePointsAsTheyAre (canvas, g, mapping, all, accentAmber, 1.35f);
+        const auto points = canvas.strokeCurveAsIs (g, mapping, all, accentAmber, 1.35f);
         fillDots (g, pointsInside (points, plot), 1, 3.4f, accentAmber);
         obstacles.push_back (points);
     }
@@ -111,8 +102,8 @@ void paintLevelRampChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangl
 
     {
         const ScopedPlotClip clip (g, grid);
-        strokePointsAsTheyAre (canvas, g, mapping, ascending, accentCyan, 1.25f);
-        strokePointsAsTheyAre (canvas, g, mapping, descending, accentAmber, 1.25f);
+        canvas.strokeCurveAsIs (g, mapping, ascending, accentCyan, 1.25f);
+        canvas.strokeCurveAsIs (g, mapping, descending, accentAmber, 1.25f);
     }
 
     canvas.legend = { { "Ascending ramp", accentCyan }, { "Descending ramp", accentAmber } };
@@ -161,8 +152,8 @@ void paintClickPeakChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangl
     {
         // The points as they are: a smooth curve through them would swing past them.
         const ScopedPlotClip clip (g, grid);
-        obstacles.push_back (strokePointsAsTheyAre (canvas, g, mapping, firstN (change), accentCyan, 1.25f));
-        addedPoints = strokePointsAsTheyAre (canvas, g, mapping, firstN (added), accentAmber, 1.35f);
+        obstacles.push_back (canvas.strokeCurveAsIs (g, mapping, firstN (change), accentCyan, 1.25f));
+        addedPoints = canvas.strokeCurveAsIs (g, mapping, firstN (added), accentAmber, 1.35f);
         obstacles.push_back (addedPoints);
     }
 

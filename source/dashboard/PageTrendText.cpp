@@ -18,7 +18,6 @@ namespace
 using Context = PageTrendContext;
 
 constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
-const juce::String notMeasured ("not measured");
 
 juce::var sectionOf (const Context& context, const char* name)
 {
@@ -43,25 +42,25 @@ bool isFinite (float value)
 /** The number with exactly `decimals` decimals, "not measured" when it is not finite. */
 juce::String fixed (float value, int decimals)
 {
-    return isFinite (value) ? formatNumber (value, decimals) : notMeasured;
+    return orNotMeasured (value, formatNumber (value, decimals));
 }
 
 /** A level in dB with its sign, or the words for a value the report does not hold. */
 juce::String signedDb (float value)
 {
-    return isFinite (value) ? formatSignedDb (value) : notMeasured;
+    return orNotMeasured (value, formatSignedDb (value));
 }
 
 /** A magnitude in dB, or the words for a value the report does not hold. */
 juce::String magnitudeDb (float value)
 {
-    return isFinite (value) ? formatDb (value) : notMeasured;
+    return orNotMeasured (value, formatDb (value));
 }
 
 /** A time, or the words for a value the report does not hold. */
 juce::String milliseconds (float value)
 {
-    return isFinite (value) ? formatMilliseconds (value) : notMeasured;
+    return orNotMeasured (value, formatMilliseconds (value));
 }
 
 /** An optional part of a sentence: `text` when `condition` holds, else nothing. */
@@ -620,10 +619,8 @@ juce::String tailSpectrumSentence (const Context& context)
     const auto impulse = sectionOf (context, "impulse");
     juce::StringArray silent;
 
-    // A window the report holds as null held only silence: it has no spectrum to compare.
-    for (const auto* window : { "early", "mid", "late" })
-        if (const auto key = juce::String (window) + "_relative_db"; holdsKey (impulse, key) && impulse[juce::Identifier (key)].isVoid())
-            silent.add (window);
+    for (const auto& window : silentTailWindows (impulse))
+        silent.add (window.toLowerCase());
 
     const juce::String sentence = "Measured: tail spectrum is split into early, mid, and late windows; compare the relative slopes rather than absolute level";
 

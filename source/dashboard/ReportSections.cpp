@@ -76,3 +76,23 @@ bool isPageLive (const TraceReportSnapshot& snapshot, int chartNumber)
            || (snapshot.traceFocus == traceFocusReverb && isReverbReport (snapshot.reportJson))
            || (isTraceFinished (snapshot) && reportMatchesFocus (snapshot.reportJson, snapshot.traceFocus));
 }
+
+const TailWindow tailWindows[3] { { "Early", "early_frequency_hz", "early_relative_db" },
+    { "Mid", "mid_frequency_hz", "mid_relative_db" },
+    { "Late", "late_frequency_hz", "late_relative_db" } };
+
+bool isSilentTailWindow (const juce::var& impulse, const TailWindow& window)
+{
+    return holdsKey (impulse, window.levelKey) && impulse[window.levelKey].isVoid();
+}
+
+juce::StringArray silentTailWindows (const juce::var& impulse)
+{
+    juce::StringArray silent;
+
+    for (const auto& window : tailWindows)
+        if (isSilentTailWindow (impulse, window))
+            silent.add (window.name);
+
+    return silent;
+}

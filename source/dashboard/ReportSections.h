@@ -31,3 +31,20 @@ bool isTraceFinished (const TraceReportSnapshot& snapshot);
 
 /** The page of chart `chartNumber` shows the current measurement rather than a saved trace or the pending notice. */
 bool isPageLive (const TraceReportSnapshot& snapshot, int chartNumber);
+
+/** One of the impulse tail's three spectrum windows, as the report keys it. */
+struct TailWindow
+{
+    const char* name;
+    const char* frequencyKey;
+    const char* levelKey;
+};
+
+/** The early, mid and late windows, in that order. */
+extern const TailWindow tailWindows[3];
+
+/** The report holds the window's spectrum as null: the window held only silence, so it has no spectrum. */
+bool isSilentTailWindow (const juce::var& impulse, const TailWindow& window);
+
+/** The names of the windows of the "impulse" section that held only silence, in order. */
+juce::StringArray silentTailWindows (const juce::var& impulse);

@@ -5,6 +5,7 @@
 #include "dashboard/ChartStrokes.h"
 #include "dashboard/DashboardLayout.h"
 #include "dashboard/ReportReaders.h"
+#include "dashboard/ReportSections.h"
 #include "drawing/ChartAxes.h"
 #include "drawing/ChartScales.h"
 #include "drawing/InterfacePalette.h"
@@ -12,6 +13,7 @@
 #include "numbers/NumberText.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace
 {
@@ -46,21 +48,11 @@ struct TailSpectrum
     juce::Colour colour;
 };
 
-/** One of the impulse tail's three spectrum windows. */
-struct TailWindow
-{
-    const char* name;
-    const char* frequencyKey;
-    const char* levelKey;
-    juce::Colour colour;
-};
-
-const TailWindow tailWindows[] { { "Early", "early_frequency_hz", "early_relative_db", accentCyan },
-    { "Mid", "mid_frequency_hz", "mid_relative_db", accentGreen },
-    { "Late", "late_frequency_hz", "late_relative_db", accentViolet } };
+/** The colours of the tail's early, mid and late windows. */
+const juce::Colour tailWindowColours[] { accentCyan, accentGreen, accentViolet };
 
 /** True when the window's spectrum was drawn into `series`. */
-bool buildTailSpectrumSeries (const juce::var& section, std::vector<TailSpectrum>& series, const TailWindow& window)
+bool buildTailSpectrumSeries (const juce::var& section, std::vector<TailSpectrum>& series, const TailWindow& window, juce::Colour colour)
 {
     if (! section.isObject())
         return false;
@@ -70,14 +62,8 @@ bool buildTailSpectrumSeries (const juce::var& section, std::vector<TailSpectrum
     if (curve.size() < 2)
         return false;
 
-    series.push_back ({ std::move (curve), window.colour });
+    series.push_back ({ std::move (curve), colour });
     return true;
-}
-
-/** The report holds the window's spectrum as null: the window held only silence, so it has no spectrum. */
-bool isSilentTailWindow (const juce::var& section, const TailWindow& window)
-{
-    return holdsKey (section, window.levelKey) && section[window.levelKey].isVoid();
 }
 
 void paintFrequencyBandChip (juce::Graphics& g, const PlotMapping& mapping, float low, float high, const juce::String& label)
@@ -213,15 +199,18 @@ void paintTailSpectrumChart (ChartCanvas& canvas, juce::Graphics& g, juce::Recta
     std::vector<LegendEntry> legend;
     juce::StringArray silent;
 
-    for (const auto& window : tailWindows)
+    for (size_t i = 0; i < std::size (tailWindows); ++i)
     {
-        if (buildTailSpectrumSeries (section, series, window))
+        const auto& window = tailWindows[i];
+        const auto colour = tailWindowColours[i];
+
+        if (buildTailSpectrumSeries (section, series, window, colour))
         {
-            legend.push_back ({ window.name, window.colour });
+            legend.push_back ({ window.name, colour });
         }
         else if (isSilentTailWindow (section, window))
         {
-            legend.push_back ({ juce::String (window.name) + ": not measured (silent)", window.colour.withAlpha (0.35f) });
+            legend.push_back ({ juce::String (window.name) + ": not measured (silent)", colour.withAlpha (0.35f) });
             silent.add (juce::String (window.name).toLowerCase());
         }
     }

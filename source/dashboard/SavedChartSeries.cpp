@@ -118,18 +118,10 @@ juce::Range<float> savedChartXRange (const std::vector<SavedCurve>& curves, bool
     auto low = logX ? 20.0f : std::numeric_limits<float>::infinity();
     auto high = logX ? 20000.0f : -std::numeric_limits<float>::infinity();
 
-    for (const auto& curve : curves)
+    if (const auto extent = curvesExtent (savedPointsOf (curves), logX))
     {
-        for (size_t i = 0; i < curve.points.size(); ++i)
-        {
-            const auto x = curve.points.x[i];
-
-            if (curve.points.isFinitePair (i) && (! logX || x > 0.0f))
-            {
-                low = juce::jmin (low, x);
-                high = juce::jmax (high, x);
-            }
-        }
+        low = juce::jmin (low, extent->x.getStart());
+        high = juce::jmax (high, extent->x.getEnd());
     }
 
     if (! std::isfinite (low) || ! std::isfinite (high) || low >= high)
@@ -149,22 +141,12 @@ juce::Range<float> savedChartXRange (const std::vector<SavedCurve>& curves, bool
 
 juce::Range<float> savedChartYRange (const std::vector<SavedCurve>& curves, const SavedChartSeries& series)
 {
-    auto low = std::numeric_limits<float>::infinity(), high = -low;
+    const auto extent = curvesExtent (savedPointsOf (curves));
 
-    for (const auto& curve : curves)
-    {
-        for (size_t i = 0; i < curve.points.size(); ++i)
-        {
-            if (curve.points.isFinitePair (i))
-            {
-                low = juce::jmin (low, curve.points.y[i]);
-                high = juce::jmax (high, curve.points.y[i]);
-            }
-        }
-    }
-
-    if (! std::isfinite (low))
+    if (! extent)
         return { series.defaultYMin, series.defaultYMax };
+
+    const auto low = extent->y.getStart(), high = extent->y.getEnd();
 
     // Fitted: the whole of every saved curve, a quantile range would cut off the events they hold.
     // Fixed: the defaults, widened where a curve goes beyond them.
