@@ -5,6 +5,7 @@
 #include "HostCheck.h"
 #include "TraceRunner.h"
 
+#include <csignal>
 #include <iostream>
 
 namespace
@@ -33,6 +34,10 @@ int usage()
 
 int main (int argc, char* argv[])
 {
+    // Targets run in this process, as in a DAW: a target's write to a socket whose reader has
+    // gone fails with EPIPE instead of ending the run.
+    std::signal (SIGPIPE, SIG_IGN);
+
     const juce::ScopedJuceInitialiser_GUI juce;
     const juce::String command = argc > 1 ? argv[1] : "check";
 

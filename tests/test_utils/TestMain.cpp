@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -35,6 +36,11 @@ struct LinkStateReset : ::testing::EmptyTestEventListener
 
 int main (int argc, char** argv)
 {
+    // The tests host plug-ins in process, as a DAW does: a plug-in's write to a socket whose
+    // reader has gone (a framework's message queue torn down with its last instance) fails
+    // with EPIPE instead of ending the host.
+    std::signal (SIGPIPE, SIG_IGN);
+
     const auto home = makeTemporaryHome();
     setenv ("HOME", home.c_str(), 1);
 
