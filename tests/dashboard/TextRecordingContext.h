@@ -302,7 +302,7 @@ private:
             for (juce::juce_wchar c = 32; c < 127; ++c)
                 characters << juce::String::charToString (c);
 
-            characters << juce::String (juce::CharPointer_UTF8 ("\xc2\xb0\xc2\xb5\xe2\x80\xa2\xe2\x80\x93\xe2\x80\xa6\xc3\x97"));
+            characters << juce::String (juce::CharPointer_UTF8 ("\xc2\xb0\xc2\xb1\xc2\xb5\xe2\x80\xa2\xe2\x80\x93\xe2\x80\xa6\xc3\x97"));
             juce::Array<int> numbers;
             juce::Array<float> offsets;
             typeface->getGlyphPositions (characters, numbers, offsets);
