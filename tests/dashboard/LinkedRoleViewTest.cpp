@@ -78,17 +78,7 @@ struct Window
             editor_test::findChild (dashboard, ">")->triggerClick();
 
         editor_test::pumpMessages (10);
-        juce::Image image (juce::Image::ARGB, dashboard.getWidth(), dashboard.getHeight(), true);
-        TextRecordingContext context (image);
-        {
-            juce::Graphics g (context);
-            dashboard.paintEntireComponent (g, true);
-        }
-
-        juce::StringArray drawn;
-        for (const auto& text : context.texts())
-            drawn.add (text.text);
-        return drawn;
+        return drawnTexts (dashboard);
     }
 };
 } // namespace

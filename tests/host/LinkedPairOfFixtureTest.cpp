@@ -17,6 +17,8 @@
 #include <iostream>
 #include <set>
 
+using dashboard_test::drawnTexts;
+
 namespace
 {
 constexpr double rate = 48000.0;
@@ -65,22 +67,6 @@ struct PairAroundFixture
         target->prepareToPlay (rate, size); // takes the model and its delay on
     }
 };
-
-/** Every text a dashboard draws on its current page. */
-juce::StringArray drawnTexts (TraceReportDashboard& dashboard)
-{
-    juce::Image image (juce::Image::ARGB, juce::jmax (1, dashboard.getWidth()), juce::jmax (1, dashboard.getHeight()), true);
-    dashboard_test::TextRecordingContext context (image);
-    {
-        juce::Graphics g (context);
-        dashboard.paintEntireComponent (g, true);
-    }
-
-    juce::StringArray texts;
-    for (const auto& text : context.texts())
-        texts.add (text.text);
-    return texts;
-}
 
 /** A click as the framework delivers it, through the message loop. */
 void click (juce::Button& button)
