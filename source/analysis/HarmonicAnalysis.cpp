@@ -57,6 +57,26 @@ double limitToBand (double hz, double sampleRate) noexcept
     return std::min (std::max (hz, 20.0), 0.475 * sampleRate);
 }
 
+} // namespace
+
+int probeToneFrequencies (const ToneProbe& probe, double (&hz)[2]) noexcept
+{
+    const auto type = probe.generatorType;
+
+    if (! (probe.sampleRate > 0.0) || ! (type == ToneProbe::sine || type == ToneProbe::levelSweep || type == ToneProbe::step || type == ToneProbe::twoTone))
+        return 0;
+
+    hz[0] = limitToBand (probe.frequencyHz, probe.sampleRate);
+
+    if (type != ToneProbe::twoTone)
+        return 1;
+
+    hz[1] = limitToBand (hz[0] * secondToneRatio, probe.sampleRate);
+    return 2;
+}
+
+namespace
+{
 double binOf (double hz, double sampleRate) noexcept
 {
     return hz * hopSizes::frame / sampleRate;
@@ -203,8 +223,9 @@ void ToneSpectra::takeFrame (const std::complex<float>* reference, const std::co
     // The path's gain differs at the two tones (a delay turns 60 Hz and 7 kHz by different
     // angles), so each tone's half of the spectrum is explained by its own gain.
     const auto rate = probe.sampleRate;
-    const auto first = limitToBand (probe.frequencyHz, rate);
-    const auto second = limitToBand (first * secondToneRatio, rate);
+    double tones[2] {};
+    probeToneFrequencies (probe, tones);
+    const auto first = tones[0], second = tones[1];
     const auto split = juce::jlimit (0, lastBin - 1, (int) std::floor ((binOf (first, rate) + binOf (second, rate)) * 0.5));
 
     removeExplainedPart (0, split, reference, measured, probe.averaging);
@@ -476,8 +497,9 @@ TwoToneFigures measureTwoToneImd (const ToneSpectra& spectra, const ToneProbe& p
     if (! (rate > 0.0))
         return figures;
 
-    const auto first = limitToBand (probe.frequencyHz, rate);
-    const auto second = limitToBand (first * secondToneRatio, rate);
+    double tones[2] {};
+    probeToneFrequencies (probe, tones);
+    const auto first = tones[0], second = tones[1];
     const auto tone = findFundamental (spectra, (float) first, probe);
     const auto toneAmplitude = std::max (tone.amplitude, 1.0e-6);
     double productPower = 0.0;

@@ -10,7 +10,7 @@
 /** The probe in force as the tone analysers read it; generator types are numbered as the processor numbers them. */
 struct ToneProbe
 {
-    static constexpr int sine = 1, levelSweep = 2, logSweep = 3, twoTone = 8;
+    static constexpr int sine = 1, levelSweep = 2, logSweep = 3, step = 7, twoTone = 8;
 
     double sampleRate = 44100.0;
     int generatorType = 0;
@@ -68,6 +68,13 @@ struct HarmonicReadings
     std::array<float, curveSizes::residualComponents> residualPeakHz = harmonicDetail::filled<curveSizes::residualComponents> (0.0f); // strongest first, 0 when empty
     std::array<float, curveSizes::residualComponents> residualPeakDb = harmonicDetail::filled<curveSizes::residualComponents> (-120.0f); // -120..+12
 };
+
+/**
+    The steady tones a probe plays, in Hz within 20 Hz .. 0.475 x rate: the frequency of Sine,
+    Level Sweep and Step, and the Two-Tone's pair (60 Hz below a 7 kHz first tone, never below
+    20 Hz). Returns how many there are: none for any other probe.
+*/
+int probeToneFrequencies (const ToneProbe& probe, double (&hz)[2]) noexcept;
 
 /** Fractional bin of the Hann-windowed tone whose largest bin is near `bin`, from the ratio of the two largest bins. */
 double interpolatedToneBin (const float* power, int bin) noexcept;

@@ -347,8 +347,19 @@ int LiveAnalysis::measuredFrameShift (const LiveAnalysisContext& context) noexce
 
 float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) noexcept
 {
+    // Under a log sweep a bin learns the transfer only from the frames that hold the sweep's
+    // passage, in proportion to the reference's power there, and otherwise keeps what it measured
+    // until the sweep comes back: averaged over every frame, the passage would be forgotten
+    // within a second or two. Clicks far apart likewise: a frame without one adds nothing, and
+    // the transfer of the last click holds.
+    followProbeInForce (context);
+    const auto reachKind = spectra.reachOf;
+    const auto sweeping = reachKind == ProbeReach::passage;
+    const auto clicking = analysedProbe.referenceIsProbe && context.generatorType == LiveAnalysisContext::impulseGenerator;
+    const auto holding = sweeping || clicking;
+
     const auto shift = measuredFrameShift (context);
-    realignCrossSpectrum (shift);
+    realignCrossSpectrum (shift, holding && ! context.traceProgram);
     // The reference frame ends `shift` samples before the newest; the measured frame ends at
     // it (the other way round for a negative shift). Neither wraps round.
     copyRingTail (rings.reference.data(), SpectrumRings::size, rings.writeIndex, std::max (shift, 0), frameA.data(), hopSizes::frame);
@@ -366,33 +377,33 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
     const auto b = 1.0f - a;
     auto* cross = reinterpret_cast<float*> (spectra.crossSpectrum.data()); // std::complex<float> is two floats
 
-    // Under a log sweep a bin learns the transfer only from the frames that hold the sweep's
-    // passage, in proportion to the reference's power there, and otherwise keeps what it measured
-    // until the sweep comes back: averaged over every frame, the passage would be forgotten
-    // within a second or two.
-    const auto sweeping = context.generatorType == ToneProbe::logSweep;
     auto strongestReference = 0.0f;
     auto strongestBin = 0;
 
-    if (sweeping)
+    for (int k = 0; k < hopSizes::bins; ++k)
     {
-        for (int k = 0; k < hopSizes::bins; ++k)
-        {
-            const auto power = std::norm (binsA[(size_t) k]);
+        const auto power = std::norm (binsA[(size_t) k]);
 
-            if (power > strongestReference)
-            {
-                strongestReference = power;
-                strongestBin = k;
-            }
+        if (power > strongestReference)
+        {
+            strongestReference = power;
+            strongestBin = k;
         }
     }
 
     const auto passageWeight = strongestReference > 0.0f ? 1.0f / strongestReference : 0.0f;
 
     // A frame the sweep fills only in part (its start from silence) spreads that edge over many
-    // bins: it shows how far the sweep has come only when the sweep runs through all of it.
-    const auto reachWeight = probeThroughout ? passageWeight : 0.0f;
+    // bins: it shows how far the sweep has come only when the sweep runs through all of it. Nor
+    // does a passage taken while the frames are still being lined up: it would keep the bias.
+    const auto lined = ! context.latencyCompensation || context.alignmentHeld;
+    const auto reachWeight = probeThroughout && lined ? passageWeight : 0.0f;
+
+    // Steady tones reach the bins within one of theirs, where the frame holds them; a broadband
+    // reference every bin once it holds anything at all.
+    const auto toneBinA = spectra.reachToneHz[0] > 0.0f ? spectra.reachToneHz[0] * (float) (hopSizes::frame / context.sampleRate) : -10.0f;
+    const auto toneBinB = spectra.reachToneHz[1] > 0.0f ? spectra.reachToneHz[1] * (float) (hopSizes::frame / context.sampleRate) : -10.0f;
+    const auto broadReach = strongestReference > 0.0f ? 1.0f : 0.0f;
 
     for (int k = 0; k < hopSizes::bins; ++k)
     {
@@ -409,7 +420,7 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
         // unchanged reads exactly 1 however little of the probe a bin has seen. (1 - (1 - bk)
         // is not bk in floats: below 2^-24 it is 0, and a bin ahead of a sweep would collect
         // the product's share alone.)
-        const auto bk = sweeping ? b * juce::jmin (1.0f, referencePower * passageWeight) : b;
+        const auto bk = holding ? b * juce::jmin (1.0f, referencePower * passageWeight) : b;
         const auto ak = 1.0f - bk;
         const auto referenceSquare = r.real() * r.real() + r.imag() * r.imag();
         auto& divisor = spectra.referencePowerDenominator[(size_t) k];
@@ -423,7 +434,17 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
         cross[2 * k + 1] = cross[2 * k + 1] * ak + productIm * bk;
 
         auto& reach = spectra.probeReach[(size_t) k];
-        reach = juce::jmax (reach, sweeping ? passageShare (referencePower * reachWeight, k, strongestBin) : 1.0f);
+
+        switch (reachKind)
+        {
+            case ProbeReach::passage: reach = juce::jmax (reach, passageShare (referencePower * reachWeight, k, strongestBin)); break;
+            case ProbeReach::everything: reach = juce::jmax (reach, broadReach); break;
+            case ProbeReach::tones:
+                if (std::abs ((float) k - toneBinA) <= 1.0f || std::abs ((float) k - toneBinB) <= 1.0f)
+                    reach = juce::jmax (reach, juce::jmin (1.0f, referencePower * passageWeight));
+                break;
+            case ProbeReach::nothing: break;
+        }
 
         const auto hz = k * binHz;
 
@@ -435,6 +456,36 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
     }
 
     return (float) (peakBin * binHz);
+}
+
+void LiveAnalysis::followProbeInForce (const LiveAnalysisContext& context) noexcept
+{
+    // What the probe before reached is no longer measured: the averages forget it within a
+    // second, and a bin it reached would read the new probe's leakage.
+    ToneProbe probe;
+    probe.sampleRate = context.sampleRate;
+    probe.generatorType = context.generatorType;
+    probe.frequencyHz = context.generatorFrequencyHz;
+    const auto kind = analysedProbe.reach;
+    double tones[2] {};
+    const auto toneCount = kind == ProbeReach::tones ? probeToneFrequencies (probe, tones) : 0;
+
+    // A tone within two bins of 0 Hz lies in the window's lobe of its own negative-frequency
+    // image, and what a frame reads of it turns with its phase (the Two-Tone's 20 Hz through a
+    // delay reads -1.3 dB): it reaches nothing.
+    const auto lowestHz = 2.0 * context.sampleRate / hopSizes::frame;
+    const auto reachable = [&] (int i)
+    { return i < toneCount && tones[i] >= lowestHz ? (float) tones[i] : 0.0f; };
+    const float toneHz[2] { reachable (0), reachable (1) };
+
+    if (kind == spectra.reachOf && toneHz[0] == spectra.reachToneHz[0] && toneHz[1] == spectra.reachToneHz[1])
+        return;
+
+    std::fill (spectra.probeReach.begin(), spectra.probeReach.end(), 0.0f);
+    spectra.reachOf = kind;
+    spectra.reachToneHz[0] = toneHz[0];
+    spectra.reachToneHz[1] = toneHz[1];
+    ++spectra.reachGeneration;
 }
 
 void LiveAnalysis::takeLongSweepFrame (const LiveAnalysisContext& context, const ToneProbe& probe) noexcept
@@ -461,7 +512,7 @@ void LiveAnalysis::takeLongSweepFrame (const LiveAnalysisContext& context, const
     harmonics.takeLongFrame (longBinsA.data(), longBinsB.data(), longProbe);
 }
 
-void LiveAnalysis::realignCrossSpectrum (int measuredShift) noexcept
+void LiveAnalysis::realignCrossSpectrum (int measuredShift, bool heldProbe) noexcept
 {
     // Averages taken at one shift would otherwise blend with frames taken at another, and the
     // transfer would show both delays at once. Starting the measured frame s samples later turns
@@ -471,6 +522,19 @@ void LiveAnalysis::realignCrossSpectrum (int measuredShift) noexcept
 
     if (change % hopSizes::frame == 0)
         return;
+
+    // A frame lined up far from the one before holds a different stretch of the measured signal:
+    // its average with those frames is biased whatever the turn (about 2 dB for 480 samples).
+    // Ongoing averages forget the bias within a second; a sweep's passage or a click would keep
+    // it until the probe comes back, so their transfer starts again from the frames lined up
+    // anew, and so does what they reached.
+    if (heldProbe && std::abs (change) > hopSizes::forgivenShift)
+    {
+        std::fill (spectra.crossSpectrum.begin(), spectra.crossSpectrum.end(), std::complex<float> {});
+        std::fill (spectra.referencePowerDenominator.begin(), spectra.referencePowerDenominator.end(), 0.0f);
+        std::fill (spectra.probeReach.begin(), spectra.probeReach.end(), 0.0f);
+        return;
+    }
 
     for (int k = 1; k < hopSizes::bins; ++k)
     {

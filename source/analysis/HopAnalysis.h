@@ -19,6 +19,13 @@ constexpr int hop = 512;
 constexpr int maxStereoLag = 64;
 
 /**
+    How far the measured frames may be lined up off the latency and still average with frames
+    lined up right: a Hann frame pair this far apart overlaps to within 0.06 dB. Beyond it a
+    sweep's passage or a click is taken again from the frames lined up anew.
+*/
+constexpr int forgivenShift = 64;
+
+/**
     The span a log sweep's lowest passage is read from: at 20 Hz a 2048-sample frame holds
     less than a cycle and cannot tell harmonic 2 from the fundamental's lobe. The span is read
     as a frame of every `longDecimation` samples averaged: bins as narrow as a transform of the

@@ -52,6 +52,25 @@ LiveAnalysisContext withProbeInForce (const LiveAnalysisContext& context) noexce
 }
 } // namespace
 
+ProbeReach probeReachOf (int generatorType, bool referenceIsProbe) noexcept
+{
+    using C = LiveAnalysisContext;
+
+    if (! referenceIsProbe)
+        return ProbeReach::everything;
+
+    switch (generatorType)
+    {
+        case C::sineGenerator:
+        case C::levelSweepGenerator:
+        case C::stepGenerator:
+        case C::twoToneGenerator: return ProbeReach::tones;
+        case C::logSweepGenerator: return ProbeReach::passage;
+        case C::offGenerator: return ProbeReach::nothing;
+        default: return ProbeReach::everything;
+    }
+}
+
 //==============================================================================
 struct LiveAnalysis::BlockSums
 {
@@ -132,6 +151,9 @@ void LiveAnalysis::reset() noexcept
 
     std::fill (spectra.crossSpectrum.begin(), spectra.crossSpectrum.end(), std::complex<float> {});
     std::fill (spectra.probeReach.begin(), spectra.probeReach.end(), 0.0f);
+    spectra.reachOf = ProbeReach::everything;
+    spectra.reachToneHz[0] = spectra.reachToneHz[1] = 0.0f;
+    ++spectra.reachGeneration;
     spectra.measuredShiftSamples = 0;
 
     cues = {};
@@ -161,6 +183,12 @@ bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce
         partnerSkip = juce::jmax (context.partnerSampleCount - n, 0); // a partner block longer than ours: its end lines up
         partnerWindowUsed = true;
     }
+
+    // Known before the hops of this block read it.
+    analysedProbe.generatorType = context.generatorType;
+    analysedProbe.referenceIsProbe = partnerWindowUsed || context.referenceIsProbe;
+    analysedProbe.reach = probeReachOf (context.generatorType, analysedProbe.referenceIsProbe);
+    analysedProbe.measuredChannels = measured.getNumChannels();
 
     const auto capacity = histories.reference.size();
     const auto capturing = context.capturing && ! histories.isEmpty() && histories.measured.size() == capacity;
@@ -217,7 +245,6 @@ bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce
     const auto measuredRmsDb = toDb (std::sqrt (sums.measuredSquares / n));
     const auto referencePeakDb = toDb (sums.referencePeak);
     const auto referenceRmsDb = toDb (std::sqrt (sums.referenceSquares / n));
-    analysedProbe.generatorType = context.generatorType;
     analysedProbe.referenceSilent = referenceRmsDb <= AnalysedProbe::silentReferenceDb;
 
     // Before the readings move: the modulation cue compares against the last reading.

@@ -21,10 +21,12 @@
 struct LiveAnalysisContext
 {
     static constexpr int linkedRecorderMode = 3;
-    static constexpr int sineGenerator = 1, whiteNoiseGenerator = 4, pinkNoiseGenerator = 5, twoToneGenerator = 8;
+    static constexpr int offGenerator = 0, sineGenerator = 1, levelSweepGenerator = 2, logSweepGenerator = 3, whiteNoiseGenerator = 4,
+                         pinkNoiseGenerator = 5, impulseGenerator = 6, stepGenerator = 7, twoToneGenerator = 8;
 
     double sampleRate = 44100.0;
     bool capturing = false; // a full trace runs or the target is classified Time-Based
+    bool traceProgram = false; // a full trace runs: its program is read as it always was
     int traceMode = 0;
 
     // The linked partner's latest mono samples and the probe its generator plays, used in the recorder role.
@@ -36,6 +38,7 @@ struct LiveAnalysisContext
 
     int generatorType = 0; // in force
     float generatorFrequencyHz = 1000.0f; // in force
+    bool referenceIsProbe = false; // the reference is the probe in force; otherwise a signal no probe kind describes
     int measurementProfile = 0; // effective
     float pitchProfileScore = 0.0f; // name evidence, 0..1
     float modulationProfileScore = 0.0f;
@@ -44,7 +47,35 @@ struct LiveAnalysisContext
     bool latencyCompensation = true;
     bool precisionHarmonics = false;
     int detectedLatencySamples = 0; // may be negative
+    bool alignmentHeld = true; // the latency the frames are lined up by has held for a frame (TransferReadings::alignmentHeld)
 };
+
+/**
+    Where a reference excites the spectrum, and so where the transfer it gives is known: steady
+    tones their own frequencies, a log sweep what it has passed, noise and impulses every
+    frequency once a frame holds them, and so does the host's own signal, which no probe kind
+    describes; with the generator off a frame holds at most the last probe's tail.
+*/
+enum class ProbeReach
+{
+    nothing, // the generator is off
+    tones, // Sine, Level Sweep, Step and Two-Tone: the bins of their frequencies
+    passage, // Log Sweep: the bins it has passed
+    everything // every bin, once a frame's reference holds anything
+};
+
+/** The reach of a generator type; `referenceIsProbe` false: the host's own signal. */
+ProbeReach probeReachOf (int generatorType, bool referenceIsProbe) noexcept;
+
+/**
+    Whether the transfer a probe gives places a delay: a tone's phase repeats every period (a
+    stepped tone's too, between its steps), so only broadband references and a sweep's passage
+    tell a delay from its period.
+*/
+constexpr bool probePlacesDelay (ProbeReach reach) noexcept
+{
+    return reach == ProbeReach::passage || reach == ProbeReach::everything;
+}
 
 /** What the last block taken in was read as. */
 struct AnalysedProbe
@@ -53,7 +84,10 @@ struct AnalysedProbe
     static constexpr float silentReferenceDb = -90.0f;
 
     int generatorType = 0; // the probe in force: the partner's in the recorder role
+    bool referenceIsProbe = false; // the reference was the probe (the partner's in the recorder role), not the host's own signal
+    ProbeReach reach = ProbeReach::everything; // of the reference the block carried
     bool referenceSilent = true; // the block's own reference RMS, not the smoothed reading
+    int measuredChannels = 0; // of the measured signal: 1 for a mono output
 };
 
 /** The smoothed live readings; levels in dBFS, gains in dB. */
@@ -123,10 +157,13 @@ struct AveragedSpectra
     std::vector<float> referencePower, measuredPower;
     std::vector<float> referencePowerDenominator; // averaged like referencePower; the transfer's divisor
     std::vector<std::complex<float>> crossSpectrum; // conj (R) x M
-    // The largest share of its frame's strongest reference bin that the bin has held as part of a
-    // log sweep's passage since the reset, 0..1: whether the sweep has reached the bin, or left
-    // only the window's leakage there. Every other probe reaches every bin.
+    // The largest share of its frame's strongest reference bin that the bin has held since the
+    // probe in force began, 0..1: as part of a log sweep's passage (not the window's leakage
+    // ahead of it), within a bin of a steady tone, or anywhere for a broadband reference.
     std::vector<float> probeReach;
+    ProbeReach reachOf = ProbeReach::everything; // the probe the reach is recorded for, and its tones
+    float reachToneHz[2] {};
+    juce::uint32 reachGeneration = 0; // grows with every new probe: readings of the one before do not carry over
     int measuredShiftSamples = 0; // how much later than the reference the measured frames in these averages start
     std::vector<float> leftPower, rightPower, midPower, sidePower; // of the measured left and right
 };
@@ -212,7 +249,8 @@ private:
     static int measuredFrameShift (const LiveAnalysisContext&) noexcept;
     float updateTransferSpectra (const LiveAnalysisContext&) noexcept;
     void takeLongSweepFrame (const LiveAnalysisContext&, const ToneProbe&) noexcept;
-    void realignCrossSpectrum (int measuredShift) noexcept;
+    void realignCrossSpectrum (int measuredShift, bool heldProbe) noexcept;
+    void followProbeInForce (const LiveAnalysisContext&) noexcept;
     void updateSpectralBehaviourCues (float peakHz, const LiveAnalysisContext&) noexcept;
     void analyseStereoSpectrum (const juce::AudioBuffer<float>& measured, const LiveAnalysisContext&) noexcept;
 

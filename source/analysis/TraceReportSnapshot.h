@@ -22,6 +22,21 @@ struct StaticCurveRegion
 };
 
 /**
+    What the live latency reading is. Only latencyMeasured carries a figure (latencySamples and
+    latencyMs); every other state leaves them NaN and says why.
+*/
+enum LatencyReading : int
+{
+    latencyMeasured = 0,
+    latencyUnmeasured = 1, // no probe plays that places a delay: a steady tone repeats every period
+    latencyBeyondReach = 2, // the probe comes out later (or earlier) than the frame reaches: latencyReachSamples
+    latencySettling = 3 // the reading has not yet held still over a frame's worth of audio
+};
+
+/** The largest delay either way that the live frames place, in samples. */
+constexpr int latencyReachSamples = 1024;
+
+/**
     Everything the processor shows the editor, the dashboard and the library, built whole
     on each publish and handed over under the processor's snapshot lock.
 
@@ -118,7 +133,7 @@ struct TraceReportSnapshot
     float ratioLike = 1.0f; // 0.25..20
     float thdPercent = 0.0f;
     float dominantFrequencyHz = 0.0f;
-    float latencyMs = 0.0f;
+    float latencyMs = 0.0f; // NaN unless latencyState is measured
     float measuredFloorDb = -96.0f;
     float correlation = 0.0f; // -1..+1
     float sideMidRatio = 0.0f;
@@ -126,7 +141,7 @@ struct TraceReportSnapshot
     float sideMidDb = 0.0f;
     float dcLeftPercent = 0.0f;
     float dcRightPercent = 0.0f;
-    float curvePeakFrequencyHz = 0.0f;
+    float curvePeakFrequencyHz = 0.0f; // of the measured points; NaN while none is
     float curvePeakDb = 0.0f;
     float curveMinimumDb = 0.0f;
 
@@ -152,7 +167,10 @@ struct TraceReportSnapshot
     // Dynamics readings, costs and level-curve regions
     float thdPlusNoisePercent = 0.0f;
     float pluginACpuPercent = 0.0f;
-    float latencySamples = 0.0f; // a whole number of samples
+    float latencySamples = 0.0f; // a whole number of samples; NaN unless latencyState is measured
+    int latencyState = latencyUnmeasured; // LatencyReading
+    int measuredChannels = 0; // of the measured signal (0 before any block): 1 for a mono output, whose stereo readings are NaN
+    int analysedProbeType = 0; // the generator type the live analysis read last: the partner's in the recorder role
     float thresholdLikeDb = 0.0f;
     float kneeWidthDb = 0.0f;
     float gainOffsetDb = 0.0f;

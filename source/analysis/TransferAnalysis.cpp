@@ -22,6 +22,24 @@ constexpr int impulseCentre = impulseSize / 2;
 constexpr float notMeasured = std::numeric_limits<float>::quiet_NaN();
 
 /**
+    Below this share of the measured power explained by the reference through the transfer, the
+    probe comes out beyond the frame's reach: a delay the frames place leaves all of it explained
+    (a path with a dry part too, the dry part's share); one they cannot leaves only the averages'
+    chance agreement, about 1 - averaging over 1 + averaging of noise (0.075 at 0.86).
+*/
+constexpr float beyondReachShare = 0.2f;
+
+/** Hops a latency reading must hold, to the sample, before it is a figure: a frame's worth of audio. */
+constexpr float stillHops = (float) (hopSizes::frame / hopSizes::hop);
+
+/**
+    Bins the transfer must be known in before its impulse places the target's latency, a quarter
+    of the band (6 kHz at 48 kHz): a narrower band gives the delay of that band alone (a sweep's
+    first pass over a 1 kHz bell reads 5 samples early below 100 Hz, one late up to 5 kHz).
+*/
+constexpr int latencyBandBins = hopSizes::bins / 4;
+
+/**
     How strong, against its frame's strongest bin, the reference must once have been in a bin
     for the bin's transfer to count as measured (-20 dB): within a bin and a half or so of a log
     sweep's passage. Further ahead of the sweep the window's leakage stays below -30 dB.
@@ -50,11 +68,14 @@ int signedLag (juce::int64 lag) noexcept
 */
 constexpr float impulseReferenceFloor = 1.0e-3f; // -30 dB
 
-/** The transfer where the averaged reference holds energy, 0 elsewhere. */
-void transferBackedByReference (const std::complex<float>* transfer, const float* referencePower, std::complex<float>* backed) noexcept
+/** A broadband probe holds its energy in every bin: only rounding lies this far below its strongest (a pink noise's top octave lies 30 dB down). */
+constexpr float broadbandReferenceFloor = 1.0e-6f; // -60 dB
+
+/** The transfer where the averaged reference holds energy (`floor` of its strongest bin), 0 elsewhere. */
+void transferBackedByReference (const std::complex<float>* transfer, const float* referencePower, float floor, std::complex<float>* backed) noexcept
 {
     const auto strongest = *std::max_element (referencePower, referencePower + hopSizes::bins);
-    const auto least = strongest * impulseReferenceFloor;
+    const auto least = strongest * floor;
 
     for (int k = 0; k < hopSizes::bins; ++k)
         backed[k] = referencePower[k] >= least ? transfer[k] : std::complex<float> {};
@@ -305,6 +326,10 @@ void TransferAnalysis::reset() noexcept
 {
     readings = {};
     impulse.clear();
+    latencyCandidate = 0;
+    candidateHops = -1.0f;
+    alignmentAnchor = 0;
+    alignmentHops = 0.0f;
 }
 
 void TransferAnalysis::analyse (const TransferAnalysisInputs& inputs, TraceReportSnapshot& snapshot, bool referencePresent, TimeBasedSteps* timeBasedSteps) noexcept
@@ -312,11 +337,23 @@ void TransferAnalysis::analyse (const TransferAnalysisInputs& inputs, TraceRepor
     if (inputs.spectra == nullptr)
         return;
 
+    // The response readings are of the probe in force: a new one starts them afresh.
+    if (inputs.spectra->reachGeneration != readingsGeneration)
+    {
+        readingsGeneration = inputs.spectra->reachGeneration;
+        readings.curvePeakDb = readings.curvePeakFrequencyHz = readings.curveMinimumDb = notMeasured;
+    }
+
     analyseSpectraAndTransfer (inputs, snapshot);
     smoothMagnitudeOctaves (inputs.magnitudeSmoothing, snapshot.frequencyHz, snapshot.magnitudeDb);
     smoothGroupDelay (snapshot);
 
-    if (! referencePresent)
+    // Clicks seconds apart leave the reference reading silent between them, while the averages
+    // still hold the last click and its transfer.
+    const auto& referencePower = inputs.spectra->referencePower;
+    const auto holdsClick = inputs.impulsiveProbe && *std::max_element (referencePower.begin(), referencePower.end()) > 1.0e-30f;
+
+    if (! referencePresent && ! holdsClick)
     {
         std::fill (std::begin (snapshot.impulseResponse), std::end (snapshot.impulseResponse), 0.0f);
 
@@ -337,7 +374,12 @@ void TransferAnalysis::analyse (const TransferAnalysisInputs& inputs, TraceRepor
         const auto peakIndex = computeImpulseAndLatency (inputs, snapshot);
 
         if (inputs.timeBased && timeBasedSteps != nullptr)
-            timeBasedSteps->measureDelayAndReverb (impulse.samples().data(), peakIndex, readings.detectedLatencySamples, snapshot);
+            timeBasedSteps->measureDelayAndReverb (referencePresent ? impulse.samples().data() : nullptr, peakIndex, readings.detectedLatencySamples, snapshot);
+
+        // A probe that comes out beyond the frames' reach leaves them only chance agreement: no
+        // point of the response, nor its impulse, was measured.
+        if (readings.latencyState == latencyBeyondReach)
+            forgetResponse (snapshot);
 
         findPeaksAndReadings (snapshot.magnitudeDb, -48.0f, 48.0f, inputs.smoothingSteps, snapshot, true);
     }
@@ -494,15 +536,32 @@ void TransferAnalysis::fitMeasuredBand (TraceReportSnapshot& snapshot) noexcept
 
 int TransferAnalysis::computeImpulseAndLatency (const TransferAnalysisInputs& inputs, TraceReportSnapshot& snapshot) noexcept
 {
-    transferBackedByReference (transfer.data(), inputs.spectra->referencePowerDenominator.data(), impulseTransfer.data());
+    const auto floor = inputs.broadbandProbe ? broadbandReferenceFloor : impulseReferenceFloor;
+    transferBackedByReference (transfer.data(), inputs.spectra->referencePowerDenominator.data(), floor, impulseTransfer.data());
     const auto peak = impulse.compute (impulseTransfer.data());
 
     // The averages were taken with the measured frames already started measuredShiftSamples late;
-    // the peak shows only what delay is left, so the latency is the two together.
-    if (! inputs.latencyHidden)
+    // the peak shows only what delay is left, so the latency is the two together. A probe that
+    // cannot place a delay leaves the frames lined up as they were. A trace's program is read as
+    // the transfer places it, as it always was: its report measures the latency itself.
+    const auto lag = signedLag ((juce::int64) peak + inputs.spectra->measuredShiftSamples);
+
+    if (inputs.traceProgram)
     {
-        readings.detectedLatencySamples = signedLag ((juce::int64) peak + inputs.spectra->measuredShiftSamples);
-        smoothToward (readings.latencyMs, (float) (readings.detectedLatencySamples * 1000.0 / inputs.sampleRate), smoothingOverSteps (0.15f, inputs.smoothingSteps));
+        readings.detectedLatencySamples = lag;
+        smoothToward (readings.latencyMs, (float) (lag * 1000.0 / inputs.sampleRate), smoothingOverSteps (0.15f, inputs.smoothingSteps));
+        readings.latencyState = latencyMeasured;
+        readings.alignmentHeld = true;
+    }
+    else if (! inputs.latencyPlaceable)
+    {
+        readings.latencyState = latencyUnmeasured;
+        readings.alignmentHeld = true; // the frames stay as they are
+        candidateHops = -1.0f;
+    }
+    else if (! inputs.latencyHeld && holdsFreshReference (*inputs.spectra))
+    {
+        followLatency (lag, explainedShareOfMeasured (*inputs.spectra), inputs);
     }
 
     impulse.centreOn (peak, snapshot.impulseResponse);
@@ -511,6 +570,144 @@ int TransferAnalysis::computeImpulseAndLatency (const TransferAnalysisInputs& in
         snapshot.impulseTimeMs[n] = (float) ((n - impulseCentre) * 1000.0 / inputs.sampleRate);
 
     return peak;
+}
+
+void TransferAnalysis::forgetResponse (TraceReportSnapshot& snapshot) noexcept
+{
+    std::fill (std::begin (snapshot.magnitudeDb), std::end (snapshot.magnitudeDb), notMeasured);
+    std::fill (std::begin (snapshot.phaseDeg), std::end (snapshot.phaseDeg), notMeasured);
+    std::fill (std::begin (snapshot.groupDelayMs), std::end (snapshot.groupDelayMs), notMeasured);
+    std::fill (std::begin (snapshot.impulseResponse), std::end (snapshot.impulseResponse), 0.0f);
+
+    // A band fitted to chance agreement is none either.
+    const TraceReportSnapshot fresh;
+    snapshot.measuredFitActive = fresh.measuredFitActive;
+    snapshot.measuredFitCentreHz = fresh.measuredFitCentreHz;
+    snapshot.measuredFitGainDb = fresh.measuredFitGainDb;
+    snapshot.measuredFitQ = fresh.measuredFitQ;
+    snapshot.measuredFitWidthOctaves = fresh.measuredFitWidthOctaves;
+    snapshot.measuredFitConfidence = fresh.measuredFitConfidence;
+    snapshot.eqModelPresent = fresh.eqModelPresent;
+    snapshot.eqModelIsMeasuredFit = fresh.eqModelIsMeasuredFit;
+    snapshot.eqModelConfidence = fresh.eqModelConfidence;
+    std::fill (std::begin (snapshot.eqModelCurveDb), std::end (snapshot.eqModelCurveDb), 0.0f);
+
+    readings.curvePeakDb = readings.curvePeakFrequencyHz = readings.curveMinimumDb = notMeasured;
+}
+
+bool TransferAnalysis::holdsFreshReference (const AveragedSpectra& spectra) noexcept
+{
+    // A transfer that holds its last probe (a sweep's passage, a click) while the averages of what
+    // plays now have fallen 30 dB below it brings no new evidence of a delay: between clicks the
+    // measured averages hold only what the target leaves in its tail.
+    const auto latest = *std::max_element (spectra.referencePower.begin(), spectra.referencePower.end());
+    const auto held = *std::max_element (spectra.referencePowerDenominator.begin(), spectra.referencePowerDenominator.end());
+    return latest > 0.0f && latest >= held * impulseReferenceFloor;
+}
+
+float TransferAnalysis::explainedShareOfMeasured (const AveragedSpectra& spectra) const noexcept
+{
+    // -1 while nothing was measured. A sweep's passage: what the transfer predicts of the
+    // measured power from the reference, against all the measured power (a probe beyond the
+    // frames leaves the passage's bins all but empty). Any other reference: the mean coherence
+    // of the bins that hold both, so that no few strong bins (a pink noise's lowest) decide.
+    const auto& measuredPower = spectra.measuredPower;
+    const auto& referencePower = spectra.referencePower;
+
+    if (spectra.reachOf == ProbeReach::passage)
+    {
+        double predicted = 0.0, measured = 0.0;
+
+        for (int k = 0; k < hopSizes::bins; ++k)
+        {
+            predicted += (double) std::norm (impulseTransfer[(size_t) k]) * referencePower[(size_t) k];
+            measured += measuredPower[(size_t) k];
+        }
+
+        return measured > 1.0e-30 && std::isfinite (predicted) ? (float) (predicted / measured) : -1.0f;
+    }
+
+    const auto floor = *std::max_element (measuredPower.begin(), measuredPower.end()) * 1.0e-9f;
+    double coherence = 0.0;
+    int bins = 0;
+
+    for (int k = 0; k < hopSizes::bins; ++k)
+    {
+        const auto m = measuredPower[(size_t) k];
+
+        if (m > floor && m > 0.0f && std::norm (impulseTransfer[(size_t) k]) > 0.0f)
+        {
+            coherence += juce::jmin (1.0, (double) std::norm (impulseTransfer[(size_t) k]) * referencePower[(size_t) k] / m);
+            ++bins;
+        }
+    }
+
+    return bins > 0 && std::isfinite (coherence) ? (float) (coherence / bins) : -1.0f;
+}
+
+void TransferAnalysis::followLatency (int lag, float explainedShare, const TransferAnalysisInputs& inputs) noexcept
+{
+    // Nothing measured: no evidence either way. Beyond reach the peak lies anywhere: the frames
+    // stay lined up as they are rather than chase it.
+    if (explainedShare < 0.0f)
+        return;
+
+    if (explainedShare < beyondReachShare)
+    {
+        readings.latencyState = latencyBeyondReach;
+        readings.alignmentHeld = true; // the frames stay as they are
+        candidateHops = -1.0f;
+        return;
+    }
+
+    readings.detectedLatencySamples = lag;
+
+    // The frames are lined up once the lag holds within a few samples; while it walks (a first
+    // sweep's narrow band at large blocks moves it by tens of samples a build), a passage taken
+    // would keep the bias of frames lined up wrong.
+    constexpr int heldWithin = 8;
+
+    if (std::abs (lag - alignmentAnchor) <= heldWithin)
+    {
+        alignmentHops += inputs.smoothingSteps;
+    }
+    else
+    {
+        alignmentAnchor = lag;
+        alignmentHops = 0.0f;
+    }
+
+    readings.alignmentHeld = alignmentHops >= stillHops;
+    const auto lagMs = (float) (lag * 1000.0 / inputs.sampleRate);
+    const auto smoothing = smoothingOverSteps (0.15f, inputs.smoothingSteps);
+
+    if (candidateHops >= 0.0f && lag == latencyCandidate)
+    {
+        candidateHops += inputs.smoothingSteps;
+    }
+    else
+    {
+        latencyCandidate = lag;
+        candidateHops = 0.0f;
+    }
+
+    const auto knownBins = std::count_if (impulseTransfer.begin(), impulseTransfer.end(), [] (const std::complex<float>& h)
+        { return h != std::complex<float> {}; });
+
+    if (candidateHops < stillHops || knownBins < latencyBandBins)
+    {
+        readings.latencyState = latencySettling;
+        smoothToward (readings.latencyMs, lagMs, smoothing);
+        return;
+    }
+
+    // A figure newly shown starts where the reading stands, not where the smoothing has got to.
+    if (readings.latencyState == latencyMeasured)
+        smoothToward (readings.latencyMs, lagMs, smoothing);
+    else
+        readings.latencyMs = lagMs;
+
+    readings.latencyState = latencyMeasured;
 }
 
 void TransferAnalysis::findPeaksAndReadings (const float* curve, float startPeakDb, float startMinimumDb, float smoothingSteps, TraceReportSnapshot& snapshot, bool curveIsResponse) noexcept
@@ -551,6 +748,14 @@ void TransferAnalysis::findPeaksAndReadings (const float* curve, float startPeak
     // what they last read, rather than a spectrum's level or the starting levels.
     if (curveIsResponse && anyMeasured)
     {
+        // The first measured points of a probe are taken as they are: nothing before them was of this probe.
+        if (! std::isfinite (readings.curvePeakDb))
+        {
+            readings.curvePeakDb = highestDb;
+            readings.curvePeakFrequencyHz = highestHz;
+            readings.curveMinimumDb = lowestDb;
+        }
+
         const auto curveSmoothing = smoothingOverSteps (0.2f, smoothingSteps);
         smoothToward (readings.curvePeakDb, highestDb, curveSmoothing);
         smoothToward (readings.curvePeakFrequencyHz, highestHz, curveSmoothing);

@@ -7,6 +7,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <complex>
+#include <limits>
 #include <vector>
 
 struct AveragedSpectra;
@@ -69,12 +70,15 @@ private:
 /** The readings the transfer analysis keeps from one build to the next. */
 struct TransferReadings
 {
-    int detectedLatencySamples = 0; // of the measured signal behind the reference; may be negative
+    int detectedLatencySamples = 0; // of the measured signal behind the reference (may be negative): what the hop frames are lined up by
     float latencyMs = 0.0f; // smoothed by 0.15 per build
+    int latencyState = latencyUnmeasured; // LatencyReading: whether the two above are a figure to show
+    bool alignmentHeld = false; // detectedLatencySamples has held within a few samples for a frame: a sweep's passage may be taken
     float measuredFloorDb = -120.0f; // 21st-lowest measured-spectrum level, smoothed by 0.16
-    float curvePeakFrequencyHz = 1000.0f; // of the response's highest point, smoothed by 0.2
-    float curvePeakDb = 0.0f;
-    float curveMinimumDb = 0.0f;
+    // Of the response's measured points, smoothed by 0.2; NaN until the probe in force has measured one.
+    float curvePeakFrequencyHz = std::numeric_limits<float>::quiet_NaN();
+    float curvePeakDb = std::numeric_limits<float>::quiet_NaN();
+    float curveMinimumDb = std::numeric_limits<float>::quiet_NaN();
 };
 
 /** What the transfer analysis reads from the processor on each build. */
@@ -87,7 +91,11 @@ struct TransferAnalysisInputs
     int magnitudeSmoothing = 0; // 0 Off, 1 "1/24 Oct", 2 "1/12 Oct", 3 "1/6 Oct"
     bool timeBased = false; // the target's profile is Time-Based
     float smoothingSteps = 1.0f; // hops' worth of samples taken in since the last analysis: each moves the smoothed readings once
-    bool latencyHidden = false; // the probe is a steady tone, whose phase repeats every period: the latency keeps its value
+    bool latencyPlaceable = true; // the probe can place a delay (probePlacesDelay); the lined-up delay keeps its value otherwise
+    bool latencyHeld = false; // the blocks brought no reference: the latency reading stays as it is
+    bool impulsiveProbe = false; // clicks far apart: the averages hold the last one though the reference reading falls silent between them
+    bool traceProgram = false; // a full trace's program plays: the latency is read as the transfer places it, every build
+    bool broadbandProbe = false; // noise or clicks play: every bin holds the probe, none only a window's leakage
 };
 
 /**
@@ -117,9 +125,15 @@ public:
 
     The impulse, and the latency read from its peak, take the transfer only in the bins where
     the averaged reference holds energy (within 30 dB of its strongest bin); the curves take
-    it wherever the probe has reached (all of the grid but where a log sweep has not yet
-    passed), and are NaN (unmeasured) elsewhere. The response's peak and minimum readings hold
-    their values while no point of it is measured, and without a reference.
+    it wherever the probe in force has reached (AveragedSpectra::probeReach), and are NaN
+    (unmeasured) elsewhere. The response's peak and minimum readings follow its measured
+    points: NaN until the probe in force has measured one, held without a reference.
+
+    The latency is a figure only where it is one: under a probe that places a delay, with the
+    transfer known over a wide enough band, once the reading has held to the sample over a
+    frame's worth of audio, and while the transfer explains the measured signal; a measured
+    signal the reference explains almost nothing of (its probe comes out beyond the frame's
+    reach) says so instead, and shows no response either.
 
     The detected latency closes a loop: the hop analysis starts its measured frames that
     much later when latency compensation is on, and the averages record the shift they were
@@ -150,8 +164,17 @@ private:
     static void fitMeasuredBand (TraceReportSnapshot&) noexcept;
     int computeImpulseAndLatency (const TransferAnalysisInputs&, TraceReportSnapshot&) noexcept;
     void findPeaksAndReadings (const float* curve, float startPeakDb, float startMinimumDb, float smoothingSteps, TraceReportSnapshot&, bool curveIsResponse) noexcept;
+    void followLatency (int lag, float explainedShare, const TransferAnalysisInputs&) noexcept;
+    void forgetResponse (TraceReportSnapshot&) noexcept;
+    float explainedShareOfMeasured (const AveragedSpectra&) const noexcept;
+    static bool holdsFreshReference (const AveragedSpectra&) noexcept;
 
     TransferReadings readings;
+    juce::uint32 readingsGeneration = 0; // the probe the response readings are of (AveragedSpectra::reachGeneration)
+    int latencyCandidate = 0; // the reading being watched for stillness
+    float candidateHops = -1.0f; // hops it has held for; negative: none watched
+    int alignmentAnchor = 0; // the lag the alignment has kept close to
+    float alignmentHops = 0.0f; // hops it has
 
     std::vector<std::complex<float>> transfer; // H (k), bins 0..1024
     std::vector<std::complex<float>> impulseTransfer; // H (k) where the reference holds energy, 0 elsewhere

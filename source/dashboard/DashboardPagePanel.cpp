@@ -4,6 +4,7 @@
 
 #include "dashboard/DashboardLayout.h"
 #include "dashboard/DashboardTexts.h"
+#include "dashboard/LinkedRoleView.h"
 #include "drawing/ChartDrawing.h"
 #include "drawing/ChartDrawingRules.h"
 #include "drawing/InterfacePalette.h"
@@ -64,12 +65,18 @@ void TraceReportDashboard::paintDashboardHeader (juce::Graphics& g, juce::Rectan
 {
     paintPanelCard (g, area, {}, traceAccent (snapshot.traceFocus));
 
+    // Without a target a linked role names itself, its partner and its schedule where the target would stand.
+    const auto linked = linkedRoleHeader (snapshot);
+    const auto showsRole = targetName.isEmpty() && linked.role.isNotEmpty();
+    const auto name = showsRole ? linked.role : targetName;
+    const auto maker = showsRole ? linked.state : targetMaker;
+
     // The text has the room up to the button row; a maker that does not fit beside the name gets a line of its own.
     const auto box = headerTextBox (area.getWidth(), area.getHeight()).translated (area.getX(), area.getY());
-    const auto text = dashboardHeaderText (targetName, targetMaker);
+    const auto text = dashboardHeaderText (name, maker);
     const auto oneLine = fontToFit (text, box.getWidth(), "Bold", 18.0f, 13.0f);
 
-    if (targetName.isEmpty() || targetMaker.isEmpty() || oneLine.getStringWidthFloat (text) <= box.getWidth() || box.getHeight() < 28.0f)
+    if (name.isEmpty() || maker.isEmpty() || oneLine.getStringWidthFloat (text) <= box.getWidth() || box.getHeight() < 28.0f)
     {
         g.setColour (textPrimary);
         g.setFont (oneLine);
@@ -80,21 +87,26 @@ void TraceReportDashboard::paintDashboardHeader (juce::Graphics& g, juce::Rectan
         auto lines = box;
         const auto nameLine = lines.removeFromTop (box.getHeight() * 0.56f);
         g.setColour (textPrimary);
-        g.setFont (fontToFit (targetName, box.getWidth(), "Bold", 16.0f, 12.5f));
-        drawText (g, targetName, nameLine, juce::Justification::bottomLeft, true);
+        g.setFont (fontToFit (name, box.getWidth(), "Bold", 16.0f, 12.5f));
+        drawText (g, name, nameLine, juce::Justification::bottomLeft, true);
         g.setColour (textSecondary);
         g.setFont (makeStyledFont (12.0f, "Medium"));
-        drawText (g, targetMaker, lines, juce::Justification::centredLeft, true);
+        drawText (g, maker, lines, juce::Justification::centredLeft, true);
     }
 
-    if (! snapshot.traceRunning || snapshot.traceProgress >= 0.999f)
+    // A running trace's progress, or a linked pair's schedule while it plays.
+    const auto traceShown = snapshot.traceRunning && snapshot.traceProgress < 0.999f;
+    const auto scheduleShown = showsRole && snapshot.partnerValid && ! snapshot.sequenceStarted;
+
+    if (! traceShown && ! scheduleShown)
         return;
 
+    const auto progress = traceShown ? snapshot.traceProgress : snapshot.sequenceProgress;
     const auto track = headerProgressTrack (area);
     g.setColour (progressTrackFill);
     g.fillRoundedRectangle (track, 2.0f);
     g.setColour (traceAccent (snapshot.traceFocus).withAlpha (0.92f));
-    g.fillRoundedRectangle (track.withWidth (juce::jlimit (0.0f, 1.0f, snapshot.traceProgress) * track.getWidth()), 2.0f);
+    g.fillRoundedRectangle (track.withWidth (juce::jlimit (0.0f, 1.0f, progress) * track.getWidth()), 2.0f);
 }
 
 void TraceReportDashboard::paintReportPagePanel (juce::Graphics& g, juce::Rectangle<float> area)
@@ -165,7 +177,8 @@ void TraceReportDashboard::paintChapterPendingPage (juce::Graphics& g, juce::Rec
 
     g.setColour (textPrimary);
     g.setFont (makeStyledFont (15.0f, "Bold"));
-    drawFitted (g, pendingPageText (page, snapshot), { plot.getX() + 22.0f, plot.getY() + 22.0f, juce::jmax (plot.getWidth() - 44.0f, 0.0f), juce::jmax (plot.getHeight() - 44.0f, 0.0f) }, juce::Justification::centred, 6);
+    const auto linkedRole = linkedRoleHeader (snapshot).role.isNotEmpty() && targetName.isEmpty();
+    drawFitted (g, linkedRole ? linkedRolePendingText (page, snapshot) : pendingPageText (page, snapshot), { plot.getX() + 22.0f, plot.getY() + 22.0f, juce::jmax (plot.getWidth() - 44.0f, 0.0f), juce::jmax (plot.getHeight() - 44.0f, 0.0f) }, juce::Justification::centred, 6);
 }
 
 void TraceReportDashboard::paintExplanationCards (juce::Graphics& g, juce::Rectangle<float> area)

@@ -743,7 +743,11 @@ juce::String buildPageTrendText (const PageTrendContext& context, const ReportPa
 {
     const auto chart = page.chartNumber;
 
-    if (chart != 0 && ! isTraceFinished (context.traceComplete, context.traceProgress))
+    // The pair's impulse page quotes the latency reading as it stands: a figure, or why there is none.
+    if (context.pairReadings && chart == 4)
+        return "Measured: latency " + context.latencyReading + ".";
+
+    if (chart != 0 && ! context.pairReadings && ! isTraceFinished (context.traceComplete, context.traceProgress))
         return "Trend: this chart will summarize the measured tendency after Analyze finishes.";
 
     if (! juce::isPositiveAndBelow (chart, (int) trendRules.size()))

@@ -8,12 +8,15 @@
 
 /**
     What a page's sentence reads: the report of the trace the page draws. Only trace results
-    are quoted, never the live readings the trace ended with. While the current trace is
-    hidden the sentence reads the saved trace drawn in its place.
+    are quoted, never the live readings the trace ended with; in the linked recorder, which has
+    no trace, the pair's readings in the report's form. While the current trace is hidden the
+    sentence reads the saved trace drawn in its place.
 */
 struct PageTrendContext
 {
     int traceKind = 0; // TraceFocus
+    bool pairReadings = false; // the report holds the linked recorder's live readings, not a trace's results
+    juce::String latencyReading; // the live latency in words, which the recorder's impulse page quotes
     bool traceComplete = false;
     float traceProgress = 0.0f; // 0..1
     juce::var report; // the trace report object; void without one

@@ -1,5 +1,6 @@
 #include "dashboard/ReportSections.h"
 
+#include "dashboard/LinkedRoleView.h"
 #include "dashboard/ReportReaders.h"
 #include "report/TraceCatalogue.h"
 
@@ -72,7 +73,7 @@ bool isTraceFinished (const TraceReportSnapshot& snapshot)
 
 bool isPageLive (const TraceReportSnapshot& snapshot, int chartNumber)
 {
-    return chartNumber == 0
+    return chartNumber == 0 || (showsPairReadings (snapshot) && pairReadingsDrawChart (snapshot.traceFocus, chartNumber))
            || (snapshot.traceFocus == traceFocusReverb && isReverbReport (snapshot.reportJson))
            || (isTraceFinished (snapshot) && reportMatchesFocus (snapshot.reportJson, snapshot.traceFocus));
 }

@@ -4,7 +4,9 @@
 #include "dashboard/DashboardLayout.h"
 #include "dashboard/DashboardNavigation.h"
 #include "dashboard/DashboardTexts.h"
+#include "dashboard/LinkedRoleView.h"
 #include "dashboard/PageTrendText.h"
+#include "dashboard/ReportSections.h"
 #include "drawing/ChartDrawing.h"
 #include "drawing/InterfacePalette.h"
 #include "drawing/StyledFont.h"
@@ -139,12 +141,22 @@ void TraceReportDashboard::setTarget (const juce::String& name, const juce::Stri
 
 void TraceReportDashboard::updateFromSnapshot (TraceReportSnapshot&& copy)
 {
-    const auto before = snapshotMarks (snapshot);
-    snapshot = std::move (copy);
-
+    const auto marks = snapshotMarks (copy);
     const auto first = ! hasSnapshot;
     hasSnapshot = true;
-    const auto change = compareSnapshotMarks (before, snapshotMarks (snapshot), first);
+    const auto change = compareSnapshotMarks (shownMarks, marks, first);
+    shownMarks = marks;
+
+    const auto linkedBefore = linkedRoleHeader (snapshot);
+    snapshot = std::move (copy);
+
+    // The recorder never has a report: the readings the pair takes stand in for it. They change
+    // with every snapshot, so a recorder's window, and a linked role's header, repaint each time.
+    const auto linked = linkedRoleHeader (snapshot);
+    const auto linkedChanged = linked.role != linkedBefore.role || linked.state != linkedBefore.state;
+
+    if (showsPairReadings (snapshot))
+        snapshot.reportJson = pairReadingsReport (snapshot);
 
     if (change.kindChanged)
     {
@@ -159,6 +171,9 @@ void TraceReportDashboard::updateFromSnapshot (TraceReportSnapshot&& copy)
     }
 
     pageIndex = clampPageIndex (pageIndex, (int) buildReportPages().size());
+
+    if (showsPairReadings (snapshot) || linkedChanged)
+        repaint();
 
     // The library's list changes when its file has been read: the first read, others' saves.
     if (! change.needsRefresh && library.getRevision() == shownLibraryRevision)
@@ -207,8 +222,15 @@ juce::String TraceReportDashboard::getPageReadText (const ReportPage& page) cons
 
 juce::String TraceReportDashboard::buildPageTrendText (const ReportPage& page, bool asDrawn) const
 {
+    // A linked role runs no trace: a chart its pair does not draw has no trend to wait for.
+    if (targetName.isEmpty() && linkedRoleHeader (snapshot).role.isNotEmpty() && page.chartNumber != 0 && ! isPageLive (snapshot, page.chartNumber)
+        && findSelectedLibraryEntry() == nullptr)
+        return "Trend: a linked pair does not draw this chart.";
+
     PageTrendContext context;
     context.traceKind = snapshot.traceFocus;
+    context.pairReadings = showsPairReadings (snapshot);
+    context.latencyReading = latencyReadingText (snapshot);
     context.traceComplete = snapshot.traceComplete;
     context.traceProgress = snapshot.traceProgress;
     context.report = snapshot.reportJson;

@@ -5,6 +5,7 @@
 #include "dashboard/ChartPlotting.h"
 #include "dashboard/ChartZoom.h"
 #include "dashboard/DashboardLayout.h"
+#include "dashboard/DashboardNavigation.h"
 #include "dashboard/ReportPageCatalogue.h"
 #include "drawing/ChartAxes.h"
 #include "drawing/OpenDialogs.h"
@@ -175,6 +176,7 @@ private:
     bool showSaved = false;
     bool updatingSavedList = false;
     bool hasSnapshot = false;
+    SnapshotMarks shownMarks; // of the processor's snapshot as it came, before the recorder's readings stand in for its report
 
     // The selected saved trace's report, parsed once per entry and text.
     mutable juce::String savedReportKey, savedReportText;

@@ -254,6 +254,14 @@ void BrivolanAudioProcessorEditor::runAnalyze()
         return;
     }
 
+    // The recorder of a linked pair has no target of its own to load: it starts the pair's
+    // schedule again, measuring afresh what the chain's target does to it.
+    if (snapshot.traceMode == traceModeLinkedRecorder)
+    {
+        processor.link().restartPairSchedule();
+        return;
+    }
+
     showNotice (juce::MessageBoxIconType::InfoIcon, "Load Target First", "Load the VST3 target, set its controls with UI, then run the trace.");
     processor.fullTrace().clear();
 }

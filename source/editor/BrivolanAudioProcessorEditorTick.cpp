@@ -105,7 +105,7 @@ void BrivolanAudioProcessorEditor::updateStatusTexts()
 
     changed |= setCaption (loadAButton, hasA ? "Replace" : "Target");
     changed |= setCaption (analyzeButton, "Analyze");
-    analyzeButton.setTooltip (analyzeButtonTooltip (snapshot.traceFocus));
+    analyzeButton.setTooltip (analyzeButtonTooltip (snapshot.traceFocus, snapshot.traceMode));
 
     setEnabledAndAlpha (loadAButton, true, 1.0f);
     setEnabledAndAlpha (loadBButton, false, 0.0f);

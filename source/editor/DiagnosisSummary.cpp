@@ -69,7 +69,8 @@ DiagnosisReadings readingsOf (const TraceReportSnapshot& s)
     r.thdPercent = finiteReading (s.thdPercent);
     r.thdPlusNoisePercent = finiteReading (s.thdPlusNoisePercent);
     r.imdPercent = finiteReading (s.imdPercent);
-    r.stereoCorrelation = finiteReading (s.correlation);
+    // Not measured (a mono output has no two channels to compare): no evidence of width, as the other stereo readings' 0.
+    r.stereoCorrelation = std::isfinite (s.correlation) ? s.correlation : 1.0f;
     r.stereoWidth = finiteReading (s.sideMidRatio);
     r.stereoBalanceDb = finiteReading (s.leftRightDb);
     r.stereoWidthDb = finiteReading (s.sideMidDb);

@@ -80,8 +80,11 @@ StatusLineTexts buildStatusLine (const StatusLineInputs& inputs)
     return { "Load target -> choose trace mode -> set the sound in Target UI -> Analyze.", {} };
 }
 
-juce::String analyzeButtonTooltip (int traceFocus)
+juce::String analyzeButtonTooltip (int traceFocus, int traceMode)
 {
+    if (traceMode == traceModeLinkedRecorder)
+        return "Starts the linked pair's probe schedule again, so the pair reads the target afresh.";
+
     return "Runs " + traceDisplayName (traceFocus) + " on the currently loaded target state.";
 }
 

@@ -30,8 +30,8 @@ struct StatusLineTexts
 
 StatusLineTexts buildStatusLine (const StatusLineInputs& inputs);
 
-/** "Analyze"'s tooltip for the selected trace type. */
-juce::String analyzeButtonTooltip (int traceFocus);
+/** "Analyze"'s tooltip for the selected trace type; in the linked recorder, what it does there. */
+juce::String analyzeButtonTooltip (int traceFocus, int traceMode);
 
 /** What the instance is doing, as the diagnosis line shows it. */
 juce::String diagnosisActivityText (const TraceReportSnapshot& snapshot, const TraceActivity& activity);

@@ -5,15 +5,15 @@ AnalysisIntake::AnalysisIntake (LiveAnalysis& a, CurveStage& stage, LinkedPair& 
 {
 }
 
-void AnalysisIntake::ingestObservedBlock (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured)
+void AnalysisIntake::ingestObservedBlock (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured, bool referenceIsProbe)
 {
     if (observer)
         observer (reference, measured);
 
-    ingestAnalysisBlock (reference, measured);
+    ingestAnalysisBlock (reference, measured, referenceIsProbe);
 }
 
-void AnalysisIntake::ingestAnalysisBlock (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured)
+void AnalysisIntake::ingestAnalysisBlock (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured, bool referenceIsProbe)
 {
     if (juce::jmin (reference.getNumSamples(), measured.getNumSamples()) < 1)
         return;
@@ -21,13 +21,25 @@ void AnalysisIntake::ingestAnalysisBlock (const juce::AudioBuffer<float>& refere
     // The partner's slot is read before the block is taken in: in a chain the generator has
     // already written this same block, so the recorder's reference lines up with what it hears.
     linkedPair.readExchange (linkLockingOnThisThread());
-    const auto context = hooks.context();
+    auto context = hooks.context();
+    context.referenceIsProbe = referenceIsProbe;
 
-    if (! analysis.ingest (reference, measured, context))
+    // The recorder measures what came out of the target, which a host may have run on one channel.
+    const auto& partner = linkedPair.getPartnerWindow();
+    juce::AudioBuffer<float> recorderView;
+    const auto* measuredOfTarget = &measured;
+
+    if (linkedPair.getMode() == traceModeLinkedRecorder)
+    {
+        recorderView = recorderMeasuredChannels (measured, partner);
+        measuredOfTarget = &recorderView;
+    }
+
+    if (! analysis.ingest (reference, *measuredOfTarget, context))
         return;
 
     writeLinkExchange (reference);
-    analysis.completeBlock (measured, context, linkedPair.getPartnerWindow().blockRmsDb);
+    analysis.completeBlock (*measuredOfTarget, context, partner.blockRmsDb);
 
     // The snapshot is built at display rate; inside the audio callback, at the end of its block.
     if (publisher.noteSamplesTakenIn (juce::jmin (reference.getNumSamples(), measured.getNumSamples())) && ! blockInProgress)

@@ -32,11 +32,15 @@ public:
 
     AnalysisIntake (LiveAnalysis& analysis, CurveStage& curveStage, LinkedPair& linkedPair, SnapshotPublisher& publisher, Hooks hooks);
 
-    /** Takes one block into the live analysis and asks for an unforced publish; an empty block is ignored. */
-    void ingestAnalysisBlock (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured);
+    /**
+        Takes one block into the live analysis and asks for an unforced publish; an empty block is
+        ignored. `referenceIsProbe` tells a reference that is the probe in force from the host's
+        own signal, which no probe kind describes.
+    */
+    void ingestAnalysisBlock (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured, bool referenceIsProbe = false);
 
     /** The same for what the callback and the offline renders hand over, which the test observer sees first. */
-    void ingestObservedBlock (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured);
+    void ingestObservedBlock (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured, bool referenceIsProbe);
 
     /** While one lives, the intake's publish waits for the end of the callback's block. */
     class CallbackBlock

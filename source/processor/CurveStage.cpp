@@ -3,6 +3,7 @@
 
 #include "analysis/SnapshotCurves.h"
 
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -40,6 +41,10 @@ void copySpectra (const AveragedSpectra& from, AveragedSpectra& to) noexcept
     copyValues (from.midPower, to.midPower);
     copyValues (from.sidePower, to.sidePower);
     to.measuredShiftSamples = from.measuredShiftSamples;
+    to.reachOf = from.reachOf;
+    to.reachToneHz[0] = from.reachToneHz[0];
+    to.reachToneHz[1] = from.reachToneHz[1];
+    to.reachGeneration = from.reachGeneration;
 }
 
 void makeFresh (TraceReportSnapshot& record)
@@ -144,7 +149,11 @@ void CurveStage::computeLocked (const AveragedSpectra& spectra, const Settings& 
     inputs.magnitudeSmoothing = settings.magnitudeSmoothing;
     inputs.timeBased = settings.timeBased;
     inputs.smoothingSteps = settings.smoothingSteps;
-    inputs.latencyHidden = settings.latencyHidden;
+    inputs.latencyPlaceable = settings.latencyPlaceable;
+    inputs.latencyHeld = settings.latencyHeld;
+    inputs.impulsiveProbe = settings.impulsiveProbe;
+    inputs.traceProgram = settings.traceProgram;
+    inputs.broadbandProbe = settings.broadbandProbe;
 
     TimeBasedAnalysis::Build build;
     build.sampleRate = settings.sampleRate;
@@ -160,8 +169,11 @@ void CurveStage::computeLocked (const AveragedSpectra& spectra, const Settings& 
 
     const auto& readings = transfer.getReadings();
     record.hasReference = settings.referencePresent;
-    record.latencySamples = (float) readings.detectedLatencySamples;
-    record.latencyMs = readings.latencyMs;
+    const auto latencyShown = readings.latencyState == latencyMeasured;
+    constexpr auto notShown = std::numeric_limits<float>::quiet_NaN();
+    record.latencyState = readings.latencyState;
+    record.latencySamples = latencyShown ? (float) readings.detectedLatencySamples : notShown;
+    record.latencyMs = latencyShown ? readings.latencyMs : notShown;
     record.measuredFloorDb = readings.measuredFloorDb;
     record.curvePeakFrequencyHz = readings.curvePeakFrequencyHz;
     record.curvePeakDb = readings.curvePeakDb;
@@ -171,12 +183,14 @@ void CurveStage::computeLocked (const AveragedSpectra& spectra, const Settings& 
     stereoSpectrumCurves (spectra, settings.sampleRate, record);
 
     latencySamples.store (readings.detectedLatencySamples, std::memory_order_relaxed);
-    smoothedLatencyMs.store (readings.latencyMs, std::memory_order_relaxed);
+    alignmentHeldFlag.store (readings.alignmentHeld, std::memory_order_relaxed);
+    smoothedLatencyMs.store (record.latencyMs, std::memory_order_relaxed);
 
     // A reset that came in meanwhile has cleared them already; what this computation read is gone.
     if (generation.load() != appliedGeneration)
     {
         latencySamples.store (0, std::memory_order_relaxed);
+        alignmentHeldFlag.store (false, std::memory_order_relaxed);
         smoothedLatencyMs.store (0.0f, std::memory_order_relaxed);
     }
 }
@@ -186,6 +200,7 @@ void CurveStage::requestReset() noexcept
 {
     ++generation;
     latencySamples.store (0, std::memory_order_relaxed);
+    alignmentHeldFlag.store (false, std::memory_order_relaxed);
     smoothedLatencyMs.store (0.0f, std::memory_order_relaxed);
 
     if (stageLock.tryEnter())

@@ -43,7 +43,11 @@ public:
         bool phaseUnwrap = false;
         bool phaseNormalize = false;
         int magnitudeSmoothing = 0;
-        bool latencyHidden = false;
+        bool latencyPlaceable = true;
+        bool latencyHeld = false;
+        bool impulsiveProbe = false;
+        bool traceProgram = false;
+        bool broadbandProbe = false;
         bool referencePresent = false;
         int profile = 0; // measurement profile and subtype, for the delay and reverb figures
         int subtype = 0;
@@ -76,8 +80,10 @@ public:
     /** Clears the kept state and the latency readings: a new capture starts. */
     void requestReset() noexcept;
 
-    /** The latency the transfer analysis detected, in samples (may be negative), and smoothed in ms. */
+    /** The latency the hop frames are lined up by, in samples (may be negative), and the shown reading in ms (NaN while it is no figure). */
     int detectedLatencySamples() const noexcept { return latencySamples.load (std::memory_order_relaxed); }
+    /** Whether that latency has held for a frame's worth of audio (TransferReadings::alignmentHeld). */
+    bool alignmentHeld() const noexcept { return alignmentHeldFlag.load (std::memory_order_relaxed); }
     float latencyMs() const noexcept { return smoothedLatencyMs.load (std::memory_order_relaxed); }
 
     /** Computations run so far by the worker thread, and by the threads that build. */
@@ -131,6 +137,7 @@ private:
 
     std::atomic<juce::uint32> generation { 0 };
     std::atomic<int> latencySamples { 0 };
+    std::atomic<bool> alignmentHeldFlag { false };
     std::atomic<float> smoothedLatencyMs { 0.0f };
     std::atomic<juce::int64> workerComputations { 0 }, computationsOffWorker { 0 };
 

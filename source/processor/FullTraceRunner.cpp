@@ -337,5 +337,5 @@ void FullTraceRunner::renderOfflineBlock (int channels, int numSamples)
     costA.peakMs = juce::jmax (costA.peakMs * 0.992f, (float) renderMs);
 
     const auto measured = mainOutputOf (rendered, mainOutputChannels (pluginA), numSamples);
-    hooks.intake (probe, measured, numSamples);
+    hooks.intake (referenceAsFed (probe, mainInputChannels (pluginA), numSamples), measured, numSamples);
 }

@@ -103,3 +103,9 @@ juce::AudioBuffer<float> mainOutputOf (juce::AudioBuffer<float>& rendered, int m
     const auto channels = juce::jlimit (juce::jmin (1, rendered.getNumChannels()), rendered.getNumChannels(), mainOutputs);
     return juce::AudioBuffer<float> (rendered.getArrayOfWritePointers(), channels, juce::jmin (numSamples, rendered.getNumSamples()));
 }
+
+juce::AudioBuffer<float> referenceAsFed (const juce::AudioBuffer<float>& source, int mainInputs, int numSamples) noexcept
+{
+    const auto channels = mainInputs == 1 ? juce::jmin (1, source.getNumChannels()) : source.getNumChannels();
+    return juce::AudioBuffer<float> (const_cast<float* const*> (source.getArrayOfReadPointers()), channels, juce::jmin (numSamples, source.getNumSamples()));
+}

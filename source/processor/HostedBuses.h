@@ -46,3 +46,11 @@ void feedMainInput (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<fl
     output is thus the mono, left and right signal of the measurement.
 */
 juce::AudioBuffer<float> mainOutputOf (juce::AudioBuffer<float>& rendered, int mainOutputs, int numSamples) noexcept;
+
+/**
+    The reference of a target's measurement: what its main input was fed of `source`, as a view
+    of its first `numSamples`. feedMainInput hands a mono main input the source's first channel
+    alone, so that channel is its reference; an input of more channels takes the source as it is
+    (a mono source on each of them). Every reference of a target, live or traced, is made here.
+*/
+juce::AudioBuffer<float> referenceAsFed (const juce::AudioBuffer<float>& source, int mainInputs, int numSamples) noexcept;

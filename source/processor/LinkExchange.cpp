@@ -16,6 +16,7 @@ void PartnerWindow::reset() noexcept
     probe = {};
     blockRmsDb = -120.0f;
     sampleCount = 0;
+    scheduleRestarts = 0;
 }
 
 bool LinkExchange::write (int slotIndex, const LinkSlotHeader& header, const float* samples, LinkLocking locking)
@@ -71,6 +72,7 @@ LinkExchange::ReadResult LinkExchange::read (int slotIndex, double nowMs, LinkLo
     window.probe = header.probe;
     window.blockRmsDb = header.blockRmsDb;
     window.sampleCount = count;
+    window.scheduleRestarts = header.scheduleRestarts;
     return ReadResult::fresh;
 }
 

@@ -43,6 +43,7 @@ struct LinkSlotHeader
     float blockRmsDb = -120.0f; // of the samples carried
     double timeMs = 0.0;
     std::int32_t sampleCount = 0; // 0..linkBlockCapacity
+    std::int32_t scheduleRestarts = 0; // the recorder's: how often its user asked the pair to start its schedule again
 };
 
 /** One slot of the exchange: the header and the writer's whole last block of mono reference samples. */
@@ -63,6 +64,7 @@ struct PartnerWindow
     LinkProbe probe;
     float blockRmsDb = -120.0f;
     int sampleCount = 0;
+    int scheduleRestarts = 0;
     std::vector<float> samples = std::vector<float> ((size_t) linkBlockCapacity, 0.0f);
 
     void reset() noexcept;

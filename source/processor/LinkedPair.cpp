@@ -63,6 +63,22 @@ void LinkedPair::updateOwnersMode()
         owner.modeChanged();
 }
 
+void LinkedPair::restartPairSchedule()
+{
+    if (owner.processingLock == nullptr)
+        return;
+
+    const juce::ScopedLock sl (*owner.processingLock);
+
+    if (getMode() != traceModeLinkedRecorder)
+        return;
+
+    ++scheduleRestarts;
+
+    if (owner.modeChanged)
+        owner.modeChanged();
+}
+
 void LinkedPair::forceModeForTesting (int forced)
 {
     if (owner.processingLock == nullptr)
@@ -109,6 +125,7 @@ bool LinkedPair::updateMode (bool hostsPluginA, LinkLocking locking)
         return false;
 
     mode.store (newMode, std::memory_order_relaxed);
+    partnerRestartsSeen = -1; // a new partner's count is followed from what it says now
     return true;
 }
 
@@ -140,6 +157,7 @@ void LinkedPair::writeExchange (const juce::AudioBuffer<float>& reference, const
     header.blockRmsDb = rmsDb (outgoing.samples.data(), count);
     header.timeMs = clock();
     header.sampleCount = count;
+    header.scheduleRestarts = current == traceModeLinkedRecorder ? scheduleRestarts : 0;
 
     // Busy: the partner reads this block's predecessor, well inside its 1500 ms.
     exchange.write (slot, header, outgoing.samples.data(), locking);
@@ -160,6 +178,18 @@ void LinkedPair::readExchange (LinkLocking locking)
 
     if (result == LinkExchange::ReadResult::retired || result == LinkExchange::ReadResult::none)
         resetPartnerWindow();
+
+    // The recorder's user asked for the schedule again: the generator starts it over, as the
+    // recorder already has. Its restart clears the partner window too; the count is kept aside.
+    if (result == LinkExchange::ReadResult::fresh && current == traceModeLinkedGenerator)
+    {
+        const auto asked = partner.scheduleRestarts;
+        const auto follow = partnerRestartsSeen >= 0 && asked != partnerRestartsSeen;
+        partnerRestartsSeen = asked;
+
+        if (follow && owner.modeChanged)
+            owner.modeChanged();
+    }
 }
 
 //==============================================================================
@@ -183,6 +213,40 @@ int effectiveMeasurementProfile (int traceMode, int realityCheckMode, int classi
             return guess;
 
     return classifiedProfile;
+}
+
+juce::AudioBuffer<float> recorderMeasuredChannels (const juce::AudioBuffer<float>& input, const PartnerWindow& partner) noexcept
+{
+    const auto n = input.getNumSamples();
+    auto* const* channels = const_cast<float* const*> (input.getArrayOfReadPointers());
+    const auto all = juce::AudioBuffer<float> (channels, input.getNumChannels(), n);
+
+    if (! partner.valid || partner.sampleCount <= 0 || input.getNumChannels() < 2)
+        return all;
+
+    // The partner's block ends where this one does.
+    const auto overlap = juce::jmin (n, partner.sampleCount);
+    const auto* probe = partner.samples.data() + (partner.sampleCount - overlap);
+
+    const auto cameOutOfTarget = [&] (int channel)
+    {
+        const auto range = juce::FloatVectorOperations::findMinAndMax (channels[channel], n);
+        const auto silent = range.getStart() == 0.0f && range.getEnd() == 0.0f;
+        const auto* tail = channels[channel] + (n - overlap);
+        return ! silent && ! std::equal (tail, tail + overlap, probe);
+    };
+
+    float* kept[2] {};
+    auto count = 0;
+
+    for (int channel = 0; channel < 2; ++channel)
+        if (cameOutOfTarget (channel))
+            kept[count++] = channels[channel];
+
+    if (count == 0 || count == 2)
+        return all;
+
+    return juce::AudioBuffer<float> (kept, count, n);
 }
 
 void copyPartnerWindow (const PartnerWindow& window, TraceReportSnapshot& record) noexcept

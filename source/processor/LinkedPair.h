@@ -80,6 +80,13 @@ public:
     void updateOwnersMode();
 
     /**
+        The recorder's "start again": its own schedule restarts at once (as on a change of mode), and
+        the generator's at its next block, when it reads the request from the exchange. Takes the
+        owner's lock (message thread). Nothing happens outside the recorder role.
+    */
+    void restartPairSchedule();
+
+    /**
         Seam for tests: a fixed mode for every update; a negative one computes it again. With an
         owner, takes its lock and updates the mode at once.
     */
@@ -97,6 +104,8 @@ private:
     std::atomic<int> mode { traceModeNone };
     int forcedMode = -1;
     PartnerWindow partner;
+    int scheduleRestarts = 0; // asked for in the recorder role, handed to the partner in every slot
+    int partnerRestartsSeen = -1; // the generator's: the recorder's count it has followed; -1 before the first
     LinkExchangeSlot outgoing; // filled outside the exchange's mutex, copied in under it
 };
 
@@ -109,6 +118,14 @@ LinkLocking linkLockingOnThisThread() noexcept;
     clear guess from the name evidence when it lies outside the measured profiles.
 */
 int effectiveMeasurementProfile (int traceMode, int realityCheckMode, int classifiedProfile, const ClassificationScores& scores) noexcept;
+
+/**
+    What the recorder measures of its input: the channels that came out of the target. A host that
+    runs a mono target in a stereo chain leaves the other channel silent or passes the partner's
+    probe through it untouched; such a channel is left out while another remains, and what remains
+    is measured (a single channel as a mono output). A view of `input`; it allocates nothing.
+*/
+juce::AudioBuffer<float> recorderMeasuredChannels (const juce::AudioBuffer<float>& input, const PartnerWindow& partner) noexcept;
 
 /** The partner fields of a snapshot from the window: its readings and the last (up to 512) of its samples. Under the owner's lock (the build). */
 void copyPartnerWindow (const PartnerWindow& window, TraceReportSnapshot& record) noexcept;

@@ -165,7 +165,7 @@ void OfflineProbeCycle::renderMirroredProbeBlock()
     costA.cpuPercent += ((float) (blockMs > 0.0 ? renderMs / blockMs * 100.0 : 0.0) - costA.cpuPercent) * 0.18f;
 
     const auto output = mainOutputOf (rendered, mainOutputChannels (*mirror), n);
-    engines.intake.ingestAnalysisBlock (probe, output);
+    engines.intake.ingestAnalysisBlock (referenceAsFed (probe, mainInputChannels (*mirror), n), output, true);
 
     engines.router.renderCompareOnProbe (probe, channels, n);
     engines.router.feedComparePaths (probe, output, n);

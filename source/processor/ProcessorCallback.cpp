@@ -56,7 +56,7 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (frozen)
         return;
 
-    analysisIntake.ingestObservedBlock (signalRouter.analysisReference(), signalRouter.analysisMeasured());
+    analysisIntake.ingestObservedBlock (signalRouter.analysisReference(), signalRouter.analysisMeasured(), signalRouter.analysisReferenceIsProbe());
     signalRouter.feedComparePathsOfBlock();
 
     // A build at display rate, not on every block.

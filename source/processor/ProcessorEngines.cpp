@@ -36,11 +36,14 @@ MeasuredComparisonInputs gatherMeasuredComparisonInputs (const TraceReportSnapsh
     in.thdPlusNoisePercent = s.thdPlusNoisePercent;
     in.thdPercent = s.thdPercent;
     in.imdPercent = s.imdPercent;
-    in.correlation = s.correlation;
-    in.sideMidRatio = s.sideMidRatio;
-    in.interChannelDelayMs = s.interChannelDelayMs;
+    // Readings not measured (a mono output's stereo ones, a response with no point yet) count as no evidence.
+    const auto measuredOr = [] (float value, float none)
+    { return std::isfinite (value) ? value : none; };
+    in.correlation = measuredOr (s.correlation, 1.0f);
+    in.sideMidRatio = measuredOr (s.sideMidRatio, 0.0f);
+    in.interChannelDelayMs = measuredOr (s.interChannelDelayMs, 0.0f);
     in.ratioLike = s.ratioLike;
-    in.curvePeakDb = s.curvePeakDb;
+    in.curvePeakDb = measuredOr (s.curvePeakDb, 0.0f);
     in.gainDb = s.gainDb;
     in.kneeWidthDb = s.kneeWidthDb;
     in.gainOffsetDb = s.gainOffsetDb;
@@ -235,7 +238,7 @@ FullTraceRunner::Hooks BrivolanAudioProcessor::fullTraceHooks()
     hooks.intake = [this] (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured, int numSamples)
     {
         callbackMeter.setLastBlockSamples (numSamples);
-        analysisIntake.ingestObservedBlock (reference, measured);
+        analysisIntake.ingestObservedBlock (reference, measured, true);
     };
     hooks.publish = [this]
     { refreshAndPublish (true); };
@@ -252,7 +255,8 @@ AnalysisIntake::Hooks BrivolanAudioProcessor::intakeHooks()
     {
         LiveAnalysisContext context;
         context.sampleRate = sampleRate;
-        context.capturing = traceRunner.isRunning() || targetClassifier.getClassification().measurementProfile == measurementProfileTimeBased;
+        context.traceProgram = traceRunner.isRunning();
+        context.capturing = context.traceProgram || targetClassifier.getClassification().measurementProfile == measurementProfileTimeBased;
         context.traceMode = linkedPair.getMode();
         const auto& partner = linkedPair.getPartnerWindow();
         context.partnerValid = partner.valid;
@@ -269,6 +273,7 @@ AnalysisIntake::Hooks BrivolanAudioProcessor::intakeHooks()
         context.latencyCompensation = parameterCache.flag (ParameterIndex::latencyCompensation);
         context.precisionHarmonics = parameterCache.flag (ParameterIndex::precisionHarmonics);
         context.detectedLatencySamples = curveStage.detectedLatencySamples();
+        context.alignmentHeld = curveStage.alignmentHeld();
         return context;
     };
     hooks.probeInForce = [this]
@@ -283,11 +288,19 @@ CurveStage::Settings BrivolanAudioProcessor::curveStageSettings() const noexcept
     settings.phaseUnwrap = parameterCache.flag (ParameterIndex::phaseUnwrap);
     settings.phaseNormalize = parameterCache.flag (ParameterIndex::phaseNormalize);
     settings.magnitudeSmoothing = parameterCache.choice (ParameterIndex::magnitudeSmoothing);
-    // The latency keeps its value while the probe cannot show it: a steady tone's phase repeats
-    // every period, and a silent block adds nothing to averages that still hold the last probe.
-    // The probe is the one the analysis read: in the recorder role the partner's, not its own.
+    // The latency is read only under a probe that places a delay (not a steady tone's, whose phase
+    // repeats every period), and stays as it is over silent blocks, which add nothing to averages
+    // that still hold the last probe; clicks far apart leave most blocks silent while the averages
+    // hold the last one. The probe is the one the analysis read: in the recorder role the
+    // partner's, not its own. A trace's own program is read as it always was.
     const auto& probe = liveAnalysis.getAnalysedProbe();
-    settings.latencyHidden = ! traceRunner.isRunning() && (isSteadyToneGenerator (probe.generatorType) || probe.referenceSilent);
+    const auto tracing = traceRunner.isRunning();
+    settings.traceProgram = tracing;
+    settings.impulsiveProbe = ! tracing && probe.referenceIsProbe && probe.generatorType == generatorImpulse;
+    settings.broadbandProbe = ! tracing && probe.referenceIsProbe
+                              && (probe.generatorType == generatorWhiteNoise || probe.generatorType == generatorPinkNoise || probe.generatorType == generatorImpulse);
+    settings.latencyPlaceable = probePlacesDelay (probe.reach);
+    settings.latencyHeld = probe.referenceSilent && ! settings.impulsiveProbe;
     settings.referencePresent = liveAnalysis.getReadings().referenceRmsReadingDb > AnalysedProbe::silentReferenceDb;
     const auto& classification = targetClassifier.getClassification();
     settings.profile = classification.measurementProfile;

@@ -220,6 +220,9 @@ void SignalRouter::routeThroughTargets (juce::AudioBuffer<float>& out, juce::Mid
     outputOfA = mainOutputOf (pluginABuffer, routing.pluginARuns ? mainOutputChannels (*pluginA) : pluginABuffer.getNumChannels(), n);
     copySelectedChannels (out, outputOfA, n);
 
+    const auto& reference = bufferFor (analysisReferenceSignal (routing));
+    referenceOfA = referenceAsFed (reference, routing.pluginARuns ? mainInputChannels (*pluginA) : reference.getNumChannels(), n);
+
     if (outputIsSilenced (routing))
         out.clear();
 
@@ -229,7 +232,12 @@ void SignalRouter::routeThroughTargets (juce::AudioBuffer<float>& out, juce::Mid
 
 const juce::AudioBuffer<float>& SignalRouter::analysisReference() const noexcept
 {
-    return bufferFor (analysisReferenceSignal (routing));
+    return referenceOfA;
+}
+
+bool SignalRouter::analysisReferenceIsProbe() const noexcept
+{
+    return analysisReferenceSignal (routing) == RoutedSignal::generator;
 }
 
 const juce::AudioBuffer<float>& SignalRouter::analysisMeasured() const noexcept
@@ -239,7 +247,7 @@ const juce::AudioBuffer<float>& SignalRouter::analysisMeasured() const noexcept
 
 void SignalRouter::feedComparePathsOfBlock()
 {
-    feedComparePaths (analysisReference(), outputOfA, blockSamples);
+    feedComparePaths (bufferFor (analysisReferenceSignal (routing)), outputOfA, blockSamples);
 }
 
 void SignalRouter::outputSafeBlock (juce::AudioBuffer<float>& buffer, int mainInputChannels) const noexcept

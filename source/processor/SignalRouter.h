@@ -73,9 +73,11 @@ public:
     float inputLevelDb() const noexcept;
     /** Renders the probe, runs A and B on what the routing feeds them and writes the host's output. */
     void routeThroughTargets (juce::AudioBuffer<float>& out, juce::MidiBuffer& midi);
-    /** The reference and measured signals of the block routed last, for the live analysis. */
+    /** The reference and measured signals of the block routed last, for the live analysis: with A running, what A was fed and its main output. */
     const juce::AudioBuffer<float>& analysisReference() const noexcept;
     const juce::AudioBuffer<float>& analysisMeasured() const noexcept;
+    /** Whether that reference is the probe, rather than the host's input or reference bus. */
+    bool analysisReferenceIsProbe() const noexcept;
     /** Hands the block routed last to the compare paths (B against A on the analysis reference). */
     void feedComparePathsOfBlock();
 
@@ -100,6 +102,7 @@ private:
     juce::AudioBuffer<float> inputCopy, referenceCopy, generatorBuffer;
     juce::AudioBuffer<float> pluginABuffer, pluginBBuffer;
     juce::AudioBuffer<float> outputOfA; // A's main output: a view into pluginABuffer
+    juce::AudioBuffer<float> referenceOfA; // what A's main input was fed: a view into the routed reference
     RoutingState routing;
     int blockChannels = 1, blockSamples = 0;
     std::atomic<bool> passesInputWhenBusy { true };

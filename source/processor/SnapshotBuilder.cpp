@@ -21,6 +21,7 @@
 #include "report/TraceDebugState.h"
 
 #include <array>
+#include <limits>
 #include <memory>
 #include <new>
 #include <utility>
@@ -185,6 +186,15 @@ void SnapshotPublisher::copyBlockReadings (TraceReportSnapshot& record) const no
     record.dcLeftPercent = r.dcLeftReadingPercent;
     record.dcRightPercent = r.dcRightReadingPercent;
     // latencyMs, measuredFloorDb and the curve extremes come from the transfer analysis.
+
+    // A mono output is one signal: nothing between its channels is measured (its two channels are
+    // one and the same, whatever the input was).
+    const auto& analysed = p.liveAnalysis.getAnalysedProbe();
+    record.measuredChannels = analysed.measuredChannels;
+    record.analysedProbeType = analysed.generatorType;
+
+    if (record.measuredChannels == 1)
+        record.correlation = record.sideMidRatio = record.leftRightDb = record.sideMidDb = record.interChannelDelayMs = std::numeric_limits<float>::quiet_NaN();
 }
 
 //==============================================================================

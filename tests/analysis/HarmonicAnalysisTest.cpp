@@ -61,6 +61,7 @@ struct ProbeRun
     {
         context.sampleRate = rate;
         context.generatorType = generatorType;
+        context.referenceIsProbe = true;
         context.generatorFrequencyHz = (float) hz;
         context.precisionHarmonics = true;
     }
@@ -646,6 +647,7 @@ TEST (HarmonicAnalysis, TheAnalyserThatDoesNotRunDecaysBy012PerHop)
 
     // Each 512-sample feed is one hop of the sine probe: the intermodulation figures fall by 0.12.
     run.context.generatorType = sineType;
+    run.context.referenceIsProbe = true;
     const auto before = r;
     run.feed (sine (7000.0, 0.25, rate), gainAndDelay (1.0, 0), 512 / rate);
     EXPECT_NEAR (r.imdReadingPercent, 0.88f * before.imdReadingPercent, 1.0e-5f);

@@ -509,3 +509,133 @@ TEST (LiveAnalysis, RecorderTakesTheBlocksLastReferenceSamplesFromThePartner)
         EXPECT_NEAR (a.readings().referenceRmsReadingDb, expected, 1.0e-4f) << "mode " << mode;
     }
 }
+
+TEST (LiveAnalysis, EachProbeReachesOnlyTheBinsItExcites)
+{
+    // A unity path fed 0.5 s of each probe at -18 dBFS. A steady tone reaches its nearest bin and
+    // none further than one from it (a step's edge spreads its energy wider: still only the
+    // tone's), a log sweep what it has passed (bins 1 to 2 of the 63 Hz it reaches), broadband probes
+    // every bin and no probe none; a reference of the host's own, which no probe kind
+    // describes, reaches every bin.
+    enum class Expect
+    {
+        reached,
+        not_reached,
+        either
+    };
+
+    const auto nearTones = [] (std::vector<double> tonesHz)
+    {
+        return [tonesHz] (int k)
+        {
+            auto nearest = 1.0e9;
+            for (const auto hz : tonesHz)
+                nearest = std::min (nearest, std::abs (k - hz / binHz));
+            return nearest < 0.5 ? Expect::reached : nearest > 1.0 ? Expect::not_reached
+                                                                   : Expect::either;
+        };
+    };
+
+    juce::Random random (3);
+    const auto sine1k = sineSource (1000.0, minus18Dbfs);
+    const auto twoPiOverRate = juce::MathConstants<double>::twoPi / rate;
+
+    struct Case
+    {
+        const char* name;
+        int generatorType;
+        bool referenceIsProbe;
+        std::function<float (int)> signal;
+        std::function<Expect (int bin)> expect;
+    };
+
+    const std::vector<Case> cases {
+        { "Sine", LiveAnalysisContext::sineGenerator, true, sine1k, nearTones ({ 1000.0 }) },
+        { "Level Sweep", LiveAnalysisContext::levelSweepGenerator, true, sine1k, nearTones ({ 1000.0 }) },
+        { "Step", LiveAnalysisContext::stepGenerator, true, [sine1k] (int i)
+            { return sine1k (i) * (i < 12000 ? 0.016f : 1.0f); },
+            nearTones ({ 1000.0 }) },
+        { "Two-Tone", LiveAnalysisContext::twoToneGenerator, true, [=] (int i)
+            { return 0.5f * minus18Dbfs * (float) (std::sin (twoPiOverRate * 7000.0 * i) + std::sin (twoPiOverRate * 60.0 * i)); },
+            nearTones ({ 7000.0, 60.0 }) },
+        { "Log Sweep", LiveAnalysisContext::logSweepGenerator, true, [phase = 0.0, twoPiOverRate] (int i) mutable
+            {
+                const auto out = minus18Dbfs * (float) std::sin (phase);
+                phase += twoPiOverRate * 20.0 * std::pow (1000.0, i / (3.0 * rate));
+                return out; },
+            [] (int k)
+            { return k == 0 ? Expect::either : k <= 2 ? Expect::reached
+                                           : k >= 5   ? Expect::not_reached
+                                                      : Expect::either; } },
+        { "White Noise", LiveAnalysisContext::whiteNoiseGenerator, true, [random] (int) mutable
+            { return minus18Dbfs * (random.nextFloat() * 2.0f - 1.0f); },
+            [] (int)
+            { return Expect::reached; } },
+        { "Impulse", LiveAnalysisContext::impulseGenerator, true, [] (int i)
+            { return i % 12000 == 0 ? minus18Dbfs : 0.0f; },
+            [] (int)
+            { return Expect::reached; } },
+        { "Off", LiveAnalysisContext::offGenerator, true, [] (int)
+            { return 0.0f; },
+            [] (int)
+            { return Expect::not_reached; } },
+        { "a tone of the host's own", LiveAnalysisContext::offGenerator, false, sine1k, [] (int)
+            { return Expect::reached; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Analyser a;
+        a.context.generatorType = c.generatorType;
+        a.context.generatorFrequencyHz = c.generatorType == LiveAnalysisContext::twoToneGenerator ? 7000.0f : 1000.0f;
+        a.context.referenceIsProbe = c.referenceIsProbe;
+
+        juce::AudioBuffer<float> signal (1, (int) (0.5 * rate));
+        for (int i = 0; i < signal.getNumSamples(); ++i)
+            signal.setSample (0, i, c.signal (i));
+
+        a.feed (signal, 512);
+
+        const auto& reach = a.analysis->getSpectra().probeReach;
+
+        for (int k = 0; k < hopSizes::bins; ++k)
+        {
+            const auto expect = c.expect (k);
+
+            if (expect != Expect::either)
+            {
+                ASSERT_EQ (reach[(size_t) k] >= 0.01f, expect == Expect::reached) << "bin " << k;
+            }
+        }
+    }
+}
+
+TEST (LiveAnalysis, ANewProbeForgetsWhatTheOneBeforeReached)
+{
+    // White noise reaches every bin; the 1 kHz sine that follows reaches only its own, and the
+    // averages no longer hold the noise's transfer elsewhere.
+    Analyser a;
+    a.context.referenceIsProbe = true;
+    a.context.generatorFrequencyHz = 1000.0f;
+    juce::AudioBuffer<float> noise = test_utils::makeNoise (1, (int) (0.3 * rate), 11, minus18Dbfs);
+    juce::AudioBuffer<float> sine (1, (int) (0.3 * rate));
+    const auto tone = sineSource (1000.0, minus18Dbfs);
+    for (int i = 0; i < sine.getNumSamples(); ++i)
+        sine.setSample (0, i, tone (i));
+
+    a.context.generatorType = LiveAnalysisContext::whiteNoiseGenerator;
+    a.feed (noise, 512);
+    const auto& spectra = a.analysis->getSpectra();
+    const auto afterNoise = spectra.reachGeneration;
+    EXPECT_TRUE (std::all_of (spectra.probeReach.begin(), spectra.probeReach.end(), [] (float r)
+        { return r == 1.0f; }));
+
+    a.context.generatorType = LiveAnalysisContext::sineGenerator;
+    a.feed (sine, 512);
+    EXPECT_EQ (spectra.reachGeneration, afterNoise + 1) << "the readings of the noise do not carry over";
+    EXPECT_EQ (std::count_if (spectra.probeReach.begin(), spectra.probeReach.end(), [] (float r)
+                   { return r >= 0.01f; }),
+        2)
+        << "bins 42 and 43, about 1 kHz";
+}

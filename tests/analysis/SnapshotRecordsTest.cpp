@@ -50,6 +50,7 @@ Values snapshotDefaults()
         { "latencyCompensation", "true" },
         { "sessionId", "\"A\"" },
         { "traceSecondsLeft", "-1" }, // not known
+        { "latencyState", "1" }, // not measured
     };
 
     values.merge (nested ("compareB", compareResultDefaults));

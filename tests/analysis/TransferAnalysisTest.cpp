@@ -300,6 +300,71 @@ TEST (TransferAnalysis, LatencyIsTheResidualPeakPlusTheShiftOfTheAverages)
     }
 }
 
+TEST (TransferAnalysis, LatencyIsAFigureOnlyUnderAProbeThatPlacesItOnceItHoldsAndWithinReach)
+{
+    // Builds one hop apart (or eight, as a 4096-sample block brings them) of a transfer that
+    // holds still, except where a case says. A figure needs a frame's worth of hops (4) of a
+    // reading within a sample of itself; the measured power the transfer does not explain
+    // (an echo the frames cannot hold) leaves a dry part's share, or nothing at all.
+    struct Case
+    {
+        const char* name;
+        double delay;
+        double explainedPower; // of the measured power, the part the transfer explains
+        bool placeable, held;
+        float hopsPerBuild;
+        std::vector<int> states; // after each build
+        int latencySamples; // lined up by, at the end
+    };
+
+    const auto S = latencySettling, M = latencyMeasured, N = latencyUnmeasured, B = latencyBeyondReach;
+    const std::vector<Case> cases {
+        { "48 samples, one hop a build", 48.0, 1.0, true, false, 1.0f, { S, S, S, S, M, M }, 48 },
+        { "48 samples, eight hops a build", 48.0, 1.0, true, false, 8.0f, { S, M, M }, 48 },
+        { "a dry part beside an echo beyond reach", 0.0, 0.5, true, false, 8.0f, { S, M }, 0 },
+        { "an echo beyond reach alone", 0.0, 0.05, true, false, 8.0f, { B, B }, 0 },
+        { "a steady tone cannot place it", 48.0, 1.0, false, false, 8.0f, { N, N, N }, 0 },
+        { "silent blocks bring nothing", 48.0, 1.0, true, true, 8.0f, { N, N }, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto spectra = spectraOf ([&] (int k)
+            { return delayResponse (k, c.delay); });
+
+        for (auto& power : spectra->measuredPower)
+            power = (float) (power / c.explainedPower);
+
+        TransferAnalysis transfer;
+        TransferAnalysisInputs inputs;
+        inputs.sampleRate = rate;
+        inputs.spectra = spectra.get();
+        inputs.latencyPlaceable = c.placeable;
+        inputs.latencyHeld = c.held;
+        inputs.smoothingSteps = c.hopsPerBuild;
+
+        for (size_t build = 0; build < c.states.size(); ++build)
+        {
+            TraceReportSnapshot snapshot;
+            transfer.analyse (inputs, snapshot, true);
+            const auto& readings = transfer.getReadings();
+            ASSERT_EQ (readings.latencyState, c.states[build]) << "build " << build;
+
+            if (readings.latencyState == latencyMeasured)
+            {
+                EXPECT_EQ (readings.detectedLatencySamples, (int) c.delay);
+                EXPECT_FLOAT_EQ (readings.latencyMs, (float) (c.delay * 1000.0 / rate)) << "a figure starts where the reading stands";
+            }
+
+            // Beyond reach nothing of the response was measured either.
+            EXPECT_EQ (std::isnan (snapshot.magnitudeDb[80]), readings.latencyState == latencyBeyondReach);
+        }
+
+        EXPECT_EQ (transfer.getReadings().detectedLatencySamples, c.latencySamples);
+    }
+}
+
 TEST (TransferAnalysis, LogSweepBehindAGainAndDelayReadsTheDelayThroughoutTheSweep)
 {
     // A 3 s sweep from 20 Hz to 20 kHz at -18 dB into -6 dB and 48 samples, averaged as by
@@ -355,6 +420,7 @@ TEST (TransferAnalysis, FirstLogSweepReadsWhatItHasPassedAndNothingAhead)
         TransferLoop loop (true);
         loop.context.analysisAveraging = 0.86f;
         loop.context.generatorType = ToneProbe::logSweep;
+        loop.context.referenceIsProbe = true;
         SweepThroughHalfGain sweep { delay };
         juce::AudioBuffer<float> reference (1, hopSizes::hop), measured (1, hopSizes::hop);
         constexpr double binHz = rate / hopSizes::frame;
@@ -459,8 +525,8 @@ TEST (TransferAnalysis, PointsTheProbeHasNotReachedAreUnmeasuredOnEveryCurve)
     EXPECT_NEAR (snapshot.groupDelayMs[lastMeasured - 2], 12.0 * 1000.0 / rate, 0.01);
     EXPECT_TRUE (std::isnan (snapshot.groupDelayMs[lastMeasured]));
     EXPECT_NEAR (meanMagnitudeInRange (snapshot, 500.0f, 20000.0f), 6.02f, 0.01f);
-    EXPECT_NEAR (transfer.getReadings().curvePeakDb, 0.2f * 6.02f, 0.01f);
-    EXPECT_NEAR (transfer.getReadings().curveMinimumDb, 0.2f * 6.02f, 0.01f);
+    EXPECT_NEAR (transfer.getReadings().curvePeakDb, 6.02f, 0.01f) << "the first measured points are taken as they are";
+    EXPECT_NEAR (transfer.getReadings().curveMinimumDb, 6.02f, 0.01f);
 
     // Nothing reached: nothing shows, and the readings keep their values.
     std::fill (spectra->probeReach.begin(), spectra->probeReach.end(), 0.0f);
@@ -592,11 +658,11 @@ TEST (TransferAnalysis, WithoutAReferenceOnlyTheSpectraAndTheirReadingsMove)
     EXPECT_NEAR (snapshot.magnitudeDb[80], 12.04f, 0.01f) << "the transfer itself is still drawn";
 
     // The measured spectrum (a flat +12 dB) gives the peaks and the floor; the response's
-    // readings keep their values, since there is no response to read them from.
+    // readings keep their values, since there is no response to read them from: none yet.
     const auto& readings = transfer.getReadings();
-    EXPECT_EQ (readings.curvePeakDb, 0.0f);
-    EXPECT_EQ (readings.curveMinimumDb, 0.0f);
-    EXPECT_EQ (readings.curvePeakFrequencyHz, 1000.0f);
+    EXPECT_TRUE (std::isnan (readings.curvePeakDb));
+    EXPECT_TRUE (std::isnan (readings.curveMinimumDb));
+    EXPECT_TRUE (std::isnan (readings.curvePeakFrequencyHz));
     EXPECT_NEAR (readings.measuredFloorDb, -120.0f + 0.16f * (12.04f + 120.0f), 0.01f);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
 #include <cmath>
@@ -302,7 +303,7 @@ private:
             for (juce::juce_wchar c = 32; c < 127; ++c)
                 characters << juce::String::charToString (c);
 
-            characters << juce::String (juce::CharPointer_UTF8 ("\xc2\xb0\xc2\xb5\xe2\x80\xa2\xe2\x80\x93\xe2\x80\xa6\xc3\x97"));
+            characters << juce::String (juce::CharPointer_UTF8 ("\xc2\xb0\xc2\xb1\xc2\xb5\xe2\x80\xa2\xe2\x80\x93\xe2\x80\xa6\xc3\x97"));
             juce::Array<int> numbers;
             juce::Array<float> offsets;
             typeface->getGlyphPositions (characters, numbers, offsets);
@@ -318,4 +319,20 @@ private:
     State state;
     std::vector<State> saved;
 };
+
+/** Every text a component draws where it can be seen, in the order drawn. */
+inline juce::StringArray drawnTexts (juce::Component& component)
+{
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, component.getWidth()), juce::jmax (1, component.getHeight()), true);
+    TextRecordingContext context (image);
+    {
+        juce::Graphics g (context);
+        component.paintEntireComponent (g, true);
+    }
+
+    juce::StringArray texts;
+    for (const auto& text : context.texts())
+        texts.add (text.text);
+    return texts;
+}
 } // namespace dashboard_test

@@ -168,6 +168,9 @@ TEST (EditorWorkflow, AnalyzeWithoutTargetAsksForOneAndClearsTheTrace)
 TEST (EditorWorkflow, LinkedRecorderShowsAnalyzeAndMeasuresTheInternalSignal)
 {
     BrivolanAudioProcessor processor;
+    double now = 1000.0;
+    processor.meter().setClockForTesting ([&now]
+        { return now; });
     processor.link().forceModeForTesting (traceModeLinkedRecorder);
     auto editor = openEditor (processor);
     CapturedNotices notices;
@@ -178,8 +181,13 @@ TEST (EditorWorkflow, LinkedRecorderShowsAnalyzeAndMeasuresTheInternalSignal)
     EXPECT_FALSE (findChild (*editor, "A Controls")->isVisible());
     EXPECT_EQ (editor->getNextStep(), nextStepAnalyze);
 
+    // Five seconds into the schedule, Analyze starts it again: there is no target to ask for.
+    now += 5000.0;
     click (*analyze);
     EXPECT_EQ (processor.getChoiceIndex ("measured_source"), 0);
+    EXPECT_TRUE (notices.notices.empty());
+    EXPECT_EQ (processor.probeSource().getSequence().elapsedSeconds (now), 0.0);
+    EXPECT_EQ (analyze->getTooltip(), "Starts the linked pair's probe schedule again, so the pair reads the target afresh.");
     EXPECT_EQ (juce::String (editor->getStatusLabel().getText()).toStdString(),
         "Target: routed chain" + bullet + "Comp Trace" + bullet + "Sandwich Reader" + bullet + "Scanning routed state");
 }

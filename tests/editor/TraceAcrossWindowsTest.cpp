@@ -23,6 +23,8 @@
 
 using namespace editor_test;
 
+using dashboard_test::drawnTexts;
+
 namespace
 {
 /** A window as the host opens it, ticked by the test. */
@@ -38,22 +40,6 @@ TraceReportSnapshot publishedSnapshot (const BrivolanAudioProcessor& processor)
     TraceReportSnapshot snapshot;
     processor.publishing().copyOut (snapshot);
     return snapshot;
-}
-
-/** Every text the dashboard draws on its current page. */
-juce::StringArray drawnTexts (TraceReportDashboard& dashboard)
-{
-    juce::Image image (juce::Image::ARGB, dashboard.getWidth(), dashboard.getHeight(), true);
-    dashboard_test::TextRecordingContext context (image);
-    {
-        juce::Graphics g (context);
-        dashboard.paintEntireComponent (g, true);
-    }
-
-    juce::StringArray texts;
-    for (const auto& text : context.texts())
-        texts.add (text.text);
-    return texts;
 }
 
 void photograph (juce::Component& component, const juce::String& name)

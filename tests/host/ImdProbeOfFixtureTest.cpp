@@ -33,7 +33,8 @@ TraceReportSnapshot playImdProbe (test_utils::FixtureBuild build, double rate, c
         }
     };
 
-    // Pink noise first shows the latency; the steady tones that follow must leave it alone.
+    // Pink noise first lines the frames up by the latency; the steady tones that follow cannot
+    // place a delay, so they keep that alignment and show no latency figure.
     setRawParameter (processor, "generator_type", 5.0f);
     play (1.0);
     processor.probeSource().applyMeasurementPreset (imdProbePreset);
@@ -61,13 +62,13 @@ TEST (ImdProbeOfFixture, UnityReadsCleanAndEvenOrderReadsItsClosedForm)
         for (const auto rate : { 44100.0, 48000.0 })
         {
             const auto where = ::testing::Message() << "build " << (int) build << " at " << rate << " Hz";
-            const auto latencyMs = build == FixtureBuild::latent ? 480.0 * 1000.0 / rate : 0.0;
 
             const auto unity = playImdProbe (build, rate, "Unity", amount);
             EXPECT_LE (unity.imdPercent, 0.1f) << where;
             EXPECT_LE (unity.thdPercent, 0.01f) << where;
             EXPECT_LE (unity.imdLevelDb[0], -90.0f) << where;
-            EXPECT_NEAR (unity.latencyMs, latencyMs, 0.05) << where;
+            EXPECT_EQ (unity.latencyState, latencyUnmeasured) << where;
+            EXPECT_TRUE (std::isnan (unity.latencyMs)) << where;
 
             const auto even = playImdProbe (build, rate, "Even Order", amount);
             EXPECT_NEAR (even.imdLevelDb[0], productDb, 0.5) << where;
@@ -81,7 +82,8 @@ TEST (ImdProbeOfFixture, UnityReadsCleanAndEvenOrderReadsItsClosedForm)
             EXPECT_EQ (even.harmonicDisplayDb[1], even.harmonicLevelDb[1]) << where;
             EXPECT_NEAR (even.thdPercent, 100.0 * amount * tone / 2.0, 0.05 * 100.0 * amount * tone / 2.0) << where;
             EXPECT_NEAR (even.harmonicFrequencyHz[1], 14000.0f, 0.1f) << where;
-            EXPECT_NEAR (even.latencyMs, latencyMs, 0.05) << where;
+            EXPECT_EQ (even.latencyState, latencyUnmeasured) << where;
+            EXPECT_TRUE (std::isnan (even.latencyMs)) << where;
         }
     }
 }

@@ -1,15 +1,23 @@
 // Two instances in one process around a real target, rendered in chain order as a host would:
 // the earlier-created one plays the probe, the later one records and measures the target.
+#include "FixtureEq.h"
 #include "FixtureTraceRoad.h"
+#include "FixtureVariants.h"
 #include "HostCheck.h"
 #include "analysis/CurveSizes.h"
+#include "dashboard/TextRecordingContext.h"
+#include "dashboard/TraceReportDashboard.h"
+#include "editor/BrivolanAudioProcessorEditor.h"
 #include "processor/BrivolanAudioProcessor.h"
 #include "test_utils/TestUtils.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <set>
+
+using dashboard_test::drawnTexts;
 
 namespace
 {
@@ -24,9 +32,9 @@ void setFromText (juce::AudioPluginInstance& plugin, const juce::String& name, c
             parameter->setValueNotifyingHost (parameter->getValueForText (text));
 }
 
-using FixtureSettings = std::vector<std::pair<juce::String, juce::String>>;
+using TargetSettings = std::vector<std::pair<juce::String, juce::String>>;
 
-const FixtureSettings flatLateBy48 { { "Model", "Gain Delay" }, { "Gain", "-6" }, { "Delay", "48" } };
+const TargetSettings flatLateBy48 { { "Model", "Gain Delay" }, { "Gain", "-6" }, { "Delay", "48" } };
 
 /**
     The pair on one clock, prepared at `size`, and the fixture (by default a flat -6 dB, 48-sample
@@ -39,7 +47,7 @@ struct PairAroundFixture
     std::unique_ptr<juce::AudioPluginInstance> target;
     juce::String error;
 
-    PairAroundFixture (double& now, int size, const FixtureSettings& settings = flatLateBy48, test_utils::FixtureBuild build = test_utils::FixtureBuild::stereo)
+    PairAroundFixture (double& now, int size, const TargetSettings& settings = flatLateBy48, test_utils::FixtureBuild build = test_utils::FixtureBuild::stereo)
     {
         for (auto* processor : { &generator, &recorder })
         {
@@ -59,6 +67,23 @@ struct PairAroundFixture
         target->prepareToPlay (rate, size); // takes the model and its delay on
     }
 };
+
+/** A click as the framework delivers it, through the message loop. */
+void click (juce::Button& button)
+{
+    button.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+}
+
+juce::Button* findChild (juce::Component& parent, const juce::String& name)
+{
+    for (auto* child : parent.getChildren())
+        if (child->getName() == name)
+            if (auto* button = dynamic_cast<juce::Button*> (child))
+                return button;
+
+    return nullptr;
+}
 
 bool isSilent (const juce::AudioBuffer<float>& buffer)
 {
@@ -83,10 +108,10 @@ TEST (LinkedPairOfFixture, GeneratorPlaysTheProbeAndRecorderMeasuresTheTarget)
     juce::MidiBuffer midi;
     TraceReportSnapshot snapshot;
     const auto lastBlock = (int) (2.8 * rate / blockSize); // the schedule's log sweep lasts 3 s
-    // The sweep starts at 20 Hz: until it passes about 40 Hz a frame holds less than two cycles,
-    // too few to place a 1 ms delay, and the latency closes in on it. The recorder keeps each
-    // frequency's passage as any reader of a sweep does, that first one too, until about 45 Hz.
-    const auto settledBlock = (int) (0.4 * rate / blockSize);
+    // The sweep starts at 20 Hz: the latency is a figure once the transfer is known up to a quarter
+    // of the band, the sweep past 6 kHz 2.48 s into its 3 s (a narrower band places only its own
+    // delay); before that the reading shows no figure other than the true one.
+    const auto settledBlock = (int) (2.5 * rate / blockSize);
 
     for (int block = 0; block <= lastBlock; ++block)
     {
@@ -109,7 +134,7 @@ TEST (LinkedPairOfFixture, GeneratorPlaysTheProbeAndRecorderMeasuresTheTarget)
         ASSERT_TRUE (isSilent (buffer)) << "the recorder is silent, block " << block;
 
         recorder.publishing().copyOut (snapshot);
-        if (block >= settledBlock)
+        if (block >= settledBlock || std::isfinite (snapshot.latencySamples))
         {
             ASSERT_EQ (snapshot.latencySamples, 48.0f) << "block " << block;
         }
@@ -206,50 +231,212 @@ TEST (LinkedPairOfFixture, ReadingsHoldAtEveryHostBlockSize)
     }
 }
 
-TEST (LinkedPairOfFixture, RecorderLatencyHoldsThroughEveryStageOfTheSchedule)
+TEST (LinkedPairOfFixture, RecorderReadsEveryStageOfTheScheduleByTheLiveViewsRules)
 {
-    // A +6 dB bell at 1.4 kHz in the latent build: 480 samples late, with a phase that turns
-    // through the frequencies of the schedule's steady tones. Once the log sweep has passed the
-    // bell the recorder reads the 480 samples, and keeps them through the level sweep, both
-    // sines, the two-tone and the silence after the pass: a tone shows a delay only modulo its
-    // period, and silence shows none.
-    const FixtureSettings lateBell { { "Model", "EQ" }, { "EQ Shape", "Bell" }, { "EQ Frequency", "1400" }, { "EQ Gain", "6" }, { "EQ Q", "1" } };
+    // A +6 dB bell at 1.4 kHz in the fixture's stereo, latent (480 samples) and mono builds; the
+    // mono one as hosts run it in a stereo chain: the other channel left as the generator played
+    // it, silenced, or given the mono output too. Through every stage of the schedule (log
+    // sweep, level sweep, the 1 and 12 kHz sines, the two-tone, then silence) the recorder shows
+    // only what the stage's probe measured, within 0.5 dB of the bell; a latency only as the
+    // build's exact one and only under the sweep, which places it; once the sweep has played,
+    // the latency. Its window names the role and the schedule's progress, and its Analyze starts
+    // the schedule again for both.
+    const TargetSettings lateBell { { "Model", "EQ" }, { "EQ Shape", "Bell" }, { "EQ Frequency", "1400" }, { "EQ Gain", "6" }, { "EQ Q", "1" } };
+    const auto band = FixtureBiquad::equaliser (FixtureEqShape::bell, 1400.0, 6.0, 1.0, rate);
+    const auto truthDb = [&band] (double hz)
+    { return 20.0 * std::log10 (std::abs (band.responseAt (hz, rate))); };
+    const auto binHz = rate / hopSizes::frame;
+
+    enum class SecondChannel
+    {
+        asTheHostLeftIt,
+        silenced,
+        monoOutputCopied
+    };
+
+    struct Case
+    {
+        const char* name;
+        test_utils::FixtureBuild build;
+        int latency;
+        SecondChannel second;
+    };
+
+    const Case cases[] {
+        { "stereo", test_utils::FixtureBuild::stereo, 0, SecondChannel::asTheHostLeftIt },
+        { "latent", test_utils::FixtureBuild::latent, fixtureFixedLatencySamples, SecondChannel::asTheHostLeftIt },
+        { "mono, second channel as the host left it", test_utils::FixtureBuild::monoSidechain, 0, SecondChannel::asTheHostLeftIt },
+        { "mono, second channel silenced", test_utils::FixtureBuild::monoSidechain, 0, SecondChannel::silenced },
+        { "mono, mono output on both channels", test_utils::FixtureBuild::monoSidechain, 0, SecondChannel::monoOutputCopied },
+    };
+
     double now = 1000.0;
 
-    for (const auto size : { 256, 1024 })
+    for (const auto& c : cases)
     {
-        now += 2000.0; // the last case's instances are no longer live
-        PairAroundFixture pair (now, size, lateBell, test_utils::FixtureBuild::latent);
-        ASSERT_NE (pair.target, nullptr) << pair.error;
-
-        juce::AudioBuffer<float> buffer (2, size);
-        juce::MidiBuffer midi;
-        TraceReportSnapshot snapshot;
-        std::set<int> stagesChecked;
-        auto checks = 0;
-
-        for (auto t = 0.0; t < 14.0;)
+        for (const auto size : { 256, 1024 })
         {
-            const auto published = pair.recorder.publishing().getPublishCount();
+            const auto name = ::testing::Message() << c.name << ", block " << size;
+            now += 2000.0; // the last case's instances are no longer live
+            PairAroundFixture pair (now, size, lateBell, c.build);
+            ASSERT_NE (pair.target, nullptr) << pair.error;
+
+            juce::AudioBuffer<float> buffer (2, size);
+            juce::MidiBuffer midi;
+            TraceReportSnapshot snapshot;
+            std::set<int> stagesChecked;
+            juce::String fault;
+            auto latencyFound = false;
+            const auto note = [&fault] (const juce::String& what)
+            {
+                if (fault.isEmpty())
+                    fault = what;
+            };
+
+            const auto probeOf = [&pair]
+            { return std::make_pair (pair.generator.probeSource().getEffectiveGeneratorType(), pair.generator.probeSource().getEffectiveGeneratorFrequency()); };
+            auto blockProbe = probeOf();
+
+            const auto chainBlock = [&]
+            {
+                buffer.clear();
+                pair.generator.processBlock (buffer, midi);
+                blockProbe = probeOf(); // what it played in this block
+                pair.target->processBlock (buffer, midi);
+
+                if (c.second == SecondChannel::silenced)
+                    buffer.clear (1, 0, size);
+                else if (c.second == SecondChannel::monoOutputCopied)
+                    buffer.copyFrom (1, 0, buffer, 0, 0, size);
+
+                pair.recorder.processBlock (buffer, midi);
+                now += size * 1000.0 / rate;
+            };
+
+            for (auto t = 0.0, stageStart = 0.0; t < 14.0;)
+            {
+                const auto published = pair.recorder.publishing().getPublishCount();
+                const auto probeBefore = blockProbe;
+                chainBlock();
+                t = pair.generator.probeSource().getSequence().elapsedSeconds (now);
+                const auto stage = blockProbe.first;
+                stageStart = blockProbe != probeBefore ? t : stageStart;
+
+                if (pair.recorder.publishing().getPublishCount() == published || t < 0.5)
+                    continue;
+
+                pair.recorder.publishing().copyOut (snapshot);
+                stagesChecked.insert (stage);
+                const auto at = " (" + juce::String (t, 2) + " s, generator type " + juce::String (stage) + ")";
+
+                if (std::isfinite (snapshot.latencySamples) && snapshot.latencySamples != (float) c.latency)
+                    note ("latency " + juce::String (snapshot.latencySamples) + at);
+
+                if (stage != generatorLogSweep && snapshot.latencyState != latencyUnmeasured)
+                    note ("a latency state under a probe that cannot place it" + at);
+
+                latencyFound = latencyFound || (stage == generatorLogSweep && snapshot.latencyState == latencyMeasured);
+
+                // The tones of the stage, and how far the first sweep has come.
+                std::vector<double> tones;
+                if (stage == generatorSine || stage == generatorLevelSweep)
+                    tones = { (double) blockProbe.second };
+                else if (stage == generatorTwoTone)
+                    tones = { (double) blockProbe.second, 60.0 };
+
+                const auto sweepFront = 20.0 * std::pow (1000.0, t / 3.0) + 1.5 * binHz;
+
+                for (int i = 0; i < curveSizes::frequencyGrid; ++i)
+                {
+                    const double hz = snapshot.frequencyHz[i];
+
+                    if (! std::isfinite (snapshot.magnitudeDb[i]))
+                        continue;
+
+                    const auto excited = stage == generatorLogSweep ? hz <= sweepFront
+                                         : stage == generatorOff    ? false
+                                                                    : std::any_of (tones.begin(), tones.end(), [hz, binHz] (double tone)
+                                                                     { return std::abs (hz - tone) <= binHz; });
+
+                    if (! excited)
+                        note ("a point at " + juce::String (hz, 1) + " Hz" + at);
+
+                    if (t - stageStart >= 0.5 && std::abs (snapshot.magnitudeDb[i] - truthDb (hz)) > 0.5)
+                        note (juce::String (snapshot.magnitudeDb[i] - truthDb (hz), 2) + " dB off at " + juce::String (hz, 1) + " Hz" + at);
+                }
+            }
+
+            EXPECT_TRUE (fault.isEmpty()) << name << ": " << fault;
+            EXPECT_TRUE (latencyFound) << name;
+            EXPECT_EQ (stagesChecked, (std::set<int> { 0, 1, 2, 3, 8 })) << name;
+        }
+    }
+}
+
+TEST (LinkedPairOfFixture, TheRecordersWindowNamesItsRoleAndItsAnalyzeStartsTheScheduleAgain)
+{
+    double now = 1000.0;
+    const TargetSettings bellAt1k { { "Model", "EQ" }, { "EQ Shape", "Bell" }, { "EQ Frequency", "1000" }, { "EQ Gain", "6" }, { "EQ Q", "1" } };
+    PairAroundFixture pair (now, blockSize, bellAt1k);
+    ASSERT_NE (pair.target, nullptr) << pair.error;
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    const auto playSeconds = [&] (double seconds)
+    {
+        for (auto played = 0.0; played < seconds; played += blockMs / 1000.0)
+        {
             buffer.clear();
             pair.generator.processBlock (buffer, midi);
             pair.target->processBlock (buffer, midi);
             pair.recorder.processBlock (buffer, midi);
-            now += size * 1000.0 / rate;
-            t = pair.generator.probeSource().getSequence().elapsedSeconds (now);
-
-            if (t >= 2.7 && pair.recorder.publishing().getPublishCount() != published)
-            {
-                pair.recorder.publishing().copyOut (snapshot);
-                const auto stage = pair.generator.probeSource().getEffectiveGeneratorType();
-                ASSERT_EQ (snapshot.latencySamples, 480.0f) << "block " << size << ", " << t << " s, generator type " << stage;
-                stagesChecked.insert (stage);
-                ++checks;
-            }
+            now += blockMs;
         }
+    };
 
-        // The sweep's end, the level sweep, the sines, the two-tone and the silence after the pass.
-        EXPECT_EQ (stagesChecked, (std::set<int> { 0, 1, 2, 3, 8 })) << "block " << size;
-        EXPECT_GT (checks, 100) << "block " << size; // a publish at least every 2048 samples
+    std::unique_ptr<BrivolanAudioProcessorEditor> windows[2];
+    for (auto* processor : { &pair.generator, &pair.recorder })
+    {
+        auto& window = windows[processor == &pair.recorder ? 1 : 0];
+        window.reset (dynamic_cast<BrivolanAudioProcessorEditor*> (processor->createEditor()));
+        window->stopTimer();
     }
+
+    const auto headerOf = [] (BrivolanAudioProcessorEditor& window)
+    {
+        window.timerCallback();
+        return drawnTexts (*window.getDashboard()).joinIntoString (" | ");
+    };
+
+    // The EQ pages: the recorder draws the live response on the first of them.
+    click (*findChild (*windows[1], "EQ"));
+    playSeconds (1.5);
+    EXPECT_TRUE (headerOf (*windows[0]).contains ("Linked generator")) << headerOf (*windows[0]);
+    const auto recorderTexts = headerOf (*windows[1]);
+    EXPECT_TRUE (recorderTexts.contains ("Linked recorder")) << recorderTexts;
+    EXPECT_TRUE (recorderTexts.contains ("schedule 1")) << recorderTexts; // 11.5% of the 13 s pass
+    EXPECT_TRUE (recorderTexts.contains ("Log Sweep")) << recorderTexts;
+    EXPECT_FALSE (recorderTexts.contains ("No target loaded")) << recorderTexts;
+
+    auto* analyze = findChild (*windows[1], "Analyze");
+    ASSERT_NE (analyze, nullptr);
+    ASSERT_TRUE (analyze->isVisible());
+
+    // The schedule at its level sweep; Analyze in the recorder starts it over for both.
+    playSeconds (2.5);
+    ASSERT_EQ (pair.generator.probeSource().getEffectiveGeneratorType(), generatorLevelSweep);
+    click (*analyze);
+    EXPECT_LT (pair.recorder.probeSource().getSequence().elapsedSeconds (now), 0.01) << "the recorder starts at once";
+    playSeconds (3.0 * blockMs / 1000.0);
+    EXPECT_LT (pair.generator.probeSource().getSequence().elapsedSeconds (now), 4.0 * blockMs / 1000.0) << "the generator at its next block";
+    EXPECT_EQ (pair.generator.probeSource().getEffectiveGeneratorType(), generatorLogSweep);
+    EXPECT_FALSE (headerOf (*windows[1]).contains ("Load Target First"));
+
+    // A second request is followed too; the first was not followed twice.
+    playSeconds (1.0);
+    click (*analyze);
+    playSeconds (3.0 * blockMs / 1000.0);
+    EXPECT_LT (pair.generator.probeSource().getSequence().elapsedSeconds (now), 4.0 * blockMs / 1000.0);
+    playSeconds (0.5);
+    EXPECT_GT (pair.generator.probeSource().getSequence().elapsedSeconds (now), 0.45);
 }

@@ -3,12 +3,14 @@
 // and a peak reading that has found the response's peak once the sweep has played.
 #include "FixtureEq.h"
 #include "FixtureTraceRoad.h"
+#include "FixtureVariants.h"
 #include "analysis/FrequencyGrid.h"
 #include "processor/BrivolanAudioProcessor.h"
 #include "test_utils/TestUtils.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iostream>
@@ -182,5 +184,203 @@ TEST (LiveViewOfFixture, FirstSweepShowsWhatItHasPassedAndNothingAhead)
 
         std::cout << name << ": worst excess " << faults.worstExcessDb << " dB during the sweep; after it worst error " << worstDb << " dB at "
                   << worstHz << " Hz, peak reading " << record.curvePeakDb << " dB at " << record.curvePeakFrequencyHz << " Hz\n";
+    }
+}
+
+namespace
+{
+/** A generator type and the frequencies its steady tones reach (none for the others). */
+struct ProbeKind
+{
+    const char* name;
+    int generatorType;
+    std::vector<double> toneHz;
+    bool placesDelay;
+};
+
+const std::vector<ProbeKind> probeKinds {
+    { "Off", 0, {}, false },
+    { "Sine", 1, { 1000.0 }, false },
+    { "Level Sweep", 2, { 1000.0 }, false },
+    { "Log Sweep", 3, {}, true },
+    { "White Noise", 4, {}, true },
+    { "Pink Noise", 5, {}, true },
+    { "Impulse", 6, {}, true },
+    { "Step", 7, { 1000.0 }, false },
+    { "Two-Tone", 8, { 1000.0, 20.0 }, false }, // below 2333 Hz the second tone stays at 20 Hz
+};
+
+int indexOfFixtureParameter (BrivolanAudioProcessor& processor, const juce::String& name)
+{
+    for (const auto& parameter : processor.targets().getParameterSnapshots (96))
+        if (parameter.name == name)
+            return parameter.index;
+
+    return -1;
+}
+
+/** What the publishes of one probe kind broke; empty texts when nothing. */
+struct ProbeFaults
+{
+    juce::String curve, place, latency, peak;
+
+    void note (juce::String& fault, const juce::String& what)
+    {
+        if (fault.isEmpty())
+            fault = what;
+    }
+};
+} // namespace
+
+TEST (LiveViewOfFixture, EveryProbeKindShowsOnlyWhatItMeasured)
+{
+    // The fixture in its mono, stereo and latent builds, loaded once each through the real VST3
+    // path, at host blocks 256 and 4096, as a +6 dB bell at 1 kHz and as a pure 7682-sample
+    // (160 ms) delay, under every probe kind for 3 s (sweeps, steps and impulse periods of 2 s).
+    // At every publish from 0.5 s on: every shown point lies within 0.5 dB of the response;
+    // nothing shows where the probe gave no energy (a tone's own bins, ahead of a first sweep,
+    // anything under Off); the latency is the build's exact one or no figure at all. Once the
+    // probe has played: a probe that places a delay shows the latency (the bell) or that it
+    // lies beyond reach (the delay, whose response is then not shown either); the peak reading
+    // is the largest shown point's.
+    struct Build
+    {
+        const char* name;
+        test_utils::FixtureBuild build;
+        int latency;
+    };
+
+    const Build builds[] { { "mono", test_utils::FixtureBuild::monoSidechain, 0 }, { "stereo", test_utils::FixtureBuild::stereo, 0 }, { "latent", test_utils::FixtureBuild::latent, fixtureFixedLatencySamples } };
+    const auto band = FixtureBiquad::equaliser (FixtureEqShape::bell, 1000.0, 6.0, 1.0, rate);
+    constexpr double periodSeconds = 2.0, playSeconds = 3.0, settledAfterSeconds = 0.5;
+
+    for (const auto& build : builds)
+    {
+        BrivolanAudioProcessor processor;
+        processor.prepareToPlay (rate, 512);
+        ASSERT_TRUE (loadFixtureAsTarget (processor, { { "Model", "EQ" }, { "EQ Shape", "Bell" }, { "EQ Frequency", "1000" }, { "EQ Q", "1" } }, build.build)) << build.name;
+        setRawParameter (processor, "output_mode", 1.0f); // the probe feeds the target
+        setRawParameter (processor, "generator_sweep_seconds", (float) periodSeconds);
+        auto& targets = processor.targets();
+
+        for (const auto blockSize : { 256, 4096 })
+        {
+            processor.prepareToPlay (rate, blockSize);
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            const auto play = [&] (double seconds, const std::function<void (double)>& afterPublish)
+            {
+                for (juce::int64 samples = 0; samples < seconds * rate;)
+                {
+                    const auto published = processor.publishing().getPublishCount();
+                    buffer.clear();
+                    processor.processBlock (buffer, midi);
+                    samples += blockSize;
+
+                    if (afterPublish && processor.publishing().getPublishCount() != published)
+                        afterPublish ((double) samples / rate);
+                }
+            };
+
+            for (const auto delayed : { false, true })
+            {
+                // The bell as it is, or a 0 dB path 160 ms late.
+                ASSERT_TRUE (targets.setParameterFromText (indexOfFixtureParameter (processor, "Model"), delayed ? "Gain Delay" : "EQ"));
+                ASSERT_TRUE (targets.setParameterFromText (indexOfFixtureParameter (processor, "Gain"), "0"));
+                ASSERT_TRUE (targets.setParameterFromText (indexOfFixtureParameter (processor, "EQ Gain"), "6"));
+                ASSERT_TRUE (targets.setParameterFromText (indexOfFixtureParameter (processor, "Delay"), delayed ? "7682" : "0"));
+                const auto truthDb = [&] (double hz)
+                { return delayed ? 0.0 : 20.0 * std::log10 (std::abs (band.responseAt (hz, rate))); };
+
+                for (const auto& kind : probeKinds)
+                {
+                    const auto name = ::testing::Message() << build.name << ", block " << blockSize << ", " << (delayed ? "160 ms delay" : "bell") << ", " << kind.name;
+
+                    // What the last probe left in the target dies away before this one starts.
+                    setRawParameter (processor, "generator_type", 0.0f);
+                    play (delayed ? 0.25 : 0.05, {});
+                    setRawParameter (processor, "generator_type", (float) kind.generatorType);
+                    processor.resetCaptureState();
+
+                    ProbeFaults faults;
+                    TraceReportSnapshot record;
+
+                    // A tone whose level changes cannot place the latency, so its frames stay
+                    // unaligned: through the latent build the reading at the tone follows a step
+                    // only as the averages do, and through a delay longer than the frame it reads
+                    // the level the delay left behind (the level sweep 4.8 dB low, a step up to 34 dB)
+                    // as a gain. Read where the step's level has held for a quarter of a second,
+                    // and not at all through the delay.
+                    const auto stepping = kind.generatorType == 7, rampingLevel = kind.generatorType == 2;
+                    const auto levelHeld = [&] (double seconds)
+                    {
+                        if (delayed)
+                            return ! (stepping || rampingLevel);
+
+                        return ! stepping || std::fmod (seconds, periodSeconds / 4.0) >= 0.25;
+                    };
+
+                    play (playSeconds, [&] (double seconds)
+                        {
+                        processor.publishing().copyOut (record);
+                        const auto latencyShown = std::isfinite (record.latencySamples);
+
+                        if (latencyShown && record.latencySamples != (float) build.latency)
+                            faults.note (faults.latency, "latency " + juce::String (record.latencySamples) + " at " + juce::String (seconds, 2) + " s");
+
+                        if (! kind.placesDelay && record.latencyState != latencyUnmeasured)
+                            faults.note (faults.latency, "a state other than not measured at " + juce::String (seconds, 2) + " s");
+
+                        const auto sweepFront = 20.0 * std::pow (1000.0, seconds / periodSeconds) + 1.5 * binHz;
+
+                        for (int i = 0; i < curveSizes::frequencyGrid; ++i)
+                        {
+                            const double hz = record.frequencyHz[i];
+
+                            if (! std::isfinite (record.magnitudeDb[i]))
+                                continue;
+
+                            // A tone excites its own bins, a first sweep what it has passed, Off nothing.
+                            auto excited = kind.generatorType != 0;
+
+                            if (! kind.toneHz.empty())
+                                excited = std::any_of (kind.toneHz.begin(), kind.toneHz.end(), [hz] (double tone)
+                                    { return std::abs (hz - tone) <= binHz; });
+
+                            if (kind.generatorType == 3 && seconds < periodSeconds)
+                                excited = hz <= sweepFront;
+
+                            if (! excited)
+                                faults.note (faults.place, "a point at " + juce::String (hz, 1) + " Hz at " + juce::String (seconds, 2) + " s");
+
+                            if (seconds >= settledAfterSeconds && levelHeld (seconds) && std::abs (record.magnitudeDb[i] - truthDb (hz)) > 0.5)
+                                faults.note (faults.curve, juce::String (record.magnitudeDb[i] - truthDb (hz), 2) + " dB off at " + juce::String (hz, 1) + " Hz, " + juce::String (seconds, 2) + " s");
+                        } });
+
+                    // Once the probe has played.
+                    if (kind.placesDelay)
+                    {
+                        const auto expected = delayed ? latencyBeyondReach : latencyMeasured;
+
+                        if (record.latencyState != expected)
+                            faults.note (faults.latency, "ends in state " + juce::String ((int) record.latencyState));
+                    }
+
+                    auto shownMaxDb = -1000.0;
+
+                    for (int i = 0; i < curveSizes::frequencyGrid; ++i)
+                        if (std::isfinite (record.magnitudeDb[i]))
+                            shownMaxDb = std::max (shownMaxDb, (double) record.magnitudeDb[i]);
+
+                    if (std::isfinite (record.curvePeakDb) != (shownMaxDb > -1000.0) || (std::isfinite (record.curvePeakDb) && std::abs (record.curvePeakDb - shownMaxDb) > 0.5))
+                        faults.note (faults.peak, "peak reading " + juce::String (record.curvePeakDb, 2) + " dB, largest shown point " + juce::String (shownMaxDb, 2));
+
+                    EXPECT_TRUE (faults.curve.isEmpty()) << name << ": " << faults.curve;
+                    EXPECT_TRUE (faults.place.isEmpty()) << name << ": " << faults.place;
+                    EXPECT_TRUE (faults.latency.isEmpty()) << name << ": " << faults.latency;
+                    EXPECT_TRUE (faults.peak.isEmpty()) << name << ": " << faults.peak;
+                }
+            }
+        }
     }
 }

@@ -82,7 +82,8 @@ TEST (CurveStage, TheWorkersResultIsTheOneTheBuildingThreadComputes)
     EXPECT_GE (stage.getWorkerComputations(), 1);
 
     EXPECT_NEAR (magnitudeAt1k (fromWorker), -6.02f, 0.05f); // read between bins of a turning transfer
-    EXPECT_EQ (fromWorker.latencySamples, 48.0f);
+    EXPECT_EQ (fromWorker.latencyState, computed.latencyState);
+    EXPECT_EQ (fromWorker.latencyState, latencySettling) << "one reading is no figure yet";
     EXPECT_EQ (stage.detectedLatencySamples(), 48);
 
     for (int i = 0; i < curveSizes::frequencyGrid; ++i)

@@ -3,6 +3,8 @@
 #include "processor/HostedBuses.h"
 #include "processor/BrivolanAudioProcessor.h"
 #include "test_utils/FakePluginInstance.h"
+#include "test_utils/ProcessorParameters.h"
+#include "test_utils/TestUtils.h"
 #include "test_utils/TraceCompletion.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +173,69 @@ TEST (HostedBuses, ProbeFeedsTheMainInputAndTheMainOutputIsMeasured)
 
             ASSERT_GT (heard.reference.getMagnitude (0, 0, heard.reference.getNumSamples()), 0.0f) << where << ": a probe played";
             expectMeasuredThroughMainBuses (c, heard, where);
+        }
+    }
+}
+
+TEST (HostedBuses, AMonoInputIsMeasuredAgainstTheChannelItHears)
+{
+    // The host's own signal as the reference ("Main Input"), through a target that halves what it
+    // hears. A mono input hears the left channel alone: against that channel it reads -6.02 dB
+    // whatever the right one carries, where the mean of both read +0.0 on a hard-left source and
+    // anything on independent channels. A mono output has no stereo readings to give.
+    struct Source
+    {
+        const char* name;
+        bool rightSilent;
+    };
+
+    for (const auto& c : layoutCases())
+    {
+        if (c.sideChainSwitchedOn)
+            continue;
+
+        for (const auto& source : { Source { "hard left", true }, Source { "independent left and right", false } })
+        {
+            const auto where = std::string (c.name) + ", " + source.name;
+            BrivolanAudioProcessor processor;
+            processor.prepareToPlay (rate, blockSize);
+            auto log = std::make_shared<FakePluginLog>();
+            auto fake = makeFake (c, log);
+            const auto description = fake->getPluginDescription();
+            processor.targets().installTarget (std::move (fake), description);
+            test_utils::setRawParameter (processor.getParameterTree(), "output_mode", 0.0f);
+            test_utils::setRawParameter (processor.getParameterTree(), "reference_source", 1.0f);
+
+            auto input = test_utils::makeNoise (2, (int) rate, 21, 0.1f);
+            if (source.rightSilent)
+                input.clear (1, 0, input.getNumSamples());
+            else
+                input.copyFrom (1, 0, test_utils::makeNoise (1, (int) rate, 22, 0.1f), 0, 0, input.getNumSamples());
+
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+
+            for (int start = 0; start + blockSize <= input.getNumSamples(); start += blockSize)
+            {
+                for (int channel = 0; channel < 2; ++channel)
+                    buffer.copyFrom (channel, 0, input, channel, start, blockSize);
+
+                processor.processBlock (buffer, midi);
+            }
+
+            TraceReportSnapshot snapshot;
+            processor.publishing().copyOut (snapshot);
+            const auto monoOutput = c.expectedOutput.size() == 1;
+
+            EXPECT_NEAR (snapshot.gainDb, -6.02f, 0.05f) << where;
+            for (const auto hz : { 100.0f, 1000.0f, 10000.0f })
+            {
+                const auto point = (int) std::lround (159.0 * std::log (hz / 20.0) / std::log (1000.0));
+                EXPECT_NEAR (snapshot.magnitudeDb[point], -6.02f, 0.1f) << where << ", " << hz << " Hz";
+            }
+
+            EXPECT_EQ (snapshot.measuredChannels, monoOutput ? 1 : 2) << where;
+            EXPECT_EQ (std::isnan (snapshot.correlation) && std::isnan (snapshot.leftRightDb), monoOutput) << where;
         }
     }
 }

@@ -50,8 +50,9 @@ TEST (ProcessorAnalysis, PublishedLatencyOfAPureDelayHoldsWithCompensation)
     processor.prepareToPlay (48000.0, 512);
     ASSERT_TRUE (processor.getBoolParameter ("latency_compensation"));
 
-    // Noise, and the same noise 10 samples later; a publish goes through every second block.
-    constexpr int delay = 10, blocks = 80;
+    // Noise, and the same noise 10 samples later; a publish goes through every second block. The
+    // reading is a figure once it has held for a frame's worth of audio, from then on the delay.
+    constexpr int delay = 10, blocks = 80, shownFromBlock = 8;
     const auto noise = test_utils::makeNoise (1, (blocks + 1) * 512, 17, 0.4f);
     juce::AudioBuffer<float> reference (1, 512), measured (1, 512);
     TraceReportSnapshot snapshot;
@@ -68,7 +69,11 @@ TEST (ProcessorAnalysis, PublishedLatencyOfAPureDelayHoldsWithCompensation)
         if (processor.publishing().getPublishCount() != published)
         {
             processor.publishing().copyOut (snapshot);
-            ASSERT_EQ (snapshot.latencySamples, (float) delay) << "block " << block;
+
+            if (block >= shownFromBlock || std::isfinite (snapshot.latencySamples))
+            {
+                ASSERT_EQ (snapshot.latencySamples, (float) delay) << "block " << block;
+            }
         }
     }
 
@@ -86,7 +91,8 @@ TEST (ProcessorAnalysis, PublishedLatencyOfAPureDelayHoldsWithCompensation)
     processor.resetCaptureState();
     processor.refreshAndPublish (true);
     processor.publishing().copyOut (snapshot);
-    EXPECT_EQ (snapshot.latencySamples, 0.0f) << "a capture reset forgets the latency";
+    EXPECT_TRUE (std::isnan (snapshot.latencySamples)) << "a capture reset forgets the latency";
+    EXPECT_EQ (snapshot.latencyState, latencyUnmeasured);
 }
 
 TEST (ProcessorAnalysis, LiveMagnitudeUnderALogSweepHoldsEveryFrequencyOnceTheSweepHasPlayed)
@@ -160,7 +166,7 @@ TEST (ProcessorAnalysis, LiveMagnitudeUnderALogSweepHoldsEveryFrequencyOnceTheSw
                         reference.setSample (0, i, (float) sweep (start + i));
 
                     pass (reference.getReadPointer (0), measured.getWritePointer (0));
-                    hosted.intake().ingestAnalysisBlock (reference, measured);
+                    hosted.intake().ingestAnalysisBlock (reference, measured, true); // the probe in force
                 }
 
                 hosted.refreshAndPublish (true);
@@ -208,7 +214,21 @@ TEST (ProcessorAnalysis, LiveMagnitudeUnderALogSweepHoldsEveryFrequencyOnceTheSw
             }
 
             EXPECT_LT (std::abs (worstDb), 0.5f) << name << ", after " << until << " s, at " << worstHz << " Hz";
-            EXPECT_EQ (snapshot.latencySamples, (float) c.delay) << name;
+
+            // The schedule's level sweep follows its log sweep: a tone cannot place a delay. Before
+            // the sweep has passed 6 kHz (2.48 s) its band places only its own delay: no figure yet.
+            if (c.linked && until > 3.0)
+            {
+                EXPECT_TRUE (std::isnan (snapshot.latencySamples)) << name;
+            }
+            else if (c.linked && until < 2.48)
+            {
+                EXPECT_TRUE (std::isnan (snapshot.latencySamples)) << name;
+            }
+            else
+            {
+                EXPECT_EQ (snapshot.latencySamples, (float) c.delay) << name;
+            }
             std::cout << name << ", after " << until << " s: worst magnitude error " << worstDb << " dB at " << worstHz << " Hz\n";
         }
     }

@@ -1,0 +1,208 @@
+// The dashboard in a linked role: the header names the role, the partner and the schedule; the
+// recorder's pages show the pair's readings where they draw a chart and say what else there is.
+#include "DashboardTestSupport.h"
+#include "TextRecordingContext.h"
+
+#include "analysis/FrequencyGrid.h"
+#include "dashboard/ChartPlotting.h"
+#include "dashboard/LinkedRoleView.h"
+#include "dashboard/ReportReaders.h"
+#include "dashboard/ReportSections.h"
+#include "dashboard/TraceReportDashboard.h"
+#include "editor/EditorTestSupport.h"
+#include "processor/BrivolanAudioProcessor.h"
+#include "report/TraceCatalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace dashboard_test;
+
+namespace
+{
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+
+/** A recorder's snapshot of trace kind `kind`: a +6 dB response measured from 1 to 2 kHz, 480 samples late, on the level sweep. */
+std::unique_ptr<TraceReportSnapshot> recorderSnapshot (int kind, LatencyReading latency = latencyMeasured)
+{
+    auto s = makeSnapshot (kind);
+    s->traceMode = traceModeLinkedRecorder;
+    s->partnerValid = true;
+    s->sequenceProgress = 0.42f;
+    s->analysedProbeType = generatorLevelSweep;
+
+    for (int i = 0; i < curveSizes::frequencyGrid; ++i)
+    {
+        s->frequencyHz[i] = (float) gridFrequencyHz (i);
+        const auto measured = s->frequencyHz[i] >= 1000.0f && s->frequencyHz[i] <= 2000.0f;
+        s->magnitudeDb[i] = measured ? 6.0f : nan;
+        s->phaseDeg[i] = measured ? -90.0f : nan;
+        s->groupDelayMs[i] = measured ? 10.0f : nan;
+    }
+
+    s->latencyState = latency;
+    s->latencySamples = latency == latencyMeasured ? 480.0f : nan;
+    s->latencyMs = latency == latencyMeasured ? 10.0f : nan;
+    s->curvePeakDb = 6.0f;
+    s->curvePeakFrequencyHz = 1000.0f;
+
+    // The level curve covered from -40 to -10 dB input, 4 dB below unity.
+    for (int k = 0; k < curveSizes::levelCurveBins; ++k)
+    {
+        s->levelCurveInputDb[k] = -72.0f + k * 78.0f / 95.0f;
+        s->levelCurveOutputDb[k] = s->levelCurveInputDb[k] - 4.0f;
+        s->levelCurveCoverage[k] = s->levelCurveInputDb[k] >= -40.0f && s->levelCurveInputDb[k] <= -10.0f ? 1.0f : 0.0f;
+    }
+
+    return s;
+}
+
+/** A dashboard of 900 x 640 px, the window's own, showing `snapshot` on page `page`. */
+struct Window
+{
+    BrivolanAudioProcessor processor;
+    TraceReportDashboard dashboard { processor };
+
+    Window()
+    {
+        dashboard.setSize (900, 640);
+    }
+
+    juce::StringArray texts (std::unique_ptr<TraceReportSnapshot> snapshot, int page)
+    {
+        dashboard.updateFromSnapshot (std::move (*snapshot));
+
+        for (int i = 0; i < page; ++i)
+            editor_test::findChild (dashboard, ">")->triggerClick();
+
+        editor_test::pumpMessages (10);
+        return drawnTexts (dashboard);
+    }
+};
+} // namespace
+
+TEST (LinkedRoleView, TheHeaderNamesTheRoleThePartnerAndTheSchedule)
+{
+    struct Case
+    {
+        int traceMode;
+        bool partnerValid, scheduleOver;
+        juce::String role, state;
+    };
+
+    const Case cases[] {
+        { traceModeLinkedRecorder, true, false, "Linked recorder", "schedule 42.0%, Level Sweep" },
+        { traceModeLinkedRecorder, true, true, "Linked recorder", "schedule complete" },
+        { traceModeLinkedRecorder, false, false, "Linked recorder", "waiting for the generator" },
+        { traceModeLinkedGenerator, true, false, "Linked generator", "schedule 42.0%, Level Sweep" },
+        { traceModeLinkedGenerator, false, false, "Linked generator", "waiting for the recorder" },
+        { traceModeHosted, true, false, "", "" },
+        { traceModeNone, false, false, "", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto s = recorderSnapshot (traceFocusEq);
+        s->traceMode = c.traceMode;
+        s->partnerValid = c.partnerValid;
+        s->sequenceStarted = c.scheduleOver;
+        const auto header = linkedRoleHeader (*s);
+        EXPECT_EQ (header.role, c.role) << c.traceMode << " " << c.partnerValid;
+        EXPECT_EQ (header.state, c.state) << c.traceMode << " " << c.partnerValid;
+    }
+}
+
+TEST (LinkedRoleView, TheLatencyReadingSaysWhyItIsNoFigure)
+{
+    auto s = recorderSnapshot (traceFocusEq);
+    EXPECT_EQ (latencyReadingText (*s), "480 samples (10.0 ms)");
+    EXPECT_EQ (latencyReadingText (*recorderSnapshot (traceFocusEq, latencyUnmeasured)), "not measured");
+    EXPECT_EQ (latencyReadingText (*recorderSnapshot (traceFocusEq, latencySettling)), "not settled");
+    EXPECT_EQ (latencyReadingText (*recorderSnapshot (traceFocusEq, latencyBeyondReach)), juce::String::fromUTF8 ("beyond \xc2\xb1"
+                                                                                                                  "1024 samples"));
+}
+
+TEST (LinkedRoleView, ThePairsReadingsStandInForTheReportWhereTheyDrawAChart)
+{
+    // The EQ kinds: the transfer curves, the latency and the peak; unmeasured points and a
+    // latency that is no figure are no value.
+    const auto eq = pairReadingsReport (*recorderSnapshot (traceFocusDynamicEq, latencyBeyondReach));
+    ASSERT_TRUE (reportMatchesFocus (eq, traceFocusDynamicEq));
+    const auto impulse = getMeasuredSection (eq, "impulse");
+    const auto curve = readPairedArrays (impulse, "curve_frequency_hz", "magnitude_curve_db");
+    ASSERT_EQ (curve.size(), (size_t) curveSizes::frequencyGrid);
+    EXPECT_EQ (finitePairs (curve).size(), 16u) << "1 to 2 kHz";
+    EXPECT_NEAR (readFloatArrayByPosition (impulse["phase_curve_rad"])[100], -juce::MathConstants<float>::halfPi, 1.0e-6f);
+    EXPECT_TRUE (impulse["latency_samples"].isVoid());
+    EXPECT_EQ (readFloat (impulse, "magnitude_peak_db"), 6.0f);
+    EXPECT_TRUE (readBool (impulse, "measurement_available"));
+    EXPECT_TRUE (getMeasuredSection (eq, "static_curve").isVoid());
+
+    // The compressors: the covered part of the level curve.
+    const auto comp = pairReadingsReport (*recorderSnapshot (traceFocusMultibandComp));
+    const auto levels = readPairedArrays (getMeasuredSection (comp, "static_curve"), "measured_input_rms_db", "measured_output_rms_db");
+    ASSERT_EQ (levels.size(), 37u);
+    EXPECT_NEAR (levels.y[0] - levels.x[0], -4.0f, 1.0e-5f);
+
+    // Which pages draw them: the recorder's EQ pages 1 to 4 and the compressors' static curve.
+    for (int chart = 1; chart <= 33; ++chart)
+    {
+        EXPECT_EQ (pairReadingsDrawChart (traceFocusEq, chart), chart <= 4) << chart;
+        EXPECT_EQ (pairReadingsDrawChart (traceFocusComp, chart), chart == 9) << chart;
+        EXPECT_FALSE (pairReadingsDrawChart (traceFocusReverb, chart)) << chart;
+    }
+
+    auto hosted = recorderSnapshot (traceFocusEq);
+    hosted->traceMode = traceModeHosted;
+    EXPECT_FALSE (isPageLive (*hosted, 1));
+    EXPECT_TRUE (isPageLive (*recorderSnapshot (traceFocusEq), 1));
+    EXPECT_FALSE (isPageLive (*recorderSnapshot (traceFocusEq), 5));
+}
+
+TEST (LinkedRoleView, TheRecordersPagesShowTheReadingsAndSayWhatTheOthersNeed)
+{
+    const auto has = [] (const juce::StringArray& texts, const juce::String& part)
+    {
+        for (const auto& text : texts)
+            if (text.contains (part))
+                return true;
+        return false;
+    };
+
+    {
+        // The magnitude page draws the pair's curve and reads it; no trace is asked for.
+        Window window;
+        const auto texts = window.texts (recorderSnapshot (traceFocusEq), 1);
+        EXPECT_TRUE (has (texts, "Linked recorder")) << texts.joinIntoString (" | ");
+        EXPECT_TRUE (has (texts, "Measured: main boost is +6 dB at ")) << texts.joinIntoString (" | ");
+        EXPECT_FALSE (has (texts, "Run Analyze")) << texts.joinIntoString (" | ");
+        EXPECT_FALSE (has (texts, "No target loaded")) << texts.joinIntoString (" | ");
+    }
+    {
+        // The impulse page quotes the latency as it stands.
+        Window window;
+        const auto texts = window.texts (recorderSnapshot (traceFocusEq, latencyBeyondReach), 4);
+        EXPECT_TRUE (has (texts, juce::String::fromUTF8 ("Measured: latency beyond \xc2\xb1"
+                                                         "1024 samples.")))
+            << texts.joinIntoString (" | ");
+    }
+    {
+        // A page the pair does not draw says what the pair shows and what the chart needs.
+        Window window;
+        const auto texts = window.texts (recorderSnapshot (traceFocusEq), 5);
+        EXPECT_TRUE (has (texts, "The linked pair reads the live response")) << texts.joinIntoString (" | ");
+        EXPECT_TRUE (has (texts, "needs a hosted EQ Trace")) << texts.joinIntoString (" | ");
+    }
+    {
+        // The generator measures nothing of the target: its pages point to the recorder.
+        Window window;
+        auto generator = recorderSnapshot (traceFocusEq);
+        generator->traceMode = traceModeLinkedGenerator;
+        const auto texts = window.texts (std::move (generator), 1);
+        EXPECT_TRUE (has (texts, "Linked generator")) << texts.joinIntoString (" | ");
+        EXPECT_TRUE (has (texts, "the recorder after the target shows what")) << texts.joinIntoString (" | ");
+        EXPECT_TRUE (has (texts, "Trend: a linked pair does not draw this chart.")) << texts.joinIntoString (" | ");
+    }
+}
