@@ -1,8 +1,8 @@
 #include "library/LibraryFile.h"
 
-#include "library/LibraryFileAccess.h"
 #include "library/LibraryXml.h"
 #include "report/PlainXmlNesting.h"
+#include "report/RegularFileAccess.h"
 
 #include <map>
 #include <mutex>
