@@ -168,6 +168,7 @@ TEST (SavedTraces, TheCapDropsTheOldestEntryOfAnyKind)
     LibraryStateEntry oldestState;
     oldestState.key = "oldest state";
     oldestState.target = "Other";
+    oldestState.label = juce::String::fromUTF8 ("Other \xe2\x80\xa2 Reference");
     library.push_back (oldestState);
 
     for (int i = 1; i < 96; ++i)
@@ -183,6 +184,15 @@ TEST (SavedTraces, TheCapDropsTheOldestEntryOfAnyKind)
     // The colour follows on from the newest save's (eq 95, the fifth colour), not from the library's size.
     EXPECT_EQ (juce::Colour (library.back().colour), juce::Colour (233, 241, 243));
     EXPECT_EQ (keysInFile (bench.store.getFile()), keysOf (library));
+
+    // The user hears which entry made room, each time one does.
+    ASSERT_EQ (bench.notices.size(), 1u);
+    EXPECT_EQ (bench.notices[0].title, "Oldest Trace Removed");
+    EXPECT_EQ (bench.notices[0].text, juce::String::fromUTF8 ("The library holds 96 traces: \"Other \xe2\x80\xa2 Reference\" was removed to make room."));
+    const auto nextOldest = library.front().label;
+    ASSERT_TRUE (bench.dashboard->saveCurrentTrace ("comp again"));
+    ASSERT_EQ (bench.notices.size(), 2u);
+    EXPECT_EQ (bench.notices[1].text, "The library holds 96 traces: \"" + nextOldest + "\" was removed to make room.");
 }
 
 TEST (SavedTraces, OnlyACompleteTraceOfTheDashboardsTypeIsSaveable)
