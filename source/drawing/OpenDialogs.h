@@ -6,6 +6,9 @@
 #include <memory>
 #include <vector>
 
+/** Where a dialog draws its icon: whole, inside the top-left corner of the box `box` (the framework's own cuts it off there). */
+juce::Rectangle<int> dialogIconArea (juce::Rectangle<int> box);
+
 /**
     The message boxes, dialogs and file chooser a window opens, owned by that window: a host
     may close the editor, or release the instance, while one of them is open, and they then go

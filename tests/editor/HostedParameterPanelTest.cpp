@@ -290,6 +290,55 @@ TEST (HostedParameterPanelFocus, TypedTextIsAppliedOnceAndAFocusedFieldKeepsItsT
     }
 }
 
+TEST (HostedParameterPanelFocus, ALongValueShowsItsStartCutWithAnEllipsisAndWholeWhileTypedIn)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+
+    // A choice whose text is wider than the field, as an amp model's name is.
+    const juce::String model ("1959 Bassman 5F6-A");
+    auto instance = std::make_unique<FakePluginInstance> ("Amp", "Tests");
+    instance->getLog()->spinWhileRendering = false;
+    auto spec = plainParameter ("Amp Model", 0.5f);
+    spec.numSteps = 12;
+    spec.display = [model] (float)
+    { return model; };
+    instance->addHostedParameter (std::make_unique<FakeParameter> (spec, 0));
+    auto* fake = instance.get();
+    BrivolanAudioProcessor processor;
+    const auto description = instance->getPluginDescription();
+    processor.targets().installTarget (std::move (instance), description);
+
+    HostedParameterPanel panel (processor);
+    panel.setBounds (100, 100, 248, 519);
+    panel.addToDesktop (0);
+    panel.setVisible (true);
+    panel.refreshRows();
+    pumpMessages (50);
+
+    auto& row = panel.getRow (0);
+    auto& field = row.valueEditor;
+    const auto shown = field.getText();
+    EXPECT_TRUE (shown.startsWith ("1959 ")) << shown;
+    EXPECT_TRUE (shown.endsWith (juce::String::fromUTF8 ("\xe2\x80\xa6"))) << shown;
+    EXPECT_LE (field.getTextBounds ({ 0, field.getTotalNumChars() }).getBounds().getRight(), field.getWidth()) << "the whole cut text in view";
+    EXPECT_GE (field.getTextBounds ({ 0, 1 }).getBounds().getX(), 0) << "from its first character";
+    EXPECT_EQ (row.getShownValue(), model);
+    EXPECT_TRUE (field.getTooltip().startsWith (model + "\n"));
+    test_utils::writeScreenshot (panel.createComponentSnapshot (panel.getLocalBounds(), false), "parameter-panel-long-value.png");
+
+    // Typed in, the field holds the whole text; left alone, it applies nothing new and is cut again.
+    field.grabKeyboardFocus();
+    pumpMessages (50);
+    ASSERT_TRUE (field.hasKeyboardFocus (true));
+    EXPECT_EQ (field.getText(), model);
+    juce::Component::unfocusAllComponents();
+    pumpMessages (50);
+    EXPECT_FLOAT_EQ (fake->parameter (0).getValue(), 0.5f);
+    panel.refreshRows();
+    EXPECT_EQ (field.getText(), shown);
+}
+
 TEST (HostedParameterLayout, TwoStepParametersWithTextsOfTheirOwnAreChosenByNameAndReadingsAreNeverSet)
 {
     using C = HostedParameterControl;
