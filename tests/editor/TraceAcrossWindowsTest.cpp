@@ -227,6 +227,31 @@ TEST (TraceAcrossWindowsOnScreen, TheHeaderFollowsPluginAAtOnce)
     EXPECT_TRUE (notices.notices.empty());
 }
 
+TEST (TraceAcrossWindows, TheWindowOpensAgainOnThePageTheUserWasReading)
+{
+    BrivolanAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    auto editor = reopen (processor);
+    click (*findChild (*editor, "Comp"));
+
+    for (int page = 0; page < 3; ++page)
+        click (*findChild (*editor->getDashboard(), ">"));
+
+    ASSERT_EQ (editor->getDashboard()->getPageIndex(), 3);
+    const auto title = editor->getDashboard()->getCurrentPage().title;
+
+    editor = reopen (processor);
+    EXPECT_EQ (editor->getDashboard()->getPageIndex(), 3);
+    EXPECT_EQ (editor->getDashboard()->getCurrentPage().title, title);
+    EXPECT_TRUE (editor->getDashboard()->getPageStatusLine().startsWith ("3 / ")) << editor->getDashboard()->getPageStatusLine();
+
+    // Another trace type chosen meanwhile (by the host): its pages start at the summary.
+    editor.reset();
+    processor.setChoiceParameterIndex ("trace_focus", traceFocusReverb);
+    editor = reopen (processor);
+    EXPECT_EQ (editor->getDashboard()->getPageIndex(), 0);
+}
+
 TEST (TraceAcrossWindows, ATargetStuckInABlockEndsTheTraceAsTimedOutAndTheWindowGoesOn)
 {
     // The fake target stops returning from its block once the trace is under way; it is let go
