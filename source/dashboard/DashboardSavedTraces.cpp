@@ -40,6 +40,9 @@ void TraceReportDashboard::applyOverlayMenuResult (juce::Component::SafePointer<
     if (dashboard == nullptr)
         return;
 
+    // A menu still showing when its answer arrives would stay drawn behind the dialog it opens.
+    juce::PopupMenu::dismissAllActiveMenus();
+
     switch (result)
     {
         case overlayMenuSave: dashboard->promptSaveCurrentTrace(); break;

@@ -152,7 +152,10 @@ juce::String removedToMakeRoomText (const std::vector<LibraryStateEntry>& remove
     juce::StringArray names;
 
     for (const auto& entry : removed)
-        names.add ("\"" + (entry.label.isNotEmpty() ? entry.label : entry.stateLabel.isNotEmpty() ? entry.stateLabel : entry.target) + "\"");
+    {
+        const auto& name = entry.label.isNotEmpty() ? entry.label : (entry.stateLabel.isNotEmpty() ? entry.stateLabel : entry.target);
+        names.add ("\"" + name + "\"");
+    }
 
     return "The library holds " + juce::String (maxLibraryEntries) + " traces: " + joinWithAnd (names) + (removed.size() == 1 ? " was" : " were")
            + " removed to make room.";

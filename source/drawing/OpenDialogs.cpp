@@ -38,7 +38,7 @@ public:
             }
 
             juce::GlyphArrangement glyph;
-            const auto character = warning ? '!' : alert.getAlertType() == juce::MessageBoxIconType::InfoIcon ? 'i' : '?';
+            const auto character = warning ? '!' : (alert.getAlertType() == juce::MessageBoxIconType::InfoIcon ? 'i' : '?');
             glyph.addFittedText ({ area.getHeight() * 0.9f, juce::Font::bold }, juce::String::charToString ((juce::juce_wchar) character), area.getX(), area.getY(), area.getWidth(), area.getHeight(), juce::Justification::centred, false);
             glyph.createPath (icon);
             icon.setUsingNonZeroWinding (false);

@@ -227,7 +227,7 @@ juce::String HostedParameterPanel::getSubtitle() const
         { return row->control == HostedParameterControl::reading; });
 
     if (readings == 0)
-        return juce::String ((int) rows.size()) + " controls live-synced";
+        return countText ((int) rows.size(), "control") + " live-synced";
 
     return countText ((int) rows.size() - readings, "control") + ", " + countText (readings, "reading") + " live-synced";
 }

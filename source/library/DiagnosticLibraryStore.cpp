@@ -325,8 +325,8 @@ void DiagnosticLibraryStore::updateNotice (const LibraryFilePass& pass)
         keptAsideNotice = "The library file was unreadable and is kept as " + pass.keptAside.getFileName() + ": " + pass.unreadableBecause + ".";
 
     if (pass.keptWhole != juce::File())
-        keptAsideNotice = "The library file held " + juce::String (pass.entriesKeptWhole) + " entries, more than the " + juce::String (maxLibraryEntries)
-                          + " it keeps: all of them are kept in " + pass.keptWhole.getFileName() + ", the newest " + juce::String (maxLibraryEntries) + " in the library.";
+        keptAsideNotice = "All " + juce::String (pass.entriesKeptWhole) + " library entries are kept in " + pass.keptWhole.getFileName() + "; the library keeps the newest "
+                          + juce::String (maxLibraryEntries) + ".";
 
     if (! pass.read)
         notice = "The library file is unreadable and is left as it is, with nothing saved over it: " + pass.unreadableBecause + ".";

@@ -155,7 +155,8 @@ private:
     double sampleRate = 44100.0;
     int blockSize = 0;
 
-    // Guards everything the audio thread shares with the message and host threads; the audio thread only ever tries it.
+    // Guards everything the audio thread shares with the message and host threads; the audio thread
+    // only ever tries it, and the window holds the callback off before it waits for it (CallbackGate).
     juce::CriticalSection processingLock;
 
     CallbackMeter callbackMeter;

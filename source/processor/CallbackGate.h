@@ -19,7 +19,8 @@
     the two always sees the other: no block can start unseen while the window waits or works.
 
     Threads: Block on the audio thread (atomics only, nothing allocated); HoldOff on the message
-    thread, nested as actions nest; the readers on any thread. The block's start is the
+    thread, nested as actions nest (and, without waiting, wherever a trace control changes); the
+    readers on any thread. The block's start is the
     callback's stamp (CallbackMeter), on the processor's clock.
 */
 class CallbackGate

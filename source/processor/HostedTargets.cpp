@@ -53,23 +53,24 @@ HostedTargets::Created HostedTargets::createFromFile (const juce::File& file, bo
 
 bool HostedTargets::loadTargetFromFile (const juce::File& file, juce::String& error)
 {
-    auto created = createFromFile (file, false, error);
-
-    if (created.instance == nullptr)
-        return false;
-
-    installTarget (std::move (created.instance), created.description);
-    return true;
+    return installCreated (createFromFile (file, false, error), false);
 }
 
 bool HostedTargets::loadCompareFromFile (const juce::File& file, juce::String& error)
 {
-    auto created = createFromFile (file, true, error);
+    return installCreated (createFromFile (file, true, error), true);
+}
 
+bool HostedTargets::installCreated (Created created, bool asCompare)
+{
     if (created.instance == nullptr)
         return false;
 
-    installCompare (std::move (created.instance), created.description);
+    if (asCompare)
+        installCompare (std::move (created.instance), created.description);
+    else
+        installTarget (std::move (created.instance), created.description);
+
     return true;
 }
 

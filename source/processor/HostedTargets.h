@@ -190,6 +190,9 @@ private:
     /** Re-prepares an instance made before the host last changed our settings. Caller holds the lock. */
     void prepareForCurrentSettings (juce::AudioPluginInstance& instance);
 
+    /** Installs a created plug-in as A, or as B; false when none was created. */
+    bool installCreated (Created created, bool asCompare);
+
     /** A new instance for a loader, or nullptr with `error` set (`unsupportedFormatText` for a format we do not host). */
     std::unique_ptr<juce::AudioPluginInstance> createLoadableInstance (const juce::PluginDescription& description,
         const juce::String& unsupportedFormatText,

@@ -4,9 +4,12 @@
 #include "library/LibraryTestSupport.h"
 
 #include "dashboard/SavedTraces.h"
+#include "drawing/OpenDialogs.h"
 #include "library/LibraryLabels.h"
 #include "report/JsonWriter.h"
 #include "report/TraceCatalogue.h"
+#include "test_utils/DisplayUtils.h"
+#include "test_utils/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -193,6 +196,36 @@ TEST (SavedTraces, TheCapDropsTheOldestEntryOfAnyKind)
     ASSERT_TRUE (bench.dashboard->saveCurrentTrace ("comp again"));
     ASSERT_EQ (bench.notices.size(), 2u);
     EXPECT_EQ (bench.notices[1].text, "The library holds 96 traces: \"" + nextOldest + "\" was removed to make room.");
+
+    if (editor_test::hasDisplay())
+    {
+        OpenDialogs dialogs;
+        dialogs.showMessageBox (bench.notices[0].icon, bench.notices[0].title, bench.notices[0].text);
+        editor_test::pumpMessages (200);
+
+        if (auto* box = openDialog())
+            test_utils::writeScreenshot (box->createComponentSnapshot (box->getLocalBounds(), false), "notice-oldest-trace-removed.png");
+    }
+}
+
+TEST (SavedTraces, ALibraryFileOfMoreThan96EntriesIsToldWhereItIsKeptWhole)
+{
+    SavedTraceBench bench;
+    juce::String elements;
+
+    for (int i = 0; i < 700; ++i)
+        elements << "<ENTRY key=\"k" << i << "\" target=\"T\" label=\"T " << i << "\"/>";
+
+    ASSERT_TRUE (bench.store.getFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BRIVOLAN_DIAGNOSTIC_LIBRARY version=\"12\">" + elements + "</BRIVOLAN_DIAGNOSTIC_LIBRARY>"));
+    bench.take (completedTrace (traceFocusComp, reportOfKind (traceFocusComp)));
+    ASSERT_TRUE (bench.dashboard->saveCurrentTrace ("comp"));
+    bench.take (completedTrace (traceFocusComp, reportOfKind (traceFocusComp)));
+
+    const auto* notice = editor_test::findChildShowing (*bench.dashboard, "All 700 library entries are kept in diagnostic-library.700-entries.xml; the library keeps the newest 96.");
+    ASSERT_NE (notice, nullptr);
+    EXPECT_TRUE (notice->isVisible());
+    EXPECT_EQ (keysInFile (bench.folder.getChildFile ("diagnostic-library.700-entries.xml")).size(), 96);
+    test_utils::writeScreenshot (bench.paint(), "dashboard-library-kept-whole.png");
 }
 
 TEST (SavedTraces, OnlyACompleteTraceOfTheDashboardsTypeIsSaveable)
@@ -569,4 +602,64 @@ TEST (SavedTraces, AnUnreadableLibraryFileIsToldInTheSavedDataArea)
     EXPECT_TRUE (notice->isVisible());
     EXPECT_TRUE (bench.folder.getChildFile ("diagnostic-library.unreadable.xml").existsAsFile());
     test_utils::writeScreenshot (bench.paint(), "dashboard-library-unreadable.png");
+}
+
+TEST (SavedTracesOnScreen, TheMenuIsGoneFromTheScreenWhenTheSaveDialogOpens)
+{
+    if (! editor_test::hasDisplay() || test_utils::capturableScreenArea().isEmpty())
+        GTEST_SKIP() << "needs a 24-bit display (run under xvfb-run)";
+
+    SavedTraceBench bench;
+    bench.parent.setTopLeftPosition (40, 40);
+    bench.parent.addToDesktop (0);
+    bench.parent.setVisible (true);
+    bench.take (completedTrace (traceFocusComp, reportOfKind (traceFocusComp)));
+    editor_test::pumpMessages (1500);
+
+    // "..." clicked as a pointer clicks it, then its first item, "Save Current...".
+    auto* menuButton = editor_test::findChild (*bench.dashboard, "...");
+    ASSERT_NE (menuButton, nullptr);
+    ASSERT_TRUE (test_utils::clickOnScreen (menuButton->getScreenBounds().getCentre()));
+    editor_test::pumpMessages (500);
+
+    juce::Rectangle<int> menuArea;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* shown = juce::Desktop::getInstance().getComponent (i); shown != &bench.parent && shown->isShowing())
+            menuArea = shown->getScreenBounds();
+
+    ASSERT_FALSE (menuArea.isEmpty()) << "the menu opened";
+    ASSERT_TRUE (test_utils::clickOnScreen ({ menuArea.getCentreX(), menuArea.getY() + 12 }));
+    ASSERT_TRUE (test_utils::waitWhileMessagesRun ([]
+        { return openDialog() != nullptr; },
+        5000));
+    editor_test::pumpMessages (500);
+
+    // Where the menu was, and the dialog is not, the screen shows the dashboard again.
+    const auto dialogArea = openDialog()->getScreenBounds();
+    const auto shown = test_utils::captureScreenArea (bench.parent.getScreenBounds());
+    const auto painted = bench.parent.createComponentSnapshot (bench.parent.getLocalBounds(), false);
+    int stale = 0;
+
+    for (int y = menuArea.getY(); y < menuArea.getBottom(); ++y)
+        for (int x = menuArea.getX(); x < menuArea.getRight(); ++x)
+            if (! dialogArea.contains (x, y) && bench.parent.getScreenBounds().contains (x, y))
+            {
+                const auto local = juce::Point<int> (x, y) - bench.parent.getScreenPosition();
+                if (std::abs (shown.getPixelAt (local.x, local.y).getBrightness() - painted.getPixelAt (local.x, local.y).getBrightness()) > 0.05f)
+                    ++stale;
+            }
+
+    test_utils::writeScreenshot (test_utils::captureScreenArea (bench.parent.getScreenBounds().getUnion (dialogArea)), "dashboard-save-dialog-over-menu.png");
+    EXPECT_LT (stale, 20) << "the menu stays drawn: see dashboard-save-dialog-over-menu.png";
+    answerDialog (0);
+
+    // The item's answer given while the menu still shows: the menu goes before the dialog comes.
+    ASSERT_TRUE (test_utils::clickOnScreen (menuButton->getScreenBounds().getCentre()));
+    editor_test::pumpMessages (500);
+    TraceReportDashboard::applyOverlayMenuResult (bench.dashboard.get(), 1);
+    editor_test::pumpMessages (500);
+    ASSERT_NE (openDialog(), nullptr);
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus()) << "a menu was still open behind the dialog";
+    test_utils::writeScreenshot (test_utils::captureScreenArea (bench.parent.getScreenBounds()), "dashboard-save-dialog-menu-answered-early.png");
+    answerDialog (0);
 }

@@ -133,9 +133,12 @@ TEST (TraceAcrossWindows, ATraceOutlivesItsWindowAndEveryWindowShowsItAsItStands
 
     for (int window = 0; window < 2; ++window)
     {
+        editor.reset(); // the host closes a window before it opens the next
         editor = reopen (processor);
         auto& dashboard = *editor->getDashboard();
         const auto& snapshot = dashboard.getSnapshot();
+        EXPECT_EQ (dashboard.getPageIndex(), window == 0 ? 6 : 7) << "the page the window before showed";
+        click (*findChild (dashboard, "Summary"));
         ASSERT_TRUE (snapshot.traceComplete) << "window " << window;
         ASSERT_TRUE (snapshot.reportJson.isObject()) << "window " << window;
         EXPECT_TRUE (window == 0 || snapshot.reportJson.getDynamicObject() == shownReport.getDynamicObject()) << "the same report object";
@@ -240,10 +243,12 @@ TEST (TraceAcrossWindows, TheWindowOpensAgainOnThePageTheUserWasReading)
     ASSERT_EQ (editor->getDashboard()->getPageIndex(), 3);
     const auto title = editor->getDashboard()->getCurrentPage().title;
 
+    editor.reset(); // the host closes a window before it opens the next
     editor = reopen (processor);
     EXPECT_EQ (editor->getDashboard()->getPageIndex(), 3);
     EXPECT_EQ (editor->getDashboard()->getCurrentPage().title, title);
     EXPECT_TRUE (editor->getDashboard()->getPageStatusLine().startsWith ("3 / ")) << editor->getDashboard()->getPageStatusLine();
+    photograph (*editor, "brivolan-reopened-on-its-page.png");
 
     // Another trace type chosen meanwhile (by the host): its pages start at the summary.
     editor.reset();

@@ -5,6 +5,7 @@
 // open and ticking as its timer does.
 #include "FixtureTraceRoad.h"
 #include "dashboard/TraceReportDashboard.h"
+#include "drawing/OpenDialogs.h"
 #include "editor/EditorTestSupport.h"
 #include "processor/BrivolanAudioProcessor.h"
 #include "test_utils/DisplayUtils.h"
@@ -80,6 +81,13 @@ struct HostedRig
 
     const TraceReportSnapshot& shown() const { return editor->getDashboard()->getSnapshot(); }
 
+    /** The window as it paints itself, beside the test executable. */
+    void photograph (const juce::String& fileName)
+    {
+        pumpMessages (300); // the parameter panel follows on its own timer
+        test_utils::writeScreenshot (editor->createComponentSnapshot (editor->getLocalBounds(), false), fileName);
+    }
+
     bool traceUnderWay (float beyond)
     {
         return tickUntil ([this, beyond]
@@ -100,6 +108,20 @@ struct HostedRig
     CapturedNotices notices;
     bool loaded = false;
 };
+
+/** A notice as the window shows it, in its message box, written beside the test executable. */
+void photographNotice (const CapturedNotices::Notice& notice, const juce::String& fileName)
+{
+    if (! hasDisplay())
+        return;
+
+    OpenDialogs dialogs;
+    dialogs.showMessageBox (notice.icon, notice.title, notice.text);
+    pumpMessages (200);
+
+    if (auto* box = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0)))
+        test_utils::writeScreenshot (box->createComponentSnapshot (box->getLocalBounds(), false), fileName);
+}
 
 /** The fixture compressor's static curve as the report reads it. */
 void expectCompressorCurve (const juce::var& report, const juce::String& what)
@@ -141,6 +163,8 @@ TEST (HostCallsMidTrace, APreparationAtTheSameRateKeepsTheTraceAndAnotherRateEnd
         "The host changed the sample rate from 48000 Hz to 44100 Hz while the Comp Trace of Fixture Target ran, so the trace stopped: what it had captured was at the old rate. Analyze runs it again at 44100 Hz.");
     EXPECT_EQ (rig.shown().traceStateLabel, "Idle");
     EXPECT_FALSE (rig.editor->getDashboard()->getPageStatusLine().contains ("% done")) << rig.editor->getDashboard()->getPageStatusLine();
+    photographNotice (rig.notices.notices[0], "notice-trace-stopped-new-rate.png");
+    rig.photograph ("brivolan-trace-stopped-new-rate.png");
 
     rig.analyze();
     ASSERT_TRUE (rig.traceComplete());
@@ -167,6 +191,7 @@ TEST (TargetChangesAroundATrace, AReplacedOrUnloadedTargetEndsItsTraceAndTakesIt
     EXPECT_EQ (lastNotice().title, "Trace Stopped");
     EXPECT_EQ (lastNotice().text, "The target changed from Fixture Target to Fixture Target Latent while its Comp Trace ran, so the trace stopped. Analyze traces Fixture Target Latent.");
     EXPECT_EQ (rig.shown().traceStateLabel, "Idle");
+    photographNotice (lastNotice(), "notice-trace-stopped-replaced.png");
 
     // A trace of the new target completes under its name.
     rig.analyze();
@@ -188,6 +213,8 @@ TEST (TargetChangesAroundATrace, AReplacedOrUnloadedTargetEndsItsTraceAndTakesIt
     EXPECT_EQ (lastNotice().title, "Report Cleared");
     EXPECT_EQ (lastNotice().text,
         "The Comp Trace report measured Fixture Target Latent, and the target is now Fixture Target, so the report was cleared rather than shown as Fixture Target's. Saved traces stay in the library. Analyze traces Fixture Target.");
+    photographNotice (lastNotice(), "notice-report-cleared.png");
+    rig.photograph ("brivolan-report-cleared-after-replace.png");
 
     // Unloaded mid-trace.
     rig.analyze();
@@ -198,6 +225,7 @@ TEST (TargetChangesAroundATrace, AReplacedOrUnloadedTargetEndsItsTraceAndTakesIt
     ASSERT_EQ (rig.notices.notices.size(), 3u);
     EXPECT_EQ (lastNotice().title, "Trace Stopped");
     EXPECT_EQ (lastNotice().text, "The target Fixture Target was unloaded while its Comp Trace ran, so the trace stopped.");
+    photographNotice (lastNotice(), "notice-trace-stopped-unloaded.png");
 
     // A window that opens later tells nothing again.
     rig.editor = openEditor (rig.processor);
@@ -205,6 +233,19 @@ TEST (TargetChangesAroundATrace, AReplacedOrUnloadedTargetEndsItsTraceAndTakesIt
     rig.notices.attach (*rig.editor);
     rig.editor->timerCallback();
     EXPECT_EQ (rig.notices.notices.size(), 3u);
+
+    // Unloaded after a trace: its report goes with it.
+    rig.editor->loadChosenPluginFile (test_utils::fixtureBundle(), false);
+    rig.analyze();
+    ASSERT_TRUE (rig.traceComplete());
+    rig.editor->unloadPluginA();
+    rig.editor->timerCallback();
+    EXPECT_FALSE (rig.shown().reportJson.isObject());
+    EXPECT_EQ (rig.editor->getDashboard()->targetName, "");
+    ASSERT_EQ (rig.notices.notices.size(), 4u);
+    EXPECT_EQ (lastNotice().title, "Report Cleared");
+    EXPECT_EQ (lastNotice().text, "The Comp Trace report measured Fixture Target, which was unloaded, so the report was cleared. Saved traces stay in the library.");
+    photographNotice (lastNotice(), "notice-report-cleared-unloaded.png");
 }
 
 TEST (TargetChangesAroundATrace, AnEndTheWindowDidNotSeeIsToldByTheNextWindow)
@@ -258,6 +299,8 @@ TEST (TargetStuckInALiveBlock, TheWindowKeepsAnsweringAndSaysWhy)
     ASSERT_EQ (rig.notices.notices.size(), 1u) << "told once while it lasts";
     EXPECT_EQ (rig.notices.notices[0].title, "Target Not Responding");
     EXPECT_TRUE (rig.notices.notices[0].text.startsWith ("The target has not returned from processing the host's audio.")) << rig.notices.notices[0].text;
+    photographNotice (rig.notices.notices[0], "notice-target-not-responding-live.png");
+    rig.photograph ("brivolan-target-stuck-in-a-live-block.png");
 
     const auto answersWithin = [&rig] (const std::function<void()>& action, const char* what)
     {

@@ -1,5 +1,7 @@
 // Plug-ins A and B loaded into the processor through the real VST3 path, using the fixture target.
+#include "drawing/OpenDialogs.h"
 #include "processor/BrivolanAudioProcessor.h"
+#include "test_utils/DisplayUtils.h"
 #include "test_utils/TestUtils.h"
 
 #include <gtest/gtest.h>
@@ -256,6 +258,19 @@ TEST (HostedLoading, BinariesThatCannotBeOpenedAreRefusedWithTheirTrueCause)
         EXPECT_EQ (error, "The plugin could not be loaded: " + c.cause + ".");
         EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(), 1.0) << c.cause;
         EXPECT_FALSE (processor.targets().hasTarget());
+    }
+
+    // The box the window shows it in, its icon whole.
+    if (test_utils::prepareDisplayForWindows())
+    {
+        juce::String error;
+        processor.targets().loadTargetFromFile (pipe, error);
+        OpenDialogs dialogs;
+        dialogs.showMessageBox (juce::MessageBoxIconType::WarningIcon, "Hosted Plugin Load Failed", error);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+
+        if (auto* box = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0)))
+            test_utils::writeScreenshot (box->createComponentSnapshot (box->getLocalBounds(), false), "notice-load-failed-pipe.png");
     }
 
     root.deleteRecursively();

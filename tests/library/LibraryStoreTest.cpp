@@ -214,8 +214,7 @@ TEST_F (LibraryFolderTest, AFileOfMoreThan96EntriesIsKeptWholeBesideBeforeTheFir
         EXPECT_EQ (bytesOf (whole), before) << count;
         EXPECT_EQ (keysInFile (whole).size(), 96) << "a file of its own that a library reads";
         EXPECT_EQ (keysInFile (file), keysOf (store)) << count;
-        EXPECT_EQ (store.getNotice(), "The library file held " + juce::String (count) + " entries, more than the 96 it keeps: all of them are kept in diagnostic-library."
-                                           + juce::String (count) + "-entries.xml, the newest 96 in the library.");
+        EXPECT_EQ (store.getNotice(), "All " + juce::String (count) + " library entries are kept in diagnostic-library." + juce::String (count) + "-entries.xml; the library keeps the newest 96.");
 
         // Once trimmed, later saves keep nothing more aside.
         store.append (namedEntry ("newer"));
