@@ -125,8 +125,8 @@ private:
     void showNotice (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text);
     /** Tells the user when a trace's render is stuck in the target; true then (the action is left). */
     bool refuseWhileTargetStuck();
-    /** Tells the user when the host's callback is stuck in the target (`holdOff` not clear); true then. */
-    bool refuseWhileCallbackStuck (const CallbackGate::HoldOff& holdOff);
+    /** Tells the user when the host's callback is stuck in the target (its block has not returned); true then. */
+    bool refuseWhileCallbackStuck (bool blockReturned);
     /** Either of the two. */
     bool refuseUnlessTargetAnswers (const CallbackGate::HoldOff& holdOff);
     /** The tick's notices: a stuck target, a trace that ended without its report. */

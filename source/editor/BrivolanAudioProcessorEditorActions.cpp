@@ -42,7 +42,7 @@ void BrivolanAudioProcessorEditor::connectActionHandlers()
     {
         const CallbackGate::HoldOff holdOff (processor.gate(), true);
 
-        if (refuseWhileCallbackStuck (holdOff))
+        if (refuseWhileCallbackStuck (holdOff.isClear()))
             return;
 
         setChoiceParameter ("trace_path", tracePathAaxGenerator);
@@ -103,7 +103,7 @@ void BrivolanAudioProcessorEditor::connectChangeHandlers()
 
         const CallbackGate::HoldOff holdOff (processor.gate(), true);
 
-        if (refuseWhileCallbackStuck (holdOff))
+        if (refuseWhileCallbackStuck (holdOff.isClear()))
             return;
 
         applyingPreset = true;
@@ -199,7 +199,7 @@ void BrivolanAudioProcessorEditor::refreshAfterTraceControlChange()
 {
     resetPresetToCustom();
 
-    if (const CallbackGate::HoldOff holdOff (processor.gate(), true); ! refuseWhileCallbackStuck (holdOff))
+    if (const CallbackGate::HoldOff holdOff (processor.gate(), true); ! refuseWhileCallbackStuck (holdOff.isClear()))
         processor.fullTrace().clear();
 
     updateDiagnosisLine();
@@ -225,9 +225,9 @@ bool BrivolanAudioProcessorEditor::refuseWhileTargetStuck()
     return true;
 }
 
-bool BrivolanAudioProcessorEditor::refuseWhileCallbackStuck (const CallbackGate::HoldOff& holdOff)
+bool BrivolanAudioProcessorEditor::refuseWhileCallbackStuck (bool blockReturned)
 {
-    if (holdOff.isClear())
+    if (blockReturned)
         return false;
 
     // The host's audio callback has not come back from its block: it holds the processing lock.
@@ -238,7 +238,7 @@ bool BrivolanAudioProcessorEditor::refuseWhileCallbackStuck (const CallbackGate:
 
 bool BrivolanAudioProcessorEditor::refuseUnlessTargetAnswers (const CallbackGate::HoldOff& holdOff)
 {
-    return refuseWhileCallbackStuck (holdOff) || refuseWhileTargetStuck();
+    return refuseWhileCallbackStuck (holdOff.isClear()) || refuseWhileTargetStuck();
 }
 
 void BrivolanAudioProcessorEditor::tellWhatTheTargetDid (bool traceWasRunning)
@@ -273,7 +273,7 @@ void BrivolanAudioProcessorEditor::selectTraceType (int buttonIndex)
     const auto& spec = traceTypeButtonSpecs()[(size_t) buttonIndex];
     const CallbackGate::HoldOff holdOff (processor.gate(), true);
 
-    if (refuseWhileCallbackStuck (holdOff))
+    if (refuseWhileCallbackStuck (holdOff.isClear()))
         return;
 
     processor.workflow().traceTypeChosen = true;
@@ -382,7 +382,8 @@ void BrivolanAudioProcessorEditor::chooseHostedPluginFile (bool forPluginB)
 
 void BrivolanAudioProcessorEditor::loadChosenPluginFile (const juce::File& file, bool forPluginB)
 {
-    if (file == juce::File() || refuseWhileTargetStuck())
+    // Nothing is made that could not be installed: a target known to be stuck is told at once.
+    if (file == juce::File() || refuseWhileTargetStuck() || refuseWhileCallbackStuck (! processor.gate().isBlockStalled()))
         return;
 
     // Made while audio plays on; only its installation holds the callback off.
