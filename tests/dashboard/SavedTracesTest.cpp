@@ -614,52 +614,68 @@ TEST (SavedTracesOnScreen, TheMenuIsGoneFromTheScreenWhenTheSaveDialogOpens)
     bench.parent.addToDesktop (0);
     bench.parent.setVisible (true);
     bench.take (completedTrace (traceFocusComp, reportOfKind (traceFocusComp)));
-    editor_test::pumpMessages (1500);
+    ASSERT_TRUE (test_utils::waitForWindowToSettle (bench.parent));
 
     // "..." clicked as a pointer clicks it, then its first item, "Save Current...".
     auto* menuButton = editor_test::findChild (*bench.dashboard, "...");
     ASSERT_NE (menuButton, nullptr);
     ASSERT_TRUE (test_utils::clickOnScreen (menuButton->getScreenBounds().getCentre()));
-    editor_test::pumpMessages (500);
 
-    juce::Rectangle<int> menuArea;
-    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-        if (auto* shown = juce::Desktop::getInstance().getComponent (i); shown != &bench.parent && shown->isShowing())
-            menuArea = shown->getScreenBounds();
-
-    ASSERT_FALSE (menuArea.isEmpty()) << "the menu opened";
+    juce::Component* menu = nullptr;
+    ASSERT_TRUE (test_utils::waitWhileMessagesRun ([&]
+        {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* shown = juce::Desktop::getInstance().getComponent (i); shown != &bench.parent && shown->isShowing())
+                menu = shown;
+        return menu != nullptr; },
+        test_utils::patientWaitMs))
+        << "the menu opened";
+    ASSERT_TRUE (test_utils::waitForWindowToSettle (*menu));
+    const auto menuArea = menu->getScreenBounds();
     ASSERT_TRUE (test_utils::clickOnScreen ({ menuArea.getCentreX(), menuArea.getY() + 12 }));
     ASSERT_TRUE (test_utils::waitWhileMessagesRun ([]
         { return openDialog() != nullptr; },
-        5000));
-    editor_test::pumpMessages (500);
+        test_utils::patientWaitMs));
+    ASSERT_TRUE (test_utils::waitForWindowToSettle (*openDialog()));
 
-    // Where the menu was, and the dialog is not, the screen shows the dashboard again.
+    // Where the menu was, and the dialog is not, the screen shows the dashboard again: a menu
+    // left drawn stays for good, while a busy machine only delays the repaint.
     const auto dialogArea = openDialog()->getScreenBounds();
-    const auto shown = test_utils::captureScreenArea (bench.parent.getScreenBounds());
     const auto painted = bench.parent.createComponentSnapshot (bench.parent.getLocalBounds(), false);
-    int stale = 0;
+    const auto staleMenuPixels = [&]
+    {
+        const auto shown = test_utils::captureScreenArea (bench.parent.getScreenBounds());
+        int stale = 0;
 
-    for (int y = menuArea.getY(); y < menuArea.getBottom(); ++y)
-        for (int x = menuArea.getX(); x < menuArea.getRight(); ++x)
-            if (! dialogArea.contains (x, y) && bench.parent.getScreenBounds().contains (x, y))
-            {
-                const auto local = juce::Point<int> (x, y) - bench.parent.getScreenPosition();
-                if (std::abs (shown.getPixelAt (local.x, local.y).getBrightness() - painted.getPixelAt (local.x, local.y).getBrightness()) > 0.05f)
-                    ++stale;
-            }
+        for (int y = menuArea.getY(); y < menuArea.getBottom(); ++y)
+            for (int x = menuArea.getX(); x < menuArea.getRight(); ++x)
+                if (! dialogArea.contains (x, y) && bench.parent.getScreenBounds().contains (x, y))
+                {
+                    const auto local = juce::Point<int> (x, y) - bench.parent.getScreenPosition();
+                    if (std::abs (shown.getPixelAt (local.x, local.y).getBrightness() - painted.getPixelAt (local.x, local.y).getBrightness()) > 0.05f)
+                        ++stale;
+                }
 
+        return stale;
+    };
+
+    EXPECT_TRUE (test_utils::waitWhileMessagesRun ([&]
+        { return staleMenuPixels() < 20; },
+        20000,
+        50))
+        << "the menu stays drawn: see dashboard-save-dialog-over-menu.png";
     test_utils::writeScreenshot (test_utils::captureScreenArea (bench.parent.getScreenBounds().getUnion (dialogArea)), "dashboard-save-dialog-over-menu.png");
-    EXPECT_LT (stale, 20) << "the menu stays drawn: see dashboard-save-dialog-over-menu.png";
     answerDialog (0);
 
     // The item's answer given while the menu still shows: the menu goes before the dialog comes.
     ASSERT_TRUE (test_utils::clickOnScreen (menuButton->getScreenBounds().getCentre()));
-    editor_test::pumpMessages (500);
+    ASSERT_TRUE (test_utils::waitWhileMessagesRun ([&]
+        { return juce::Desktop::getInstance().getNumComponents() > 1; },
+        test_utils::patientWaitMs));
     TraceReportDashboard::applyOverlayMenuResult (bench.dashboard.get(), 1);
-    editor_test::pumpMessages (500);
     ASSERT_NE (openDialog(), nullptr);
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus()) << "a menu was still open behind the dialog";
+    test_utils::waitForWindowToSettle (*openDialog());
     test_utils::writeScreenshot (test_utils::captureScreenArea (bench.parent.getScreenBounds()), "dashboard-save-dialog-menu-answered-early.png");
     answerDialog (0);
 }

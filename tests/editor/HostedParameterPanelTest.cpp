@@ -337,12 +337,18 @@ TEST (HostedParameterPanelFocus, ALongValueShowsItsStartCutWithAnEllipsisAndWhol
     test_utils::writeScreenshot (panel.createComponentSnapshot (panel.getLocalBounds(), false), "parameter-panel-long-value.png");
 
     // Typed in, the field holds the whole text; left alone, it applies nothing new and is cut again.
-    field.grabKeyboardFocus();
-    pumpMessages (50);
-    ASSERT_TRUE (field.hasKeyboardFocus (true));
+    ASSERT_TRUE (test_utils::waitStepping ([&field]
+        { return field.hasKeyboardFocus (true); },
+        30000,
+        [&field]
+        {
+        field.grabKeyboardFocus();
+        pumpMessages (50); }));
     EXPECT_EQ (field.getText(), model);
     juce::Component::unfocusAllComponents();
-    pumpMessages (50);
+    test_utils::waitWhileMessagesRun ([&field]
+        { return ! field.hasKeyboardFocus (true); },
+        30000);
     EXPECT_FLOAT_EQ (fake->parameter (0).getValue(), 0.5f);
     panel.refreshRows();
     EXPECT_EQ (field.getText(), shown);

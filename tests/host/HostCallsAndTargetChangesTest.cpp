@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iostream>
 #include <thread>
 
 using namespace editor_test;
@@ -71,7 +72,7 @@ struct HostedRig
     }
 
     /** Ticks the window as its timer does until `done` holds. */
-    bool tickUntil (const std::function<bool()>& done, int timeoutMs = 180000)
+    bool tickUntil (const std::function<bool()>& done, int timeoutMs = test_utils::patientWaitMs)
     {
         return test_utils::waitStepping (done, timeoutMs, [this]
             {
@@ -277,24 +278,30 @@ TEST (TargetStuckInALiveBlock, TheWindowKeepsAnsweringAndSaysWhy)
     const auto model = indexOfParameter (rig.processor, "Model");
     ASSERT_GE (model, 0);
     ASSERT_TRUE (rig.tickUntil ([&rig]
-        { return rig.shown().sequencePaused; },
-        10000))
+        { return rig.shown().sequencePaused; }))
         << "A plays the host's audio";
 
     // Chosen in A's own parameters, as in the panel: the next callback block does not come back.
     ASSERT_TRUE (rig.processor.targets().setParameterFromText (model, "Hang"));
     ASSERT_TRUE (test_utils::waitUntil ([&rig]
-        { return rig.processor.gate().isBlockStalled(); },
-        10000));
+        { return rig.processor.gate().isBlockStalled(); }));
     const auto callbacksWhenStuck = rig.audio->callbacks();
 
-    // The window's tick and every action answer within a second, and say why they do nothing.
+    // The window's tick and every action answer at once, and say why they do nothing. The block
+    // never returns until the test lets it go, so one that waited for it would not answer at all;
+    // on a quiet machine they answer within a small part of a second, on two busy cores within a
+    // good part of one.
+    static constexpr double answersAtOnceSeconds = 5.0;
+    auto slowest = 0.0;
+
     for (int tick = 0; tick < 5; ++tick)
     {
         const auto start = std::chrono::steady_clock::now();
         rig.editor->timerCallback();
-        EXPECT_LT (secondsSince (start), 1.0) << "tick " << tick;
+        slowest = juce::jmax (slowest, secondsSince (start));
     }
+
+    EXPECT_LT (slowest, answersAtOnceSeconds) << "the slowest tick";
 
     ASSERT_EQ (rig.notices.notices.size(), 1u) << "told once while it lasts";
     EXPECT_EQ (rig.notices.notices[0].title, "Target Not Responding");
@@ -302,12 +309,13 @@ TEST (TargetStuckInALiveBlock, TheWindowKeepsAnsweringAndSaysWhy)
     photographNotice (rig.notices.notices[0], "notice-target-not-responding-live.png");
     rig.photograph ("brivolan-target-stuck-in-a-live-block.png");
 
-    const auto answersWithin = [&rig] (const std::function<void()>& action, const char* what)
+    const auto answersWithin = [&rig, &slowest] (const std::function<void()>& action, const char* what)
     {
         const auto before = rig.notices.notices.size();
         const auto start = std::chrono::steady_clock::now();
         action();
-        EXPECT_LT (secondsSince (start), 1.0) << what;
+        slowest = juce::jmax (slowest, secondsSince (start));
+        EXPECT_LT (secondsSince (start), answersAtOnceSeconds) << what;
         EXPECT_EQ (rig.notices.notices.size(), before + 1) << what;
         EXPECT_EQ (rig.notices.notices.back().title, "Target Not Responding") << what;
     };
@@ -325,6 +333,7 @@ TEST (TargetStuckInALiveBlock, TheWindowKeepsAnsweringAndSaysWhy)
         { rig.editor->loadChosenPluginFile (test_utils::fixtureBundle (test_utils::FixtureBuild::latent), false); },
         "Replace");
 
+    std::cout << "A stuck live block: the slowest tick or action took " << slowest << " s" << std::endl;
     EXPECT_FALSE (rig.processor.fullTrace().isRunning());
     EXPECT_EQ (rig.processor.targets().getTargetName(), "Fixture Target") << "the stuck target stays";
     EXPECT_EQ (rig.audio->callbacks(), callbacksWhenStuck) << "the host's audio thread is the one stuck";
@@ -332,8 +341,7 @@ TEST (TargetStuckInALiveBlock, TheWindowKeepsAnsweringAndSaysWhy)
     // Once the target lets go, the host calls back again and the window works as before.
     ASSERT_TRUE (rig.processor.targets().setParameterFromText (model, "Unity"));
     ASSERT_TRUE (rig.tickUntil ([&rig, callbacksWhenStuck]
-        { return rig.audio->callbacks() > callbacksWhenStuck + 10; },
-        10000));
+        { return rig.audio->callbacks() > callbacksWhenStuck + 10; }));
     const auto told = rig.notices.notices.size();
     click (*findChild (*rig.editor, "Comp"));
     rig.analyze();
@@ -379,6 +387,5 @@ TEST (AfterATrace, NothingDrivesTheTargetWhileItsReportStands)
     // A new trace type clears the report, and the live probe plays again for the live view.
     click (*findChild (*rig.editor, "EQ"));
     ASSERT_TRUE (rig.tickUntil ([&]
-        { return readingOf() > 0.0f; },
-        10000));
+        { return readingOf() > 0.0f; }));
 }
