@@ -73,9 +73,15 @@ OpenDialogs::~OpenDialogs()
 
 void OpenDialogs::showMessageBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text, juce::Component* associated)
 {
+    showDialog (makeMessageBox (icon, title, text, associated), {});
+}
+
+std::unique_ptr<juce::AlertWindow> OpenDialogs::makeMessageBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text, juce::Component* associated)
+{
     auto box = std::make_unique<juce::AlertWindow> (title, text, icon, associated);
+    box->setLookAndFeel (&dialogLookAndFeel());
     box->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
-    showDialog (std::move (box), {});
+    return box;
 }
 
 void OpenDialogs::showDialog (std::unique_ptr<juce::AlertWindow> dialog, DialogResult onResult)

@@ -25,6 +25,9 @@ public:
     /** An asynchronous message box with one "OK" button (Return and Escape), over `associated` when given. */
     void showMessageBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text, juce::Component* associated = nullptr);
 
+    /** The box showMessageBox shows, laid out in its look but not shown (pictures of it are made from this). */
+    static std::unique_ptr<juce::AlertWindow> makeMessageBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text, juce::Component* associated = nullptr);
+
     /** What a modal dialog's answer runs: the dialog (still open to read) and the button's result. */
     using DialogResult = std::function<void (juce::AlertWindow& dialog, int result)>;
 

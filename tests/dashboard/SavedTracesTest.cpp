@@ -197,15 +197,8 @@ TEST (SavedTraces, TheCapDropsTheOldestEntryOfAnyKind)
     ASSERT_EQ (bench.notices.size(), 2u);
     EXPECT_EQ (bench.notices[1].text, "The library holds 96 traces: \"" + nextOldest + "\" was removed to make room.");
 
-    if (editor_test::hasDisplay())
-    {
-        OpenDialogs dialogs;
-        dialogs.showMessageBox (bench.notices[0].icon, bench.notices[0].title, bench.notices[0].text);
-        editor_test::pumpMessages (200);
-
-        if (auto* box = openDialog())
-            test_utils::writeScreenshot (box->createComponentSnapshot (box->getLocalBounds(), false), "notice-oldest-trace-removed.png");
-    }
+    const auto box = OpenDialogs::makeMessageBox (bench.notices[0].icon, bench.notices[0].title, bench.notices[0].text);
+    test_utils::writeScreenshot (box->createComponentSnapshot (box->getLocalBounds(), false), "notice-oldest-trace-removed.png");
 }
 
 TEST (SavedTraces, ALibraryFileOfMoreThan96EntriesIsToldWhereItIsKeptWhole)
@@ -621,13 +614,19 @@ TEST (SavedTracesOnScreen, TheMenuIsGoneFromTheScreenWhenTheSaveDialogOpens)
     ASSERT_NE (menuButton, nullptr);
     ASSERT_TRUE (test_utils::clickOnScreen (menuButton->getScreenBounds().getCentre()));
 
+    // The menu: a window on the screen besides the dashboard's that is no dialog.
+    const auto shownMenu = [&bench]() -> juce::Component*
+    {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* shown = juce::Desktop::getInstance().getComponent (i); shown != &bench.parent && shown->isShowing() && dynamic_cast<juce::AlertWindow*> (shown) == nullptr)
+                return shown;
+
+        return nullptr;
+    };
+
     juce::Component* menu = nullptr;
     ASSERT_TRUE (test_utils::waitWhileMessagesRun ([&]
-        {
-        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-            if (auto* shown = juce::Desktop::getInstance().getComponent (i); shown != &bench.parent && shown->isShowing())
-                menu = shown;
-        return menu != nullptr; },
+        { return (menu = shownMenu()) != nullptr; },
         test_utils::patientWaitMs))
         << "the menu opened";
     ASSERT_TRUE (test_utils::waitForWindowToSettle (*menu));
@@ -668,10 +667,14 @@ TEST (SavedTracesOnScreen, TheMenuIsGoneFromTheScreenWhenTheSaveDialogOpens)
     answerDialog (0);
 
     // The item's answer given while the menu still shows: the menu goes before the dialog comes.
+    ASSERT_TRUE (test_utils::waitWhileMessagesRun ([]
+        { return openDialog() == nullptr; },
+        test_utils::patientWaitMs));
     ASSERT_TRUE (test_utils::clickOnScreen (menuButton->getScreenBounds().getCentre()));
     ASSERT_TRUE (test_utils::waitWhileMessagesRun ([&]
-        { return juce::Desktop::getInstance().getNumComponents() > 1; },
+        { return (menu = shownMenu()) != nullptr; },
         test_utils::patientWaitMs));
+    ASSERT_TRUE (test_utils::waitForWindowToSettle (*menu));
     TraceReportDashboard::applyOverlayMenuResult (bench.dashboard.get(), 1);
     ASSERT_NE (openDialog(), nullptr);
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus()) << "a menu was still open behind the dialog";

@@ -110,18 +110,11 @@ struct HostedRig
     bool loaded = false;
 };
 
-/** A notice as the window shows it, in its message box, written beside the test executable. */
+/** A notice as the window shows it, in its message box (painted, not put on the screen), written beside the test executable. */
 void photographNotice (const CapturedNotices::Notice& notice, const juce::String& fileName)
 {
-    if (! hasDisplay())
-        return;
-
-    OpenDialogs dialogs;
-    dialogs.showMessageBox (notice.icon, notice.title, notice.text);
-    pumpMessages (200);
-
-    if (auto* box = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0)))
-        test_utils::writeScreenshot (box->createComponentSnapshot (box->getLocalBounds(), false), fileName);
+    const auto box = OpenDialogs::makeMessageBox (notice.icon, notice.title, notice.text);
+    test_utils::writeScreenshot (box->createComponentSnapshot (box->getLocalBounds(), false), fileName);
 }
 
 /** The fixture compressor's static curve as the report reads it. */

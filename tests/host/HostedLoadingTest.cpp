@@ -261,17 +261,10 @@ TEST (HostedLoading, BinariesThatCannotBeOpenedAreRefusedWithTheirTrueCause)
     }
 
     // The box the window shows it in, its icon whole.
-    if (test_utils::prepareDisplayForWindows())
-    {
-        juce::String error;
-        processor.targets().loadTargetFromFile (pipe, error);
-        OpenDialogs dialogs;
-        dialogs.showMessageBox (juce::MessageBoxIconType::WarningIcon, "Hosted Plugin Load Failed", error);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
-
-        if (auto* box = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0)))
-            test_utils::writeScreenshot (box->createComponentSnapshot (box->getLocalBounds(), false), "notice-load-failed-pipe.png");
-    }
+    juce::String error;
+    processor.targets().loadTargetFromFile (pipe, error);
+    const auto box = OpenDialogs::makeMessageBox (juce::MessageBoxIconType::WarningIcon, "Hosted Plugin Load Failed", error);
+    test_utils::writeScreenshot (box->createComponentSnapshot (box->getLocalBounds(), false), "notice-load-failed-pipe.png");
 
     root.deleteRecursively();
 }
