@@ -197,8 +197,11 @@ TEST (SavedTraces, TheCapDropsTheOldestEntryOfAnyKind)
     ASSERT_EQ (bench.notices.size(), 2u);
     EXPECT_EQ (bench.notices[1].text, "The library holds 96 traces: \"" + nextOldest + "\" was removed to make room.");
 
-    const auto box = OpenDialogs::makeMessageBox (bench.notices[0].icon, bench.notices[0].title, bench.notices[0].text);
-    test_utils::writeScreenshot (box->createComponentSnapshot (box->getLocalBounds(), false), "notice-oldest-trace-removed.png");
+    if (editor_test::hasDisplay())
+    {
+        const auto box = OpenDialogs::makeMessageBox (bench.notices[0].icon, bench.notices[0].title, bench.notices[0].text);
+        test_utils::writeScreenshot (box->createComponentSnapshot (box->getLocalBounds(), false), "notice-oldest-trace-removed.png");
+    }
 }
 
 TEST (SavedTraces, ALibraryFileOfMoreThan96EntriesIsToldWhereItIsKeptWhole)
@@ -639,16 +642,15 @@ TEST (SavedTracesOnScreen, TheMenuIsGoneFromTheScreenWhenTheSaveDialogOpens)
 
     // Where the menu was, and the dialog is not, the screen shows the dashboard again: a menu
     // left drawn stays for good, while a busy machine only delays the repaint.
-    const auto dialogArea = openDialog()->getScreenBounds();
-    const auto painted = bench.parent.createComponentSnapshot (bench.parent.getLocalBounds(), false);
-    const auto staleMenuPixels = [&]
+    const auto staleMenuPixels = [&bench] (juce::Rectangle<int> menuWas, juce::Rectangle<int> dialogIs)
     {
+        const auto painted = bench.parent.createComponentSnapshot (bench.parent.getLocalBounds(), false);
         const auto shown = test_utils::captureScreenArea (bench.parent.getScreenBounds());
         int stale = 0;
 
-        for (int y = menuArea.getY(); y < menuArea.getBottom(); ++y)
-            for (int x = menuArea.getX(); x < menuArea.getRight(); ++x)
-                if (! dialogArea.contains (x, y) && bench.parent.getScreenBounds().contains (x, y))
+        for (int y = menuWas.getY(); y < menuWas.getBottom(); ++y)
+            for (int x = menuWas.getX(); x < menuWas.getRight(); ++x)
+                if (! dialogIs.contains (x, y) && bench.parent.getScreenBounds().contains (x, y))
                 {
                     const auto local = juce::Point<int> (x, y) - bench.parent.getScreenPosition();
                     if (std::abs (shown.getPixelAt (local.x, local.y).getBrightness() - painted.getPixelAt (local.x, local.y).getBrightness()) > 0.05f)
@@ -658,8 +660,9 @@ TEST (SavedTracesOnScreen, TheMenuIsGoneFromTheScreenWhenTheSaveDialogOpens)
         return stale;
     };
 
+    const auto dialogArea = openDialog()->getScreenBounds();
     EXPECT_TRUE (test_utils::waitWhileMessagesRun ([&]
-        { return staleMenuPixels() < 20; },
+        { return staleMenuPixels (menuArea, dialogArea) < 20; },
         20000,
         50))
         << "the menu stays drawn: see dashboard-save-dialog-over-menu.png";
@@ -675,10 +678,18 @@ TEST (SavedTracesOnScreen, TheMenuIsGoneFromTheScreenWhenTheSaveDialogOpens)
         { return (menu = shownMenu()) != nullptr; },
         test_utils::patientWaitMs));
     ASSERT_TRUE (test_utils::waitForWindowToSettle (*menu));
+    const auto earlyMenuArea = menu->getScreenBounds();
     TraceReportDashboard::applyOverlayMenuResult (bench.dashboard.get(), 1);
     ASSERT_NE (openDialog(), nullptr);
-    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus()) << "a menu was still open behind the dialog";
-    test_utils::waitForWindowToSettle (*openDialog());
+    // A dismissed menu is hidden at once and deleted later, so what counts is whether one still shows.
+    EXPECT_EQ (shownMenu(), nullptr) << "a menu was still showing behind the dialog";
+    ASSERT_TRUE (test_utils::waitForWindowToSettle (*openDialog()));
+    const auto earlyDialogArea = openDialog()->getScreenBounds();
+    EXPECT_TRUE (test_utils::waitWhileMessagesRun ([&]
+        { return staleMenuPixels (earlyMenuArea, earlyDialogArea) < 20; },
+        20000,
+        50))
+        << "the menu stays drawn: see dashboard-save-dialog-menu-answered-early.png";
     test_utils::writeScreenshot (test_utils::captureScreenArea (bench.parent.getScreenBounds()), "dashboard-save-dialog-menu-answered-early.png");
     answerDialog (0);
 }

@@ -228,10 +228,11 @@ TEST (HostedLoading, BinariesThatCannotBeOpenedAreRefusedWithTheirTrueCause)
     {
         juce::File bundle;
         juce::String cause;
+        const char* picture;
     } cases[] = {
-        { otherMachine, "its library " + otherLibrary.getFullPathName() + " is built for ARM64 (AArch64), not for this computer (x86-64)" },
-        { pipe, "its library " + pipeLibrary.getFullPathName() + " is a pipe, not a library file" },
-        { folder, "its library " + folderLibrary.getFullPathName() + " is a folder, not a library file" },
+        { otherMachine, "its library " + otherLibrary.getFullPathName() + " is built for ARM64 (AArch64), not for this computer (x86-64)", "notice-load-failed-other-machine.png" },
+        { pipe, "its library " + pipeLibrary.getFullPathName() + " is a pipe, not a library file", "notice-load-failed-pipe.png" },
+        { folder, "its library " + folderLibrary.getFullPathName() + " is a folder, not a library file", "notice-load-failed-folder.png" },
     };
 
     juce::PluginDescription fixture;
@@ -258,13 +259,15 @@ TEST (HostedLoading, BinariesThatCannotBeOpenedAreRefusedWithTheirTrueCause)
         EXPECT_EQ (error, "The plugin could not be loaded: " + c.cause + ".");
         EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(), 1.0) << c.cause;
         EXPECT_FALSE (processor.targets().hasTarget());
-    }
 
-    // The box the window shows it in, its icon whole.
-    juce::String error;
-    processor.targets().loadTargetFromFile (pipe, error);
-    const auto box = OpenDialogs::makeMessageBox (juce::MessageBoxIconType::WarningIcon, "Hosted Plugin Load Failed", error);
-    test_utils::writeScreenshot (box->createComponentSnapshot (box->getLocalBounds(), false), "notice-load-failed-pipe.png");
+        // The box the window shows it in, its icon whole.
+        if (test_utils::prepareDisplayForWindows())
+        {
+            processor.targets().loadTargetFromFile (c.bundle, error);
+            const auto box = OpenDialogs::makeMessageBox (juce::MessageBoxIconType::WarningIcon, "Hosted Plugin Load Failed", error);
+            test_utils::writeScreenshot (box->createComponentSnapshot (box->getLocalBounds(), false), c.picture);
+        }
+    }
 
     root.deleteRecursively();
 }
