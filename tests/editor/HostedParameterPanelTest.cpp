@@ -94,6 +94,18 @@ HostedParameterPanel::Row* findRow (HostedParameterPanel& panel, const juce::Str
 
     return nullptr;
 }
+
+/** Gives `field` the keyboard focus, which the display hands over through the message loop; whether it took it. */
+bool takesTheFocus (juce::Component& field)
+{
+    return test_utils::waitStepping ([&field]
+        { return field.hasKeyboardFocus (true); },
+        30000,
+        [&field]
+        {
+        field.grabKeyboardFocus();
+        pumpMessages (50); });
+}
 } // namespace
 
 TEST (HostedParameterLayout, PanelRowsAndFieldsAt248x519)
@@ -262,13 +274,7 @@ TEST (HostedParameterPanelFocus, TypedTextIsAppliedOnceAndAFocusedFieldKeepsItsT
 
         // The display gives the window the focus through the message loop.
         auto& field = panel.getRow (2).valueEditor;
-        ASSERT_TRUE (test_utils::waitStepping ([&field]
-            { return field.hasKeyboardFocus (true); },
-            30000,
-            [&field]
-            {
-            field.grabKeyboardFocus();
-            pumpMessages (50); }));
+        ASSERT_TRUE (takesTheFocus (field));
 
         // A change from outside while the field has the focus leaves the user's text alone.
         field.setText (typed, false);
@@ -337,13 +343,7 @@ TEST (HostedParameterPanelFocus, ALongValueShowsItsStartCutWithAnEllipsisAndWhol
     test_utils::writeScreenshot (panel.createComponentSnapshot (panel.getLocalBounds(), false), "parameter-panel-long-value.png");
 
     // Typed in, the field holds the whole text; left alone, it applies nothing new and is cut again.
-    ASSERT_TRUE (test_utils::waitStepping ([&field]
-        { return field.hasKeyboardFocus (true); },
-        30000,
-        [&field]
-        {
-        field.grabKeyboardFocus();
-        pumpMessages (50); }));
+    ASSERT_TRUE (takesTheFocus (field));
     EXPECT_EQ (field.getText(), model);
     juce::Component::unfocusAllComponents();
     test_utils::waitWhileMessagesRun ([&field]
