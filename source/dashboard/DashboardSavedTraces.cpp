@@ -40,6 +40,9 @@ void TraceReportDashboard::applyOverlayMenuResult (juce::Component::SafePointer<
     if (dashboard == nullptr)
         return;
 
+    // A menu still showing when its answer arrives would stay drawn behind the dialog it opens.
+    juce::PopupMenu::dismissAllActiveMenus();
+
     switch (result)
     {
         case overlayMenuSave: dashboard->promptSaveCurrentTrace(); break;
@@ -120,12 +123,16 @@ bool TraceReportDashboard::saveCurrentTrace (const juce::String& name)
         return false;
 
     const auto key = entry->key;
-    library.append (std::move (*entry));
+    const auto removed = library.append (std::move (*entry));
 
     selectedSavedKey = key;
     showSaved = true;
     refreshSavedTraceList();
     repaint();
+
+    // The library keeps 96: the user hears which saved trace made room for this one.
+    if (! removed.empty())
+        showNotice (juce::MessageBoxIconType::InfoIcon, "Oldest Trace Removed", removedToMakeRoomText (removed));
 
     return library.save (noticeWhenNotWritten ("The measurement is kept"));
 }

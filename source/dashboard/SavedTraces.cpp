@@ -3,7 +3,9 @@
 #include "dashboard/ReportSections.h"
 #include "drawing/InterfacePalette.h"
 #include "library/LibraryLabels.h"
+#include "library/LibraryXml.h"
 #include "library/MeasuredFigures.h"
+#include "library/SentenceJoining.h"
 #include "library/StateColours.h"
 #include "report/CapturedParameterText.h"
 #include "report/JsonWriter.h"
@@ -140,6 +142,23 @@ std::vector<SavedTraceItem> savedTraceItems (const std::vector<LibraryStateEntry
             items.push_back ({ e->key, e->label.isNotEmpty() ? e->label : e->stateLabel });
 
     return items;
+}
+
+juce::String removedToMakeRoomText (const std::vector<LibraryStateEntry>& removed)
+{
+    if (removed.empty())
+        return {};
+
+    juce::StringArray names;
+
+    for (const auto& entry : removed)
+    {
+        const auto& name = entry.label.isNotEmpty() ? entry.label : (entry.stateLabel.isNotEmpty() ? entry.stateLabel : entry.target);
+        names.add ("\"" + name + "\"");
+    }
+
+    return "The library holds " + juce::String (maxLibraryEntries) + " traces: " + joinWithAnd (names) + (removed.size() == 1 ? " was" : " were")
+           + " removed to make room.";
 }
 
 const LibraryStateEntry* findLibraryEntryByKey (DiagnosticLibraryStore& store, const juce::String& key)

@@ -114,8 +114,10 @@ public:
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
 
-private:
+    /** Shows page `index` of the trace kind's pages (kept inside the list), zoom reset. */
     void showPage (int index);
+
+private:
     void resetZoom();
     juce::String getPageReadText (const ReportPage& page) const;
     /** The page's sentence; `asDrawn` reads the trace the chart draws (the saved one while "Current" is off), else the current one. */

@@ -6,6 +6,9 @@
 #include <memory>
 #include <vector>
 
+/** Where a dialog draws its icon: whole, inside the top-left corner of the box `box` (the framework's own cuts it off there). */
+juce::Rectangle<int> dialogIconArea (juce::Rectangle<int> box);
+
 /**
     The message boxes, dialogs and file chooser a window opens, owned by that window: a host
     may close the editor, or release the instance, while one of them is open, and they then go
@@ -21,6 +24,9 @@ public:
 
     /** An asynchronous message box with one "OK" button (Return and Escape), over `associated` when given. */
     void showMessageBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text, juce::Component* associated = nullptr);
+
+    /** The box showMessageBox shows, laid out in its look but not shown (pictures of it are made from this). */
+    static std::unique_ptr<juce::AlertWindow> makeMessageBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text, juce::Component* associated = nullptr);
 
     /** What a modal dialog's answer runs: the dialog (still open to read) and the button's result. */
     using DialogResult = std::function<void (juce::AlertWindow& dialog, int result)>;

@@ -95,11 +95,24 @@ BrivolanAudioProcessorEditor::BrivolanAudioProcessorEditor (BrivolanAudioProcess
     applyControlVisibility();
     updateDiagnosisLine();
     timerCallback();
+
+    // The page the user was reading when the host closed the window, while its trace type holds.
+    if (dashboard != nullptr && processor.workflow().dashboardPageFocus.load() == getLastSnapshot().traceFocus)
+        dashboard->showPage (processor.workflow().dashboardPage.load());
+
+    opened = true;
     startTimerHz (tickHz);
 }
 
 // Members go in reverse: tool windows and panes first, then the attachments, then the controls.
-BrivolanAudioProcessorEditor::~BrivolanAudioProcessorEditor() = default;
+BrivolanAudioProcessorEditor::~BrivolanAudioProcessorEditor()
+{
+    if (dashboard != nullptr)
+    {
+        processor.workflow().dashboardPage = dashboard->getPageIndex();
+        processor.workflow().dashboardPageFocus = dashboard->getSnapshot().traceFocus;
+    }
+}
 
 //==============================================================================
 void BrivolanAudioProcessorEditor::buildControls()

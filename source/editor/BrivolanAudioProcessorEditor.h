@@ -123,7 +123,14 @@ private:
     void refreshAfterPluginChange();
     void refreshAfterTraceControlChange();
     void showNotice (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text);
+    /** Tells the user when a trace's render is stuck in the target; true then (the action is left). */
     bool refuseWhileTargetStuck();
+    /** Tells the user when the host's callback is stuck in the target (its block has not returned); true then. */
+    bool refuseWhileCallbackStuck (bool blockReturned);
+    /** Either of the two. */
+    bool refuseUnlessTargetAnswers (const CallbackGate::HoldOff& holdOff);
+    /** The tick's notices: a stuck target, a trace that ended without its report. */
+    void tellWhatTheTargetDid (bool traceWasRunning);
     juce::String targetTextForDiagnosis() const;
 
     void startUpdateCheck();
@@ -146,6 +153,8 @@ private:
     //==============================================================================
     BrivolanAudioProcessor& processor;
     bool applyingPreset = false;
+    bool callbackStallTold = false; // the stuck callback block under way was told
+    bool opened = false; // constructed: its ticks tell the user what the target did
     SeenChoice seenTraceFocus, seenRealityMode, seenTracePath;
     bool updateCheckStarted = false;
     std::shared_ptr<UpdateCheckState> updateCheckState = std::make_shared<UpdateCheckState>();

@@ -4,6 +4,7 @@
 #include "dashboard/TraceReportDashboard.h"
 #include "drawing/InterfacePalette.h"
 #include "editor/EditorWorkflow.h"
+#include "editor/TargetNotices.h"
 #include "library/LibraryViewGeometry.h"
 #include "library/view/DiagnosticLibraryComponent.h"
 
@@ -39,6 +40,11 @@ void BrivolanAudioProcessorEditor::connectActionHandlers()
 
     generateButton.onClick = [this]
     {
+        const CallbackGate::HoldOff holdOff (processor.gate(), true);
+
+        if (refuseWhileCallbackStuck (holdOff.isClear()))
+            return;
+
         setChoiceParameter ("trace_path", tracePathAaxGenerator);
         setChoiceParameter ("output_mode", 1);
         processor.fullTrace().clear();
@@ -94,6 +100,11 @@ void BrivolanAudioProcessorEditor::connectChangeHandlers()
             updateDiagnosisLine();
             return;
         }
+
+        const CallbackGate::HoldOff holdOff (processor.gate(), true);
+
+        if (refuseWhileCallbackStuck (holdOff.isClear()))
+            return;
 
         applyingPreset = true;
         processor.probeSource().applyMeasurementPreset (index - 1);
@@ -187,7 +198,10 @@ void BrivolanAudioProcessorEditor::resetPresetToCustom()
 void BrivolanAudioProcessorEditor::refreshAfterTraceControlChange()
 {
     resetPresetToCustom();
-    processor.fullTrace().clear();
+
+    if (const CallbackGate::HoldOff holdOff (processor.gate(), true); ! refuseWhileCallbackStuck (holdOff.isClear()))
+        processor.fullTrace().clear();
+
     updateDiagnosisLine();
     resized();
     repaint();
@@ -206,17 +220,61 @@ bool BrivolanAudioProcessorEditor::refuseWhileTargetStuck()
     if (! processor.fullTrace().isBlockStalled())
         return false;
 
-    showNotice (juce::MessageBoxIconType::WarningIcon,
-        "Target Not Responding",
-        "The target has not returned from processing audio, so its trace ended as timed out. Brivolan cannot trace, load or unload a target until it returns. "
-        "It runs inside the host's process: if it never returns, save the session and restart the host.");
+    const auto notice = targetNotRespondingNotice (true);
+    showNotice (juce::MessageBoxIconType::WarningIcon, notice.title, notice.text);
     return true;
+}
+
+bool BrivolanAudioProcessorEditor::refuseWhileCallbackStuck (bool blockReturned)
+{
+    if (blockReturned)
+        return false;
+
+    // The host's audio callback has not come back from its block: it holds the processing lock.
+    const auto notice = targetNotRespondingNotice (false);
+    showNotice (juce::MessageBoxIconType::WarningIcon, notice.title, notice.text);
+    return true;
+}
+
+bool BrivolanAudioProcessorEditor::refuseUnlessTargetAnswers (const CallbackGate::HoldOff& holdOff)
+{
+    return refuseWhileCallbackStuck (holdOff.isClear()) || refuseWhileTargetStuck();
+}
+
+void BrivolanAudioProcessorEditor::tellWhatTheTargetDid (bool traceWasRunning)
+{
+    // This tick ended a trace whose target stopped returning: the user learns why at once.
+    if (traceWasRunning && ! processor.fullTrace().isRunning())
+        refuseWhileTargetStuck();
+
+    // A callback block stuck in the target, told once while it lasts.
+    const auto callbackStalled = processor.gate().isBlockStalled();
+
+    if (callbackStalled && ! callbackStallTold)
+    {
+        const auto notice = targetNotRespondingNotice (false);
+        showNotice (juce::MessageBoxIconType::WarningIcon, notice.title, notice.text);
+    }
+
+    callbackStallTold = callbackStalled;
+
+    // A trace that ended without its report, or a report that went with its target, whichever
+    // window was open then: the first one to tick tells it.
+    if (const auto end = processor.fullTrace().takeUntoldEnd(); end.reason != traceEndNone)
+    {
+        const auto notice = traceEndNotice (end);
+        showNotice (juce::MessageBoxIconType::InfoIcon, notice.title, notice.text);
+    }
 }
 
 //==============================================================================
 void BrivolanAudioProcessorEditor::selectTraceType (int buttonIndex)
 {
     const auto& spec = traceTypeButtonSpecs()[(size_t) buttonIndex];
+    const CallbackGate::HoldOff holdOff (processor.gate(), true);
+
+    if (refuseWhileCallbackStuck (holdOff.isClear()))
+        return;
 
     processor.workflow().traceTypeChosen = true;
     setChoiceParameter ("trace_focus", spec.traceFocus);
@@ -230,7 +288,9 @@ void BrivolanAudioProcessorEditor::selectTraceType (int buttonIndex)
 
 void BrivolanAudioProcessorEditor::runAnalyze()
 {
-    if (refuseWhileTargetStuck())
+    const CallbackGate::HoldOff holdOff (processor.gate(), true);
+
+    if (refuseUnlessTargetAnswers (holdOff))
         return;
 
     TraceReportSnapshot snapshot;
@@ -295,7 +355,9 @@ void BrivolanAudioProcessorEditor::refreshAfterPluginChange()
 
 void BrivolanAudioProcessorEditor::unloadPluginA()
 {
-    if (refuseWhileTargetStuck())
+    const CallbackGate::HoldOff holdOff (processor.gate(), true);
+
+    if (refuseUnlessTargetAnswers (holdOff))
         return;
 
     pluginAControlsWindow.reset();
@@ -306,7 +368,9 @@ void BrivolanAudioProcessorEditor::unloadPluginA()
 
 void BrivolanAudioProcessorEditor::unloadPluginB()
 {
-    if (refuseWhileTargetStuck())
+    const CallbackGate::HoldOff holdOff (processor.gate(), true);
+
+    if (refuseUnlessTargetAnswers (holdOff))
         return;
 
     pluginBControlsWindow.reset();
@@ -326,23 +390,35 @@ void BrivolanAudioProcessorEditor::chooseHostedPluginFile (bool forPluginB)
 
 void BrivolanAudioProcessorEditor::loadChosenPluginFile (const juce::File& file, bool forPluginB)
 {
-    if (file == juce::File() || refuseWhileTargetStuck())
+    // Nothing is made that could not be installed: a target known to be stuck is told at once.
+    if (file == juce::File() || refuseWhileTargetStuck() || refuseWhileCallbackStuck (! processor.gate().isBlockStalled()))
+        return;
+
+    // Made while audio plays on; only its installation holds the callback off.
+    juce::String error;
+    auto created = processor.targets().createFromFile (file, forPluginB, error);
+
+    if (created.instance == nullptr)
+    {
+        showNotice (juce::MessageBoxIconType::WarningIcon, "Hosted Plugin Load Failed", error.isNotEmpty() ? error : "The hosted plugin could not be loaded.");
+        return;
+    }
+
+    const CallbackGate::HoldOff holdOff (processor.gate(), true);
+
+    if (refuseUnlessTargetAnswers (holdOff))
         return;
 
     // A plug-in's editor may not outlive its plug-in, and a load replaces the plug-in.
     if (forPluginB)
-        pluginBControlsWindow.reset();
-    else
-        pluginAControlsWindow.reset();
-
-    juce::String error;
-    const auto loaded = forPluginB ? processor.targets().loadCompareFromFile (file, error)
-                                   : processor.targets().loadTargetFromFile (file, error);
-
-    if (! loaded)
     {
-        showNotice (juce::MessageBoxIconType::WarningIcon, "Hosted Plugin Load Failed", error.isNotEmpty() ? error : "The hosted plugin could not be loaded.");
-        return;
+        pluginBControlsWindow.reset();
+        processor.targets().installCompare (std::move (created.instance), created.description);
+    }
+    else
+    {
+        pluginAControlsWindow.reset();
+        processor.targets().installTarget (std::move (created.instance), created.description);
     }
 
     refreshAfterPluginChange();

@@ -56,9 +56,9 @@ void BrivolanAudioProcessorEditor::timerCallback()
     const auto traceWasRunning = processor.fullTrace().isRunning();
     processor.runOfflineTick();
 
-    // This tick ended a trace whose target stopped returning: the user learns why at once.
-    if (traceWasRunning && ! processor.fullTrace().isRunning())
-        refuseWhileTargetStuck();
+    // Not from within the constructor: a notice goes to a window that exists.
+    if (opened)
+        tellWhatTheTargetDid (traceWasRunning);
 
     if (dashboard != nullptr)
     {

@@ -119,6 +119,11 @@ juce::String withEllipsis (const juce::String& text, const juce::Font& font, flo
 }
 } // namespace
 
+juce::String fitWithEllipsis (const juce::String& text, const juce::Font& font, float width)
+{
+    return font.getStringWidthFloat (text) <= width ? text : withEllipsis (text, font, width);
+}
+
 juce::StringArray wrapSavedDataItems (const juce::StringArray& items, const juce::Font& font, float width, int maxLines)
 {
     static const juce::String separator ("  |  ");

@@ -49,6 +49,9 @@ int hostedParameterUnitColumnWidth (const juce::StringArray& units);
 */
 juce::StringArray wrapSavedDataItems (const juce::StringArray& items, const juce::Font& font, float width, int maxLines);
 
+/** `text` as it is when it fits `width` in `font`, else cut at its end with an ellipsis. */
+juce::String fitWithEllipsis (const juce::String& text, const juce::Font& font, float width);
+
 /** The items of a saved-data text joined with "  |  ". */
 juce::StringArray splitSavedDataItems (const juce::String& text);
 

@@ -16,6 +16,8 @@ const char* const HostedParameterPanel::helpText = "Hosted: load a target and it
 
 namespace
 {
+const juce::String fieldTooltip ("Type a value, or drag horizontally/vertically to change the target parameter.");
+
 HostedParameterControl controlOf (const HostedParameterSnapshot& snapshot)
 {
     return hostedParameterControl (snapshot.isReadOnly, snapshot.isToggle, snapshot.offText, snapshot.onText);
@@ -225,7 +227,7 @@ juce::String HostedParameterPanel::getSubtitle() const
         { return row->control == HostedParameterControl::reading; });
 
     if (readings == 0)
-        return juce::String ((int) rows.size()) + " controls live-synced";
+        return countText ((int) rows.size(), "control") + " live-synced";
 
     return countText ((int) rows.size() - readings, "control") + ", " + countText (readings, "reading") + " live-synced";
 }
@@ -353,9 +355,9 @@ bool HostedParameterPanel::Row::updateRow (const Snapshot& snapshot)
     else
     {
         // A field being typed in or dragged keeps what the user is doing.
-        if (! valueEditor.hasKeyboardFocus (true) && ! valueEditor.isDragging && valueEditor.getText() != snapshot.valueText)
+        if (! valueEditor.hasKeyboardFocus (true) && ! valueEditor.isDragging && valueEditor.getValueText() != snapshot.valueText)
         {
-            valueEditor.setText (snapshot.valueText, false);
+            valueEditor.setValueText (snapshot.valueText);
             changed = true;
         }
 
@@ -424,7 +426,7 @@ void HostedParameterPanel::Row::setUnitColumnWidth (int width)
 
 juce::String HostedParameterPanel::Row::getShownValue() const
 {
-    const auto shown = control == HostedParameterControl::valueField ? valueEditor.getText() : valueText;
+    const auto shown = control == HostedParameterControl::valueField ? valueEditor.getValueText() : valueText;
     return valueWithUnit (shown, label);
 }
 
@@ -441,7 +443,7 @@ HostedParameterPanel::Row::DragValueEditor::DragValueEditor()
     setColour (juce::TextEditor::outlineColourId, panelOutline.withAlpha (0.65f));
     setColour (juce::TextEditor::focusedOutlineColourId, accentCyan);
     setColour (juce::TextEditor::textColourId, textPrimary);
-    setTooltip ("Type a value, or drag horizontally/vertically to change the target parameter.");
+    setTooltip (fieldTooltip);
 }
 
 HostedParameterPanel::Row::DragValueEditor::~DragValueEditor() = default;
@@ -470,7 +472,7 @@ void HostedParameterPanel::Row::DragValueEditor::mouseDrag (const juce::MouseEve
 
     if (onDragValue != nullptr)
         if (const auto text = onDragValue (currentValue); text.isNotEmpty())
-            setText (text, false);
+            setValueText (text);
 }
 
 void HostedParameterPanel::Row::DragValueEditor::mouseUp (const juce::MouseEvent& event)
@@ -483,6 +485,50 @@ void HostedParameterPanel::Row::DragValueEditor::mouseUp (const juce::MouseEvent
 
 void HostedParameterPanel::Row::DragValueEditor::focusGained (FocusChangeType cause)
 {
+    // Typed over whole: the cut text was only for showing.
     returnApplied = false;
+    setText (valueText, false);
     juce::TextEditor::focusGained (cause);
+}
+
+void HostedParameterPanel::Row::DragValueEditor::focusLost (FocusChangeType cause)
+{
+    valueText = getText(); // what was typed shows until the target's own text comes back
+    juce::TextEditor::focusLost (cause);
+    showFitted();
+}
+
+void HostedParameterPanel::Row::DragValueEditor::resized()
+{
+    juce::TextEditor::resized();
+
+    if (! hasKeyboardFocus (true))
+        showFitted();
+}
+
+void HostedParameterPanel::Row::DragValueEditor::setValueText (const juce::String& text)
+{
+    valueText = text;
+
+    if (hasKeyboardFocus (true))
+        setText (text, false);
+    else
+        showFitted();
+}
+
+juce::String HostedParameterPanel::Row::DragValueEditor::getValueText() const
+{
+    return hasKeyboardFocus (true) ? getText() : valueText;
+}
+
+void HostedParameterPanel::Row::DragValueEditor::showFitted()
+{
+    // A field scrolls a long text to its end and cuts its start unmarked: it shows the start, marked where cut.
+    const auto width = (float) (getWidth() - getLeftIndent() - getBorder().getLeftAndRight() - 2);
+    const auto shown = width > 0.0f ? fitWithEllipsis (valueText, getFont(), width) : valueText;
+
+    if (getText() != shown)
+        setText (shown, false);
+
+    setTooltip ((shown != valueText ? valueText + "\n" : juce::String()) + fieldTooltip);
 }

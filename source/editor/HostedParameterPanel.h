@@ -79,6 +79,14 @@ public:
         void mouseDrag (const juce::MouseEvent&) override;
         void mouseUp (const juce::MouseEvent&) override;
         void focusGained (FocusChangeType) override;
+        void focusLost (FocusChangeType) override;
+        void resized() override;
+
+        /** Shows the value's text: whole while the field is typed in, else cut at its end with an ellipsis where it does not fit. */
+        void setValueText (const juce::String& text);
+
+        /** The value's whole text (what is typed, while the field has the focus). */
+        juce::String getValueText() const;
 
         /** Called with each dragged value; returns the text to show for it. */
         std::function<juce::String (float)> onDragValue;
@@ -89,6 +97,11 @@ public:
 
         /** Return applied the text; the focus loss it causes must not apply it again. */
         bool returnApplied = false;
+
+    private:
+        void showFitted();
+
+        juce::String valueText;
     };
 
     Row (BrivolanAudioProcessor& processorToUse, const Snapshot& snapshot);

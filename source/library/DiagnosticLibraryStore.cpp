@@ -143,11 +143,15 @@ std::vector<const LibraryStateEntry*> DiagnosticLibraryStore::getEntries()
     return pointers;
 }
 
-void DiagnosticLibraryStore::append (LibraryStateEntry entry)
+std::vector<LibraryStateEntry> DiagnosticLibraryStore::append (LibraryStateEntry entry)
 {
     load();
     list.push_back (std::move (entry));
+
+    const auto beyond = list.size() > (size_t) maxLibraryEntries ? list.size() - (size_t) maxLibraryEntries : 0;
+    std::vector<LibraryStateEntry> removed (std::make_move_iterator (list.begin()), std::make_move_iterator (list.begin() + (std::ptrdiff_t) beyond));
     keepNewestLibraryEntries (list);
+    return removed;
 }
 
 bool DiagnosticLibraryStore::save (WriteDone done)
@@ -319,6 +323,10 @@ void DiagnosticLibraryStore::updateNotice (const LibraryFilePass& pass)
     // What happened comes first, the reason last: a short line shows the first part.
     if (pass.keptAside != juce::File())
         keptAsideNotice = "The library file was unreadable and is kept as " + pass.keptAside.getFileName() + ": " + pass.unreadableBecause + ".";
+
+    if (pass.keptWhole != juce::File())
+        keptAsideNotice = "All " + juce::String (pass.entriesKeptWhole) + " library entries are kept in " + pass.keptWhole.getFileName() + "; the library keeps the newest "
+                          + juce::String (maxLibraryEntries) + ".";
 
     if (! pass.read)
         notice = "The library file is unreadable and is left as it is, with nothing saved over it: " + pass.unreadableBecause + ".";

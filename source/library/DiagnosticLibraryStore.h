@@ -56,8 +56,8 @@ public:
     /** Pointers to every entry, oldest first; valid until the list next changes. */
     std::vector<const LibraryStateEntry*> getEntries();
 
-    /** Adds the newest entry and erases the oldest beyond 96; the file is written by save(). */
-    void append (LibraryStateEntry entry);
+    /** Adds the newest entry and erases the oldest beyond 96, which it returns for the user to be told; the file is written by save(). */
+    std::vector<LibraryStateEntry> append (LibraryStateEntry entry);
 
     /** Told, on the message thread, whether the file now holds the changes. */
     using WriteDone = std::function<void (bool written)>;
@@ -78,7 +78,8 @@ public:
 
     /**
         Empty, or what the user is to be told about the file: that it was unreadable, why, and
-        where it is kept; or that its folder cannot be read or written, and why.
+        where it is kept; that it held more entries than the list keeps, and where all of them
+        are kept; or that its folder cannot be read or written, and why.
     */
     const juce::String& getNotice() const noexcept { return notice; }
 

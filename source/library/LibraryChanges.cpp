@@ -35,16 +35,18 @@ void keepWhatOnlyTheOldHas (juce::XmlElement& written, const juce::XmlElement& o
             written.addChildElement (new juce::XmlElement (*child));
 }
 
+bool isUsableEntryElement (const juce::XmlElement& element)
+{
+    return element.getStringAttribute ("key").isNotEmpty() && element.getStringAttribute ("target").isNotEmpty();
+}
+
 /** Drops the elements the loader drops (no key or no target), then the oldest beyond 96. */
 void keepNewestValidElements (juce::XmlElement& root)
 {
     std::vector<juce::XmlElement*> valid, invalid;
 
     for (auto* element : root.getChildWithTagNameIterator (libraryEntryTag))
-    {
-        const auto usable = element->getStringAttribute ("key").isNotEmpty() && element->getStringAttribute ("target").isNotEmpty();
-        (usable ? valid : invalid).push_back (element);
-    }
+        (isUsableEntryElement (*element) ? valid : invalid).push_back (element);
 
     for (auto* element : invalid)
         root.removeChildElement (element, true);
@@ -129,4 +131,14 @@ void applyChanges (juce::XmlElement& root, const LibraryChanges& changes)
     }
 
     keepNewestValidElements (root);
+}
+
+int countUsableEntryElements (const juce::XmlElement& root)
+{
+    int count = 0;
+
+    for (const auto* element : root.getChildWithTagNameIterator (libraryEntryTag))
+        count += isUsableEntryElement (*element) ? 1 : 0;
+
+    return count;
 }

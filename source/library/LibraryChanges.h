@@ -41,3 +41,6 @@ void applyChanges (std::vector<LibraryStateEntry>& entries, const LibraryChanges
     and children that only another version knows.
 */
 void applyChanges (juce::XmlElement& root, const LibraryChanges& changes);
+
+/** The ENTRY elements of a library document that the loader takes (a key and a target each). */
+int countUsableEntryElements (const juce::XmlElement& root);

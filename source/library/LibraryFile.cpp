@@ -1,8 +1,8 @@
 #include "library/LibraryFile.h"
 
-#include "library/LibraryFileAccess.h"
 #include "library/LibraryXml.h"
 #include "report/PlainXmlNesting.h"
+#include "report/RegularFileAccess.h"
 
 #include <map>
 #include <mutex>
@@ -169,7 +169,24 @@ LibraryFilePass passOverLibraryFile (const juce::File& file, const LibraryChange
         // A newer version may hold what this one does not write back; nothing is written over a
         // file that could not be moved aside, nor without the lock.
         const auto keptNewer = version <= libraryFileVersion || file.copyFileTo (asideFileFor (file, "version-" + juce::String (version)));
-        pass.written = lock.isLocked() && pass.read && keptNewer;
+
+        // Nor are entries beyond the 96 kept dropped from a file unseen: the whole of it stays beside.
+        const auto held = countUsableEntryElements (*root);
+        auto keptWhole = held <= maxLibraryEntries;
+
+        if (! keptWhole && lock.isLocked())
+        {
+            const auto whole = asideFileFor (file, juce::String (held) + "-entries");
+            keptWhole = file.copyFileTo (whole);
+
+            if (keptWhole)
+            {
+                pass.keptWhole = whole;
+                pass.entriesKeptWhole = held;
+            }
+        }
+
+        pass.written = lock.isLocked() && pass.read && keptNewer && keptWhole;
 
         if (pass.written)
         {

@@ -34,6 +34,8 @@ struct LibraryFilePass
     bool written = true; // the changes are in the file (true when there were none)
     bool read = true; // the file was absent or read; false: an unreadable file is still in its place and `entries` says nothing
     juce::File keptAside; // where an unreadable file was moved in this pass; none when nothing was
+    juce::File keptWhole; // where a file holding more entries than the list keeps was copied before this pass trimmed it
+    int entriesKeptWhole = 0; // how many it held
     juce::String unreadableBecause; // why the file could not be read, as a clause; empty when it was absent or read
     juce::String folderProblem; // why the file's folder cannot be written to, as a clause; empty when it can
 };
@@ -43,7 +45,8 @@ struct LibraryFilePass
     file's lock. A file that cannot be read (over the bounds, not plain XML, truncated, empty,
     another root, a folder, a pipe, a device, a socket) is moved aside as
     "<name>.unreadable<n>.xml" first; one that a newer version wrote is copied aside as
-    "<name>.version-<v>.xml" before it is rewritten. Nothing at the path makes the pass wait
+    "<name>.version-<v>.xml", and one that holds more than 96 entries (written by hand or
+    another version) as "<name>.<count>-entries.xml", before it is rewritten. Nothing at the path makes the pass wait
     or read more than the size bound. `reuse` holds entries whose copies may stand in for
     equal ones read back, so that what did not change keeps its text buffers. A pass without
     changes stops early once `abandon` turns true; its result then says nothing.

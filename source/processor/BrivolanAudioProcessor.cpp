@@ -73,10 +73,17 @@ bool BrivolanAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
 //==============================================================================
 void BrivolanAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
+    // Hosts prepare again when the user changes the buffer size or the device. A running trace
+    // renders on at the same rate: its program and its blocks never followed the host's block
+    // size. At another rate it ends, and the window says so. Outside the lock: it waits for the
+    // render thread.
+    traceRunner.endIfRateChanges (newSampleRate);
+
     CaptureHistories dropped; // histories sized for the old rate are given back after the lock
 
     {
         const juce::ScopedLock sl (processingLock);
+        const auto tracing = traceRunner.isRenderingTrace();
 
         sampleRate = newSampleRate;
         blockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
@@ -86,11 +93,15 @@ void BrivolanAudioProcessor::prepareToPlay (double newSampleRate, int maximumExp
         signalRouter.resizeWorkBuffers (2, blockSize);
         signalRouter.reserve (blockSize);
 
-        histories.prepare (sampleRate, dropped);
+        // The trace keeps its capture and A, which it renders at A's own block size, with the
+        // state A has built up so far.
+        if (! tracing)
+            histories.prepare (sampleRate, dropped);
 
-        hostedTargets.prepare (sampleRate, blockSize);
+        hostedTargets.prepare (sampleRate, blockSize, ! tracing);
 
-        resetCaptureState();
+        if (! tracing)
+            resetCaptureState();
     }
 
     refreshAndPublish (true);
@@ -105,16 +116,18 @@ bool BrivolanAudioProcessor::captureNeedsHistories() const noexcept
 
 void BrivolanAudioProcessor::releaseResources()
 {
-    // A trace cannot go on once A is released; its thread finishes its block first.
-    traceRunner.cancelRendering();
-
     CaptureHistories dropped; // given back after the lock
     const juce::ScopedLock sl (processingLock);
 
-    hostedTargets.release();
+    // A running trace needs no host: it goes on rendering through A, with its capture, and a
+    // preparation at the same rate finds it running (prepareToPlay).
+    const auto tracing = traceRunner.isRenderingTrace();
+    hostedTargets.release (! tracing);
+
+    if (tracing)
+        return;
 
     signalRouter.release();
-
     liveAnalysis.swapHistories (dropped);
 }
 

@@ -2,6 +2,7 @@
 
 #include "analysis/LiveAnalysis.h"
 #include "processor/AnalysisIntake.h"
+#include "processor/CallbackGate.h"
 #include "processor/CallbackMeter.h"
 #include "processor/CaptureHistoryKeeper.h"
 #include "processor/ComparePaths.h"
@@ -87,6 +88,7 @@ public:
 
     CallbackMeter& meter() noexcept { return callbackMeter; }
     const CallbackMeter& meter() const noexcept { return callbackMeter; }
+    CallbackGate& gate() noexcept { return callbackGate; }
     SignalRouter& router() noexcept { return signalRouter; }
     const SignalRouter& router() const noexcept { return signalRouter; }
     HostedTargets& targets() noexcept { return hostedTargets; }
@@ -130,8 +132,6 @@ private:
 
     /** After A changed: the workflow, the probe cycle, the capture state and the TraceMode start again. Caller holds processingLock. */
     void resetAfterTargetChange();
-    /** The tick's publish: while the audio callback builds, only the files it left pending. */
-    void publishOrWriteLeftFiles (bool audioRunning);
     /** What the curve stage of the build under way reads besides the spectra. */
     CurveStage::Settings curveStageSettings() const noexcept;
     /** True while a capture needs the histories: a trace starts, runs or is complete, or the profile (or the trace controls with A loaded) is Time-Based. */
@@ -155,10 +155,12 @@ private:
     double sampleRate = 44100.0;
     int blockSize = 0;
 
-    // Guards everything the audio thread shares with the message and host threads; the audio thread only ever tries it.
+    // Guards everything the audio thread shares with the message and host threads; the audio thread
+    // only ever tries it, and the window holds the callback off before it waits for it (CallbackGate).
     juce::CriticalSection processingLock;
 
     CallbackMeter callbackMeter;
+    CallbackGate callbackGate { callbackMeter };
     WorkflowProgress workflowProgress;
     ComparePaths comparePaths;
     LiveAnalysis liveAnalysis;
@@ -182,9 +184,13 @@ private:
     SignalRouter signalRouter { routerEngines() };
     OfflineProbeCycle probeCycle { probeCycleEngines() };
 
-    // Makes the capture histories when a change of the trace controls turns live capture on.
+    // Makes the capture histories when a change of the trace controls turns live capture on: at
+    // once unless a block holding the lock may be stuck in A, then at the next tick.
     ParameterChangeCallback traceControlListener { [this]
-        { histories.requestUpdate (! traceRunner.isBlockStalled()); } };
+        {
+            const CallbackGate::HoldOff holdOff (callbackGate, false);
+            histories.requestUpdate (holdOff.isClear() && ! traceRunner.isBlockStalled());
+        } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrivolanAudioProcessor)
 };

@@ -50,6 +50,7 @@ public:
     void requestUpdate (bool mayWaitForLock = true);
     /** The update a change off the message thread asked for. Message thread. */
     void updateIfRequested();
+    bool isUpdateRequested() const noexcept { return updateRequested.load(); }
 
     /** The host's new rate; histories of another capacity go into `dropped`, to be given back after the lock. Caller holds the lock. */
     void prepare (double sampleRate, CaptureHistories& dropped);

@@ -10,6 +10,8 @@
 #include "processor/SnapshotPublisher.h"
 #include "report/FullTraceSchedule.h"
 
+#include <utility>
+
 namespace
 {
 constexpr double traceTimeLimitMs = 300000.0;
@@ -168,15 +170,82 @@ void FullTraceRunner::start()
     renderThread.start();
 }
 
-void FullTraceRunner::cancelRendering()
+bool FullTraceRunner::cancelRendering()
 {
     renderThread.stop();
 
-    if (isRunning())
+    if (! isRunning())
+        return false;
+
+    const juce::ScopedLock sl (lock);
+    cancel();
+    return true;
+}
+
+void FullTraceRunner::endIfRateChanges (double newSampleRate)
+{
+    if (! isRunning() || newSampleRate == sampleRate)
+        return;
+
+    TraceEnd end;
+    end.reason = traceEndRateChanged;
+    end.fromSampleRate = sampleRate;
+    end.toSampleRate = newSampleRate;
+
+    if (! cancelRendering())
+        return; // it completed meanwhile: its report stands
+
     {
+        // The names are the message thread's; under the lock they hold still.
         const juce::ScopedLock sl (lock);
-        cancel();
+        end.focus = toTraceFocus (parameters.choice (ParameterIndex::traceFocus));
+        end.targetName = targets.target().getName();
     }
+
+    tellEnd (std::move (end));
+}
+
+void FullTraceRunner::targetChanging()
+{
+    TraceEnd end;
+    end.focus = toTraceFocus (parameters.choice (ParameterIndex::traceFocus));
+    end.targetName = targets.target().getName();
+
+    // Nothing renders A once it is being replaced or unloaded; a trace of it has no more to measure.
+    const auto stopped = cancelRendering();
+    end.reportDropped = ! stopped && isComplete();
+    end.reason = stopped || end.reportDropped ? traceEndTargetReplaced : traceEndNone;
+    endOfChangingTarget = std::move (end);
+}
+
+void FullTraceRunner::targetChanged()
+{
+    auto end = std::exchange (endOfChangingTarget, {});
+
+    if (end.reason == traceEndNone)
+        return;
+
+    // A report says what the target it measured does: it does not stay under another target's name.
+    clearRecord();
+
+    if (targets.hasTarget())
+        end.newTargetName = targets.target().getName();
+    else
+        end.reason = traceEndTargetUnloaded;
+
+    tellEnd (std::move (end));
+}
+
+void FullTraceRunner::tellEnd (TraceEnd end)
+{
+    const std::lock_guard<std::mutex> hold (untoldEndMutex);
+    untoldEnd = std::move (end);
+}
+
+TraceEnd FullTraceRunner::takeUntoldEnd()
+{
+    const std::lock_guard<std::mutex> hold (untoldEndMutex);
+    return std::exchange (untoldEnd, {});
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include "analysis/CaptureHistories.h"
 #include "processor/FullTraceProgram.h"
 #include "processor/FullTraceState.h"
+#include "processor/TraceEnd.h"
 #include "processor/TraceRenderThread.h"
 #include "report/TraceEvaluationInputs.h"
 
@@ -10,6 +11,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 
 class HostedTargets;
 class ParameterCache;
@@ -38,9 +40,17 @@ struct CostMeter;
     is evaluated and written there, with A's parameters as they were read on the message thread
     when the trace started or was cleared.
 
-    Threads: start(), clear() and cancelRendering() on the message thread (cancelRendering() also
-    on the host's thread: releaseResources), never with the lock held: they take it themselves and
-    start or stop the render thread outside it. The render step, the heartbeat and the publishes
+    The trace outlives the host's release and a new preparation at the same rate (it renders
+    through A at A's own block size, whatever the host's); at another rate it ends
+    (endIfRateChanges()), and so it does when A changes (targetChanging(), targetChanged()),
+    which also drops a completed trace's report: a report belongs to the target it measured.
+    Each such end waits, with what the user is to hear of it, until the window takes it
+    (takeUntoldEnd()).
+
+    Threads: start(), clear(), cancelRendering() and targetChanging() on the message thread
+    (cancelRendering() and endIfRateChanges() also on the host's thread: prepareToPlay and the
+    destructor), never with the lock held: they take it themselves and start or stop the render
+    thread outside it; targetChanged() on the message thread under the lock. The render step, the heartbeat and the publishes
     it sets off on the render thread (`heartbeat` under the lock, `publish` without it).
     nextSample() under the lock wherever the program plays (the render step, and the probe
     cycle's probe renders on the message thread); complete() in the snapshot build, on whichever
@@ -90,8 +100,20 @@ public:
     /** Restarts the program at its first sample and drops the kept report; a running trace goes on. */
     void clear();
 
-    /** Cancels a running trace and waits for its render thread to finish its block: before A is replaced or unloaded, when the host releases us, and before we go. */
-    void cancelRendering();
+    /** Cancels a running trace and waits for its render thread to finish its block; true when a running trace was cancelled. */
+    bool cancelRendering();
+
+    /** The host prepares us at `newSampleRate`: a running trace at another rate ends, and the window is to be told. */
+    void endIfRateChanges (double newSampleRate);
+
+    /** A is about to be replaced or unloaded: a running trace stops before anything else renders A. */
+    void targetChanging();
+
+    /** A has changed: the trace of the target before, running or complete, is cleared, and the window is to be told. */
+    void targetChanged();
+
+    /** The last end the user has not been told of, taken: the reason is traceEndNone when there is none. Any thread. */
+    TraceEnd takeUntoldEnd();
 
     /** The next program sample; the position moves on by one. */
     float nextSample() noexcept;
@@ -158,6 +180,7 @@ private:
     void renderOfflineBlock (int channels, int numSamples);
     bool isProgressDue() noexcept;
     std::vector<CapturedParameter> readParametersOfA() const;
+    void tellEnd (TraceEnd end);
 
     juce::CriticalSection& lock;
     const ParameterCache& parameters;
@@ -176,6 +199,9 @@ private:
     std::vector<CapturedParameter> parametersAtStart;
     double lastProgressMs = 0.0; // render thread only
     std::atomic<double> blockStartedMs { -1.0 }; // on the processor's clock; negative between blocks
+    TraceEnd endOfChangingTarget; // message thread, from targetChanging() to targetChanged()
+    std::mutex untoldEndMutex;
+    TraceEnd untoldEnd;
     TraceRenderThread renderThread { [this]
         { return renderNextBlock(); },
         [this]

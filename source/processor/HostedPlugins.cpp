@@ -62,15 +62,19 @@ bool HostedPlugins::findFirstDescription (const juce::File& chosen, juce::Plugin
         return false;
     }
 
-    const auto path = findPluginBundle (chosen).getFullPathName();
+    const auto bundle = findPluginBundle (chosen);
+    const auto path = bundle.getFullPathName();
     juce::StringArray attemptedFormats;
     juce::OwnedArray<juce::PluginDescription> found;
+
+    // The framework is given only a library it can open without waiting, built for this computer.
+    auto reason = checkPluginBinary (bundle);
 
     for (auto* format : formatManager.getFormats())
     {
         attemptedFormats.add (format->getName());
 
-        if (! format->fileMightContainThisPluginType (path))
+        if (reason.isNotEmpty() || ! format->fileMightContainThisPluginType (path))
             continue;
 
         format->findAllTypesForFile (found, path);
@@ -81,13 +85,15 @@ bool HostedPlugins::findFirstDescription (const juce::File& chosen, juce::Plugin
 
     if (found.isEmpty())
     {
-        // A bundle that was chosen rightly but does not load says why, before the advice on choosing one.
-        const auto reason = explainUnloadableBundle (juce::File (path));
+        // A bundle that was chosen rightly but does not load says why; the advice on choosing
+        // one is for a choice that is no bundle.
+        if (reason.isEmpty())
+            reason = explainUnloadableBundle (bundle);
 
         error = "No hosted plugin description could be created from: " + path
                 + (reason.isNotEmpty() ? "\nThe bundle could not be loaded: " + reason + "." : juce::String())
                 + "\nAttempted formats: " + attemptedFormats.joinIntoString (", ")
-                + "\nFor VST3, select the .vst3 bundle itself. AU direct file loading may not work reliably and may need list-based discovery instead.";
+                + (bundle.hasFileExtension (".vst3") ? juce::String() : juce::String ("\nFor VST3, select the .vst3 bundle itself."));
         return false;
     }
 
@@ -100,5 +106,14 @@ std::unique_ptr<juce::AudioPluginInstance> HostedPlugins::createInstance (const 
     int blockSize,
     juce::String& error) const
 {
+    if (description.pluginFormatName == "VST3")
+    {
+        if (const auto problem = checkPluginBinary (juce::File::createFileWithoutCheckingPath (description.fileOrIdentifier)); problem.isNotEmpty())
+        {
+            error = "The plugin could not be loaded: " + problem + ".";
+            return nullptr;
+        }
+    }
+
     return formatManager.createPluginInstance (description, sampleRate, blockSize, error);
 }

@@ -38,18 +38,40 @@ HostedTargets::HostedTargets (juce::CriticalSection& processingLock, Hooks hooks
 }
 
 //==============================================================================
-bool HostedTargets::loadTargetFromFile (const juce::File& file, juce::String& error)
+HostedTargets::Created HostedTargets::createFromFile (const juce::File& file, bool asCompare, juce::String& error)
 {
     error.clear();
-    juce::PluginDescription description;
-    return plugins.findFirstDescription (file, description, error) && loadTarget (description, error);
+    Created created;
+
+    if (plugins.findFirstDescription (file, created.description, error))
+        created.instance = createLoadableInstance (created.description,
+            asCompare ? "Only AU and VST3 are supported for compare plugins." : "Only AU and VST3 are supported for hosted plugins.",
+            error);
+
+    return created;
+}
+
+bool HostedTargets::loadTargetFromFile (const juce::File& file, juce::String& error)
+{
+    return installCreated (createFromFile (file, false, error), false);
 }
 
 bool HostedTargets::loadCompareFromFile (const juce::File& file, juce::String& error)
 {
-    error.clear();
-    juce::PluginDescription description;
-    return plugins.findFirstDescription (file, description, error) && loadCompare (description, error);
+    return installCreated (createFromFile (file, true, error), true);
+}
+
+bool HostedTargets::installCreated (Created created, bool asCompare)
+{
+    if (created.instance == nullptr)
+        return false;
+
+    if (asCompare)
+        installCompare (std::move (created.instance), created.description);
+    else
+        installTarget (std::move (created.instance), created.description);
+
+    return true;
 }
 
 bool HostedTargets::loadTarget (const juce::PluginDescription& description, juce::String& error)
@@ -107,8 +129,9 @@ std::unique_ptr<juce::AudioPluginInstance> HostedTargets::createInstance (const 
 
 HostedTargets::ProcessingSettings HostedTargets::processingSettings() const
 {
-    const juce::ScopedLock sl (lock);
-    return { preparedSampleRate > 0.0 ? preparedSampleRate : defaultHostedSampleRate, preparedBlockSize >= 1 ? preparedBlockSize : defaultHostedBlockSize };
+    const auto rate = preparedSampleRate.load();
+    const auto block = preparedBlockSize.load();
+    return { rate > 0.0 ? rate : defaultHostedSampleRate, block >= 1 ? block : defaultHostedBlockSize };
 }
 
 void HostedTargets::prepareForCurrentSettings (juce::AudioPluginInstance& instance)
@@ -271,19 +294,19 @@ void HostedTargets::prepareInstance (juce::AudioProcessor& instance, double rate
     prepareInstanceForMeasurement (instance, rate, samplesPerBlock);
 }
 
-void HostedTargets::prepare (double sampleRate, int blockSize)
+void HostedTargets::prepare (double sampleRate, int blockSize, bool includingTarget)
 {
     preparedSampleRate = sampleRate;
     preparedBlockSize = blockSize;
 
-    for (auto* instance : { plugins.a.get(), plugins.mirroredProbe.get(), plugins.b.get() })
+    for (auto* instance : { includingTarget ? plugins.a.get() : nullptr, plugins.mirroredProbe.get(), plugins.b.get() })
         if (instance != nullptr)
             prepareInstance (*instance, sampleRate, blockSize);
 }
 
-void HostedTargets::release()
+void HostedTargets::release (bool includingTarget)
 {
-    for (auto* instance : { plugins.a.get(), plugins.mirroredProbe.get(), plugins.b.get() })
+    for (auto* instance : { includingTarget ? plugins.a.get() : nullptr, plugins.mirroredProbe.get(), plugins.b.get() })
         if (instance != nullptr)
             instance->releaseResources();
 }
@@ -337,16 +360,19 @@ void HostedTargets::renderInPreparedPieces (juce::AudioPluginInstance& instance,
     const auto n = buffer.getNumSamples();
     const auto need = juce::jmax (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
 
-    // A host block larger than promised reaches the plug-in in pieces it was prepared for.
-    if (preparedBlockSize <= 0 || n <= preparedBlockSize || buffer.getNumChannels() < need)
+    // A host block larger than promised reaches the plug-in in pieces it was prepared for. An A
+    // that a trace kept through the host's new preparation keeps the block size it had.
+    const auto pieceSize = instance.getBlockSize() > 0 ? instance.getBlockSize() : preparedBlockSize.load();
+
+    if (pieceSize <= 0 || n <= pieceSize || buffer.getNumChannels() < need)
     {
         render (instance, buffer, midi);
         return;
     }
 
-    for (int start = 0; start < n; start += preparedBlockSize)
+    for (int start = 0; start < n; start += pieceSize)
     {
-        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, juce::jmin (preparedBlockSize, n - start));
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, juce::jmin (pieceSize, n - start));
         pieceMidi.clear();
         render (instance, piece, start == 0 ? midi : pieceMidi);
     }

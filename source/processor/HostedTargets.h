@@ -29,11 +29,11 @@ struct HostedParameterSnapshot
     parameters, editors, preparing and rendering.
 
     Threads and lock (the processor's processing lock, re-entrant; the audio thread only tries it):
-    - Message thread only (never the audio thread): the loaders, createInstance, the installers
+    - Message thread only (never the audio thread): the loaders, createInstance, createFromFile, the installers
       and unloaders, the editors, A's parameter snapshots, texts and values,
       installMirroredProbeForTesting. Instances are created, prepared for the first time and
-      deleted outside the lock; only the hand-over into or out of a slot takes it (and
-      createInstance, to read the prepared rate), so audio keeps running while a plug-in loads.
+      deleted outside the lock; only the hand-over into or out of a slot takes it, so audio keeps
+      running while a plug-in loads.
     - Any thread: hasTarget, hasCompare, hasMirroredProbe, isTargetBypassed, setTargetBypassed
       (atomics), the static helpers.
     - Names and makers are written by the message thread under the lock: read them on the
@@ -74,6 +74,20 @@ public:
     bool loadTargetFromFile (const juce::File& file, juce::String& error);
     /** Loads the first plug-in in the chosen file's bundle as B. */
     bool loadCompareFromFile (const juce::File& file, juce::String& error);
+
+    /** A plug-in made from a chosen file, not yet installed. */
+    struct Created
+    {
+        std::unique_ptr<juce::AudioPluginInstance> instance; // null on failure
+        juce::PluginDescription description;
+    };
+
+    /**
+        The first half of a load from a file: the first plug-in in the chosen file's bundle,
+        created and prepared without the lock (audio plays on meanwhile), for installTarget or
+        installCompare. Null with `error` set on failure.
+    */
+    Created createFromFile (const juce::File& file, bool asCompare, juce::String& error);
 
     /** Creates an instance from `description` and installs it as A; A stays as it was on failure. */
     bool loadTarget (const juce::PluginDescription& description, juce::String& error);
@@ -137,9 +151,10 @@ public:
     /** Readies a hosted instance at the given rate and block size in its measurement layout (HostedBuses.h). Any thread that owns the instance. */
     static void prepareInstance (juce::AudioProcessor& instance, double rate, int samplesPerBlock);
 
-    /** Keeps the host's rate and block size for instances made later and prepares every hosted instance at them. */
-    void prepare (double sampleRate, int blockSize);
-    void release();
+    /** Keeps the host's rate and block size for instances made later and prepares the hosted instances at them (A only with `includingTarget`). */
+    void prepare (double sampleRate, int blockSize, bool includingTarget = true);
+    /** Releases the hosted instances (A only with `includingTarget`). */
+    void release (bool includingTarget = true);
 
     const HostedSlot& target() const noexcept { return plugins.a; }
     const HostedSlot& compare() const noexcept { return plugins.b; }
@@ -156,7 +171,7 @@ public:
     */
     void render (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
-    /** As render; a host block larger than the one prepared reaches the instance in pieces of the prepared size. */
+    /** As render; a host block larger than the instance was prepared for reaches it in pieces of that size. */
     void renderInPreparedPieces (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
     /** As render, in pieces of the block size the instance itself was prepared with (a full trace's render). */
@@ -175,6 +190,9 @@ private:
     /** Re-prepares an instance made before the host last changed our settings. Caller holds the lock. */
     void prepareForCurrentSettings (juce::AudioPluginInstance& instance);
 
+    /** Installs a created plug-in as A, or as B; false when none was created. */
+    bool installCreated (Created created, bool asCompare);
+
     /** A new instance for a loader, or nullptr with `error` set (`unsupportedFormatText` for a format we do not host). */
     std::unique_ptr<juce::AudioPluginInstance> createLoadableInstance (const juce::PluginDescription& description,
         const juce::String& unsupportedFormatText,
@@ -188,8 +206,9 @@ private:
     HostedPlugins plugins;
     std::atomic<bool> mirrorLoaded { false };
 
-    double preparedSampleRate = 0.0; // 0 until the host prepares us
-    int preparedBlockSize = 0;
+    // Written under the lock, read without it when an instance is made.
+    std::atomic<double> preparedSampleRate { 0.0 }; // 0 until the host prepares us
+    std::atomic<int> preparedBlockSize { 0 };
     juce::AudioBuffer<float> scratch;
     juce::MidiBuffer pieceMidi;
 

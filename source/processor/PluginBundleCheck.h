@@ -3,9 +3,20 @@
 #include <juce_core/juce_core.h>
 
 /**
-    Why a VST3 bundle that gave no plug-in description could not be loaded: its library is
-    missing, cannot be loaded (with the loader's own reason), has no VST3 entry point, or
-    loads but offers no plug-in; or the path is a file where a bundle folder belongs.
-    Empty for a path that is not a ".vst3" bundle at all. Message thread.
+    What stands in the way of loading a VST3 bundle's library, found before the framework opens
+    it: the library the framework would load (Contents/<machine>-linux/<name>.so) is missing, is
+    no regular file (a folder; a named pipe or a device, whose opening would wait for ever), or
+    is built for another architecture. Only a regular file is opened, to read its header. Empty
+    when the library may be loaded, and for a path that is not a ".vst3" bundle folder (the
+    framework then opens nothing). Any thread.
+*/
+juce::String checkPluginBinary (const juce::File& bundle);
+
+/**
+    Why a VST3 bundle that gave no plug-in description could not be loaded: its library
+    cannot be loaded (with the loader's own reason), has no VST3 entry point, or loads but
+    offers no plug-in; or the path is not a folder where a bundle folder belongs; or one of
+    the reasons of checkPluginBinary. Empty for a path that is not a ".vst3" bundle at all.
+    Message thread.
 */
 juce::String explainUnloadableBundle (const juce::File& bundle);

@@ -41,8 +41,10 @@ int ProbeSource::getEffectiveGeneratorType() const noexcept
     if (mode == traceModeNone || mode == traceModeLinkedRecorder || sequence.isPaused())
         return generatorOff;
 
+    // While a completed trace's report stands, it is what the window shows: nothing reads a
+    // live probe, which would drive A on and on (its meters moving while the host is silent).
     if (mode == traceModeHosted)
-        return juce::jlimit (0, generatorTypeCount - 1, parameterCache.choice (ParameterIndex::generatorType));
+        return hooks.traceComplete() ? generatorOff : juce::jlimit (0, generatorTypeCount - 1, parameterCache.choice (ParameterIndex::generatorType));
 
     return getEffectiveGeneratorSettings().generatorType;
 }

@@ -37,6 +37,7 @@ public:
         std::function<double()> now; // milliseconds on the processor's clock
         std::function<bool()> targetActive; // plug-in A loaded and not bypassed
         std::function<bool()> hostPlaying; // the host's transport, where the host tells it
+        std::function<bool()> traceComplete; // a full trace has completed and its report stands
         std::function<void()> publish; // a forced publish, after a preset
     };
 

@@ -18,9 +18,11 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         return;
     }
 
-    const juce::ScopedTryLock tryLock (processingLock);
+    // Declared before the lock, so the block ends after the lock is let go (CallbackGate).
+    const CallbackGate::Block block (callbackGate);
+    const juce::ScopedTryLock tryLock (processingLock, block.isEntered());
 
-    if (! tryLock.isLocked())
+    if (! block.isEntered() || ! tryLock.isLocked())
     {
         callbackMeter.countSafeBlock();
         signalRouter.outputSafeBlock (buffer, getMainBusNumInputChannels());
@@ -64,45 +66,77 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 }
 
 //==============================================================================
+namespace
+{
+/**
+    Runs `work`, which takes the processing lock, only while the callback is held off and no
+    block of it is under way: a block may be stuck in plug-in A with the lock held, and the tick
+    never waits for it. True when it ran.
+*/
+template <typename Work>
+bool whileCallbackHeldOff (CallbackGate& gate, Work&& work)
+{
+    const CallbackGate::HoldOff holdOff (gate, false);
+
+    if (holdOff.isClear())
+        work();
+
+    return holdOff.isClear();
+}
+} // namespace
+
 void BrivolanAudioProcessor::runOfflineTick()
 {
     // While the audio callback runs, it sends the heartbeat, follows the trace mode and builds at
     // display rate. The tick then keeps off the processing lock wherever it can: each time it
-    // holds it while a block is due, the host hears the safe block instead of the target.
-    // A target stuck in a block holds the processing lock: the trace ends as timed out, and
-    // nothing here waits for that lock.
+    // holds it (or holds the callback off) while a block is due, the host hears the safe block
+    // instead of the target. A target stuck in a block holds the processing lock: a trace's
+    // render ends as timed out, and nothing here waits for the lock, neither for a render nor
+    // for a callback's block.
     if (traceRunner.endIfBlockStalled())
         return;
 
-    const auto audioRunning = callbackMeter.isAudioRunning();
-    histories.updateIfRequested(); // a change of the trace controls the host made off this thread
+    // A callback stuck in a block stamps no more, yet it is no stopped host.
+    const auto audioRunning = callbackMeter.isAudioRunning() || callbackGate.isInBlock();
+
+    // A change of the trace controls the host made off this thread.
+    if (histories.isUpdateRequested())
+        whileCallbackHeldOff (callbackGate, [this]
+            { histories.updateIfRequested(); });
 
     // A running trace renders and publishes on its own (FullTraceRunner), window or not.
     if (traceRunner.isRunning())
         return;
 
     if (! audioRunning)
-    {
-        const juce::ScopedLock sl (processingLock);
-        linkedPair.heartbeatAndUpdate();
-    }
+        whileCallbackHeldOff (callbackGate, [this]
+            {
+            const juce::ScopedLock sl (processingLock);
+            linkedPair.heartbeatAndUpdate(); });
 
     // A publish on the audio thread may have left files or the report to this thread.
-    if (publisher.hasDeferredWork())
+    auto reportDue = false;
+
+    if (publisher.mayHaveReportToEvaluate()
+        && ! whileCallbackHeldOff (callbackGate, [&]
+            { reportDue = publisher.hasReportToEvaluate(); }))
+        return;
+
+    if (reportDue || publisher.hasFilesLeftPending())
     {
-        publishOrWriteLeftFiles (audioRunning);
+        // A report still to evaluate needs a build off the audio thread, under the lock; the
+        // files the callback's builds left are written without it.
+        if (audioRunning && ! reportDue)
+            publisher.writeFilesLeftPending();
+        else
+            whileCallbackHeldOff (callbackGate, [this]
+                { refreshAndPublish (true); });
+
         return;
     }
 
-    if (! traceRunner.isComplete())
-        probeCycle.tick (audioRunning);
-}
-
-void BrivolanAudioProcessor::publishOrWriteLeftFiles (bool audioRunning)
-{
-    // A report still to evaluate needs a build off the audio thread, under the lock.
-    if (audioRunning && ! publisher.hasReportToEvaluate())
-        publisher.writeFilesLeftPending();
-    else
-        refreshAndPublish (true);
+    // The probe cycle waits while the callback runs.
+    if (! traceRunner.isComplete() && ! audioRunning)
+        whileCallbackHeldOff (callbackGate, [this]
+            { probeCycle.tick (false); });
 }

@@ -96,17 +96,19 @@ HostedTargets::Hooks BrivolanAudioProcessor::hostedTargetsHooks()
     hooks.wantsMirroredProbe = [this]
     { return toTraceFocus (parameterCache.choice (ParameterIndex::traceFocus)) == traceFocusParameterProbe; };
     hooks.targetChanging = [this]
-    { traceRunner.cancelRendering(); };
+    { traceRunner.targetChanging(); };
     hooks.targetInstalled = [this] (const ClassificationScores& scores)
     {
         signalRouter.reserve (juce::jmax (1, blockSize));
         targetClassifier.classifyTarget (scores);
         resetAfterTargetChange();
+        traceRunner.targetChanged();
     };
     hooks.targetRemoved = [this]
     {
         targetClassifier.clearTarget();
         resetAfterTargetChange();
+        traceRunner.targetChanged();
     };
     hooks.compareChanged = [this]
     {
@@ -149,6 +151,8 @@ ProbeSource::Hooks BrivolanAudioProcessor::probeSourceHooks()
                 return position->getIsPlaying();
         return false;
     };
+    hooks.traceComplete = [this]
+    { return traceRunner.isComplete(); };
     hooks.publish = [this]
     { refreshAndPublish (true); };
     return hooks;

@@ -156,14 +156,19 @@ void SnapshotPublisher::clearKeptReport()
 
 bool SnapshotPublisher::hasDeferredWork() const
 {
-    return traceFiles.hasPendingWrites() || hasReportToEvaluate();
+    return hasFilesLeftPending() || hasReportToEvaluate();
+}
+
+bool SnapshotPublisher::mayHaveReportToEvaluate() const noexcept
+{
+    return sources.traceRunner.isComplete() && ! reportKept.load();
 }
 
 bool SnapshotPublisher::hasReportToEvaluate() const
 {
     const auto& p = sources;
 
-    if (! p.traceRunner.isComplete() || reportKept.load())
+    if (! mayHaveReportToEvaluate())
         return false;
 
     const juce::ScopedLock sl (p.processingLock);

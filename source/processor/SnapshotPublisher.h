@@ -144,6 +144,12 @@ public:
     /** A completed trace whose report is still to be evaluated (takes the processing lock only then). */
     bool hasReportToEvaluate() const;
 
+    /** A completed trace's report is not kept yet: only then does hasReportToEvaluate() take the lock. Atomics. */
+    bool mayHaveReportToEvaluate() const noexcept;
+
+    /** Files a build on the audio thread left for another thread to write. Atomics. */
+    bool hasFilesLeftPending() const noexcept { return traceFiles.hasPendingWrites(); }
+
     /**
         Off the audio thread: writes the files the audio thread's builds left pending, from the
         last record handed over, without the processing lock (while the audio callback builds).

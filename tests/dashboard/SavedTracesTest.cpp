@@ -4,9 +4,12 @@
 #include "library/LibraryTestSupport.h"
 
 #include "dashboard/SavedTraces.h"
+#include "drawing/OpenDialogs.h"
 #include "library/LibraryLabels.h"
 #include "report/JsonWriter.h"
 #include "report/TraceCatalogue.h"
+#include "test_utils/DisplayUtils.h"
+#include "test_utils/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -168,6 +171,7 @@ TEST (SavedTraces, TheCapDropsTheOldestEntryOfAnyKind)
     LibraryStateEntry oldestState;
     oldestState.key = "oldest state";
     oldestState.target = "Other";
+    oldestState.label = juce::String::fromUTF8 ("Other \xe2\x80\xa2 Reference");
     library.push_back (oldestState);
 
     for (int i = 1; i < 96; ++i)
@@ -183,6 +187,41 @@ TEST (SavedTraces, TheCapDropsTheOldestEntryOfAnyKind)
     // The colour follows on from the newest save's (eq 95, the fifth colour), not from the library's size.
     EXPECT_EQ (juce::Colour (library.back().colour), juce::Colour (233, 241, 243));
     EXPECT_EQ (keysInFile (bench.store.getFile()), keysOf (library));
+
+    // The user hears which entry made room, each time one does.
+    ASSERT_EQ (bench.notices.size(), 1u);
+    EXPECT_EQ (bench.notices[0].title, "Oldest Trace Removed");
+    EXPECT_EQ (bench.notices[0].text, juce::String::fromUTF8 ("The library holds 96 traces: \"Other \xe2\x80\xa2 Reference\" was removed to make room."));
+    const auto nextOldest = library.front().label;
+    ASSERT_TRUE (bench.dashboard->saveCurrentTrace ("comp again"));
+    ASSERT_EQ (bench.notices.size(), 2u);
+    EXPECT_EQ (bench.notices[1].text, "The library holds 96 traces: \"" + nextOldest + "\" was removed to make room.");
+
+    if (editor_test::hasDisplay())
+    {
+        const auto box = OpenDialogs::makeMessageBox (bench.notices[0].icon, bench.notices[0].title, bench.notices[0].text);
+        test_utils::writeScreenshot (box->createComponentSnapshot (box->getLocalBounds(), false), "notice-oldest-trace-removed.png");
+    }
+}
+
+TEST (SavedTraces, ALibraryFileOfMoreThan96EntriesIsToldWhereItIsKeptWhole)
+{
+    SavedTraceBench bench;
+    juce::String elements;
+
+    for (int i = 0; i < 700; ++i)
+        elements << "<ENTRY key=\"k" << i << "\" target=\"T\" label=\"T " << i << "\"/>";
+
+    ASSERT_TRUE (bench.store.getFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BRIVOLAN_DIAGNOSTIC_LIBRARY version=\"12\">" + elements + "</BRIVOLAN_DIAGNOSTIC_LIBRARY>"));
+    bench.take (completedTrace (traceFocusComp, reportOfKind (traceFocusComp)));
+    ASSERT_TRUE (bench.dashboard->saveCurrentTrace ("comp"));
+    bench.take (completedTrace (traceFocusComp, reportOfKind (traceFocusComp)));
+
+    const auto* notice = editor_test::findChildShowing (*bench.dashboard, "All 700 library entries are kept in diagnostic-library.700-entries.xml; the library keeps the newest 96.");
+    ASSERT_NE (notice, nullptr);
+    EXPECT_TRUE (notice->isVisible());
+    EXPECT_EQ (keysInFile (bench.folder.getChildFile ("diagnostic-library.700-entries.xml")).size(), 96);
+    test_utils::writeScreenshot (bench.paint(), "dashboard-library-kept-whole.png");
 }
 
 TEST (SavedTraces, OnlyACompleteTraceOfTheDashboardsTypeIsSaveable)
@@ -559,4 +598,98 @@ TEST (SavedTraces, AnUnreadableLibraryFileIsToldInTheSavedDataArea)
     EXPECT_TRUE (notice->isVisible());
     EXPECT_TRUE (bench.folder.getChildFile ("diagnostic-library.unreadable.xml").existsAsFile());
     test_utils::writeScreenshot (bench.paint(), "dashboard-library-unreadable.png");
+}
+
+TEST (SavedTracesOnScreen, TheMenuIsGoneFromTheScreenWhenTheSaveDialogOpens)
+{
+    if (! editor_test::hasDisplay() || test_utils::capturableScreenArea().isEmpty())
+        GTEST_SKIP() << "needs a 24-bit display (run under xvfb-run)";
+
+    SavedTraceBench bench;
+    bench.parent.setTopLeftPosition (40, 40);
+    bench.parent.addToDesktop (0);
+    bench.parent.setVisible (true);
+    bench.take (completedTrace (traceFocusComp, reportOfKind (traceFocusComp)));
+    ASSERT_TRUE (test_utils::waitForWindowToSettle (bench.parent));
+
+    // "..." clicked as a pointer clicks it, then its first item, "Save Current...".
+    auto* menuButton = editor_test::findChild (*bench.dashboard, "...");
+    ASSERT_NE (menuButton, nullptr);
+    ASSERT_TRUE (test_utils::clickOnScreen (menuButton->getScreenBounds().getCentre()));
+
+    // The menu: a window on the screen besides the dashboard's that is no dialog.
+    const auto shownMenu = [&bench]() -> juce::Component*
+    {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* shown = juce::Desktop::getInstance().getComponent (i); shown != &bench.parent && shown->isShowing() && dynamic_cast<juce::AlertWindow*> (shown) == nullptr)
+                return shown;
+
+        return nullptr;
+    };
+
+    juce::Component* menu = nullptr;
+    ASSERT_TRUE (test_utils::waitWhileMessagesRun ([&]
+        { return (menu = shownMenu()) != nullptr; },
+        test_utils::patientWaitMs))
+        << "the menu opened";
+    ASSERT_TRUE (test_utils::waitForWindowToSettle (*menu));
+    const auto menuArea = menu->getScreenBounds();
+    ASSERT_TRUE (test_utils::clickOnScreen ({ menuArea.getCentreX(), menuArea.getY() + 12 }));
+    ASSERT_TRUE (test_utils::waitWhileMessagesRun ([]
+        { return openDialog() != nullptr; },
+        test_utils::patientWaitMs));
+    ASSERT_TRUE (test_utils::waitForWindowToSettle (*openDialog()));
+
+    // Where the menu was, and the dialog is not, the screen shows the dashboard again: a menu
+    // left drawn stays for good, while a busy machine only delays the repaint.
+    const auto staleMenuPixels = [&bench] (juce::Rectangle<int> menuWas, juce::Rectangle<int> dialogIs)
+    {
+        const auto painted = bench.parent.createComponentSnapshot (bench.parent.getLocalBounds(), false);
+        const auto shown = test_utils::captureScreenArea (bench.parent.getScreenBounds());
+        int stale = 0;
+
+        for (int y = menuWas.getY(); y < menuWas.getBottom(); ++y)
+            for (int x = menuWas.getX(); x < menuWas.getRight(); ++x)
+                if (! dialogIs.contains (x, y) && bench.parent.getScreenBounds().contains (x, y))
+                {
+                    const auto local = juce::Point<int> (x, y) - bench.parent.getScreenPosition();
+                    if (std::abs (shown.getPixelAt (local.x, local.y).getBrightness() - painted.getPixelAt (local.x, local.y).getBrightness()) > 0.05f)
+                        ++stale;
+                }
+
+        return stale;
+    };
+
+    const auto dialogArea = openDialog()->getScreenBounds();
+    EXPECT_TRUE (test_utils::waitWhileMessagesRun ([&]
+        { return staleMenuPixels (menuArea, dialogArea) < 20; },
+        20000,
+        50))
+        << "the menu stays drawn: see dashboard-save-dialog-over-menu.png";
+    test_utils::writeScreenshot (test_utils::captureScreenArea (bench.parent.getScreenBounds().getUnion (dialogArea)), "dashboard-save-dialog-over-menu.png");
+    answerDialog (0);
+
+    // The item's answer given while the menu still shows: the menu goes before the dialog comes.
+    ASSERT_TRUE (test_utils::waitWhileMessagesRun ([]
+        { return openDialog() == nullptr; },
+        test_utils::patientWaitMs));
+    ASSERT_TRUE (test_utils::clickOnScreen (menuButton->getScreenBounds().getCentre()));
+    ASSERT_TRUE (test_utils::waitWhileMessagesRun ([&]
+        { return (menu = shownMenu()) != nullptr; },
+        test_utils::patientWaitMs));
+    ASSERT_TRUE (test_utils::waitForWindowToSettle (*menu));
+    const auto earlyMenuArea = menu->getScreenBounds();
+    TraceReportDashboard::applyOverlayMenuResult (bench.dashboard.get(), 1);
+    ASSERT_NE (openDialog(), nullptr);
+    // A dismissed menu is hidden at once and deleted later, so what counts is whether one still shows.
+    EXPECT_EQ (shownMenu(), nullptr) << "a menu was still showing behind the dialog";
+    ASSERT_TRUE (test_utils::waitForWindowToSettle (*openDialog()));
+    const auto earlyDialogArea = openDialog()->getScreenBounds();
+    EXPECT_TRUE (test_utils::waitWhileMessagesRun ([&]
+        { return staleMenuPixels (earlyMenuArea, earlyDialogArea) < 20; },
+        20000,
+        50))
+        << "the menu stays drawn: see dashboard-save-dialog-menu-answered-early.png";
+    test_utils::writeScreenshot (test_utils::captureScreenArea (bench.parent.getScreenBounds()), "dashboard-save-dialog-menu-answered-early.png");
+    answerDialog (0);
 }

@@ -38,6 +38,10 @@ TEST (EditorGuideOnScreen, AHighlightThatMovesOrGoesLeavesNothingBehind)
     // A highlight the repaints missed stays on screen for good; a busy machine only delays the match.
     const auto screenMatchesAFullPaint = [&] (const char* when)
     {
+        // A click shows its button down for a moment: the picture is of the window after that.
+        EXPECT_TRUE (test_utils::waitWhileMessagesRun ([&]
+            { return ! controls->isDown() && ! analyze->isDown(); },
+            test_utils::patientWaitMs));
         editor->timerCallback();
         editor->toFront (false);
         const auto painted = editor->createComponentSnapshot (watched);

@@ -94,6 +94,18 @@ HostedParameterPanel::Row* findRow (HostedParameterPanel& panel, const juce::Str
 
     return nullptr;
 }
+
+/** Gives `field` the keyboard focus, which the display hands over through the message loop; whether it took it. */
+bool takesTheFocus (juce::Component& field)
+{
+    return test_utils::waitStepping ([&field]
+        { return field.hasKeyboardFocus (true); },
+        30000,
+        [&field]
+        {
+        field.grabKeyboardFocus();
+        pumpMessages (50); });
+}
 } // namespace
 
 TEST (HostedParameterLayout, PanelRowsAndFieldsAt248x519)
@@ -262,13 +274,7 @@ TEST (HostedParameterPanelFocus, TypedTextIsAppliedOnceAndAFocusedFieldKeepsItsT
 
         // The display gives the window the focus through the message loop.
         auto& field = panel.getRow (2).valueEditor;
-        ASSERT_TRUE (test_utils::waitStepping ([&field]
-            { return field.hasKeyboardFocus (true); },
-            30000,
-            [&field]
-            {
-            field.grabKeyboardFocus();
-            pumpMessages (50); }));
+        ASSERT_TRUE (takesTheFocus (field));
 
         // A change from outside while the field has the focus leaves the user's text alone.
         field.setText (typed, false);
@@ -297,6 +303,55 @@ TEST (HostedParameterPanelFocus, TypedTextIsAppliedOnceAndAFocusedFieldKeepsItsT
         panel.refreshRows();
         EXPECT_EQ (field.getText(), target.processor.targets().getParameterText (2, expected)) << typed;
     }
+}
+
+TEST (HostedParameterPanelFocus, ALongValueShowsItsStartCutWithAnEllipsisAndWholeWhileTypedIn)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+
+    // A choice whose text is wider than the field, as an amp model's name is.
+    const juce::String model ("1959 Bassman 5F6-A");
+    auto instance = std::make_unique<FakePluginInstance> ("Amp", "Tests");
+    instance->getLog()->spinWhileRendering = false;
+    auto spec = plainParameter ("Amp Model", 0.5f);
+    spec.numSteps = 12;
+    spec.display = [model] (float)
+    { return model; };
+    instance->addHostedParameter (std::make_unique<FakeParameter> (spec, 0));
+    auto* fake = instance.get();
+    BrivolanAudioProcessor processor;
+    const auto description = instance->getPluginDescription();
+    processor.targets().installTarget (std::move (instance), description);
+
+    HostedParameterPanel panel (processor);
+    panel.setBounds (100, 100, 248, 519);
+    panel.addToDesktop (0);
+    panel.setVisible (true);
+    panel.refreshRows();
+    pumpMessages (50);
+
+    auto& row = panel.getRow (0);
+    auto& field = row.valueEditor;
+    const auto shown = field.getText();
+    EXPECT_TRUE (shown.startsWith ("1959 ")) << shown;
+    EXPECT_TRUE (shown.endsWith (juce::String::fromUTF8 ("\xe2\x80\xa6"))) << shown;
+    EXPECT_LE (field.getTextBounds ({ 0, field.getTotalNumChars() }).getBounds().getRight(), field.getWidth()) << "the whole cut text in view";
+    EXPECT_GE (field.getTextBounds ({ 0, 1 }).getBounds().getX(), 0) << "from its first character";
+    EXPECT_EQ (row.getShownValue(), model);
+    EXPECT_TRUE (field.getTooltip().startsWith (model + "\n"));
+    test_utils::writeScreenshot (panel.createComponentSnapshot (panel.getLocalBounds(), false), "parameter-panel-long-value.png");
+
+    // Typed in, the field holds the whole text; left alone, it applies nothing new and is cut again.
+    ASSERT_TRUE (takesTheFocus (field));
+    EXPECT_EQ (field.getText(), model);
+    juce::Component::unfocusAllComponents();
+    test_utils::waitWhileMessagesRun ([&field]
+        { return ! field.hasKeyboardFocus (true); },
+        30000);
+    EXPECT_FLOAT_EQ (fake->parameter (0).getValue(), 0.5f);
+    panel.refreshRows();
+    EXPECT_EQ (field.getText(), shown);
 }
 
 TEST (HostedParameterLayout, TwoStepParametersWithTextsOfTheirOwnAreChosenByNameAndReadingsAreNeverSet)

@@ -119,9 +119,12 @@ TEST (TraceAcrossWindows, ATraceOutlivesItsWindowAndEveryWindowShowsItAsItStands
 
     for (int window = 0; window < 2; ++window)
     {
+        editor.reset(); // the host closes a window before it opens the next
         editor = reopen (processor);
         auto& dashboard = *editor->getDashboard();
         const auto& snapshot = dashboard.getSnapshot();
+        EXPECT_EQ (dashboard.getPageIndex(), window == 0 ? 6 : 7) << "the page the window before showed";
+        click (*findChild (dashboard, "Summary"));
         ASSERT_TRUE (snapshot.traceComplete) << "window " << window;
         ASSERT_TRUE (snapshot.reportJson.isObject()) << "window " << window;
         EXPECT_TRUE (window == 0 || snapshot.reportJson.getDynamicObject() == shownReport.getDynamicObject()) << "the same report object";
@@ -209,6 +212,33 @@ TEST (TraceAcrossWindowsOnScreen, TheHeaderFollowsPluginAAtOnce)
     EXPECT_EQ (header(), "Fixture Target / Fixture Works");
     EXPECT_TRUE (headerOnScreenIsCurrent()) << "loaded by the host's side";
     EXPECT_TRUE (notices.notices.empty());
+}
+
+TEST (TraceAcrossWindows, TheWindowOpensAgainOnThePageTheUserWasReading)
+{
+    BrivolanAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    auto editor = reopen (processor);
+    click (*findChild (*editor, "Comp"));
+
+    for (int page = 0; page < 3; ++page)
+        click (*findChild (*editor->getDashboard(), ">"));
+
+    ASSERT_EQ (editor->getDashboard()->getPageIndex(), 3);
+    const auto title = editor->getDashboard()->getCurrentPage().title;
+
+    editor.reset(); // the host closes a window before it opens the next
+    editor = reopen (processor);
+    EXPECT_EQ (editor->getDashboard()->getPageIndex(), 3);
+    EXPECT_EQ (editor->getDashboard()->getCurrentPage().title, title);
+    EXPECT_TRUE (editor->getDashboard()->getPageStatusLine().startsWith ("3 / ")) << editor->getDashboard()->getPageStatusLine();
+    photograph (*editor, "brivolan-reopened-on-its-page.png");
+
+    // Another trace type chosen meanwhile (by the host): its pages start at the summary.
+    editor.reset();
+    processor.setChoiceParameterIndex ("trace_focus", traceFocusReverb);
+    editor = reopen (processor);
+    EXPECT_EQ (editor->getDashboard()->getPageIndex(), 0);
 }
 
 TEST (TraceAcrossWindows, ATargetStuckInABlockEndsTheTraceAsTimedOutAndTheWindowGoesOn)

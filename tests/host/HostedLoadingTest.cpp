@@ -1,15 +1,23 @@
 // Plug-ins A and B loaded into the processor through the real VST3 path, using the fixture target.
+#include "drawing/OpenDialogs.h"
 #include "processor/BrivolanAudioProcessor.h"
+#include "test_utils/DisplayUtils.h"
 #include "test_utils/TestUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace
 {
-const juce::String vst3Advice = "\nAttempted formats: VST3\nFor VST3, select the .vst3 bundle itself. AU direct file loading may not work reliably and may need list-based discovery instead.";
+// Only a choice that is no bundle is told how to choose one; this build hosts VST3 alone.
+const juce::String attempted = "\nAttempted formats: VST3";
+const juce::String vst3Advice = attempted + "\nFor VST3, select the .vst3 bundle itself.";
 
 int indexOfParameter (const BrivolanAudioProcessor& processor, const juce::String& name)
 {
@@ -115,8 +123,8 @@ TEST (HostedLoading, FilesThatHoldNoPluginFailWithTheirTextAndLeaveTheSlots)
         { missing, "The selected plugin file does not exist." },
         { files.emptyFolder, "No hosted plugin description could be created from: " + files.emptyFolder.getFullPathName() + vst3Advice },
         { files.textFile, "No hosted plugin description could be created from: " + files.textFile.getFullPathName() + vst3Advice },
-        { files.brokenBundle, "No hosted plugin description could be created from: " + files.brokenBundle.getFullPathName() + files.brokenBundleReason + vst3Advice },
-        { files.fileInBrokenBundle, "No hosted plugin description could be created from: " + files.brokenBundle.getFullPathName() + files.brokenBundleReason + vst3Advice },
+        { files.brokenBundle, "No hosted plugin description could be created from: " + files.brokenBundle.getFullPathName() + files.brokenBundleReason + attempted },
+        { files.fileInBrokenBundle, "No hosted plugin description could be created from: " + files.brokenBundle.getFullPathName() + files.brokenBundleReason + attempted },
     };
 
     for (const auto withPlugins : { false, true })
@@ -179,10 +187,86 @@ TEST (HostedLoading, BundlesThatDoNotLoadSayWhy)
         juce::String error;
         EXPECT_FALSE (processor.targets().loadTargetFromFile (bundle, error));
         const auto lines = juce::StringArray::fromLines (error);
-        ASSERT_EQ (lines.size(), 4) << error;
+        ASSERT_EQ (lines.size(), 3) << error;
         EXPECT_EQ (lines[0], "No hosted plugin description could be created from: " + bundle.getFullPathName());
         EXPECT_TRUE (lines[1].startsWith (reason)) << lines[1]; // then the loader's own words
-        EXPECT_TRUE (lines[3].startsWith ("For VST3, select the .vst3 bundle itself.")) << "the advice on choosing stays";
+        EXPECT_EQ (lines[2], "Attempted formats: VST3") << "no advice on choosing a bundle that was chosen";
+    }
+
+    root.deleteRecursively();
+}
+
+TEST (HostedLoading, BinariesThatCannotBeOpenedAreRefusedWithTheirTrueCause)
+{
+    const auto root = test_utils::testHome().getChildFile ("binaries");
+    root.deleteRecursively();
+
+    // The fixture's bundle with its library swapped for something that is no library of this computer.
+    const auto bundleWith = [&root] (const juce::String& name, const std::function<bool (const juce::File&)>& makeLibrary)
+    {
+        const auto bundle = root.getChildFile (name + ".vst3");
+        EXPECT_TRUE (test_utils::fixtureBundle().copyDirectoryTo (bundle));
+        const auto library = bundle.getChildFile ("Contents/x86_64-linux/" + name + ".so");
+        EXPECT_TRUE (bundle.getChildFile ("Contents/x86_64-linux/Fixture Target.so").deleteFile());
+        EXPECT_TRUE (makeLibrary (library)) << name;
+        return std::make_pair (bundle, library);
+    };
+
+    // A 64-bit ELF header of an ARM64 shared object: the loader would say the file does not exist.
+    const auto [otherMachine, otherLibrary] = bundleWith ("Other Machine", [] (const juce::File& library)
+        {
+        unsigned char header[64] = { 0x7f, 'E', 'L', 'F', 2, 1, 1 };
+        header[16] = 3; // a shared object
+        header[18] = 183; // ARM64
+        return library.replaceWithData (header, sizeof (header)); });
+    const auto [pipe, pipeLibrary] = bundleWith ("Pipe", [] (const juce::File& library)
+        { return ::mkfifo (library.getFullPathName().toRawUTF8(), 0600) == 0; });
+    const auto [folder, folderLibrary] = bundleWith ("Folder", [] (const juce::File& library)
+        { return library.createDirectory().wasOk(); });
+
+    const struct
+    {
+        juce::File bundle;
+        juce::String cause;
+        const char* picture;
+    } cases[] = {
+        { otherMachine, "its library " + otherLibrary.getFullPathName() + " is built for ARM64 (AArch64), not for this computer (x86-64)", "notice-load-failed-other-machine.png" },
+        { pipe, "its library " + pipeLibrary.getFullPathName() + " is a pipe, not a library file", "notice-load-failed-pipe.png" },
+        { folder, "its library " + folderLibrary.getFullPathName() + " is a folder, not a library file", "notice-load-failed-folder.png" },
+    };
+
+    juce::PluginDescription fixture;
+    {
+        juce::OwnedArray<juce::PluginDescription> found;
+        juce::VST3PluginFormat().findAllTypesForFile (found, test_utils::fixtureBundle().getFullPathName());
+        ASSERT_FALSE (found.isEmpty());
+        fixture = *found.getFirst();
+    }
+
+    BrivolanAudioProcessor processor;
+
+    for (const auto& c : cases)
+    {
+        // Chosen as a file, and named by a description: refused at once either way, A left as it was.
+        juce::String error;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE (processor.targets().loadTargetFromFile (c.bundle, error));
+        EXPECT_EQ (error, "No hosted plugin description could be created from: " + c.bundle.getFullPathName() + "\nThe bundle could not be loaded: " + c.cause + "." + attempted);
+
+        auto description = fixture;
+        description.fileOrIdentifier = c.bundle.getFullPathName();
+        EXPECT_FALSE (processor.targets().loadTarget (description, error));
+        EXPECT_EQ (error, "The plugin could not be loaded: " + c.cause + ".");
+        EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(), 1.0) << c.cause;
+        EXPECT_FALSE (processor.targets().hasTarget());
+
+        // The box the window shows it in, its icon whole.
+        if (test_utils::prepareDisplayForWindows())
+        {
+            processor.targets().loadTargetFromFile (c.bundle, error);
+            const auto box = OpenDialogs::makeMessageBox (juce::MessageBoxIconType::WarningIcon, "Hosted Plugin Load Failed", error);
+            test_utils::writeScreenshot (box->createComponentSnapshot (box->getLocalBounds(), false), c.picture);
+        }
     }
 
     root.deleteRecursively();
@@ -207,6 +291,7 @@ TEST (HostedLoading, DescriptionsAreCheckedForTheirFormat)
     };
     auto brokenFile = fixture;
     brokenFile.fileOrIdentifier = files.brokenBundle.getFullPathName();
+    const auto brokenLibraryMissing = "The plugin could not be loaded: its library " + files.brokenBundle.getFullPathName() + "/Contents/x86_64-linux/Broken.so is missing.";
 
     struct Case
     {
@@ -220,7 +305,7 @@ TEST (HostedLoading, DescriptionsAreCheckedForTheirFormat)
         { withFormat ("VST"), "Only AU and VST3 are supported for hosted plugins.", "Only AU and VST3 are supported for compare plugins." },
         { withFormat ("AudioUnit"), "No compatible plug-in format exists for this plug-in", "No compatible plug-in format exists for this plug-in" },
         { withFormat ("AU"), "No compatible plug-in format exists for this plug-in", "No compatible plug-in format exists for this plug-in" },
-        { brokenFile, "Unable to load VST-3 plug-in file", "Unable to load VST-3 plug-in file" },
+        { brokenFile, brokenLibraryMissing, brokenLibraryMissing },
     };
 
     BrivolanAudioProcessor processor;

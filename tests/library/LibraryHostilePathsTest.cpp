@@ -2,8 +2,8 @@
 // loaded, told to the user and let go within bounds, and the host's memory stays bounded.
 #include "LibraryTestSupport.h"
 #include "library/DiagnosticLibrary.h"
-#include "library/LibraryFileAccess.h"
 #include "library/view/DiagnosticLibraryComponent.h"
+#include "report/RegularFileAccess.h"
 #include "test_utils/DisplayUtils.h"
 #include "test_utils/Waiting.h"
 

@@ -186,6 +186,43 @@ TEST_F (LibraryFolderTest, KeepsAFileItCannotReadAsideAtTheFirstSave)
     }
 }
 
+TEST_F (LibraryFolderTest, AFileOfMoreThan96EntriesIsKeptWholeBesideBeforeTheFirstSaveTrimsIt)
+{
+    // Written by hand or by another version: more than the list keeps, fewer than a file may hold.
+    for (const auto count : { 97, 700 })
+    {
+        for (const auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+            child.deleteRecursively();
+
+        std::string elements;
+
+        for (int i = 0; i < count; ++i)
+            elements += "<ENTRY key=\"k" + std::to_string (i) + "\" target=\"T\"/>";
+
+        writeFileText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BRIVOLAN_DIAGNOSTIC_LIBRARY version=\"12\">" + elements + "</BRIVOLAN_DIAGNOSTIC_LIBRARY>");
+        const auto before = bytesOf (file);
+
+        // Reading it changes nothing on disk: the list shows the newest 96.
+        DiagnosticLibraryStore store (file);
+        EXPECT_EQ (keysOf (store)[0], "k" + juce::String (count - 96)) << count;
+        EXPECT_EQ (bytesOf (file), before) << count;
+
+        store.append (namedEntry ("new"));
+        ASSERT_TRUE (store.save()) << count;
+
+        const auto whole = folder.getChildFile ("diagnostic-library." + juce::String (count) + "-entries.xml");
+        EXPECT_EQ (bytesOf (whole), before) << count;
+        EXPECT_EQ (keysInFile (whole).size(), 96) << "a file of its own that a library reads";
+        EXPECT_EQ (keysInFile (file), keysOf (store)) << count;
+        EXPECT_EQ (store.getNotice(), "All " + juce::String (count) + " library entries are kept in diagnostic-library." + juce::String (count) + "-entries.xml; the library keeps the newest 96.");
+
+        // Once trimmed, later saves keep nothing more aside.
+        store.append (namedEntry ("newer"));
+        ASSERT_TRUE (store.save()) << count;
+        EXPECT_EQ (namesInFolder().joinIntoString (","), "diagnostic-library." + juce::String (count) + "-entries.xml,diagnostic-library.xml") << count;
+    }
+}
+
 TEST_F (LibraryFolderTest, AnAsideNameInUseIsNotOverwritten)
 {
     writeFileText ("damaged");

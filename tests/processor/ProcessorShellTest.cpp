@@ -97,10 +97,12 @@ TEST (ProcessorLifecycle, CaptureHistoriesExistOnlyWhileACaptureNeedsThem)
 
     processor.fullTrace().start();
     EXPECT_EQ (histories.capacity(), 11520000) << "240 s at 48 kHz for the trace";
-    processor.prepareToPlay (22050.0, 256);
-    EXPECT_EQ (histories.capacity(), 10584000) << "resized with the rate while the trace runs";
 
-    // A block or two captured after the capture reset that the new rate brought.
+    // The host's release and a new preparation at the same rate leave the trace and its capture alone.
+    processor.releaseResources();
+    processor.prepareToPlay (48000.0, 256);
+    EXPECT_TRUE (processor.fullTrace().isRunning());
+    EXPECT_EQ (histories.capacity(), 11520000) << "kept through the host's new preparation";
     const auto afterPrepare = processor.fullTrace().getPosition();
     ASSERT_TRUE (test_utils::waitUntil ([&processor, afterPrepare]
         { return processor.fullTrace().getPosition() > afterPrepare + 1024; }));
@@ -111,6 +113,16 @@ TEST (ProcessorLifecycle, CaptureHistoriesExistOnlyWhileACaptureNeedsThem)
 
     processor.fullTrace().clear();
     EXPECT_TRUE (histories.isEmpty()) << "given back with the capture";
+
+    // At another rate the trace ends, and its capture, made at the old rate, goes with it.
+    processor.targets().setTargetBypassed (false);
+    processor.fullTrace().start();
+    ASSERT_TRUE (processor.fullTrace().isRunning());
+    processor.prepareToPlay (22050.0, 256);
+    EXPECT_FALSE (processor.fullTrace().isRunning());
+    EXPECT_FALSE (processor.fullTrace().isComplete());
+    EXPECT_TRUE (histories.isEmpty());
+    EXPECT_EQ (processor.fullTrace().takeUntoldEnd().reason, traceEndRateChanged);
 
     // The Reverb trace type's reality check classifies the target Time-Based: live capture is on.
     processor.setChoiceParameterIndex ("trace_focus", traceFocusReverb);

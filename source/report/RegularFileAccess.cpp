@@ -1,5 +1,6 @@
-#include "library/LibraryFileAccess.h"
+#include "report/RegularFileAccess.h"
 
+#include <limits>
 #include <system_error>
 
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
@@ -81,36 +82,66 @@ struct ScopedDescriptor
 
     int fd;
 };
+
+/** An open regular file, or why there is none (`problem` for unreadable; an empty `problem` and fd -1: absent). */
+struct OpenedRegularFile
+{
+    ScopedDescriptor descriptor { -1 };
+    struct stat info
+    {
+    };
+    BoundedFileRead failure;
+};
+
+/** Opens `file` for reading only when it is a regular file of at most `maxBytes`. */
+void openRegularFile (const juce::File& file, juce::int64 maxBytes, OpenedRegularFile& opened)
+{
+    const auto path = file.getFullPathName();
+    auto& info = opened.info;
+
+    // Looked at before opening: opening a pipe waits for a writer, and a device may do anything.
+    if (::stat (path.toRawUTF8(), &info) != 0)
+    {
+        opened.failure = isNothingThere (errno) ? BoundedFileRead() : unreadable (accessProblem (file, errno));
+        return;
+    }
+
+    if (! S_ISREG (info.st_mode))
+    {
+        opened.failure = unreadable (kindOf (info.st_mode));
+        return;
+    }
+
+    if ((juce::int64) info.st_size > maxBytes)
+    {
+        opened.failure = unreadable (sizeLimitText (maxBytes));
+        return;
+    }
+
+    // Without waiting, and checked again once open, in case the entry changed in between.
+    opened.descriptor.fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+
+    if (opened.descriptor.fd < 0)
+        opened.failure = isNothingThere (errno) ? BoundedFileRead() : unreadable (accessProblem (file, errno));
+    else if (::fstat (opened.descriptor.fd, &info) != 0 || ! S_ISREG (info.st_mode))
+        opened.failure = unreadable (kindOf (info.st_mode));
+    else
+        opened.failure.outcome = BoundedFileRead::read;
+}
 #endif
 } // namespace
 
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
 BoundedFileRead readRegularFileWithin (const juce::File& file, juce::int64 maxBytes, const std::atomic<bool>* abandon)
 {
-    const auto path = file.getFullPathName();
-    struct stat info
-    {
-    };
+    OpenedRegularFile opened;
+    openRegularFile (file, maxBytes, opened);
 
-    // Looked at before opening: opening a pipe waits for a writer, and a device may do anything.
-    if (::stat (path.toRawUTF8(), &info) != 0)
-        return isNothingThere (errno) ? BoundedFileRead() : unreadable (accessProblem (file, errno));
+    if (opened.failure.outcome != BoundedFileRead::read)
+        return opened.failure;
 
-    if (! S_ISREG (info.st_mode))
-        return unreadable (kindOf (info.st_mode));
-
-    if ((juce::int64) info.st_size > maxBytes)
-        return unreadable (sizeLimitText (maxBytes));
-
-    // Without waiting, and checked again once open, in case the entry changed in between.
-    const ScopedDescriptor descriptor (::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-
-    if (descriptor.fd < 0)
-        return isNothingThere (errno) ? BoundedFileRead() : unreadable (accessProblem (file, errno));
-
-    if (::fstat (descriptor.fd, &info) != 0 || ! S_ISREG (info.st_mode))
-        return unreadable (kindOf (info.st_mode));
-
+    const auto& descriptor = opened.descriptor;
+    const auto& info = opened.info;
     BoundedFileRead result;
     result.outcome = BoundedFileRead::read;
     auto& bytes = result.bytes;
@@ -148,6 +179,39 @@ BoundedFileRead readRegularFileWithin (const juce::File& file, juce::int64 maxBy
     }
 
     bytes.setSize (used, false);
+    return result;
+}
+
+BoundedFileRead readRegularFileHead (const juce::File& file, size_t headBytes)
+{
+    OpenedRegularFile opened;
+    openRegularFile (file, std::numeric_limits<juce::int64>::max(), opened);
+
+    if (opened.failure.outcome != BoundedFileRead::read)
+        return opened.failure;
+
+    BoundedFileRead result;
+    result.outcome = BoundedFileRead::read;
+    result.bytes.setSize (headBytes, true);
+    size_t used = 0;
+
+    while (used < headBytes)
+    {
+        const auto got = ::read (opened.descriptor.fd, static_cast<char*> (result.bytes.getData()) + used, headBytes - used);
+
+        if (got < 0 && errno == EINTR)
+            continue;
+
+        if (got < 0)
+            return unreadable ("it cannot be read (" + errorText (errno) + ")");
+
+        if (got == 0)
+            break;
+
+        used += (size_t) got;
+    }
+
+    result.bytes.setSize (used, false);
     return result;
 }
 
@@ -204,6 +268,26 @@ BoundedFileRead readRegularFileWithin (const juce::File& file, juce::int64 maxBy
 
     out.flush();
     result.bytes.setSize (out.getDataSize());
+    return result;
+}
+
+BoundedFileRead readRegularFileHead (const juce::File& file, size_t headBytes)
+{
+    if (! file.exists())
+        return {};
+
+    if (! file.existsAsFile())
+        return unreadable ("it is not a file");
+
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+        return unreadable ("it cannot be opened (" + in.getStatus().getErrorMessage() + ")");
+
+    BoundedFileRead result;
+    result.outcome = BoundedFileRead::read;
+    result.bytes.setSize (headBytes, true);
+    result.bytes.setSize ((size_t) juce::jmax (0, in.read (result.bytes.getData(), (int) headBytes)), false);
     return result;
 }
 

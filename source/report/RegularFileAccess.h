@@ -5,9 +5,10 @@
 #include <atomic>
 
 /*
-    The few file-system calls the library file needs, made so that nothing at its path can
-    block them or make them read without end: only a regular file (after following links) is
-    opened, without waiting, and read with a running byte bound. Any thread.
+    The few file-system calls that files users choose or keep need (the library file, a
+    plug-in's binary), made so that nothing at their path can block them or make them read
+    without end: only a regular file (after following links) is opened, without waiting, and
+    read with a running byte bound. Any thread.
 */
 
 /** What reading a file within a byte bound found. */
@@ -32,6 +33,9 @@ struct BoundedFileRead
     `abandon`, when given, is looked at between chunks.
 */
 BoundedFileRead readRegularFileWithin (const juce::File& file, juce::int64 maxBytes, const std::atomic<bool>* abandon = nullptr);
+
+/** The first `headBytes` bytes of `file` (fewer when it is shorter) when it is a regular file; nothing else is opened. */
+BoundedFileRead readRegularFileHead (const juce::File& file, size_t headBytes);
 
 /** Renames the entry at `from` itself (a link, a pipe, a folder), never copying what it leads to. */
 bool renameFileEntry (const juce::File& from, const juce::File& to);

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "processor/TraceEnd.h"
+
+#include <juce_core/juce_core.h>
+
+/*
+    What the window tells the user when the target stops answering or a trace ends without the
+    report it was started for. Pure texts, any thread.
+*/
+
+/** A notice's title and text. */
+struct NoticeText
+{
+    juce::String title, text;
+};
+
+/** The target has not returned from a block: of a trace's render (`duringTrace`, which then ended as timed out) or of the host's audio. */
+NoticeText targetNotRespondingNotice (bool duringTrace);
+
+/** Why the trace of `end` stopped or its report went, and what Analyze does now; an empty notice for traceEndNone. */
+NoticeText traceEndNotice (const TraceEnd& end);
