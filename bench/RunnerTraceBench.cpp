@@ -22,8 +22,10 @@ extern char** environ;
     same build) traces the fixture target set up as scripts/run.sh sets it up, one process per
     trace, start-up and the report's evaluation included. For every trace type at 48 and 192 kHz:
     "realTimeX" the program's length over the process's wall time, "seconds" that time and
-    "peakMB" the process's peak resident memory (its maximum resident set). Other work on the
-    machine takes time from the run: quote these figures with the load they ran under. Linux only.
+    "peakMB" the process's peak resident memory (its maximum resident set), "cpuSeconds" the
+    processor time it took on all its threads (less swayed by other work on the machine than the
+    wall time, which it takes from the run: quote these figures with the load they ran under).
+    Linux only.
 */
 
 namespace
@@ -48,6 +50,7 @@ struct ChildRun
 {
     bool succeeded = false;
     double seconds = 0.0;
+    double cpuSeconds = 0.0;
     double peakMB = 0.0;
 };
 
@@ -83,6 +86,9 @@ ChildRun runChild (const std::vector<std::string>& arguments)
 
     run.seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
     run.peakMB = (double) usage.ru_maxrss / 1024.0; // kB
+    const auto seconds = [] (const timeval& t)
+    { return (double) t.tv_sec + (double) t.tv_usec * 1.0e-6; };
+    run.cpuSeconds = seconds (usage.ru_utime) + seconds (usage.ru_stime);
     run.succeeded = WIFEXITED (status) && WEXITSTATUS (status) == 0;
     return run;
 }
@@ -111,6 +117,7 @@ void runnerTraceOfFixture (benchmark::State& state)
     state.counters["seconds"] = run.seconds;
     state.counters["realTimeX"] = fullTraceDurationSeconds (focus) / run.seconds;
     state.counters["peakMB"] = run.peakMB;
+    state.counters["cpuSeconds"] = run.cpuSeconds;
 }
 
 void everyTraceTypeAtTwoRates (benchmark::internal::Benchmark* b)

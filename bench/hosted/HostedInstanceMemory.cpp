@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <malloc.h>
 
 /*
@@ -13,11 +14,11 @@
     plug-in's library and its framework), "secondMB" with a second one beside it, "unityAMB"
     once the second has the fixture target as plug-in A, loaded through its editor as a user
     loads it (that needs an X display: xvfb-run), "traceMB" once a Comp trace runs in it,
-    started with the editor's "Analyze", and "reportMB" once that trace's report is written and
-    the instance holds it. What the second instance itself takes: "idleInstanceMB" without a
-    target, "traceInstanceMB" during its trace and "reportInstanceMB" holding its report (each
-    less the first instance's share, which the library and framework dominate). Linux only
-    (VmRSS).
+    started with the editor's "Analyze", "tracePeakMB" the most while that trace runs, and
+    "reportMB" once its report is written and the instance holds it. What the second instance
+    itself takes: "idleInstanceMB" without a target, "traceInstanceMB" at its trace's peak and
+    "reportInstanceMB" holding its report (each less the first instance's share, which the
+    library and framework dominate). Linux only (VmRSS).
 */
 
 namespace
@@ -78,11 +79,18 @@ void residentMemoryOfAHostedInstance (benchmark::State& state)
         playOneSecond (*second.get(), sampleRate);
         state.counters["traceMB"] = bench::residentMegabytes() - processMB;
 
-        // The trace renders on its own thread, its report written once it is evaluated.
-        if (! test_utils::HostedSession::waitFor ([]
-                { return test_utils::HostedSession::reportFile().existsAsFile(); },
+        // The trace renders on its own thread, its report written once it is evaluated; the
+        // most the process holds meanwhile.
+        auto tracePeakMB = 0.0;
+
+        if (! test_utils::HostedSession::waitFor ([&tracePeakMB]
+                {
+                tracePeakMB = std::max (tracePeakMB, bench::residentMegabytes());
+                return test_utils::HostedSession::reportFile().existsAsFile(); },
                 600000))
             return state.SkipWithError ("the trace wrote no report");
+
+        state.counters["tracePeakMB"] = tracePeakMB - processMB;
 
         test_utils::HostedSession::runMessageLoop (500);
         playOneSecond (*second.get(), sampleRate);
@@ -91,7 +99,7 @@ void residentMemoryOfAHostedInstance (benchmark::State& state)
 
     state.counters["processMB"] = processMB;
     state.counters["idleInstanceMB"] = state.counters["secondMB"] - state.counters["firstMB"];
-    state.counters["traceInstanceMB"] = state.counters["traceMB"] - state.counters["firstMB"];
+    state.counters["traceInstanceMB"] = state.counters["tracePeakMB"] - state.counters["firstMB"];
     state.counters["reportInstanceMB"] = state.counters["reportMB"] - state.counters["firstMB"];
     state.SetLabel (std::to_string ((int) sampleRate) + " Hz");
 }
