@@ -270,7 +270,6 @@ bool FullTraceRunner::renderNextBlock()
         if (! hooks.prepareCapture())
         {
             cancel();
-            hooks.stopProbing();
             return false;
         }
 

@@ -620,7 +620,8 @@ void SnapshotPublisher::evaluateTraceReport (const TraceReportSnapshot& record)
     const auto& p = sources;
     TraceEvaluationInputs inputs;
     // The program's own samples, taken over without a copy: nothing captures into them after this.
-    inputs.capture = takeTraceCapture (p.takeCaptureHistories(), captureCompleteness (record.traceFocus).requiredCapture);
+    const auto programSamples = captureCompleteness (record.traceFocus).requiredCapture;
+    inputs.capture = takeTraceCapture (p.takeCaptureHistories(), programSamples);
     inputs.sampleRate = p.sampleRate;
     inputs.pluginName = p.hostedTargets.target().getName();
     inputs.magnitudeSmoothing = p.parameterCache.choice (ParameterIndex::magnitudeSmoothing);

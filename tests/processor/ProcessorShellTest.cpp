@@ -29,6 +29,16 @@ struct LayoutCase
     std::optional<Set> reference;
     bool accepted;
 };
+
+/** Prepared at `rate` with 512-sample blocks, a fake plug-in A that renders at once. */
+void prepareWithFakeTarget (BrivolanAudioProcessor& processor, double rate)
+{
+    processor.prepareToPlay (rate, 512);
+    auto fake = std::make_unique<test_utils::FakePluginInstance> ("Target", "Tests");
+    fake->getLog()->spinWhileRendering = false;
+    const auto description = fake->getPluginDescription();
+    processor.targets().installTarget (std::move (fake), description);
+}
 } // namespace
 
 TEST (BusLayout, AcceptsOnlyMatchingMonoOrStereoWithCompatibleReference)
@@ -86,11 +96,7 @@ TEST (ProcessorLifecycle, CaptureHistoriesExistOnlyWhileACaptureNeedsThem)
     // Time stands still: a slow (sanitized) build must not end the trace as stalled on its first tick.
     processor.meter().setClockForTesting ([]
         { return 1000.0; });
-    processor.prepareToPlay (48000.0, 512);
-    auto fake = std::make_unique<test_utils::FakePluginInstance> ("Target", "Tests");
-    fake->getLog()->spinWhileRendering = false;
-    const auto description = fake->getPluginDescription();
-    processor.targets().installTarget (std::move (fake), description);
+    prepareWithFakeTarget (processor, 48000.0);
     const auto& histories = processor.getLiveAnalysis().getHistories();
     EXPECT_TRUE (histories.isEmpty()) << "loaded, idle";
 
@@ -153,11 +159,7 @@ TEST (ProcessorLifecycle, ACompletedTracesCaptureGoesWithItsEvaluation)
     for (const auto& [focus, expectedCapacity] : cases)
     {
         BrivolanAudioProcessor processor;
-        processor.prepareToPlay (22050.0, 512);
-        auto fake = std::make_unique<test_utils::FakePluginInstance> ("Target", "Tests");
-        fake->getLog()->spinWhileRendering = false;
-        const auto description = fake->getPluginDescription();
-        processor.targets().installTarget (std::move (fake), description);
+        prepareWithFakeTarget (processor, 22050.0);
         processor.setChoiceParameterIndex ("trace_focus", focus);
         processor.setChoiceParameterIndex ("reality_check_mode", focus == traceFocusReverb ? 2 : 0);
 
@@ -180,11 +182,7 @@ TEST (ProcessorLifecycle, ATraceStartedOverAsAnotherTypeCapturesWhatThatTypeRead
     // A Comp trace keeps no measured channels; clicked over to Reverb while it runs, the trace
     // starts again with a capture that keeps them, and the Reverb report has its stereo section.
     BrivolanAudioProcessor processor;
-    processor.prepareToPlay (22050.0, 512);
-    auto fake = std::make_unique<test_utils::FakePluginInstance> ("Target", "Tests");
-    fake->getLog()->spinWhileRendering = false;
-    const auto description = fake->getPluginDescription();
-    processor.targets().installTarget (std::move (fake), description);
+    prepareWithFakeTarget (processor, 22050.0);
 
     processor.fullTrace().start();
     ASSERT_TRUE (test_utils::waitUntil ([&processor]
