@@ -153,13 +153,14 @@ TEST (ProcessorLifecycle, CaptureHistoriesExistOnlyWhileACaptureNeedsThem)
 TEST (ProcessorLifecycle, ACompletedTracesCaptureGoesWithItsEvaluation)
 {
     // The report's evaluation takes the program's capture over: a Comp trace leaves none, a
-    // Reverb trace (Time-Based) the live view's ring, with nothing in it yet.
+    // Reverb trace (Time-Based) the live view's ring, with nothing in it yet. A low rate keeps
+    // the programs short.
     const std::pair<int, int> cases[] { { traceFocusComp, 0 }, { traceFocusReverb, 1764000 } };
 
     for (const auto& [focus, expectedCapacity] : cases)
     {
         BrivolanAudioProcessor processor;
-        prepareWithFakeTarget (processor, 22050.0);
+        prepareWithFakeTarget (processor, 8000.0);
         processor.setChoiceParameterIndex ("trace_focus", focus);
         processor.setChoiceParameterIndex ("reality_check_mode", focus == traceFocusReverb ? 2 : 0);
 
@@ -182,11 +183,11 @@ TEST (ProcessorLifecycle, ATraceStartedOverAsAnotherTypeCapturesWhatThatTypeRead
     // A Comp trace keeps no measured channels; clicked over to Reverb while it runs, the trace
     // starts again with a capture that keeps them, and the Reverb report has its stereo section.
     BrivolanAudioProcessor processor;
-    prepareWithFakeTarget (processor, 22050.0);
+    prepareWithFakeTarget (processor, 8000.0);
 
     processor.fullTrace().start();
     ASSERT_TRUE (test_utils::waitUntil ([&processor]
-        { return processor.fullTrace().getPosition() > 22050; }));
+        { return processor.fullTrace().getPosition() > 8000; }));
     processor.setChoiceParameterIndex ("trace_focus", traceFocusReverb);
     processor.fullTrace().clear();
     ASSERT_TRUE (test_utils::finishTrace (processor));
