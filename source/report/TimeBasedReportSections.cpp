@@ -18,6 +18,11 @@ TraceEvaluation traceEvaluationFor (int focus) noexcept
     return (focus & ~traceFocusMultibandComp) == 0 ? traceEvaluationComp : traceEvaluationEq;
 }
 
+bool traceEvaluationReadsChannels (int focus) noexcept
+{
+    return traceEvaluationFor (focus) == traceEvaluationReverb;
+}
+
 namespace
 {
 constexpr int maxCapturedParameters = 64;
