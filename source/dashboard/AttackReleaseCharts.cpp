@@ -200,10 +200,7 @@ void paintAttackReleaseChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rect
     const auto series = readResponseSeries (section, chart.attackOption, chart.releaseOption);
 
     const auto grid = reportPlotArea (area);
-    const auto anyDrawable = std::any_of (series.begin(), series.end(), [] (const ResponseSeries& s)
-        { return s.drawable(); });
-
-    if (! anyDrawable)
+    if (! hasDrawableResponse (section, chart.attackOption, chart.releaseOption))
     {
         const auto releaseOnly = ! chart.attackOption && chart.releaseOption;
 
