@@ -33,6 +33,7 @@ void TraceRenderThread::run()
 {
     renderingThread = std::this_thread::get_id();
     auto traceEnded = false;
+    auto lastYield = std::chrono::steady_clock::now();
 
     while (! stopRequested.load())
     {
@@ -42,7 +43,11 @@ void TraceRenderThread::run()
             break;
         }
 
-        std::this_thread::yield();
+        if (std::chrono::steady_clock::now() - lastYield >= yieldInterval)
+        {
+            std::this_thread::yield();
+            lastYield = std::chrono::steady_clock::now();
+        }
     }
 
     if (traceEnded && onFinished != nullptr)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -8,9 +9,12 @@
     The thread a running full trace renders on, at full speed whether or not the host's audio
     runs and whether or not a window is open. It calls its render step again and again (the step
     takes the processing lock for one block and lets it go) until the step says the trace no
-    longer runs, or until it is stopped. Between two steps it yields: the processing lock (the
-    framework's critical section, priority-inheriting on this platform) passes to a thread
-    waiting for it, so a publish or a user's action waits for one block at most.
+    longer runs, or until it is stopped. Every few milliseconds, between two steps, it yields: the
+    processing lock (the framework's critical section, priority-inheriting on this platform) then
+    passes to a thread waiting for it, so a publish or a user's action waits a few milliseconds
+    at most. Yielding after every block would give the processor away thousands of times a
+    second, and on a busy machine each yield costs a turn of every other thread: the render
+    slowed to a crawl there (a 2 s trace took minutes).
 
     Threads: start() and stop() on the message thread or the host's thread, never with the
     processing lock held (stop() waits for the block under way, which needs that lock); the
@@ -41,6 +45,8 @@ public:
 
 private:
     void run();
+
+    static constexpr auto yieldInterval = std::chrono::milliseconds (5);
 
     Step step;
     std::function<void()> onFinished;

@@ -1,5 +1,6 @@
 #include "classification/KeywordScoring.h"
 #include "classification/MeasurementClassification.h"
+#include "test_utils/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -95,9 +96,9 @@ TEST (KeywordText, NormalisingKeepsLettersAndDigitsAsPaddedLowerCaseWords)
     // A name of a million characters and more (from a damaged file or a hostile plug-in) takes time in
     // proportion: built character by character with a scan for the end, this took seconds.
     const auto huge = juce::String::repeatedString ("Ab-", 1 << 19);
-    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto start = test_utils::threadProcessorMs();
     const auto normalised = normaliseKeywordText (huge);
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+    EXPECT_LT (test_utils::threadProcessorMs() - start, 1000.0);
     EXPECT_EQ (normalised.length(), 3 * (1 << 19) + 1);
     EXPECT_TRUE (normalised.startsWith (" ab ab ") && normalised.endsWith (" ab "));
 }

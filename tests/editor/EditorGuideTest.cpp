@@ -3,31 +3,11 @@
 
 #include "editor/EditorWorkflow.h"
 #include "test_utils/FakePluginInstance.h"
+#include "test_utils/Waiting.h"
 
 #include <gtest/gtest.h>
 
 using namespace editor_test;
-
-namespace
-{
-/** Pixels of `a` and `b` (same size) that differ in some channel by more than `tolerance`. */
-int differingPixels (const juce::Image& a, const juce::Image& b, int tolerance)
-{
-    int count = 0;
-
-    for (int y = 0; y < juce::jmin (a.getHeight(), b.getHeight()); ++y)
-    {
-        for (int x = 0; x < juce::jmin (a.getWidth(), b.getWidth()); ++x)
-        {
-            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-            const auto channel = juce::jmax (std::abs ((int) p.getRed() - (int) q.getRed()), std::abs ((int) p.getGreen() - (int) q.getGreen()), std::abs ((int) p.getBlue() - (int) q.getBlue()));
-            count += channel > tolerance ? 1 : 0;
-        }
-    }
-
-    return count;
-}
-} // namespace
 
 TEST (EditorGuideOnScreen, AHighlightThatMovesOrGoesLeavesNothingBehind)
 {
@@ -47,7 +27,7 @@ TEST (EditorGuideOnScreen, AHighlightThatMovesOrGoesLeavesNothingBehind)
     editor->setTopLeftPosition (20, 480);
     editor->addToDesktop (0);
     editor->setVisible (true);
-    pumpMessages (200);
+    test_utils::waitForWindowToSettle (*editor);
 
     auto* controls = findChild (*editor, "A Controls");
     auto* analyze = findChild (*editor, "Analyze");
@@ -55,16 +35,22 @@ TEST (EditorGuideOnScreen, AHighlightThatMovesOrGoesLeavesNothingBehind)
     const auto watched = controls->getBounds().getUnion (analyze->getBounds()).expanded (12).getIntersection (editor->getLocalBounds());
 
     // What the screen shows of the toolbar against the window painted whole at that moment.
+    // A highlight the repaints missed stays on screen for good; a busy machine only delays the match.
     const auto screenMatchesAFullPaint = [&] (const char* when)
     {
         editor->timerCallback();
-        pumpMessages (250);
         editor->toFront (false);
-        pumpMessages (100);
-        const auto onScreen = test_utils::captureScreenArea (watched + editor->getScreenPosition());
         const auto painted = editor->createComponentSnapshot (watched);
-        ASSERT_FALSE (onScreen.isNull()) << when;
-        EXPECT_LE (differingPixels (onScreen, painted, 48), 12) << when;
+        auto differing = -1;
+        test_utils::waitWhileMessagesRun ([&]
+            {
+            const auto onScreen = test_utils::captureScreenArea (watched + editor->getScreenPosition());
+            differing = onScreen.isNull() ? -1 : test_utils::differingPixels (onScreen, painted, 48);
+            return differing >= 0 && differing <= 12; },
+            20000,
+            50);
+        EXPECT_GE (differing, 0) << when << ": the screen could not be read";
+        EXPECT_LE (differing, 12) << when;
     };
 
     click (*findChild (*editor, "Comp"));

@@ -2,6 +2,7 @@
 
 #include "editor/BrivolanAudioProcessorEditor.h"
 #include "test_utils/DisplayUtils.h"
+#include "test_utils/Waiting.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -37,9 +38,10 @@ inline std::unique_ptr<BrivolanAudioProcessorEditor> openEditor (BrivolanAudioPr
     return std::unique_ptr<BrivolanAudioProcessorEditor> (dynamic_cast<BrivolanAudioProcessorEditor*> (processor.createEditor()));
 }
 
-/** Runs the message loop for a while, so posted clicks and async updates are delivered. */
+/** Delivers every message posted so far (clicks, async updates), then runs the message loop for a while more. */
 inline void pumpMessages (int milliseconds = 30)
 {
+    test_utils::runPostedMessages();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 

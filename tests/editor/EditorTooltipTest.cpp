@@ -1,5 +1,6 @@
 // The editor's tooltip window: without one no control's tooltip would ever show.
 #include "EditorTestSupport.h"
+#include "test_utils/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -27,15 +28,16 @@ TEST (EditorTooltipFocus, HoveringAToolbarButtonShowsItsText)
     // Tips show only while the window is the active one, as a host's plug-in window is in use.
     ASSERT_NE (editor->getPeer(), nullptr);
 
-    // Up to 10 s: on a busy machine other tests' windows can take the focus for a while.
-    for (int i = 0; i < 200 && ! tip.isVisible(); ++i)
-    {
+    // On a busy machine other tests' windows can take the focus for a while.
+    ASSERT_TRUE (test_utils::waitStepping ([&tip]
+        { return tip.isVisible(); },
+        30000,
+        [&]
+        {
         editor->getPeer()->grabFocus();
         juce::Desktop::setMousePosition (button->getScreenBounds().getCentre());
-        pumpMessages (50);
-    }
-
-    ASSERT_TRUE (tip.isVisible()) << "no tooltip after 10 s over the button";
+        pumpMessages (50); }))
+        << "no tooltip after 30 s over the button";
     EXPECT_EQ (tip.getParentComponent(), editor.get());
 
     // The window is sized for the button's own text.

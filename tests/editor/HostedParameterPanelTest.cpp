@@ -10,6 +10,7 @@
 #include "test_utils/FakePluginInstance.h"
 #include "test_utils/LibraryFixture.h"
 #include "test_utils/TestUtils.h"
+#include "test_utils/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -259,10 +260,15 @@ TEST (HostedParameterPanelFocus, TypedTextIsAppliedOnceAndAFocusedFieldKeepsItsT
         panel.refreshRows();
         pumpMessages (50);
 
+        // The display gives the window the focus through the message loop.
         auto& field = panel.getRow (2).valueEditor;
-        field.grabKeyboardFocus();
-        pumpMessages (50);
-        ASSERT_TRUE (field.hasKeyboardFocus (true));
+        ASSERT_TRUE (test_utils::waitStepping ([&field]
+            { return field.hasKeyboardFocus (true); },
+            30000,
+            [&field]
+            {
+            field.grabKeyboardFocus();
+            pumpMessages (50); }));
 
         // A change from outside while the field has the focus leaves the user's text alone.
         field.setText (typed, false);
@@ -278,6 +284,9 @@ TEST (HostedParameterPanelFocus, TypedTextIsAppliedOnceAndAFocusedFieldKeepsItsT
         else
             juce::Component::unfocusAllComponents();
 
+        test_utils::waitWhileMessagesRun ([&]
+            { return ! field.hasKeyboardFocus (true) && log.events.contains ("end"); },
+            30000);
         pumpMessages (100);
         target.parameter (2).removeListener (&log);
 
@@ -499,16 +508,18 @@ TEST (HostedParameterPanel, FixtureUnitsShowBesideTheValuesAndItsMeterIsAReading
     juce::AudioBuffer<float> buffer (4, 512);
     juce::MidiBuffer midi;
 
-    for (int block = 0; block < 40 && meter->valueText == "-96"; ++block)
-    {
+    test_utils::waitStepping ([&]
+        { return meter->valueText != "-96"; },
+        30000,
+        [&]
+        {
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
             for (int i = 0; i < buffer.getNumSamples(); ++i)
                 buffer.setSample (channel, i, 0.5f * std::sin ((float) i * 0.1f));
 
         processor.processBlock (buffer, midi);
         pumpMessages (20);
-        panel.refreshRows();
-    }
+        panel.refreshRows(); });
 
     EXPECT_NEAR (meter->valueText.getFloatValue(), -6.0f, 0.5f) << meter->valueText;
     EXPECT_EQ (meter->getShownValue(), meter->valueText + " dB");

@@ -3,6 +3,7 @@
 
 #include "drawing/OpenDialogs.h"
 #include "test_utils/DisplayUtils.h"
+#include "test_utils/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,9 @@ TEST (OpenDialogs, WhatIsOpenGoesWithItsOwnerUnanswered)
             "The new name is kept for this session, but the library file could not be written:\n/home/user/.config/Tovrel Audio/Brivolan/diagnostic-library.xml");
         dialogs.launchFileChooser (std::make_unique<juce::FileChooser> ("Load Hosted Plugin", juce::File(), "*.vst3", false), juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles, [&] (const juce::FileChooser&)
             { ++answered; });
-        pumpMessages (200);
+        test_utils::waitWhileMessagesRun ([&dialogs]
+            { return modalCount() == 3 && dialogs.isFileChooserOpen(); },
+            30000);
         EXPECT_EQ (modalCount(), 3);
         EXPECT_TRUE (dialogs.isFileChooserOpen());
 
@@ -66,6 +69,9 @@ TEST (OpenDialogs, WhatIsOpenGoesWithItsOwnerUnanswered)
         test_utils::writeScreenshot (box->createComponentSnapshot (box->getLocalBounds()), "library-not-written-box.png");
     }
 
+    test_utils::waitWhileMessagesRun ([]
+        { return modalCount() == 0; },
+        30000);
     pumpMessages (50);
     EXPECT_EQ (modalCount(), 0);
     EXPECT_EQ (answered, 0);

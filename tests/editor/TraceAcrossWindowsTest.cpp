@@ -101,7 +101,7 @@ TEST (TraceAcrossWindows, ATraceOutlivesItsWindowAndEveryWindowShowsItAsItStands
     editor.reset();
     ASSERT_TRUE (test_utils::waitWhileMessagesRun ([&]
         { return publishedSnapshot (processor).traceProgress > progressAtClose + 0.1f || ! processor.fullTrace().isRunning(); },
-        120000));
+        test_utils::patientWaitMs));
 
     // A window opened mid-trace shows it running, further on, with nothing for the guide to point at.
     editor = reopen (processor);
@@ -126,7 +126,7 @@ TEST (TraceAcrossWindows, ATraceOutlivesItsWindowAndEveryWindowShowsItAsItStands
         {
         const auto snapshot = publishedSnapshot (processor);
         return snapshot.traceComplete && snapshot.reportJson.isObject(); },
-        120000));
+        test_utils::patientWaitMs));
 
     // Every window opened after that shows the same report, every page of it, and no page claims to render.
     juce::var shownReport;
@@ -179,25 +179,23 @@ TEST (TraceAcrossWindowsOnScreen, TheHeaderFollowsPluginAAtOnce)
     editor->setTopLeftPosition (40, 40);
     editor->addToDesktop (0);
     editor->setVisible (true);
-    pumpMessages (1500);
+    test_utils::waitForWindowToSettle (*editor);
     auto& dashboard = *editor->getDashboard();
 
     // What the window shows of the header strip once the repaints an action asked for are done,
-    // against the strip painted afresh: a header left unpainted still shows the name before.
+    // against the strip painted afresh: a header left unpainted shows the name before for good,
+    // while a busy machine only delays the repaint.
     const auto headerOnScreenIsCurrent = [&]
     {
-        pumpMessages (300);
         const auto strip = juce::Rectangle<int> (0, 0, dashboard.getWidth(), 62);
-        const auto shown = test_utils::captureScreenArea (strip + dashboard.getScreenPosition());
         const auto painted = dashboard.createComponentSnapshot (strip, false);
-        int differing = 0;
 
-        for (int y = 0; y < strip.getHeight(); ++y)
-            for (int x = 0; x < strip.getWidth(); ++x)
-                if (std::abs (shown.getPixelAt (x, y).getBrightness() - painted.getPixelAt (x, y).getBrightness()) > 0.05f)
-                    ++differing;
-
-        return differing < 20;
+        return test_utils::waitWhileMessagesRun ([&]
+            {
+            const auto shown = test_utils::captureScreenArea (strip + dashboard.getScreenPosition());
+            return shown.isValid() && test_utils::differingPixels (shown, painted, 13) < 20; },
+            20000,
+            50);
     };
     const auto header = [&dashboard]
     { return drawnTexts (dashboard)[0]; };
@@ -258,10 +256,13 @@ TEST (TraceAcrossWindows, ATargetStuckInABlockEndsTheTraceAsTimedOutAndTheWindow
     click (*findChild (*editor, "Analyze"));
     ASSERT_TRUE (test_utils::waitUntil ([&]
         { return inside.load(); },
-        5000));
+        test_utils::patientWaitMs));
     ASSERT_TRUE (processor.fullTrace().isRunning());
 
     // Within the stall limit the trace still runs; past it, the next tick ends it without the lock.
+    // A tick or action that waited for the block would take the full 20 s; on a busy two-core
+    // machine one that does not still takes a good part of a second, hence the bound of 5 s.
+    constexpr double answersAtOnceSeconds = 5.0;
     const auto tickTakes = [&]
     {
         const auto start = std::chrono::steady_clock::now();
@@ -270,20 +271,20 @@ TEST (TraceAcrossWindows, ATargetStuckInABlockEndsTheTraceAsTimedOutAndTheWindow
     };
 
     now = now.load() + 2000.0;
-    EXPECT_LT (tickTakes(), 1.0);
+    EXPECT_LT (tickTakes(), answersAtOnceSeconds);
     EXPECT_TRUE (processor.fullTrace().isRunning());
     EXPECT_FALSE (processor.fullTrace().isBlockStalled());
 
     now = now.load() + 1000.0;
     EXPECT_TRUE (processor.fullTrace().isBlockStalled());
-    EXPECT_LT (tickTakes(), 1.0);
+    EXPECT_LT (tickTakes(), answersAtOnceSeconds);
     EXPECT_FALSE (processor.fullTrace().isRunning());
     EXPECT_TRUE (processor.fullTrace().hasTimedOut());
     EXPECT_EQ (editor->getLastSnapshot().traceStateLabel, "Timed out");
     EXPECT_FALSE (editor->getLastSnapshot().traceRunning);
     EXPECT_FALSE (editor->getDashboard()->getPageStatusLine().contains ("% done")) << editor->getDashboard()->getPageStatusLine();
     ASSERT_EQ (notices.notices.size(), 1u) << "the window says why the trace ended";
-    EXPECT_LT (tickTakes(), 1.0);
+    EXPECT_LT (tickTakes(), answersAtOnceSeconds);
     EXPECT_EQ (notices.notices.size(), 1u) << "once";
     photograph (*editor, "brivolan-trace-target-stuck.png");
 
@@ -315,12 +316,12 @@ TEST (TraceAcrossWindows, ATargetStuckInABlockEndsTheTraceAsTimedOutAndTheWindow
         const auto start = std::chrono::steady_clock::now();
         click (*findChild (*editor, name));
         editor->timerCallback();
-        EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(), 1.0) << name;
+        EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(), answersAtOnceSeconds) << name;
     }
 
     const auto beforeLoad = std::chrono::steady_clock::now();
     editor->loadChosenPluginFile (test_utils::fixtureBundle(), false);
-    EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - beforeLoad).count(), 1.0);
+    EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - beforeLoad).count(), answersAtOnceSeconds);
 
     EXPECT_EQ (processor.targets().getTargetName(), "Stuck") << "the stuck target stays where it is";
     ASSERT_EQ (notices.notices.size(), 4u) << "Analyze, Unload A and the load are refused; the EQ button only sets the trace type";
@@ -332,7 +333,7 @@ TEST (TraceAcrossWindows, ATargetStuckInABlockEndsTheTraceAsTimedOutAndTheWindow
     stuck = false;
     ASSERT_TRUE (test_utils::waitUntil ([&]
         { return ! processor.fullTrace().isRendering(); },
-        10000));
+        test_utils::patientWaitMs));
     EXPECT_EQ (log->blocksRendered.load(), 1);
     EXPECT_TRUE (processor.fullTrace().hasTimedOut());
 

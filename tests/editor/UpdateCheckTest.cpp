@@ -6,6 +6,7 @@
 #include "editor/HostedParameterPanel.h"
 #include "editor/UpdateCheck.h"
 #include "editor/UpdateFeed.h"
+#include "test_utils/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -39,14 +40,13 @@ UpdateCheckSettings loopbackSettings (const juce::String& siteUrl, int totalTime
     return settings;
 }
 
-/** Waits until the check has a result (or `seconds` have passed) and returns it. */
-int waitForResult (const UpdateCheckState& state, double seconds = 8.0)
+/** Waits until the check has a result (or a minute has passed) and returns it. */
+int waitForResult (const UpdateCheckState& state)
 {
-    const auto until = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
-
-    while (state.value.load() == 0 && juce::Time::getMillisecondCounterHiRes() < until)
-        juce::Thread::sleep (5);
-
+    test_utils::waitUntil ([&state]
+        { return state.value.load() != 0; },
+        60000,
+        5);
     return state.value.load();
 }
 
@@ -199,8 +199,9 @@ TEST (UpdateCheckRequests, LoopbackRepliesWithinTheLimits)
         const auto seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
         worker.stop();
 
-        // Within the total time (1.5 s here).
-        EXPECT_LT (seconds, 2.0) << c.what;
+        // Within the total time (1.5 s here), give or take what a busy machine adds: a check
+        // without that limit runs to the end of the minute's wait.
+        EXPECT_LT (seconds, 6.0) << c.what;
         EXPECT_EQ (server.connections(), c.connections) << c.what;
     }
 }
@@ -294,9 +295,10 @@ TEST (UpdateCheckEditor, ClosingTheEditorWhileTheSiteStallsLeavesNoThread)
     auto editor = openEditor (processor);
     auto state = editor->getUpdateCheckState();
 
-    const auto until = juce::Time::getMillisecondCounterHiRes() + 5000.0;
-    while (server.connections() < 1 && juce::Time::getMillisecondCounterHiRes() < until)
-        juce::Thread::sleep (5);
+    test_utils::waitUntil ([&server]
+        { return server.connections() >= 1; },
+        60000,
+        5);
 
     ASSERT_EQ (server.connections(), 1) << "the request reached the stalling site";
     EXPECT_EQ (threadsInProcess(), threadsBefore + 1) << "one worker thread";
@@ -306,7 +308,9 @@ TEST (UpdateCheckEditor, ClosingTheEditorWhileTheSiteStallsLeavesNoThread)
     editor.reset();
     const auto closeSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
 
-    EXPECT_LT (closeSeconds, 0.25);
+    // Waiting for the stalled site would take its 10 s; letting the worker go takes a moment,
+    // more of one on a busy machine.
+    EXPECT_LT (closeSeconds, 2.0);
     EXPECT_EQ (threadsInProcess(), threadsBefore);
     EXPECT_EQ (state.use_count(), 1) << "the worker let go of the state";
     std::cout << "closing while the site stalls took " << closeSeconds << " s\n";

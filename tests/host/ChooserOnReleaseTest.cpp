@@ -64,13 +64,13 @@ int releaseWithChooserOpenAndSay (Chooser chooser, const juce::String& shotName)
     editor->setTopLeftPosition (40, 40);
     editor->addToDesktop (0);
     editor->setVisible (true);
-    runMessageLoop (1500);
+    test_utils::waitForWindowToSettle (*editor);
     const auto windowsBefore = test_utils::countShownTopLevelWindows();
     test_utils::clickOnScreen (editor->getScreenPosition() + targetButtonCentre);
 
     const auto opened = test_utils::waitWhileMessagesRun ([chooser, windowsBefore]
         { return chooser == Chooser::frameworks ? test_utils::countShownTopLevelWindows() > windowsBefore : chooserOpenMarker().existsAsFile(); },
-        10000,
+        60000,
         20);
     runMessageLoop (500);
     test_utils::writeScreenshot (test_utils::captureScreenArea (test_utils::capturableScreenArea().withSize (1000, 700)), shotName);
@@ -80,10 +80,12 @@ int releaseWithChooserOpenAndSay (Chooser chooser, const juce::String& shotName)
 
     editor.reset();
     plugin.reset();
-    runMessageLoop (300);
 
     // The editor's window and the chooser's are gone.
-    const auto closed = test_utils::countShownTopLevelWindows() < windowsBefore;
+    const auto closed = test_utils::waitWhileMessagesRun ([windowsBefore]
+        { return test_utils::countShownTopLevelWindows() < windowsBefore; },
+        30000,
+        20);
     return closed ? 0 : 4;
 }
 

@@ -4,6 +4,7 @@
 #include "analysis/FrequencyGrid.h"
 #include "processor/BrivolanAudioProcessor.h"
 #include "test_utils/TestUtils.h"
+#include "test_utils/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -73,8 +74,15 @@ TEST (ComparePathsOfFixture, BAndTheDifferenceReadTheirKnownPaths)
         };
 
         play (2);
-        // B's new latency reaches the host asynchronously, as in a DAW.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        // B's new latency reaches the host asynchronously, as in a DAW: the message loop runs
+        // between blocks until B's path reads it, however long a busy machine takes.
+        test_utils::waitStepping ([&]
+            { return std::abs (processor.comparison().getResultB().latencyMs - c.latencyMs) < 1.0e-4f; },
+            30000,
+            [&]
+            {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+            play (1); });
         play (40);
 
         TraceReportSnapshot snapshot;

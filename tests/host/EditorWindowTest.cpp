@@ -39,7 +39,7 @@ TEST (EditorWindowOnScreen, OpensInARealWindowAndShowsTheToolbar)
     editor->setTopLeftPosition (screen.getRight() - 920, screen.getBottom() - 600);
     editor->addToDesktop (0);
     editor->setVisible (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (1500);
+    test_utils::waitForWindowToSettle (*editor);
 
     const auto shot = test_utils::captureScreenArea (editor->getScreenBounds());
     ASSERT_TRUE (shot.isValid());

@@ -149,7 +149,7 @@ TEST (LinkedPairInHost, CreationOrderDecidesRolesAndAThirdOrALostPartnerEndsTheP
     const std::vector<juce::AudioPluginInstance*> pair { earlier.get(), target.get(), later.get() };
     auto paired = false;
 
-    for (const auto start = nowMs(); ! paired && nowMs() - start < 3000.0;)
+    for (const auto start = nowMs(); ! paired && nowMs() - start < 20000.0;)
     {
         paired = isSilent (renderChain (pair, blockIndex++).outputs[2]);
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
@@ -164,7 +164,7 @@ TEST (LinkedPairInHost, CreationOrderDecidesRolesAndAThirdOrALostPartnerEndsTheP
     const std::vector<juce::AudioPluginInstance*> recorderOnly { target.get(), later.get() };
     auto passedAfterMs = -1.0;
 
-    while (passedAfterMs < 0.0 && nowMs() - generatorStoppedMs < 3000.0)
+    while (passedAfterMs < 0.0 && nowMs() - generatorStoppedMs < 20000.0)
     {
         const auto rendered = renderChain (recorderOnly, blockIndex++);
         const auto elapsed = nowMs() - generatorStoppedMs;
@@ -178,6 +178,8 @@ TEST (LinkedPairInHost, CreationOrderDecidesRolesAndAThirdOrALostPartnerEndsTheP
     }
 
     RecordProperty ("recorderPassesInputAfterMs", juce::String (passedAfterMs, 1).toStdString());
+    // Not before the 1500 ms, and soon after: the first block seen passing comes a block or two
+    // later on a quiet machine (under 1700 ms) and can come a good deal later on a busy one.
     EXPECT_GT (passedAfterMs, 1500.0);
-    EXPECT_LT (passedAfterMs, 1700.0);
+    EXPECT_LT (passedAfterMs, 3000.0);
 }

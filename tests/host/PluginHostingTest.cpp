@@ -1,5 +1,6 @@
 // Loads the built Brivolan.vst3 through JUCE's VST3 hosting, as a DAW would.
 #include "HostedBrivolan.h"
+#include "test_utils/Waiting.h"
 
 namespace
 {
@@ -150,7 +151,9 @@ TEST (HostedFixture, ReportsItsDelayAsLatency)
     fixture->processBlock (buffer, midi);
 
     // The latency change reaches the host asynchronously, as in a DAW.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    test_utils::waitWhileMessagesRun ([&fixture]
+        { return fixture->getLatencySamples() == 48; },
+        30000);
     EXPECT_EQ (fixture->getLatencySamples(), 48);
     EXPECT_NEAR (buffer.getSample (0, 48), 0.501187f, 1.0e-4f);
     EXPECT_EQ (buffer.getSample (0, 0), 0.0f);

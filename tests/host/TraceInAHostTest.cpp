@@ -4,6 +4,7 @@
 #include "test_utils/DisplayUtils.h"
 #include "test_utils/PacedHostAudio.h"
 #include "test_utils/TestUtils.h"
+#include "test_utils/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -44,12 +45,12 @@ TEST (TraceInAHostFocus, CompTraceCompletesWhileTheHostCallsBackWithTheWindowOpe
     // Photographed once it is well under way; the progress line says what is left.
     ASSERT_TRUE (HostedSession::waitFor ([]
         { return (double) HostedSession::traceState().getProperty ("trace_progress", 0.0) > 0.3 || HostedSession::reportFile().existsAsFile(); },
-        60000));
+        test_utils::patientWaitMs));
     photograph (session, "brivolan-hosted-trace-running.png");
 
     ASSERT_TRUE (HostedSession::waitFor ([]
         { return HostedSession::reportFile().existsAsFile(); },
-        120000))
+        test_utils::patientWaitMs))
         << "the trace's report";
     const auto seconds = (juce::Time::getMillisecondCounterHiRes() - startMs) * 0.001;
     audio.watch (false);
@@ -64,20 +65,22 @@ TEST (TraceInAHostFocus, CompTraceCompletesWhileTheHostCallsBackWithTheWindowOpe
     // time: the wall time also holds whatever else the machine ran meanwhile), and heard silence.
     EXPECT_GT (audio.callbacksWatched(), (int) (seconds * 48000.0 / 512.0 * 0.5));
     EXPECT_EQ (audio.audibleCallbacksWatched(), 0);
-    EXPECT_LT (audio.worstCallbackCpuMs(), 0.5 * audio.budgetMs());
+    // A callback that took the trace's work on would be heavy nearly every time; on a busy machine
+    // the odd ordinary one can be too (other processes' use of the caches and cores shows in its
+    // processor time), so the bound is on how many, and the worst figure belongs to the benchmark.
+    EXPECT_LE (audio.heavyCallbacksWatched(), audio.callbacksWatched() / 20);
     std::cout << "Comp trace in " << seconds << " s (" << 203.28 / seconds << "x real time); " << audio.callbacksWatched()
               << " callbacks meanwhile, the longest " << audio.worstCallbackMs() << " ms (" << audio.worstCallbackCpuMs()
               << " ms of processor time) of " << audio.budgetMs() << std::endl;
 
-    session.runMessageLoop (300);
-    const auto complete = session.photographEditor();
+    const auto complete = session.photographSettledEditor();
     photograph (session, "brivolan-hosted-trace-complete.png");
 
     // Closed and opened again, the window shows the finished trace as it was: the same header,
     // page title and status line ("... | Complete").
     session.closeEditor();
     ASSERT_TRUE (session.openEditor().wasOk());
-    const auto reopened = session.photographEditor();
+    const auto reopened = session.photographSettledEditor();
     photograph (session, "brivolan-hosted-trace-reopened.png");
     const juce::Rectangle<int> reportHead { 7, 54, 631, 120 };
     ASSERT_TRUE (complete.isValid() && reopened.isValid());

@@ -103,7 +103,7 @@ juce::Result HostedSession::openEditor()
     editor->setVisible (true);
 
     // The window settles on screen before it is clicked or photographed.
-    runMessageLoop (1500);
+    waitForWindowToSettle (*editor);
     return juce::Result::ok();
 }
 
@@ -119,6 +119,15 @@ void HostedSession::closeEditor()
 juce::Image HostedSession::photographEditor() const
 {
     return editor != nullptr ? captureScreenArea (editor->getScreenBounds()) : juce::Image();
+}
+
+juce::Image HostedSession::photographSettledEditor()
+{
+    if (editor == nullptr)
+        return {};
+
+    waitForWindowToSettle (*editor, patientWaitMs, 1000);
+    return photographEditor();
 }
 
 juce::Result HostedSession::loadFixtureAsA()
@@ -149,7 +158,7 @@ juce::Result HostedSession::checkTraceRunning()
 
     if (waitFor ([&debugState]
             { return debugState.existsAsFile(); },
-            2000)
+            60000)
         && isTraceRunning())
         return juce::Result::ok();
 
@@ -164,7 +173,7 @@ juce::Result HostedSession::clickAndWait (juce::Point<int> position, const std::
         return opened;
 
     clickOnScreen (editor->getScreenPosition() + position);
-    const auto happened = waitFor (done, 10000);
+    const auto happened = waitFor (done, 60000);
 
     // What the click set off finishes in the editor: the chooser's answer is read on its next timer tick.
     if (settleMs > 0)

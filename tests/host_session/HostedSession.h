@@ -70,6 +70,10 @@ public:
     static bool waitFor (const std::function<bool()>& done, int timeoutMs);
     static void runMessageLoop (int milliseconds);
 
+    /** Runs the message loop until the open window has shown the same for a second (its ticks
+        have caught up with the processor's state), then photographs it. */
+    juce::Image photographSettledEditor();
+
 private:
     struct Environment
     {

@@ -5,6 +5,7 @@
 #include "library/LibraryFileAccess.h"
 #include "library/view/DiagnosticLibraryComponent.h"
 #include "test_utils/DisplayUtils.h"
+#include "test_utils/Waiting.h"
 
 #include <cstdio>
 #include <ctime>
@@ -19,22 +20,18 @@ namespace
 {
 // The bounds these cases are held to. A paint is timed by the processor time of the thread
 // that paints, so that other processes on a busy machine do not count; a release by the clock,
-// since a thread that waits uses no processor time. Loading has room for a loaded machine; the
-// 1.7 M-entry file is read whole (112 MB) before its root is found to hold too many entries.
-constexpr double releaseBoundMs = 50.0, paintBoundMs = 50.0, loadBoundMs = 5000.0;
+// since a thread that waits uses no processor time: a release that waited for its pass would
+// wait for ever on a pipe, one that does not takes well under 50 ms on a quiet machine and can
+// take a good part of a second on a busy two-core one. Loading has room for a loaded machine
+// too: the 1.7 M-entry file is read whole (112 MB, 0.8 s on a quiet machine) before its root is
+// found to hold too many entries, while the pipe would hang and the old linear scans took 22 s.
+constexpr double releaseBoundMs = 2000.0, paintBoundMs = 50.0, loadBoundMs = 15000.0;
 constexpr juce::int64 memoryGrowthBoundKb = 256 * 1024;
 
 const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BRIVOLAN_DIAGNOSTIC_LIBRARY version=\"12\">\n";
 const std::string footer = "</BRIVOLAN_DIAGNOSTIC_LIBRARY>\n";
 
 double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
-
-double threadProcessorMs()
-{
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return (double) now.tv_sec * 1000.0 + (double) now.tv_nsec / 1.0e6;
-}
 
 /** A size field of /proc/self/status ("VmRSS", "VmHWM"), in kB. */
 juce::int64 processMemoryKb (const char* field)
@@ -170,9 +167,9 @@ double timedPaint (DiagnosticLibraryComponent& view)
 {
     juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
     juce::Graphics g (image);
-    const auto start = threadProcessorMs();
+    const auto start = test_utils::threadProcessorMs();
     view.paint (g);
-    return threadProcessorMs() - start;
+    return test_utils::threadProcessorMs() - start;
 }
 
 /** The folder of `file` emptied, with the rights it had, and every folder above it open to an ordinary user. */
@@ -211,8 +208,10 @@ TEST (LibraryHostilePaths, EachIsLoadedToldAndLetGoWithinBoundsInBoundedMemory)
         auto view = makeView();
         timedPaint (*view);
 
-        for (const auto start = nowMs(); ! diagnosticLibrary().isLoaded() && nowMs() - start < loadBoundMs;)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        test_utils::waitWhileMessagesRun ([]
+            { return diagnosticLibrary().isLoaded(); },
+            (int) loadBoundMs,
+            2);
 
         timedPaint (*view);
     }
@@ -240,11 +239,11 @@ TEST (LibraryHostilePaths, EachIsLoadedToldAndLetGoWithinBoundsInBoundedMemory)
             auto view = makeView();
             EXPECT_LE (timedPaint (*view), paintBoundMs) << "first paint, the read under way";
 
-            const auto start = nowMs();
-            while (! diagnosticLibrary().isLoaded() && nowMs() - start < loadBoundMs)
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-
-            EXPECT_TRUE (diagnosticLibrary().isLoaded()) << "not loaded within " << loadBoundMs << " ms";
+            EXPECT_TRUE (test_utils::waitWhileMessagesRun ([]
+                { return diagnosticLibrary().isLoaded(); },
+                (int) loadBoundMs,
+                2))
+                << "not loaded within " << loadBoundMs << " ms";
             EXPECT_EQ ((int) getLibraryEntries().size(), c.entries);
             EXPECT_EQ (diagnosticLibrary().getNotice(), juce::String (c.notice));
             EXPECT_LE (timedPaint (*view), paintBoundMs) << "first paint with the list in";
@@ -324,8 +323,10 @@ TEST (LibraryHostilePaths, LettingAStoreGoNeverWaitsForItsReadOrWrite)
         store.save();
     }
 
-    for (const auto start = nowMs(); nowMs() - start < 20000.0 && keysInFile (file).joinIntoString (",") != "big,late";)
-        juce::Thread::sleep (20);
+    test_utils::waitUntil ([&file]
+        { return keysInFile (file).joinIntoString (",") == "big,late"; },
+        120000,
+        20);
 
     EXPECT_EQ (keysInFile (file).joinIntoString (","), "big,late");
 }

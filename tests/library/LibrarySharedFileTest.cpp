@@ -2,6 +2,7 @@
 // changed by other processes and other stores at the same time.
 #include "LibraryTestSupport.h"
 #include "library/DiagnosticLibrary.h"
+#include "test_utils/Waiting.h"
 
 #include <cstdlib>
 
@@ -235,8 +236,10 @@ TEST_F (LibraryFolderTest, ProcessesAndStoresSavingAtOnceLoseNothing)
     unsetenv (writerVariable);
 
     // The processes are saving by the time the stores here start.
-    for (int wait = 0; wait < 500 && ! file.existsAsFile(); ++wait)
-        juce::Thread::sleep (10);
+    test_utils::waitUntil ([this]
+        { return file.existsAsFile(); },
+        60000,
+        10);
 
     saveAsWriters (file, { "store1", "store2" });
 

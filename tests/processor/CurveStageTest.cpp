@@ -4,6 +4,7 @@
 #include "processor/BrivolanAudioProcessor.h"
 #include "test_utils/FakePluginInstance.h"
 #include "test_utils/TestUtils.h"
+#include "test_utils/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -46,22 +47,17 @@ CurveStage::Settings settingsAtRate()
     return settings;
 }
 
-/** Exchanges until the worker's result of the current generation shows (magnitude no longer 0 dB), or 5 s pass. */
+/** Exchanges until the worker's result of the current generation shows, however slowly the worker runs. */
 TraceReportSnapshot exchangeUntilComputed (CurveStage& stage, const AveragedSpectra& spectra)
 {
     TraceReportSnapshot record;
-
-    for (int attempt = 0; attempt < 1000; ++attempt)
-    {
+    test_utils::waitUntil ([&]
+        {
         record = TraceReportSnapshot {};
         stage.exchange (spectra, settingsAtRate(), record);
-
-        if (record.hasReference)
-            break;
-
-        juce::Thread::sleep (5);
-    }
-
+        return record.hasReference; },
+        120000,
+        5);
     return record;
 }
 
@@ -155,19 +151,20 @@ TEST (CurveStage, WithTheWorkerTheAudioCallbackNeverComputesAndTheCurvesStillArr
         }
         computedInCallbacks = processor.getCurveStage().getComputationsOffWorker() - before; });
 
+    // Copies taken before the worker's first curve show the point unmeasured (NaN): wait for the curve itself.
     TraceReportSnapshot copy;
-    auto shown = 0.0f;
-
-    for (int tick = 0; tick < 500 && std::abs (shown + 6.02f) > 0.1f; ++tick)
-    {
-        juce::Thread::sleep (10);
+    auto shown = std::numeric_limits<float>::quiet_NaN();
+    const auto arrived = test_utils::waitUntil ([&]
+        {
         processor.publishing().copyOut (copy);
         shown = magnitudeAt1k (copy);
-    }
+        return std::abs (shown + 6.02f) <= 0.1f; },
+        120000,
+        10);
 
     running = false;
     audio.join();
 
-    EXPECT_NEAR (shown, -6.02f, 0.1f) << "the half-gain target's curve reached the editor";
+    EXPECT_TRUE (arrived) << "the half-gain target's curve reached the editor; last shown " << shown;
     EXPECT_EQ (computedInCallbacks.load(), 0);
 }

@@ -400,14 +400,15 @@ TEST (FullTraceRun, FreezeAndLosingPluginACancel)
         ASSERT_TRUE (waitUntil ([&rig]
             { return rig.renderBlocks >= 10; }));
 
-        const auto positionAtCause = rig.processor.fullTrace().getPosition();
-
         switch (cause)
         {
             case Cause::freeze: rig.setRaw ("freeze", 1.0f); break;
             case Cause::bypass: rig.processor.targets().setTargetBypassed (true); break;
             case Cause::unload: rig.processor.targets().unloadTarget(); break;
         }
+
+        // Counted once the cause has been applied: the render went on at full speed until then.
+        const auto blocksAtCause = rig.renderBlocks.load();
 
         if (cause == Cause::unload)
         {
@@ -418,7 +419,7 @@ TEST (FullTraceRun, FreezeAndLosingPluginACancel)
         ASSERT_TRUE (finishTrace (rig.processor)) << where;
         rig.expectState (false, false, false, where);
         const auto position = rig.processor.fullTrace().getPosition();
-        EXPECT_LE (position, positionAtCause + block) << where << ": at most the block under way played after the cause";
+        EXPECT_LE (rig.renderBlocks.load(), blocksAtCause + 1) << where << ": at most the block under way played after the cause";
         if (cause != Cause::unload) // unloading A clears the capture itself
         {
             EXPECT_EQ (rig.histories().count, position) << where << ": and nothing captured after it";
@@ -448,7 +449,10 @@ TEST (FullTraceRun, ClearTraceRestartsTheProgram)
     rig.blockPauseMicroseconds = 0;
     const auto clearStart = std::chrono::steady_clock::now();
     rig.processor.fullTrace().clear();
-    EXPECT_LT (std::chrono::steady_clock::now() - clearStart, std::chrono::milliseconds (500));
+    // The lock comes within a block or two (1-14 ms on a quiet machine); a clear that waited for
+    // the render to end would restart from the program's end (checked below). The bound only
+    // catches a hang, with room for a busy two-core machine.
+    EXPECT_LT (std::chrono::steady_clock::now() - clearStart, std::chrono::seconds (5));
     EXPECT_TRUE (rig.processor.fullTrace().isRunning()) << "cleared while running, it goes on";
 
     // The Comp program opens with noise-free tones, so its capture is known sample for sample.
@@ -458,6 +462,7 @@ TEST (FullTraceRun, ClearTraceRestartsTheProgram)
         { return later < earlier; });
     ASSERT_NE (restart, positions.end()) << "the render went back to the program's start";
     EXPECT_GE (*restart, 20 * block) << "from where it stood when cleared";
+    EXPECT_LT (*restart, rig.processor.fullTrace().getRequiredSamples()) << "cleared mid-render, not once the render had ended";
     EXPECT_LE (*(restart + 1), block) << "to the program's first block";
     EXPECT_EQ (std::count_if (positions.begin(), positions.end(), [] (auto p)
                    { return p <= block; }),

@@ -16,7 +16,7 @@ constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 } // namespace
 
-TEST (LinkedPairThreads, TwoAudioThreadsAndATickingMessageThreadFor10Seconds)
+TEST (LinkedPairThreads, TwoAudioThreadsAndATickingMessageThreadForNineSecondsAtLeast)
 {
     BrivolanAudioProcessor generator;
     BrivolanAudioProcessor recorder;
@@ -29,26 +29,22 @@ TEST (LinkedPairThreads, TwoAudioThreadsAndATickingMessageThreadFor10Seconds)
 
     {
         test_utils::AudioThreadLoop generatorAudio (generator, 0.1f, std::chrono::milliseconds (2)), recorderAudio (recorder, 0.1f, std::chrono::milliseconds (2));
-        const auto start = juce::Time::getMillisecondCounterHiRes();
         auto phase = 0;
         TraceReportSnapshot copy;
 
-        for (auto elapsed = 0.0; elapsed < 10000.0; elapsed = juce::Time::getMillisecondCounterHiRes() - start)
+        // What each phase is there to show, seen in the snapshots.
+        const auto phaseShown = [&]
         {
-            if (phase == 0 && elapsed > 3000.0)
-            {
-                auto fake = std::make_unique<test_utils::FakePluginInstance> ("Target", "Tests");
-                fake->getLog()->spinWhileRendering = false;
-                const auto description = fake->getPluginDescription();
-                generator.targets().installTarget (std::move (fake), description);
-                phase = 1;
-            }
-            else if (phase == 1 && elapsed > 6000.0)
-            {
-                generator.targets().unloadTarget();
-                phase = 2;
-            }
+            if (phase == 1)
+                return recorderModes[1].count (traceModeNone) > 0;
 
+            return generatorModes[phase].count (traceModeLinkedGenerator) > 0 && recorderModes[phase].count (traceModeLinkedRecorder) > 0 && recorderSawPartner[phase];
+        };
+
+        // Each phase runs 3 s, and on a busy machine on until what it is there to show has shown
+        // (a minute at most: the checks below then say what did not).
+        for (auto phaseStart = juce::Time::getMillisecondCounterHiRes(); phase < 3;)
+        {
             for (auto* processor : { &generator, &recorder })
             {
                 processor->runOfflineTick();
@@ -60,6 +56,25 @@ TEST (LinkedPairThreads, TwoAudioThreadsAndATickingMessageThreadFor10Seconds)
             }
 
             std::this_thread::sleep_for (std::chrono::milliseconds (83));
+
+            const auto inPhase = juce::Time::getMillisecondCounterHiRes() - phaseStart;
+
+            if ((inPhase > 3000.0 && phaseShown()) || inPhase > 60000.0)
+            {
+                if (++phase == 1)
+                {
+                    auto fake = std::make_unique<test_utils::FakePluginInstance> ("Target", "Tests");
+                    fake->getLog()->spinWhileRendering = false;
+                    const auto description = fake->getPluginDescription();
+                    generator.targets().installTarget (std::move (fake), description);
+                }
+                else if (phase == 2)
+                {
+                    generator.targets().unloadTarget();
+                }
+
+                phaseStart = juce::Time::getMillisecondCounterHiRes();
+            }
         }
 
         EXPECT_GT (generatorAudio.blocks(), 200) << "each audio thread kept rendering";

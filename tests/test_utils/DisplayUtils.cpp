@@ -79,6 +79,82 @@ juce::Image captureScreenArea (juce::Rectangle<int> area)
     XDestroyImage (captured);
     return image;
 }
+
+int differingPixels (const juce::Image& a, const juce::Image& b, int tolerance)
+{
+    int count = 0;
+
+    for (int y = 0; y < juce::jmin (a.getHeight(), b.getHeight()); ++y)
+    {
+        for (int x = 0; x < juce::jmin (a.getWidth(), b.getWidth()); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            const auto channel = juce::jmax (std::abs ((int) p.getRed() - (int) q.getRed()), std::abs ((int) p.getGreen() - (int) q.getGreen()), std::abs ((int) p.getBlue() - (int) q.getBlue()));
+            count += channel > tolerance ? 1 : 0;
+        }
+    }
+
+    return count;
+}
+
+namespace
+{
+bool isMappedOnScreen (const juce::Component& window)
+{
+    auto* display = testDisplay();
+    auto* peer = window.getPeer();
+
+    if (display == nullptr || peer == nullptr || ! window.isShowing())
+        return false;
+
+    XWindowAttributes attributes {};
+    return XGetWindowAttributes (display, (Window) (juce::pointer_sized_uint) peer->getNativeHandle(), &attributes) != 0
+           && attributes.map_state == IsViewable;
+}
+
+/** Whether the image holds more than one colour: a window not yet drawn shows one fill. */
+bool showsSomething (const juce::Image& image)
+{
+    const auto first = image.getPixelAt (0, 0);
+
+    for (int y = 0; y < image.getHeight(); y += 3)
+        for (int x = 0; x < image.getWidth(); x += 3)
+            if (image.getPixelAt (x, y) != first)
+                return true;
+
+    return false;
+}
+} // namespace
+
+bool waitForWindowToSettle (juce::Component& window, int timeoutMs, int steadyMs)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    juce::Image previous;
+
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (steadyMs);
+
+        if (! isMappedOnScreen (window))
+        {
+            previous = {};
+            continue;
+        }
+
+        const auto shown = captureScreenArea (window.getScreenBounds().getIntersection (capturableScreenArea()));
+
+        // A pulsing highlight or a live reading keeps changing a few pixels for good.
+        const auto stillChanging = shown.getWidth() * shown.getHeight() / 100;
+
+        if (shown.isValid() && previous.isValid() && showsSomething (shown) && differingPixels (shown, previous, 0) <= stillChanging)
+            return true;
+
+        previous = shown;
+    }
+
+    return false;
+}
+
 int countBrightPixels (const juce::Image& image, juce::Rectangle<int> area, float minBrightness)
 {
     int count = 0;

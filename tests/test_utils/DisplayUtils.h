@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace test_utils
 {
@@ -26,6 +26,18 @@ juce::Image captureScreenArea (juce::Rectangle<int> area);
 
 /** A press and release of the first button at `screenPoint`, through the X server as a pointer would; false without XTest or a display. */
 bool clickOnScreen (juce::Point<int> screenPoint);
+
+/** Pixels of `a` and `b` that differ in some channel by more than `tolerance`, over the size they share. */
+int differingPixels (const juce::Image& a, const juce::Image& b, int tolerance);
+
+/**
+    Runs the message loop until `window` is mapped and what the screen shows of it has stopped
+    changing and is not blank (two looks `steadyMs` apart alike but for a pulsing highlight or a
+    live reading: under 1 % of the pixels), or until `timeoutMs` has passed;
+    whether it settled. Use it in place of a fixed wait before a click or a photograph: a busy
+    machine outlasts any fixed wait, a quiet one need not sit through it.
+*/
+bool waitForWindowToSettle (juce::Component& window, int timeoutMs = 60000, int steadyMs = 100);
 
 /** The top-level windows the X display shows now, of this process and others (windows of a bare display have no titles to tell them by). */
 int countShownTopLevelWindows();

@@ -1,4 +1,5 @@
 #pragma once
+#include "test_utils/Waiting.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -46,19 +47,15 @@ public:
 
     double worstCallbackMs() const noexcept { return worstMs.load(); }
     double worstCallbackCpuMs() const noexcept { return worstCpuMs.load(); }
+
+    /** Watched callbacks that took more than half their block's time in processor time. */
+    int heavyCallbacksWatched() const noexcept { return heavy.load(); }
     int callbacksWatched() const noexcept { return watched.load(); }
     int audibleCallbacksWatched() const noexcept { return audible.load(); }
     int callbacks() const noexcept { return total.load(); }
     double budgetMs() const noexcept { return blockSize * 1000.0 / sampleRate; }
 
 private:
-    static double threadCpuMs() noexcept
-    {
-        timespec now {};
-        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-        return (double) now.tv_sec * 1000.0 + (double) now.tv_nsec * 1.0e-6;
-    }
-
     void run()
     {
         using Clock = std::chrono::steady_clock;
@@ -76,9 +73,9 @@ private:
 
             const auto countThis = watching.load() && (countsAlso == nullptr || countsAlso());
             const auto start = Clock::now();
-            const auto cpuStart = threadCpuMs();
+            const auto cpuStart = threadProcessorMs();
             processor.processBlock (buffer, midi);
-            const auto cpuMs = threadCpuMs() - cpuStart;
+            const auto cpuMs = threadProcessorMs() - cpuStart;
             const auto ms = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
             ++total;
 
@@ -87,6 +84,9 @@ private:
                 ++watched;
                 worstMs = std::max (worstMs.load(), ms);
                 worstCpuMs = std::max (worstCpuMs.load(), cpuMs);
+
+                if (cpuMs > 0.5 * budgetMs())
+                    ++heavy;
 
                 if (buffer.getMagnitude (0, blockSize) > 0.0f)
                     ++audible;
@@ -103,7 +103,7 @@ private:
     const std::function<bool()> countsAlso;
     std::atomic<bool> running { true }, watching { false };
     std::atomic<double> worstMs { 0.0 }, worstCpuMs { 0.0 };
-    std::atomic<int> watched { 0 }, audible { 0 }, total { 0 };
+    std::atomic<int> watched { 0 }, audible { 0 }, heavy { 0 }, total { 0 };
     std::thread thread;
 };
 } // namespace test_utils

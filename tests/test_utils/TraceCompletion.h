@@ -10,7 +10,7 @@ namespace test_utils
     evaluates the report and writes the files its last publish left (as the message thread does
     once the render asks). False when the trace still runs after `timeoutMs`.
 */
-inline bool finishTrace (BrivolanAudioProcessor& processor, int timeoutMs = 120000)
+inline bool finishTrace (BrivolanAudioProcessor& processor, int timeoutMs = patientWaitMs)
 {
     auto& trace = processor.fullTrace();
 
