@@ -194,6 +194,15 @@ void paintNoResponseMessage (ChartCanvas& canvas, juce::Graphics& g, const juce:
 } // namespace
 
 //==============================================================================
+bool marksResponseCrossings (const juce::var& section, bool showAttack, bool showRelease)
+{
+    for (const auto& series : readResponseSeries (section, showAttack, showRelease))
+        if (series.drawable() && (crossingOf (series, section, "63", 0.632f) || crossingOf (series, section, "90", 0.9f)))
+            return true;
+
+    return false;
+}
+
 void paintAttackReleaseChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<float> area, const ChartDispatchEntry& chart)
 {
     const auto section = canvas.findMeasuredBehavior (chart.section);

@@ -148,6 +148,9 @@ void paintSectionCurve (ChartCanvas&, juce::Graphics&, juce::Rectangle<float> ar
 /** The multi-series chart of a row's series, ranges and titles, drawn from `section` (the stereo chart hands its own). */
 void paintMultiSeries (ChartCanvas&, juce::Graphics&, juce::Rectangle<float> area, const juce::var& section, const ChartDispatchEntry&);
 
+/** Of the section's response curves that the options allow, one the attack-and-release chart draws has a 63% or 90% mark. */
+bool marksResponseCrossings (const juce::var& section, bool showAttack, bool showRelease);
+
 /** The axes a registered chart view draws with. */
 ChartAxes axesOfView (const ChartView& view);
 

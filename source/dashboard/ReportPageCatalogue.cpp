@@ -213,14 +213,17 @@ juce::String responseReadText (int chart, const PageDrawing& drawing)
     if (chart == 26)
         return drawing.releaseResponse ? chartReadTexts[25] : "Read: amber is the measured gain reduction around the loud burst; no release response could be drawn from it, so it has no 63% or 90% marks.";
 
+    // The 63% and 90% marks are drawn only where a crossing was timed reliably.
+    const juce::String unmarked (" No 63% or 90% time was reliable enough to mark.");
+
     if (drawing.attackResponse && drawing.releaseResponse)
-        return chartReadTexts[9];
+        return drawing.crossingMarks ? juce::String (chartReadTexts[9]) : "Read: cyan is the gain reduction after the tone starts (attack), green after it stops (release)." + unmarked;
 
     if (drawing.attackResponse)
-        return "Read: cyan is the gain reduction after the tone starts (attack); no release response could be drawn. The marks show where it reaches 63% and 90%.";
+        return "Read: cyan is the gain reduction after the tone starts (attack); no release response could be drawn." + (drawing.crossingMarks ? juce::String (" The marks show where it reaches 63% and 90%.") : unmarked);
 
     if (drawing.releaseResponse)
-        return "Read: green is the gain reduction after the tone stops (release); no attack response could be drawn. The marks show where it reaches 63% and 90%.";
+        return "Read: green is the gain reduction after the tone stops (release); no attack response could be drawn." + (drawing.crossingMarks ? juce::String (" The marks show where it reaches 63% and 90%.") : unmarked);
 
     return "Read: amber is the measured gain reduction around the burst; no attack or release response could be drawn from it, so it has no 63% or 90% marks.";
 }

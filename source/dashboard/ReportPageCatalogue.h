@@ -34,6 +34,7 @@ struct PageDrawing
     bool current = true; // the current trace's chart (hidden or pending: the saved trace alone, or nothing)
     bool saved = false; // the saved trace's dashed curves
     bool attackResponse = true, releaseResponse = true; // the attack-and-release charts' response curves
+    bool crossingMarks = true; // and a 63% or 90% mark on them
 };
 
 /** The "Read:" caption of a page as its chart is drawn: it names no colour or mark the chart does not draw. */

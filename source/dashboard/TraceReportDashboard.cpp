@@ -215,6 +215,7 @@ juce::String TraceReportDashboard::getPageReadText (const ReportPage& page) cons
         const auto section = findMeasuredBehavior (snapshot, chart->section);
         drawing.attackResponse = hasDrawableResponse (section, chart->attackOption, false);
         drawing.releaseResponse = hasDrawableResponse (section, false, chart->releaseOption);
+        drawing.crossingMarks = marksResponseCrossings (section, chart->attackOption, chart->releaseOption);
     }
 
     return ::getPageReadText (page, snapshot.traceFocus, drawing);
