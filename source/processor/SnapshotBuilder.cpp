@@ -598,6 +598,13 @@ void SnapshotPublisher::writeFiles (const FilesToWrite& files)
     if (files.record == nullptr)
         return;
 
+    const std::lock_guard<std::mutex> writing (fileWriting);
+
+    if (files.madeAtPublish < writtenAtPublish)
+        return;
+
+    writtenAtPublish = files.madeAtPublish;
+
     const auto& record = *files.record;
     auto debugState = makeTraceDebugState (record, files.facts, juce::Time::getCurrentTime());
 

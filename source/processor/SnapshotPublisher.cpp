@@ -117,6 +117,7 @@ void SnapshotPublisher::publishUnderProcessingLock (bool force, FilesToWrite& fi
     {
         const juce::SpinLock::ScopedLockType handOver (snapshotLock);
         handOverLocked();
+        files.madeAtPublish = publishCount.load();
     }
     else if (snapshotLock.tryEnter())
     {
@@ -185,6 +186,7 @@ void SnapshotPublisher::writeFilesLeftPending()
         files.facts = sharedFiles.facts;
         files.reportSource = sharedFiles.reportSource;
         files.reportSerial = sharedFiles.reportSerial;
+        files.madeAtPublish = publishCount.load();
     }
 
     const auto& record = *files.record;

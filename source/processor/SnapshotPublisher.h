@@ -12,6 +12,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 class ComparePaths;
@@ -54,6 +55,10 @@ struct ParameterMappingState;
     displayIntervalSamples() taken in), not on every block. Its heavy part is the curve stage
     (CurveStage), which on the audio thread is left to the stage's worker once that runs. Files are written only by a forced
     publish off the audio thread, once per publish; every other build leaves them pending.
+    Two threads can write after one another (a trace's render thread and the window's tick):
+    each write carries the publish count of the record it was made from, and one made from an
+    older record than the file on disk already shows is not written, so the files never go
+    back in time.
 */
 class SnapshotPublisher
 {
@@ -195,6 +200,7 @@ private:
         juce::var report; // void: the last report is on disk already
         juce::uint32 reportSerial = 0;
         bool session = false;
+        juce::int64 madeAtPublish = 0; // the publish count of the record it was made from
     };
 
     void publishUnderProcessingLock (bool force, FilesToWrite& files);
@@ -231,6 +237,8 @@ private:
     };
     SharedFileFacts sharedFiles;
     std::atomic<juce::uint32> writtenReportSerial { 0 }; // of the last report written to disk
+    std::mutex fileWriting; // a write and the check that it is not older than the last one
+    juce::int64 writtenAtPublish = -1; // of the record the files on disk were made from, under fileWriting
 
     // What the last build knew, for the debug-state file the publish writes once.
     TraceCaptureFacts lastFacts;

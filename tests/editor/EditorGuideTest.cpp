@@ -42,15 +42,23 @@ TEST (EditorGuideOnScreen, AHighlightThatMovesOrGoesLeavesNothingBehind)
         editor->toFront (false);
         const auto painted = editor->createComponentSnapshot (watched);
         auto differing = -1;
+        juce::Image onScreen;
         test_utils::waitWhileMessagesRun ([&]
             {
-            const auto onScreen = test_utils::captureScreenArea (watched + editor->getScreenPosition());
+            onScreen = test_utils::captureScreenArea (watched + editor->getScreenPosition());
             differing = onScreen.isNull() ? -1 : test_utils::differingPixels (onScreen, painted, 48);
             return differing >= 0 && differing <= 12; },
             20000,
             50);
         EXPECT_GE (differing, 0) << when << ": the screen could not be read";
-        EXPECT_LE (differing, 12) << when;
+        EXPECT_LE (differing, 12) << when << ", see guide-on-screen.png and guide-painted.png";
+
+        if (differing > 12)
+        {
+            test_utils::writeScreenshot (onScreen, "guide-on-screen.png");
+            test_utils::writeScreenshot (painted, "guide-painted.png");
+            test_utils::writeScreenshot (test_utils::captureScreenArea (test_utils::capturableScreenArea()), "guide-whole-screen.png");
+        }
     };
 
     click (*findChild (*editor, "Comp"));
