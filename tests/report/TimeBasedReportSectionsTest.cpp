@@ -175,6 +175,30 @@ TEST (TimeBasedReportSections, UnityCaptureGivesTheWholeReport)
     EXPECT_EQ (keysOf (parsed), keysOf (json));
 }
 
+namespace
+{
+/** The names of the flags under `value` that say a figure is reliable and are set. */
+juce::StringArray reliabilityFlagsSet (const juce::var& value, const juce::String& path = {})
+{
+    juce::StringArray set;
+
+    if (auto* object = value.getDynamicObject())
+    {
+        for (const auto& property : object->getProperties())
+        {
+            const auto name = path + "/" + property.name.toString();
+
+            if (property.value.isBool() && name.contains ("reliable") && (bool) property.value)
+                set.add (name);
+            else
+                set.addArray (reliabilityFlagsSet (property.value, name));
+        }
+    }
+
+    return set;
+}
+} // namespace
+
 TEST (TimeBasedReportSections, OutputNotFiniteOrBeyond60DbfsIsCountedFlaggedAndNeverReadAsUnity)
 {
     const auto gain = [] (float db)
@@ -263,6 +287,13 @@ TEST (TimeBasedReportSections, OutputNotFiniteOrBeyond60DbfsIsCountedFlaggedAndN
         EXPECT_EQ (tags.contains ("output_non_finite"), c.allNonFinite) << tags.joinIntoString (",");
         EXPECT_EQ (tags.contains ("static_no_compression"), ! silenced) << tags.joinIntoString (",");
         EXPECT_EQ (toJsonText (json).contains ("close to unity"), ! silenced);
+
+        // Nothing read from silenced output is reliable or stated in a card: the notice and the guide stay.
+        if (silenced)
+        {
+            EXPECT_EQ (tags, juce::StringArray ({ "short_burst_silent_off_guard", c.allNonFinite ? "output_non_finite" : "output_over_limit" }));
+            EXPECT_EQ (reliabilityFlagsSet (json["measured_behavior"]), juce::StringArray()) << "set flags";
+        }
     }
 }
 
