@@ -363,6 +363,12 @@ TEST (AfterATrace, NothingDrivesTheTargetWhileItsReportStands)
         return -1.0f;
     };
 
+    // The meter may still show the trace's last block until A's first silent block is read back.
+    ASSERT_TRUE (rig.tickUntil ([&]
+        { return readingOf() == 0.0f; },
+        30000)) // a silent block is read back within a second; a target driven on never gets there
+        << "A's Output Level never fell to its floor after the trace";
+
     rig.audio->watch (true);
     auto loudest = 0.0f;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (6);

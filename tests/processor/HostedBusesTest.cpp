@@ -54,6 +54,15 @@ std::unique_ptr<FakePluginInstance> makeFake (const LayoutCase& c, std::shared_p
     return fake;
 }
 
+/** A processor prepared at the tests' rate with the case's fake as plug-in A. */
+void installFake (BrivolanAudioProcessor& processor, const LayoutCase& c, std::shared_ptr<FakePluginLog> log)
+{
+    processor.prepareToPlay (rate, blockSize);
+    auto fake = makeFake (c, std::move (log));
+    const auto description = fake->getPluginDescription();
+    processor.targets().installTarget (std::move (fake), description);
+}
+
 /** Each channel of `buffer` holds `gain` x channel 0 of `expected` (first `samples` samples). */
 ::testing::AssertionResult everyChannelCarries (const juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& expected, float gain, int samples)
 {
@@ -139,12 +148,8 @@ TEST (HostedBuses, ProbeFeedsTheMainInputAndTheMainOutputIsMeasured)
         {
             const auto where = std::string (c.name) + (offline ? ", offline trace" : ", audio callback");
             BrivolanAudioProcessor processor;
-            processor.prepareToPlay (rate, blockSize);
-
             auto log = std::make_shared<FakePluginLog>();
-            auto fake = makeFake (c, log);
-            const auto description = fake->getPluginDescription();
-            processor.targets().installTarget (std::move (fake), description);
+            installFake (processor, c, log);
 
             Heard heard;
             observe (processor, *log, heard);
@@ -198,11 +203,8 @@ TEST (HostedBuses, AMonoInputIsMeasuredAgainstTheChannelItHears)
         {
             const auto where = std::string (c.name) + ", " + source.name;
             BrivolanAudioProcessor processor;
-            processor.prepareToPlay (rate, blockSize);
             auto log = std::make_shared<FakePluginLog>();
-            auto fake = makeFake (c, log);
-            const auto description = fake->getPluginDescription();
-            processor.targets().installTarget (std::move (fake), description);
+            installFake (processor, c, log);
             test_utils::setRawParameter (processor.getParameterTree(), "output_mode", 0.0f);
             test_utils::setRawParameter (processor.getParameterTree(), "reference_source", 1.0f);
 
