@@ -73,7 +73,17 @@ void ChartCanvas::paintSavedCurves (juce::Graphics& g)
 std::vector<juce::Point<float>> ChartCanvas::strokeCurveAsIs (juce::Graphics& g, const PlotMapping& mapping, const PairedArrays& curve, juce::Colour colour, float thickness)
 {
     const auto points = mapPoints (mapping, curve);
-    strokeCurve (g, pathOfRuns (curveRuns (points, mapping.plot)), colour, thickness);
+    const auto runs = curveRuns (points, mapping.plot);
+    strokeCurve (g, pathOfRuns (runs), colour, thickness);
+
+    // A point measured between two unmeasured ones (a tone's) is marked, or it would be lost.
+    std::vector<juce::Point<float>> lone;
+
+    for (const auto& run : runs)
+        if (run.size() == 1)
+            lone.push_back (run.front());
+
+    fillDots (g, lone, 1, 4.0f * thickness, colour);
     auto finite = finitePoints (points);
     recordCurve (finite);
     return finite;

@@ -81,6 +81,7 @@ const SentenceCase sentenceCases[] {
     { traceFocusComp, 9, R"({ "static_curve": { "measured_input_rms_db": [-12, -9, -6, -3], "measured_output_rms_db": [-12, -9, -6, -6], "ratio_like": 1, "slope_above_threshold": 0.01, "threshold_like_db": -9 } })", "Trend: static curve holds flat above about -9 dB (ratio above 20:1)." },
     { traceFocusComp, 9, R"({ "static_curve": { "measured_input_rms_db": [-12, -9, -6, -3], "measured_output_rms_db": [-12, -9, -10, -11], "ratio_like": -1.5, "slope_above_threshold": -0.667, "threshold_like_db": -9 } })", "Trend: static curve output falls as the input rises above about -9 dB." },
     { traceFocusMultibandComp, 9, R"({ "static_curve": { "measured_input_rms_db": [-40, -30], "measured_output_rms_db": [-40, -30], "ratio_like": 1, "slope_above_threshold": 1, "threshold_like_db": null } })", "Trend: static curve shows no compression threshold on the measured steps." },
+    { traceFocusComp, 9, R"({ "static_curve": { "measured_input_rms_db": [-20], "measured_output_rms_db": [-24] } })", "Measured: static curve has one step so far, -20 dB in, -24 dB out." },
     { traceFocusComp, 9, R"({ "static_curve": { "ratio_like": 4, "threshold_like_db": -20 } })", "Measured: static curve was not measured in this trace." },
     { traceFocusComp, 9, "{}", "Measured: static curve was not measured in this trace." },
     // A limiter's curve has no ratio: how far its steps are held down and where its peaks end.
