@@ -1,6 +1,7 @@
 #include "MeasuredFigures.h"
 
 #include "numbers/NumberText.h"
+#include "report/CompTraceSections.h"
 #include "report/ReportNumbers.h"
 #include "report/TraceCatalogue.h"
 
@@ -50,6 +51,15 @@ juce::String atFrequency (const juce::String& value, std::optional<double> hz)
     return value + " at " + (*hz >= 1000.0 ? formatSignificant (*hz / 1000.0) + " kHz" : formatSignificant (*hz) + " Hz");
 }
 
+/** "4.00:1", or the limiting a ratio at its bound stands for. */
+juce::String ratioText (std::optional<double> ratio)
+{
+    if (! ratio.has_value())
+        return "not measured";
+
+    return *ratio >= (double) limitingRatio ? "limiting (" + formatSignificant (limitingRatio) + ":1 or more)" : formatFixed (*ratio, 2) + ":1";
+}
+
 juce::StringArray compressorLines (const juce::var& report)
 {
     const auto ratio = figure (report, "static_curve.ratio_like");
@@ -57,8 +67,8 @@ juce::StringArray compressorLines (const juce::var& report)
     const auto attack = figure (report, "short_burst.attack_63_percent_ms");
 
     return {
-        "Static curve: ratio " + (ratio.has_value() ? formatFixed (*ratio, 2) + ":1" : juce::String ("not measured"))
-            + " above a threshold of " + withUnit (figure (report, "static_curve.threshold_like_db"), " dB")
+        "Static curve: ratio " + ratioText (ratio)
+            + " above a threshold of " + withUnit (figure (report, "static_curve.threshold_like_db"), " dBFS")
             + ", makeup " + gain (figure (report, "static_curve.makeup_gain_like_db")),
         "Short burst: " + withUnit (figure (report, "short_burst.steady_gr_like_db"), " dB") + " of steady gain reduction, attack (63 %) "
             + (attackReliable ? withUnit (attack, " ms") : juce::String ("not reliable")),
@@ -123,6 +133,12 @@ juce::StringArray linesOf (int traceFocus, const juce::var& report)
 
 juce::StringArray measuredFigureLines (int traceFocus, const juce::var& report)
 {
+    // Figures read from output that was replaced by silence describe no target.
+    const auto raw = report["raw_analysis"];
+
+    if ((bool) raw["non_finite_output"] || (bool) raw["output_over_limit"])
+        return { "  [measured] none: the target's output could not be read (see the notice above)" };
+
     juce::StringArray lines;
 
     for (const auto& line : linesOf (traceFocus, report))

@@ -5,25 +5,105 @@
 #include <utility>
 #include <vector>
 
-/**
-    The four capture histories of a full trace, written as one ring.
+/** Above this (+60 dBFS, a thousand times full scale) no output is a level a working target puts out. */
+constexpr float maxSaneOutputLevel = 1000.0f;
+constexpr int maxSaneOutputDbfs = 60;
 
-    Sized once per prepare; clearing resets the counters only, so the audio thread
-    never zeroes minutes of samples. Readers never read past `count`.
+/** Samples a target put out that are no level: not a finite number (NaN, infinity), or beyond maxSaneOutputLevel either way. */
+struct UnusableOutput
+{
+    long long nonFinite = 0;
+    long long overLimit = 0;
+
+    /** Counts `sample` when it is unusable; true when it was. */
+    bool count (float sample) noexcept;
+};
+
+/**
+    The capture histories, written as one ring: the reference and the measured signal (each as
+    its mono), and the measured signal's left and right channels where a reader needs them.
+    Two kinds are made, and only while a capture needs them:
+
+    - A trace's capture (forTrace): made on the trace's render thread when its first block is
+      rendered, and written only there. It holds the trace program's samples, oldest first:
+      its ring is 240 s long at the rate (capacityFor), which no program reaches, and its
+      storage is reserved for that ring without being written, so it takes memory only as the
+      program's samples arrive: the program's own length at the rate, never 240 s. Its channels
+      are kept only for a trace type whose evaluation reads them; otherwise the unusable samples
+      among them are counted as they pass. The report's evaluation takes it over once the trace
+      is complete (no copy), and it is freed with that evaluation.
+    - The live view's ring (forLiveView): for a Time-Based target between traces, written on
+      the audio thread. It holds the last liveSecondsHeld of reference and measured mono, made
+      and written to zeros on the message or host thread, so the audio thread never touches a
+      fresh page; it is freed once no Time-Based capture needs it.
+
+    Clearing resets the counters (and lets a trace's capture grow afresh), so the audio thread
+    never zeroes anything. Readers never read past `count`.
 */
 struct CaptureHistories
 {
     std::vector<float> reference, measured, measuredLeft, measuredRight;
+    int ringLength = 0; // samples after which the ring wraps; 0: no histories
+    bool keepsChannels = false; // measuredLeft and measuredRight are written
     int writeIndex = 0;
     int count = 0;
     std::int64_t written = 0; // samples written since the counters were reset
     std::uint32_t resets = 0; // counts the resets, so a reader can tell new samples from old ones
+    UnusableOutput unkeptChannels; // among the channel samples written since the reset, while not kept
 
-    /** Samples each history holds for a prepared rate: 240 s at no less than 44.1 kHz, at least 4096. */
+    /** Samples a trace's capture rings over at a prepared rate: 240 s at no less than 44.1 kHz, at least 4096. */
     static int capacityFor (double sampleRate);
 
-    /** Resizes all four to `capacity` zeros. Returns false, leaving them empty, when memory runs out. */
+    /** What the live view's ring holds: twice the longest impulse period the generator plays (its 20 s sweep-seconds maximum). */
+    static constexpr double liveSecondsHeld = 40.0;
+    static int liveCapacityFor (double sampleRate);
+
+    /** A trace's capture of `ringLength` samples, reserved and empty; false (and no histories) when memory runs out. */
+    bool forTrace (int ringLength, bool keepChannels) noexcept;
+
+    /** The live view's ring of `ringLength` samples of reference and measured mono, written to zeros; false (and none) when memory runs out. */
+    bool forLiveView (int ringLength) noexcept;
+
+    /** All four histories, `capacity` zeros each (tests and benchmarks write them by index); false (and none) when memory runs out. */
     bool allocate (int capacity) noexcept;
+
+    /** Takes one sample of each signal; never allocates (the storage was reserved for the whole ring). */
+    void write (float referenceSample, float measuredSample, float left, float right) noexcept
+    {
+        if ((int) reference.size() < ringLength)
+        {
+            reference.push_back (referenceSample);
+            measured.push_back (measuredSample);
+
+            if (keepsChannels)
+            {
+                measuredLeft.push_back (left);
+                measuredRight.push_back (right);
+            }
+        }
+        else
+        {
+            const auto index = (size_t) writeIndex;
+            reference[index] = referenceSample;
+            measured[index] = measuredSample;
+
+            if (keepsChannels)
+            {
+                measuredLeft[index] = left;
+                measuredRight[index] = right;
+            }
+        }
+
+        if (! keepsChannels)
+        {
+            unkeptChannels.count (left);
+            unkeptChannels.count (right);
+        }
+
+        writeIndex = writeIndex + 1 < ringLength ? writeIndex + 1 : 0;
+        count = count < ringLength ? count + 1 : ringLength;
+        ++written;
+    }
 
     /**
         Calls `work (i)` for i = 0..3, one call for each history (reference, measured, measuredLeft,
@@ -34,34 +114,20 @@ struct CaptureHistories
     */
     static void forEachHistory (bool sideBySide, const std::function<void (size_t)>& work) noexcept;
 
-    /** Histories at least this long are filled or copied side by side. */
+    /** Histories at least this long are filled side by side. */
     static constexpr size_t sideBySideFrom = 1 << 20;
 
-    /** Gives the samples back (the vectors become empty). */
+    /** Gives the samples back (no histories). */
     void release() noexcept;
 
-    /** Exchanges samples and counters with `other` without copying. */
-    void swap (CaptureHistories& other) noexcept
-    {
-        reference.swap (other.reference);
-        measured.swap (other.measured);
-        measuredLeft.swap (other.measuredLeft);
-        measuredRight.swap (other.measuredRight);
-        std::swap (writeIndex, other.writeIndex);
-        std::swap (count, other.count);
-        std::swap (written, other.written);
-    }
+    /** Exchanges samples, ring and counters with `other` without copying. */
+    void swap (CaptureHistories& other) noexcept;
 
-    void resetCounters() noexcept
-    {
-        writeIndex = count = 0;
-        written = 0;
-        ++resets;
-    }
+    void resetCounters() noexcept;
 
     /** True once a sample written since the reset has been overwritten: the oldest is no longer the first. */
-    bool hasWrapped() const noexcept { return written > (std::int64_t) reference.size(); }
+    bool hasWrapped() const noexcept { return written > (std::int64_t) ringLength; }
 
-    int capacity() const noexcept { return (int) reference.size(); }
-    bool isEmpty() const noexcept { return reference.empty() || measured.empty(); }
+    int capacity() const noexcept { return ringLength; }
+    bool isEmpty() const noexcept { return ringLength == 0; }
 };

@@ -191,8 +191,7 @@ bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce
     analysedProbe.reach = probeReachOf (context.generatorType, analysedProbe.referenceIsProbe);
     analysedProbe.measuredChannels = measured.getNumChannels();
 
-    const auto capacity = histories.reference.size();
-    const auto capturing = context.capturing && ! histories.isEmpty() && histories.measured.size() == capacity;
+    const auto capturing = context.capturing && ! histories.isEmpty();
     const auto release = std::exp (-1.0 / juce::jmax (0.03 * context.sampleRate, 1.0));
     const auto releaseDb = 20.0 * std::log10 (release);
 
@@ -237,7 +236,7 @@ bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce
         }
 
         if (capturing)
-            writeHistories (r, m, left, right);
+            histories.write (r, m, left, right);
     }
 
     updateLevelCurve (referenceDbs, measuredDbs, levelsHeld);
@@ -322,25 +321,6 @@ void LiveAnalysis::writeSpectrumRings (float r, float m, float left, float right
     rings.measuredLeft[index] = left;
     rings.measuredRight[index] = right;
     rings.writeIndex = (rings.writeIndex + 1) % SpectrumRings::size;
-}
-
-void LiveAnalysis::writeHistories (float r, float m, float left, float right) noexcept
-{
-    const auto capacity = histories.reference.size();
-    const auto index = (size_t) histories.writeIndex;
-
-    histories.reference[index] = r;
-    histories.measured[index] = m;
-
-    if (histories.measuredLeft.size() == capacity)
-        histories.measuredLeft[index] = left;
-
-    if (histories.measuredRight.size() == capacity)
-        histories.measuredRight[index] = right;
-
-    histories.writeIndex = (int) ((index + 1) % capacity);
-    histories.count = juce::jmin (histories.count + 1, (int) capacity);
-    ++histories.written;
 }
 
 //==============================================================================

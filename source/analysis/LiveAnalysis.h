@@ -173,14 +173,16 @@ struct AveragedSpectra
     the dynamic level curve, display rings, the spectra taken every 512 samples, the stereo
     analysis, the behaviour cues and the capture histories of a full trace.
 
-    Everything is sized at construction except the capture histories, which the owner sizes
-    once per prepare; nothing allocates while taking blocks in.
+    Everything is sized at construction except the capture histories, which the owner makes
+    and hands over (CaptureHistories says which, for how long, and when they are freed);
+    nothing allocates while taking blocks in.
 
     Threads: nothing here locks; the owner serialises every call. In the plug-in that is the
     processor's processing lock: ingest() and completeBlock() run under it through the analysis
     intake (on the audio thread, and on the threads of the offline renders); reset() with
     every capture reset, on whichever thread resets, the audio thread included; swapHistories()
-    when the histories are installed, dropped or resized (message and host threads). The
+    when the histories are installed, dropped or taken over (message and host threads, and a
+    trace's render thread). The
     snapshot build (on whichever thread publishes), the intake and the history keeper read the
     getters under that lock too; tests read them with no audio running. The getters return
     references the next block overwrites: copy what must outlive the lock. Nothing else reads
@@ -240,7 +242,6 @@ private:
     void updateLevelCurve (const float* referenceDb, const float* measuredDb, int count) noexcept;
     void writeDisplayPoints (float r, float m, float mid, float side, float referenceDb, float measuredDb) noexcept;
     void writeSpectrumRings (float r, float m, float left, float right) noexcept;
-    void writeHistories (float r, float m, float left, float right) noexcept;
     void updateReadings (const BlockSums&, int n) noexcept;
     void updateLevelBehaviourCues (float referenceRmsDb, float measuredRmsDb, const LiveAnalysisContext&) noexcept;
 

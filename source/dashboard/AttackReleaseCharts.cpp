@@ -194,16 +194,22 @@ void paintNoResponseMessage (ChartCanvas& canvas, juce::Graphics& g, const juce:
 } // namespace
 
 //==============================================================================
+bool marksResponseCrossings (const juce::var& section, bool showAttack, bool showRelease)
+{
+    for (const auto& series : readResponseSeries (section, showAttack, showRelease))
+        if (series.drawable() && (crossingOf (series, section, "63", 0.632f) || crossingOf (series, section, "90", 0.9f)))
+            return true;
+
+    return false;
+}
+
 void paintAttackReleaseChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<float> area, const ChartDispatchEntry& chart)
 {
     const auto section = canvas.findMeasuredBehavior (chart.section);
     const auto series = readResponseSeries (section, chart.attackOption, chart.releaseOption);
 
     const auto grid = reportPlotArea (area);
-    const auto anyDrawable = std::any_of (series.begin(), series.end(), [] (const ResponseSeries& s)
-        { return s.drawable(); });
-
-    if (! anyDrawable)
+    if (! hasDrawableResponse (section, chart.attackOption, chart.releaseOption))
     {
         const auto releaseOnly = ! chart.attackOption && chart.releaseOption;
 

@@ -58,7 +58,7 @@ void paintPumpingChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<
 //==============================================================================
 // Row makers, one per kind of painter.
 
-ChartDispatchEntry frequencyCurve (int chart, ChartPainter painter, const char* section, const char* yKey, float yMin, float yMax, float minYSpan, const char* yTitle, juce::Colour colour)
+ChartDispatchEntry frequencyCurve (int chart, ChartPainter painter, const char* section, const char* yKey, float yMin, float yMax, float minYSpan, const char* yTitle, const char* legendName, juce::Colour colour)
 {
     ChartDispatchEntry entry;
     entry.chartNumber = chart;
@@ -69,6 +69,7 @@ ChartDispatchEntry frequencyCurve (int chart, ChartPainter painter, const char* 
     entry.range = { frequencyAxis.x0, frequencyAxis.x1, yMin, yMax };
     entry.minYSpan = minYSpan;
     entry.yTitle = yTitle;
+    entry.legendName = legendName;
     entry.colour = colour;
     return entry;
 }
@@ -145,16 +146,17 @@ std::vector<ChartDispatchEntry> makeChartDispatchTable()
     impulseWaveform.painter = paintTimeValueChart;
     impulseWaveform.range = { 0.0f, 1.0f, -1.0f, 1.0f };
     impulseWaveform.yTitle = "Normalized amplitude";
+    impulseWaveform.legendName = "Impulse response";
     impulseWaveform.colour = accentCyan;
 
     return {
-        frequencyCurve (1, paintFrequencyCurveChart, "impulse", "magnitude_curve_db", -24.0f, 24.0f, 12.0f, "dB", accentCyan),
-        frequencyCurve (2, paintFrequencyCurveChart, "impulse", "phase_curve_rad", -12.0f, 12.0f, 0.5f, "rad", accentAmber),
-        frequencyCurve (3, paintFrequencyCurveChart, "impulse", "group_delay_curve_ms", -10.0f, 10.0f, 1.0f, "ms", accentGreen),
+        frequencyCurve (1, paintFrequencyCurveChart, "impulse", "magnitude_curve_db", -24.0f, 24.0f, 12.0f, "dB", "Magnitude (impulse)", accentCyan),
+        frequencyCurve (2, paintFrequencyCurveChart, "impulse", "phase_curve_rad", -12.0f, 12.0f, 0.5f, "rad", "Phase (impulse)", accentAmber),
+        frequencyCurve (3, paintFrequencyCurveChart, "impulse", "group_delay_curve_ms", -10.0f, 10.0f, 1.0f, "ms", "Group delay (impulse)", accentGreen),
         impulseWaveform,
-        frequencyCurve (5, paintFrequencyCurveChart, "pink_noise_average_spectral_change", "curve_db", -12.0f, 12.0f, 12.0f, "Level change (dB)", accentCyan),
-        frequencyCurve (6, paintFrequencyCurveChart, "sweep_magnitude_response", "curve_db", -24.0f, 24.0f, 12.0f, "dB", accentCyan),
-        frequencyCurve (7, paintLevelDependencyChart, "level_dependency", "difference_curve_db", -12.0f, 12.0f, 2.0f, "High-low dB", accentAmber),
+        frequencyCurve (5, paintFrequencyCurveChart, "pink_noise_average_spectral_change", "curve_db", -12.0f, 12.0f, 12.0f, "Level change (dB)", "Change under pink noise", accentCyan),
+        frequencyCurve (6, paintFrequencyCurveChart, "sweep_magnitude_response", "curve_db", -24.0f, 24.0f, 12.0f, "dB", "Magnitude (sweep)", accentCyan),
+        frequencyCurve (7, paintLevelDependencyChart, "level_dependency", "difference_curve_db", -12.0f, 12.0f, 2.0f, "High-low dB", "Loud sweep less quiet sweep", accentAmber),
         ownSection (8, paintResidualChart),
         ownSection (9, paintStaticCurveChart),
         attackRelease (10, "short_burst", true, true),

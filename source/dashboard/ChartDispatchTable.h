@@ -20,6 +20,7 @@ struct ChartDispatchEntry
     float minYSpan = 0.0f; // above 0: y is fitted to the data, at least this wide; else the range's y is kept
     bool decay = false; // levels falling over time: the range ends where they reach their floor
     juce::String xTitle, yTitle;
+    juce::String legendName; // what the legend calls a frequency or time chart's one curve
     juce::Colour colour;
     std::vector<ChartSeriesSpec> series;
     juce::String windowLabel; // the gain-reduction charts' shaded event window

@@ -61,20 +61,29 @@ ChartRange ChartCanvas::registerAxes (ChartRange fullRange, juce::Rectangle<floa
 
 void ChartCanvas::paintSavedCurves (juce::Graphics& g)
 {
+    std::vector<const SavedCurve*> unstroked;
+
     for (auto& curve : saved)
     {
         if (! curve.stroked)
-            strokeSavedCurve (g, curve, interaction.view.plotBounds);
+            unstroked.push_back (&curve);
 
         curve.stroked = true;
     }
+
+    strokeSavedCurves (g, unstroked, interaction.view.plotBounds);
 }
 
-std::vector<juce::Point<float>> ChartCanvas::strokeCurveAsIs (juce::Graphics& g, const PlotMapping& mapping, const PairedArrays& curve, juce::Colour colour, float thickness)
+std::vector<juce::Point<float>> ChartCanvas::strokeCurveAsIs (juce::Graphics& g, const PlotMapping& mapping, const PairedArrays& curve, juce::Colour colour, float thickness, int seriesIndex)
 {
     const auto points = mapPoints (mapping, curve);
     const auto runs = curveRuns (points, mapping.plot);
-    strokeCurve (g, pathOfRuns (runs), colour, thickness);
+    const auto path = pathOfRuns (runs);
+
+    if (seriesIndex == 0)
+        strokeCurve (g, path, colour, thickness);
+    else
+        strokeSeriesPath (g, path, colour, seriesIndex, thickness, false);
 
     // A point measured between two unmeasured ones (a tone's) is marked, or it would be lost.
     std::vector<juce::Point<float>> lone;
@@ -136,42 +145,67 @@ void ChartCanvas::paintAxisLabels (juce::Graphics& g, const juce::String& xTitle
     paintAxesLabels (g, axes(), xTitle, yTitle);
 }
 
-bool strokeSavedCurve (juce::Graphics& g, const SavedCurve& curve, juce::Rectangle<float> plot)
+bool strokeSavedCurves (juce::Graphics& g, const std::vector<const SavedCurve*>& curves, juce::Rectangle<float> plot)
 {
-    std::vector<juce::Point<float>> vertices;
+    struct Stroked
+    {
+        const SavedCurve* curve;
+        juce::Path path;
+        std::vector<juce::Point<float>> vertices;
+        float thickness;
+    };
 
-    for (const auto& run : curve.drawn)
-        vertices.insert (vertices.end(), run.begin(), run.end());
+    std::vector<Stroked> shown;
 
-    if (vertices.empty())
+    for (const auto* curve : curves)
+    {
+        std::vector<juce::Point<float>> vertices;
+
+        for (const auto& run : curve->drawn)
+            vertices.insert (vertices.end(), run.begin(), run.end());
+
+        // Straight between the points, as the current curves: a smooth curve would bulge past them.
+        if (! vertices.empty())
+            shown.push_back ({ curve, pathOfRuns (curve->drawn), std::move (vertices), juce::jmax (curve->width * 0.7f, 1.1f) });
+    }
+
+    if (shown.empty())
         return false;
 
-    // Straight between the points, as the current curves: a smooth curve would bulge past them.
-    const auto path = pathOfRuns (curve.drawn);
     const ScopedPlotClip clip (g, plot.expanded (1.0f));
-    const auto thickness = juce::jmax (curve.width * 0.56f, 0.85f);
 
-    // A light halo and a dark core keep the dashed curve readable over any live curve.
-    strokeCurve (g, path, juce::Colours::white.withAlpha (0.78f), thickness + 1.35f);
-    strokeCurve (g, path, juce::Colours::black.withAlpha (0.45f), thickness + 0.55f);
-    strokeSeriesPath (g, path, curve.colour, curve.seriesIndex, thickness, true);
+    // A light halo and a dark core keep the dashed curves readable over any live curve; dashed
+    // as they are, they leave a live curve that one runs along to be seen in their gaps. Every
+    // halo goes under every saved curve, so that equal ones each show in their own dashes.
+    for (const auto& s : shown)
+        strokeSeriesPath (g, s.path, juce::Colours::white, s.curve->seriesIndex, s.thickness + 1.35f, true);
 
-    const auto marked = savedSeriesMarkerPoints (vertices.size());
-    const auto circle = [&vertices] (size_t i, float diameter)
-    { return juce::Rectangle<float> (diameter, diameter).withCentre (vertices[i]); };
+    for (const auto& s : shown)
+        strokeSeriesPath (g, s.path, juce::Colours::black.withAlpha (0.62f), s.curve->seriesIndex, s.thickness + 0.55f, true);
 
-    g.setColour (juce::Colours::white.withAlpha (0.76f));
+    for (const auto& s : shown)
+        strokeSeriesPath (g, s.path, s.curve->colour, s.curve->seriesIndex, s.thickness, true);
 
-    for (const auto i : marked)
-        g.fillEllipse (circle (i, 2.6f));
+    for (const auto& s : shown)
+    {
+        const auto marked = savedSeriesMarkerPoints (s.vertices.size());
+        const auto circle = [&s] (size_t i, float diameter)
+        { return juce::Rectangle<float> (diameter, diameter).withCentre (s.vertices[i]); };
 
-    g.fillEllipse (circle (vertices.size() - 1, 3.4f));
-    g.setColour (curve.colour.withAlpha (0.9f));
+        g.setColour (juce::Colours::white.withAlpha (0.76f));
 
-    for (const auto i : marked)
-        g.drawEllipse (circle (i, 2.6f), 0.65f);
+        for (const auto i : marked)
+            g.fillEllipse (circle (i, 2.6f));
 
-    g.drawEllipse (circle (vertices.size() - 1, 3.4f), 0.75f);
+        g.fillEllipse (circle (s.vertices.size() - 1, 3.4f));
+        g.setColour (s.curve->colour.withAlpha (0.9f));
+
+        for (const auto i : marked)
+            g.drawEllipse (circle (i, 2.6f), 0.65f);
+
+        g.drawEllipse (circle (s.vertices.size() - 1, 3.4f), 0.75f);
+    }
+
     return true;
 }
 

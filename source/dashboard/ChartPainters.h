@@ -34,8 +34,8 @@ struct SavedCurve
     bool stroked = false; // the chart drew it, under its labels
 };
 
-/** Strokes a saved curve's runs, dashed over a halo, with markers on its points, clipped to `plot`; false when it has none. */
-bool strokeSavedCurve (juce::Graphics& g, const SavedCurve& curve, juce::Rectangle<float> plot);
+/** Strokes saved curves' runs, dashed over halos (every halo under every curve), with markers on their points, clipped to `plot`; false when none has a run. */
+bool strokeSavedCurves (juce::Graphics& g, const std::vector<const SavedCurve*>& curves, juce::Rectangle<float> plot);
 
 /** How a chart's range takes in the saved curves drawn over it. */
 enum class SavedFit
@@ -85,10 +85,11 @@ struct ChartCanvas
     void recordCurve (const std::vector<juce::Point<float>>& points);
 
     /**
-        Strokes a curve through its points as they are (broken at its gaps, cut at the plot's edge)
-        and records them; returns its finite pixel points. It does not clip: callers clip to their own area.
+        Strokes a curve through its points as they are (broken at its gaps, cut at the plot's edge),
+        in the dash pattern of `seriesIndex` (solid for 0), and records them; returns its finite
+        pixel points. It does not clip: callers clip to their own area.
     */
-    std::vector<juce::Point<float>> strokeCurveAsIs (juce::Graphics& g, const PlotMapping& mapping, const PairedArrays& curve, juce::Colour colour, float thickness);
+    std::vector<juce::Point<float>> strokeCurveAsIs (juce::Graphics& g, const PlotMapping& mapping, const PairedArrays& curve, juce::Colour colour, float thickness, int seriesIndex = 0);
 
     /** A chart's full range and how it takes in the saved curves. */
     struct FittedRange
@@ -146,6 +147,9 @@ void paintSectionCurve (ChartCanvas&, juce::Graphics&, juce::Rectangle<float> ar
 
 /** The multi-series chart of a row's series, ranges and titles, drawn from `section` (the stereo chart hands its own). */
 void paintMultiSeries (ChartCanvas&, juce::Graphics&, juce::Rectangle<float> area, const juce::var& section, const ChartDispatchEntry&);
+
+/** Of the section's response curves that the options allow, one the attack-and-release chart draws has a 63% or 90% mark. */
+bool marksResponseCrossings (const juce::var& section, bool showAttack, bool showRelease);
 
 /** The axes a registered chart view draws with. */
 ChartAxes axesOfView (const ChartView& view);

@@ -291,6 +291,14 @@ ChartRange staticCurveRange (const PairedArrays& finiteCurve)
     if (range.y0 >= range.y1)
         range.y1 = range.y0 + 12.0f;
 
+    // The no-compression line is what the curve is read against: where the outputs lie nowhere
+    // near the inputs, the y range reaches the inputs' levels so that the line still shows.
+    if (! noCompressionLine (range))
+    {
+        range.y0 = juce::jmin (range.y0, range.x0);
+        range.y1 = juce::jmax (range.y1, range.x1);
+    }
+
     return range;
 }
 
@@ -501,6 +509,13 @@ std::vector<ResponseSeries> readResponseSeries (const juce::var& section, bool s
         add ("release_response_curve", "Release response", accentGreen);
 
     return series;
+}
+
+bool hasDrawableResponse (const juce::var& section, bool showAttack, bool showRelease)
+{
+    const auto series = readResponseSeries (section, showAttack, showRelease);
+    return std::any_of (series.begin(), series.end(), [] (const ResponseSeries& s)
+        { return s.drawable(); });
 }
 
 float attackReleaseXMax (const std::vector<ResponseSeries>& series)

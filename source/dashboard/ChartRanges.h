@@ -175,6 +175,9 @@ struct ResponseSeries
 /** The attack and release series of a burst section that the chart's options allow and the section holds. */
 std::vector<ResponseSeries> readResponseSeries (const juce::var& section, bool showAttack, bool showRelease);
 
+/** Of the section's series that the options allow, one can be drawn. */
+bool hasDrawableResponse (const juce::var& section, bool showAttack, bool showRelease);
+
 /** 0 .. the x extent of the drawable series in ms, in tens, at least 20. */
 float attackReleaseXMax (const std::vector<ResponseSeries>& series);
 

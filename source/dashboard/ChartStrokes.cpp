@@ -8,20 +8,6 @@ void strokeCurve (juce::Graphics& g, const juce::Path& path, juce::Colour colour
     g.strokePath (path, juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
-void strokeDecimatedSegments (juce::Graphics& g, const std::vector<juce::Point<float>>& points, int step, float thickness, juce::Colour colour)
-{
-    juce::Path segments;
-
-    for (size_t j = (size_t) step; j < points.size(); j += (size_t) step)
-    {
-        segments.startNewSubPath (points[j - (size_t) step]);
-        segments.lineTo (points[j]);
-    }
-
-    g.setColour (colour);
-    g.strokePath (segments, juce::PathStrokeType (thickness));
-}
-
 void fillDots (juce::Graphics& g, const std::vector<juce::Point<float>>& points, int step, float diameter, juce::Colour colour)
 {
     g.setColour (colour);

@@ -5,16 +5,13 @@
 #include <vector>
 
 /*
-    The strokes, marks and small texts the report charts share: curves, the decimated
-    underlay of long series, dots, reference rules, chips and messages. Message thread,
+    The strokes, marks and small texts the report charts share: curves, dots, reference
+    rules, chips and messages. Message thread,
     inside the dashboard's paint.
 */
 
 /** Strokes with curved joints and rounded ends. */
 void strokeCurve (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float thickness);
-
-/** Straight lines from point j - step to point j for j = step, 2 step, ... below the count. */
-void strokeDecimatedSegments (juce::Graphics& g, const std::vector<juce::Point<float>>& points, int step, float thickness, juce::Colour colour);
 
 /** Filled dots of `diameter` centred on every `step`-th point from the first. */
 void fillDots (juce::Graphics& g, const std::vector<juce::Point<float>>& points, int step, float diameter, juce::Colour colour);

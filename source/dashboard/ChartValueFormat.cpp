@@ -29,6 +29,11 @@ juce::String formatSignedDb (float value)
     return (value > 0.0f && text != "0" ? "+" : "") + text + " dB";
 }
 
+juce::String formatSignedDbfs (float value)
+{
+    return std::isfinite (value) ? formatSignedDb (value) + "FS" : missing;
+}
+
 juce::String formatDbAdaptive (float value)
 {
     // The value boxes pass values read from the report, which may be missing.

@@ -16,6 +16,9 @@ juce::String formatDb (float value);
 /** The value in dB with a "+" above 0: "+4.1 dB", "0 dB", "-0.55 dB", "-120 dB"; never "-0". */
 juce::String formatSignedDb (float value);
 
+/** A level re full scale, signed as formatSignedDb: "-13.1 dBFS", "+4.86 dBFS". */
+juce::String formatSignedDbfs (float value);
+
 /** The value in dB as the value boxes show it: the sign only when negative ("-2.5 dB", "0.55 dB", "0 dB"). */
 juce::String formatDbAdaptive (float value);
 

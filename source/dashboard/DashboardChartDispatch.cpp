@@ -16,13 +16,21 @@
 
 namespace
 {
-/** The series row of a chart the saved trace alone is drawn on: its several series' names, if it drew them. */
-std::vector<LegendEntry> savedSeriesLegend (int chartNumber, const SavedTraceKey& key)
+/** The series row of a chart the saved trace alone is drawn on: the names of its several series that it drew. */
+std::vector<LegendEntry> savedSeriesLegend (int chartNumber, const SavedTraceKey& key, const std::vector<SavedCurve>& saved)
 {
-    if (! key.shown || getSavedOverlaySeries (chartNumber).size() <= 1)
+    const auto names = getPageLegendEntries (chartNumber);
+
+    if (! key.shown || getSavedOverlaySeries (chartNumber).size() <= 1 || names.size() != saved.size())
         return {};
 
-    return getPageLegendEntries (chartNumber);
+    std::vector<LegendEntry> drawn;
+
+    for (size_t i = 0; i < saved.size(); ++i)
+        if (! saved[i].drawn.empty())
+            drawn.push_back ({ names[i].name, names[i].colour, saved[i].seriesIndex });
+
+    return drawn;
 }
 } // namespace
 
@@ -59,7 +67,7 @@ void TraceReportDashboard::paintReportPageChart (juce::Graphics& g, juce::Rectan
         {
             auto key = paintSavedCurves (g, page, saved, false);
             key.currentShown = false;
-            paintLegendArea (g, frame, savedSeriesLegend (page.chartNumber, key), key);
+            paintLegendArea (g, frame, savedSeriesLegend (page.chartNumber, key, saved), key);
             return;
         }
 
@@ -86,12 +94,12 @@ void TraceReportDashboard::paintReportPageChart (juce::Graphics& g, juce::Rectan
     auto key = paintSavedCurves (g, page, saved, ! (live && showCurrent));
     key.currentShown = live && showCurrent;
 
-    // Over the saved curves, so that none runs through its text.
+    // Over the saved curves, where none runs through it; else at the end of the key row.
     if (! key.currentShown && interaction.view.valid)
-        paintCurrentHiddenBadge (g, saved);
+        key.currentHiddenInRow = ! paintCurrentHiddenBadge (g, saved);
 
     // The legend names only what is drawn: none of a hidden current trace's series.
-    paintLegendArea (g, frame, key.currentShown ? series : savedSeriesLegend (page.chartNumber, key), key);
+    paintLegendArea (g, frame, key.currentShown ? series : savedSeriesLegend (page.chartNumber, key, saved), key);
 }
 
 std::vector<LegendEntry> TraceReportDashboard::paintDispatchedChart (juce::Graphics& g, juce::Rectangle<float> area, const ReportPage& page, std::vector<SavedCurve>& saved)
@@ -134,7 +142,7 @@ void TraceReportDashboard::paintChartFrame (juce::Graphics& g, const ReportPage&
         paintAxesLabels (g, axes, view.xTitle, view.yTitle);
 }
 
-void TraceReportDashboard::paintCurrentHiddenBadge (juce::Graphics& g, const std::vector<SavedCurve>& saved)
+bool TraceReportDashboard::paintCurrentHiddenBadge (juce::Graphics& g, const std::vector<SavedCurve>& saved)
 {
     // In a corner of the grid where no saved curve runs.
     const auto grid = interaction.view.frameBounds;
@@ -150,6 +158,10 @@ void TraceReportDashboard::paintCurrentHiddenBadge (juce::Graphics& g, const std
                                          { grid.getRight() - 8.0f - size.x, grid.getBottom() - 8.0f - size.y, size.x, size.y } },
         curves);
 
+    // A badge over a curve would hide part of what the chart shows.
+    if (segmentsCrossing (badge.expanded (2.0f), curves) > 0)
+        return false;
+
     g.setColour (panelFill.withAlpha (0.86f));
     g.fillRoundedRectangle (badge, 5.0f);
     g.setColour (textSecondary.withAlpha (0.72f));
@@ -157,4 +169,5 @@ void TraceReportDashboard::paintCurrentHiddenBadge (juce::Graphics& g, const std
     g.setColour (textSecondary);
     g.setFont (makeStyledFont (9.8f, "SemiBold"));
     g.drawText ("Current hidden", textBoxFor ({ badge.getX() + 7.0f, badge.getY() + 2.0f, 102.0f, 16.0f }), juce::Justification::centredLeft, true);
+    return true;
 }

@@ -13,6 +13,7 @@
 #include "drawing/ChartAxes.h"
 #include "drawing/InterfacePalette.h"
 #include "drawing/StyledFont.h"
+#include "report/TraceCatalogue.h"
 
 bool TraceReportDashboard::paintSavedReportChart (juce::Graphics& g, juce::Rectangle<float> area, const ReportPage& page, const juce::var& report, std::vector<SavedCurve>& saved)
 {
@@ -83,15 +84,35 @@ std::vector<SavedCurve> TraceReportDashboard::savedCurvesOverLiveChart (const Re
     auto units = SavedUnits::liveChart;
 
     if (const auto* chart = findChartDispatchEntry (page.chartNumber); chart != nullptr && chart->painter == paintAttackReleaseChart)
-    {
-        const auto responses = readResponseSeries (findMeasuredBehavior (snapshot, chart->section), chart->attackOption, chart->releaseOption);
-
-        if (std::any_of (responses.begin(), responses.end(), [] (const ResponseSeries& s)
-                { return s.drawable(); }))
+        if (hasDrawableResponse (findMeasuredBehavior (snapshot, chart->section), chart->attackOption, chart->releaseOption))
             units = SavedUnits::liveResponses;
-    }
 
     return savedCurvesOfChart (report, page.chartNumber, units);
+}
+
+bool TraceReportDashboard::isSavedTraceDrawn (const ReportPage& page) const
+{
+    const auto* entry = findSelectedLibraryEntry();
+
+    if (entry == nullptr || page.chartNumber == 0 || ! getSavedReport (*entry).isObject())
+        return false;
+
+    const auto& report = getSavedReport (*entry);
+
+    // Without a live chart the page is the saved trace's own chart.
+    if (! isPageLive (snapshot, page.chartNumber))
+    {
+        const auto series = getSavedChartSeries (report, page.chartNumber);
+        return series && series->section.isObject() && readPairedArrays (series->section, series->xKey, series->yKey).size() >= 2;
+    }
+
+    // A Multiband Comp's pumping page draws its bands as bars, which hold no saved curve.
+    if (page.chartNumber == 25 && snapshot.traceFocus == traceFocusMultibandComp && ! readBandPumpingEntries (findMeasuredBehavior (snapshot, "pink_noise_burst")).empty())
+        return false;
+
+    const auto curves = savedCurvesOverLiveChart (page);
+    return std::any_of (curves.begin(), curves.end(), [] (const SavedCurve& curve)
+        { return finitePairs (curve.points).size() > 0; });
 }
 
 SavedTraceKey TraceReportDashboard::paintSavedCurves (juce::Graphics& g, const ReportPage& page, const std::vector<SavedCurve>& curves, bool overAFrame)
@@ -110,8 +131,17 @@ SavedTraceKey TraceReportDashboard::paintSavedCurves (juce::Graphics& g, const R
         return key;
 
     // The chart drew them under its labels; over a frame that hid the chart they are drawn again.
+    std::vector<const SavedCurve*> toStroke;
+
     for (const auto& curve : curves)
-        key.shown = (curve.stroked && ! overAFrame ? ! curve.drawn.empty() : strokeSavedCurve (g, curve, interaction.view.plotBounds)) || key.shown;
+    {
+        if (curve.stroked && ! overAFrame)
+            key.shown = key.shown || ! curve.drawn.empty();
+        else
+            toStroke.push_back (&curve);
+    }
+
+    key.shown = strokeSavedCurves (g, toStroke, interaction.view.plotBounds) || key.shown;
 
     // One saved colour is named by the key; several follow the series' own colours.
     const auto overlay = getSavedOverlaySeries (page.chartNumber);

@@ -29,18 +29,28 @@ void paintTimeValue (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<flo
         canvas.strokeCurveAsIs (g, { plot, visible, false, false }, curve, chart.colour, 1.25f);
     }
 
-    canvas.legend = { { chart.yTitle, chart.colour } };
+    canvas.legend = { { chart.legendName, chart.colour } };
     canvas.paintAxisLabels (g, "Time (ms)", chart.yTitle);
 }
 
-/** One bar of the residual chart. */
+/** One bar of the residual chart: a level re full scale, or one relative to the input. */
 struct ResidualBar
 {
     const char* label;
     const char* key;
+    bool fullScale;
 };
 
-constexpr ResidualBar residualBars[] { { "RMS", "residual_rms_dbfs" }, { "Peak", "residual_peak_dbfs" }, { "Vs input", "residual_to_input_rms_db" } };
+constexpr ResidualBar residualBars[] { { "RMS", "residual_rms_dbfs", true }, { "Peak", "residual_peak_dbfs", true }, { "Vs input", "residual_to_input_rms_db", false } };
+
+/** A bar's value: a level at the silent floor is no measured level and reads "silent". */
+juce::String residualBarText (const ResidualBar& bar, float value)
+{
+    if (bar.fullScale && value <= -119.95f)
+        return "silent";
+
+    return bar.fullScale ? formatSignedDbfs (value) : formatSignedDb (value);
+}
 } // namespace
 
 //==============================================================================
@@ -68,7 +78,7 @@ void paintFrequencyCurveChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rec
         canvas.strokeCurveAsIs (g, { plot, visible, true, false }, all, chart.colour, 1.35f);
     }
 
-    canvas.legend = { { chart.yTitle, chart.colour } };
+    canvas.legend = { { chart.legendName, chart.colour } };
     canvas.paintAxisLabels (g, "Frequency (Hz)", chart.yTitle);
 }
 
@@ -112,7 +122,7 @@ void paintResidualChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle
         g.setColour ((i == 2 ? accentAmber : accentCyan).withAlpha (0.86f));
         g.fillRoundedRectangle ({ left, top, barWidth, bottom - top }, 4.0f);
 
-        const auto text = formatSignedDb (value);
+        const auto text = residualBarText (residualBars[i], value);
         drawChartText (g, text, { left - 18.0f, top - 18.0f, barWidth + 36.0f, 14.0f }, makeStyledFont (10.5f, "SemiBold"), textPrimary, juce::Justification::centred);
         drawChartText (g, residualBars[i].label, { left - 18.0f, bottom + 2.0f, barWidth + 36.0f, 14.0f }, makeStyledFont (10.5f, "Medium"), textSecondary, juce::Justification::centred);
     }
@@ -162,17 +172,11 @@ void paintMultiSeries (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<f
         {
             const auto& series = data.series[k];
             const auto points = mapPoints (mapping, series.points);
-            const auto runs = curveRuns (points, narrowed);
-            const auto path = pathOfRuns (runs);
-            const auto step = decimationStep (points.size(), 220);
+            const auto path = pathOfRuns (curveRuns (points, narrowed));
 
-            for (const auto& run : runs)
-            {
-                strokeDecimatedSegments (g, run, step, 2.0f, panelFill.brighter (0.78f).withAlpha (0.82f));
-                strokeDecimatedSegments (g, run, step, 1.15f, series.colour.withAlpha (0.98f));
-            }
-
-            strokeCurve (g, path, panelFill.brighter (0.72f).withAlpha (0.62f), 2.0f);
+            // Once, through every point; the casing in the series' own dashes, so that a series
+            // drawn over an equal one leaves it to be seen in its gaps.
+            strokeSeriesPath (g, path, panelFill.brighter (0.72f).withAlpha (0.62f), (int) k, 2.0f, false);
             strokeSeriesPath (g, path, series.colour, (int) k, 1.25f, false);
 
             // A flat series would vanish into the grid: dots keep it visible.
@@ -180,7 +184,7 @@ void paintMultiSeries (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<f
                 fillDots (g, pointsInside (points, narrowed), decimationStep (points.size(), 48), 2.6f, series.colour.brighter (0.16f));
 
             canvas.recordCurve (fit == SavedFit::window ? pointsInside (points, narrowed) : points);
-            entries.push_back ({ series.label, series.colour });
+            entries.push_back ({ series.label, series.colour, (int) k });
         }
     }
 

@@ -85,23 +85,35 @@ void paintEventWindowChip (juce::Graphics& g, const SectionPlot& plot, const juc
     drawChartText (g, label, chip.reduced (2.0f, 1.0f), makeStyledFont (9.0f, "SemiBold"), textSecondary.withAlpha (0.9f), juce::Justification::centredLeft);
 }
 
-/** A level across the grid, when it is finite and visible; it is a line the labels keep clear of. */
-bool paintLevelLine (juce::Graphics& g, const SectionPlot& plot, float level, juce::Colour colour, float thickness, LabelRoom& room)
+/** Where a level's line runs across the grid: all of it, or the stretch of x it was measured over. */
+juce::Range<float> levelSpan (const SectionPlot& plot, const EventWindow* over)
+{
+    const auto& grid = plot.grid;
+
+    if (over == nullptr)
+        return { grid.getX(), grid.getRight() };
+
+    const auto a = juce::jlimit (grid.getX(), grid.getRight(), plot.mapping.x (over->start));
+    const auto b = juce::jlimit (grid.getX(), grid.getRight(), plot.mapping.x (over->end));
+    return { a, juce::jmax (b, a + 2.0f) };
+}
+
+/** A level along its span, when it is finite and visible; it is a line the labels keep clear of. */
+bool paintLevelLine (juce::Graphics& g, const SectionPlot& plot, float level, juce::Range<float> span, juce::Colour colour, float thickness, LabelRoom& room)
 {
     const auto& visible = plot.mapping.range;
 
     if (! std::isfinite (level) || level < visible.y0 || level > visible.y1)
         return false;
 
-    const auto& grid = plot.grid;
     const auto y = plot.mapping.y (level);
-    drawRule (g, { grid.getX(), y, grid.getRight(), y }, colour, thickness);
-    room.obstacles.push_back (lineObstacle ({ grid.getX(), y }, { grid.getRight(), y }));
+    drawRule (g, { span.getStart(), y, span.getEnd(), y }, colour, thickness);
+    room.obstacles.push_back (lineObstacle ({ span.getStart(), y }, { span.getEnd(), y }));
     return true;
 }
 
-/** A level's name beside its line, on a chip where no curve runs: above or below it, from the left. */
-void paintLevelLabel (juce::Graphics& g, const SectionPlot& plot, float level, const juce::String& word, juce::Colour colour, LabelRoom& room)
+/** A level's name beside its line, on a chip where no curve runs: above or below it, from the start of its span. */
+void paintLevelLabel (juce::Graphics& g, const SectionPlot& plot, float level, juce::Range<float> span, const juce::String& word, juce::Colour colour, LabelRoom& room)
 {
     const auto& grid = plot.grid;
     const auto y = plot.mapping.y (level);
@@ -112,7 +124,7 @@ void paintLevelLabel (juce::Graphics& g, const SectionPlot& plot, float level, c
 
     for (const auto fraction : { 0.0f, 0.5f, 0.25f, 0.75f, 1.0f })
     {
-        const auto x = grid.getX() + 4.0f + fraction * juce::jmax (grid.getWidth() - width - 8.0f, 0.0f);
+        const auto x = juce::jlimit (grid.getX() + 4.0f, juce::jmax (grid.getX() + 4.0f, grid.getRight() - width - 4.0f), span.getStart() + 4.0f + fraction * juce::jmax (span.getLength() - width - 8.0f, 0.0f));
 
         for (const auto top : { y - 16.0f, y + 3.0f })
             if (top >= grid.getY() + 1.0f && top + 13.0f <= grid.getBottom() - 1.0f)
@@ -255,14 +267,7 @@ void paintSectionSeries (juce::Graphics& g, const std::vector<std::vector<juce::
     for (const auto& run : runs)
         count += run.size();
 
-    const auto step = decimationStep (count, 220);
-
-    for (const auto& run : runs)
-    {
-        strokeDecimatedSegments (g, run, step, width + 2.0f, panelFill.brighter (0.78f).withAlpha (0.86f));
-        strokeDecimatedSegments (g, run, step, width, colour.withAlpha (0.98f));
-    }
-
+    // Once, through every point, over a casing that keeps it apart from the grid.
     strokeCurve (g, path, panelFill.brighter (0.72f).withAlpha (0.7f), width + 1.4f);
     strokeCurve (g, path, swing < 0.05f ? colour.withAlpha (0.96f) : colour, width);
 
@@ -354,8 +359,13 @@ void paintSectionCurve (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<
     if (showWindow)
         paintEventWindow (g, plot, window, room);
 
-    const auto floorShown = paintLevelLine (g, plot, floor, accentCyan.withAlpha (0.55f), 0.8f, room);
-    const auto steadyShown = paintLevelLine (g, plot, steady, textSecondary.withAlpha (0.58f), 0.85f, room);
+    // The steady level was measured while the event held: its line spans the event's window, and
+    // only where the drawn curve reaches it (a curve the report limits for display may not).
+    const auto floorSpan = levelSpan (plot, nullptr);
+    const auto steadySpan = levelSpan (plot, showWindow ? &window : nullptr);
+    const auto floorShown = paintLevelLine (g, plot, floor, floorSpan, accentCyan.withAlpha (0.55f), 0.8f, room);
+    const auto steadyReached = steady >= findMinFinite (drawn.y) - 1.0f && steady <= findMaxFinite (drawn.y) + 1.0f;
+    const auto steadyShown = steadyReached && paintLevelLine (g, plot, steady, steadySpan, textSecondary.withAlpha (0.58f), 0.85f, room);
     const auto markers = chart.windowLabel.isNotEmpty() && chart.windowEnd > chart.windowStart ? edgeMarkers (plot, section, window) : std::vector<EdgeMarker>();
     paintEdgeMarkerLines (g, plot, markers, room);
 
@@ -413,10 +423,10 @@ void paintSectionCurve (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<
     paintEdgeMarkerChips (g, plot, markers, room);
 
     if (floorShown)
-        paintLevelLabel (g, plot, floor, "floor", accentCyan.withAlpha (0.9f), room);
+        paintLevelLabel (g, plot, floor, floorSpan, "floor", accentCyan.withAlpha (0.9f), room);
 
     if (steadyShown)
-        paintLevelLabel (g, plot, steady, "steady", textSecondary, room);
+        paintLevelLabel (g, plot, steady, steadySpan, "steady", textSecondary, room);
 
     canvas.legend = { { "Measured curve", chart.colour } };
     canvas.paintAxisLabels (g, chart.xTitle, chart.yTitle);

@@ -102,11 +102,12 @@ void paintLevelRampChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangl
 
     {
         const ScopedPlotClip clip (g, grid);
+        // The falling ramp dashed: where both ramps run alike, both are seen.
         canvas.strokeCurveAsIs (g, mapping, ascending, accentCyan, 1.25f);
-        canvas.strokeCurveAsIs (g, mapping, descending, accentAmber, 1.25f);
+        canvas.strokeCurveAsIs (g, mapping, descending, accentAmber, 1.25f, 1);
     }
 
-    canvas.legend = { { "Ascending ramp", accentCyan }, { "Descending ramp", accentAmber } };
+    canvas.legend = { { "Ascending ramp", accentCyan }, { "Descending ramp", accentAmber, 1 } };
     canvas.paintAxisLabels (g, inputLevelTitle, outputLevelTitle);
 }
 
@@ -153,7 +154,8 @@ void paintClickPeakChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangl
         // The points as they are: a smooth curve through them would swing past them.
         const ScopedPlotClip clip (g, grid);
         obstacles.push_back (canvas.strokeCurveAsIs (g, mapping, firstN (change), accentCyan, 1.25f));
-        addedPoints = canvas.strokeCurveAsIs (g, mapping, firstN (added), accentAmber, 1.35f);
+        // Dashed: with no low-level change the two series are one, and both are seen.
+        addedPoints = canvas.strokeCurveAsIs (g, mapping, firstN (added), accentAmber, 1.35f, 1);
         obstacles.push_back (addedPoints);
     }
 
@@ -190,6 +192,6 @@ void paintClickPeakChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangl
         drawChartText (g, text, box.withTrimmedLeft (4.0f), font, textSecondary.withAlpha (0.9f), juce::Justification::centredLeft);
     }
 
-    canvas.legend = { { "Peak change vs dry", accentCyan }, { "Added transient reduction", accentAmber } };
+    canvas.legend = { { "Peak change vs dry", accentCyan }, { "Added transient reduction", accentAmber, 1 } };
     canvas.paintAxisLabels (g, "Input click peak level (dBFS)", "Peak level change (dB)");
 }

@@ -6,6 +6,8 @@
 #include "dashboard/ReportSections.h"
 #include "drawing/InterfacePalette.h"
 #include "numbers/NumberText.h"
+#include "report/CompTraceSections.h"
+#include "report/ReverbTraceEvaluation.h"
 #include "report/TraceCatalogue.h"
 
 #include <algorithm>
@@ -57,6 +59,27 @@ juce::String magnitudeDb (float value)
     return orNotMeasured (value, formatDb (value));
 }
 
+/** A level re full scale, or the words for a value the report does not hold. */
+juce::String levelDbfs (float value)
+{
+    return orNotMeasured (value, formatSignedDbfs (value));
+}
+
+/** A gain reduction: its magnitude, signed only when negative (a gain), as the value boxes write it. */
+juce::String reductionDb (float value)
+{
+    return orNotMeasured (value, value < 0.0f ? formatSignedDb (value) : formatDb (value));
+}
+
+/** A level at the silent floor (-120 dB) is no measured level: it is said in words. */
+bool isSilentLevel (float db)
+{
+    return db <= -119.95f;
+}
+
+/** Below this a curve's largest deviation from 0 dB is no boost or cut: it is flat. */
+constexpr float flatCurveDb = 0.05f;
+
 /** A time, or the words for a value the report does not hold. */
 juce::String milliseconds (float value)
 {
@@ -86,8 +109,11 @@ std::vector<float> finiteValuesOf (const juce::var& section, const char* key)
     return values;
 }
 
-/** A level the report holds as one number, or as a list read as its range: "-18 dB", "-24.2 to -2.8 dB". */
-juce::String levelOrRange (const juce::var& section, const char* key)
+/**
+    A value the report holds as one number, or as a list read as its range, in dB of change or
+    as a level re full scale: "-18 dBFS", "-24.2 to -2.8 dBFS", "+2.79 to +5.94 dB".
+*/
+juce::String valueOrRange (const juce::var& section, const char* key, bool fullScale)
 {
     const auto values = finiteValuesOf (section, key);
 
@@ -95,11 +121,13 @@ juce::String levelOrRange (const juce::var& section, const char* key)
         return notMeasured;
 
     const auto [lowest, highest] = std::minmax_element (values.begin(), values.end());
+    const auto format = [fullScale] (float v)
+    { return fullScale ? formatSignedDbfs (v) : formatSignedDb (v); };
 
-    if (formatSignedDb (*lowest) == formatSignedDb (*highest))
-        return formatSignedDb (*lowest);
+    if (format (*lowest) == format (*highest))
+        return format (*lowest);
 
-    return formatSignedDb (*lowest).upToLastOccurrenceOf (" dB", false, false) + " to " + formatSignedDb (*highest);
+    return format (*lowest).upToLastOccurrenceOf (" dB", false, false) + " to " + format (*highest);
 }
 
 /** The runs of consecutive finite values at least 1 dB away from 0. */
@@ -152,6 +180,10 @@ juce::String magnitudeCurveSentence (const Context& context, const char* section
 
     if (! summary.valid)
         return "Measured: no stable EQ curve values are available for this page yet.";
+
+    // A hundredth of a dB is no boost: the curve is flat.
+    if (summary.peakMagnitude < flatCurveDb)
+        return "Measured: the response is flat; no frequency is boosted or cut.";
 
     return "Measured: main " + juce::String (summary.peakValue >= 0.0f ? "boost" : "cut") + " is " + formatSignedDb (summary.peakValue)
            + " at " + formatFrequency (summary.peakX) + when (countStrongRuns (values) > 1, "; multiple bands move")
@@ -214,7 +246,7 @@ juce::String broadbandSentence (const Context& context)
     const auto section = sectionOf (context, "pink_noise_average_spectral_change");
     const auto summary = summarisePeakDeviation (listOf (section, "curve_frequency_hz"), listOf (section, "curve_db"));
 
-    if (! summary.valid || summary.peakMagnitude < 0.05f)
+    if (! summary.valid || summary.peakMagnitude < flatCurveDb)
         return "Measured: broadband tone change is close to flat on the measured noise segment.";
 
     return "Measured: broadband " + juce::String (summary.peakValue >= 0.0f ? "rise" : "drop") + " is " + formatSignedDb (summary.peakValue)
@@ -230,8 +262,10 @@ juce::String levelDependencySentence (const Context& context)
     if (! summary.valid)
         return "Measured: level dependency was not measured in this trace.";
 
+    // In magnitude, as the band box writes it, and which sweep lies higher.
     if (summary.peakMagnitude >= 0.5f)
-        return "Trend: high and low level sweeps differ by up to " + formatSignedDb (summary.peakValue) + " at " + formatFrequency (summary.peakX) + ", so the EQ is level-reactive.";
+        return "Trend: high and low level sweeps differ by up to " + formatDb (summary.peakValue) + " at " + formatFrequency (summary.peakX) + " (the "
+               + (summary.peakValue > 0.0f ? "loud" : "quiet") + " sweep higher), so the EQ is level-reactive.";
 
     return "Trend: high and low level sweeps track closely, so level-reactive EQ behavior is small.";
 }
@@ -293,17 +327,20 @@ juce::String compressionCurveSentence (const juce::var& section)
     if (! isFinite (threshold))
         return "Trend: static curve shows no compression threshold on the measured steps.";
 
-    const auto above = " above about " + formatSignedDb (threshold);
+    const auto above = " above about " + formatSignedDbfs (threshold);
 
     // Too few steps above the threshold to fit a line: the report keeps the 1:1 it starts from.
     if (! isFinite (ratio) || ! isFinite (slope) || (ratio == 1.0f && slope == 1.0f))
         return "Trend: static curve bends up to " + magnitudeDb (largestBendDb (section)) + " below unity gain" + above + "; too few steps above it to read a ratio.";
 
-    if (slope <= 0.0f)
-        return "Trend: static curve output falls as the input rises" + above + ".";
+    // Flat is the strongest compression there is: it only falls where it clearly does.
+    const auto limiting = ratio >= limitingRatio ? ": limiting (" + formatRatio (limitingRatio) + " or more)" : juce::String (" (ratio above 20:1)");
+
+    if (slope <= -0.05f)
+        return "Trend: static curve output falls as the input rises" + above + limiting + ".";
 
     if (slope < 0.05f)
-        return "Trend: static curve holds flat" + above + " (ratio above 20:1).";
+        return "Trend: static curve holds flat" + above + limiting + ".";
 
     return "Trend: static curve reads near " + formatRatio (ratio) + above + ".";
 }
@@ -325,12 +362,12 @@ juce::String whenAvailable (const Context& context, const char* sectionName, con
     return isAvailable (section) ? sentence (section) : juce::String (missing);
 }
 
-/** "floor <before> before, <after> after" when either level was measured; empty otherwise. */
+/** "floor <before> before, <after> after" (levels re full scale) when either level was measured; empty otherwise. */
 juce::String floorLevelsPart (const juce::var& section)
 {
     const auto before = readFloat (section, "floor_level_before_db");
     const auto after = readFloat (section, "floor_level_after_db");
-    return when (isFinite (before) || isFinite (after), "floor " + signedDb (before) + " before, " + signedDb (after) + " after");
+    return when (isFinite (before) || isFinite (after), "floor " + levelDbfs (before) + " before, " + levelDbfs (after) + " after");
 }
 
 /** The strongest extra level change of the transients against the low-level reference (the most negative). */
@@ -407,11 +444,12 @@ juce::String shortBurstSentence (const Context& context)
             if (! quoted.isEmpty())
                 return "Measured: " + quoted.joinIntoString (" and ") + " on the selected short burst" + when (! unquoted.isEmpty(), "; " + unquoted.joinIntoString ("; ")) + ".";
 
+            // After the burst: what the output kept, in words where it kept nothing.
             const auto offPeak = readFloat (section, "off_residual_peak_dbfs");
             const auto tail = readFloat (section, "off_tail_duration_above_minus60_ms");
-            return "Measured: steady gain reduction " + magnitudeDb (readFloat (section, "steady_gr_like_db"))
-                   + when (isFinite (offPeak), "; off residual peak " + formatSignedDb (offPeak))
-                   + when (isFinite (tail), "; tail above -60 dBFS " + formatMilliseconds (tail))
+            const auto offPart = ! isFinite (offPeak) ? juce::String() : isSilentLevel (offPeak) ? "; the output is silent after the burst" : "; off residual peak " + formatSignedDbfs (offPeak);
+            const auto tailPart = ! isFinite (tail) || isSilentLevel (offPeak) ? juce::String() : tail > 0.0f ? "; tail above -60 dBFS " + formatMilliseconds (tail) : juce::String ("; no tail above -60 dBFS");
+            return "Measured: steady gain reduction " + reductionDb (readFloat (section, "steady_gr_like_db")) + offPart + tailPart
                    + ". Attack/release crossings were not stable enough to quote."; });
 }
 
@@ -515,19 +553,23 @@ juce::String pumpingSentence (const Context& context)
         if (const auto bands = bandPumpingText (sectionOf (context, "pink_noise_burst")); bands.isNotEmpty())
             return "Measured: pumping depth by band " + bands + ".";
 
-    return whenAvailable (context, "pink_noise_burst", "Measured: broadband pumping data is not available in this report.", [] (const juce::var& section)
+    // The Limiter reads its hottest burst, the Comp its selected one.
+    const juce::String burst = context.traceKind == traceFocusLimiter ? "hottest" : "measured";
+
+    return whenAvailable (context, "pink_noise_burst", "Measured: broadband pumping data is not available in this report.", [burst] (const juce::var& section)
         {
+            // A depth is a spread, written as the value box writes it.
             const auto depth = readFloat (section, "pumping_depth_db");
             const auto steady = readFloat (section, "steady_gr_like_db");
-            const auto steadyPart = when (isFinite (steady), "; steady gain reduction " + formatDb (steady));
+            const auto steadyPart = when (isFinite (steady), "; steady gain reduction " + reductionDb (steady));
 
             if (! readBool (section, "pumping_measurement_is_reliable") || ! isFinite (depth))
                 return "Measured: pumping curve was captured" + steadyPart + ", but the inner-on pumping depth was not reliable enough to quote.";
 
             if (std::abs (depth) >= 0.5f)
-                return "Measured: broadband pumping depth " + formatSignedDb (depth) + steadyPart + " inside the measured noise burst.";
+                return "Measured: broadband pumping depth " + formatDb (depth) + steadyPart + " inside the " + burst + " noise burst.";
 
-            return "Measured: broadband pumping is small in the measured burst window" + steadyPart + "."; });
+            return "Measured: broadband pumping is small in the " + burst + " burst window" + steadyPart + "."; });
 }
 
 juce::String releaseFloorSentence (const Context& context)
@@ -536,7 +578,7 @@ juce::String releaseFloorSentence (const Context& context)
         {
             const auto floorLevels = floorLevelsPart (section);
             const auto release = crossingText (section, "release", "release_63_percent_ms", "is_release_measurement_reliable", "reliability_note");
-            return "Measured: floor gain reduction " + magnitudeDb (readFloat (section, "floor_gr_like_db")) + when (floorLevels.isNotEmpty(), "; " + floorLevels)
+            return "Measured: floor gain reduction " + reductionDb (readFloat (section, "floor_gr_like_db")) + when (floorLevels.isNotEmpty(), "; " + floorLevels)
                    + "; " + (release.quoted ? "release 63% " + formatMilliseconds (readFloat (section, "release_63_percent_ms")) : release.text) + "."; });
 }
 
@@ -562,26 +604,35 @@ juce::String twoToneSentence (const Context& context)
     return whenAvailable (context, "two_tone_imd", "Measured: two-tone IMD data is not available in this report.", [] (const juce::var& section)
         {
             // The output is measured per drive step: a list, read as its range.
-            return "Measured: two-tone segment input " + levelOrRange (section, "input_rms_dbfs") + ", output " + levelOrRange (section, "output_rms_dbfs")
+            return "Measured: two-tone segment input " + valueOrRange (section, "input_rms_dbfs", true) + ", output " + valueOrRange (section, "output_rms_dbfs", true)
                    + when (finiteValuesOf (section, "output_rms_dbfs").size() > 1, " over the drive steps") + "."; });
 }
 
 juce::String aliasingSentence (const Context& context)
 {
     return whenAvailable (context, "hf_aliasing", "Measured: HF aliasing data is not available in this report.", [] (const juce::var& section)
-        { return "Measured: high-frequency aliasing stress output peak " + levelOrRange (section, "output_peak_dbfs") + "."; });
+        { return "Measured: high-frequency aliasing stress output peak " + valueOrRange (section, "output_peak_dbfs", true) + "."; });
 }
 
 juce::String transientShapeSentence (const Context& context)
 {
     return whenAvailable (context, "transient_shape", "Measured: transient-shape data is not available in this report.", [] (const juce::var& section)
-        { return "Measured: transient peak moved from " + levelOrRange (section, "input_peak_dbfs") + " to " + levelOrRange (section, "output_peak_dbfs") + "."; });
+        { return "Measured: transient peak moved from " + valueOrRange (section, "input_peak_dbfs", true) + " to " + valueOrRange (section, "output_peak_dbfs", true) + "."; });
 }
 
 juce::String toneShiftSentence (const Context& context)
 {
     return whenAvailable (context, "pink_noise_tone_shift", "Measured: pink-noise tone-shift data is not available in this report.", [] (const juce::var& section)
-        { return "Measured: pink-noise mean gain change " + levelOrRange (section, "mean_gain_change_db") + "."; });
+        {
+            // The chart draws one gain change per drive step: the sentence quotes their range, and
+            // the segment's overall change (energy-weighted, so the loud steps lead it) as what it is.
+            const auto steps = finiteValuesOf (section, "gain_change_db");
+            const auto overall = readFloat (section, "mean_gain_change_db");
+            const auto stepsPart = steps.size() > 1 ? "gain change " + valueOrRange (section, "gain_change_db", false) + " across the drive steps" : juce::String();
+            const auto overallPart = when (isFinite (overall), juce::String (stepsPart.isEmpty() ? "gain change " : "") + formatSignedDb (overall) + " over the whole segment's level");
+            juce::StringArray parts { stepsPart, overallPart };
+            parts.removeEmptyStrings();
+            return measuredParts ("Measured: pink-noise ", parts, "Measured: pink-noise gain change was not measured in this trace."); });
 }
 
 juce::String dcAsymmetrySentence (const Context& context)
@@ -605,19 +656,20 @@ juce::String impulseEnvelopeSentence (const Context& context)
 {
     const auto decay = impulseDecayMs (context);
     const auto preDelay = readFloat (sectionOf (context, "impulse"), "pre_delay_like_ms");
-    return (isFinite (decay) ? "Measured: RT-like decay is about " + formatMilliseconds (decay) : juce::String ("Measured: RT-like decay was not stable enough to quote"))
+    return (isFinite (decay) ? "Measured: RT-like decay of the RMS envelope is about " + formatMilliseconds (decay) : juce::String ("Measured: RT-like decay was not stable enough to quote"))
            + when (isFinite (preDelay), "; pre-delay-like response " + formatMilliseconds (preDelay)) + ".";
 }
 
 juce::String decayCurveSentence (const Context& context)
 {
-    const auto decay = impulseDecayMs (context);
+    // The curve this page draws, fitted where its reference lines mark: from -5 to -35 dB.
+    const auto impulse = sectionOf (context, "impulse");
+    const auto decay = decayTimeFromSlope (listOf (impulse, "decay_time_sec"), listOf (impulse, "decay_curve_db"), -5.0f, -35.0f);
 
-    if (! isFinite (decay))
+    if (! decay.has_value())
         return "Measured: integrated decay did not provide a stable RT-like estimate.";
 
-    // The figure is the impulse envelope's fit; the integrated curve shows the same decay's shape.
-    return "Measured: RT-like decay of the impulse envelope is about " + formatMilliseconds (decay) + "; the integrated decay shows its shape.";
+    return "Measured: the integrated decay falls 60 dB in about " + formatMilliseconds (*decay) + " at its slope from -5 to -35 dB.";
 }
 
 juce::String tailSpectrumSentence (const Context& context)
@@ -651,7 +703,7 @@ juce::String noiseBurstTailSentence (const Context& context)
 
     return "Measured: noise-burst tail" + when (isFinite (decay20), " reaches -20 dB in " + formatMilliseconds (decay20))
            + when (isFinite (decay40), "; -40 dB in " + formatMilliseconds (decay40))
-           + when (isFinite (tailRms), "; tail RMS " + formatSignedDb (tailRms)) + ".";
+           + when (isFinite (tailRms), "; tail RMS " + formatSignedDbfs (tailRms)) + ".";
 }
 
 juce::String bandDecaySentence (const Context& context)
@@ -765,6 +817,9 @@ juce::String buildPageTrendText (const PageTrendContext& context, const ReportPa
     // The hidden trace is not quoted: the saved one drawn in its place is, under its name.
     if (! context.savedReport.isObject())
         return "Current trace hidden; no saved trace is shown.";
+
+    if (! context.savedDrawn)
+        return "Current trace hidden; the saved trace \"" + context.savedLabel + "\" has no curve on this chart.";
 
     auto saved = context;
     saved.report = context.savedReport;

@@ -22,8 +22,9 @@ struct PageTrendContext
     juce::var report; // the trace report object; void without one
 
     bool currentShown = true; // "Current" on
-    juce::var savedReport; // the saved trace drawn over the page, void without one
+    juce::var savedReport; // the saved trace chosen for the page, void without one
     juce::String savedLabel;
+    bool savedDrawn = true; // the chart draws the saved trace: a sentence quotes only what it draws
 };
 
 /** The largest deviation of a curve and the median of all deviations (magnitudes). */

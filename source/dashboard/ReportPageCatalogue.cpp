@@ -84,7 +84,7 @@ constexpr const char* chartReadTexts[] {
     "Read: this compares quiet and loud sweeps. Movement away from 0 dB means the EQ changes its tone with input level.", // 7
     "Read: residual is what remains after subtracting the aligned reference. Use it as a color warning, not a standalone audio score.", // 8
     "Read: horizontal is input level, vertical is output level. The grey diagonal is no compression; flattening below it is compression.", // 9
-    "Read: cyan is the gain reduction after the tone starts (attack), green after it stops (release), where each was measured; the marks show where each reaches 63% and 90%.", // 10
+    "Read: cyan is the gain reduction after the tone starts (attack), green after it stops (release); the marks show where each reaches 63% and 90%.", // 10
     "Read: hard clicks are near-instant transients. Horizontal is click level; vertical is peak level change. More negative amber means extra transient reduction.", // 11
     "Read: rounded clicks have a 1 ms fade, closer to softened drum or consonant attacks. Compare with hard clicks to see if edge sharpness matters.", // 12
     "Read: softened limiter transients avoid the needle-click edge. Compare with hard clicks to see whether the limiter reacts to shape or only peak height.", // 13
@@ -102,7 +102,7 @@ constexpr const char* chartReadTexts[] {
     "Read: the shaded band marks the steady broadband noise. Small zigzags are measurement texture; larger movement means audible pumping is more likely.", // 25
     "Read: green is the gain reduction after a loud burst gives way to quiet material. Its return shows whether the compressor lets low-level sound back up.", // 26
     "Read: RMS envelope shows local tail level; integrated decay shows the RT-like energy slope.", // 27
-    "Read: this isolates the integrated decay curve. The -5 to -25/-35 dB zones are where RT-like estimates are derived.", // 28
+    "Read: the integrated (Schroeder) decay of the impulse tail; the -5 dB, RT20 and RT30 lines mark the levels its RT-like slope is read between.", // 28
     "Read: early, mid, and late windows show how the tail color changes over time.", // 29
     "Read: this is the tail after a short broadband burst. The curve shows how quickly ambience falls back after dense input.", // 30
     "Read: low, mid, and high envelopes compare damping. Faster high-frequency falloff suggests stronger HF damping.", // 31
@@ -180,9 +180,67 @@ juce::String getPageReadText (const ReportPage& page, int traceKind)
         return "Read: each bar is one band's gain movement while the noise holds steady; a tall bar means that band pumps audibly.";
 
     if (chart == 25 && traceKind == traceFocusLimiter)
-        return "Read: gain reduction through the hot pink-noise segment. Movement while the noise holds steady means the limiter pumps on dense material.";
+        return "Read: gain reduction through the hot pink-noise segment; the shaded band marks its hottest burst. Movement while the noise holds steady means the limiter pumps on dense material.";
 
     return chartReadTexts[chart - 1];
+}
+
+namespace
+{
+/**
+    The "Read:" line of a chart whose curves the current trace does not draw (it is hidden, or
+    the saved trace stands alone): what its axes show, naming no colour or mark of the live chart.
+*/
+const char* neutralReadText (int chart, int traceKind)
+{
+    switch (chart)
+    {
+        case 9: return "Read: horizontal is input level, vertical is output level; a curve that flattens as the input rises is compressing.";
+        case 10: return "Read: gain reduction after the tone starts (attack) and after it stops (release).";
+        case 11: return "Read: hard clicks are near-instant transients. Horizontal is click level; vertical is peak level change.";
+        case 24: return "Read: output against input level on a rising and a falling ramp. If they separate, the compressor remembers where the level came from.";
+        case 25: return traceKind == traceFocusLimiter ? "Read: gain reduction through the hot pink-noise segment. Movement while the noise holds steady means the limiter pumps on dense material."
+                                                       : "Read: gain reduction around a broadband noise burst. Small zigzags are measurement texture; larger movement means audible pumping is more likely.";
+        case 26: return "Read: gain reduction after a loud burst gives way to quiet material. Its return shows whether the compressor lets low-level sound back up.";
+        case 28: return "Read: the integrated (Schroeder) decay of the impulse tail; the steeper it falls, the shorter the tail.";
+        default: return nullptr;
+    }
+}
+
+/** The attack-and-release charts' lines by the response curves they draw; the measured gain reduction in amber without any. */
+juce::String responseReadText (int chart, const PageDrawing& drawing)
+{
+    if (chart == 26)
+        return drawing.releaseResponse ? chartReadTexts[25] : "Read: amber is the measured gain reduction around the loud burst; no release response could be drawn from it, so it has no 63% or 90% marks.";
+
+    // The 63% and 90% marks are drawn only where a crossing was timed reliably.
+    const juce::String unmarked (" No 63% or 90% time was reliable enough to mark.");
+
+    if (drawing.attackResponse && drawing.releaseResponse)
+        return drawing.crossingMarks ? juce::String (chartReadTexts[9]) : "Read: cyan is the gain reduction after the tone starts (attack), green after it stops (release)." + unmarked;
+
+    if (drawing.attackResponse)
+        return "Read: cyan is the gain reduction after the tone starts (attack); no release response could be drawn." + (drawing.crossingMarks ? juce::String (" The marks show where it reaches 63% and 90%.") : unmarked);
+
+    if (drawing.releaseResponse)
+        return "Read: green is the gain reduction after the tone stops (release); no attack response could be drawn." + (drawing.crossingMarks ? juce::String (" The marks show where it reaches 63% and 90%.") : unmarked);
+
+    return "Read: amber is the measured gain reduction around the burst; no attack or release response could be drawn from it, so it has no 63% or 90% marks.";
+}
+} // namespace
+
+juce::String getPageReadText (const ReportPage& page, int traceKind, const PageDrawing& drawing)
+{
+    const auto chart = page.chartNumber;
+
+    if (! drawing.current)
+        if (const auto* neutral = neutralReadText (chart, traceKind))
+            return juce::String (neutral) + (drawing.saved ? " Dashed curves are the saved trace." : "");
+
+    if (chart == 10 || chart == 26)
+        return responseReadText (chart, drawing);
+
+    return getPageReadText (page, traceKind);
 }
 
 std::vector<LegendEntry> getPageLegendEntries (int chartNumber)

@@ -28,5 +28,17 @@ ReportPage pageAt (const std::vector<ReportPage>& pages, int index);
 /** The "Read:" caption of a page; its description for chart numbers outside 0..33. */
 juce::String getPageReadText (const ReportPage& page, int traceKind);
 
+/** What a page's chart draws, where its "Read:" line names what it draws. */
+struct PageDrawing
+{
+    bool current = true; // the current trace's chart (hidden or pending: the saved trace alone, or nothing)
+    bool saved = false; // the saved trace's dashed curves
+    bool attackResponse = true, releaseResponse = true; // the attack-and-release charts' response curves
+    bool crossingMarks = true; // and a 63% or 90% mark on them
+};
+
+/** The "Read:" caption of a page as its chart is drawn: it names no colour or mark the chart does not draw. */
+juce::String getPageReadText (const ReportPage& page, int traceKind, const PageDrawing& drawing);
+
 /** The legend of a multi-series chart; empty for every other chart. */
 std::vector<LegendEntry> getPageLegendEntries (int chartNumber);

@@ -7,6 +7,7 @@
 #include "dashboard/ReportReaders.h"
 #include "dashboard/ReportSections.h"
 #include "drawing/ChartAxes.h"
+#include "drawing/ChartDrawing.h"
 #include "drawing/ChartScales.h"
 #include "drawing/InterfacePalette.h"
 #include "drawing/StyledFont.h"
@@ -46,13 +47,14 @@ struct TailSpectrum
 {
     PairedArrays curve;
     juce::Colour colour;
+    int seriesIndex = 0; // its window's dash pattern: equal spectra stay apart
 };
 
 /** The colours of the tail's early, mid and late windows. */
 const juce::Colour tailWindowColours[] { accentCyan, accentGreen, accentViolet };
 
 /** True when the window's spectrum was drawn into `series`. */
-bool buildTailSpectrumSeries (const juce::var& section, std::vector<TailSpectrum>& series, const TailWindow& window, juce::Colour colour)
+bool buildTailSpectrumSeries (const juce::var& section, std::vector<TailSpectrum>& series, const TailWindow& window, juce::Colour colour, int seriesIndex)
 {
     if (! section.isObject())
         return false;
@@ -62,7 +64,7 @@ bool buildTailSpectrumSeries (const juce::var& section, std::vector<TailSpectrum
     if (curve.size() < 2)
         return false;
 
-    series.push_back ({ std::move (curve), colour });
+    series.push_back ({ std::move (curve), colour, seriesIndex });
     return true;
 }
 
@@ -100,8 +102,8 @@ std::vector<juce::Point<float>> paintTailSpectrum (juce::Graphics& g, const Plot
 
     g.setColour (spectrum.colour.withAlpha (0.055f));
     g.fillPath (fill);
-    strokeCurve (g, line, panelFill.brighter (0.82f).withAlpha (0.72f), 1.7f);
-    strokeCurve (g, line, spectrum.colour.withAlpha (0.96f), 1.55f);
+    strokeSeriesPath (g, line, panelFill.brighter (0.82f).withAlpha (0.72f), spectrum.seriesIndex, 1.7f, false);
+    strokeSeriesPath (g, line, spectrum.colour, spectrum.seriesIndex, 1.55f, false);
     return points;
 }
 
@@ -204,9 +206,9 @@ void paintTailSpectrumChart (ChartCanvas& canvas, juce::Graphics& g, juce::Recta
         const auto& window = tailWindows[i];
         const auto colour = tailWindowColours[i];
 
-        if (buildTailSpectrumSeries (section, series, window, colour))
+        if (buildTailSpectrumSeries (section, series, window, colour, (int) i))
         {
-            legend.push_back ({ window.name, colour });
+            legend.push_back ({ window.name, colour, series.back().seriesIndex });
         }
         else if (isSilentTailWindow (section, window))
         {

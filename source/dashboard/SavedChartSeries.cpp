@@ -1,5 +1,6 @@
 #include "dashboard/SavedChartSeries.h"
 
+#include "dashboard/ChartDispatchTable.h"
 #include "dashboard/ChartRanges.h"
 #include "dashboard/ReportSections.h"
 #include "drawing/ChartScales.h"
@@ -41,7 +42,7 @@ constexpr SavedChartRow savedChartRows[] {
     { 6, "sweep_magnitude_response", frequency, "curve_db", -24.0f, 24.0f, frequencyLabel, "dB", true, false },
     { 7, "level_dependency", frequency, "difference_curve_db", -12.0f, 12.0f, frequencyLabel, "High-low dB", true, false },
     { 9, "static_curve", "measured_input_rms_db", "measured_output_rms_db", -60.0f, 0.0f, "Input RMS level (dBFS)", "Output RMS level (dBFS)", false, true },
-    { 10, "short_burst", "curve_time_sec", levelReduction, -1.0f, 1.0f, "Time around burst (s)", gainReduction, false, true },
+    { 10, "short_burst", "curve_time_sec", levelReduction, -1.0f, 1.0f, "Time after event (ms)", gainReduction, false, true },
     { 11, "click_train", clickLevels, clickChange, -1.0f, 1.0f, "Input click peak level (dBFS)", peakChange, false, true },
     { 12, "soft_click_train", clickLevels, clickChange, -1.0f, 1.0f, "Input click peak level (dBFS)", peakChange, false, true },
     { 13, "soft_transient_train", clickLevels, clickChange, -1.0f, 1.0f, "Input transient peak level (dBFS)", peakChange, false, true },
@@ -57,7 +58,7 @@ constexpr SavedChartRow savedChartRows[] {
     { 23, "long_burst", "curve_time_sec", levelReduction, -1.0f, 1.0f, "Recovery time after sustained tones (s)", gainReduction, false, true },
     { 24, "level_ramp", "ascending_input_rms_dbfs", "ascending_output_rms_dbfs", -64.0f, -4.0f, "Input RMS level (dBFS)", "Output RMS level (dBFS)", false, true },
     { 25, "pink_noise_burst", "curve_time_sec", levelReduction, -1.0f, 1.0f, "Time around broadband burst (s)", gainReduction, false, true },
-    { 26, "release_floor_burst", "curve_time_sec", levelReduction, -1.0f, 1.0f, "Time around event (s)", gainReduction, false, true },
+    { 26, "release_floor_burst", "curve_time_sec", levelReduction, -1.0f, 1.0f, "Time after event (ms)", gainReduction, false, true },
     { 27, "impulse", "decay_time_sec", "decay_curve_db", -80.0f, 5.0f, "Time after impulse (s)", "Relative level / decay (dB)", false, false },
     { 28, "impulse", "decay_time_sec", "decay_curve_db", -80.0f, 5.0f, "Time after impulse (s)", "Integrated decay (dB)", false, false },
     { 29, "impulse", "late_frequency_hz", "late_relative_db", -36.0f, 12.0f, frequencyLabel, "Relative level (dB)", true, false },
@@ -146,12 +147,20 @@ juce::Range<float> savedChartYRange (const std::vector<SavedCurve>& curves, cons
     if (! extent)
         return { series.defaultYMin, series.defaultYMax };
 
-    const auto low = extent->y.getStart(), high = extent->y.getEnd();
+    auto low = extent->y.getStart(), high = extent->y.getEnd();
 
     // Fitted: the whole of every saved curve, a quantile range would cut off the events they hold.
     // Fixed: the defaults, widened where a curve goes beyond them.
     if (! series.fitYToData)
         return widenRangeToHold ({ series.defaultYMin, series.defaultYMax }, low, high);
+
+    // As tall as the live chart would draw it: a flat curve is not blown up into a zigzag of noise.
+    if (high - low < series.minYSpan)
+    {
+        const auto middle = 0.5f * (low + high);
+        low = middle - 0.5f * series.minYSpan;
+        high = middle + 0.5f * series.minYSpan;
+    }
 
     const auto pad = juce::jmax (juce::jmax (high - low, 0.2f) * 0.18f, 0.1f);
     return { low - pad, high + pad };
@@ -180,6 +189,17 @@ std::optional<SavedChartSeries> getSavedChartSeries (const juce::var& report, in
     series.yLabel = row->yLabel;
     series.logX = row->logX;
     series.fitYToData = row->fitY;
+
+    // The live chart's least height where it fits y to its data; where it sets none, 12 dB for a
+    // level curve (as a static curve that does not spread gets), else 1 dB.
+    const auto* live = findChartDispatchEntry (chartNumber);
+    series.minYSpan = live != nullptr && live->minYSpan > 0.0f ? live->minYSpan : (series.yLabel.endsWith ("(dBFS)") ? 12.0f : 1.0f);
+
+    // The attack and release charts show ms from the event, as their live charts do: after it
+    // where the saved trace has responses to draw, around it where its burst curve stands in.
+    if (chartNumber == 10 || chartNumber == 26)
+        series.xLabel = hasDrawableResponse (series.section, chartNumber == 10, true) ? "Time after event (ms)" : "Time around event (ms)";
+
     return series;
 }
 
@@ -217,11 +237,11 @@ std::vector<SavedCurve> savedCurvesOfChart (const juce::var& report, int chartNu
             spectrum.y = smoothSpectrumCurve (spectrum.y);
             curves.push_back (curveOfSeries (std::move (spectrum), series));
         }
-        else if (! attackRelease || units == SavedUnits::savedChart)
+        else if (! attackRelease)
         {
             curves.push_back (curveOfSeries (readPairedArrays (section, series.xKey, series.yKey), series));
         }
-        else if (units == SavedUnits::liveResponses)
+        else if (units == SavedUnits::liveResponses || (units == SavedUnits::savedChart && hasDrawableResponse (section, chartNumber == 10, true)))
         {
             for (const auto& response : readResponseSeries (section, chartNumber == 10, true))
             {

@@ -21,6 +21,7 @@ struct SavedChartSeries
     juce::String xLabel, yLabel;
     bool logX = false;
     bool fitYToData = false;
+    float minYSpan = 1.0f; // a fitted y range is at least this tall
 };
 
 /** The saved chart of chart `chartNumber`; none for 0, 8 and numbers outside the table. */
@@ -44,7 +45,7 @@ std::vector<SavedOverlaySeries> getSavedOverlaySeries (int chartNumber);
 /** The units of the chart a saved trace is drawn over. */
 enum class SavedUnits
 {
-    savedChart, // the chart drawn from the saved report itself
+    savedChart, // the chart drawn from the saved report itself (an attack or release chart: as a live one would draw it)
     liveChart, // a live chart
     liveResponses // a live attack or release chart that draws response curves
 };

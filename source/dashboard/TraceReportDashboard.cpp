@@ -1,6 +1,8 @@
 // Construction, snapshot intake, page navigation and layout of the report dashboard.
 #include "dashboard/TraceReportDashboard.h"
 
+#include "dashboard/ChartDispatchTable.h"
+#include "dashboard/ChartRanges.h"
 #include "dashboard/DashboardLayout.h"
 #include "dashboard/DashboardNavigation.h"
 #include "dashboard/DashboardTexts.h"
@@ -217,7 +219,20 @@ juce::String TraceReportDashboard::getPageStatusLine() const
 
 juce::String TraceReportDashboard::getPageReadText (const ReportPage& page) const
 {
-    return ::getPageReadText (page, snapshot.traceFocus);
+    PageDrawing drawing;
+    drawing.current = page.chartNumber == 0 || (isPageLive (snapshot, page.chartNumber) && showCurrent);
+    drawing.saved = isSavedTraceDrawn (page);
+
+    // The attack-and-release charts draw the response curves they can, else the burst's gain reduction.
+    if (const auto* chart = findChartDispatchEntry (page.chartNumber); chart != nullptr && chart->painter == paintAttackReleaseChart)
+    {
+        const auto section = findMeasuredBehavior (snapshot, chart->section);
+        drawing.attackResponse = hasDrawableResponse (section, chart->attackOption, false);
+        drawing.releaseResponse = hasDrawableResponse (section, false, chart->releaseOption);
+        drawing.crossingMarks = marksResponseCrossings (section, chart->attackOption, chart->releaseOption);
+    }
+
+    return ::getPageReadText (page, snapshot.traceFocus, drawing);
 }
 
 juce::String TraceReportDashboard::buildPageTrendText (const ReportPage& page, bool asDrawn) const
@@ -240,6 +255,7 @@ juce::String TraceReportDashboard::buildPageTrendText (const ReportPage& page, b
     {
         context.savedReport = getSavedReport (*entry);
         context.savedLabel = entry->label;
+        context.savedDrawn = isSavedTraceDrawn (page);
     }
 
     return ::buildPageTrendText (context, page);

@@ -137,7 +137,8 @@ private:
     /** The live chart of the page, laying out `saved` over it; the chart's series for the legend. */
     std::vector<LegendEntry> paintDispatchedChart (juce::Graphics&, juce::Rectangle<float> area, const ReportPage& page, std::vector<SavedCurve>& saved);
     void paintChartFrame (juce::Graphics&, const ReportPage& page, bool withLabels);
-    void paintCurrentHiddenBadge (juce::Graphics&, const std::vector<SavedCurve>& saved);
+    /** The "Current hidden" badge in a corner of the plot where no saved curve runs; false (nothing drawn) when there is none. */
+    bool paintCurrentHiddenBadge (juce::Graphics&, const std::vector<SavedCurve>& saved);
     void paintZoomChip (juce::Graphics&);
 
     // Saved traces: the menu, the naming dialog and the curves on the charts
@@ -152,6 +153,8 @@ private:
     /** The page's chart drawn from the saved report alone, its saved curves laid out in `saved`; true (a message stands in for a chart it cannot draw). */
     bool paintSavedReportChart (juce::Graphics&, juce::Rectangle<float> area, const ReportPage& page, const juce::var& report, std::vector<SavedCurve>& saved);
     void paintSavedChartMessage (juce::Graphics&, juce::Rectangle<float> area, const ReportPage& page, const juce::String& detail);
+    /** The page's chart draws the selected saved trace: its own chart, or its curves over the live one. */
+    bool isSavedTraceDrawn (const ReportPage& page) const;
     /** The selected saved trace's curves of the page in the units of its live chart; none without a saved trace. */
     std::vector<SavedCurve> savedCurvesOverLiveChart (const ReportPage& page) const;
     /** Strokes the saved curves the chart laid out and did not draw itself (all of them `overAFrame`); the key of what shows (not shown when nothing does). */

@@ -258,10 +258,18 @@ void paintLegendArea (juce::Graphics& g, juce::Rectangle<float> frame, const std
     auto seriesRow = rows.series;
 
     for (size_t i = 0; i < series.size(); ++i)
-        if (! paintLegendRowItem (g, seriesRow, series[i].name, series[i].colour, 0, false))
+        if (! paintLegendRowItem (g, seriesRow, series[i].name, series[i].colour, series[i].seriesIndex, false))
             break;
 
     auto keyRow = rows.key;
+
+    if (key.currentHiddenInRow)
+    {
+        const juce::String hidden ("Current hidden");
+        g.setColour (textSecondary);
+        g.drawText (hidden, textBoxFor (keyRow.removeFromRight (juce::jmin (keyRow.getWidth(), std::ceil (measureTextWidth (g.getCurrentFont(), hidden)) + 4.0f))), juce::Justification::centredRight, true);
+        keyRow.removeFromRight (juce::jmin (keyRow.getWidth(), 12.0f));
+    }
 
     if (! key.shown)
     {

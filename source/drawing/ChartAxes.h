@@ -60,6 +60,7 @@ struct SavedTraceKey
     juce::Colour savedColour; // the saved curve's colour when it has one, else a neutral grey
     juce::String caption; // which saved trace
     juce::String notDrawnNote; // what the key row says when a saved trace is chosen but none of it is drawn
+    bool currentHiddenInRow = false; // "Current hidden" is said at the key row's end: every corner of the plot has a curve in it
 };
 
 /** The rows of the legend area above `frame`: series, key and y title never share a pixel. */

@@ -108,7 +108,7 @@ void strokeSeriesPath (juce::Graphics& g, const juce::Path& path, juce::Colour c
 
     const auto style = seriesStrokeStyle (seriesIndex, dashed);
     const juce::PathStrokeType stroke (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-    g.setColour (colour.withAlpha (style.alpha));
+    g.setColour (colour.withMultipliedAlpha (style.alpha));
 
     if (style.dashLengths.empty())
     {

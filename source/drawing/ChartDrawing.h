@@ -16,6 +16,7 @@ struct LegendEntry
 {
     juce::String name;
     juce::Colour colour;
+    int seriesIndex = 0; // the dash pattern its curve is stroked in (strokeSeriesPath)
 };
 
 /** The width of `text` laid out on one line in `font`, px; 0 for an empty text. */
@@ -42,5 +43,5 @@ void paintPanelCard (juce::Graphics& g, juce::Rectangle<float> area, const juce:
 /** Seven vertical and five horizontal one-pixel lines across `plot`. */
 void paintChartGrid (juce::Graphics& g, juce::Rectangle<float> plot);
 
-/** Strokes `path` in the dash pattern of its series index (or the dashed pattern when `dashed`). */
+/** Strokes `path` in the dash pattern of its series index (or the dashed pattern when `dashed`), at the pattern's alpha times the colour's. */
 void strokeSeriesPath (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int seriesIndex, float thickness, bool dashed);

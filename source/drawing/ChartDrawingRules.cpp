@@ -50,8 +50,18 @@ SeriesStrokeStyle seriesStrokeStyle (int seriesIndex, bool dashed)
 {
     const auto k = ((seriesIndex % 4) + 4) % 4;
 
+    // A saved trace's series each have a pattern of their own, none a live series': curves that
+    // run alike leave one another to be seen in their gaps.
     if (dashed)
-        return { { 5.0f, 4.0f }, 0.72f };
+    {
+        switch (k)
+        {
+            case 1: return { { 3.0f, 5.0f }, 0.72f };
+            case 2: return { { 9.0f, 3.0f, 1.5f, 3.0f }, 0.72f };
+            case 3: return { { 2.5f, 3.0f }, 0.72f };
+            default: return { { 6.0f, 3.0f }, 0.72f };
+        }
+    }
 
     switch (k)
     {

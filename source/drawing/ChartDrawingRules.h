@@ -43,5 +43,8 @@ struct SeriesStrokeStyle
     float alpha = 0.98f;
 };
 
-/** Series cycle through solid, 5/4, 1.4/3.6 and 8/3/2/3 by index; `dashed` always gives 5/4 at alpha 0.72. */
+/**
+    Series cycle through solid, 5/4, 1.4/3.6 and 8/3/2/3 by index; `dashed` (a saved trace's
+    series) through 6/3, 3/5, 9/3/1.5/3 and 2.5/3, at alpha 0.72.
+*/
 SeriesStrokeStyle seriesStrokeStyle (int seriesIndex, bool dashed);

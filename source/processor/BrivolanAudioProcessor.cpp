@@ -108,10 +108,10 @@ void BrivolanAudioProcessor::prepareToPlay (double newSampleRate, int maximumExp
 }
 
 //==============================================================================
-bool BrivolanAudioProcessor::captureNeedsHistories() const noexcept
+bool BrivolanAudioProcessor::liveViewNeedsHistories() const noexcept
 {
-    return traceRunner.isStarting() || traceRunner.isRunning() || traceRunner.isComplete()
-           || targetClassifier.getClassification().measurementProfile == measurementProfileTimeBased || targetClassifier.traceControlsSelectTimeBased();
+    return ! (traceRunner.isStarting() || traceRunner.isRunning())
+           && (targetClassifier.getClassification().measurementProfile == measurementProfileTimeBased || targetClassifier.traceControlsSelectTimeBased());
 }
 
 void BrivolanAudioProcessor::releaseResources()
@@ -196,4 +196,8 @@ void BrivolanAudioProcessor::refreshAndPublish (bool force)
         histories.update();
 
     publisher.publish (force);
+
+    // A report evaluated just now took the trace's capture over: the live view's ring comes back.
+    if (force)
+        histories.update();
 }

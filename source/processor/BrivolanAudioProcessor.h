@@ -134,8 +134,8 @@ private:
     void resetAfterTargetChange();
     /** What the curve stage of the build under way reads besides the spectra. */
     CurveStage::Settings curveStageSettings() const noexcept;
-    /** True while a capture needs the histories: a trace starts, runs or is complete, or the profile (or the trace controls with A loaded) is Time-Based. */
-    bool captureNeedsHistories() const noexcept;
+    /** True while the live view captures: the profile (or the trace controls with A loaded) is Time-Based and no trace starts or runs. */
+    bool liveViewNeedsHistories() const noexcept;
 
     // How each engine is bound to the others and to the processor (ProcessorEngines.cpp).
     HostedTargets::Hooks hostedTargetsHooks();
@@ -177,9 +177,9 @@ private:
     SnapshotPublisher publisher { publisherSources() };
     FullTraceRunner traceRunner { processingLock, parameterCache, hostedTargets, source, publisher, callbackMeter.costOfA(), fullTraceHooks() };
     CaptureHistoryKeeper histories { processingLock, liveAnalysis, [this]
-        { return captureNeedsHistories(); },
+        { return liveViewNeedsHistories(); },
         [this]
-        { resetCaptureState(); } };
+        { return traceRunner.isStarting() || traceRunner.isRunning(); } };
     AnalysisIntake analysisIntake { liveAnalysis, curveStage, linkedPair, publisher, intakeHooks() };
     SignalRouter signalRouter { routerEngines() };
     OfflineProbeCycle probeCycle { probeCycleEngines() };

@@ -6,60 +6,54 @@
 
 CaptureHistoryKeeper::CaptureHistoryKeeper (juce::CriticalSection& processingLock,
     LiveAnalysis& analysis,
-    std::function<bool()> needed,
-    std::function<void()> resetCaptureState)
-    : lock (processingLock), liveAnalysis (analysis), captureNeedsHistories (std::move (needed)), resetCapture (std::move (resetCaptureState))
+    std::function<bool()> liveViewNeeds,
+    std::function<bool()> traceCaptures)
+    : lock (processingLock), liveAnalysis (analysis), liveViewNeedsHistories (std::move (liveViewNeeds)), traceIsCapturing (std::move (traceCaptures))
 {
 }
 
 void CaptureHistoryKeeper::prepare (double newSampleRate, CaptureHistories& dropped)
 {
-    sampleRate = newSampleRate;
-    capacityForTesting = 0;
-
-    if (! liveAnalysis.getHistories().isEmpty() && liveAnalysis.getHistories().capacity() != CaptureHistories::capacityFor (sampleRate))
+    // Rings are as long as the rate makes them; the capture is reset with the new rate anyway.
+    if (newSampleRate != sampleRate)
         liveAnalysis.swapHistories (dropped);
+
+    sampleRate = newSampleRate;
 }
 
-void CaptureHistoryKeeper::setCapacityForTesting (int samples)
+bool CaptureHistoryKeeper::ensureTraceCapture (bool keepChannels)
 {
-    CaptureHistories made;
-    made.allocate (samples);
-
     const juce::ScopedLock sl (lock);
-    capacityForTesting = samples;
+
+    if (! liveAnalysis.getHistories().isEmpty())
+        return true;
+
+    // Reserving writes nothing: it costs no more than a call, and the pages come as the program fills them.
+    CaptureHistories made;
+
+    if (! made.forTrace (CaptureHistories::capacityFor (sampleRate), keepChannels))
+        return false;
+
     liveAnalysis.swapHistories (made);
-    resetCapture();
+    return true;
 }
 
-CaptureHistories CaptureHistoryKeeper::makeIfMissing()
-{
-    int capacity = 0;
-
-    {
-        const juce::ScopedLock sl (lock);
-
-        if (liveAnalysis.getHistories().isEmpty())
-            capacity = capacityForTesting > 0 ? capacityForTesting : CaptureHistories::capacityFor (sampleRate);
-    }
-
-    // Minutes of zeros are written here, with the lock free; a failure leaves them empty, so
-    // nothing is captured and no trace completes.
-    CaptureHistories made;
-
-    if (capacity > 0)
-        made.allocate (capacity);
-
-    return made;
-}
-
-void CaptureHistoryKeeper::install (CaptureHistories&& made)
+void CaptureHistoryKeeper::dropForTrace (CaptureHistories& dropped)
 {
     const juce::ScopedLock sl (lock);
+    liveAnalysis.swapHistories (dropped);
+}
 
-    // Fresh histories start with their counters at 0, as a capture reset leaves them.
-    if (! made.isEmpty() && liveAnalysis.getHistories().isEmpty())
-        liveAnalysis.swapHistories (made);
+CaptureHistories CaptureHistoryKeeper::takeForEvaluation()
+{
+    CaptureHistories taken;
+    const juce::ScopedLock sl (lock);
+
+    if (takeObserver)
+        takeObserver (liveAnalysis.getHistories());
+
+    liveAnalysis.swapHistories (taken);
+    return taken;
 }
 
 void CaptureHistoryKeeper::update()
@@ -69,16 +63,33 @@ void CaptureHistoryKeeper::update()
 
     updateRequested = false;
     bool needed = false, present = false;
+    int length = 0;
 
     {
         const juce::ScopedLock sl (lock);
-        needed = captureNeedsHistories();
+
+        // A trace's render thread makes and keeps its own capture.
+        if (traceIsCapturing())
+            return;
+
+        needed = liveViewNeedsHistories();
         present = ! liveAnalysis.getHistories().isEmpty();
+        length = CaptureHistories::liveCapacityFor (sampleRate);
     }
 
     if (needed && ! present)
     {
-        install (makeIfMissing());
+        // Seconds of zeros are written here, with the lock free; a failure leaves none, so nothing is captured.
+        CaptureHistories made;
+
+        if (! made.forLiveView (length))
+            return;
+
+        const juce::ScopedLock sl (lock);
+
+        // Fresh histories start with their counters at 0, as a capture reset leaves them.
+        if (liveAnalysis.getHistories().isEmpty() && ! traceIsCapturing())
+            liveAnalysis.swapHistories (made);
     }
     else if (! needed && present)
     {
@@ -86,7 +97,7 @@ void CaptureHistoryKeeper::update()
         const juce::ScopedLock sl (lock);
 
         // Only once nothing is held: samples captured since the last reset stay readable until the next.
-        if (! captureNeedsHistories() && liveAnalysis.getHistories().count == 0)
+        if (! liveViewNeedsHistories() && ! traceIsCapturing() && liveAnalysis.getHistories().count == 0)
             liveAnalysis.swapHistories (dropped);
     }
 }

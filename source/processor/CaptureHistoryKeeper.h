@@ -9,37 +9,54 @@
 #include <functional>
 
 /**
-    Keeps the live analysis's capture histories only while a capture needs them: minutes of
-    samples at the prepared rate, made and dropped outside the processing lock so the audio
-    thread never waits for them to be written or given back.
+    Keeps the live analysis's capture histories only while a capture needs them. What a trace
+    holds, for how long, and when it is freed:
+
+    - A trace's capture is made by its render thread when it renders its first block (never by
+      the audio thread, never in the window's click): the reference and measured mono of the
+      program, and the measured channels only for a trace type whose evaluation reads them
+      (the Reverb trace). Its storage is reserved for a 240 s ring but taken only as the
+      program's samples are written, so it holds the program's own length at the rate. Once
+      the trace is complete, the report's evaluation takes it over without a copy and frees
+      it when the report is made; a trace cancelled or timed out leaves it until the capture
+      is cleared or the next trace starts. Starting a trace drops whatever was held.
+    - The live view's ring is made for a Time-Based target while no trace runs: the last
+      CaptureHistories::liveSecondsHeld of reference and measured mono, written to zeros here,
+      off the audio thread. It is dropped once no Time-Based capture needs it and it holds
+      nothing since the last reset.
+    So an instance holding a finished report holds no capture but the live view's, if any.
 
     Threads and lock (the processor's processing lock, re-entrant; the audio thread only tries it):
-    makeIfMissing and install run on the message thread when a trace starts (install with the
-    lock held already) and within update. update runs with every forced publish off the audio
-    thread (message and host threads); it returns at once inside the audio callback.
-    requestUpdate runs from the parameter listener on whichever thread changes trace_focus or
-    reality_check_mode: a host may deliver that change on its audio thread, before our callback
-    starts, so off the message thread it only sets an atomic flag, which updateIfRequested (the
-    editor's tick) and every update take up.
-    setCapacityForTesting runs with no audio running. Each takes the lock only to read or swap.
-    prepare runs on the host's thread with the lock held. `needed` is called under the lock,
-    `resetCapture` too.
+    ensureTraceCapture runs on a trace's render thread with the lock held, before each block;
+    dropForTrace and takeForEvaluation with the lock held (a trace's start on the message
+    thread; the report's evaluation in a publish off the audio thread). update runs with every
+    forced publish off the audio thread (message, host and render threads); it returns at once
+    inside the audio callback. requestUpdate runs from the parameter listener on whichever
+    thread changes trace_focus or reality_check_mode: a host may deliver that change on its
+    audio thread, before our callback starts, so off the message thread it only sets an atomic
+    flag, which updateIfRequested (the editor's tick) and every update take up. update takes
+    the lock only to read or swap: the live view's ring is written to zeros outside it.
+    prepare runs on the host's thread with the lock held. `liveViewNeeds` and `traceCaptures`
+    are called under the lock.
 */
 class CaptureHistoryKeeper
 {
 public:
     CaptureHistoryKeeper (juce::CriticalSection& processingLock,
         LiveAnalysis& analysis,
-        std::function<bool()> needed,
-        std::function<void()> resetCapture);
+        std::function<bool()> liveViewNeeds,
+        std::function<bool()> traceCaptures);
 
-    /** Histories for the current rate when the analysis has none, made with the lock free; empty otherwise or when memory runs out. */
-    CaptureHistories makeIfMissing();
+    /** The render thread, before a block: makes the trace's capture when none is held; false when memory runs out. Lock held. */
+    bool ensureTraceCapture (bool keepChannels);
 
-    /** Hands made histories to an analysis that still has none (their counters at 0, as a capture reset leaves them). */
-    void install (CaptureHistories&& made);
+    /** A trace starts: whatever is held goes into `dropped`, to be given back after the lock. Lock held. */
+    void dropForTrace (CaptureHistories& dropped);
 
-    /** Makes the histories a capture now needs, or drops them once none is needed and nothing is held. Never on the audio thread. */
+    /** The report's evaluation takes the histories over (none are left); their samples become the capture's. Lock held. */
+    CaptureHistories takeForEvaluation();
+
+    /** Makes the live view's ring when it needs one, or drops histories once nothing needs them and nothing is held. Never on the audio thread. */
     void update();
 
     /**
@@ -52,20 +69,20 @@ public:
     void updateIfRequested();
     bool isUpdateRequested() const noexcept { return updateRequested.load(); }
 
-    /** The host's new rate; histories of another capacity go into `dropped`, to be given back after the lock. Caller holds the lock. */
+    /** The host's rate; histories made for another go into `dropped`, to be given back after the lock. Caller holds the lock. */
     void prepare (double sampleRate, CaptureHistories& dropped);
 
-    /** Seam for tests: capture histories of `samples` each instead of 240 s, empty, until the next prepare. */
-    void setCapacityForTesting (int samples);
+    /** Seam for tests: sees the histories the report's evaluation takes over, just before it does (where it does, lock held). */
+    void setTakeObserverForTesting (std::function<void (const CaptureHistories&)> observer) { takeObserver = std::move (observer); }
 
 private:
     juce::CriticalSection& lock;
     LiveAnalysis& liveAnalysis;
-    std::function<bool()> captureNeedsHistories;
-    std::function<void()> resetCapture;
+    std::function<bool()> liveViewNeedsHistories;
+    std::function<bool()> traceIsCapturing;
     double sampleRate = 44100.0;
-    int capacityForTesting = 0; // 0: the capacity the rate gives
     std::atomic<bool> updateRequested { false };
+    std::function<void (const CaptureHistories&)> takeObserver;
 
     JUCE_DECLARE_NON_COPYABLE (CaptureHistoryKeeper)
 };

@@ -118,10 +118,16 @@ void FullTraceRunner::clear()
         return; // the lock is held by a block that has not returned
 
     auto parametersOfA = readParametersOfA();
+    CaptureHistories dropped; // given back after the lock
 
     {
         const juce::ScopedLock sl (lock);
         parametersAtStart = std::move (parametersOfA);
+
+        // A running trace starts over, perhaps as another type: the render thread makes its capture afresh.
+        if (isRunning())
+            hooks.dropCapture (dropped);
+
         resetForNewTrace();
     }
 
@@ -138,19 +144,15 @@ void FullTraceRunner::start()
     hooks.selectHostTracePath();
     auto parametersOfA = readParametersOfA();
 
-    // The capture histories exist only while a capture needs them; they are made here, before
-    // the lock, so the audio thread never waits for minutes of zeros to be written.
-    auto histories = hooks.makeHistories();
+    // What the last capture held is given back once the lock is let go; the render thread makes the trace's own.
+    CaptureHistories dropped;
 
     {
         // Held throughout, so that no audio block plays between the reset and the first program sample.
         const juce::ScopedLock sl (lock);
         const juce::ScopedValueSetter<bool> startingNow (starting, true);
 
-        // Without memory for the capture the trace does not start: nothing could be reported from it.
-        if (! hooks.installHistories (std::move (histories)))
-            return;
-
+        hooks.dropCapture (dropped);
         parametersAtStart = std::move (parametersOfA);
         resetForNewTrace();
         hooks.publish();
@@ -330,6 +332,13 @@ bool FullTraceRunner::renderNextBlock()
         {
             complete (required);
             hooks.stopProbing();
+            return false;
+        }
+
+        // Without memory for the capture nothing could be reported from the trace.
+        if (! hooks.prepareCapture())
+        {
+            cancel();
             return false;
         }
 

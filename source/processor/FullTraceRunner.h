@@ -61,8 +61,10 @@ struct CostMeter;
     then do nothing rather than wait. The flags and the position are
     atomics: they may be read anywhere. prepare() runs on the host's thread under the lock;
     getRequiredSamples() and getOfflineBlockSize() read what it set, so under the lock or while
-    the host prepares nothing (tests). Every hook but `selectHostTracePath`, `makeHistories` and
-    `publish` is called under the lock.
+    the host prepares nothing (tests). Every hook but `selectHostTracePath` and `publish` is
+    called under the lock. The trace's capture histories are made on the render thread before
+    its first block (CaptureHistoryKeeper), so neither the click that starts a trace nor the
+    audio thread ever waits for them.
 */
 class FullTraceRunner
 {
@@ -72,8 +74,8 @@ public:
     {
         std::function<double()> now; // milliseconds on the processor's clock
         std::function<void()> selectHostTracePath; // trace_path to Host, through the host (message thread, no lock)
-        std::function<CaptureHistories()> makeHistories; // the capture histories when missing (no lock)
-        std::function<bool (CaptureHistories&&)> installHistories; // installs them; true when the capture has histories
+        std::function<void (CaptureHistories& dropped)> dropCapture; // at the start: what was held goes into `dropped`
+        std::function<bool()> prepareCapture; // before each block: the trace's capture, made when missing; false without memory for it
         std::function<void()> restartMeasurement; // profile from the trace controls, capture and mapping reset, TraceMode
         std::function<void()> stopProbing; // the probe cycle's settling and mapping stop
         std::function<const juce::AudioBuffer<float>&(int channels, int numSamples)> renderProbe; // the next probe block
@@ -94,7 +96,7 @@ public:
     /** The host's rate and block size, which the program and the offline blocks follow. */
     void prepare (double sampleRate, int blockSize) noexcept;
 
-    /** Plays the program of the current trace_focus through A from its first sample, on the render thread; nothing without A, with A bypassed, or without memory for the capture. */
+    /** Plays the program of the current trace_focus through A from its first sample, on the render thread; nothing without A or with A bypassed. Without memory for the capture the trace ends, cancelled, before its first block. */
     void start();
 
     /** Restarts the program at its first sample and drops the kept report; a running trace goes on. */

@@ -4,6 +4,7 @@
 #include "processor/BrivolanAudioProcessor.h"
 
 #include "classification/MeasuredComparison.h"
+#include "report/TraceTypeEvaluations.h"
 
 // The analysis tells these apart by value.
 static_assert (LiveAnalysisContext::linkedRecorderMode == traceModeLinkedRecorder);
@@ -206,7 +207,9 @@ SnapshotPublisher::Sources BrivolanAudioProcessor::publisherSources()
         [this]
         { return callbackMeter.now(); },
         [this]
-        { return curveStageSettings(); } };
+        { return curveStageSettings(); },
+        [this]
+        { return histories.takeForEvaluation(); } };
 }
 
 FullTraceRunner::Hooks BrivolanAudioProcessor::fullTraceHooks()
@@ -216,13 +219,10 @@ FullTraceRunner::Hooks BrivolanAudioProcessor::fullTraceHooks()
     { return callbackMeter.now(); };
     hooks.selectHostTracePath = [this]
     { setChoiceParameterIndex (parameterId (ParameterIndex::tracePath), tracePathHost); };
-    hooks.makeHistories = [this]
-    { return histories.makeIfMissing(); };
-    hooks.installHistories = [this] (CaptureHistories&& made)
-    {
-        histories.install (std::move (made));
-        return ! liveAnalysis.getHistories().isEmpty();
-    };
+    hooks.dropCapture = [this] (CaptureHistories& dropped)
+    { histories.dropForTrace (dropped); };
+    hooks.prepareCapture = [this]
+    { return histories.ensureTraceCapture (traceEvaluationReadsChannels (toTraceFocus (parameterCache.choice (ParameterIndex::traceFocus)))); };
     hooks.restartMeasurement = [this]
     {
         targetClassifier.selectProfileFromTraceFocus();

@@ -204,7 +204,7 @@ SnapshotPublisher::CaptureCompleteness SnapshotPublisher::captureCompleteness (i
     const auto& histories = p.liveAnalysis.getHistories();
     CaptureCompleteness c;
     c.requiredSamples = fullTraceRequiredSamples (focus, p.sampleRate);
-    c.requiredCapture = juce::jmin ((juce::int64) histories.measured.size(), (juce::int64) histories.reference.size(), c.requiredSamples);
+    c.requiredCapture = juce::jmin ((juce::int64) histories.capacity(), c.requiredSamples);
     // A trace starts with the capture reset, so its first sample sits at index 0; a Time-Based
     // profile captures on after completion, and once the ring wraps the program is no longer whole.
     c.captureReady = c.requiredCapture >= 1 && histories.count >= c.requiredCapture && ! histories.hasWrapped();
@@ -543,6 +543,13 @@ void SnapshotPublisher::takeReport (TraceReportSnapshot& record)
     const auto capture = captureCompleteness (record.traceFocus);
     const auto& histories = p.liveAnalysis.getHistories();
 
+    // What the capture held when this build began: the evaluation below takes it over.
+    lastFacts.historyCapacitySamples = (juce::int64) histories.capacity();
+    lastFacts.historyValidSamples = histories.count;
+    lastFacts.requiredCaptureSamples = capture.requiredCapture;
+    lastFacts.captureReady = capture.captureReady;
+    lastFacts.programPosition = p.traceRunner.getPosition();
+
     // The report: evaluated once per completed capture, never on the audio thread; until then
     // (and after the capture is gone) the kept report stands in.
     auto source = (int) traceReportSourceNone;
@@ -565,12 +572,7 @@ void SnapshotPublisher::takeReport (TraceReportSnapshot& record)
     }
 
     lastReportSource = source;
-    lastFacts.historyCapacitySamples = (juce::int64) histories.reference.size();
-    lastFacts.historyValidSamples = histories.count;
-    lastFacts.requiredCaptureSamples = capture.requiredCapture;
-    lastFacts.captureReady = capture.captureReady;
     lastFacts.keptReportReady = capture.keptReportReady;
-    lastFacts.programPosition = p.traceRunner.getPosition();
 }
 
 SnapshotPublisher::FilesToWrite SnapshotPublisher::prepareFiles (const TraceReportSnapshot& record)
@@ -634,8 +636,9 @@ void SnapshotPublisher::evaluateTraceReport (const TraceReportSnapshot& record)
 {
     const auto& p = sources;
     TraceEvaluationInputs inputs;
-    // The program's own samples: live capture after completion never enters the report.
-    inputs.capture = copyTraceCapture (p.liveAnalysis.getHistories(), captureCompleteness (record.traceFocus).requiredCapture);
+    // The program's own samples, taken over without a copy: nothing captures into them after this.
+    const auto programSamples = captureCompleteness (record.traceFocus).requiredCapture;
+    inputs.capture = takeTraceCapture (p.takeCaptureHistories(), programSamples);
     inputs.sampleRate = p.sampleRate;
     inputs.pluginName = p.hostedTargets.target().getName();
     inputs.magnitudeSmoothing = p.parameterCache.choice (ParameterIndex::magnitudeSmoothing);

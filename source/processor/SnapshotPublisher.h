@@ -86,6 +86,7 @@ public:
         const LinkedPair& linkedPair;
         std::function<double()> nowMs;
         std::function<CurveStage::Settings()> curveStageSettings;
+        std::function<CaptureHistories()> takeCaptureHistories; // the report's evaluation takes the trace's capture over
     };
 
     explicit SnapshotPublisher (Sources sourcesToRead)

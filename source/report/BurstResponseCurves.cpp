@@ -150,8 +150,12 @@ juce::DynamicObject::Ptr buildResponseCurveSection (const std::vector<float>& ti
 
     for (size_t i = 0; i < pointCount (times, values); ++i)
     {
-        if ((double) times[i] < firstSeconds || (double) times[i] > toSeconds || ! std::isfinite (values[i]))
+        if ((double) times[i] < firstSeconds || (double) times[i] > toSeconds)
             continue;
+
+        // Followed only while it has values, as findLevelCrossing follows it.
+        if (! std::isfinite (values[i]))
+            break;
 
         const auto response = (release ? startValueDb - values[i] : values[i] - startValueDb) / magnitude;
 
@@ -216,6 +220,10 @@ LevelCrossing findLevelCrossing (const std::vector<float>& times, const std::vec
 
         if (time < fromSeconds || time > toSeconds)
             continue;
+
+        // A curve is followed only while it has values: what comes after a gap is another event.
+        if (! std::isfinite (values[i]))
+            break;
 
         if (hasCrossed (values[i], level, rising))
         {

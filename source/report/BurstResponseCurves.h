@@ -12,8 +12,8 @@
 
 /**
     The response of one edge, normalised to run from 0 at `startValueDb` to 1 at `endValueDb`
-    (rising for an attack, falling for a release): the points in [from + ignore, to] after any
-    leading spikes, their range, the 63 % and 90 % crossings and a view width in ms. When the
+    (rising for an attack, falling for a release): the points in [from + ignore, to] up to the
+    first without a value, after any leading spikes, their range, the 63 % and 90 % crossings and a view width in ms. When the
     two values lie less than 0.5 dB apart or the wrong way round it holds no points and a reason.
 */
 juce::DynamicObject::Ptr buildResponseCurveSection (const std::vector<float>& times, const std::vector<float>& values, double eventSeconds, double fromSeconds, double toSeconds, float startValueDb, float endValueDb, bool release, double ignoreMs, const juce::String& reason);
@@ -28,7 +28,9 @@ struct LevelCrossing
 /**
     The first point in [from, to] at or above `level` (rising) or at or below it (falling),
     interpolated linearly from the point before it in the range; a first point that already
-    meets the level is returned as it is.
+    meets the level is returned as it is. The search ends at the first point in the range
+    without a value (NaN): the curve cannot be followed across a gap, and what comes after it
+    is another event.
 */
 LevelCrossing findLevelCrossing (const std::vector<float>& times, const std::vector<float>& values, double fromSeconds, double toSeconds, float level, bool rising);
 

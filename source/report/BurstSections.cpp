@@ -16,8 +16,6 @@ constexpr double ignoreMs = 5.0; // the edge itself moves the envelopes this lon
 constexpr float minimumDeltaDb = 0.5f;
 constexpr float share63 = 0.632f, share90 = 0.9f;
 constexpr double selectedBurstLevelDb = -12.0;
-constexpr float innerFloorDb = -70.0f; // inner-on windows at or below this input level are skipped
-constexpr int innerWindowMs = 25;
 constexpr double attackWindowMs = 1.0, attackHopMs = 0.05; // one cycle of the short bursts' 1 kHz tone
 
 const juce::Identifier curveTimeKey ("curve_time_sec");
@@ -72,28 +70,6 @@ EdgeTiming measureEdge (const LevelCurve& curve, double eventSeconds, double toS
 }
 
 /**
-    GR-like of the 25 ms windows inside a burst, `marginMs` clear of both edges, whose input
-    lies above the floor: what the gain does while the burst itself holds on.
-*/
-std::vector<float> innerOnGrLike (const TraceCapture& capture, double sampleRate, float makeupDb, double burstStartSeconds, int burstMs, int marginMs)
-{
-    std::vector<float> grLike;
-
-    // Offsets in whole ms so that the window count does not hang on rounding.
-    for (auto offsetMs = marginMs; offsetMs < burstMs - marginMs; offsetMs += innerWindowMs)
-    {
-        const auto from = burstStartSeconds + offsetMs / 1000.0;
-        const auto to = from + innerWindowMs / 1000.0;
-        const auto input = rmsDbOverSeconds (capture.reference, sampleRate, from, to);
-
-        if (input > innerFloorDb)
-            grLike.push_back (grLikeDb (makeupDb, input, rmsDbOverSeconds (capture.measured, sampleRate, from, to)));
-    }
-
-    return grLike;
-}
-
-/**
     The GR-like the target holds as the short burst begins. While the input sounds before it
     the curve shows it; in the program's silence it is what the burst before reached, released
     over the gap with `releaseMs` as the time constant (none released: 0).
@@ -102,7 +78,7 @@ float gainReductionAtOnset (const TraceCapture& capture, double sampleRate, cons
 {
     constexpr double previousBurstOff = shortBurstOn - 0.7;
 
-    if (rmsDbOverSeconds (capture.reference, sampleRate, 25.13, 25.26) > innerFloorDb)
+    if (rmsDbOverSeconds (capture.reference, sampleRate, 25.13, 25.26) > innerOnFloorDb)
         return medianInTimeRange (curve.times, curve.grLikeDb, 25.13, 25.26, 0.0f);
 
     if (! (releaseMs > 0.0f))
@@ -146,8 +122,9 @@ juce::DynamicObject::Ptr buildShortBurstSection (const TraceCapture& capture, do
         offTail60 = tailDurationAboveMs (capture.measured, offStart, offEnd, -60.0f, sampleRate);
         offTail80 = tailDurationAboveMs (capture.measured, offStart, offEnd, -80.0f, sampleRate);
 
-        const auto curve = makeLevelCurve (capture.reference, capture.measured, shortStretchStart, shortStretchSeconds, 8.0, 1.0, sampleRate, makeupDb);
+        auto curve = makeLevelCurve (capture.reference, capture.measured, shortStretchStart, shortStretchSeconds, 8.0, 1.0, sampleRate, makeupDb);
         writeLevelCurve (*section, curve, shortBurstOn, 25.08, shortNextBurst, 12.0);
+        curve.grLikeDb = grLikeWhereAudible (curve); // nothing is timed in the silence after the burst
         boundarySpike = buildGainReductionWindows (curve.times, curve.grLikeDb, shortBurstOn, shortBurstOff, 10.0);
 
         const auto baseline = gainReductionAtOnset (capture, sampleRate, curve, makeupDb, releaseMs);
@@ -163,7 +140,7 @@ juce::DynamicObject::Ptr buildShortBurstSection (const TraceCapture& capture, do
             std::vector<float> earlyValues;
 
             for (size_t i = 0; i < std::min (curve.times.size(), curve.grLikeDb.size()); ++i)
-                if ((double) curve.times[i] >= shortBurstOn && (double) curve.times[i] < shortBurstOn + ignoreMs / 1000.0)
+                if ((double) curve.times[i] >= shortBurstOn && (double) curve.times[i] < shortBurstOn + ignoreMs / 1000.0 && std::isfinite (curve.grLikeDb[i]))
                     earlyValues.push_back (curve.grLikeDb[i]);
 
             if (! earlyValues.empty())
@@ -175,7 +152,8 @@ juce::DynamicObject::Ptr buildShortBurstSection (const TraceCapture& capture, do
 
             // Timed on windows of one cycle of the 1 kHz burst, which the edge moves for 1 ms only:
             // the displayed curve's 8 ms windows would smear a 10 ms attack by a third.
-            const auto attackCurve1k = makeLevelCurve (capture.reference, capture.measured, shortBurstOn - attackWindowMs / 1000.0, shortBurstOff - shortBurstOn, attackWindowMs, attackHopMs, sampleRate, makeupDb);
+            auto attackCurve1k = makeLevelCurve (capture.reference, capture.measured, shortBurstOn - attackWindowMs / 1000.0, shortBurstOff - shortBurstOn, attackWindowMs, attackHopMs, sampleRate, makeupDb);
+            attackCurve1k.grLikeDb = grLikeWhereAudible (attackCurve1k);
             const auto attack = measureEdge (attackCurve1k, shortBurstOn, shortBurstOff, baseline, delta, attackWindowMs);
             attack63 = attack.ms63;
             attack90 = attack.ms90;
@@ -243,8 +221,9 @@ juce::DynamicObject::Ptr buildLongBurstSection (const TraceCapture& capture, dou
     if (schedule.enabled[CompTraceSchedule::longBursts] && hasTraceCapture (capture))
     {
         const auto s = schedule.longBurstStart;
-        const auto curve = makeLevelCurve (capture.reference, capture.measured, s, stretchSeconds, 20.0, 5.0, sampleRate, makeupDb);
+        auto curve = makeLevelCurve (capture.reference, capture.measured, s, stretchSeconds, 20.0, 5.0, sampleRate, makeupDb);
         writeLevelCurve (*section, curve, s, s, s + stretchSeconds, 8.0);
+        curve.grLikeDb = grLikeWhereAudible (curve); // a silent gap holds no reduction, whatever the makeup
 
         const auto medianOver = [&curve] (const std::vector<float>& values, double from, double to, float fallback)
         { return medianInTimeRange (curve.times, values, from, to, fallback); };
@@ -378,7 +357,7 @@ juce::DynamicObject::Ptr buildPinkNoiseBurstSection (const TraceCapture& capture
     section->setProperty ("release_63_percent_ms", liveReleaseMs > 0.0f ? juce::var ((double) liveReleaseMs) : juce::var());
     section->setProperty ("release_90_percent_ms", liveReleaseMs > 0.0f ? juce::var ((double) (1.45f * liveReleaseMs)) : juce::var());
     section->setProperty ("pumping_depth_db", depth);
-    section->setProperty ("pumping_measurement_floor_db", (double) innerFloorDb);
+    section->setProperty ("pumping_measurement_floor_db", (double) innerOnFloorDb);
     section->setProperty ("pumping_inner_margin_ms", 50.0);
     section->setProperty ("pumping_measurement_region", "burst_inner_on_region");
     section->setProperty ("pumping_measurement_is_reliable", pumpingMeasured);

@@ -122,7 +122,7 @@ juce::DynamicObject::Ptr makeClickSection (const TraceCapture& capture, double s
     return section;
 }
 
-juce::Array<juce::var> buildDynamicsFindings (float ratioLike, float attackMs, float releaseMs, float gainDb, bool unityReadable)
+juce::Array<juce::var> buildDynamicsFindings (float ratioLike, float attackMs, float releaseMs, float gainDb)
 {
     juce::Array<juce::var> cards;
 
@@ -134,9 +134,7 @@ juce::Array<juce::var> buildDynamicsFindings (float ratioLike, float attackMs, f
         },
         { "static_limiter_like", "Static curve", "Measured slope is limiter-like under the current trace.", "notice" });
 
-    // Unity cannot be read off a capture whose output was in part replaced by silence.
-    if (unityReadable || staticCard.tag != "static_no_compression")
-        cards.add (makeFinding (staticCard));
+    cards.add (makeFinding (staticCard));
 
     // A NaN is not <= 0, so it passes this row and falls through to the tier's last one.
     const auto unreliable = [] (float ms)

@@ -100,6 +100,16 @@ StepReading readSteps (const std::vector<float>& inputs, const std::vector<float
     return reading;
 }
 
+/**
+    The ratio of a line through the compressing steps. A curve that rises no more than
+    1 / limitingRatio dB per dB above its threshold, holds flat or falls is limiting: it reads as
+    that bound, the strongest compression a ratio can say, never as 1:1 or as a negative ratio.
+*/
+float ratioOfSlope (float slope)
+{
+    return slope <= 1.0f / limitingRatio ? limitingRatio : 1.0f / slope;
+}
+
 void setSingleValueArray (juce::DynamicObject& object, const juce::Identifier& key, float value)
 {
     setFloatArrayProperty (object, key, { value });
@@ -165,9 +175,7 @@ StaticCurveSection buildStaticCurveSection (const TraceReportSnapshot& snapshot,
         if (reading.slope.has_value())
         {
             slope = (float) *reading.slope;
-
-            if (std::abs (slope) > 1.0e-6f)
-                ratio = 1.0f / slope;
+            ratio = ratioOfSlope (slope);
         }
     }
 
@@ -293,6 +301,5 @@ void buildCompTraceSections (TraceReport& report, const TraceReportSnapshot& sna
     // The card names the 63 % time, which a slow release shows on the floor before its 90 % time does.
     const auto release63 = releaseFloorBurst->getProperty ("release_63_percent_ms");
     const auto releaseMs = release63Reliable && ! release63.isVoid() ? (float) (double) release63 : snapshot.releaseMs;
-    const auto unityReadable = capture.unusable.nonFinite + capture.unusable.overLimit == 0;
-    report.summaryCards = buildDynamicsFindings (staticCurve.ratioLike, attackMs, releaseMs, snapshot.gainDb, unityReadable);
+    report.summaryCards = buildDynamicsFindings (staticCurve.ratioLike, attackMs, releaseMs, snapshot.gainDb);
 }

@@ -17,6 +17,9 @@
 /** Both copies hold samples. */
 bool hasTraceCapture (const TraceCapture& capture) noexcept;
 
+/** The ratio a static curve reads at most: one rising 0.01 dB per dB or less above its threshold limits. */
+constexpr float limitingRatio = 100.0f;
+
 /** The static curve, the makeup estimate that every later section measures against, and its ratio. */
 struct StaticCurveSection
 {
@@ -30,7 +33,8 @@ struct StaticCurveSection
     "static_curve": levels of the twelve 1 kHz steps, makeup (median gain of the steps below
     the first one that falls 1 dB under them), threshold (the knee: where the line through the
     compressing steps meets output = input + makeup) and that line's slope. A curve on which no
-    step falls 1 dB is close to unity: ratio and slope 1, no threshold. Without a capture the
+    step falls 1 dB is close to unity: ratio and slope 1, no threshold; one that holds flat or
+    falls above its threshold reads limitingRatio. Without a capture the
     snapshot's live readings stand in; where no line can be fitted the ratio and slope stay at 1
     and the threshold is the first compressing step's input.
 */
@@ -55,7 +59,6 @@ juce::DynamicObject::Ptr makeClickSection (const TraceCapture& capture, double s
 /**
     The dynamics summary cards: one card each for the ratio, attack (ms) and release (ms),
     the gain card when the gain lies below -6 dB, and the silent-off guard. A reading that
-    is not a number takes its tier's last card. Without `unityReadable` (part of the output was
-    replaced by silence) a ratio near unity gives no card.
+    is not a number takes its tier's last card.
 */
-juce::Array<juce::var> buildDynamicsFindings (float ratioLike, float attackMs, float releaseMs, float gainDb, bool unityReadable = true);
+juce::Array<juce::var> buildDynamicsFindings (float ratioLike, float attackMs, float releaseMs, float gainDb);

@@ -8,13 +8,23 @@
 namespace
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
+
+// The windows are lengths of time, set out as samples at 48 kHz, so that a section resolves
+// the same bandwidth in Hz at every rate.
+constexpr double windowRate = 48000.0;
 constexpr int sweepWindow = 4096; // the shortest, by the stretch's ends
-constexpr int sweepLongestWindow = 16384;
+constexpr int sweepLongerWindows = 2; // twice and four times as long where the stretch has room
 constexpr int sweepHop = 512;
 constexpr double sweepEdgeSeconds = 0.05;
 constexpr int noiseWindow = 8192;
 constexpr double noiseMarginSeconds = 0.35;
 constexpr double noiseHopSeconds = 0.5;
+
+/** A window of `samplesAt48k` as long in time at `sampleRate`. */
+int windowSamples (int samplesAt48k, double sampleRate)
+{
+    return std::max (1, (int) std::lround ((double) samplesAt48k * sampleRate / windowRate));
+}
 
 double levelDb (double magnitude)
 {
@@ -369,23 +379,24 @@ std::vector<std::pair<std::complex<double>, std::complex<double>>> singleFrequen
 namespace
 {
 /**
-    The window a sweep point is measured over: the longest power of two from 4096 to 16384
-    samples that, centred on the point, stays inside the sweep's stretch. A window shorter than
-    the time the sweep takes to cross a narrow band reads the band's response smeared by the
-    sweep's own motion (a 1/10-octave bell half a dB low at 4096 samples); a long one divides
-    the two signals' content at the point's frequency, which is the response itself, while
-    harmonics the target makes of earlier, lower parts of the sweep (a second harmonic lies a
-    tenth of the sweep's duration back) stay outside it.
+    The window a sweep point is measured over: the longest of 4096, 8192 and 16384 samples at
+    48 kHz (as long in time at any rate) that, centred on the point, stays inside the sweep's
+    stretch; the number of doublings. A window shorter than the time the sweep takes to cross a
+    narrow band reads the band's response smeared by the sweep's own motion (a 1/10-octave bell
+    half a dB low at 4096 samples); a long one divides the two signals' content at the point's
+    frequency, which is the response itself, while harmonics the target makes of earlier, lower
+    parts of the sweep (a second harmonic lies a tenth of the sweep's duration back) stay
+    outside it.
 */
-int sweepWindowAt (juce::int64 centre, juce::int64 duration)
+int sweepWindowDoublings (juce::int64 centre, juce::int64 duration, double sampleRate)
 {
     const auto room = 2 * std::min (centre, duration - centre);
-    auto length = sweepWindow;
+    auto doublings = 0;
 
-    while (length < sweepLongestWindow && 2 * length <= room)
-        length *= 2;
+    while (doublings < sweepLongerWindows && windowSamples (sweepWindow << (doublings + 1), sampleRate) <= room)
+        ++doublings;
 
-    return length;
+    return doublings;
 }
 } // namespace
 
@@ -394,40 +405,43 @@ LevelEnvelope measureSweepResponse (const std::vector<float>& reference, const s
     const auto start = secondsToSamples (sampleRate, startSeconds);
     const auto duration = secondsToSamples (sampleRate, durationSeconds);
     const auto top = sweepTopFrequency (sampleRate);
+    const auto shortest = windowSamples (sweepWindow, sampleRate);
+    const auto hop = windowSamples (sweepHop, sampleRate);
 
-    // Each point lies at the centre of a 4096-sample window starting every 512 samples.
+    // Each point lies at the centre of a shortest window, one starting every hop.
     struct SweepPoint
     {
         double frequencyHz = 0.0;
         juce::int64 centre = 0;
-        int length = sweepWindow;
+        int doublings = 0;
     };
 
     std::vector<SweepPoint> points;
 
-    for (juce::int64 offset = 0; offset + sweepWindow <= duration; offset += sweepHop)
+    for (juce::int64 offset = 0; offset + shortest <= duration; offset += hop)
     {
-        const auto t = (double) (offset + sweepWindow / 2) / sampleRate;
+        const auto t = (double) (offset + shortest / 2) / sampleRate;
 
         // The sweep fades in and out over its first and last 50 ms.
         if (t <= sweepEdgeSeconds || t >= durationSeconds - sweepEdgeSeconds)
             continue;
 
         const auto frequency = 20.0 * std::pow (top / 20.0, t / std::max (durationSeconds, 1.0e-12));
-        const auto centre = offset + sweepWindow / 2;
-        points.push_back ({ frequency, start + centre, sweepWindowAt (centre, duration) });
+        const auto centre = offset + shortest / 2;
+        points.push_back ({ frequency, start + centre, sweepWindowDoublings (centre, duration, sampleRate) });
     }
 
     std::vector<std::pair<double, double>> magnitudes (points.size());
 
-    for (auto length = sweepWindow; length <= sweepLongestWindow; length *= 2)
+    for (auto doublings = 0; doublings <= sweepLongerWindows; ++doublings)
     {
+        const auto length = windowSamples (sweepWindow << doublings, sampleRate);
         std::vector<HannToneMeter::Window> windows;
         std::vector<size_t> indices;
 
         for (size_t i = 0; i < points.size(); ++i)
         {
-            if (points[i].length == length)
+            if (points[i].doublings == doublings)
             {
                 windows.push_back ({ points[i].centre - length / 2, points[i].frequencyHz });
                 indices.push_back (i);
@@ -458,15 +472,16 @@ std::vector<float> measureNoiseTransfer (const std::vector<float>& reference, co
     const auto duration = secondsToSamples (sampleRate, durationSeconds);
     const auto margin = secondsToSamples (sampleRate, noiseMarginSeconds);
     const auto hop = std::max<juce::int64> (secondsToSamples (sampleRate, noiseHopSeconds), 1);
+    const auto window = windowSamples (noiseWindow, sampleRate);
 
     std::vector<double> measuredSums (frequencies.size()), referenceSums (frequencies.size());
     std::vector<bool> counted (frequencies.size());
 
-    if (duration - margin >= noiseWindow + margin)
+    if (duration - margin >= window + margin)
     {
-        const HannToneMeter meter (noiseWindow);
+        const HannToneMeter meter (window);
 
-        for (auto offset = margin; offset + noiseWindow <= duration - margin; offset += hop)
+        for (auto offset = margin; offset + window <= duration - margin; offset += hop)
         {
             const auto magnitudes = meter.magnitudesAt (reference, measured, start + offset, frequencies, sampleRate, latencySamples);
 

@@ -83,17 +83,18 @@ std::vector<std::pair<std::complex<double>, std::complex<double>>> singleFrequen
     The gain of measured over reference along a logarithmic sweep that starts `startSeconds`
     into the capture and lasts `durationSeconds`: the axis holds the sweep frequency at each
     window's centre, the levels the gain in dB, from windows centred every 512 samples, each
-    as long as the stretch allows from 4096 to 16384 samples.
+    as long as the stretch allows from 4096 to 16384 samples; samples at 48 kHz, the same
+    times at any other rate, so that the curve resolves the same bandwidth in Hz.
     Each measured window lies `latencySamples` after its reference window, where the target
     put the same stretch of the sweep.
 */
 LevelEnvelope measureSweepResponse (const std::vector<float>& reference, const std::vector<float>& measured, double sampleRate, double startSeconds, double durationSeconds, juce::int64 latencySamples = 0);
 
 /**
-    The gain of measured over reference on a noise stretch at each frequency, from
-    8192-sample windows every 0.5 s inside 0.35 s margins: the ratio of the summed
-    magnitudes, limited to -24..+24 dB; 0 dB where no window counts. Each measured window
-    lies `latencySamples` after its reference window.
+    The gain of measured over reference on a noise stretch at each frequency, from windows of
+    8192 samples at 48 kHz (170.7 ms at any rate) every 0.5 s inside 0.35 s margins: the ratio
+    of the summed magnitudes, limited to -24..+24 dB; 0 dB where no window counts. Each
+    measured window lies `latencySamples` after its reference window.
 */
 std::vector<float> measureNoiseTransfer (const std::vector<float>& reference, const std::vector<float>& measured, double sampleRate, double startSeconds, double durationSeconds, const std::vector<float>& frequencies, juce::int64 latencySamples = 0);
 

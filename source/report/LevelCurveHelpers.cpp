@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -109,6 +110,17 @@ LevelCurve makeLevelCurve (const std::vector<float>& reference, const std::vecto
     return curve;
 }
 
+std::vector<float> grLikeWhereAudible (const LevelCurve& curve)
+{
+    auto values = curve.grLikeDb;
+
+    for (size_t k = 0; k < values.size() && k < curve.inputLevelsDb.size(); ++k)
+        if (curve.inputLevelsDb[k] <= silentInputDb)
+            values[k] = std::numeric_limits<float>::quiet_NaN();
+
+    return values;
+}
+
 void buildLevelCurveSection (juce::DynamicObject& section, const juce::Identifier& timeKey, const juce::Identifier& valueKey, const std::vector<float>& times, const std::vector<float>& values, const std::vector<float>& inputLevelsDb, double offsetSeconds, double fromSeconds, double toSeconds, double windowMs, float minimumInputDb)
 {
     const auto count = std::min (times.size(), values.size());
@@ -186,7 +198,29 @@ std::vector<float> valuesInTimeRange (const std::vector<float>& times, const std
 float medianInTimeRange (const std::vector<float>& times, const std::vector<float>& values, double fromSeconds, double toSeconds, float fallback)
 {
     auto inRange = valuesInTimeRange (times, values, fromSeconds, toSeconds);
+    inRange.erase (std::remove_if (inRange.begin(), inRange.end(), [] (float v)
+                       { return ! std::isfinite (v); }),
+        inRange.end());
     return inRange.empty() ? fallback : medianOf (std::move (inRange));
+}
+
+std::vector<float> innerOnGrLike (const TraceCapture& capture, double sampleRate, float makeupDb, double burstStartSeconds, int burstMs, int marginMs)
+{
+    constexpr int windowMs = 25;
+    std::vector<float> grLike;
+
+    // Offsets in whole ms so that the window count does not hang on rounding.
+    for (auto offsetMs = marginMs; offsetMs < burstMs - marginMs; offsetMs += windowMs)
+    {
+        const auto from = burstStartSeconds + offsetMs / 1000.0;
+        const auto to = from + windowMs / 1000.0;
+        const auto input = rmsDbOverSeconds (capture.reference, sampleRate, from, to);
+
+        if (input > innerOnFloorDb)
+            grLike.push_back (grLikeDb (makeupDb, input, rmsDbOverSeconds (capture.measured, sampleRate, from, to)));
+    }
+
+    return grLike;
 }
 
 float meanOf (const std::vector<float>& values)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "report/TraceEvaluationInputs.h"
 #include "report/TraceReport.h"
 
 #include <juce_core/juce_core.h>
@@ -20,6 +21,15 @@
 */
 LevelEnvelope computeLevelEnvelope (const std::vector<float>& history, double startSeconds, double durationSeconds, double windowMs, double hopMs, double sampleRate);
 
+/** Input levels below this are left out of a written level curve, dB. */
+constexpr float levelCurveMinimumInputDb = -78.0f;
+
+/** Inner-on windows whose input lies at or below this level are skipped, dBFS. */
+constexpr float innerOnFloorDb = -70.0f;
+
+/** An input window at or below this level is silence (digital silence reads -120 dB). */
+constexpr float silentInputDb = -100.0f;
+
 /** A stretch's level curve: input (reference) levels and GR-like values at the reference envelope's times. */
 struct LevelCurve
 {
@@ -33,8 +43,11 @@ float grLikeDb (float makeupDb, float inputDb, float outputDb) noexcept;
 /** The level curve of a stretch from the envelopes of both copies with the same arguments, point by point. */
 LevelCurve makeLevelCurve (const std::vector<float>& reference, const std::vector<float>& measured, double startSeconds, double durationSeconds, double windowMs, double hopMs, double sampleRate, float makeupDb);
 
-/** Input levels below this are left out of a written level curve, dB. */
-constexpr float levelCurveMinimumInputDb = -78.0f;
+/**
+    The curve's GR-like values, NaN where its input is silent (silentInputDb): there the makeup
+    is no reduction and the output's own noise no gain, so nothing is measured from them.
+*/
+std::vector<float> grLikeWhereAudible (const LevelCurve& curve);
 
 /**
     Writes the points of a curve that lie at least half a window (and 2 ms) inside
@@ -53,8 +66,15 @@ void setCurveProperties (juce::DynamicObject& section, const juce::Identifier& t
 /** The values whose time lies in [from, to], in order. */
 std::vector<float> valuesInTimeRange (const std::vector<float>& times, const std::vector<float>& values, double fromSeconds, double toSeconds);
 
-/** medianOf the values whose time lies in [from, to]; `fallback`, unchanged, when there is none. */
+/** medianOf the finite values whose time lies in [from, to]; `fallback`, unchanged, when there is none. */
 float medianInTimeRange (const std::vector<float>& times, const std::vector<float>& values, double fromSeconds, double toSeconds, float fallback);
+
+/**
+    GR-like of the 25 ms windows inside a burst of `burstMs` from `burstStartSeconds`,
+    `marginMs` clear of both edges, whose input lies above innerOnFloorDb: what the gain does
+    while the burst itself holds on.
+*/
+std::vector<float> innerOnGrLike (const TraceCapture& capture, double sampleRate, float makeupDb, double burstStartSeconds, int burstMs, int marginMs);
 
 /** Arithmetic mean in single precision; 0 for no values. */
 float meanOf (const std::vector<float>& values);

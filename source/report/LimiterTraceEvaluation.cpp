@@ -5,6 +5,7 @@
 #include "report/TraceTypeEvaluations.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -169,7 +170,7 @@ juce::DynamicObject::Ptr buildTransientEventsSection (const TraceCapture& captur
     return section;
 }
 
-juce::DynamicObject::Ptr buildPumpingSection (const TraceCapture& capture, double sampleRate, double startSeconds, double durationSeconds, double windowMs, double hopMs)
+juce::DynamicObject::Ptr buildPumpingSection (const TraceCapture& capture, double sampleRate, double startSeconds, double durationSeconds, double windowMs, double hopMs, double timeOriginSeconds)
 {
     // With no makeup, the GR-like value of a window is the reference level less the measured one.
     const auto curve = makeLevelCurve (capture.reference, capture.measured, startSeconds, durationSeconds, windowMs, hopMs, sampleRate, 0.0f);
@@ -178,7 +179,7 @@ juce::DynamicObject::Ptr buildPumpingSection (const TraceCapture& capture, doubl
 
     for (size_t i = 0; i < curve.times.size(); ++i)
     {
-        times.push_back ((float) ((double) curve.times[i] - startSeconds));
+        times.push_back ((float) ((double) curve.times[i] - timeOriginSeconds));
 
         if (curve.inputLevelsDb[i] > pumpingReferenceFloorDb)
             aboveFloor.push_back (curve.grLikeDb[i]);
@@ -188,10 +189,31 @@ juce::DynamicObject::Ptr buildPumpingSection (const TraceCapture& capture, doubl
 
     juce::DynamicObject::Ptr section (new juce::DynamicObject());
     setFloatArrayProperty (*section, "curve_time_sec", times);
-    setFloatArrayProperty (*section, "curve_level_reduction_db", curve.grLikeDb);
+    setFloatArrayProperty (*section, "curve_level_reduction_db", grLikeWhereAudible (curve));
     section->setProperty ("max_gr_like_db", aboveFloor.empty() ? juce::var() : juce::var (*largest));
     section->setProperty ("pumping_depth_db", aboveFloor.empty() ? juce::var() : juce::var (*largest - *smallest));
     section->setProperty ("measurement_available", times.size() >= 2);
+    return section;
+}
+
+juce::DynamicObject::Ptr buildHotPinkPumpingSection (const TraceCapture& capture, double sampleRate)
+{
+    // Six pink-noise bursts of 0.7 s, 1.7 s apart from 0.5 s into the stage, each hotter than the
+    // last: the hottest, the last, is the one the limiter works hardest on.
+    constexpr double stageStart = 54.85, stageSeconds = 10.7;
+    constexpr double burstStart = stageStart + 0.5 + 1.7 * 5, burstSeconds = 0.7;
+
+    auto section = buildPumpingSection (capture, sampleRate, stageStart, stageSeconds, 50.0, 10.0, burstStart);
+
+    // What the limiter holds while that burst holds on, and how far its gain moves meanwhile;
+    // the largest reduction anywhere stays the peak.
+    const auto inner = innerOnGrLike (capture, sampleRate, 0.0f, burstStart, (int) std::lround (burstSeconds * 1000.0), 50);
+    const auto [smallest, largest] = std::minmax_element (inner.begin(), inner.end());
+    section->setProperty ("pumping_depth_db", inner.empty() ? juce::var() : juce::var (*largest - *smallest));
+    section->setProperty ("pumping_measurement_is_reliable", ! inner.empty());
+    section->setProperty ("steady_gr_like_db", inner.empty() ? juce::var() : juce::var (medianOf (inner)));
+    section->setProperty ("selected_burst_start_sec", burstStart);
+    section->setProperty ("selected_burst_end_sec", burstStart + burstSeconds);
     return section;
 }
 
@@ -200,10 +222,8 @@ void buildLimiterTraceSections (TraceReport& report, const TraceReportSnapshot&,
     const auto staticSection = buildStaticSection (capture, sampleRate);
     const auto clickTrain = buildTransientEventsSection (capture, sampleRate, 8.5, transientGroupLevelsDb, 0.5, 5.0);
     const auto softTransients = buildTransientEventsSection (capture, sampleRate, 19.5, transientGroupLevelsDb, 0.6, 15.0);
-    const auto recovery = buildPumpingSection (capture, sampleRate, 32.6, 7.5, 20.0, 5.0);
-    const auto pumping = buildPumpingSection (capture, sampleRate, 54.85, 10.7, 50.0, 10.0);
-    pumping->setProperty ("pumping_measurement_is_reliable", pumping->getProperty ("measurement_available"));
-    pumping->setProperty ("steady_gr_like_db", pumping->getProperty ("max_gr_like_db"));
+    const auto recovery = buildPumpingSection (capture, sampleRate, 32.6, 7.5, 20.0, 5.0, 32.6);
+    const auto pumping = buildHotPinkPumpingSection (capture, sampleRate);
     const auto loudness = buildLoudnessSection (capture, sampleRate);
 
     // Three objects stand under two names each, for readers of either name; each is written in full under both.

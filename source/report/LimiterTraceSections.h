@@ -24,9 +24,18 @@ constexpr float pumpingReferenceFloorDb = -70.0f;
 juce::DynamicObject::Ptr buildTransientEventsSection (const TraceCapture& capture, double sampleRate, double startSeconds, const std::array<float, 7>& levelsDb, double spacingSeconds, double halfWindowMs);
 
 /**
-    The reference envelope level less the measured one (Hann-windowed RMS) over a stretch:
-    the whole curve, and its largest value and spread over the windows whose reference lies
-    above pumpingReferenceFloorDb. A silent gap reads no reduction; counting it would make a
-    fixed gain look like pumping.
+    The reference envelope level less the measured one (Hann-windowed RMS) over a stretch,
+    with times from `timeOriginSeconds`: the whole curve (no value where the input is silent),
+    and its largest value and spread over the windows whose reference lies above
+    pumpingReferenceFloorDb. A silent gap reads no reduction; counting it would make a fixed
+    gain look like pumping.
 */
-juce::DynamicObject::Ptr buildPumpingSection (const TraceCapture& capture, double sampleRate, double startSeconds, double durationSeconds, double windowMs, double hopMs);
+juce::DynamicObject::Ptr buildPumpingSection (const TraceCapture& capture, double sampleRate, double startSeconds, double durationSeconds, double windowMs, double hopMs, double timeOriginSeconds);
+
+/**
+    "pink_noise_burst" of the hot pink-noise bursts (54.85 s, 10.7 s): the pumping curve with
+    times from the start of the hottest (last) burst, which the section names as its selected
+    burst; steady gain reduction (median) and pumping depth (spread) of that burst's inner
+    windows, 50 ms clear of its edges; the largest reduction of the stage as its peak.
+*/
+juce::DynamicObject::Ptr buildHotPinkPumpingSection (const TraceCapture& capture, double sampleRate);

@@ -18,6 +18,11 @@ TraceEvaluation traceEvaluationFor (int focus) noexcept
     return (focus & ~traceFocusMultibandComp) == 0 ? traceEvaluationComp : traceEvaluationEq;
 }
 
+bool traceEvaluationReadsChannels (int focus) noexcept
+{
+    return traceEvaluationFor (focus) == traceEvaluationReverb;
+}
+
 namespace
 {
 constexpr int maxCapturedParameters = 64;
@@ -140,6 +145,44 @@ void evaluateMeasuredTests (TraceReport& report, const TraceReportSnapshot& snap
     }
 }
 
+/** Sets every flag of the sections (and of the objects within them) that says a figure is reliable to false. */
+void clearReliabilityFlags (const juce::var& value)
+{
+    if (auto* object = value.getDynamicObject())
+    {
+        for (const auto& property : object->getProperties())
+        {
+            if (property.value.isBool() && property.name.toString().contains ("reliable"))
+                object->setProperty (property.name, false);
+            else
+                clearReliabilityFlags (property.value);
+        }
+    }
+    else if (const auto* array = value.getArray())
+    {
+        for (const auto& element : *array)
+            clearReliabilityFlags (element);
+    }
+}
+
+/** The cards that state nothing the capture measured: guides to the trace and to reading it. */
+bool measuresNothing (const juce::var& card)
+{
+    static const juce::StringArray tags { "short_burst_silent_off_guard", "limiter_signal_set", "saturation_signal_set", "declared_curve_missing", "eq_multi_case_batch" };
+    return tags.contains (card["tag"].toString());
+}
+
+/**
+    Figures read from output that was in part replaced by silence describe no target: none of
+    them is reliable, and no card states one.
+*/
+void withdrawMeasuredFindings (TraceReport& report)
+{
+    clearReliabilityFlags (juce::var (report.measuredBehavior.get()));
+    report.summaryCards.removeIf ([] (const juce::var& card)
+        { return ! measuresNothing (card); });
+}
+
 /** A notice for each kind of output the figures could not read; they describe no target. */
 void addUnusableOutputFindings (TraceReport& report, const UnusableOutput& unusable)
 {
@@ -193,6 +236,9 @@ TraceReport& buildTimeBasedReportSections (TraceEvaluationInputs inputs, TraceRe
     report.rawAnalysis->setProperty ("output_over_limit", unusable.overLimit > 0);
     report.rawAnalysis->setProperty ("output_over_limit_samples", unusable.overLimit);
     report.rawAnalysis->setProperty ("output_limit_dbfs", maxSaneOutputDbfs);
+    if (unusable.nonFinite + unusable.overLimit > 0)
+        withdrawMeasuredFindings (report);
+
     addUnusableOutputFindings (report, unusable);
 
     report.classification = tagsOfSummaryCards (report.summaryCards);

@@ -16,14 +16,11 @@ struct CapturedParameter
     juce::String unit; // its unit label, trimmed; empty without one
 };
 
-/** The samples of the measured copies that silenceUnusableSamples set to 0. */
-struct UnusableOutput
-{
-    juce::int64 nonFinite = 0; // NaN or infinity
-    juce::int64 overLimit = 0; // finite, but beyond maxSaneOutputLevel either way
-};
-
-/** The four capture histories, each copied oldest sample first, with the ring's own figures. */
+/**
+    The capture histories, each oldest sample first, with the ring's own figures. The measured
+    channels are empty where the capture did not keep them (a trace type whose evaluation does
+    not read them); their unusable samples are then counted in `unkeptChannels`.
+*/
 struct TraceCapture
 {
     std::vector<float> reference, measured, measuredLeft, measuredRight;
@@ -31,26 +28,31 @@ struct TraceCapture
     juce::int64 historyValidSamples = 0; // the histories' count of valid samples
     juce::int64 reportedLatencySamples = 0; // plug-in A's latency as it reports it to its host; stands in where the capture cannot tell
     juce::int64 alignedLatencySamples = 0; // how far the measured copies have been moved earlier (alignCaptureToLatency)
-    UnusableOutput unusable; // what silenceUnusableSamples replaced by silence
+    UnusableOutput unkeptChannels; // among the measured channels' samples that were not kept
+    UnusableOutput unusable; // what silenceUnusableSamples replaced by silence, with unkeptChannels
 };
 
 /**
     Copies the histories, the oldest `maxSamples` of each at most; the valid count is then
-    that of the copies. Nothing may write them meanwhile, and the copies run to minutes
+    that of the copies. Nothing may write them meanwhile, and the copies may run to minutes
     of samples, so this never runs on the audio thread. Without the memory for them the
     copies are empty and the evaluation reports no capture.
 */
 TraceCapture copyTraceCapture (const CaptureHistories& histories, juce::int64 maxSamples = std::numeric_limits<juce::int64>::max());
 
-/** Above this (+60 dBFS, a thousand times full scale) no output is a level a working target puts out. */
-constexpr float maxSaneOutputLevel = 1000.0f;
-constexpr int maxSaneOutputDbfs = 60;
+/**
+    The same without a copy: the histories' samples become the capture's, put oldest first
+    where they are, the oldest `maxSamples` of each at most, and the histories are left empty.
+    The evaluation of a completed trace takes its capture over so: nothing captures into it
+    after the program's end.
+*/
+TraceCapture takeTraceCapture (CaptureHistories&& histories, juce::int64 maxSamples = std::numeric_limits<juce::int64>::max()) noexcept;
 
 /**
     Sets every sample of the measured copies that is not a finite number (NaN, infinity) or
     lies beyond maxSaneOutputLevel to 0 and counts them, so that no level reads as a number
     that is not one, or as the target's work; the report then says the target put them out.
-    The counts are also kept on the capture.
+    The counts, with those of the channels not kept, are also kept on the capture.
 */
 UnusableOutput silenceUnusableSamples (TraceCapture& capture) noexcept;
 

@@ -25,6 +25,13 @@ enum TraceEvaluation : int
 /** Reverb for 6, limiter for 4, saturation for 5, comp for 0 and 2, EQ for every other value (1, 3, 7 and unknown ones). */
 TraceEvaluation traceEvaluationFor (int focus) noexcept;
 
+/**
+    Whether the evaluation of `focus` reads the capture's measured left and right channels (the
+    Reverb evaluation's stereo section). A trace keeps only their mono otherwise, so an
+    evaluation that comes to read them must say so here.
+*/
+bool traceEvaluationReadsChannels (int focus) noexcept;
+
 /** Comp and Multiband Comp: replaces summaryCards with the dynamics findings. */
 void buildCompTraceSections (TraceReport& report, const TraceReportSnapshot& snapshot, const TraceCapture& capture, double sampleRate);
 

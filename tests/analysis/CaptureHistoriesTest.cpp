@@ -1,11 +1,15 @@
-// The capture histories: filling minutes of them, and the helper that works on the four side by side.
+// The capture histories: what each kind keeps and rings over, filling minutes of them, and the
+// helper that works on the four side by side.
 #include "analysis/CaptureHistories.h"
+#include "analysis/HistoryView.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <functional>
+#include <limits>
 
 TEST (CaptureHistories, EachHistoryIsWorkedOnOnceAndAllBeforeTheHelperReturns)
 {
@@ -43,4 +47,96 @@ TEST (CaptureHistories, MinutesOfHistoriesAreFilledWithZerosAndCountNothing)
         EXPECT_TRUE (std::all_of (history->begin(), history->end(), [] (float x)
             { return x == 0.0f; }));
     }
+}
+
+TEST (CaptureHistories, EachKindHoldsItsSignalsAndRingsAtItsLength)
+{
+    constexpr int ring = 8;
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+
+    struct Case
+    {
+        const char* kind;
+        std::function<bool (CaptureHistories&)> make;
+        bool channelsKept;
+        size_t storedBeforeWriting; // what a reader could find before the first write
+    };
+
+    const Case cases[] {
+        { "trace, channels kept", [] (CaptureHistories& h)
+            { return h.forTrace (ring, true); },
+            true,
+            0 },
+        { "trace, mono only", [] (CaptureHistories& h)
+            { return h.forTrace (ring, false); },
+            false,
+            0 },
+        { "live view", [] (CaptureHistories& h)
+            { return h.forLiveView (ring); },
+            false,
+            (size_t) ring },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.kind);
+        CaptureHistories histories;
+        ASSERT_TRUE (c.make (histories));
+        EXPECT_EQ (histories.capacity(), ring);
+        EXPECT_EQ (histories.reference.size(), c.storedBeforeWriting);
+        EXPECT_GE (histories.reference.capacity(), (size_t) ring) << "room for the whole ring: writing never allocates";
+
+        // Eleven samples, the channels' first two unusable.
+        for (int i = 0; i < 11; ++i)
+            histories.write ((float) i, (float) -i, i == 0 ? nan : (float) (2 * i), i == 1 ? 2000.0f : (float) (3 * i));
+
+        EXPECT_EQ (histories.count, ring);
+        EXPECT_TRUE (histories.hasWrapped());
+        EXPECT_EQ (histories.reference.size(), (size_t) ring) << "never more than the ring";
+
+        const auto view = HistoryView::of (histories);
+        EXPECT_EQ (view.ref (0), 3.0f) << "the oldest of the last eight";
+        EXPECT_EQ (view.meas (7), -10.0f);
+
+        EXPECT_EQ (histories.measuredLeft.size(), c.channelsKept ? (size_t) ring : 0u);
+        EXPECT_EQ (histories.measuredRight.size(), c.channelsKept ? (size_t) ring : 0u);
+        EXPECT_EQ (histories.unkeptChannels.nonFinite, c.channelsKept ? 0 : 1);
+        EXPECT_EQ (histories.unkeptChannels.overLimit, c.channelsKept ? 0 : 1);
+
+        // Cleared, the ring starts again at its first slot, and the count of unkept channels with it.
+        histories.resetCounters();
+        histories.write (42.0f, 43.0f, nan, 0.0f);
+        EXPECT_EQ (HistoryView::of (histories).ref (0), 42.0f);
+        EXPECT_EQ (histories.count, 1);
+        EXPECT_EQ (histories.unkeptChannels.nonFinite, c.channelsKept ? 0 : 1);
+    }
+}
+
+TEST (CaptureHistories, ATraceCaptureHoldsWhatWasWrittenAndNoMore)
+{
+    // A 240 s ring at 48 kHz, of which a short program writes a second.
+    CaptureHistories histories;
+    ASSERT_TRUE (histories.forTrace (CaptureHistories::capacityFor (48000.0), false));
+
+    for (int i = 0; i < 48000; ++i)
+        histories.write (0.5f, 0.25f, 0.25f, 0.25f);
+
+    EXPECT_EQ (histories.capacity(), 11520000);
+    EXPECT_FALSE (histories.hasWrapped());
+    EXPECT_EQ (histories.reference.size(), 48000u);
+    EXPECT_EQ (histories.measured.size(), 48000u);
+    EXPECT_TRUE (histories.measuredLeft.empty() && histories.measuredRight.empty());
+
+    // A trace started again: the capture grows afresh from its first slot.
+    histories.resetCounters();
+
+    for (int i = 0; i < 100; ++i)
+        histories.write ((float) i, 0.0f, 0.0f, 0.0f);
+
+    EXPECT_EQ (histories.reference.size(), 100u);
+    EXPECT_EQ (HistoryView::of (histories).ref (99), 99.0f);
+
+    histories.release();
+    EXPECT_TRUE (histories.isEmpty());
+    EXPECT_EQ (histories.reference.capacity(), 0u) << "given back";
 }

@@ -277,6 +277,53 @@ TEST (ChartPainters, TheBandChartDrawsOnlyWithAFiniteBand)
     }
 }
 
+TEST (ChartPainters, AMultiSeriesCurveRunsThroughItsPointsAndCutsNoCorner)
+{
+    // 2200 ms of envelope, 0 dB up to 1.105 s and -40 dB from 1.106 s: a drop, seen zoomed to
+    // 60 ms. A stroke that skipped points would cross from one level to the other on a slant;
+    // the curve itself falls only between 1.105 and 1.106 s.
+    std::vector<float> times, levels;
+
+    for (int i = 0; i < 2200; ++i)
+    {
+        times.push_back ((float) i / 1000.0f);
+        levels.push_back (i <= 1105 ? 0.0f : -40.0f);
+    }
+
+    const auto curve = [&] (const char* time, const char* level)
+    { return "\"" + juce::String (time) + "\": " + jsonArray (times) + ", \"" + level + "\": " + jsonArray (levels); };
+
+    const auto measured = R"({ "impulse": { )" + curve ("curve_time_sec", "rms_envelope_db") + ", " + curve ("decay_time_sec", "decay_curve_db") + " } }";
+    const auto whole = paintChart (traceFocusReverb, 27, measured).view.visible;
+    const auto painted = paintChart (traceFocusReverb, 27, measured, ChartRange { 1.075f, 1.135f, whole.y0, whole.y1 });
+    ASSERT_TRUE (painted.view.valid);
+
+    const auto& plot = painted.view.plotBounds;
+    const auto& visible = painted.view.visible;
+    const auto pixel = [&] (float time, float level)
+    {
+        return juce::Point<float> (plot.getX() + (time - visible.x0) / (visible.x1 - visible.x0) * plot.getWidth(),
+            plot.getBottom() - (level - visible.y0) / (visible.y1 - visible.y0) * plot.getHeight());
+    };
+
+    // Between the levels, before and after the drop, nothing is drawn; the drop itself is.
+    const auto markedBetween = [&] (float from, float to)
+    {
+        const auto box = juce::Rectangle<float> (pixel (from, -8.0f), pixel (to, -32.0f)).toNearestInt();
+        int marked = 0;
+
+        for (int y = box.getY(); y < box.getBottom(); ++y)
+            for (int x = box.getX(); x < box.getRight(); ++x)
+                marked += isMarked (painted.image.getPixelAt (x, y)) ? 1 : 0;
+
+        return marked;
+    };
+
+    EXPECT_EQ (markedBetween (1.077f, 1.1046f), 0);
+    EXPECT_EQ (markedBetween (1.1064f, 1.133f), 0);
+    EXPECT_GT (markedBetween (1.1046f, 1.1064f), 0);
+}
+
 TEST (ChartPainters, AReliabilityFlagHeldAsNullStillRejectsTheCurvesEdges)
 {
     // The first two points lie at 12 dB, the rest at 0; with the edge rule on they are not drawn, nor held by the range.

@@ -241,6 +241,8 @@ TEST (ChartRanges, StaticCurveRangeAndThresholdMarker)
         { { -40.2f, -20.0f, -1.5f }, { -40.2f, -25.0f, -12.0f }, { -45.0f, 5.0f, -45.0f, -5.0f } },
         { { -60.0f, -30.0f }, { -60.0f, -60.0f }, { -65.0f, -25.0f, -65.0f, -55.0f } },
         { { -3.0f, 3.0f }, { 0.0f, 0.0f }, { -10.0f, 10.0f, -5.0f, 5.0f } },
+        // Output nowhere near the input (silenced at -120 dBFS): y reaches the inputs, so the no-compression line shows.
+        { { -63.0f, -6.0f }, { -120.0f, -120.0f }, { -70.0f, 0.0f, -125.0f, 0.0f } },
     };
 
     for (const auto& r : ranges)

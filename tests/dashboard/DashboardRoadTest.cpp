@@ -7,11 +7,13 @@
 // and without the explanation cards.
 #include "DashboardTestSupport.h"
 #include "FixtureReportSupport.h"
+#include "PageMeaning.h"
 #include "RealReportSupport.h"
 #include "TextRecordingContext.h"
 
 #include "dashboard/ChartValueFormat.h"
 #include "dashboard/DashboardLayout.h"
+#include "dashboard/ReportSections.h"
 #include "dashboard/TraceReportDashboard.h"
 #include "drawing/ChartScales.h"
 #include "drawing/InterfacePalette.h"
@@ -26,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <regex>
 
 using namespace editor_test;
@@ -418,11 +421,41 @@ std::vector<std::string> pointsOutsidePlotProblems (const ChartView& view)
     return problems;
 }
 
+/** The page as the meaning checks read it: its texts, the reports its sentence and its chart read, and what it drew. */
+dashboard_test::ShownPage shownPage (const TraceReportDashboard& dashboard, const dashboard_test::TextRecordingContext& context, const juce::Image& image)
+{
+    dashboard_test::ShownPage page;
+    const auto current = dashboard.getCurrentPage();
+    const auto caption = dashboard.getPageCaptionText (current);
+    const auto* entry = dashboard.findSelectedLibraryEntry();
+    const auto saved = entry != nullptr ? dashboard.getSavedReport (*entry) : juce::var();
+    const auto live = isPageLive (dashboard.getSnapshot(), current.chartNumber);
+
+    page.chartNumber = current.chartNumber;
+    page.readLine = caption.upToFirstOccurrenceOf ("\n", false, false);
+    page.sentence = caption.fromFirstOccurrenceOf ("\n", false, false);
+    page.sentenceReport = page.sentence.startsWith ("Saved ") ? saved : dashboard.getSnapshot().reportJson;
+    page.drawnReport = live && dashboard.isShowingCurrent() ? dashboard.getSnapshot().reportJson : saved;
+    page.context = &context;
+    page.image = &image;
+    page.view = &dashboard.getChartInteraction().view;
+    return page;
+}
+
 /**
     Every page of the dashboard from the first, each drawn whole, its text read back and checked,
     and its picture written to `folder` as "<name>-p<page>-c<chart>.png". The count of pages.
 */
-int checkEveryPageOf (TraceReportDashboard& dashboard, const juce::String& name, const juce::File& folder)
+/** The unit an axis title names in its brackets: "Time after event (ms)" reads ms. */
+juce::String unitOfTitle (const juce::String& title)
+{
+    return title.contains ("(") ? title.fromLastOccurrenceOf ("(", false, false).upToFirstOccurrenceOf (")", false, false) : juce::String();
+}
+
+/** The units of each chart's axes as a page first drew them, so that every later state draws the same. */
+using AxisUnits = std::map<int, std::pair<juce::String, juce::String>>;
+
+int checkEveryPageOf (TraceReportDashboard& dashboard, const juce::String& name, const juce::File& folder, AxisUnits* axisUnits = nullptr)
 {
     while (dashboard.getPageIndex() > 0)
         pressButton (dashboard, "<");
@@ -463,6 +496,18 @@ int checkEveryPageOf (TraceReportDashboard& dashboard, const juce::String& name,
 
         for (const auto& problem : pointsOutsidePlotProblems (view))
             ADD_FAILURE() << pageName << ": " << problem;
+
+        for (const auto& problem : dashboard_test::meaningProblems (shownPage (dashboard, context, image)))
+            ADD_FAILURE() << pageName << ": " << problem;
+
+        // A chart's axes read in the same units whichever trace it draws.
+        if (const auto chart = dashboard.getCurrentPage().chartNumber; axisUnits != nullptr && view.valid && ! view.categoryBars && chart != 0)
+        {
+            const std::pair units { unitOfTitle (view.xTitle), unitOfTitle (view.yTitle) };
+
+            if (const auto [first, inserted] = axisUnits->emplace (chart, units); ! inserted && first->second != units)
+                ADD_FAILURE() << pageName << ": the axes read (" << units.first << ", " << units.second << ") where this chart first read (" << first->second.first << ", " << first->second.second << ")";
+        }
 
         EXPECT_FALSE (context.glyphs.empty()) << pageName;
 
@@ -521,9 +566,10 @@ int checkEveryPageOfTrace (const RoadTrace& trace, const juce::File& folder)
         EXPECT_TRUE (dashboard.saveCurrentTrace ("Reference")) << trace.name;
         dashboard.updateFromSnapshot (std::move (*trace.current()));
 
+        AxisUnits axisUnits;
         const auto checkEveryPage = [&] (const char* state)
         {
-            pagesChecked += checkEveryPageOf (dashboard, trace.name + "-" + juce::String (width) + "x" + juce::String (height) + "-" + state, folder);
+            pagesChecked += checkEveryPageOf (dashboard, trace.name + "-" + juce::String (width) + "x" + juce::String (height) + "-" + state, folder, &axisUnits);
         };
 
         for (const auto& view : views)
@@ -593,6 +639,15 @@ TEST (DashboardRoad, EveryPageOfEveryTraceTypeReadsCleanlyAtTwoSizesAndThreeStat
 
         pagesChecked += checkEveryPageOfTrace ({ kind.name, kind.focus, snapshot, snapshot }, folder);
     }
+
+    // A limiter traced as Comp: its static curve holds flat above the threshold.
+    const auto limiting = []
+    {
+        auto made = makeSnapshot (traceFocusComp, limitingCompressorReport(), true, 1.0f);
+        made->testSetKey = testSetKey (traceFocusComp);
+        return made;
+    };
+    pagesChecked += checkEveryPageOfTrace ({ "limiting-comp", traceFocusComp, limiting, limiting }, folder);
 
     EXPECT_GT (pagesChecked, 200);
     std::cout << pagesChecked << " pages checked in " << juce::roundToInt ((juce::Time::getMillisecondCounterHiRes() - startedAt) / 1000.0) << " s" << std::endl;

@@ -29,6 +29,15 @@ inline const TracedKind tracedKinds[] {
     { "reverb", traceFocusReverb, FixtureModel::reverb, 29 },
 };
 
+/** The report of a trace type's program played through the fixture in-process at 48 kHz. */
+inline juce::var renderFixtureReport (int focus, const FixtureSettings& settings)
+{
+    constexpr double sampleRate = 48000.0;
+    auto capture = renderTraceThroughFixture (focus, settings, sampleRate);
+    capture.measuredLeft = capture.measuredRight = capture.measured; // the mono model feeds both channels
+    return evaluateCompletedTrace (focus, capture, sampleRate);
+}
+
 /** The report of one kind's program played through its model in-process, rendered once per test run. */
 inline const juce::var& reportOf (const TracedKind& kind)
 {
@@ -37,14 +46,30 @@ inline const juce::var& reportOf (const TracedKind& kind)
 
     if (report.isVoid())
     {
-        constexpr double sampleRate = 48000.0;
         FixtureSettings settings;
         settings.model = kind.model;
         settings.eq = { FixtureEqShape::bell, 1000.0f, 6.0f, 1.0f, -24.0f };
-        auto capture = renderTraceThroughFixture (kind.focus, settings, sampleRate);
-        capture.measuredLeft = capture.measuredRight = capture.measured; // the mono model feeds both channels
-        report = evaluateCompletedTrace (kind.focus, capture, sampleRate);
+        report = renderFixtureReport (kind.focus, settings);
     }
+
+    return report;
+}
+
+/**
+    A Comp trace of the fixture's compressor at a ratio no compressor dial reaches: above -20 dBFS
+    its output holds at -20 dBFS, as a limiter's does. Rendered once per test run.
+*/
+inline const juce::var& limitingCompressorReport()
+{
+    static const auto report = []
+    {
+        FixtureSettings settings;
+        settings.model = FixtureModel::compressor;
+        settings.compressor.thresholdDb = -20.0f;
+        settings.compressor.ratio = 1.0e6f;
+        settings.compressor.detector = FixtureCompressorDetector::cycleRms;
+        return renderFixtureReport (traceFocusComp, settings);
+    }();
 
     return report;
 }

@@ -204,7 +204,9 @@ TEST (PageTextsOfRealReports, EverySentenceSaysWhatWasNotMeasuredInWordsWithFewD
                 if (current || chart == 0)
                     EXPECT_TRUE (sentence.startsWith ("Measured: ") || sentence.startsWith ("Trend: ")) << where;
                 else
-                    EXPECT_TRUE (sentence.startsWith ("Saved \"" + reader.dashboard.findSelectedLibraryEntry()->label + "\": ")) << where;
+                    EXPECT_TRUE (sentence.startsWith ("Saved \"" + reader.dashboard.findSelectedLibraryEntry()->label + "\": ")
+                                 || sentence == "Current trace hidden; the saved trace \"" + reader.dashboard.findSelectedLibraryEntry()->label + "\" has no curve on this chart.")
+                        << where;
 
                 for (const auto& problem : numberProblems (sentence))
                     ADD_FAILURE() << where << ": " << problem;
@@ -268,7 +270,7 @@ TEST (PageTextsOfRealReports, AListOfLevelsIsReadAsItsRange)
         ASSERT_GE (outputs.size(), 2u) << real->name;
 
         const auto [lowest, highest] = std::minmax_element (outputs.begin(), outputs.end());
-        const auto range = formatSignedDb (*lowest).upToLastOccurrenceOf (" dB", false, false) + " to " + formatSignedDb (*highest);
+        const auto range = formatSignedDb (*lowest).upToLastOccurrenceOf (" dB", false, false) + " to " + formatSignedDbfs (*highest);
         EXPECT_TRUE (reader.sentence().contains (", output " + range + " over the drive steps.")) << real->name << ": " << reader.sentence();
     }
 }
@@ -302,8 +304,9 @@ TEST (PageTextsOfRealReports, LevelDependencyBoxAndSentenceAgree)
 
         EXPECT_EQ (boxValue (texts, "Result"), describeBandMovement (largest)) << name;
 
+        // In magnitude, as the box writes it, with the sweep that lies higher named.
         if (largest >= 0.5f)
-            EXPECT_TRUE (sentence.contains ("differ by up to -" + formatDb (largest)) || sentence.contains ("differ by up to +" + formatDb (largest))) << name << ": " << sentence;
+            EXPECT_TRUE (sentence.contains ("differ by up to " + formatDb (largest) + " at ")) << name << ": " << sentence;
         else
             EXPECT_TRUE (sentence.contains ("track closely")) << name << ": " << sentence;
     }

@@ -53,6 +53,8 @@ const SentenceCase sentenceCases[] {
     { traceFocusEq, 1, R"({ "impulse": { "curve_frequency_hz": [60, 80, 100, 500, 1000, 2000, 4000], "magnitude_curve_db": [0.1, 0.2, 0.4, 0.1, 0.6, 4.1, 1.2] } })", "Measured: main boost is +4.1 dB at 2.00 kHz; median |change| 0.4 dB." },
     { traceFocusEq, 1, R"({ "impulse": { "curve_frequency_hz": [100, 1000], "magnitude_curve_db": [3, -3] } })", "Measured: main boost is +3 dB at 100 Hz; median |change| 3 dB." },
     { traceFocusEq, 6, R"({ "sweep_magnitude_response": { "curve_frequency_hz": [100, 1000], "curve_db": [-3.456, 3] } })", "Measured: main cut is -3.46 dB at 100 Hz; median |change| 3.46 dB." },
+    // A hundredth of a dB is no boost: a flat curve says so.
+    { traceFocusDynamicEq, 1, R"({ "impulse": { "curve_frequency_hz": [100, 2960, 8000], "magnitude_curve_db": [0, 0.01, -0.004] } })", "Measured: the response is flat; no frequency is boosted or cut." },
     { traceFocusEq, 1, R"({ "impulse": { "curve_frequency_hz": [], "magnitude_curve_db": [] } })", "Measured: no stable EQ curve values are available for this page yet." },
     { traceFocusEq, 6, "{}", "Measured: no stable EQ curve values are available for this page yet." },
     { traceFocusEq, 2, R"({ "impulse": { "curve_frequency_hz": [100, 1000, 5000], "phase_curve_rad": [0.1, -1.57, 0.4] } })", "Measured: max |phase| is 1.57 rad at 1.00 kHz; median |phase| 0.40 rad." },
@@ -68,18 +70,20 @@ const SentenceCase sentenceCases[] {
     { traceFocusEq, 5, R"({ "pink_noise_average_spectral_change": { "curve_frequency_hz": [200, 3000], "curve_db": [0.04, -0.02] } })", "Measured: broadband tone change is close to flat on the measured noise segment." },
     { traceFocusEq, 5, "{}", "Measured: broadband tone change is close to flat on the measured noise segment." },
     // The signed extreme of high minus low, as the chart draws it: a dip reads as one.
-    { traceFocusDynamicEq, 7, R"({ "level_dependency": { "curve_frequency_hz": [100, 1000, 5000], "difference_curve_db": [0.1, -5.72, 0.3] } })", "Trend: high and low level sweeps differ by up to -5.72 dB at 1.00 kHz, so the EQ is level-reactive." },
-    { traceFocusDynamicEq, 7, R"({ "level_dependency": { "curve_frequency_hz": [100, 1000], "difference_curve_db": [0.1, 0.5] } })", "Trend: high and low level sweeps differ by up to +0.5 dB at 1.00 kHz, so the EQ is level-reactive." },
+    { traceFocusDynamicEq, 7, R"({ "level_dependency": { "curve_frequency_hz": [100, 1000, 5000], "difference_curve_db": [0.1, -5.72, 0.3] } })", "Trend: high and low level sweeps differ by up to 5.72 dB at 1.00 kHz (the quiet sweep higher), so the EQ is level-reactive." },
+    { traceFocusDynamicEq, 7, R"({ "level_dependency": { "curve_frequency_hz": [100, 1000], "difference_curve_db": [0.1, 0.5] } })", "Trend: high and low level sweeps differ by up to 0.5 dB at 1.00 kHz (the loud sweep higher), so the EQ is level-reactive." },
     { traceFocusDynamicEq, 7, R"({ "level_dependency": { "curve_frequency_hz": [100, 1000], "difference_curve_db": [0.1, -0.49] } })", "Trend: high and low level sweeps track closely, so level-reactive EQ behavior is small." },
     { traceFocusDynamicEq, 7, R"({ "level_dependency": { "difference_curve_db": [] } })", "Measured: level dependency was not measured in this trace." },
     { traceFocusEq, 8, R"({ "residual": { "residual_to_input_rms_db": -23.46 } })", "Measured: aligned residual is -23.5 dB relative to the input impulse. Treat this as a warning flag, not a spectrum." },
     { traceFocusEq, 8, R"({ "residual": { "residual_to_input_rms_db": null } })", "Measured: no reliable residual level is available for this run." },
 
     // Static curves: the report's figures only, never the live readings.
-    { traceFocusComp, 9, R"({ "static_curve": { "measured_input_rms_db": [-40, -30, -20, -10], "measured_output_rms_db": [-40, -30, -27.5, -25], "ratio_like": 4.0001, "slope_above_threshold": 0.24999, "threshold_like_db": -27.0103 } })", "Trend: static curve reads near 4.00:1 above about -27 dB." },
-    { traceFocusComp, 9, R"({ "static_curve": { "measured_input_rms_db": [-12, -9, -6, -3], "measured_output_rms_db": [-12, -9, -6.5, -6], "makeup_gain_like_db": 0, "ratio_like": 1, "slope_above_threshold": 1, "threshold_like_db": -6 } })", "Trend: static curve bends up to 3 dB below unity gain above about -6 dB; too few steps above it to read a ratio." },
-    { traceFocusComp, 9, R"({ "static_curve": { "measured_input_rms_db": [-12, -9, -6, -3], "measured_output_rms_db": [-12, -9, -6, -6], "ratio_like": 1, "slope_above_threshold": 0.01, "threshold_like_db": -9 } })", "Trend: static curve holds flat above about -9 dB (ratio above 20:1)." },
-    { traceFocusComp, 9, R"({ "static_curve": { "measured_input_rms_db": [-12, -9, -6, -3], "measured_output_rms_db": [-12, -9, -10, -11], "ratio_like": -1.5, "slope_above_threshold": -0.667, "threshold_like_db": -9 } })", "Trend: static curve output falls as the input rises above about -9 dB." },
+    { traceFocusComp, 9, R"({ "static_curve": { "measured_input_rms_db": [-40, -30, -20, -10], "measured_output_rms_db": [-40, -30, -27.5, -25], "ratio_like": 4.0001, "slope_above_threshold": 0.24999, "threshold_like_db": -27.0103 } })", "Trend: static curve reads near 4.00:1 above about -27 dBFS." },
+    { traceFocusComp, 9, R"({ "static_curve": { "measured_input_rms_db": [-12, -9, -6, -3], "measured_output_rms_db": [-12, -9, -6.5, -6], "makeup_gain_like_db": 0, "ratio_like": 1, "slope_above_threshold": 1, "threshold_like_db": -6 } })", "Trend: static curve bends up to 3 dB below unity gain above about -6 dBFS; too few steps above it to read a ratio." },
+    { traceFocusComp, 9, R"({ "static_curve": { "measured_input_rms_db": [-12, -9, -6, -3], "measured_output_rms_db": [-12, -9, -6, -6], "ratio_like": 1, "slope_above_threshold": 0.01, "threshold_like_db": -9 } })", "Trend: static curve holds flat above about -9 dBFS (ratio above 20:1)." },
+    { traceFocusComp, 9, R"({ "static_curve": { "measured_input_rms_db": [-12, -9, -6, -3], "measured_output_rms_db": [-12, -9, -10, -11], "ratio_like": -1.5, "slope_above_threshold": -0.667, "threshold_like_db": -9 } })", "Trend: static curve output falls as the input rises above about -9 dBFS (ratio above 20:1)." },
+    // A limiter's flat top: limiting, never "falls" for a slope of -1.6e-7.
+    { traceFocusComp, 9, R"({ "static_curve": { "measured_input_rms_db": [-18, -15, -12, -9, -6], "measured_output_rms_db": [-18, -15, -13.082, -13.082, -13.082], "ratio_like": 100, "slope_above_threshold": -1.6e-7, "threshold_like_db": -13.082 } })", "Trend: static curve holds flat above about -13.1 dBFS: limiting (100:1 or more)." },
     { traceFocusMultibandComp, 9, R"({ "static_curve": { "measured_input_rms_db": [-40, -30], "measured_output_rms_db": [-40, -30], "ratio_like": 1, "slope_above_threshold": 1, "threshold_like_db": null } })", "Trend: static curve shows no compression threshold on the measured steps." },
     { traceFocusComp, 9, R"({ "static_curve": { "measured_input_rms_db": [-20], "measured_output_rms_db": [-24] } })", "Measured: static curve has one step so far, -20 dB in, -24 dB out." },
     { traceFocusComp, 9, R"({ "static_curve": { "ratio_like": 4, "threshold_like_db": -20 } })", "Measured: static curve was not measured in this trace." },
@@ -96,7 +100,9 @@ const SentenceCase sentenceCases[] {
     { traceFocusComp, 10, R"({ "short_burst": { "measurement_available": true, "attack_63_percent_ms": 22.78, "attack_measurement_is_reliable": false, "attack_measurement_note": "63%: Measured after ignoring the first boundary window. 90%: Target crossing was not found in the reliable measurement region.", "release_63_percent_ms": 80, "release_measurement_is_reliable": true } })", "Measured: release is about 80.0 ms on the selected short burst; attack not reliable: the 90% crossing was not found in the measured region." },
     { traceFocusComp, 10, R"({ "short_burst": { "measurement_available": true, "attack_63_percent_ms": 6, "attack_measurement_is_reliable": false, "release_63_percent_ms": 6, "release_measurement_is_reliable": false, "steady_gr_like_db": 11.24 } })", "Measured: steady gain reduction 11.2 dB. Attack/release crossings were not stable enough to quote." },
     { traceFocusComp, 10, R"({ "short_burst": { "measurement_available": true } })", "Measured: steady gain reduction not measured. Attack/release crossings were not stable enough to quote." },
-    { traceFocusComp, 10, R"({ "short_burst": { "measurement_available": true, "steady_gr_like_db": -3.2, "off_residual_peak_dbfs": -61.4, "off_tail_duration_above_minus60_ms": 0 } })", "Measured: steady gain reduction 3.2 dB; off residual peak -61.4 dB; tail above -60 dBFS 0 ms. Attack/release crossings were not stable enough to quote." }, // 0 ms is a value
+    { traceFocusComp, 10, R"({ "short_burst": { "measurement_available": true, "steady_gr_like_db": -3.2, "off_residual_peak_dbfs": -61.4, "off_tail_duration_above_minus60_ms": 0 } })", "Measured: steady gain reduction -3.2 dB; off residual peak -61.4 dBFS; no tail above -60 dBFS. Attack/release crossings were not stable enough to quote." }, // 0 ms: no tail
+    // A residual at the -120 dB floor is silence, said in words.
+    { traceFocusComp, 10, R"({ "short_burst": { "measurement_available": true, "steady_gr_like_db": 48, "off_residual_peak_dbfs": -120, "off_tail_duration_above_minus60_ms": 0 } })", "Measured: steady gain reduction 48 dB; the output is silent after the burst. Attack/release crossings were not stable enough to quote." },
     { traceFocusComp, 10, R"({ "short_burst": { "measurement_available": false, "attack_63_percent_ms": 12 } })", "Measured: short-burst data is not available in this report." },
     { traceFocusComp, 11, R"({ "click_train": { "measurement_available": true, "median_leakage_vs_low_level_gain_db": [-0.05, -2.34, 0.5] } })", "Trend: transients get extra level change up to -2.34 dB versus the low-level reference." },
     { traceFocusLimiter, 11, R"({ "click_train": { "measurement_available": false, "median_leakage_vs_low_level_gain_db": [-4] } })", "Measured: click train was not captured in the current trace. Re-run Comp Trace to measure this page." },
@@ -107,8 +113,8 @@ const SentenceCase sentenceCases[] {
     { traceFocusLimiter, 13, "{}", "Measured: soft-transient limiter data is not available in this report." },
     // The figures the chart's value box holds, under its names.
     { traceFocusLimiter, 14, R"({ "low_transient_recovery": { "measurement_available": true, "pumping_depth_db": 5.6712, "max_gr_like_db": 8.1 } })", "Measured: low-level recovery pumping 5.67 dB; largest gain reduction 8.1 dB." },
-    { traceFocusLimiter, 14, R"({ "low_transient_recovery": { "measurement_available": true, "floor_gr_like_db": 2.5, "floor_level_before_db": -40, "floor_level_after_db": -38.5 } })", "Measured: low-level recovery floor GR 2.5 dB; floor -40 dB before, -38.5 dB after." },
-    { traceFocusLimiter, 14, R"({ "low_transient_recovery": { "measurement_available": true, "floor_level_after_db": -38.5 } })", "Measured: low-level recovery floor not measured before, -38.5 dB after." },
+    { traceFocusLimiter, 14, R"({ "low_transient_recovery": { "measurement_available": true, "floor_gr_like_db": 2.5, "floor_level_before_db": -40, "floor_level_after_db": -38.5 } })", "Measured: low-level recovery floor GR 2.5 dB; floor -40 dBFS before, -38.5 dBFS after." },
+    { traceFocusLimiter, 14, R"({ "low_transient_recovery": { "measurement_available": true, "floor_level_after_db": -38.5 } })", "Measured: low-level recovery floor not measured before, -38.5 dBFS after." },
     { traceFocusLimiter, 14, R"({ "low_transient_recovery": { "measurement_available": true } })", "Measured: low-level recovery figures were not measured in this trace." },
     { traceFocusLimiter, 14, "{}", "Measured: low-transient recovery data is not available in this report." },
     { traceFocusLimiter, 15, R"({ "loudness_steps": { "measurement_available": true, "output_crest_db": [9.4, 6.24, 12] } })", "Measured: loudness-step rows captured; lowest output crest factor is 6.24 dB." },
@@ -118,13 +124,13 @@ const SentenceCase sentenceCases[] {
     { traceFocusComp, 24, R"({ "level_ramp": { "hysteresis_width_db": -0.5 } })", "Trend: rising and falling ramps diverge by about -0.5 dB, suggesting hysteresis or memory." },
     { traceFocusComp, 24, R"({ "level_ramp": { "hysteresis_width_db": 0 } })", "Trend: rising and falling ramps are close, so hysteresis is not a dominant behavior." },
     { traceFocusComp, 24, R"({ "level_ramp": { "hysteresis_width_db": null } })", "Measured: level-ramp hysteresis was not measured in this trace." },
-    { traceFocusComp, 25, R"({ "pink_noise_burst": { "measurement_available": true, "pumping_measurement_is_reliable": true, "pumping_depth_db": -0.6 } })", "Measured: broadband pumping depth -0.6 dB inside the measured noise burst." },
-    { traceFocusComp, 25, R"({ "pink_noise_burst": { "measurement_available": true, "pumping_measurement_is_reliable": true, "pumping_depth_db": 0.2, "steady_gr_like_db": -4 } })", "Measured: broadband pumping is small in the measured burst window; steady gain reduction 4 dB." },
-    { traceFocusComp, 25, R"({ "pink_noise_burst": { "measurement_available": true, "pumping_depth_db": -3, "steady_gr_like_db": -4 } })", "Measured: pumping curve was captured; steady gain reduction 4 dB, but the inner-on pumping depth was not reliable enough to quote." },
+    { traceFocusComp, 25, R"({ "pink_noise_burst": { "measurement_available": true, "pumping_measurement_is_reliable": true, "pumping_depth_db": -0.6 } })", "Measured: broadband pumping depth 0.6 dB inside the measured noise burst." },
+    { traceFocusComp, 25, R"({ "pink_noise_burst": { "measurement_available": true, "pumping_measurement_is_reliable": true, "pumping_depth_db": 0.2, "steady_gr_like_db": -4 } })", "Measured: broadband pumping is small in the measured burst window; steady gain reduction -4 dB." },
+    { traceFocusComp, 25, R"({ "pink_noise_burst": { "measurement_available": true, "pumping_depth_db": -3, "steady_gr_like_db": -4 } })", "Measured: pumping curve was captured; steady gain reduction -4 dB, but the inner-on pumping depth was not reliable enough to quote." },
     { traceFocusComp, 25, R"({ "pink_noise_burst": { "measurement_available": true, "pumping_measurement_is_reliable": true } })", "Measured: pumping curve was captured, but the inner-on pumping depth was not reliable enough to quote." },
     { traceFocusLimiter, 25, "{}", "Measured: broadband pumping data is not available in this report." },
-    { traceFocusComp, 26, R"({ "release_floor_burst": { "measurement_available": true, "is_release_measurement_reliable": true, "release_63_percent_ms": 180, "floor_level_before_db": -42 } })", "Measured: floor gain reduction not measured; floor -42 dB before, not measured after; release 63% 180 ms." },
-    { traceFocusComp, 26, R"({ "release_floor_burst": { "measurement_available": true, "release_63_percent_ms": 180, "floor_gr_like_db": -1.5, "is_release_measurement_reliable": false, "reliability_note": "Release measurement is unreliable." } })", "Measured: floor gain reduction 1.5 dB; release not reliable." },
+    { traceFocusComp, 26, R"({ "release_floor_burst": { "measurement_available": true, "is_release_measurement_reliable": true, "release_63_percent_ms": 180, "floor_level_before_db": -42 } })", "Measured: floor gain reduction not measured; floor -42 dBFS before, not measured after; release 63% 180 ms." },
+    { traceFocusComp, 26, R"({ "release_floor_burst": { "measurement_available": true, "release_63_percent_ms": 180, "floor_gr_like_db": -1.5, "is_release_measurement_reliable": false, "reliability_note": "Release measurement is unreliable." } })", "Measured: floor gain reduction -1.5 dB; release not reliable." },
     { traceFocusComp, 26, R"({ "release_floor_burst": { "measurement_available": true, "floor_gr_like_db": 0, "is_release_measurement_reliable": false, "reliability_note": "Detected burst did not create enough GR-like delta for release measurement." } })", "Measured: floor gain reduction 0 dB; release not reliable: detected burst did not create enough GR-like delta for release measurement." },
     { traceFocusComp, 26, R"({ "release_floor_burst": { "measurement_available": true, "is_release_measurement_reliable": true } })", "Measured: floor gain reduction not measured; release not measured." },
     { traceFocusComp, 26, "{}", "Measured: release-floor data is not available in this report." },
@@ -136,27 +142,30 @@ const SentenceCase sentenceCases[] {
     { traceFocusSaturation, 17, R"({ "frequency_dependent_transfer": { "measurement_available": true, "rows": [{}, {}, {}] } })", "Measured: frequency-dependent transfer captured 3 low/mid/high drive rows." },
     { traceFocusSaturation, 17, "{}", "Measured: frequency-dependent transfer data is not available in this report." },
     // A list of levels (one per drive step) is read as its range, not as one number.
-    { traceFocusSaturation, 18, R"({ "two_tone_imd": { "measurement_available": true, "input_rms_dbfs": -18, "output_rms_dbfs": [-24.2, -12.04, -2.8] } })", "Measured: two-tone segment input -18 dB, output -24.2 to -2.8 dB over the drive steps." },
-    { traceFocusSaturation, 18, R"({ "two_tone_imd": { "measurement_available": true, "input_rms_dbfs": -18, "output_rms_dbfs": -16.5 } })", "Measured: two-tone segment input -18 dB, output -16.5 dB." },
+    { traceFocusSaturation, 18, R"({ "two_tone_imd": { "measurement_available": true, "input_rms_dbfs": -18, "output_rms_dbfs": [-24.2, -12.04, -2.8] } })", "Measured: two-tone segment input -18 dBFS, output -24.2 to -2.8 dBFS over the drive steps." },
+    { traceFocusSaturation, 18, R"({ "two_tone_imd": { "measurement_available": true, "input_rms_dbfs": -18, "output_rms_dbfs": -16.5 } })", "Measured: two-tone segment input -18 dBFS, output -16.5 dBFS." },
     { traceFocusSaturation, 18, R"({ "two_tone_imd": { "measurement_available": true, "output_rms_dbfs": [null] } })", "Measured: two-tone segment input not measured, output not measured." },
     { traceFocusSaturation, 18, "{}", "Measured: two-tone IMD data is not available in this report." },
-    { traceFocusSaturation, 19, R"({ "hf_aliasing": { "measurement_available": true, "output_peak_dbfs": -0.3 } })", "Measured: high-frequency aliasing stress output peak -0.3 dB." },
+    { traceFocusSaturation, 19, R"({ "hf_aliasing": { "measurement_available": true, "output_peak_dbfs": -0.3 } })", "Measured: high-frequency aliasing stress output peak -0.3 dBFS." },
     { traceFocusSaturation, 19, "{}", "Measured: HF aliasing data is not available in this report." },
-    { traceFocusSaturation, 20, R"({ "transient_shape": { "measurement_available": true, "input_peak_dbfs": -6, "output_peak_dbfs": -7.26 } })", "Measured: transient peak moved from -6 dB to -7.26 dB." },
+    { traceFocusSaturation, 20, R"({ "transient_shape": { "measurement_available": true, "input_peak_dbfs": -6, "output_peak_dbfs": -7.26 } })", "Measured: transient peak moved from -6 dBFS to -7.26 dBFS." },
     { traceFocusSaturation, 20, "{}", "Measured: transient-shape data is not available in this report." },
-    { traceFocusSaturation, 21, R"({ "pink_noise_tone_shift": { "measurement_available": true, "mean_gain_change_db": 0.42 } })", "Measured: pink-noise mean gain change +0.42 dB." },
+    { traceFocusSaturation, 21, R"({ "pink_noise_tone_shift": { "measurement_available": true, "mean_gain_change_db": 0.42 } })", "Measured: pink-noise gain change +0.42 dB over the whole segment's level." },
+    // The drawn steps' range, and the segment's overall change as what it is: not their mean.
+    { traceFocusSaturation, 21, R"({ "pink_noise_tone_shift": { "measurement_available": true, "mean_gain_change_db": 3.7, "drive_db": [-24, 0, 6], "gain_change_db": [5.94, 4.5, 2.79] } })", "Measured: pink-noise gain change +2.79 to +5.94 dB across the drive steps; +3.7 dB over the whole segment's level." },
     { traceFocusSaturation, 21, "{}", "Measured: pink-noise tone-shift data is not available in this report." },
     { traceFocusSaturation, 22, R"({ "dc_offset_asymmetry": { "measurement_available": true, "rows": [{}, {}, {}, {}, {}] } })", "Measured: DC/asymmetry captured 5 offset rows." },
     { traceFocusSaturation, 22, "{}", "Measured: DC/asymmetry data is not available in this report." },
 
     // Reverb pages
-    { traceFocusReverb, 27, R"({ "impulse": { "rt60_estimated_from_rt30_ms": 1187.5, "rt60_estimated_from_rt20_ms": 1300, "pre_delay_like_ms": 8.26 } })", "Measured: RT-like decay is about 1188 ms; pre-delay-like response 8.26 ms." },
-    { traceFocusReverb, 27, R"({ "impulse": { "rt60_estimated_from_rt30_ms": null, "rt60_estimated_from_rt20_ms": 1150, "pre_delay_like_ms": 0.0 } })", "Measured: RT-like decay is about 1150 ms; pre-delay-like response 0 ms." }, // 0.0 is a value
+    { traceFocusReverb, 27, R"({ "impulse": { "rt60_estimated_from_rt30_ms": 1187.5, "rt60_estimated_from_rt20_ms": 1300, "pre_delay_like_ms": 8.26 } })", "Measured: RT-like decay of the RMS envelope is about 1188 ms; pre-delay-like response 8.26 ms." },
+    { traceFocusReverb, 27, R"({ "impulse": { "rt60_estimated_from_rt30_ms": null, "rt60_estimated_from_rt20_ms": 1150, "pre_delay_like_ms": 0.0 } })", "Measured: RT-like decay of the RMS envelope is about 1150 ms; pre-delay-like response 0 ms." }, // 0.0 is a value
     { traceFocusReverb, 27, "{}", "Measured: RT-like decay was not stable enough to quote." },
-    { traceFocusReverb, 28, R"({ "impulse": { "rt60_estimated_from_rt20_ms": 1150 } })", "Measured: RT-like decay of the impulse envelope is about 1150 ms; the integrated decay shows its shape." },
+    // The curve the page draws, not the envelope's figure: 60 dB per 1.2 s between -5 and -35 dB.
+    { traceFocusReverb, 28, R"({ "impulse": { "rt60_estimated_from_rt20_ms": 1150, "decay_time_sec": [0, 0.05, 0.1, 0.15, 0.2, 0.25, 0.3, 0.35, 0.4, 0.45, 0.5, 0.55, 0.6, 0.65, 0.7, 0.75, 0.8], "decay_curve_db": [-0, -2.5, -5, -7.5, -10, -12.5, -15, -17.5, -20, -22.5, -25, -27.5, -30, -32.5, -35, -37.5, -40] } })", "Measured: the integrated decay falls 60 dB in about 1200 ms at its slope from -5 to -35 dB." },
     { traceFocusReverb, 28, "{}", "Measured: integrated decay did not provide a stable RT-like estimate." },
     { traceFocusReverb, 29, "{}", "Measured: tail spectrum is split into early, mid, and late windows; compare the relative slopes rather than absolute level." },
-    { traceFocusReverb, 30, R"({ "short_noise_burst": { "decay_20db_ms": 400, "decay_40db_ms": 800, "tail_rms_dbfs": -48.2 } })", "Measured: noise-burst tail reaches -20 dB in 400 ms; -40 dB in 800 ms; tail RMS -48.2 dB." },
+    { traceFocusReverb, 30, R"({ "short_noise_burst": { "decay_20db_ms": 400, "decay_40db_ms": 800, "tail_rms_dbfs": -48.2 } })", "Measured: noise-burst tail reaches -20 dB in 400 ms; -40 dB in 800 ms; tail RMS -48.2 dBFS." },
     { traceFocusReverb, 30, R"({ "short_noise_burst": { "decay_40db_ms": 800 } })", "Measured: noise-burst tail; -40 dB in 800 ms." },
     { traceFocusReverb, 30, "{}", "Measured: noise-burst tail was not measured in this run." },
     { traceFocusReverb, 31, R"({ "band_decay": { "low_rt60_like_ms": 1300, "mid_rt60_like_ms": 1200, "high_rt60_like_ms": 950, "high_to_mid_decay_ratio": 0.7917 } })", "Measured: low 1300 ms, mid 1200 ms, high 950 ms; high/mid ratio 0.79." },
@@ -231,6 +240,11 @@ TEST (PageTrendText, WithCurrentHiddenTheSavedTraceIsQuoted)
 
     for (const auto& c : cases)
         EXPECT_EQ (buildPageTrendText (context, pageOfChart (c.chart)), juce::String (c.expected)) << "chart " << c.chart;
+
+    // A chart that draws nothing of the saved trace does not quote it either.
+    context.savedDrawn = false;
+    EXPECT_EQ (buildPageTrendText (context, pageOfChart (24)), "Current trace hidden; the saved trace \"Ratio 2\" has no curve on this chart.");
+    context.savedDrawn = true;
 
     context.currentShown = true;
     EXPECT_EQ (buildPageTrendText (context, pageOfChart (24)), "Trend: rising and falling ramps diverge by about -3.65 dB, suggesting hysteresis or memory.");

@@ -113,6 +113,39 @@ TEST (ReportPageCatalogue, ReadTextsFallBackToTheDescriptionOutsideTheCharts)
     EXPECT_TRUE (pageAt (buildReportPages (0), -1).title.isEmpty());
 }
 
+TEST (ReportPageCatalogue, ReadLinesNameOnlyWhatTheChartDraws)
+{
+    // The colours a line names, whether it promises the 63%/90% marks, and the saved trace's dashes.
+    const struct
+    {
+        int chart;
+        PageDrawing drawing;
+        juce::StringArray named, unnamed;
+    } cases[] {
+        { 10, { true, false, true, true, true }, { "cyan", "green", "the marks show" }, { "amber", "not reliable" } },
+        { 10, { true, false, true, true, false }, { "cyan", "green", "No 63% or 90% time" }, { "the marks show" } },
+        { 10, { true, false, true, false, true }, { "cyan", "The marks show" }, { "green" } },
+        { 10, { true, false, false, true, false }, { "green", "No 63% or 90% time" }, { "cyan", "marks show" } },
+        { 10, { true, false, false, false, false }, { "amber" }, { "cyan", "green" } },
+        { 26, { true, false, false, false, false }, { "amber" }, { "green" } },
+        // The current trace hidden: no live colour or mark, nor the grey diagonal.
+        { 9, { false, true }, { "Dashed curves are the saved trace." }, { "grey", "diagonal" } },
+        { 10, { false, false }, {}, { "cyan", "green", "marks", "Dashed" } },
+        { 28, { false, true }, { "Dashed" }, { "RT20" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto text = getPageReadText ({ "x", "Title", "Subtitle", c.chart, "" }, 0, c.drawing);
+
+        for (const auto& word : c.named)
+            EXPECT_TRUE (text.contains (word)) << c.chart << ": " << text << " lacks " << word;
+
+        for (const auto& word : c.unnamed)
+            EXPECT_FALSE (text.containsIgnoreCase (word)) << c.chart << ": " << text << " names " << word;
+    }
+}
+
 TEST (ReportPageCatalogue, LegendsOfTheMultiSeriesCharts)
 {
     const auto names = [] (int chart)

@@ -167,8 +167,10 @@ TEST (SavedCharts, RangesOfASavedChart)
         { "log 100 Hz..10 kHz shows 20..20000", 6, { 100.0f, 1000.0f, 10000.0f }, { 0.0f, 1.0f, 2.0f }, { 20.0f, 20000.0f, -24.0f, 24.0f } },
         { "5 Hz widens the log axis", 6, { 5.0f, 1000.0f }, { 0.0f, 1.0f }, { 5.0f, 20000.0f, -24.0f, 24.0f } },
         { "the log axis never goes below 1 Hz", 6, { 0.5f, 1000.0f }, { 0.0f, 1.0f }, { 1.0f, 20000.0f, -24.0f, 24.0f } },
-        { "constant 3 is padded by 0.1", 9, { -40.0f, -20.0f, 0.0f }, { 3.0f, 3.0f, 3.0f }, { -40.0f, 0.0f, 2.9f, 3.1f } },
-        { "0..10 in eleven steps", 9, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }, { 0.0f, 10.0f, -1.8f, 11.8f } },
+        // A level curve is at least 12 dB tall, as the live static chart draws a flat one; then padded by 18 %.
+        { "constant 3 is 12 dB tall", 9, { -40.0f, -20.0f, 0.0f }, { 3.0f, 3.0f, 3.0f }, { -40.0f, 0.0f, -5.16f, 11.16f } },
+        { "0..20 in eleven steps", 9, { 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20 }, { 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20 }, { 0.0f, 20.0f, -3.6f, 23.6f } },
+        { "constant 0.5 dB of gain reduction is 1 dB tall", 25, { 0.0f, 1.0f }, { 0.5f, 0.5f }, { 0.0f, 1.0f, -0.18f, 1.18f } },
         { "no finite y keeps the defaults", 9, { 0.0f, 1.0f }, { NAN, INFINITY }, { 0.0f, 1.0f, -60.0f, 0.0f } },
         { "one finite x falls back to 0..1", 27, { 2.0f, NAN }, { -10.0f, -20.0f }, { 0.0f, 1.0f, -80.0f, 5.0f } },
     };

@@ -90,8 +90,11 @@ TEST (ChartGeometry, SeriesCycleThroughFourDashPatterns)
         { 3, false, dashDot, 0.98f },
         { 4, false, solid, 0.98f },
         { 5, false, dash, 0.98f },
-        { 0, true, dash, 0.72f },
-        { 2, true, dash, 0.72f },
+        // A saved series' patterns differ from every live one and from each other.
+        { 0, true, { 6.0f, 3.0f }, 0.72f },
+        { 1, true, { 3.0f, 5.0f }, 0.72f },
+        { 2, true, { 9.0f, 3.0f, 1.5f, 3.0f }, 0.72f },
+        { 7, true, { 2.5f, 3.0f }, 0.72f },
         { -1, false, dashDot, 0.98f },
     };
 

@@ -2,6 +2,8 @@
 // path, the trace rendered as the plug-in renders it, and the written report.
 #include "FixtureTraceRoad.h"
 
+#include "FixtureModels.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,4 +30,53 @@ TEST (EqTraceOfFixture, BellFiguresReachTheWrittenReport)
     EXPECT_EQ ((*cards)[0]["tag"].toString(), "eq_change_detected");
     EXPECT_EQ ((*cards)[0]["detail"].toString(), "Measured response shows a clear EQ-like change around 998.029 Hz.");
     EXPECT_EQ ((*cards)[2]["tag"].toString(), "eq_multi_case_batch");
+}
+
+TEST (EqTraceOfFixture, NarrowBandsReadAlikeInEverySectionAtEveryRate)
+{
+    // A narrow bell and a narrow notch: each section resolves the same bandwidth in Hz at every
+    // rate, so its peak is the band's, as the impulse's is.
+    struct Band
+    {
+        double frequencyHz, gainDb, q;
+    };
+
+    const Band bands[] { { 1000.0, 6.0, 4.0 }, { 296.0, -7.8, 4.3 } };
+
+    for (const auto rate : { 44100.0, 96000.0, 192000.0 })
+    {
+        for (const auto& band : bands)
+        {
+            const auto label = juce::String (rate) + " Hz, " + juce::String (band.gainDb) + " dB at " + juce::String (band.frequencyHz) + " Hz";
+            const auto report = traceFixture ({ { "Model", "EQ" }, { "EQ Shape", "Bell" }, { "EQ Frequency", juce::String (band.frequencyHz) }, { "EQ Gain", juce::String (band.gainDb) }, { "EQ Q", juce::String (band.q) } },
+                traceFocusEq,
+                test_utils::FixtureBuild::stereo,
+                false,
+                false,
+                rate)
+                                    .written;
+            ASSERT_TRUE (report.isObject()) << label;
+
+            // The band's own response at the analysis frequency nearest its centre.
+            const auto frequencies = report["measured_behavior"]["impulse"]["curve_frequency_hz"];
+            auto nearest = (double) frequencies[0];
+
+            for (const auto& f : *frequencies.getArray())
+                if (std::abs (std::log ((double) f / band.frequencyHz)) < std::abs (std::log (nearest / band.frequencyHz)))
+                    nearest = (double) f;
+
+            const auto known = 20.0 * std::log10 (std::abs (FixtureBiquad::equaliser (FixtureEqShape::bell, band.frequencyHz, band.gainDb, band.q, rate).responseAt (nearest, rate)));
+            const auto tests = report["measured_behavior"];
+            const auto* extremeKey = band.gainDb > 0.0 ? "max_boost_db" : "max_cut_db";
+            const double peaks[] { tests["impulse"]["magnitude_peak_db"], tests["sweep_magnitude_response"]["peak_gain_db"], tests["pink_noise_average_spectral_change"][extremeKey] };
+
+            for (const auto peak : peaks)
+            {
+                EXPECT_NEAR (peak, known, 0.5) << label;
+
+                for (const auto other : peaks)
+                    EXPECT_NEAR (peak, other, 0.5) << label;
+            }
+        }
+    }
 }

@@ -81,14 +81,14 @@ void expectMagnitudeWithin (const TraceReportSnapshot& snapshot, float db, float
     }
 }
 
-TracedReport traceFixture (const std::vector<std::pair<juce::String, juce::String>>& settings, int traceFocus, test_utils::FixtureBuild build, bool sideChainOn, bool hostCallsBack)
+TracedReport traceFixture (const std::vector<std::pair<juce::String, juce::String>>& settings, int traceFocus, test_utils::FixtureBuild build, bool sideChainOn, bool hostCallsBack, double sampleRate)
 {
     TracedReport result;
     lastTraceReportFile().deleteFile();
 
     constexpr int blockSize = 512;
     BrivolanAudioProcessor processor;
-    processor.prepareToPlay (48000.0, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
 
     if (! loadFixtureAsTarget (processor, settings, build, sideChainOn))
         return result;
@@ -102,7 +102,7 @@ TracedReport traceFixture (const std::vector<std::pair<juce::String, juce::Strin
         // A host calls back in real time throughout, and keeps its message loop running.
         std::unique_ptr<test_utils::PacedHostAudio> audio;
         if (hostCallsBack)
-            audio = std::make_unique<test_utils::PacedHostAudio> (processor, 48000.0, blockSize);
+            audio = std::make_unique<test_utils::PacedHostAudio> (processor, sampleRate, blockSize);
 
         EXPECT_TRUE (test_utils::waitUntil ([&]
             {

@@ -36,7 +36,7 @@ struct TracedReport
 };
 
 /**
-    The whole road at 48 kHz: the fixture target (of the `build` given) loaded as plug-in A
+    The whole road at `sampleRate`: the fixture target (of the `build` given) loaded as plug-in A
     through the real VST3 path as loadFixtureAsTarget loads it, a full trace of `traceFocus`
     rendered on its own thread as the plug-in renders it, evaluated and written. With
     `hostCallsBack`, the host's audio thread calls back in real time throughout and its message
@@ -46,7 +46,8 @@ TracedReport traceFixture (const std::vector<std::pair<juce::String, juce::Strin
     int traceFocus = traceFocusComp,
     test_utils::FixtureBuild build = test_utils::FixtureBuild::stereo,
     bool sideChainOn = false,
-    bool hostCallsBack = false);
+    bool hostCallsBack = false,
+    double sampleRate = 48000.0);
 
 /** Every point of the published magnitude curve from `lowHz` to `highHz` within `tolerance` of `db`. */
 void expectMagnitudeWithin (const TraceReportSnapshot& snapshot, float db, float tolerance, float lowHz, float highHz);

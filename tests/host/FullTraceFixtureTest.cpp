@@ -20,6 +20,18 @@ TEST (FullTraceOnFixture, CompTraceCompletesOnItsRenderThread)
     outputMode->setValueNotifyingHost (outputMode->convertTo0to1 (1.0f)); // Generator
     processor.setChoiceParameterIndex ("trace_focus", traceFocusComp);
 
+    // What the report's evaluation takes over: the capture of the whole program.
+    int captured = 0;
+    float largestDifference = 0.0f, largestReference = 0.0f;
+    processor.captureHistories().setTakeObserverForTesting ([&] (const CaptureHistories& histories)
+        {
+        captured = histories.count;
+        for (int i = 0; i < histories.count; ++i)
+        {
+            largestReference = std::max (largestReference, std::abs (histories.reference[(size_t) i]));
+            largestDifference = std::max (largestDifference, std::abs (histories.measured[(size_t) i] - histories.reference[(size_t) i]));
+        } });
+
     processor.fullTrace().start();
     ASSERT_TRUE (processor.fullTrace().isRunning());
     ASSERT_TRUE (test_utils::finishTrace (processor));
@@ -29,15 +41,9 @@ TEST (FullTraceOnFixture, CompTraceCompletesOnItsRenderThread)
     EXPECT_FALSE (processor.fullTrace().hasTimedOut());
     EXPECT_EQ (processor.fullTrace().getPosition(), 9757440);
 
-    // The capture holds the whole program, which the Unity model hands back unchanged.
-    const auto& histories = processor.getLiveAnalysis().getHistories();
-    ASSERT_EQ (histories.count, 9757440);
-    float largestDifference = 0.0f, largestReference = 0.0f;
-    for (int i = 0; i < histories.count; ++i)
-    {
-        largestReference = std::max (largestReference, std::abs (histories.reference[(size_t) i]));
-        largestDifference = std::max (largestDifference, std::abs (histories.measured[(size_t) i] - histories.reference[(size_t) i]));
-    }
+    // The capture held the whole program, which the Unity model hands back unchanged.
+    EXPECT_EQ (captured, 9757440);
     EXPECT_GT (largestReference, 0.5f);
     EXPECT_LT (largestDifference, 1.0e-6f);
+    EXPECT_TRUE (processor.getLiveAnalysis().getHistories().isEmpty()) << "gone with the evaluation";
 }

@@ -32,10 +32,10 @@ std::map<int, juce::String> trendLinesOf (const TracedReport& traced)
     for (const auto& page : dashboard.buildReportPages())
     {
         const auto caption = dashboard.getPageCaptionText (page);
-        const auto readText = getPageReadText (page, traced.snapshot->traceFocus) + "\n";
-        EXPECT_TRUE (caption.startsWith (readText)) << caption;
+        // The "Read:" line names what the chart draws, which the trace decides; the trend line follows it.
+        EXPECT_TRUE (caption.startsWith ("Read: ")) << caption;
 
-        const auto line = caption.substring (readText.length());
+        const auto line = caption.fromFirstOccurrenceOf ("\n", false, false);
         EXPECT_TRUE (line.startsWith ("Measured: ") || line.startsWith ("Trend: ")) << line;
         EXPECT_FALSE (line.contains ("will summarize")) << line;
         lines[page.chartNumber] = line;
@@ -68,10 +68,12 @@ TEST (PageTrendOfFixtureTrace, ReverbPagesQuoteTheirReport)
     const auto rt = floatOf (measured["impulse"]["rt60_estimated_from_rt30_ms"]);
     const auto preDelay = floatOf (measured["impulse"]["pre_delay_like_ms"]);
     EXPECT_EQ (preDelay, 0.0f); // the comb answers the impulse at once
-    EXPECT_EQ (lines.at (27), "Measured: RT-like decay is about " + formatMilliseconds (rt) + "; pre-delay-like response 0 ms.");
-    EXPECT_NEAR (numberAfter (lines.at (27), "decay is about "), rt, rt * 1.0e-5f);
-    EXPECT_NEAR (numberAfter (lines.at (27), "decay is about "), 1200.0f, 24.0f);
-    EXPECT_EQ (lines.at (28), "Measured: RT-like decay of the impulse envelope is about " + formatMilliseconds (rt) + "; the integrated decay shows its shape.");
+    EXPECT_EQ (lines.at (27), "Measured: RT-like decay of the RMS envelope is about " + formatMilliseconds (rt) + "; pre-delay-like response 0 ms.");
+    EXPECT_NEAR (numberAfter (lines.at (27), "envelope is about "), rt, rt * 1.0e-5f);
+    EXPECT_NEAR (numberAfter (lines.at (27), "envelope is about "), 1200.0f, 24.0f);
+    // The integrated decay quotes its own slope, which for the comb is the same 60 dB per RT60.
+    EXPECT_TRUE (lines.at (28).startsWith ("Measured: the integrated decay falls 60 dB in about ")) << lines.at (28);
+    EXPECT_NEAR (numberAfter (lines.at (28), "falls 60 dB in about "), 1200.0f, 36.0f) << lines.at (28);
 
     EXPECT_NEAR (numberAfter (lines.at (30), "reaches -20 dB in "), 400.0f, 15.0f) << lines.at (30);
     EXPECT_NEAR (numberAfter (lines.at (30), "; -40 dB in "), 800.0f, 20.0f) << lines.at (30);
@@ -90,7 +92,7 @@ TEST (PageTrendOfFixtureTrace, CompPagesQuoteTheirReport)
 
     // The static curve the trace measured, not the live readings it ended with.
     EXPECT_NEAR (numberAfter (lines.at (9), "reads near "), 4.0f, 0.1f) << lines.at (9);
-    EXPECT_TRUE (lines.at (9).endsWith (":1 above about " + formatSignedDb (floatOf (measured["static_curve"]["threshold_like_db"])) + ".")) << lines.at (9);
+    EXPECT_TRUE (lines.at (9).endsWith (":1 above about " + formatSignedDbfs (floatOf (measured["static_curve"]["threshold_like_db"])) + ".")) << lines.at (9);
 
     // A crossing the report marks unreliable is not quoted: the sentence says so.
     const auto burst = measured["short_burst"];

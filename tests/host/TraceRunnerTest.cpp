@@ -179,6 +179,8 @@ TEST (TraceRunner, OutputBeyondSixtyDbfsIsFlaggedAndNotReadAsUnity)
     const auto printed = result.lines.joinIntoString ("\n");
     EXPECT_TRUE (printed.contains ("[notice] Output beyond +60 dBFS: The target put out ")) << printed;
     EXPECT_FALSE (printed.contains ("close to unity")) << printed;
+    EXPECT_TRUE (result.lines[result.lines.size() - 1].endsWith ("[measured] none: the target's output could not be read (see the notice above)")) << printed;
+    EXPECT_FALSE (printed.contains ("Static curve: ratio")) << printed;
 
     const auto report = juce::JSON::parse (result.reportFile.loadFileAsString());
     EXPECT_TRUE ((bool) report["raw_analysis"]["output_over_limit"]);

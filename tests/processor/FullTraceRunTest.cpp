@@ -2,6 +2,7 @@
 // cancellation, the time left, and the audio callback staying out of a running trace.
 #include "processor/BrivolanAudioProcessor.h"
 #include "processor/FullTraceProgram.h"
+#include "report/TraceEvaluationInputs.h"
 #include "report/TraceFolder.h"
 #include "test_utils/FakePluginInstance.h"
 #include "test_utils/ProcessorParameters.h"
@@ -34,11 +35,11 @@ std::vector<float> programSamples (int focus, double rate, juce::int64 count, ju
     return out;
 }
 
-/** The first `count` samples of a capture history, oldest first (the tests never fill the ring). */
-std::vector<float> capturedStart (const std::vector<float>& history, const CaptureHistories& histories, juce::int64 count)
+/** The first `count` samples of a capture, oldest first. */
+std::vector<float> capturedStart (const std::vector<float>& copy, juce::int64 count)
 {
-    const auto available = std::min<juce::int64> (count, histories.count);
-    return { history.begin(), history.begin() + (std::ptrdiff_t) available };
+    const auto available = std::min<juce::int64> (count, (juce::int64) copy.size());
+    return { copy.begin(), copy.begin() + (std::ptrdiff_t) available };
 }
 
 /**
@@ -66,6 +67,10 @@ public:
 
         setRaw ("trace_focus", (float) focus);
         setRaw ("output_mode", 1.0f); // Generator
+
+        // What the report's evaluation takes over once the trace is complete.
+        processor.captureHistories().setTakeObserverForTesting ([this] (const CaptureHistories& histories)
+            { evaluated = copyTraceCapture (histories); });
 
         processor.intake().setObserverForTesting ([this] (const auto& reference, const auto&)
             {
@@ -137,6 +142,7 @@ public:
     }
 
     const CaptureHistories& histories() const { return processor.getLiveAnalysis().getHistories(); }
+    TraceCapture evaluated; // the capture of the last trace evaluated, as its evaluation took it over
 
     std::atomic<double> now { 5000.0 };
     double clockPerBlockMs = 0.0;
@@ -201,12 +207,13 @@ TEST (FullTraceRun, TheRenderThreadPlaysTheWholeProgramOnceAndCompletes)
     EXPECT_EQ (rig.processor.meter().lastBlockLength(), (int) (required % 512)) << "the last block holds what is left";
     EXPECT_EQ (rig.log->largestBlock.load(), 256) << "A gets no block larger than it was prepared for";
 
-    const auto& histories = rig.histories();
-    ASSERT_EQ (histories.count, required);
-    const auto reference = capturedStart (histories.reference, histories, required);
-    EXPECT_TRUE (reference == programSamples (traceFocusReverb, rate, required, 21)) << "every program sample captured once, in order";
+    const auto& capture = rig.evaluated;
+    ASSERT_EQ (capture.historyValidSamples, required);
+    ASSERT_EQ ((juce::int64) capture.measured.size(), required);
+    EXPECT_TRUE (capture.reference == programSamples (traceFocusReverb, rate, required, 21)) << "every program sample captured once, in order";
     for (juce::int64 i = 0; i < required; ++i)
-        ASSERT_EQ (histories.measured[(size_t) i], 0.5f * reference[(size_t) i]) << "A's output at " << i;
+        ASSERT_EQ (capture.measured[(size_t) i], 0.5f * capture.reference[(size_t) i]) << "A's output at " << i;
+    EXPECT_TRUE (rig.histories().count == 0) << "the evaluation took the capture over";
 
     TraceReportSnapshot snapshot;
     rig.processor.publishing().copyOut (snapshot);
@@ -469,8 +476,8 @@ TEST (FullTraceRun, ClearTraceRestartsTheProgram)
         2)
         << "once";
     const auto required = rig.processor.fullTrace().getRequiredSamples();
-    ASSERT_EQ (rig.histories().count, required);
-    EXPECT_TRUE (capturedStart (rig.histories().reference, rig.histories(), 4096) == programSamples (traceFocusComp, rate, 4096, 1));
+    ASSERT_EQ (rig.evaluated.historyValidSamples, required);
+    EXPECT_TRUE (capturedStart (rig.evaluated.reference, 4096) == programSamples (traceFocusComp, rate, 4096, 1));
 
     // Clearing the capture state leaves the trace where it is.
     rig.processor.resetCaptureState();
@@ -501,7 +508,7 @@ TEST (FullTraceRun, EachTracePlaysTheProgramOfItsOwnTypeAndRate)
         rig.expectState (false, true, false, "trace type " + std::to_string (trace.focus));
 
         // Both programs open with noise-free tones or sweeps, so their starts are known sample for sample.
-        EXPECT_TRUE (capturedStart (rig.histories().reference, rig.histories(), 4096) == programSamples (trace.focus, trace.rate, 4096, 1))
+        EXPECT_TRUE (capturedStart (rig.evaluated.reference, 4096) == programSamples (trace.focus, trace.rate, 4096, 1))
             << "trace type " << trace.focus << " at " << trace.rate << " Hz";
     }
 }
@@ -576,10 +583,10 @@ TEST (FullTraceRun, TheAudioCallbackStaysOutOfARunningTrace)
 
     const auto required = rig.processor.fullTrace().getRequiredSamples();
     const auto expected = programSamples (traceFocusReverb, rate, required, 33);
-    const auto& histories = rig.histories();
-    ASSERT_GE (histories.count, required);
-    EXPECT_TRUE (capturedStart (histories.reference, histories, required) == expected) << "each program sample captured once, in order";
-    EXPECT_TRUE (capturedStart (histories.measured, histories, required) == expected) << "through the unity target";
+    const auto& capture = rig.evaluated;
+    ASSERT_GE (capture.historyValidSamples, required);
+    EXPECT_TRUE (capturedStart (capture.reference, required) == expected) << "each program sample captured once, in order";
+    EXPECT_TRUE (capturedStart (capture.measured, required) == expected) << "through the unity target";
 }
 
 TEST (FullTraceRun, StartedDuringTimeBasedCaptureTheProgramBeginsAtIndexZero)
@@ -622,8 +629,8 @@ TEST (FullTraceRun, StartedDuringTimeBasedCaptureTheProgramBeginsAtIndexZero)
         audio.join();
         ASSERT_TRUE (finishTrace (rig.processor));
 
-        ASSERT_GE (histories.count, (juce::int64) expected.size()) << "round " << round;
-        EXPECT_TRUE (capturedStart (histories.reference, histories, (juce::int64) expected.size()) == expected)
+        ASSERT_GE (rig.evaluated.historyValidSamples, (juce::int64) expected.size()) << "round " << round;
+        EXPECT_TRUE (capturedStart (rig.evaluated.reference, (juce::int64) expected.size()) == expected)
             << "round " << round << ": the capture starts with the program's first sample, not ordinary audio";
     }
 }

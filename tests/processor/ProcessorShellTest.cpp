@@ -29,6 +29,16 @@ struct LayoutCase
     std::optional<Set> reference;
     bool accepted;
 };
+
+/** Prepared at `rate` with 512-sample blocks, a fake plug-in A that renders at once. */
+void prepareWithFakeTarget (BrivolanAudioProcessor& processor, double rate)
+{
+    processor.prepareToPlay (rate, 512);
+    auto fake = std::make_unique<test_utils::FakePluginInstance> ("Target", "Tests");
+    fake->getLog()->spinWhileRendering = false;
+    const auto description = fake->getPluginDescription();
+    processor.targets().installTarget (std::move (fake), description);
+}
 } // namespace
 
 TEST (BusLayout, AcceptsOnlyMatchingMonoOrStereoWithCompatibleReference)
@@ -83,19 +93,17 @@ TEST (ProcessorLifecycle, PrepareSizesBuffersAndReleaseEmptiesThem)
 TEST (ProcessorLifecycle, CaptureHistoriesExistOnlyWhileACaptureNeedsThem)
 {
     BrivolanAudioProcessor processor;
-    // Time stands still: sizing 240 s of histories can take longer than the trace's 2.5 s stall
-    // limit on a slow (sanitized) build, and the first tick would then end the trace as stalled.
+    // Time stands still: a slow (sanitized) build must not end the trace as stalled on its first tick.
     processor.meter().setClockForTesting ([]
         { return 1000.0; });
-    processor.prepareToPlay (48000.0, 512);
-    auto fake = std::make_unique<test_utils::FakePluginInstance> ("Target", "Tests");
-    fake->getLog()->spinWhileRendering = false;
-    const auto description = fake->getPluginDescription();
-    processor.targets().installTarget (std::move (fake), description);
+    prepareWithFakeTarget (processor, 48000.0);
     const auto& histories = processor.getLiveAnalysis().getHistories();
     EXPECT_TRUE (histories.isEmpty()) << "loaded, idle";
 
+    // The render thread makes the trace's capture: a 240 s ring that holds what the program wrote.
     processor.fullTrace().start();
+    ASSERT_TRUE (test_utils::waitUntil ([&processor]
+        { return processor.fullTrace().getPosition() > 4096; }));
     EXPECT_EQ (histories.capacity(), 11520000) << "240 s at 48 kHz for the trace";
 
     // The host's release and a new preparation at the same rate leave the trace and its capture alone.
@@ -109,7 +117,10 @@ TEST (ProcessorLifecycle, CaptureHistoriesExistOnlyWhileACaptureNeedsThem)
     processor.targets().setTargetBypassed (true); // cancels the trace at its next block
     ASSERT_TRUE (test_utils::finishTrace (processor));
     ASSERT_FALSE (processor.fullTrace().isRunning());
+    EXPECT_EQ (histories.capacity(), 11520000) << "240 s at 48 kHz for the trace";
     EXPECT_GT (histories.count, 0) << "what the cancelled trace captured stays until the capture is cleared";
+    EXPECT_EQ (histories.reference.size(), (size_t) histories.count) << "and no more than that";
+    EXPECT_TRUE (histories.measuredLeft.empty()) << "a Comp trace keeps no channels";
 
     processor.fullTrace().clear();
     EXPECT_TRUE (histories.isEmpty()) << "given back with the capture";
@@ -124,10 +135,10 @@ TEST (ProcessorLifecycle, CaptureHistoriesExistOnlyWhileACaptureNeedsThem)
     EXPECT_TRUE (histories.isEmpty());
     EXPECT_EQ (processor.fullTrace().takeUntoldEnd().reason, traceEndRateChanged);
 
-    // The Reverb trace type's reality check classifies the target Time-Based: live capture is on.
+    // The Reverb trace type's reality check classifies the target Time-Based: the live view captures.
     processor.setChoiceParameterIndex ("trace_focus", traceFocusReverb);
     processor.setChoiceParameterIndex ("reality_check_mode", 2);
-    EXPECT_EQ (histories.capacity(), 10584000);
+    EXPECT_EQ (histories.capacity(), 1764000) << "40 s at no less than 44.1 kHz";
     processor.setChoiceParameterIndex ("reality_check_mode", 0);
     EXPECT_TRUE (histories.isEmpty());
 
@@ -143,7 +154,56 @@ TEST (ProcessorLifecycle, CaptureHistoriesExistOnlyWhileACaptureNeedsThem)
     hostAudioThread.join();
     EXPECT_TRUE (histories.isEmpty()) << "nothing made on the host's thread";
     processor.runOfflineTick();
-    EXPECT_EQ (histories.capacity(), 10584000) << "made by the next tick";
+    EXPECT_EQ (histories.capacity(), 1764000) << "made by the next tick";
+}
+
+TEST (ProcessorLifecycle, ACompletedTracesCaptureGoesWithItsEvaluation)
+{
+    // The report's evaluation takes the program's capture over: a Comp trace leaves none, a
+    // Reverb trace (Time-Based) the live view's ring, with nothing in it yet. A low rate keeps
+    // the programs short.
+    const std::pair<int, int> cases[] { { traceFocusComp, 0 }, { traceFocusReverb, 1764000 } };
+
+    for (const auto& [focus, expectedCapacity] : cases)
+    {
+        BrivolanAudioProcessor processor;
+        prepareWithFakeTarget (processor, 8000.0);
+        processor.setChoiceParameterIndex ("trace_focus", focus);
+        processor.setChoiceParameterIndex ("reality_check_mode", focus == traceFocusReverb ? 2 : 0);
+
+        processor.fullTrace().start();
+        ASSERT_TRUE (test_utils::finishTrace (processor)) << focus;
+        ASSERT_TRUE (processor.fullTrace().isComplete()) << focus;
+
+        TraceReportSnapshot snapshot;
+        processor.publishing().copyOut (snapshot);
+        EXPECT_TRUE (snapshot.reportJson.isObject()) << focus;
+
+        const auto& histories = processor.getLiveAnalysis().getHistories();
+        EXPECT_EQ (histories.capacity(), expectedCapacity) << focus;
+        EXPECT_EQ (histories.count, 0) << focus;
+    }
+}
+
+TEST (ProcessorLifecycle, ATraceStartedOverAsAnotherTypeCapturesWhatThatTypeReads)
+{
+    // A Comp trace keeps no measured channels; clicked over to Reverb while it runs, the trace
+    // starts again with a capture that keeps them, and the Reverb report has its stereo section.
+    BrivolanAudioProcessor processor;
+    prepareWithFakeTarget (processor, 8000.0);
+
+    processor.fullTrace().start();
+    ASSERT_TRUE (test_utils::waitUntil ([&processor]
+        { return processor.fullTrace().getPosition() > 8000; }));
+    processor.setChoiceParameterIndex ("trace_focus", traceFocusReverb);
+    processor.fullTrace().clear();
+    ASSERT_TRUE (test_utils::finishTrace (processor));
+    ASSERT_TRUE (processor.fullTrace().isComplete());
+
+    TraceReportSnapshot snapshot;
+    processor.publishing().copyOut (snapshot);
+    EXPECT_EQ (snapshot.reportJson["trace_metadata"]["focus"].toString(), "reverb");
+    EXPECT_TRUE ((bool) snapshot.reportJson["measured_behavior"]["stereo"]["measurement_available"]);
 }
 
 TEST (ProcessorLifecycle, ShellAnswersAsThePluginDoes)

@@ -104,18 +104,21 @@ TEST (SnapshotBuilder, ACompletedTraceCarriesOneReportUntilTheTraceIsCleared)
     EXPECT_TRUE (first.summaryCards.isArray());
     EXPECT_EQ (keysOf (first.reportJson), juce::StringArray ({ "trace_metadata", "suggested_setting", "declared_setting", "captured_parameters", "measured_behavior", "raw_analysis", "classification", "summary_cards" }));
 
-    // The same object is republished: evaluated once per capture.
+    // The publish that evaluated it wrote the files from the capture.
+    auto debug = readJsonFile (traceDebugStateFile());
+    EXPECT_EQ (debug["trace_focus"].toString(), "reverb");
+    EXPECT_EQ (debug["report_source"].toString(), "capture");
+    EXPECT_EQ ((juce::int64) debug["history_valid_samples"], rig.processor.fullTrace().getRequiredSamples());
+    EXPECT_TRUE ((bool) debug["trace_complete"]);
+
+    // The same object is republished: evaluated once per capture, which the evaluation took over.
     rig.processor.refreshAndPublish (true);
     EXPECT_EQ (rig.snapshot().reportJson.getDynamicObject(), first.reportJson.getDynamicObject());
+    EXPECT_EQ (readJsonFile (traceDebugStateFile())["report_source"].toString(), "cache");
 
     const auto reportFile = lastTraceReportFile();
     ASSERT_TRUE (reportFile.existsAsFile());
     EXPECT_EQ (keysOf (readJsonFile (reportFile)), keysOf (first.reportJson));
-
-    auto debug = readJsonFile (traceDebugStateFile());
-    EXPECT_EQ (debug["trace_focus"].toString(), "reverb");
-    EXPECT_EQ (debug["report_source"].toString(), "capture");
-    EXPECT_TRUE ((bool) debug["trace_complete"]);
 
     // With the capture forgotten, the kept report stands in.
     rig.processor.resetCaptureState();
@@ -175,13 +178,12 @@ TEST (SnapshotBuilder, TheRenderThreadPublishesTheReportOnceItEnds)
     EXPECT_EQ (reportWriters.size(), 1u);
 }
 
-TEST (SnapshotBuilder, LiveCaptureAfterCompletionNeverEntersTheReport)
+TEST (SnapshotBuilder, TheReportTakesTheProgramsCaptureAndLiveCaptureGoesOnApart)
 {
     BuilderRig rig (traceFocusReverb);
     rig.setRaw ("reality_check_mode", 2.0f); // Time-Based, as the Reverb trace type sets it
     const auto required = rig.processor.fullTrace().getRequiredSamples();
-    const auto margin = (juce::int64) rate; // a ring one second longer than the program wraps soon after it
-    rig.processor.captureHistories().setCapacityForTesting ((int) (required + margin));
+    const auto& histories = rig.processor.getLiveAnalysis().getHistories();
 
     // The program renders and its report is made; then the audio callback goes on with live
     // audio, which a Time-Based profile keeps capturing.
@@ -191,27 +193,30 @@ TEST (SnapshotBuilder, LiveCaptureAfterCompletionNeverEntersTheReport)
     ASSERT_TRUE (evaluated.reportJson.isObject());
     const auto writtenText = lastTraceReportFile().loadFileAsString();
 
-    rig.playAudio (margin / 2);
-    ASSERT_GT (rig.processor.getLiveAnalysis().getHistories().count, required);
-    rig.processor.runOfflineTick();
-    EXPECT_EQ (rig.snapshot().reportJson.getDynamicObject(), evaluated.reportJson.getDynamicObject()) << "evaluated once";
-
-    // The report holds the program: the live audio captured after it is left out.
+    // The report holds the program, from a capture that could have held 240 s.
     const auto capture = evaluated.reportJson["raw_analysis"]["time_based_capture"];
+    EXPECT_EQ ((juce::int64) capture["history_capacity_samples"], (juce::int64) CaptureHistories::capacityFor (rate));
     EXPECT_EQ ((juce::int64) capture["history_valid_samples"], required);
     EXPECT_EQ ((juce::int64) capture["reference_trace_samples"], required);
     EXPECT_EQ ((juce::int64) capture["measured_trace_samples"], required);
     EXPECT_DOUBLE_EQ ((double) capture["captured_seconds"], 38.0);
 
-    // Once the ring has wrapped, the kept report stands in.
-    rig.playAudio (margin);
-    ASSERT_TRUE (rig.processor.getLiveAnalysis().getHistories().hasWrapped());
+    // The evaluation took the program's capture over; the live view's ring took its place.
+    EXPECT_EQ (histories.capacity(), CaptureHistories::liveCapacityFor (rate));
+    EXPECT_EQ (histories.count, 0);
+
+    const auto live = (juce::int64) rate;
+    rig.playAudio (live);
+    EXPECT_GE (histories.count, live) << "live audio is captured apart from the program";
+    EXPECT_LT (histories.count, live + 256);
+
+    rig.processor.runOfflineTick();
     rig.processor.refreshAndPublish (true);
     const auto after = rig.snapshot();
     const auto debug = readJsonFile (traceDebugStateFile());
-    EXPECT_FALSE ((bool) debug["trace_capture_ready"]) << "the ring no longer holds the program";
+    EXPECT_FALSE ((bool) debug["trace_capture_ready"]) << "the live ring does not hold the program";
     EXPECT_TRUE (after.traceComplete);
-    EXPECT_EQ (after.reportJson.getDynamicObject(), evaluated.reportJson.getDynamicObject()) << "the same report, republished";
+    EXPECT_EQ (after.reportJson.getDynamicObject(), evaluated.reportJson.getDynamicObject()) << "evaluated once, republished";
     EXPECT_EQ (lastTraceReportFile().loadFileAsString(), writtenText);
     EXPECT_EQ (debug["report_source"].toString(), "cache");
 }

@@ -135,6 +135,36 @@ TEST (ShortBurst, TimesTheEdgesOfBurstThirteen)
     EXPECT_EQ ((double) section["off_tail_duration_above_minus60_ms"], 250.0);
 }
 
+TEST (ShortBurst, MakeupIsNoGainReductionInTheSilenceAfterTheBurst)
+{
+    // A compressor with 6 dB of makeup: 10 dB of reduction on the burst, given back with 40 ms
+    // in the program's silence, where the output is silent too, until the next burst starts from
+    // no reduction. Nothing can be seen to recover in the silence: no release is timed (the next
+    // burst's onset is no release) and none ends at the makeup.
+    constexpr double on = 25.28, off = 25.58, next = 26.28;
+    const auto capture = burstCapture (
+        27.0, [] (double t)
+        { return (t >= on && t < off) || (t >= next && t < next + 0.3) ? -12.0f : silence; },
+        [] (double t)
+        {
+            const auto atOff = onePole (0.0f, 10.0f, off - on, 0.015);
+            const auto reduction = t < off ? onePole (0.0f, 10.0f, t - on, 0.015) : (t < next ? onePole (atOff, 0.0f, t - off, 0.04) : onePole (0.0f, 10.0f, t - next, 0.015));
+            return -6.0f + reduction;
+        });
+
+    const auto section = asVar (buildShortBurstSection (capture, rate, 6.0f, 3.0f));
+
+    EXPECT_NEAR ((double) section["steady_gr_like_db"], 10.0, 1.0e-3);
+    EXPECT_NEAR ((double) section["attack_63_percent_ms"], 15.0, 0.5);
+    EXPECT_TRUE ((bool) section["attack_measurement_is_reliable"]);
+
+    EXPECT_TRUE (section["release_63_percent_ms"].isVoid());
+    EXPECT_TRUE (section["release_90_percent_ms"].isVoid());
+    EXPECT_FALSE ((bool) section["release_measurement_is_reliable"]);
+    EXPECT_FALSE ((bool) section["release_response_curve"]["available"]);
+    EXPECT_NE ((double) section["release_response_curve"]["end_value_db"], 6.0);
+}
+
 TEST (ShortBurst, GainReductionUnderHalfADecibelIsNotTimed)
 {
     // 0.4 dB of reduction on a burst followed by silence: nothing left after the burst.
@@ -165,9 +195,10 @@ const juce::StringArray longBurstKeys { "level_results", "max_release_63_percent
 
 /**
     The long-burst stage: eight 2 s bursts, 5 s apart from 0.5 s in, two at each level, over
-    `gapLevel`; level L reduced by 2 + 3 L dB at once and given back with 100 ms.
+    `gapLevel`; level L reduced by 2 + 3 L dB at once and given back with 100 ms, under a
+    makeup gain of `makeupDb`.
 */
-TraceCapture longBurstCapture (double s, double seconds, float gapLevel)
+TraceCapture longBurstCapture (double s, double seconds, float gapLevel, float makeupDb = 0.0f)
 {
     const auto position = [s] (double t, int& burst)
     {
@@ -187,7 +218,7 @@ TraceCapture longBurstCapture (double s, double seconds, float gapLevel)
             int burst = 0;
             const auto within = position (t, burst);
             const auto reduction = 2.0f + 3.0f * (float) (burst / 2);
-            return burst < 0 ? 0.0f : (within < 2.0 ? reduction : onePole (reduction, 0.0f, within - 2.0, 0.1));
+            return -makeupDb + (burst < 0 ? 0.0f : (within < 2.0 ? reduction : onePole (reduction, 0.0f, within - 2.0, 0.1)));
         });
 }
 } // namespace
@@ -201,20 +232,23 @@ TEST (LongBurst, SteadyReleaseAndTailPerLevel)
     {
         const char* name;
         double captureSeconds;
-        float gapLevel;
+        float gapLevel, makeupDb;
         int levelsMeasured;
-        bool timed; // the gaps hold input, so the release is followed
+        bool timed; // the gaps hold input, so the release is followed and its tail read
     };
 
+    // A silent gap holds no reduction to read, whatever the makeup: its tail is not measured.
     const Case cases[] = {
-        { "quiet tone in the gaps", s + 40.6, -50.0f, 4, true },
-        { "silent gaps, as the program plays them", s + 40.6, silence, 4, false },
-        { "capture ending 21 s into the stage", s + 21.0, -50.0f, 2, true },
+        { "quiet tone in the gaps", s + 40.6, -50.0f, 0.0f, 4, true },
+        { "quiet tone in the gaps, 6 dB of makeup", s + 40.6, -50.0f, 6.0f, 4, true },
+        { "silent gaps, as the program plays them", s + 40.6, silence, 0.0f, 4, false },
+        { "silent gaps with 6 dB of makeup", s + 40.6, silence, 6.0f, 4, false },
+        { "capture ending 21 s into the stage", s + 21.0, -50.0f, 0.0f, 2, true },
     };
 
     for (const auto& c : cases)
     {
-        const auto section = asVar (buildLongBurstSection (longBurstCapture (s, c.captureSeconds, c.gapLevel), rate, schedule, 0.0f));
+        const auto section = asVar (buildLongBurstSection (longBurstCapture (s, c.captureSeconds, c.gapLevel, c.makeupDb), rate, schedule, c.makeupDb));
 
         EXPECT_EQ (keysOf (section), withCurveKeys (longBurstKeys)) << c.name;
         EXPECT_TRUE ((bool) section["measurement_available"]) << c.name;
@@ -239,6 +273,7 @@ TEST (LongBurst, SteadyReleaseAndTailPerLevel)
             }
 
             EXPECT_NEAR ((double) result["steady_gr_like_db"], 2.0 + 3.0 * level, 1.0e-3) << label;
+            EXPECT_EQ (result["release_tail_gr_like_db"].isVoid(), ! c.timed) << label;
             EXPECT_NEAR ((double) result["release_tail_gr_like_db"], 0.0, 1.0e-3) << label;
             EXPECT_EQ (result["release_63_percent_ms"].isVoid(), ! c.timed) << label;
 
@@ -250,6 +285,7 @@ TEST (LongBurst, SteadyReleaseAndTailPerLevel)
         }
 
         EXPECT_EQ (section["max_release_63_percent_ms"].isVoid(), ! c.timed) << c.name;
+        EXPECT_EQ (section["max_release_tail_gr_like_db"].isVoid(), ! c.timed) << c.name;
         EXPECT_NEAR ((double) section["max_release_tail_gr_like_db"], 0.0, 1.0e-3) << c.name;
     }
 

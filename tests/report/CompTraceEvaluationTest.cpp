@@ -83,11 +83,18 @@ TEST (CompStaticCurve, ReadsMakeupThresholdAndRatioFromTheSteps)
         { "4:1 above -10 dB: the -9 dB step compresses by less than the onset's 1 dB but lies on the line", hardKnee (-10.0f, 4.0f, 0.0f), 0.0f, -10.0f, 4.0f, 0.25f },
         { "2:1 above -5 dB: one compressing step, no line, the onset step's input", hardKnee (-5.0f, 2.0f, 0.0f), 0.0f, -3.0f, 1.0f, 1.0f },
         { "2:1 above -70 dB: every step compresses; the knee is kept at the lowest step", hardKnee (-70.0f, 2.0f, 0.0f), -5.0f, -60.0f, 2.0f, 0.5f },
-        { "the output falls as the input rises: a negative ratio", [] (float in)
+        // Flat or falling above the threshold: limiting, never 1:1 nor a negative ratio.
+        { "flat at -13.082 dBFS above it, as a brickwall limiter holds it", [] (float in)
+            { return juce::jmin (in, -13.082f); },
+            0.0f,
+            -13.082f,
+            limitingRatio,
+            0.0f },
+        { "the output falls as the input rises", [] (float in)
             { return in <= -30.0f ? in : -30.0f - (in + 30.0f); },
             0.0f,
             -30.0f,
-            -1.0f,
+            limitingRatio,
             -1.0f },
     };
 
@@ -460,6 +467,10 @@ TEST (CompTraceSections, RatioCardFollowsTheMeasuredStaticCurve)
             { return in; },
             1.0f,
             "static_no_compression" },
+        { "flat above -13 dB, live reading 1", [] (float in)
+            { return juce::jmin (in, -13.082f); },
+            1.0f,
+            "static_limiter_like" },
     };
 
     for (const auto& c : cases)

@@ -465,11 +465,11 @@ TEST (EqTraceEvaluation, TargetThatOutputsNonFiniteSamplesIsFlaggedInAWholeRepor
     EXPECT_EQ (numbersOf (tests["pink_noise_average_spectral_change"]["curve_db"]).size(), 160u);
     EXPECT_TRUE (json["raw_analysis"]["dynamic_band_summary"].isObject());
 
-    // The report says the output was not finite rather than reading it as silence alone.
+    // The report says the output was not finite rather than reading it as silence alone, and
+    // no card states a figure read from it: only the guides to the trace stay.
     EXPECT_TRUE ((bool) json["raw_analysis"]["non_finite_output"]);
     EXPECT_EQ ((int) json["raw_analysis"]["non_finite_output_samples"], 500001);
-    EXPECT_EQ (json["summary_cards"].getArray()->size(), 4);
-    EXPECT_EQ (json["summary_cards"][3]["tag"].toString(), "output_non_finite");
+    EXPECT_EQ (test_utils::textsOf (json["classification"]), juce::StringArray ({ "declared_curve_missing", "eq_multi_case_batch", "output_non_finite" }));
     EXPECT_FALSE (toJsonText (json).contains ("inf dB")) << "no infinity reaches a text";
 }
 

@@ -89,7 +89,7 @@ TEST (LimiterTraceEvaluation, SharedSectionsAreWrittenInFullUnderBothNames)
     }
 
     EXPECT_EQ (keysOf (measured["static_ceiling"]), juce::StringArray ({ "rows", "measured_input_rms_db", "measured_output_rms_db", "gain_change_db", "threshold_like_db", "max_output_sample_peak_dbfs", "max_gain_reduction_db", "input_peak_dbfs", "output_peak_dbfs", "measurement_available" }));
-    EXPECT_EQ (keysOf (measured["pink_burst_pumping"]), juce::StringArray ({ "curve_time_sec", "curve_level_reduction_db", "max_gr_like_db", "pumping_depth_db", "measurement_available", "pumping_measurement_is_reliable", "steady_gr_like_db" }));
+    EXPECT_EQ (keysOf (measured["pink_burst_pumping"]), juce::StringArray ({ "curve_time_sec", "curve_level_reduction_db", "max_gr_like_db", "pumping_depth_db", "measurement_available", "pumping_measurement_is_reliable", "steady_gr_like_db", "selected_burst_start_sec", "selected_burst_end_sec" }));
     EXPECT_EQ (keysOf (measured["click_train"]), juce::StringArray ({ "event_results", "median_peak_gain_change_db", "strongest_peak_attenuation_db", "measurement_available", "input_peak_dbfs", "peak_gain_change_db", "level_values_dbfs_peak", "median_peak_gain_change_curve_db", "median_leakage_vs_low_level_gain_db" }));
     EXPECT_TRUE (measured["static_ceiling"]["threshold_like_db"].isVoid());
 
@@ -145,13 +145,16 @@ TEST (LimiterTraceEvaluation, PumpingFiguresSkipWindowsAtTheReferenceFloor)
             capture.measured.push_back (x * c.gain (t));
         }
 
-        const auto section = juce::var (buildPumpingSection (capture, rate, 0.0, 2.0, 50.0, 10.0).get());
-        const auto expectedPoints = computeLevelEnvelope (capture.reference, 0.0, 2.0, 50.0, 10.0, rate).levelsDb.size();
+        const auto section = juce::var (buildPumpingSection (capture, rate, 0.0, 2.0, 50.0, 10.0, 0.0).get());
+        const auto envelope = computeLevelEnvelope (capture.reference, 0.0, 2.0, 50.0, 10.0, rate);
 
-        // The curve keeps every window, the silent ones too.
-        EXPECT_EQ (section["curve_time_sec"].size(), (int) expectedPoints) << c.name;
-        EXPECT_EQ (section["curve_level_reduction_db"].size(), (int) expectedPoints) << c.name;
+        // The curve keeps every window; one whose input is silent has no value (null in the file).
+        ASSERT_EQ (section["curve_time_sec"].size(), (int) envelope.levelsDb.size()) << c.name;
+        ASSERT_EQ (section["curve_level_reduction_db"].size(), (int) envelope.levelsDb.size()) << c.name;
         EXPECT_TRUE ((bool) section["measurement_available"]) << c.name;
+
+        for (size_t i = 0; i < envelope.levelsDb.size(); ++i)
+            EXPECT_EQ (std::isnan ((double) section["curve_level_reduction_db"][(int) i]), envelope.levelsDb[i] <= silentInputDb) << c.name << " window " << i;
 
         if (c.maxGrLike.has_value())
         {
@@ -164,6 +167,40 @@ TEST (LimiterTraceEvaluation, PumpingFiguresSkipWindowsAtTheReferenceFloor)
             EXPECT_TRUE (section["pumping_depth_db"].isVoid()) << c.name;
         }
     }
+}
+
+TEST (LimiterTraceEvaluation, HotPinkPumpingHoldsTheHottestBurstsSteadyAndKeepsThePeakApart)
+{
+    // The six hot bursts (0.7 s, 1.7 s apart from 55.35 s), each held 2 dB more than the last
+    // (0, 2, ..., 10 dB), each opening with a 30 ms spike of 6 dB more: the steady figure is the
+    // hottest burst's hold, its spread inside that burst no pumping, the spike the peak.
+    const auto noise = test_utils::makeNoise (1, (int) (rate * 66.0), 11, 0.3f);
+    constexpr double stage = 54.85;
+    TraceCapture capture;
+
+    for (int i = 0; i < noise.getNumSamples(); ++i)
+    {
+        const auto t = i / rate - stage - 0.5;
+        const auto burst = (int) std::floor (t / 1.7);
+        const auto into = t - 1.7 * burst;
+        const auto on = t >= 0.0 && burst < 6 && into < 0.7;
+        const auto reductionDb = 2.0f * (float) burst + (into < 0.03 ? 6.0f : 0.0f);
+        const auto x = on ? noise.getSample (0, i) : 0.0f;
+        capture.reference.push_back (x);
+        capture.measured.push_back (x * juce::Decibels::decibelsToGain (-reductionDb));
+    }
+
+    const auto section = juce::var (buildHotPinkPumpingSection (capture, rate).get());
+
+    EXPECT_NEAR ((double) section["selected_burst_start_sec"], 63.85, 1.0e-9);
+    EXPECT_NEAR ((double) section["selected_burst_end_sec"], 64.55, 1.0e-9);
+    EXPECT_NEAR ((double) section["steady_gr_like_db"], 10.0, 0.05);
+    EXPECT_NEAR ((double) section["pumping_depth_db"], 0.0, 0.05);
+    EXPECT_TRUE ((bool) section["pumping_measurement_is_reliable"]);
+    EXPECT_GT ((double) section["max_gr_like_db"], 12.0);
+
+    // Times count from the hottest burst's start, as the Comp's pink-noise burst counts from its own.
+    EXPECT_NEAR ((double) section["curve_time_sec"][0], 54.85 + 0.025 - 63.85, 0.01);
 }
 
 TEST (LimiterAndSaturationEvaluations, EmptyCopiesGiveTheirFailureShapes)

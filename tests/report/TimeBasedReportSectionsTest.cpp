@@ -1,4 +1,5 @@
 #include "report/TimeBasedReportSections.h"
+#include "FixtureTraceRender.h"
 #include "report/JsonWriter.h"
 #include "report/TraceTypeEvaluations.h"
 #include "test_utils/TestUtils.h"
@@ -174,6 +175,30 @@ TEST (TimeBasedReportSections, UnityCaptureGivesTheWholeReport)
     EXPECT_EQ (keysOf (parsed), keysOf (json));
 }
 
+namespace
+{
+/** The names of the flags under `value` that say a figure is reliable and are set. */
+juce::StringArray reliabilityFlagsSet (const juce::var& value, const juce::String& path = {})
+{
+    juce::StringArray set;
+
+    if (auto* object = value.getDynamicObject())
+    {
+        for (const auto& property : object->getProperties())
+        {
+            const auto name = path + "/" + property.name.toString();
+
+            if (property.value.isBool() && name.contains ("reliable") && (bool) property.value)
+                set.add (name);
+            else
+                set.addArray (reliabilityFlagsSet (property.value, name));
+        }
+    }
+
+    return set;
+}
+} // namespace
+
 TEST (TimeBasedReportSections, OutputNotFiniteOrBeyond60DbfsIsCountedFlaggedAndNeverReadAsUnity)
 {
     const auto gain = [] (float db)
@@ -242,12 +267,33 @@ TEST (TimeBasedReportSections, OutputNotFiniteOrBeyond60DbfsIsCountedFlaggedAndN
             EXPECT_EQ (overLimit, 0);
         }
 
+        // A capture that kept only the measured mono, its channels' unusable samples counted as
+        // they passed (as a Comp trace captures), reads the same.
+        auto monoOnly = inputs;
+
+        for (auto* channel : { &monoOnly.capture.measuredLeft, &monoOnly.capture.measuredRight })
+        {
+            for (const auto sample : *channel)
+                monoOnly.capture.unkeptChannels.count (sample);
+
+            channel->clear();
+        }
+
+        EXPECT_EQ (toJsonText (evaluate (monoOnly, *completedTrace (traceFocusComp))), toJsonText (json));
+
         const auto tags = textsOf (json["classification"]);
         const auto silenced = c.allNonFinite || c.someOverLimit;
         EXPECT_EQ (tags.contains ("output_over_limit"), c.someOverLimit) << tags.joinIntoString (",");
         EXPECT_EQ (tags.contains ("output_non_finite"), c.allNonFinite) << tags.joinIntoString (",");
         EXPECT_EQ (tags.contains ("static_no_compression"), ! silenced) << tags.joinIntoString (",");
         EXPECT_EQ (toJsonText (json).contains ("close to unity"), ! silenced);
+
+        // Nothing read from silenced output is reliable or stated in a card: the notice and the guide stay.
+        if (silenced)
+        {
+            EXPECT_EQ (tags, juce::StringArray ({ "short_burst_silent_off_guard", c.allNonFinite ? "output_non_finite" : "output_over_limit" }));
+            EXPECT_EQ (reliabilityFlagsSet (json["measured_behavior"]), juce::StringArray()) << "set flags";
+        }
     }
 }
 
@@ -288,6 +334,30 @@ TEST (TimeBasedReportSections, FocusDecidesTextsTestsAndEvaluation)
 
         EXPECT_EQ (json["declared_setting"]["measurement_intent"].toString(), c.intent) << c.focus;
         EXPECT_EQ (traceEvaluationFor (c.focus), c.evaluation) << c.focus;
+    }
+}
+
+TEST (TimeBasedReportSections, OnlyTheTypesThatSayTheyReadTheChannelsReadThem)
+{
+    // A trace keeps the measured channels only for the types whose evaluation says it reads
+    // them; every other type must report the same from the mono alone.
+    constexpr double rate = 16000.0;
+
+    for (int focus = traceFocusComp; focus <= traceFocusReverb; ++focus)
+    {
+        SCOPED_TRACE (traceFocusKey (focus).toStdString());
+        FixtureSettings settings;
+        settings.model = FixtureModel::gainDelay;
+        settings.gainDb = -3.0f;
+
+        auto withChannels = renderTraceThroughFixture (focus, settings, rate);
+        withChannels.measuredLeft = withChannels.measuredRight = withChannels.measured;
+        auto monoOnly = withChannels;
+        monoOnly.measuredLeft.clear();
+        monoOnly.measuredRight.clear();
+
+        const auto same = toJsonText (evaluateCompletedTrace (focus, withChannels, rate)) == toJsonText (evaluateCompletedTrace (focus, monoOnly, rate));
+        EXPECT_EQ (same, ! traceEvaluationReadsChannels (focus));
     }
 }
 

@@ -140,6 +140,52 @@ TEST (TraceReportHelpers, CopiesAllFourHistoriesWithTheirFigures)
     EXPECT_TRUE (cleared.reference.empty() && cleared.measured.empty());
 }
 
+TEST (TraceReportHelpers, TakingTheHistoriesOverGivesWhatACopyGives)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+
+    struct Case
+    {
+        const char* name;
+        bool channelsKept;
+        int writes;
+        juce::int64 maxSamples;
+    };
+
+    // Rings of eight: filling, wrapped, and cut to the oldest three.
+    const Case cases[] {
+        { "channels kept, filling", true, 5, std::numeric_limits<juce::int64>::max() },
+        { "channels kept, wrapped", true, 11, std::numeric_limits<juce::int64>::max() },
+        { "mono only, wrapped", false, 11, std::numeric_limits<juce::int64>::max() },
+        { "mono only, oldest three", false, 11, 3 },
+        { "nothing written", false, 0, std::numeric_limits<juce::int64>::max() },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        CaptureHistories histories;
+        ASSERT_TRUE (histories.forTrace (8, c.channelsKept));
+
+        for (int i = 0; i < c.writes; ++i)
+            histories.write ((float) i, (float) -i, i == 4 ? nan : (float) (2 * i), (float) (3 * i));
+
+        const auto copied = copyTraceCapture (histories, c.maxSamples);
+        const auto taken = takeTraceCapture (std::move (histories), c.maxSamples);
+
+        EXPECT_EQ (taken.reference, copied.reference);
+        EXPECT_EQ (taken.measured, copied.measured);
+        EXPECT_EQ (taken.measuredLeft.size(), copied.measuredLeft.size());
+        EXPECT_EQ (taken.measuredRight, copied.measuredRight);
+        EXPECT_EQ (taken.historyCapacitySamples, 8);
+        EXPECT_EQ (taken.historyValidSamples, copied.historyValidSamples);
+        EXPECT_EQ (taken.unkeptChannels.nonFinite, copied.unkeptChannels.nonFinite);
+        EXPECT_EQ (taken.unkeptChannels.nonFinite, ! c.channelsKept && c.writes > 4 ? 1 : 0);
+        EXPECT_TRUE (histories.isEmpty()) << "taken over, not copied";
+        EXPECT_EQ (histories.reference.capacity(), 0u);
+    }
+}
+
 TEST (TraceReportHelpers, RangeLevels)
 {
     for (const auto& c : rangeCases)

@@ -4,8 +4,9 @@
 #
 #   tests/dashboard/data/make-real-reports.sh <brivolan_run> <targets folder> [only-this-name]
 #
-# The targets folder holds the VST3 bundles (never committed). Each run gets a HOME of its own,
-# so the user's trace folder is left alone. Rerun it whenever the reports' figures change.
+# The targets folder holds the VST3 bundles (never committed); "Fixture Target" is the fixture
+# target built beside the runner. Each run gets a HOME of its own, so the user's trace folder is
+# left alone. Rerun it whenever the reports' figures change.
 set -euo pipefail
 
 if [ $# -lt 2 ]; then
@@ -15,6 +16,7 @@ fi
 
 runner=$(realpath "$1")
 targets=$(realpath "$2")
+fixture="$(dirname "$runner")/../tests/fixtures/FixtureTarget_artefacts/Release/VST3/Fixture Target.vst3"
 only=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
@@ -24,6 +26,8 @@ trap 'rm -rf "$work"' EXIT
 runs="
 ZamChild670_comp_default|ZamChild670|comp|
 ZamChild670_comp_ac-threshold-1|ZamChild670|comp|AC Threshold=1
+ZamChild670_comp_output-6dB|ZamChild670|comp|Output level=6
+ZamChild670_comp_limiter-input-0dB-ac-threshold-1-time-1|ZamChild670|comp|Input level=0;AC Threshold=1;Time constant select=1
 ZamGateX2_comp_threshold-60|ZamGateX2|comp|
 ZamGateX2_comp_threshold-30|ZamGateX2|comp|Threshold=-30
 ZamChild670_limiter_input-0dB-time-1|ZamChild670|limiter|Input level=0;Time constant select=1
@@ -32,6 +36,7 @@ ZamChild670_multiband_comp_default|ZamChild670|multiband_comp|
 ZamChild670_multiband_comp_time-6|ZamChild670|multiband_comp|Time constant select=6
 ZamChild670_dynamic_eq_default|ZamChild670|dynamic_eq|
 ZamChild670_dynamic_eq_ac-threshold-1|ZamChild670|dynamic_eq|AC Threshold=1
+ZamGEQ31_dynamic_eq_flat|ZamGEQ31|dynamic_eq|
 ZamPhono_eq_riaa-playback|ZamPhono|eq|
 ZamPhono_eq_riaa-recording|ZamPhono|eq|Reproduction/Production=1
 3BandEQ_eq_low6dB-high-6dB|3BandEQ|eq|Low=6;High=-6
@@ -41,12 +46,17 @@ SoulForce_saturation_shape-0.5|SoulForce|saturation|
 SoulForce_saturation_shape-0.9|SoulForce|saturation|Shape=0.9
 MaBitcrush_saturation_resolution-6|MaBitcrush|saturation|
 MaBitcrush_saturation_resolution-12|MaBitcrush|saturation|resolution=12
+MaBitcrush_saturation_resolution-1|MaBitcrush|saturation|resolution=1
 MVerb_reverb_decay-50|MVerb|reverb|
 MVerb_reverb_decay-80-size-100|MVerb|reverb|Decay=80;Size=100
 DragonflyEarlyReflections_reverb_size-20|DragonflyEarlyReflections|reverb|
 DragonflyEarlyReflections_reverb_size-40|DragonflyEarlyReflections|reverb|Size=40
 ZamDelay_reverb_time-160|ZamDelay|reverb|
 ZamDelay_reverb_time-300-feedback-0.5|ZamDelay|reverb|Time=300;Feedback=0.5
+ZamDelay_reverb_time-300-feedback-0.8|ZamDelay|reverb|Time=300;Feedback=0.8
+FixtureTarget_comp_makeup-6dB-release-80ms|Fixture Target|comp|Model=Compressor;Comp Makeup=6;Comp Release=80
+FixtureTarget_comp_huge-output|Fixture Target|comp|Model=Huge
+FixtureTarget_eq_huge-output|Fixture Target|eq|Model=Huge
 "
 
 while IFS='|' read -r name bundle type settings; do
@@ -63,7 +73,10 @@ while IFS='|' read -r name bundle type settings; do
     mkdir -p "$home"
     echo "$name: $type trace of $bundle ${settings:+($settings)}"
 
-    if ! HOME="$home" "$runner" trace "$targets/$bundle.vst3" "$type" "${arguments[@]}" > "$home/run.log" 2>&1; then
+    path="$targets/$bundle.vst3"
+    [ "$bundle" != "Fixture Target" ] || path="$fixture"
+
+    if ! HOME="$home" "$runner" trace "$path" "$type" "${arguments[@]}" > "$home/run.log" 2>&1; then
         cat "$home/run.log" >&2
         echo "$name: the run failed" >&2
         exit 1

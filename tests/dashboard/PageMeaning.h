@@ -1,0 +1,935 @@
+#pragma once
+
+#include "TextRecordingContext.h"
+
+#include "dashboard/ChartDispatchTable.h"
+#include "dashboard/ReportPageCatalogue.h"
+#include "dashboard/ReportReaders.h"
+#include "dashboard/ReportSections.h"
+#include "drawing/ChartAxes.h"
+#include "drawing/InterfacePalette.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <regex>
+#include <string>
+#include <vector>
+
+/*
+    Whether a drawn page means what it says: each number its sentence or its chart writes is one
+    of the report section the page draws (or a stated function of it) in the same kind of unit;
+    its words of direction agree with the drawn data; every colour its "Read:" line or its legend
+    names can be seen in the plot; a mean or range it quotes is that of the points drawn, unless
+    it says over what.
+*/
+
+namespace dashboard_test
+{
+/** What a number measures, as a report key names it and as a text's unit writes it. */
+enum class Quantity
+{
+    change, // dB of gain or level change, relative levels
+    level, // dBFS
+    milliseconds,
+    seconds,
+    hertz,
+    radians,
+    ratio, // "x:1"
+    plain
+};
+
+inline Quantity quantityOfKey (const juce::String& key)
+{
+    static const juce::StringArray levelKeys { "threshold_like_db", "measured_input_rms_db", "measured_output_rms_db", "input_levels_db", "floor_level_before_db", "floor_level_after_db", "selected_burst_level_db", "declared_input_level_db", "level_db" };
+
+    if (key.containsIgnoreCase ("dbfs") || levelKeys.contains (key))
+        return Quantity::level;
+
+    if (key == "ratio_like")
+        return Quantity::ratio;
+
+    if (key.endsWith ("_ms"))
+        return Quantity::milliseconds;
+
+    if (key.endsWith ("_sec") || key.endsWith ("_seconds"))
+        return Quantity::seconds;
+
+    if (key.endsWith ("_hz"))
+        return Quantity::hertz;
+
+    if (key.endsWith ("_rad"))
+        return Quantity::radians;
+
+    if (key.endsWith ("_db") || key.contains ("_db_"))
+        return Quantity::change;
+
+    return Quantity::plain;
+}
+
+/** A number a text writes: its value, how finely, whether signed, and its unit ("" for none). */
+struct WrittenNumber
+{
+    double value = 0.0;
+    int decimals = 0;
+    bool explicitSign = false;
+    juce::String unit;
+    juce::String text;
+    int position = 0; // where it starts in the text
+};
+
+inline std::vector<WrittenNumber> writtenNumbers (const juce::String& text)
+{
+    // A number with its unit; one glued to letters ("RT20"), a percentage or a part of a word
+    // list ("low/mid") is no figure.
+    static const std::regex number (R"((^|[^0-9A-Za-z./])([+-]?)([0-9]+)(\.([0-9]+))?(?![0-9.%])(\s?(dBFS|dB|ms|kHz|Hz|rad|s\b|:1))?)");
+    const auto s = text.toStdString();
+    std::vector<WrittenNumber> found;
+
+    for (std::sregex_iterator it (s.begin(), s.end(), number), end; it != end; ++it)
+    {
+        const auto& m = *it;
+        const auto after = (size_t) (m.position (0) + m.length (0));
+
+        if (m[6].length() == 0 && after < s.size() && std::isalpha ((unsigned char) s[after]))
+            continue;
+
+        WrittenNumber written;
+        written.explicitSign = m[2].length() > 0;
+        written.value = std::stod (m[3].str() + (m[5].length() > 0 ? "." + m[5].str() : std::string()));
+        written.value = m[2].str() == "-" ? -written.value : written.value;
+        written.decimals = (int) m[5].length();
+        written.unit = juce::String (m[7].str()).trim();
+        written.text = juce::String (m.str (0)).trimStart().trimCharactersAtStart ("(/");
+        written.position = (int) m.position (2);
+        found.push_back (written);
+    }
+
+    // "-24.2 to -2.8 dB": the first of a range takes the unit written after the second (positions count bytes).
+    for (size_t i = 0; i + 1 < found.size(); ++i)
+        if (found[i].unit.isEmpty() && found[i + 1].unit.isNotEmpty() && juce::String (s.substr ((size_t) found[i].position, (size_t) (found[i + 1].position - found[i].position))).endsWith (" to "))
+            found[i].unit = found[i + 1].unit;
+
+    return found;
+}
+
+/** A value of a report section, with what it measures. */
+struct SectionValue
+{
+    double value;
+    Quantity quantity;
+};
+
+/** The finite values of a list, and what a page may say of the list: its extremes, mean, medians, span, and the same of its magnitudes. */
+inline void addListValues (std::vector<SectionValue>& values, std::vector<double> list, Quantity quantity)
+{
+    list.erase (std::remove_if (list.begin(), list.end(), [] (double v)
+                    { return ! std::isfinite (v); }),
+        list.end());
+
+    if (list.empty())
+        return;
+
+    for (const auto v : list)
+        values.push_back ({ v, quantity });
+
+    const auto addStatistics = [&values, quantity] (std::vector<double> of)
+    {
+        std::sort (of.begin(), of.end());
+        values.push_back ({ of.front(), quantity });
+        values.push_back ({ of.back(), quantity });
+        values.push_back ({ of.back() - of.front(), quantity });
+        values.push_back ({ std::accumulate (of.begin(), of.end(), 0.0) / (double) of.size(), quantity });
+        values.push_back ({ of[of.size() / 2], quantity });
+        values.push_back ({ of[(of.size() - 1) / 2], quantity });
+    };
+
+    addStatistics (list);
+
+    for (auto& v : list)
+        v = std::abs (v);
+
+    addStatistics (list);
+}
+
+/** Where a response curve ("normalized_response" over "time_ms") first rises through `level`. */
+inline double responseCrossingMs (const juce::var& curve, double level)
+{
+    const auto times = readFloatArray (curve["time_ms"]);
+    const auto responses = readFloatArray (curve["normalized_response"]);
+
+    for (size_t i = 1; i < std::min (times.size(), responses.size()); ++i)
+        if (responses[i - 1] <= level && level <= responses[i] && responses[i] - responses[i - 1] >= 1.0e-4f)
+            return times[i - 1] + (level - responses[i - 1]) / (responses[i] - responses[i - 1]) * (times[i] - times[i - 1]);
+
+    return std::nan ("");
+}
+
+/** Every value of a section and its nested objects and lists, with the statistics of each list. */
+inline void collectSectionValues (const juce::var& value, const juce::String& key, std::vector<SectionValue>& values)
+{
+    if (auto* object = value.getDynamicObject())
+    {
+        for (const auto& property : object->getProperties())
+            collectSectionValues (property.value, property.name.toString(), values);
+
+        // A response curve's crossings and depth, as its chart marks them.
+        if (object->hasProperty ("normalized_response"))
+        {
+            for (const auto level : { 0.632, 0.9 })
+                if (const auto ms = responseCrossingMs (value, level); std::isfinite (ms))
+                    values.push_back ({ ms, Quantity::milliseconds });
+        }
+
+        return;
+    }
+
+    if (auto* array = value.getArray())
+    {
+        std::vector<double> numbers;
+
+        for (const auto& element : *array)
+        {
+            if (element.isObject() || element.isArray())
+                collectSectionValues (element, key, values);
+            else if (! element.isVoid() && ! element.isString())
+                numbers.push_back ((double) element);
+        }
+
+        addListValues (values, numbers, quantityOfKey (key));
+        values.push_back ({ (double) array->size(), Quantity::plain });
+        return;
+    }
+
+    if (value.isVoid() || value.isString() || value.isBool())
+        return;
+
+    const auto number = (double) value;
+
+    if (! std::isfinite (number))
+        return;
+
+    values.push_back ({ number, quantityOfKey (key) });
+
+    // A depth is quoted as a magnitude.
+    if (key == "delta_db")
+        values.push_back ({ std::abs (number), Quantity::change });
+}
+
+/** The sections chart `chartNumber` draws, by name. */
+inline juce::StringArray sectionsOfChart (int chartNumber)
+{
+    switch (chartNumber)
+    {
+        case 4:
+        case 28:
+        case 29: return { "impulse" };
+        case 8: return { "residual" };
+        case 9: return { "static_curve" };
+        case 24: return { "level_ramp" };
+        case 32: return { "stereo" };
+        default: break;
+    }
+
+    if (const auto* entry = findChartDispatchEntry (chartNumber); entry != nullptr && entry->section.isNotEmpty())
+        return { entry->section };
+
+    return {};
+}
+
+inline double integratedDecayMs (const juce::var& report);
+
+/** The values a page of `chartNumber` may quote from `report`, and the stated functions of them that it quotes. */
+inline std::vector<SectionValue> pageValues (const juce::var& report, int chartNumber)
+{
+    std::vector<SectionValue> values;
+
+    for (const auto& name : sectionsOfChart (chartNumber))
+        collectSectionValues (getMeasuredSection (report, name), name, values);
+
+    // The static curve's bend: how far the steps lie below output = input + makeup.
+    if (chartNumber == 9)
+    {
+        const auto section = getMeasuredSection (report, "static_curve");
+        const auto inputs = readFloatArray (section["measured_input_rms_db"]);
+        const auto outputs = readFloatArray (section["measured_output_rms_db"]);
+        std::vector<double> bends;
+
+        for (size_t i = 0; i < std::min (inputs.size(), outputs.size()); ++i)
+            bends.push_back (inputs[i] + readNumberProperty (section, "makeup_gain_like_db", 0.0f) - outputs[i]);
+
+        addListValues (values, bends, Quantity::change);
+    }
+
+    // The integrated decay's own RT-like time, from its slope between -5 and -35 dB.
+    if (chartNumber == 28)
+        values.push_back ({ integratedDecayMs (report), Quantity::milliseconds });
+
+    return values;
+}
+
+/** The finest step a written number stands for: half its last digit. */
+inline double roundingOf (const WrittenNumber& written)
+{
+    return 0.5 * std::pow (10.0, -written.decimals) * 1.0001 + 1.0e-9;
+}
+
+/** The section values a unit can write, scaled to that unit. */
+inline bool unitWrites (const juce::String& unit, Quantity quantity, double& scale)
+{
+    scale = 1.0;
+
+    if (unit == "dB")
+        return quantity == Quantity::change;
+
+    if (unit == "dBFS")
+        return quantity == Quantity::level;
+
+    if (unit == "ms")
+    {
+        scale = quantity == Quantity::seconds ? 1000.0 : 1.0;
+        return quantity == Quantity::milliseconds || quantity == Quantity::seconds;
+    }
+
+    if (unit == "s")
+    {
+        scale = quantity == Quantity::milliseconds ? 0.001 : 1.0;
+        return quantity == Quantity::milliseconds || quantity == Quantity::seconds;
+    }
+
+    if (unit == "Hz" || unit == "kHz")
+    {
+        scale = unit == "kHz" ? 0.001 : 1.0;
+        return quantity == Quantity::hertz;
+    }
+
+    if (unit == "rad")
+        return quantity == Quantity::radians;
+
+    if (unit == ":1")
+        return quantity == Quantity::ratio;
+
+    return quantity == Quantity::plain;
+}
+
+/** The written number is one of the values, in its unit; an unsigned figure stands for itself or a magnitude the values hold. */
+inline bool explains (const std::vector<SectionValue>& values, const WrittenNumber& written)
+{
+    for (const auto& candidate : values)
+    {
+        double scale = 1.0;
+
+        if (! unitWrites (written.unit, candidate.quantity, scale))
+            continue;
+
+        if (std::abs (candidate.value * scale - written.value) <= roundingOf (written) + 1.0e-6 * std::abs (written.value))
+            return true;
+    }
+
+    return false;
+}
+
+/** The page's data as drawn: the y values of the curves the chart plots from `report`. */
+inline std::vector<double> drawnValues (const juce::var& report, int chartNumber)
+{
+    const auto* entry = findChartDispatchEntry (chartNumber);
+    std::vector<double> values;
+
+    const auto add = [&values] (const juce::var& section, const juce::String& key)
+    {
+        for (const auto v : readFloatArray (section[juce::Identifier (key)]))
+            if (std::isfinite (v))
+                values.push_back (v);
+    };
+
+    if (entry == nullptr)
+        return values;
+
+    const auto sections = sectionsOfChart (chartNumber);
+    const auto section = sections.isEmpty() ? juce::var() : getMeasuredSection (report, sections[0]);
+
+    if (! entry->series.empty())
+        for (const auto& series : entry->series)
+            add (section, series.yKey);
+    else if (entry->yKey.isNotEmpty())
+        add (section, entry->yKey);
+    else if (holdsKey (section, "curve_level_reduction_db"))
+        add (section, "curve_level_reduction_db");
+
+    return values;
+}
+
+/** What a page shows, for the meaning checks. */
+struct ShownPage
+{
+    int chartNumber = 0;
+    juce::String readLine, sentence;
+    juce::var sentenceReport; // the report the sentence reads
+    juce::var drawnReport; // the report whose chart is drawn
+    const TextRecordingContext* context = nullptr;
+    const juce::Image* image = nullptr;
+    const ChartView* view = nullptr;
+};
+
+/** The texts drawn inside the chart's grid: its chips, marks and value boxes (tick labels are plain numbers). */
+inline std::vector<DrawnText> textsInsideGrid (const ShownPage& page)
+{
+    std::vector<DrawnText> inside;
+
+    if (page.view == nullptr || ! page.view->valid)
+        return inside;
+
+    for (const auto& text : page.context->texts())
+        if (page.view->frameBounds.expanded (0.5f).contains (text.box) && ! std::regex_match (text.text.toStdString(), std::regex ("-?[0-9.]+")))
+            inside.push_back (text);
+
+    return inside;
+}
+
+/** Numbers a chart writes as fixed marks of its own, not as measurements: reference levels and thresholds. */
+inline bool isFixedMark (int chartNumber, const WrittenNumber& written)
+{
+    const auto is = [&written] (double v, const char* unit)
+    { return std::abs (written.value - v) < 1.0e-9 && written.unit == unit; };
+
+    switch (chartNumber)
+    {
+        case 10: return is (-60.0, "dBFS");
+        case 16: return is (1.0, "kHz");
+        case 11:
+        case 12:
+        case 13: return is (0.0, "dB");
+        case 28: return is (-5.0, "dB") || is (-25.0, "dB") || is (-35.0, "dB") || is (60.0, "dB");
+        case 30: return is (-20.0, "dB") || is (-40.0, "dB");
+        default: return false;
+    }
+}
+
+/** Numbers that stand for no measurement: -120 dB is the level a silent window reads. */
+inline bool isFloorValue (const WrittenNumber& written)
+{
+    return (written.unit == "dB" || written.unit == "dBFS") && std::abs (written.value + 120.0) < 0.05;
+}
+
+inline std::vector<std::string> numberProblemsOf (const juce::String& where, const juce::String& text, const std::vector<SectionValue>& values, int chartNumber)
+{
+    std::vector<std::string> problems;
+
+    for (const auto& written : writtenNumbers (text))
+    {
+        if (isFixedMark (chartNumber, written))
+            continue;
+
+        if (isFloorValue (written))
+            problems.push_back ((where + " quotes the silent floor as a figure: \"" + text + "\"").toStdString());
+        else if (! explains (values, written))
+            problems.push_back ((where + " writes " + written.text.quoted() + ", which its report section does not hold in " + (written.unit.isEmpty() ? juce::String ("that kind") : written.unit) + ": \"" + text + "\"").toStdString());
+    }
+
+    return problems;
+}
+
+/** A mean, median or range a sentence quotes is that of the drawn points, unless it says over what. */
+inline std::vector<std::string> statisticProblems (const ShownPage& page)
+{
+    std::vector<std::string> problems;
+    auto drawn = drawnValues (page.sentenceReport, page.chartNumber);
+
+    if (drawn.empty())
+        return problems;
+
+    std::sort (drawn.begin(), drawn.end());
+    const auto mean = std::accumulate (drawn.begin(), drawn.end(), 0.0) / (double) drawn.size();
+
+    for (const auto& clause : juce::StringArray::fromTokens (page.sentence, ";", ""))
+    {
+        // "over ..." says what a figure is taken over; "|x|" is a magnitude; "from a to b" a move, not a range.
+        if (clause.contains (" over ") || clause.contains ("|") || clause.contains (" from "))
+            continue;
+
+        const auto numbers = writtenNumbers (clause);
+        const auto near = [] (const WrittenNumber& w, double v)
+        { return std::abs (w.value - v) <= roundingOf (w) + 1.0e-6; };
+
+        if (clause.contains ("mean") || clause.contains ("average"))
+            for (const auto& w : numbers)
+                if (! near (w, mean))
+                    problems.push_back (("the sentence quotes a mean " + w.text + " where the drawn points' mean is " + juce::String (mean, 2) + ": " + page.sentence).toStdString());
+
+        // "a to b": two numbers with nothing but " to " between them.
+        for (size_t i = 0; i + 1 < numbers.size(); ++i)
+        {
+            const auto& a = numbers[i];
+            const auto& b = numbers[i + 1];
+
+            static const std::regex joined (R"(^[+-]?[0-9.]+\s?[A-Za-z]*\s+to\s+$)");
+
+            if (! std::regex_match (clause.toStdString().substr ((size_t) a.position, (size_t) (b.position - a.position)), joined))
+                continue;
+
+            if (! (near (a, drawn.front()) && near (b, drawn.back())) && ! (near (b, drawn.front()) && near (a, drawn.back())))
+                problems.push_back (("the sentence quotes a range " + a.text + " to " + b.text + " where the drawn points run " + juce::String (drawn.front(), 2) + " to " + juce::String (drawn.back(), 2) + ": " + page.sentence).toStdString());
+        }
+    }
+
+    return problems;
+}
+
+//==============================================================================
+// Colours a user can see in the plot
+
+/** The palette hue a pixel shows, or none: grey, a line's colour blended over the dark plot, counts as its own. */
+enum class Hue
+{
+    none,
+    cyan,
+    green,
+    amber,
+    violet,
+    grey
+};
+
+inline Hue hueOf (juce::Colour c)
+{
+    const auto brightness = c.getBrightness();
+    const auto saturation = c.getSaturation();
+
+    if (saturation < 0.3f)
+        return brightness >= 0.33f && brightness <= 0.6f ? Hue::grey : Hue::none;
+
+    if (brightness < 0.45f)
+        return Hue::none;
+
+    const auto degrees = c.getHue() * 360.0f;
+    const struct
+    {
+        Hue hue;
+        float degrees;
+    } accents[] { { Hue::cyan, accentCyan.getHue() * 360.0f }, { Hue::green, accentGreen.getHue() * 360.0f }, { Hue::amber, accentAmber.getHue() * 360.0f }, { Hue::violet, accentViolet.getHue() * 360.0f } };
+
+    for (const auto& accent : accents)
+        if (std::abs (degrees - accent.degrees) < 16.0f)
+            return accent.hue;
+
+    return Hue::none;
+}
+
+inline const char* nameOf (Hue hue)
+{
+    switch (hue)
+    {
+        case Hue::cyan: return "cyan";
+        case Hue::green: return "green";
+        case Hue::amber: return "amber";
+        case Hue::violet: return "violet";
+        case Hue::grey: return "grey";
+        case Hue::none: break;
+    }
+
+    return "none";
+}
+
+/** The pixels of each hue inside the grid, away from every text (a value box's dots sit beside their names). */
+inline std::array<int, 6> huesInGrid (const ShownPage& page)
+{
+    std::array<int, 6> counts {};
+
+    if (page.view == nullptr || ! page.view->valid)
+        return counts;
+
+    std::vector<juce::Rectangle<int>> texts;
+
+    for (const auto& glyph : page.context->glyphs)
+        texts.push_back (glyph.box.expanded (12.0f, 3.0f).toNearestInt());
+
+    const auto grid = page.view->frameBounds.toNearestInt().getIntersection (page.image->getBounds());
+    const juce::Image::BitmapData pixels (*page.image, juce::Image::BitmapData::readOnly);
+
+    for (int y = grid.getY(); y < grid.getBottom(); ++y)
+    {
+        for (int x = grid.getX(); x < grid.getRight(); ++x)
+        {
+            const auto hue = hueOf (pixels.getPixelColour (x, y));
+
+            if (hue == Hue::none)
+                continue;
+
+            if (std::any_of (texts.begin(), texts.end(), [x, y] (juce::Rectangle<int> r)
+                    { return r.contains (x, y); }))
+                continue;
+
+            ++counts[(size_t) hue];
+        }
+    }
+
+    return counts;
+}
+
+/** What can be seen of a hue: a curve or line of it, not a stray pixel at another's edge. */
+constexpr int visibleHuePixels = 12;
+
+/** The hue of a legend entry: that of its swatch, left of its name. */
+inline Hue swatchHue (const juce::Image& image, const DrawnText& name)
+{
+    std::array<int, 6> counts {};
+
+    for (int x = (int) name.box.getX() - 30; x < (int) name.box.getX(); ++x)
+        for (int y = (int) name.box.getY(); y < (int) name.box.getBottom(); ++y)
+            if (image.getBounds().contains (x, y))
+                ++counts[(size_t) hueOf (image.getPixelAt (x, y))];
+
+    counts[(size_t) Hue::none] = 0;
+    const auto most = std::max_element (counts.begin(), counts.end());
+    return *most >= 2 ? (Hue) (most - counts.begin()) : Hue::none;
+}
+
+inline std::vector<std::string> colourProblems (const ShownPage& page)
+{
+    std::vector<std::string> problems;
+
+    if (page.view == nullptr || ! page.view->valid)
+        return problems;
+
+    const auto counts = huesInGrid (page);
+
+    // The "Read:" line's colours.
+    for (const auto hue : { Hue::cyan, Hue::green, Hue::amber, Hue::violet, Hue::grey })
+        if (page.readLine.containsWholeWordIgnoreCase (nameOf (hue)) && counts[(size_t) hue] < visibleHuePixels)
+            problems.push_back ("the \"Read:\" line names " + std::string (nameOf (hue)) + ", which the plot does not show: " + page.readLine.toStdString());
+
+    // The legend's series.
+    const auto row = legendAreaRows (page.view->frameBounds).series;
+
+    for (const auto& text : page.context->texts())
+    {
+        // An entry that says its series was not measured names nothing drawn.
+        if (! row.contains (text.box.getCentre()) || text.text.contains ("not measured"))
+            continue;
+
+        const auto hue = swatchHue (*page.image, text);
+
+        if (hue != Hue::none && hue != Hue::grey && counts[(size_t) hue] < visibleHuePixels)
+            problems.push_back ("the legend names \"" + text.text.toStdString() + "\" (" + nameOf (hue) + "), which the plot does not show");
+    }
+
+    return problems;
+}
+
+//==============================================================================
+// Words of direction
+
+/** Least-squares slope of y on x. */
+inline double slopeOf (const std::vector<double>& x, const std::vector<double>& y)
+{
+    const auto n = (double) x.size();
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        sx += x[i];
+        sy += y[i];
+        sxx += x[i] * x[i];
+        sxy += x[i] * y[i];
+    }
+
+    const auto d = n * sxx - sx * sx;
+    return std::abs (d) < 1.0e-12 ? std::nan ("") : (n * sxy - sx * sy) / d;
+}
+
+inline std::vector<std::string> directionProblems (const ShownPage& page)
+{
+    std::vector<std::string> problems;
+    const auto& sentence = page.sentence;
+    const auto problem = [&problems, &sentence] (const juce::String& what)
+    { problems.push_back ((what + ": " + sentence).toStdString()); };
+
+    // A boost is above 0 dB, a cut below, and neither is a hundredth of a dB.
+    for (const auto& [word, sign] : { std::pair { "boost is ", 1 }, { "rise is ", 1 }, { "cut is ", -1 }, { "drop is ", -1 } })
+    {
+        if (! sentence.contains (word))
+            continue;
+
+        const auto numbers = writtenNumbers (sentence.fromFirstOccurrenceOf (word, false, false));
+
+        if (numbers.empty())
+            continue;
+
+        if (numbers[0].value * sign <= 0.0 || std::abs (numbers[0].value) < 0.05)
+            problem ("\"" + juce::String (word).trim() + "\" of " + numbers[0].text);
+    }
+
+    // The static curve's slope above the threshold it names.
+    if (page.chartNumber == 9 && sentence.contains (" above about "))
+    {
+        const auto section = getMeasuredSection (page.sentenceReport, "static_curve");
+        const auto threshold = writtenNumbers (sentence.fromFirstOccurrenceOf (" above about ", false, false));
+        const auto inputs = readFloatArray (section["measured_input_rms_db"]);
+        const auto outputs = readFloatArray (section["measured_output_rms_db"]);
+        std::vector<double> x, y;
+
+        for (size_t i = 0; i < std::min (inputs.size(), outputs.size()) && ! threshold.empty(); ++i)
+            if (inputs[i] >= threshold[0].value - 0.5)
+                x.push_back (inputs[i]), y.push_back (outputs[i]);
+
+        const auto slope = x.size() >= 2 ? slopeOf (x, y) : std::nan ("");
+
+        if (std::isfinite (slope))
+        {
+            if (sentence.contains ("falls as the input rises") && slope > -0.05)
+                problem ("\"falls\" where the drawn steps above the threshold rise " + juce::String (slope, 3) + " dB per dB");
+
+            if (sentence.contains ("holds flat") && std::abs (slope) > 0.05)
+                problem ("\"holds flat\" where the drawn steps above the threshold rise " + juce::String (slope, 3) + " dB per dB");
+
+            // A ratio read off a curve that bends is true of it when some part of it rises that steeply.
+            if (sentence.contains ("reads near "))
+            {
+                const auto ratio = writtenNumbers (sentence.fromFirstOccurrenceOf ("reads near ", false, false));
+                auto steepest = -1.0e9, flattest = 1.0e9;
+
+                for (size_t i = 1; i < x.size(); ++i)
+                {
+                    const auto local = (y[i] - y[i - 1]) / std::max (x[i] - x[i - 1], 1.0e-6);
+                    steepest = std::max (steepest, local);
+                    flattest = std::min (flattest, local);
+                }
+
+                if (! ratio.empty() && (1.0 / ratio[0].value < flattest - 0.05 || 1.0 / ratio[0].value > steepest + 0.05))
+                    problem ("a ratio of " + ratio[0].text + " where the drawn steps above the threshold rise " + juce::String (flattest, 3) + " to " + juce::String (steepest, 3) + " dB per dB");
+            }
+        }
+    }
+
+    return problems;
+}
+
+/**
+    A "steady" level is where the drawn curve holds: the median of its points in the burst the
+    section names (all of them when it names none) lies within 0.5 dB (or a tenth) of it.
+*/
+inline std::vector<std::string> steadyProblems (const ShownPage& page, const std::vector<DrawnText>& grid)
+{
+    std::vector<std::string> problems;
+    const auto sections = sectionsOfChart (page.chartNumber);
+
+    if (sections.isEmpty())
+        return problems;
+
+    const auto section = getMeasuredSection (page.drawnReport, sections[0]);
+    const auto times = readFloatArray (section["curve_time_sec"]);
+    const auto values = readFloatArray (section["curve_level_reduction_db"]);
+
+    if (times.size() < 2 || values.size() < 2)
+        return problems;
+
+    const auto start = readNumberProperty (section, "selected_burst_start_sec", std::nanf (""));
+    const auto end = readNumberProperty (section, "selected_burst_end_sec", std::nanf (""));
+    const auto named = std::isfinite (start) && std::isfinite (end) && end > start;
+    // Curve times count from the selected burst's start when the section names one.
+    const auto from = named && times.front() < start - 1.0f ? 0.0f : (named ? start : -1.0e9f);
+    const auto to = named ? from + (end - start) : 1.0e9f;
+    std::vector<float> held;
+
+    for (size_t i = 0; i < std::min (times.size(), values.size()); ++i)
+        if (std::isfinite (values[i]) && times[i] >= from && times[i] <= to)
+            held.push_back (values[i]);
+
+    if (held.empty())
+        return problems;
+
+    std::sort (held.begin(), held.end());
+    const auto median = held[held.size() / 2];
+
+    for (const auto& text : grid)
+    {
+        if (! text.text.startsWith ("steady "))
+            continue;
+
+        for (const auto& written : writtenNumbers (text.text))
+            if (std::abs (written.value - median) > std::max (0.5, 0.1 * std::abs (median)))
+                problems.push_back ("\"" + text.text.toStdString() + "\" where the drawn curve holds at " + juce::String (median, 2).toStdString() + " dB");
+    }
+
+    return problems;
+}
+
+/** The RT-like decay (ms) of the drawn integrated decay: -60 dB over its slope between -5 and -35 dB. */
+inline double integratedDecayMs (const juce::var& report)
+{
+    const auto impulse = getMeasuredSection (report, "impulse");
+    const auto times = readFloatArray (impulse["decay_time_sec"]);
+    const auto levels = readFloatArray (impulse["decay_curve_db"]);
+    std::vector<double> x, y;
+
+    for (size_t i = 0; i < std::min (times.size(), levels.size()); ++i)
+        if (std::isfinite (times[i]) && levels[i] <= -5.0f && levels[i] >= -35.0f)
+            x.push_back (times[i]), y.push_back (levels[i]);
+
+    const auto slope = x.size() >= 8 ? slopeOf (x, y) : std::nan ("");
+    return slope < 0.0 ? -60.0 / slope * 1000.0 : std::nan ("");
+}
+
+/** A decay time the integrated-decay page quotes is that of the curve it draws. */
+inline std::vector<std::string> decayProblems (const ShownPage& page)
+{
+    std::vector<std::string> problems;
+
+    if (page.chartNumber != 28)
+        return problems;
+
+    const auto drawn = integratedDecayMs (page.sentenceReport);
+
+    for (const auto& written : writtenNumbers (page.sentence))
+    {
+        const auto ms = written.unit == "s" ? written.value * 1000.0 : written.unit == "ms" ? written.value
+                                                                                            : std::nan ("");
+
+        if (std::isfinite (ms) && ! (std::abs (ms - drawn) <= 0.05 * drawn))
+            problems.push_back (("the sentence quotes a decay of " + written.text + " where the drawn integrated decay falls 60 dB in " + juce::String (drawn, 0) + " ms: " + page.sentence).toStdString());
+    }
+
+    return problems;
+}
+
+/** A figure the sentence and the chart both write is written alike: "+1.09 dB" is not the box's "1.09 dB". */
+inline std::vector<std::string> agreementProblems (const ShownPage& page, const std::vector<DrawnText>& grid)
+{
+    std::vector<std::string> problems;
+
+    for (const auto& said : writtenNumbers (page.sentence))
+        for (const auto& text : grid)
+            for (const auto& shown : writtenNumbers (text.text))
+                if (said.unit == shown.unit && said.unit.isNotEmpty() && std::abs (std::abs (said.value) - std::abs (shown.value)) < 1.0e-9 && said.decimals == shown.decimals
+                    && said.text.trimCharactersAtStart ("+-") == shown.text.trimCharactersAtStart ("+-") && said.text != shown.text && said.value != 0.0)
+                    problems.push_back ("the sentence writes " + said.text.quoted().toStdString() + " where the chart writes " + shown.text.quoted().toStdString());
+
+    return problems;
+}
+
+/** A legend entry names a series, never a bare unit. */
+inline std::vector<std::string> legendNameProblems (const ShownPage& page)
+{
+    std::vector<std::string> problems;
+
+    if (page.view == nullptr || ! page.view->valid)
+        return problems;
+
+    const auto row = legendAreaRows (page.view->frameBounds).series;
+
+    for (const auto& text : page.context->texts())
+        if (row.contains (text.box.getCentre()) && juce::StringArray { "dB", "dBFS", "ms", "s", "rad", "Hz" }.contains (text.text))
+            problems.push_back ("the legend names a series \"" + text.text.toStdString() + "\", a unit");
+
+    return problems;
+}
+
+/** A saved trace that the chart says it does not draw is not quoted either. */
+inline std::vector<std::string> undrawnSavedProblems (const ShownPage& page)
+{
+    std::vector<std::string> problems;
+    const auto texts = page.context->texts();
+    const auto notDrawn = std::any_of (texts.begin(), texts.end(), [] (const DrawnText& t)
+        { return t.text.contains ("is not drawn on this chart") || t.text.contains ("has no saved curve to draw"); });
+
+    if (notDrawn && page.sentence.startsWith ("Saved ") && ! writtenNumbers (page.sentence.fromFirstOccurrenceOf (": ", false, false)).empty())
+        problems.push_back ("the sentence quotes the saved trace the chart does not draw: " + page.sentence.toStdString());
+
+    return problems;
+}
+
+/** The "Current hidden" badge lies where no visible curve runs. */
+inline std::vector<std::string> badgeProblems (const ShownPage& page)
+{
+    const auto& marks = page.context->marks;
+
+    for (const auto& text : page.context->texts())
+    {
+        if (text.text != "Current hidden" || page.view == nullptr || ! page.view->valid)
+            continue;
+
+        // The badge is the last box drawn under its text; what the frame drew over the hidden chart covers that chart.
+        const auto firstGlyph = page.context->glyphs[text.glyphs.front()].order;
+        juce::Rectangle<float> badge;
+        size_t frameFill = 0;
+
+        for (const auto& mark : marks)
+        {
+            if (mark.order > firstGlyph)
+                break;
+
+            if (mark.holds (text.box.reduced (1.0f)))
+                badge = mark.bounds;
+
+            if (mark.bounds.contains (page.view->frameBounds.reduced (2.0f)))
+                frameFill = mark.order;
+        }
+
+        for (const auto& mark : marks)
+        {
+            if (mark.order <= frameFill || mark.order >= firstGlyph || badge.expanded (2.0f).contains (mark.bounds) || ! mark.bounds.intersects (badge))
+                continue;
+
+            for (juce::PathFlatteningIterator outline (mark.shape); outline.next();)
+                if (badge.contains (outline.x1, outline.y1))
+                    return { "the \"Current hidden\" badge at " + badge.toNearestInt().toString().toStdString() + " covers a curve drawn within " + mark.bounds.toNearestInt().toString().toStdString() };
+        }
+    }
+
+    return {};
+}
+
+/** An attack or release time the sentence quotes lies on the chart's time axis, where its mark is drawn. */
+inline std::vector<std::string> crossingProblems (const ShownPage& page)
+{
+    std::vector<std::string> problems;
+
+    if ((page.chartNumber != 10 && page.chartNumber != 26) || page.view == nullptr || ! page.view->valid || ! page.view->xTitle.endsWith ("(ms)") || page.sentence.startsWith ("Saved "))
+        return problems;
+
+    for (const auto* words : { "attack is about ", "release is about ", "release 63% " })
+    {
+        if (! page.sentence.contains (words))
+            continue;
+
+        const auto numbers = writtenNumbers (page.sentence.fromFirstOccurrenceOf (words, false, false));
+
+        if (! numbers.empty() && numbers[0].unit == "ms" && (numbers[0].value < page.view->visible.x0 || numbers[0].value > page.view->visible.x1))
+            problems.push_back ("the sentence quotes " + juce::String (words).trim().toStdString() + " " + numbers[0].text.toStdString() + ", off the chart's time axis ("
+                                + juce::String (page.view->visible.x0, 0).toStdString() + " to " + juce::String (page.view->visible.x1, 0).toStdString() + " ms)");
+    }
+
+    return problems;
+}
+
+/** Everything a drawn page says that its chart or its report contradicts. */
+inline std::vector<std::string> meaningProblems (const ShownPage& page)
+{
+    std::vector<std::string> problems;
+
+    if (page.chartNumber == 0)
+        return problems;
+
+    const auto append = [&problems] (const std::vector<std::string>& more)
+    { problems.insert (problems.end(), more.begin(), more.end()); };
+
+    const auto grid = textsInsideGrid (page);
+    append (numberProblemsOf ("the sentence", page.sentence, pageValues (page.sentenceReport, page.chartNumber), page.chartNumber));
+
+    const auto drawnValuesOfReport = pageValues (page.drawnReport, page.chartNumber);
+
+    for (const auto& text : grid)
+        append (numberProblemsOf ("the chart", text.text, drawnValuesOfReport, page.chartNumber));
+
+    append (statisticProblems (page));
+    append (colourProblems (page));
+    append (directionProblems (page));
+    append (steadyProblems (page, grid));
+    append (decayProblems (page));
+    append (agreementProblems (page, grid));
+    append (legendNameProblems (page));
+    append (undrawnSavedProblems (page));
+    append (badgeProblems (page));
+    append (crossingProblems (page));
+    return problems;
+}
+} // namespace dashboard_test
