@@ -405,6 +405,26 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
     const auto toneBinB = spectra.reachToneHz[1] > 0.0f ? spectra.reachToneHz[1] * (float) (hopSizes::frame / context.sampleRate) : -10.0f;
     const auto broadReach = strongestReference > 0.0f ? 1.0f : 0.0f;
 
+    // A tone's frame that its level did not hold over is left out of the transfer and of what
+    // the tone reached: the averages keep what the steady frames before it measured.
+    auto steadyTone = true;
+
+    if (reachKind == ProbeReach::tones)
+    {
+        auto toneReferencePower = 0.0f, toneMeasuredPower = 0.0f;
+
+        for (int k = 1; k < hopSizes::bins; ++k)
+        {
+            if (std::abs ((float) k - toneBinA) <= 1.0f || std::abs ((float) k - toneBinB) <= 1.0f)
+            {
+                toneReferencePower += std::norm (binsA[(size_t) k]);
+                toneMeasuredPower += std::norm (binsB[(size_t) k]);
+            }
+        }
+
+        steadyTone = toneHold.take (toneReferencePower, toneMeasuredPower);
+    }
+
     for (int k = 0; k < hopSizes::bins; ++k)
     {
         const auto r = binsA[(size_t) k];
@@ -420,7 +440,7 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
         // unchanged reads exactly 1 however little of the probe a bin has seen. (1 - (1 - bk)
         // is not bk in floats: below 2^-24 it is 0, and a bin ahead of a sweep would collect
         // the product's share alone.)
-        const auto bk = holding ? b * juce::jmin (1.0f, referencePower * passageWeight) : b;
+        const auto bk = holding ? b * juce::jmin (1.0f, referencePower * passageWeight) : steadyTone ? b : 0.0f;
         const auto ak = 1.0f - bk;
         const auto referenceSquare = r.real() * r.real() + r.imag() * r.imag();
         auto& divisor = spectra.referencePowerDenominator[(size_t) k];
@@ -441,7 +461,7 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
             case ProbeReach::everything: reach = juce::jmax (reach, broadReach); break;
             case ProbeReach::tones:
                 if (std::abs ((float) k - toneBinA) <= 1.0f || std::abs ((float) k - toneBinB) <= 1.0f)
-                    reach = juce::jmax (reach, juce::jmin (1.0f, referencePower * passageWeight));
+                    reach = juce::jmax (reach, steadyTone ? juce::jmin (1.0f, referencePower * passageWeight) : 0.0f);
                 break;
             case ProbeReach::nothing: break;
         }
@@ -486,6 +506,7 @@ void LiveAnalysis::followProbeInForce (const LiveAnalysisContext& context) noexc
     spectra.reachToneHz[0] = toneHz[0];
     spectra.reachToneHz[1] = toneHz[1];
     ++spectra.reachGeneration;
+    toneHold.reset();
 }
 
 void LiveAnalysis::takeLongSweepFrame (const LiveAnalysisContext& context, const ToneProbe& probe) noexcept
@@ -639,4 +660,55 @@ void LiveAnalysis::analyseStereoSpectrum (const juce::AudioBuffer<float>& measur
         average (spectra.midPower[k], std::norm ((left + right) * 0.5f), a);
         average (spectra.sidePower[k], std::norm ((left - right) * 0.5f), a);
     }
+}
+
+//==============================================================================
+void ToneLevelHold::reset() noexcept
+{
+    std::fill (std::begin (referenceDb), std::end (referenceDb), silentDb);
+    newest = 0;
+    lastMeasuredDb = silentDb;
+    awaitedHops = -1;
+    lagHops = 0;
+}
+
+bool ToneLevelHold::take (float referencePower, float measuredPower) noexcept
+{
+    const auto toDb = [] (float power)
+    { return power > 1.0e-20f ? 10.0f * std::log10 (power) : silentDb; };
+    const auto rDb = toDb (referencePower);
+    const auto mDb = toDb (measuredPower);
+    const auto previousDb = referenceDb[newest];
+    newest = (newest + 1) % historyHops;
+    referenceDb[newest] = rDb;
+
+    if (awaitedHops < 0 && std::abs (rDb - previousDb) > changeDb)
+        awaitedHops = 0;
+    else if (awaitedHops >= 0)
+        ++awaitedHops;
+
+    if (awaitedHops >= 0 && std::abs (mDb - lastMeasuredDb) > changeDb)
+    {
+        lagHops = awaitedHops;
+        awaitedHops = -1;
+    }
+    else if (awaitedHops > answerHorizonHops)
+    {
+        awaitedHops = -1;
+    }
+
+    lastMeasuredDb = mDb;
+
+    if (awaitedHops >= 0)
+        return false;
+
+    // The frame's level covers its own four hops; the measured frame holds their answer lagHops
+    // later, and a change inside a hop may land one hop later still.
+    const auto heldHops = juce::jmin (historyHops - 1, lagHops + 2);
+
+    for (int j = 1; j <= heldHops; ++j)
+        if (std::abs (referenceDb[(newest - j + historyHops) % historyHops] - rDb) > changeDb)
+            return false;
+
+    return true;
 }

@@ -97,3 +97,40 @@ private:
     std::vector<std::complex<float>> packed, spectrum, cross, correlation;
     std::vector<double> leftEnergy, rightEnergy, approximate, bound;
 };
+
+/**
+    Which frames of a tone may go into its transfer while its level changes (a step, a level
+    sweep). A tone cannot place a delay, so the frames are not lined up by one: a frame whose
+    reference level changed within the path's delay of it divides the new level into the old
+    one (a step through 480 samples read up to 18 dB low for a quarter second; through a delay
+    beyond the frame, the level the delay left behind). The delay shows only in how the
+    measured level follows the reference's: the first measured change after a reference change
+    gives it in hops. A frame is steady once the reference level has held over it and that
+    delay, and not while a change still waits for its answer. A steady tone's frames are all
+    steady once its start has come through.
+*/
+class ToneLevelHold
+{
+public:
+    ToneLevelHold() noexcept { reset(); }
+
+    void reset() noexcept;
+
+    /** One hop: the reference and measured frames' power within a bin of the tones. Returns whether the frame is steady. */
+    bool take (float referencePower, float measuredPower) noexcept;
+
+    /** The path's delay in whole hops, as the last answered level change showed it. */
+    int delayHops() const noexcept { return lagHops; }
+
+private:
+    static constexpr int historyHops = 64;
+    static constexpr int answerHorizonHops = 48; // a change unanswered this long (a limiter's ceiling) shows no delay
+    static constexpr float changeDb = 0.5f;
+    static constexpr float silentDb = -200.0f;
+
+    float referenceDb[historyHops] {};
+    int newest = 0;
+    float lastMeasuredDb = silentDb;
+    int awaitedHops = -1; // hops since the reference change that waits for its answer; -1: none waits
+    int lagHops = 0;
+};

@@ -155,6 +155,7 @@ void LiveAnalysis::reset() noexcept
     spectra.reachToneHz[0] = spectra.reachToneHz[1] = 0.0f;
     ++spectra.reachGeneration;
     spectra.measuredShiftSamples = 0;
+    toneHold.reset();
 
     cues = {};
     harmonics.reset();

@@ -268,6 +268,7 @@ private:
     AveragedSpectra spectra;
     BehaviourCues cues;
     HarmonicAnalysis harmonics;
+    ToneLevelHold toneHold;
 
     AnalysedProbe analysedProbe;
     bool blockTaken = false; // ingest() took the current block in

@@ -77,13 +77,22 @@ void ChartCanvas::paintSavedCurves (juce::Graphics& g)
 std::vector<juce::Point<float>> ChartCanvas::strokeCurveAsIs (juce::Graphics& g, const PlotMapping& mapping, const PairedArrays& curve, juce::Colour colour, float thickness, int seriesIndex)
 {
     const auto points = mapPoints (mapping, curve);
-    const auto path = pathOfRuns (curveRuns (points, mapping.plot));
+    const auto runs = curveRuns (points, mapping.plot);
+    const auto path = pathOfRuns (runs);
 
     if (seriesIndex == 0)
         strokeCurve (g, path, colour, thickness);
     else
         strokeSeriesPath (g, path, colour, seriesIndex, thickness, false);
 
+    // A point measured between two unmeasured ones (a tone's) is marked, or it would be lost.
+    std::vector<juce::Point<float>> lone;
+
+    for (const auto& run : runs)
+        if (run.size() == 1)
+            lone.push_back (run.front());
+
+    fillDots (g, lone, 1, 4.0f * thickness, colour);
     auto finite = finitePoints (points);
     recordCurve (finite);
     return finite;

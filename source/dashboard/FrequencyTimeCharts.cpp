@@ -61,7 +61,7 @@ void paintFrequencyCurveChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rec
     const auto curve = finitePairs (all);
     const auto plot = reportPlotArea (area);
 
-    if (curve.size() < 2)
+    if (curve.size() == 0)
     {
         const ChartAxes empty { plot, plot, 20.0f, 20000.0f, chart.range.y0, chart.range.y1, true };
         paintAxesGrid (g, empty);

@@ -25,7 +25,7 @@ void paintStaticCurveChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectan
     const auto all = readPairedArrays (section, "measured_input_rms_db", "measured_output_rms_db");
     const auto curve = finitePairs (all);
 
-    if (curve.size() < 2)
+    if (curve.size() == 0)
     {
         paintPlaceholder (canvas, g, area, { -60.0f, 0.0f, -60.0f, 0.0f }, inputLevelTitle, outputLevelTitle);
         return;

@@ -315,8 +315,14 @@ juce::String compressionCurveSentence (const juce::var& section)
     const auto ratio = readFloat (section, "ratio_like");
     const auto slope = readFloat (section, "slope_above_threshold");
 
-    if (readPairedArrays (section, "measured_input_rms_db", "measured_output_rms_db").size() < 2)
+    const auto steps = finitePairs (readPairedArrays (section, "measured_input_rms_db", "measured_output_rms_db"));
+
+    if (steps.size() == 0)
         return "Measured: static curve was not measured in this trace.";
+
+    // A steady tone covers one level: the chart marks it, and says no more.
+    if (steps.size() == 1)
+        return "Measured: static curve has one step so far, " + formatSignedDb (steps.x[0]) + " in, " + formatSignedDb (steps.y[0]) + " out.";
 
     if (! isFinite (threshold))
         return "Trend: static curve shows no compression threshold on the measured steps.";

@@ -164,3 +164,72 @@ TEST (HopAnalysis, ToneBinRoundsAndRefines)
     EXPECT_DOUBLE_EQ (toneBandPower (power.data(), 44), 1.0);
     EXPECT_DOUBLE_EQ (toneBandPower (power.data(), 47), 0.0);
 }
+
+TEST (HopAnalysis, ToneFramesAreSteadyOnceTheLevelHeldOverThePathsDelay)
+{
+    // Per hop, the tone's power in the reference frame and in the measured frame, which follows
+    // it `lag` hops late. A change waits for its answer, then for the delay that answer showed
+    // and two hops more; a level that creeps within 0.5 dB over that span holds, one that moves
+    // further does not; a change no measured change answers (a limiter's ceiling) waits 48 hops.
+    struct Range
+    {
+        int from, to;
+        bool steady;
+    };
+
+    struct Case
+    {
+        const char* name;
+        int lag;
+        std::function<float (int hop)> referenceDb;
+        bool answered;
+        std::vector<Range> expect;
+    };
+
+    const auto stepAt60 = [] (int hop)
+    { return hop < 60 ? -36.0f : 0.0f; };
+
+    const std::vector<Case> cases {
+        { "steady tone, 3 hops late", 3, [] (int)
+            { return -18.0f; },
+            true,
+            { { 0, 4, false }, { 5, 119, true } } },
+        { "step, 1 hop late", 1, stepAt60, true, { { 3, 59, true }, { 60, 62, false }, { 63, 119, true } } },
+        { "step, 16 hops late (beyond the frame)", 16, stepAt60, true, { { 18, 59, true }, { 60, 77, false }, { 78, 119, true } } },
+        { "level sweep at 0.1 dB a hop", 1, [] (int hop)
+            { return -60.0f + 0.1f * (float) hop; },
+            true,
+            { { 3, 119, true } } },
+        { "level sweep at 0.32 dB a hop", 1, [] (int hop)
+            { return -60.0f + 0.32f * (float) hop; },
+            true,
+            { { 0, 119, false } } },
+        { "step no measured change answers", 0, stepAt60, false, { { 2, 59, true }, { 60, 108, false }, { 109, 119, true } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        ToneLevelHold hold;
+        std::vector<bool> steady;
+
+        for (int hop = 0; hop < 120; ++hop)
+        {
+            const auto reference = std::pow (10.0f, c.referenceDb (hop) / 10.0f);
+            const auto measuredDb = c.answered ? (hop < c.lag ? -300.0f : c.referenceDb (hop - c.lag) - 6.0f) : (hop < c.lag ? -300.0f : -20.0f);
+            steady.push_back (hold.take (reference, std::pow (10.0f, measuredDb / 10.0f)));
+        }
+
+        for (const auto& range : c.expect)
+        {
+            for (int hop = range.from; hop <= range.to; ++hop)
+            {
+                EXPECT_EQ (steady[(size_t) hop], range.steady) << c.name << ", hop " << hop;
+            }
+        }
+
+        if (c.answered)
+        {
+            EXPECT_EQ (hold.delayHops(), c.lag) << c.name;
+        }
+    }
+}

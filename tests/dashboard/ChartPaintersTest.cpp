@@ -124,7 +124,8 @@ TEST (ChartPainters, RegistrationOfEveryKindOfChart)
         { "magnitude over the grid", traceFocusEq, 1, R"({ "impulse": { "curve_frequency_hz": )" + grid + R"(, "magnitude_curve_db": )" + flat + " } }", Plotted::whole, { 20.0f, 20000.0f, -6.96f, 6.96f }, true }, // flat: 12 dB at least
         { "first frequency 10 Hz", traceFocusEq, 2, R"({ "impulse": { "curve_frequency_hz": [ 10, 100, 1000 ], "phase_curve_rad": [ 0, 1, 2 ] } })", Plotted::whole, { 10.0f, 20000.0f, -0.16f, 2.16f }, true }, // every point inside: from 10 Hz
         { "all at 30 Hz", traceFocusEq, 3, R"({ "impulse": { "curve_frequency_hz": [ 30, 30, 30 ], "group_delay_curve_ms": [ 0, 1, 2 ] } })", Plotted::whole, { 20.0f, 20000.0f, -0.16f, 2.16f }, true },
-        { "one frequency", traceFocusEq, 5, R"({ "pink_noise_average_spectral_change": { "curve_frequency_hz": [ 100 ], "curve_db": [ 1 ] } })", Plotted::nothing, {}, false },
+        // A lone point is data: it is marked, on the axes it would have among others.
+        { "one frequency", traceFocusEq, 5, R"({ "pink_noise_average_spectral_change": { "curve_frequency_hz": [ 100 ], "curve_db": [ 1 ] } })", Plotted::whole, { 20.0f, 20000.0f, -5.96f, 7.96f }, true },
         { "no section", traceFocusEq, 7, "{}", Plotted::nothing, {}, false },
         { "a null first frequency", traceFocusEq, 6, R"({ "sweep_magnitude_response": { "curve_frequency_hz": [ null, 100, 1000 ], "curve_db": [ 5, 0, 0 ] } })", Plotted::whole, { 20.0f, 20000.0f, -6.96f, 6.96f }, true },
         { "snapshot impulse at time 0", traceFocusEq, 4, "{}", Plotted::whole, { 0.0f, 1.0f, -1.0f, 1.0f }, false },
@@ -137,7 +138,8 @@ TEST (ChartPainters, RegistrationOfEveryKindOfChart)
         { "static curve", traceFocusComp, 9, R"({ "static_curve": { "measured_input_rms_db": [ -40.2, -20, -1.5 ], "measured_output_rms_db": [ -40.2, -25, -12 ] } })", Plotted::narrow, { -45.0f, 5.0f, -45.0f, -5.0f }, false },
         // The null input drops its own pair: -10 dB stays with -12 dB (shifted, -30 dB would follow it).
         { "static curve with a null input", traceFocusComp, 9, R"({ "static_curve": { "measured_input_rms_db": [ -40, null, -10 ], "measured_output_rms_db": [ -40, -30, -12 ] } })", Plotted::narrow, { -45.0f, -5.0f, -45.0f, -5.0f }, false },
-        { "one static step", traceFocusComp, 9, R"({ "static_curve": { "measured_input_rms_db": [ -30 ], "measured_output_rms_db": [ -30 ] } })", Plotted::nothing, {}, false },
+        { "one static step", traceFocusComp, 9, R"({ "static_curve": { "measured_input_rms_db": [ -30 ], "measured_output_rms_db": [ -30 ] } })", Plotted::narrow, { -35.0f, -25.0f, -35.0f, -25.0f }, false },
+        { "no static step", traceFocusComp, 9, R"({ "static_curve": { "measured_input_rms_db": [ null ], "measured_output_rms_db": [ -30 ] } })", Plotted::nothing, {}, false },
         { "clicks", traceFocusComp, 11, R"({ "click_train": { "level_values_dbfs_peak": [ -30, -18, -3 ], "median_peak_gain_change_curve_db": [ -2, -1, -3 ], "median_leakage_vs_low_level_gain_db": [ 0.1, 0.2, 0.3 ] } })", Plotted::whole, { -31.62f, -1.38f, -3.396f, 0.696f }, false },
         { "level ramp", traceFocusComp, 24, R"({ "level_ramp": { "ascending_input_rms_dbfs": [ -60, -30 ], "ascending_output_rms_dbfs": [ -60, -33 ] } })", Plotted::whole, { -65.0f, -25.0f, -65.0f, -30.0f }, false },
         { "broadband burst", traceFocusComp, 25, R"({ "pink_noise_burst": { "curve_time_sec": [ -0.5, 0, 0.5, 1, 2 ], "curve_level_reduction_db": [ 0, 2, 2, 1, 0 ], "band_limited_pumping": { "bands": [ )" + band ("Low", "0.4") + " ] } } }", Plotted::narrow, { -0.5f, 2.0f, -0.16f, 2.16f }, false },

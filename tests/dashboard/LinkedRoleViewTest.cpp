@@ -9,6 +9,7 @@
 #include "dashboard/ReportReaders.h"
 #include "dashboard/ReportSections.h"
 #include "dashboard/TraceReportDashboard.h"
+#include "drawing/InterfacePalette.h"
 #include "editor/EditorTestSupport.h"
 #include "processor/BrivolanAudioProcessor.h"
 #include "report/TraceCatalogue.h"
@@ -80,6 +81,8 @@ struct Window
         editor_test::pumpMessages (10);
         return drawnTexts (dashboard);
     }
+
+    juce::Image picture() { return dashboard.createComponentSnapshot (dashboard.getLocalBounds(), false); }
 };
 } // namespace
 
@@ -204,5 +207,76 @@ TEST (LinkedRoleView, TheRecordersPagesShowTheReadingsAndSayWhatTheOthersNeed)
         EXPECT_TRUE (has (texts, "Linked generator")) << texts.joinIntoString (" | ");
         EXPECT_TRUE (has (texts, "the recorder after the target shows what")) << texts.joinIntoString (" | ");
         EXPECT_TRUE (has (texts, "Trend: a linked pair does not draw this chart.")) << texts.joinIntoString (" | ");
+    }
+}
+
+TEST (LinkedRoleView, AToneMeasuredAtOneOrTwoPointsIsMarkedOnItsChart)
+{
+    // A steady tone's stage measures the response at its own grid points only: page 1 marks
+    // them and reads them, as it does a curve. A point is marked where the chart shows it: the
+    // cyan that moves when the tone's point moves from one place to another.
+    const auto tonePoints = [] (std::vector<float> tonesHz)
+    {
+        auto s = recorderSnapshot (traceFocusEq, latencyUnmeasured);
+        s->analysedProbeType = tonesHz.size() == 1 ? generatorSine : generatorTwoTone;
+
+        for (int i = 0; i < curveSizes::frequencyGrid; ++i)
+        {
+            auto measured = false;
+
+            for (const auto hz : tonesHz)
+                measured = measured || i == nearestGridPoint (hz);
+
+            s->magnitudeDb[i] = measured ? 6.0f : std::numeric_limits<float>::quiet_NaN();
+            s->phaseDeg[i] = measured ? -90.0f : std::numeric_limits<float>::quiet_NaN();
+            s->groupDelayMs[i] = std::numeric_limits<float>::quiet_NaN();
+        }
+
+        return s;
+    };
+
+    const auto cyanMoved = [] (const juce::Image& shown, const juce::Image& moved)
+    {
+        auto pixels = 0;
+
+        for (int y = 0; y < shown.getHeight(); ++y)
+        {
+            for (int x = 0; x < shown.getWidth(); ++x)
+            {
+                const auto a = shown.getPixelAt (x, y), b = moved.getPixelAt (x, y);
+                const auto nearCyan = std::abs (a.getRed() - accentCyan.getRed()) + std::abs (a.getGreen() - accentCyan.getGreen()) + std::abs (a.getBlue() - accentCyan.getBlue()) < 90;
+                pixels += nearCyan && a != b ? 1 : 0;
+            }
+        }
+
+        return pixels;
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::vector<float> tonesHz, movedHz;
+    };
+
+    const Case cases[] {
+        { "Sine", { 1000.0f }, { 3000.0f } },
+        { "Two-Tone", { 7000.0f, 60.0f }, { 3000.0f, 200.0f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        Window shown, moved;
+        const auto texts = shown.texts (tonePoints (c.tonesHz), 1);
+        moved.texts (tonePoints (c.movedHz), 1);
+        EXPECT_FALSE (texts.joinIntoString (" | ").contains ("Run Analyze")) << c.name << ": " << texts.joinIntoString (" | ");
+        EXPECT_TRUE (texts.joinIntoString (" | ").contains ("Measured: main boost is +6 dB at ")) << c.name << ": " << texts.joinIntoString (" | ");
+        EXPECT_GE (cyanMoved (shown.picture(), moved.picture()), 12 * (int) c.tonesHz.size()) << c.name;
+    }
+
+    {
+        // Nothing measured: the chart says so.
+        Window window;
+        const auto texts = window.texts (tonePoints ({}), 1);
+        EXPECT_TRUE (texts.joinIntoString (" | ").contains ("Run Analyze again to generate this report curve.")) << texts.joinIntoString (" | ");
     }
 }

@@ -85,6 +85,7 @@ const SentenceCase sentenceCases[] {
     // A limiter's flat top: limiting, never "falls" for a slope of -1.6e-7.
     { traceFocusComp, 9, R"({ "static_curve": { "measured_input_rms_db": [-18, -15, -12, -9, -6], "measured_output_rms_db": [-18, -15, -13.082, -13.082, -13.082], "ratio_like": 100, "slope_above_threshold": -1.6e-7, "threshold_like_db": -13.082 } })", "Trend: static curve holds flat above about -13.1 dBFS: limiting (100:1 or more)." },
     { traceFocusMultibandComp, 9, R"({ "static_curve": { "measured_input_rms_db": [-40, -30], "measured_output_rms_db": [-40, -30], "ratio_like": 1, "slope_above_threshold": 1, "threshold_like_db": null } })", "Trend: static curve shows no compression threshold on the measured steps." },
+    { traceFocusComp, 9, R"({ "static_curve": { "measured_input_rms_db": [-20], "measured_output_rms_db": [-24] } })", "Measured: static curve has one step so far, -20 dB in, -24 dB out." },
     { traceFocusComp, 9, R"({ "static_curve": { "ratio_like": 4, "threshold_like_db": -20 } })", "Measured: static curve was not measured in this trace." },
     { traceFocusComp, 9, "{}", "Measured: static curve was not measured in this trace." },
     // A limiter's curve has no ratio: how far its steps are held down and where its peaks end.

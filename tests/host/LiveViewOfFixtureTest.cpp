@@ -237,7 +237,8 @@ TEST (LiveViewOfFixture, EveryProbeKindShowsOnlyWhatItMeasured)
     // The fixture in its mono, stereo and latent builds, loaded once each through the real VST3
     // path, at host blocks 256 and 4096, as a +6 dB bell at 1 kHz and as a pure 7682-sample
     // (160 ms) delay, under every probe kind for 3 s (sweeps, steps and impulse periods of 2 s).
-    // At every publish from 0.5 s on: every shown point lies within 0.5 dB of the response;
+    // At every publish from 0.5 s on: every shown point lies within 0.5 dB of the response
+    // (a tone whose level moves included, through the delay too);
     // nothing shows where the probe gave no energy (a tone's own bins, ahead of a first sweep,
     // anything under Off); the latency is the build's exact one or no figure at all. Once the
     // probe has played: a probe that places a delay shows the latency (the bell) or that it
@@ -304,21 +305,7 @@ TEST (LiveViewOfFixture, EveryProbeKindShowsOnlyWhatItMeasured)
 
                     ProbeFaults faults;
                     TraceReportSnapshot record;
-
-                    // A tone whose level changes cannot place the latency, so its frames stay
-                    // unaligned: through the latent build the reading at the tone follows a step
-                    // only as the averages do, and through a delay longer than the frame it reads
-                    // the level the delay left behind (the level sweep 4.8 dB low, a step up to 34 dB)
-                    // as a gain. Read where the step's level has held for a quarter of a second,
-                    // and not at all through the delay.
-                    const auto stepping = kind.generatorType == 7, rampingLevel = kind.generatorType == 2;
-                    const auto levelHeld = [&] (double seconds)
-                    {
-                        if (delayed)
-                            return ! (stepping || rampingLevel);
-
-                        return ! stepping || std::fmod (seconds, periodSeconds / 4.0) >= 0.25;
-                    };
+                    auto shownAfterSettling = false;
 
                     play (playSeconds, [&] (double seconds)
                         {
@@ -353,7 +340,10 @@ TEST (LiveViewOfFixture, EveryProbeKindShowsOnlyWhatItMeasured)
                             if (! excited)
                                 faults.note (faults.place, "a point at " + juce::String (hz, 1) + " Hz at " + juce::String (seconds, 2) + " s");
 
-                            if (seconds >= settledAfterSeconds && levelHeld (seconds) && std::abs (record.magnitudeDb[i] - truthDb (hz)) > 0.5)
+                            if (seconds >= settledAfterSeconds)
+                                shownAfterSettling = true;
+
+                            if (seconds >= settledAfterSeconds && std::abs (record.magnitudeDb[i] - truthDb (hz)) > 0.5)
                                 faults.note (faults.curve, juce::String (record.magnitudeDb[i] - truthDb (hz), 2) + " dB off at " + juce::String (hz, 1) + " Hz, " + juce::String (seconds, 2) + " s");
                         } });
 
@@ -365,6 +355,14 @@ TEST (LiveViewOfFixture, EveryProbeKindShowsOnlyWhatItMeasured)
                         if (record.latencyState != expected)
                             faults.note (faults.latency, "ends in state " + juce::String ((int) record.latencyState));
                     }
+
+                    // A tone whose level holds long enough is read, through the delay too, once
+                    // its level has held over the frame and the delay (a step's levels hold 0.5 s;
+                    // the level sweep moves 0.6 dB within the frame's reach: it need not be).
+                    const auto heldTone = kind.generatorType == 1 || kind.generatorType == 7 || kind.generatorType == 8;
+
+                    if (heldTone && ! shownAfterSettling)
+                        faults.note (faults.curve, "the tone's point never shown");
 
                     auto shownMaxDb = -1000.0;
 
