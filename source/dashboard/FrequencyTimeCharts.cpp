@@ -51,6 +51,17 @@ juce::String residualBarText (const ResidualBar& bar, float value)
 
     return bar.fullScale ? formatSignedDbfs (value) : formatSignedDb (value);
 }
+/** The legend's name for a curve; a section read live names the probe it was read under instead of the trace's section. */
+juce::String legendNameOf (const ChartDispatchEntry& chart, const juce::var& section)
+{
+    const auto probe = section.getProperty ("probe_name", {}).toString();
+
+    if (probe.isEmpty())
+        return chart.legendName;
+
+    return chart.legendName.upToFirstOccurrenceOf (" (", false, false) + " (" + probe + ")";
+}
+
 } // namespace
 
 //==============================================================================
@@ -78,7 +89,7 @@ void paintFrequencyCurveChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rec
         canvas.strokeCurveAsIs (g, { plot, visible, true, false }, all, chart.colour, 1.35f);
     }
 
-    canvas.legend = { { chart.legendName, chart.colour } };
+    canvas.legend = { { legendNameOf (chart, section), chart.colour } };
     canvas.paintAxisLabels (g, "Frequency (Hz)", chart.yTitle);
 }
 

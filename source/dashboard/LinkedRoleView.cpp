@@ -64,6 +64,7 @@ juce::DynamicObject::Ptr transferSection (const TraceReportSnapshot& s)
     section->setProperty ("magnitude_peak_db", numberOrVoid (s.curvePeakDb));
     section->setProperty ("magnitude_peak_frequency_hz", numberOrVoid (s.curvePeakFrequencyHz));
     section->setProperty ("measurement_available", measured);
+    section->setProperty ("probe_name", probeName (s.analysedProbeType)); // the legend names the probe, not an impulse
     return section;
 }
 

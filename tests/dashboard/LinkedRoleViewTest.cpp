@@ -13,6 +13,7 @@
 #include "editor/EditorTestSupport.h"
 #include "processor/BrivolanAudioProcessor.h"
 #include "report/TraceCatalogue.h"
+#include "test_utils/DisplayUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -271,6 +272,9 @@ TEST (LinkedRoleView, AToneMeasuredAtOneOrTwoPointsIsMarkedOnItsChart)
         EXPECT_FALSE (texts.joinIntoString (" | ").contains ("Run Analyze")) << c.name << ": " << texts.joinIntoString (" | ");
         EXPECT_TRUE (texts.joinIntoString (" | ").contains ("Measured: main boost is +6 dB at ")) << c.name << ": " << texts.joinIntoString (" | ");
         EXPECT_GE (cyanMoved (shown.picture(), moved.picture()), 12 * (int) c.tonesHz.size()) << c.name;
+        EXPECT_TRUE (texts.contains ("Magnitude (" + juce::String (c.name) + ")")) << c.name << ": the legend names the probe read, " << texts.joinIntoString (" | ");
+        EXPECT_FALSE (texts.joinIntoString (" | ").contains ("(impulse)")) << c.name << ": no impulse was played";
+        test_utils::writeScreenshot (shown.picture(), "linked-recorder-" + juce::String (c.name) + ".png");
     }
 
     {
