@@ -660,14 +660,20 @@ TEST (SavedTracesOnScreen, TheMenuIsGoneFromTheScreenWhenTheSaveDialogOpens)
         return stale;
     };
 
-    const auto dialogArea = openDialog()->getScreenBounds();
-    EXPECT_TRUE (test_utils::waitWhileMessagesRun ([&]
-        { return staleMenuPixels (menuArea, dialogArea) < 20; },
-        20000,
-        50))
-        << "the menu stays drawn: see dashboard-save-dialog-over-menu.png";
-    test_utils::writeScreenshot (test_utils::captureScreenArea (bench.parent.getScreenBounds().getUnion (dialogArea)), "dashboard-save-dialog-over-menu.png");
-    answerDialog (0);
+    // The menu's pixels leave the screen once the dialog shows; the picture is kept either way.
+    const auto menuLeavesTheScreen = [&] (juce::Rectangle<int> shownMenuArea, const juce::String& pictureName)
+    {
+        const auto dialogArea = openDialog()->getScreenBounds();
+        EXPECT_TRUE (test_utils::waitWhileMessagesRun ([&]
+            { return staleMenuPixels (shownMenuArea, dialogArea) < 20; },
+            20000,
+            50))
+            << "the menu stays drawn: see " << pictureName;
+        test_utils::writeScreenshot (test_utils::captureScreenArea (bench.parent.getScreenBounds().getUnion (dialogArea)), pictureName);
+        answerDialog (0);
+    };
+
+    menuLeavesTheScreen (menuArea, "dashboard-save-dialog-over-menu.png");
 
     // The item's answer given while the menu still shows: the menu goes before the dialog comes.
     ASSERT_TRUE (test_utils::waitWhileMessagesRun ([]
@@ -684,12 +690,5 @@ TEST (SavedTracesOnScreen, TheMenuIsGoneFromTheScreenWhenTheSaveDialogOpens)
     // A dismissed menu is hidden at once and deleted later, so what counts is whether one still shows.
     EXPECT_EQ (shownMenu(), nullptr) << "a menu was still showing behind the dialog";
     ASSERT_TRUE (test_utils::waitForWindowToSettle (*openDialog()));
-    const auto earlyDialogArea = openDialog()->getScreenBounds();
-    EXPECT_TRUE (test_utils::waitWhileMessagesRun ([&]
-        { return staleMenuPixels (earlyMenuArea, earlyDialogArea) < 20; },
-        20000,
-        50))
-        << "the menu stays drawn: see dashboard-save-dialog-menu-answered-early.png";
-    test_utils::writeScreenshot (test_utils::captureScreenArea (bench.parent.getScreenBounds()), "dashboard-save-dialog-menu-answered-early.png");
-    answerDialog (0);
+    menuLeavesTheScreen (earlyMenuArea, "dashboard-save-dialog-menu-answered-early.png");
 }
