@@ -1,11 +1,16 @@
 #include "analysis/CaptureHistories.h"
 
+#include "analysis/SideBySide.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
-#include <thread>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 bool UnusableOutput::count (float sample) noexcept
 {
@@ -39,6 +44,27 @@ bool fillWithZeros (std::vector<float>& history, size_t size) noexcept
         return false;
     }
 }
+
+/**
+    A trace's capture grows by minutes of samples on the render thread, one fresh page at a time;
+    in a virtual machine each small page costs microseconds of the kernel's time. Large pages
+    take those faults about five hundred at a time. Only advice: the kernel may refuse it.
+*/
+void adviseLargePages (const std::vector<float>& history) noexcept
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t largePage = 2u << 20;
+    const auto begin = (uintptr_t) history.data();
+    const auto end = begin + history.capacity() * sizeof (float);
+    const auto first = (begin + largePage - 1) & ~(largePage - 1);
+    const auto last = end & ~(largePage - 1);
+
+    if (last > first)
+        madvise ((void*) first, last - first, MADV_HUGEPAGE);
+#else
+    (void) history;
+#endif
+}
 } // namespace
 
 int CaptureHistories::capacityFor (double sampleRate)
@@ -53,29 +79,7 @@ int CaptureHistories::liveCapacityFor (double sampleRate)
 
 void CaptureHistories::forEachHistory (bool sideBySide, const std::function<void (size_t)>& work) noexcept
 {
-    std::array<std::thread, 3> helpers;
-
-    if (sideBySide)
-    {
-        for (size_t i = 1; i <= helpers.size(); ++i)
-        {
-            try
-            {
-                helpers[i - 1] = std::thread (work, i);
-            }
-            catch (const std::exception&)
-            {
-            }
-        }
-    }
-
-    for (size_t i = 0; i <= helpers.size(); ++i)
-        if (i == 0 || ! helpers[i - 1].joinable())
-            work (i);
-
-    for (auto& helper : helpers)
-        if (helper.joinable())
-            helper.join();
+    runSideBySide (4, sideBySide, work);
 }
 
 bool CaptureHistories::forTrace (int length, bool keepChannels) noexcept
@@ -94,6 +98,9 @@ bool CaptureHistories::forTrace (int length, bool keepChannels) noexcept
             measuredLeft.reserve (size);
             measuredRight.reserve (size);
         }
+
+        for (const auto* history : { &reference, &measured, &measuredLeft, &measuredRight })
+            adviseLargePages (*history);
     }
     catch (const std::exception&)
     {
@@ -149,6 +156,44 @@ bool CaptureHistories::allocate (int capacity) noexcept
     ringLength = (int) size;
     keepsChannels = true;
     return true;
+}
+
+std::vector<CaptureHistories::StorageSpan> CaptureHistories::storageOfFirst (int samples) const
+{
+    std::vector<StorageSpan> spans;
+
+    for (const auto* history : { &reference, &measured, &measuredLeft, &measuredRight })
+    {
+        const auto kept = std::min ((std::size_t) std::max (0, samples), history->capacity());
+
+        if (kept > 0)
+            spans.push_back ({ (void*) history->data(), kept * sizeof (float) });
+    }
+
+    return spans;
+}
+
+bool CaptureHistories::makeResident (const std::vector<StorageSpan>& spans, const std::atomic<bool>& stop) noexcept
+{
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    constexpr uintptr_t pageSize = 4096, chunk = 4u << 20;
+
+    for (const auto& span : spans)
+    {
+        const auto begin = (uintptr_t) span.start & ~(pageSize - 1);
+        const auto end = (uintptr_t) span.start + span.bytes;
+
+        for (auto at = begin; at < end && ! stop.load (std::memory_order_relaxed); at += chunk)
+            if (madvise ((void*) at, std::min (chunk, end - at), MADV_POPULATE_WRITE) != 0)
+                return false; // an older kernel: the writer takes the pages itself
+    }
+
+    return true;
+#else
+    (void) spans;
+    (void) stop;
+    return false;
+#endif
 }
 
 void CaptureHistories::release() noexcept

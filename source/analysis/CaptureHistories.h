@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -116,6 +118,21 @@ struct CaptureHistories
 
     /** Histories at least this long are filled side by side. */
     static constexpr size_t sideBySideFrom = 1 << 20;
+
+    /** Where the storage of the first `samples` of each kept history lies: for making its pages resident ahead of the writer. */
+    struct StorageSpan
+    {
+        void* start = nullptr;
+        std::size_t bytes = 0;
+    };
+    std::vector<StorageSpan> storageOfFirst (int samples) const;
+
+    /**
+        Has the kernel make `spans` resident (zeroed, writable) a few megabytes at a time, until
+        done or `stop` turns true; false where the platform cannot. It changes no sample, so it
+        may run on a thread of its own beside the writer, as long as the storage outlives it.
+    */
+    static bool makeResident (const std::vector<StorageSpan>& spans, const std::atomic<bool>& stop) noexcept;
 
     /** Gives the samples back (no histories). */
     void release() noexcept;

@@ -128,7 +128,7 @@ void BrivolanAudioProcessor::releaseResources()
         return;
 
     signalRouter.release();
-    liveAnalysis.swapHistories (dropped);
+    histories.dropOnRelease (dropped);
 }
 
 //==============================================================================

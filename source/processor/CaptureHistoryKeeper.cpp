@@ -4,6 +4,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <limits>
+
 CaptureHistoryKeeper::CaptureHistoryKeeper (juce::CriticalSection& processingLock,
     LiveAnalysis& analysis,
     std::function<bool()> liveViewNeeds,
@@ -12,8 +14,24 @@ CaptureHistoryKeeper::CaptureHistoryKeeper (juce::CriticalSection& processingLoc
 {
 }
 
+CaptureHistoryKeeper::~CaptureHistoryKeeper()
+{
+    stopPrefaulting();
+}
+
+void CaptureHistoryKeeper::stopPrefaulting()
+{
+    if (! prefaulter.joinable())
+        return;
+
+    prefaultStop = true;
+    prefaulter.join(); // at most one chunk of the kernel's work
+}
+
 void CaptureHistoryKeeper::prepare (double newSampleRate, CaptureHistories& dropped)
 {
+    stopPrefaulting();
+
     // Rings are as long as the rate makes them; the capture is reset with the new rate anyway.
     if (newSampleRate != sampleRate)
         liveAnalysis.swapHistories (dropped);
@@ -21,12 +39,14 @@ void CaptureHistoryKeeper::prepare (double newSampleRate, CaptureHistories& drop
     sampleRate = newSampleRate;
 }
 
-bool CaptureHistoryKeeper::ensureTraceCapture (bool keepChannels)
+bool CaptureHistoryKeeper::ensureTraceCapture (bool keepChannels, juce::int64 programSamples)
 {
     const juce::ScopedLock sl (lock);
 
     if (! liveAnalysis.getHistories().isEmpty())
         return true;
+
+    stopPrefaulting();
 
     // Reserving writes nothing: it costs no more than a call, and the pages come as the program fills them.
     CaptureHistories made;
@@ -35,19 +55,40 @@ bool CaptureHistoryKeeper::ensureTraceCapture (bool keepChannels)
         return false;
 
     liveAnalysis.swapHistories (made);
+
+    // The pages the program will fill, zeroed by the kernel on another thread; without one the render takes them itself.
+    const auto spans = liveAnalysis.getHistories().storageOfFirst ((int) juce::jlimit<juce::int64> (0, std::numeric_limits<int>::max(), programSamples));
+    prefaultStop = false;
+
+    try
+    {
+        prefaulter = std::thread ([spans, this]
+            { CaptureHistories::makeResident (spans, prefaultStop); });
+    }
+    catch (const std::exception&)
+    {
+    }
+
     return true;
 }
 
 void CaptureHistoryKeeper::dropForTrace (CaptureHistories& dropped)
 {
     const juce::ScopedLock sl (lock);
+    stopPrefaulting();
     liveAnalysis.swapHistories (dropped);
+}
+
+void CaptureHistoryKeeper::dropOnRelease (CaptureHistories& dropped)
+{
+    dropForTrace (dropped);
 }
 
 CaptureHistories CaptureHistoryKeeper::takeForEvaluation()
 {
     CaptureHistories taken;
     const juce::ScopedLock sl (lock);
+    stopPrefaulting();
 
     if (takeObserver)
         takeObserver (liveAnalysis.getHistories());
@@ -89,7 +130,10 @@ void CaptureHistoryKeeper::update()
 
         // Fresh histories start with their counters at 0, as a capture reset leaves them.
         if (liveAnalysis.getHistories().isEmpty() && ! traceIsCapturing())
+        {
+            stopPrefaulting();
             liveAnalysis.swapHistories (made);
+        }
     }
     else if (! needed && present)
     {
@@ -98,7 +142,10 @@ void CaptureHistoryKeeper::update()
 
         // Only once nothing is held: samples captured since the last reset stay readable until the next.
         if (! liveViewNeedsHistories() && ! traceIsCapturing() && liveAnalysis.getHistories().count == 0)
+        {
+            stopPrefaulting();
             liveAnalysis.swapHistories (dropped);
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <thread>
 
 /**
     Keeps the live analysis's capture histories only while a capture needs them. What a trace
@@ -25,6 +26,10 @@
       off the audio thread. It is dropped once no Time-Based capture needs it and it holds
       nothing since the last reset.
     So an instance holding a finished report holds no capture but the live view's, if any.
+    A new trace capture's pages for the program's length are made resident by a thread of the
+    keeper's own (the prefaulter) beside the render, so the render thread does not wait for the
+    kernel to zero them; every call that swaps or drops the histories stops and joins it first,
+    so it never outlives the storage it touches.
 
     Threads and lock (the processor's processing lock, re-entrant; the audio thread only tries it):
     ensureTraceCapture runs on a trace's render thread with the lock held, before each block;
@@ -47,11 +52,20 @@ public:
         std::function<bool()> liveViewNeeds,
         std::function<bool()> traceCaptures);
 
-    /** The render thread, before a block: makes the trace's capture when none is held; false when memory runs out. Lock held. */
-    bool ensureTraceCapture (bool keepChannels);
+    ~CaptureHistoryKeeper();
+
+    /**
+        The render thread, before a block: makes the trace's capture when none is held, and has
+        the pages for `programSamples` made resident beside the render; false when memory runs out.
+        Lock held.
+    */
+    bool ensureTraceCapture (bool keepChannels, juce::int64 programSamples);
 
     /** A trace starts: whatever is held goes into `dropped`, to be given back after the lock. Lock held. */
     void dropForTrace (CaptureHistories& dropped);
+
+    /** The host releases us: whatever is held goes into `dropped`, to be given back after the lock. Lock held. */
+    void dropOnRelease (CaptureHistories& dropped);
 
     /** The report's evaluation takes the histories over (none are left); their samples become the capture's. Lock held. */
     CaptureHistories takeForEvaluation();
@@ -76,6 +90,8 @@ public:
     void setTakeObserverForTesting (std::function<void (const CaptureHistories&)> observer) { takeObserver = std::move (observer); }
 
 private:
+    void stopPrefaulting();
+
     juce::CriticalSection& lock;
     LiveAnalysis& liveAnalysis;
     std::function<bool()> liveViewNeedsHistories;
@@ -83,6 +99,8 @@ private:
     double sampleRate = 44100.0;
     std::atomic<bool> updateRequested { false };
     std::function<void (const CaptureHistories&)> takeObserver;
+    std::thread prefaulter;
+    std::atomic<bool> prefaultStop { false };
 
     JUCE_DECLARE_NON_COPYABLE (CaptureHistoryKeeper)
 };

@@ -222,7 +222,7 @@ FullTraceRunner::Hooks BrivolanAudioProcessor::fullTraceHooks()
     hooks.dropCapture = [this] (CaptureHistories& dropped)
     { histories.dropForTrace (dropped); };
     hooks.prepareCapture = [this]
-    { return histories.ensureTraceCapture (traceEvaluationReadsChannels (toTraceFocus (parameterCache.choice (ParameterIndex::traceFocus)))); };
+    { return histories.ensureTraceCapture (traceEvaluationReadsChannels (toTraceFocus (parameterCache.choice (ParameterIndex::traceFocus))), traceRunner.getRequiredSamples()); };
     hooks.restartMeasurement = [this]
     {
         targetClassifier.selectProfileFromTraceFocus();

@@ -1,4 +1,5 @@
 #include "report/EqTraceEvaluation.h"
+#include "analysis/SideBySide.h"
 #include "analysis/TransferAnalysis.h"
 #include "report/TraceLatency.h"
 #include "report/TraceReportHelpers.h"
@@ -206,11 +207,9 @@ std::vector<float> sweepCurve (const TraceCapture& capture, double rate, double 
     return interpolateAtLogFrequencies (response.axis, response.levelsDb, frequencies);
 }
 
-void measureLevelDependency (EqTraceMeasurement& m, const TraceCapture& capture, double rate)
+/** The level dependency: the loud sweep's curve against the quiet one's. */
+void compareLevelSweeps (EqTraceMeasurement& m)
 {
-    m.lowCurveDb = sweepCurve (capture, rate, eqProgram::lowSweepStart, eqProgram::levelSweepSeconds, m.frequencies, m.lagSamples);
-    m.highCurveDb = sweepCurve (capture, rate, eqProgram::highSweepStart, eqProgram::levelSweepSeconds, m.frequencies, m.lagSamples);
-
     const auto n = std::min (m.lowCurveDb.size(), m.highCurveDb.size());
     m.differenceDb.resize (n);
     size_t largest = 0;
@@ -265,15 +264,23 @@ std::optional<EqTraceMeasurement> measureEqTrace (const TraceCapture& capture, d
     measureRinging (m, measured, peaks.measured, rate);
     measureImpulsePicture (m, measured, peaks.measured, rate);
 
-    m.noiseCurveDb = measureNoiseTransfer (reference, measured, rate, eqProgram::pinkStart, eqProgram::pinkSeconds, m.frequencies, m.lagSamples);
+    // The pink noise and the three sweeps read the capture and the lag only, and each writes its
+    // own curve: side by side they take the time of the longest.
+    runSideBySide (4, true, [&] (size_t section)
+        {
+        switch (section)
+        {
+            case 0: m.noiseCurveDb = measureNoiseTransfer (reference, measured, rate, eqProgram::pinkStart, eqProgram::pinkSeconds, m.frequencies, m.lagSamples); break;
+            case 1: m.sweepCurveDb = sweepCurve (capture, rate, eqProgram::sweepStart, eqProgram::sweepSeconds, m.frequencies, m.lagSamples); break;
+            case 2: m.lowCurveDb = sweepCurve (capture, rate, eqProgram::lowSweepStart, eqProgram::levelSweepSeconds, m.frequencies, m.lagSamples); break;
+            default: m.highCurveDb = sweepCurve (capture, rate, eqProgram::highSweepStart, eqProgram::levelSweepSeconds, m.frequencies, m.lagSamples); break;
+        } });
+
     m.noiseExtremes = findResponseExtremes (m.frequencies, m.noiseCurveDb);
     m.noiseMeanAbsDb = meanAbs (m.noiseCurveDb);
-
-    m.sweepCurveDb = sweepCurve (capture, rate, eqProgram::sweepStart, eqProgram::sweepSeconds, m.frequencies, m.lagSamples);
     m.sweepExtremes = findResponseExtremes (m.frequencies, m.sweepCurveDb);
     m.sweepMeanAbsDb = meanAbs (m.sweepCurveDb);
-
-    measureLevelDependency (m, capture, rate);
+    compareLevelSweeps (m);
     return m;
 }
 

@@ -1,7 +1,8 @@
 // The capture histories: what each kind keeps and rings over, filling minutes of them, and the
-// helper that works on the four side by side.
+// helpers that work on them side by side and make their pages resident ahead of the writer.
 #include "analysis/CaptureHistories.h"
 #include "analysis/HistoryView.h"
+#include "analysis/SideBySide.h"
 
 #include <gtest/gtest.h>
 
@@ -11,22 +12,32 @@
 #include <functional>
 #include <limits>
 
-TEST (CaptureHistories, EachHistoryIsWorkedOnOnceAndAllBeforeTheHelperReturns)
+TEST (CaptureHistories, EachPartIsWorkedOnOnceAndAllBeforeTheHelperReturns)
 {
-    for (const auto sideBySide : { false, true })
+    constexpr size_t most = 5;
+
+    for (const auto count : { (size_t) 0, (size_t) 1, (size_t) 4, most })
     {
-        std::array<std::atomic<int>, 4> calls {};
-        std::atomic<int> finished { 0 };
-
-        CaptureHistories::forEachHistory (sideBySide, [&] (size_t i)
+        for (const auto sideBySide : { false, true })
+        {
+            std::array<std::atomic<int>, most> calls {};
+            std::atomic<int> finished { 0 };
+            const auto work = [&] (size_t i)
             {
-            ++calls[i];
-            ++finished; });
+                ++calls[i];
+                ++finished;
+            };
 
-        EXPECT_EQ (finished.load(), 4) << "side by side: " << sideBySide;
+            if (count == 4)
+                CaptureHistories::forEachHistory (sideBySide, work);
+            else
+                runSideBySide (count, sideBySide, work);
 
-        for (size_t i = 0; i < calls.size(); ++i)
-            EXPECT_EQ (calls[i].load(), 1) << "history " << i << ", side by side: " << sideBySide;
+            EXPECT_EQ (finished.load(), (int) count) << count << " parts, side by side: " << sideBySide;
+
+            for (size_t i = 0; i < most; ++i)
+                EXPECT_EQ (calls[i].load(), i < count ? 1 : 0) << "part " << i << " of " << count << ", side by side: " << sideBySide;
+        }
     }
 }
 
@@ -135,6 +146,22 @@ TEST (CaptureHistories, ATraceCaptureHoldsWhatWasWrittenAndNoMore)
 
     EXPECT_EQ (histories.reference.size(), 100u);
     EXPECT_EQ (HistoryView::of (histories).ref (99), 99.0f);
+
+    // Its pages made resident ahead of the writer, beside it: what was written stays as it was.
+    const auto spans = histories.storageOfFirst (48000 * 10);
+    ASSERT_EQ (spans.size(), 2u) << "reference and measured; no channels kept";
+    EXPECT_EQ (spans[0].bytes, 48000u * 10u * sizeof (float));
+    const std::atomic<bool> goOn { false };
+    CaptureHistories::makeResident (spans, goOn);
+
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ (histories.reference[(size_t) i], (float) i);
+
+    for (int i = 100; i < 48000 * 10; ++i)
+        histories.write (1.0f, 0.0f, 0.0f, 0.0f);
+
+    EXPECT_EQ (HistoryView::of (histories).ref (99), 99.0f);
+    EXPECT_EQ (HistoryView::of (histories).ref (48000 * 10 - 1), 1.0f);
 
     histories.release();
     EXPECT_TRUE (histories.isEmpty());
