@@ -22,6 +22,9 @@ struct ProbeBench
         , target { fake.get(), nullptr, rate, hostBlock }
     {
         HostedTargets::prepareInstance (*fake, rate, hostBlock > 0 ? hostBlock : 512);
+        // A still clock: a read's consistency weighs how alike two moves cost, which a busy machine would sway.
+        engine.setClock ([]
+            { return 0.0; });
     }
 
     std::unique_ptr<ProbeFakePlugin> fake;
