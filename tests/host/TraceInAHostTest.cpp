@@ -96,13 +96,19 @@ TEST (TraceInAHostFocus, CompTraceCompletesWhileTheHostCallsBackWithTheWindowOpe
     HostedSession::forgetTraceFiles();
     ASSERT_TRUE (session.startTrace().wasOk());
     auto progress = 0.0, fellBackFrom = -1.0;
+    juce::String stateWhenItFell;
     const auto progressMoves = [&] (double beyond)
     {
         return HostedSession::waitFor ([&]
             {
-            const auto now = (double) HostedSession::traceState().getProperty ("trace_progress", 0.0);
+            const auto text = HostedSession::traceStateFile().loadFileAsString();
+            const auto state = juce::JSON::parse (text);
+            const auto now = (double) state.getProperty ("trace_progress", 0.0);
             if (now < progress)
+            {
                 fellBackFrom = progress;
+                stateWhenItFell = "[" + juce::String (text.length()) + " chars] " + text.substring (0, 300) + " ... " + text.getLastCharacters (300);
+            }
             progress = juce::jmax (progress, now);
             return progress > beyond || HostedSession::reportFile().existsAsFile(); },
             60000);
@@ -113,6 +119,6 @@ TEST (TraceInAHostFocus, CompTraceCompletesWhileTheHostCallsBackWithTheWindowOpe
     ASSERT_TRUE (progressMoves (progress + 0.1)) << "without a window";
     ASSERT_TRUE (session.openEditor().wasOk());
     ASSERT_TRUE (progressMoves (2.0)) << "the report";
-    EXPECT_LT (fellBackFrom, 0.0) << "the progress fell back from " << fellBackFrom;
+    EXPECT_LT (fellBackFrom, 0.0) << "the progress fell back from " << fellBackFrom << " to the state " << stateWhenItFell;
     EXPECT_TRUE ((bool) HostedSession::traceState()["trace_complete"]);
 }

@@ -195,7 +195,12 @@ juce::Result HostedSession::clickAndWait (juce::Point<int> position, const std::
 //==============================================================================
 juce::var HostedSession::traceState()
 {
-    return juce::JSON::parse (traceFilesFolder().getChildFile ("trace_debug_state.json"));
+    return juce::JSON::parse (traceStateFile());
+}
+
+juce::File HostedSession::traceStateFile()
+{
+    return traceFilesFolder().getChildFile ("trace_debug_state.json");
 }
 
 bool HostedSession::isTraceRunning()
