@@ -30,11 +30,12 @@ void CaptureHistoryKeeper::stopPrefaulting()
 
 void CaptureHistoryKeeper::prepare (double newSampleRate, CaptureHistories& dropped)
 {
-    stopPrefaulting();
-
     // Rings are as long as the rate makes them; the capture is reset with the new rate anyway.
     if (newSampleRate != sampleRate)
+    {
+        stopPrefaulting();
         liveAnalysis.swapHistories (dropped);
+    }
 
     sampleRate = newSampleRate;
 }
