@@ -101,13 +101,12 @@ TEST (TraceInAHostFocus, CompTraceCompletesWhileTheHostCallsBackWithTheWindowOpe
     {
         return HostedSession::waitFor ([&]
             {
-            const auto text = HostedSession::traceStateFile().loadFileAsString();
-            const auto state = juce::JSON::parse (text);
-            const auto now = (double) state.getProperty ("trace_progress", 0.0);
+            const auto read = HostedSession::traceState();
+            const auto now = (double) read.getProperty ("trace_progress", 0.0);
             if (now < progress)
             {
                 fellBackFrom = progress;
-                stateWhenItFell = "[" + juce::String (text.length()) + " chars] " + text.substring (0, 300) + " ... " + text.getLastCharacters (300);
+                stateWhenItFell = juce::JSON::toString (read, true);
             }
             progress = juce::jmax (progress, now);
             return progress > beyond || HostedSession::reportFile().existsAsFile(); },

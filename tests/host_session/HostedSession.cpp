@@ -195,12 +195,8 @@ juce::Result HostedSession::clickAndWait (juce::Point<int> position, const std::
 //==============================================================================
 juce::var HostedSession::traceState()
 {
-    return juce::JSON::parse (traceStateFile());
-}
-
-juce::File HostedSession::traceStateFile()
-{
-    return traceFilesFolder().getChildFile ("trace_debug_state.json");
+    // Read while the plug-in replaces it many times a second.
+    return readJsonFile (traceFilesFolder().getChildFile ("trace_debug_state.json"));
 }
 
 bool HostedSession::isTraceRunning()

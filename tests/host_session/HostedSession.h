@@ -61,7 +61,6 @@ public:
 
     /** The last debug state the plug-in wrote, or void. */
     static juce::var traceState();
-    static juce::File traceStateFile();
     static bool isTraceRunning();
     static juce::File reportFile();
     /** Deletes the trace's files, so that what is found next was written since. */

@@ -17,6 +17,7 @@ using test_utils::FakePluginInstance;
 using test_utils::FakePluginLog;
 
 using test_utils::keysOf;
+using test_utils::readJsonFile;
 
 namespace
 {
@@ -81,11 +82,6 @@ public:
 
     BrivolanAudioProcessor processor;
 };
-
-juce::var readJsonFile (const juce::File& file)
-{
-    return juce::JSON::parse (file.loadFileAsString());
-}
 
 } // namespace
 

@@ -1,5 +1,9 @@
 #include "test_utils/TestUtils.h"
 
+#include "report/RegularFileAccess.h"
+
+#include <limits>
+
 namespace test_utils
 {
 juce::File testHome()
@@ -89,5 +93,14 @@ std::vector<double> numbersOf (const juce::var& array)
             numbers.push_back ((double) item);
 
     return numbers;
+}
+juce::var readJsonFile (const juce::File& file)
+{
+    const auto read = readRegularFileWithin (file, std::numeric_limits<int>::max());
+
+    if (read.outcome != BoundedFileRead::read)
+        return {};
+
+    return juce::JSON::parse (juce::String::fromUTF8 (static_cast<const char*> (read.bytes.getData()), (int) read.bytes.getSize()));
 }
 } // namespace test_utils

@@ -37,4 +37,11 @@ juce::StringArray textsOf (const juce::var& array);
 
 /** The items of a JSON array as numbers, in order; empty for anything else. */
 std::vector<double> numbersOf (const juce::var& array);
+
+/**
+    The JSON in `file`, read through the open file to its end (void when absent or not JSON).
+    Reading through juce::File would size the read by the path: a file the plug-in replaces by
+    a shorter one between the open and the read would come back cut short.
+*/
+juce::var readJsonFile (const juce::File& file);
 } // namespace test_utils
