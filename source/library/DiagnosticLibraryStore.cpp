@@ -27,6 +27,12 @@ struct DiagnosticLibraryStore::Worker
     bool busy = false;
     juce::AsyncUpdater* owner = nullptr; // the store; null once it has gone
 
+    // On the worker's thread: the batches up to this one are in the file. A later pass, which
+    // carries them again until the store hears so, must not add them twice: another writer may
+    // have evicted them as the oldest meanwhile, and adding them again would put old entries
+    // back as the newest and evict newer ones in their place.
+    juce::int64 writtenThrough = 0;
+
     std::atomic<bool> released { false }; // the store has gone: reads are given up, writes finish
     std::atomic<bool> done { false }; // the thread has left its loop and is about to end
 };
@@ -177,8 +183,7 @@ bool DiagnosticLibraryStore::save (WriteDone done)
     pass.lastBatch = unwritten.back().id;
     pass.reuse = list;
 
-    for (const auto& batch : unwritten)
-        pass.changes.insert (pass.changes.end(), batch.changes.begin(), batch.changes.end());
+    pass.batches = unwritten;
 
     if (done != nullptr)
         pass.dones.push_back (std::move (done));
@@ -210,7 +215,7 @@ void DiagnosticLibraryStore::send (Pass pass)
 {
     if (threading == Threading::caller)
     {
-        takeIn (run (file, writer, pass));
+        takeIn (run (file, writer, pass, 0)); // written batches have left `unwritten` already
         return;
     }
 
@@ -222,9 +227,15 @@ void DiagnosticLibraryStore::send (Pass pass)
     worker->wake.notify_one();
 }
 
-DiagnosticLibraryStore::Finished DiagnosticLibraryStore::run (const juce::File& file, const FileWriter& writer, const Pass& pass, const std::atomic<bool>* abandon)
+DiagnosticLibraryStore::Finished DiagnosticLibraryStore::run (const juce::File& file, const FileWriter& writer, const Pass& pass, juce::int64 writtenThrough, const std::atomic<bool>* abandon)
 {
-    return { passOverLibraryFile (file, pass.changes, writer, pass.reuse, abandon), pass.lastBatch, pass.dones };
+    LibraryChanges changes;
+
+    for (const auto& batch : pass.batches)
+        if (batch.id > writtenThrough)
+            changes.insert (changes.end(), batch.changes.begin(), batch.changes.end());
+
+    return { passOverLibraryFile (file, changes, writer, pass.reuse, abandon), pass.lastBatch, pass.dones };
 }
 
 void DiagnosticLibraryStore::workLoop (Worker& w)
@@ -252,14 +263,17 @@ void DiagnosticLibraryStore::workLoop (Worker& w)
         w.queued.clear();
 
         // Once the store has gone nobody waits for a read; what it saved is still written.
-        if (w.released && pass.changes.empty())
+        if (w.released && (pass.batches.empty() || pass.lastBatch <= w.writtenThrough))
             continue;
 
         w.busy = true;
         lock.unlock();
-        auto result = run (w.file, w.writer, pass, &w.released);
+        auto result = run (w.file, w.writer, pass, w.writtenThrough, &w.released);
         lock.lock();
         w.busy = false;
+
+        if (result.result.written)
+            w.writtenThrough = std::max (w.writtenThrough, result.lastBatch);
 
         if (w.owner != nullptr)
         {

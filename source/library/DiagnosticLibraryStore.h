@@ -84,18 +84,18 @@ public:
     const juce::String& getNotice() const noexcept { return notice; }
 
 private:
-    struct Pass
-    {
-        LibraryChanges changes;
-        std::vector<LibraryStateEntry> reuse;
-        juce::int64 lastBatch = 0;
-        std::vector<WriteDone> dones;
-    };
-
     struct Batch
     {
         juce::int64 id = 0;
         LibraryChanges changes;
+    };
+
+    struct Pass
+    {
+        std::vector<Batch> batches; // every batch not yet known to be written, oldest first
+        std::vector<LibraryStateEntry> reuse;
+        juce::int64 lastBatch = 0;
+        std::vector<WriteDone> dones;
     };
 
     struct Finished
@@ -108,7 +108,7 @@ private:
     struct Worker;
 
     void send (Pass pass);
-    static Finished run (const juce::File& file, const FileWriter& writer, const Pass& pass, const std::atomic<bool>* abandon = nullptr);
+    static Finished run (const juce::File& file, const FileWriter& writer, const Pass& pass, juce::int64 writtenThrough, const std::atomic<bool>* abandon = nullptr);
     static void workLoop (Worker& worker);
     void takeIn (Finished finished);
     void updateNotice (const LibraryFilePass& pass);

@@ -157,6 +157,39 @@ TEST_F (LibraryFolderTest, NoStoreUndoesAnothersSaveRenameOrDeletion)
     EXPECT_EQ (keysInFile (file).joinIntoString (","), "c");
 }
 
+TEST_F (LibraryFolderTest, AnEntryWrittenThenEvictedIsNotWrittenAgainByTheNextPass)
+{
+    // A store saving in the background has its first entry written, and has not heard so yet
+    // (its message loop has not run) when another store's 96 newer entries evict that entry.
+    DiagnosticLibraryStore slow (file, DiagnosticLibraryStore::FileWriter(), DiagnosticLibraryStore::Threading::background);
+    slow.append (namedEntry ("slow 0"));
+    slow.save();
+    ASSERT_TRUE (test_utils::waitUntil ([this]
+        { return keysInFile (file).contains ("slow 0"); }));
+
+    DiagnosticLibraryStore other (file);
+
+    for (int i = 0; i < maxLibraryEntries; ++i)
+    {
+        other.append (namedEntry ("other " + juce::String (i)));
+        ASSERT_TRUE (other.save());
+    }
+
+    ASSERT_FALSE (keysInFile (file).contains ("slow 0"));
+
+    // Its next pass carries the first batch again, as it must until it hears the outcome; the
+    // file already holds it, so it is not added again as the newest in place of another's.
+    slow.append (namedEntry ("slow 1"));
+    slow.save();
+    slow.flush();
+
+    const auto keys = keysInFile (file);
+    EXPECT_FALSE (keys.contains ("slow 0")) << "an evicted entry came back";
+    EXPECT_TRUE (keys.contains ("slow 1"));
+    EXPECT_EQ (keys.size(), maxLibraryEntries);
+    EXPECT_TRUE (keys.contains ("other 1")) << "only the oldest, other 0, makes room for slow 1";
+}
+
 TEST_F (LibraryFolderTest, WhatOnlyANewerVersionWritesSurvivesAChange)
 {
     writeFileText (header + "<ENTRY key=\"a\" target=\"A\" label=\"old\" futureFigure=\"4.5\"><FUTURE_CURVE points=\"1 2 3\"/><TRACE_REPORT>{}</TRACE_REPORT></ENTRY>" + footer);
