@@ -33,6 +33,7 @@ FullTraceRunner::FullTraceRunner (juce::CriticalSection& processingLock,
 FullTraceRunner::~FullTraceRunner()
 {
     renderThread.stop();
+    blocksAhead.stop();
 }
 
 void FullTraceRunner::prepare (double newSampleRate, int newBlockSize) noexcept
@@ -45,14 +46,25 @@ void FullTraceRunner::prepare (double newSampleRate, int newBlockSize) noexcept
 float FullTraceRunner::nextSample() noexcept
 {
     const auto position = getPosition();
+    const auto sample = programSample (position);
+    state.position.store (position + 1, std::memory_order_relaxed);
+    return sample;
+}
+
+float FullTraceRunner::programSample (juce::int64 position) noexcept
+{
     const auto focus = parameters.choice (ParameterIndex::traceFocus);
 
     if (! program.plays (focus, sampleRate))
         program = FullTraceProgram (focus, sampleRate);
 
-    const auto sample = program.sample (position, source.getGenerator());
-    state.position.store (position + 1, std::memory_order_relaxed);
-    return sample;
+    return program.sample (position, source.getGenerator());
+}
+
+bool FullTraceRunner::programPlays() const noexcept
+{
+    // As the router decides for a running trace: the parameter probe's focus plays the generator.
+    return parameters.choice (ParameterIndex::traceFocus) != traceFocusParameterProbe;
 }
 
 juce::int64 FullTraceRunner::getRequiredSamples() const noexcept
@@ -90,6 +102,7 @@ double FullTraceRunner::estimatedSecondsLeft (double nowMs) const noexcept
 //==============================================================================
 void FullTraceRunner::clearRecord()
 {
+    blocksAhead.forget();
     state.position = 0;
     state.complete = false;
     paceStartMs = hooks.now();
@@ -175,6 +188,7 @@ void FullTraceRunner::start()
 bool FullTraceRunner::cancelRendering()
 {
     renderThread.stop();
+    blocksAhead.stop();
 
     if (! isRunning())
         return false;
@@ -258,6 +272,7 @@ bool FullTraceRunner::mustStop() const noexcept
 
 void FullTraceRunner::cancel() noexcept
 {
+    blocksAhead.forget();
     state.running = false;
     state.complete = false;
     state.timedOut = false;
@@ -346,7 +361,12 @@ bool FullTraceRunner::renderNextBlock()
         const auto channels = juce::jmax (2, pluginA->getTotalNumInputChannels(), pluginA->getTotalNumOutputChannels());
         const auto samples = (int) juce::jmin ((juce::int64) getOfflineBlockSize(), required - getPosition());
         blockStartedMs = now;
-        renderOfflineBlock (channels, samples);
+
+        if (programPlays())
+            playProgramBlock (channels, samples, required);
+        else
+            playGeneratorBlock (channels, samples);
+
         blockStartedMs = -1.0;
 
         if (! isProgressDue())
@@ -395,7 +415,44 @@ bool FullTraceRunner::isProgressDue() noexcept
     return true;
 }
 
-void FullTraceRunner::renderOfflineBlock (int channels, int numSamples)
+void FullTraceRunner::playProgramBlock (int channels, int numSamples, juce::int64 required)
+{
+    // This block was rendered ahead in the last step, as a rule; the next renders while it is taken in.
+    const auto start = getPosition();
+    auto& block = blocksAhead.take (start, numSamples, channels);
+    const auto next = start + numSamples;
+
+    // A trace ended while A was stuck in this block (endIfBlockStalled) renders no more.
+    if (next < required && isRunning())
+        blocksAhead.renderAhead (next, (int) juce::jmin ((juce::int64) getOfflineBlockSize(), required - next), channels);
+
+    state.position.store (next, std::memory_order_relaxed);
+    takeIn (block.probe, block.output, block.mainInputs, block.mainOutputs, block.renderMs, numSamples);
+    blocksAhead.waitForAhead();
+}
+
+void FullTraceRunner::renderProgramBlock (RenderedTraceBlock& block)
+{
+    auto& pluginA = *targets.target().get();
+    auto* first = block.probe.getWritePointer (0);
+
+    for (int i = 0; i < block.numSamples; ++i)
+        first[i] = programSample (block.start + i);
+
+    for (int channel = 1; channel < block.channels; ++channel)
+        block.probe.copyFrom (channel, 0, block.probe, 0, 0, block.numSamples);
+
+    block.mainInputs = mainInputChannels (pluginA);
+    block.mainOutputs = mainOutputChannels (pluginA);
+    block.output.clear();
+    feedMainInput (block.output, block.probe, block.mainInputs, block.numSamples);
+
+    const auto startMs = hooks.now();
+    targets.renderInInstanceBlocks (pluginA, block.output);
+    block.renderMs = hooks.now() - startMs;
+}
+
+void FullTraceRunner::playGeneratorBlock (int channels, int numSamples)
 {
     auto& pluginA = *targets.target().get();
     const auto& probe = hooks.renderProbe (channels, numSamples);
@@ -406,14 +463,16 @@ void FullTraceRunner::renderOfflineBlock (int channels, int numSamples)
 
     const auto startMs = hooks.now();
     targets.renderInInstanceBlocks (pluginA, rendered);
-    const auto renderMs = hooks.now() - startMs;
+    takeIn (probe, rendered, mainInputChannels (pluginA), mainOutputChannels (pluginA), hooks.now() - startMs, numSamples);
+}
 
+void FullTraceRunner::takeIn (const juce::AudioBuffer<float>& probe, juce::AudioBuffer<float>& output, int mainInputs, int mainOutputs, double renderMs, int numSamples)
+{
     const auto blockMs = blockDurationMs (numSamples, sampleRate);
     const auto load = blockMs > 0.0 ? renderMs / blockMs * 100.0 : 0.0;
     costA.cpuPercent += ((float) load - costA.cpuPercent) * 0.16f;
     costA.processMs += ((float) renderMs - costA.processMs) * 0.2f;
     costA.peakMs = juce::jmax (costA.peakMs * 0.992f, (float) renderMs);
 
-    const auto measured = mainOutputOf (rendered, mainOutputChannels (pluginA), numSamples);
-    hooks.intake (referenceAsFed (probe, mainInputChannels (pluginA), numSamples), measured, numSamples);
+    hooks.intake (referenceAsFed (probe, mainInputs, numSamples), mainOutputOf (output, mainOutputs, numSamples), numSamples);
 }

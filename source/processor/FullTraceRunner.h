@@ -3,6 +3,7 @@
 #include "analysis/CaptureHistories.h"
 #include "processor/FullTraceProgram.h"
 #include "processor/FullTraceState.h"
+#include "processor/TraceBlocksAhead.h"
 #include "processor/TraceEnd.h"
 #include "processor/TraceRenderThread.h"
 #include "report/TraceEvaluationInputs.h"
@@ -33,7 +34,10 @@ struct CostMeter;
     (isRenderingTrace()), neither takes the lock nor renders plug-in A, and gives the host
     silence (the output the hosted set-up gives while its probe plays). So every program sample
     is rendered and captured once, in order, in blocks that do not depend on the host, and plug-in
-    A is never rendered by two threads at once. The blocks' intake builds the snapshot at display
+    A is never rendered by two threads at once. Within a step, the next block's probe and A's
+    render run on a helper beside the intake of the block before (TraceBlocksAhead), and the
+    step waits for the helper before it lets the lock go; the position is that of the block
+    taken in. The blocks' intake builds the snapshot at display
     rate as any capture does, so a window sees the progress. About 12 times a second the thread
     sends the linked pair's heartbeat (the callback sends none meanwhile) and writes the trace
     folder's files those builds left; once the trace has ended it publishes by force: the report
@@ -179,7 +183,12 @@ private:
     void clearRecord();
     void resetForNewTrace();
     bool hasTimedOutNow (juce::int64 position, double now) noexcept;
-    void renderOfflineBlock (int channels, int numSamples);
+    float programSample (juce::int64 position) noexcept;
+    bool programPlays() const noexcept;
+    void playProgramBlock (int channels, int numSamples, juce::int64 required);
+    void renderProgramBlock (RenderedTraceBlock& block);
+    void playGeneratorBlock (int channels, int numSamples);
+    void takeIn (const juce::AudioBuffer<float>& probe, juce::AudioBuffer<float>& output, int mainInputs, int mainOutputs, double renderMs, int numSamples);
     bool isProgressDue() noexcept;
     std::vector<CapturedParameter> readParametersOfA() const;
     void tellEnd (TraceEnd end);
@@ -196,8 +205,10 @@ private:
     bool starting = false;
     FullTraceState state;
     double paceStartMs = 0.0; // when the program last started from its first sample
-    juce::AudioBuffer<float> rendered; // what plug-in A gives for an offline block
-    FullTraceProgram program; // remade when the trace type or the rate changes
+    juce::AudioBuffer<float> rendered; // what plug-in A gives for a block of the generator's probe
+    FullTraceProgram program; // remade when the trace type or the rate changes; played by one thread at a time
+    TraceBlocksAhead blocksAhead { [this] (RenderedTraceBlock& block)
+        { renderProgramBlock (block); } };
     std::vector<CapturedParameter> parametersAtStart;
     double lastProgressMs = 0.0; // render thread only
     std::atomic<double> blockStartedMs { -1.0 }; // on the processor's clock; negative between blocks
@@ -207,7 +218,10 @@ private:
     TraceRenderThread renderThread { [this]
         { return renderNextBlock(); },
         [this]
-        { hooks.publish(); } };
+        {
+            blocksAhead.stop();
+            hooks.publish();
+        } };
 
     JUCE_DECLARE_NON_COPYABLE (FullTraceRunner)
 };

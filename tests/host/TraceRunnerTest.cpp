@@ -159,8 +159,8 @@ TEST (TraceRunner, ATargetThatNeverReturnsFromABlockEndsTheRunWithItsReason)
     const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
 
     EXPECT_EQ (runner.getExitCode(), (juce::uint32) traceRunFailed);
-    EXPECT_TRUE (output.contains ("error: the target has not returned from a block for 1.0 s, 0.01 s into the trace's program; the trace is stopped")) << output
-                                                                                                                                                       << "the first block of 512 samples at 48 kHz";
+    // Stuck in its first block: the program has got no further than its start.
+    EXPECT_TRUE (output.contains ("error: the target has not returned from a block for 1.0 s, 0.00 s into the trace's program; the trace is stopped")) << output;
     EXPECT_GE (seconds, 1.0);
     EXPECT_LT (seconds, 30.0);
 }

@@ -1,0 +1,100 @@
+#include "processor/HelperThread.h"
+
+#include <chrono>
+#include <exception>
+
+namespace
+{
+// Longer than the gap between two jobs of a trace's render, so a helper kept busy never sleeps.
+constexpr auto spinTime = std::chrono::microseconds (300);
+} // namespace
+
+HelperThread::HelperThread (std::function<void()> jobToRun)
+    : job (std::move (jobToRun))
+{
+}
+
+HelperThread::~HelperThread()
+{
+    stop();
+}
+
+bool HelperThread::begin()
+{
+    if (! thread.joinable())
+    {
+        try
+        {
+            phase = idle;
+            thread = std::thread ([this]
+                { run(); });
+        }
+        catch (const std::exception&)
+        {
+            return false;
+        }
+    }
+
+    set (jobDue);
+    return true;
+}
+
+void HelperThread::finish()
+{
+    waitFor ([this]
+        { return phase.load() != jobDue; });
+}
+
+void HelperThread::stop()
+{
+    if (! thread.joinable())
+        return;
+
+    finish();
+    set (quitDue);
+    thread.join();
+    phase = idle;
+}
+
+void HelperThread::run()
+{
+    for (;;)
+    {
+        waitFor ([this]
+            { return phase.load() != idle; });
+
+        if (phase.load() == quitDue)
+            return;
+
+        job();
+        set (idle);
+    }
+}
+
+void HelperThread::set (Phase newPhase)
+{
+    // Sequentially consistent with the waiter's count: either it sees the phase before it
+    // sleeps, or this sees it asleep and wakes it.
+    phase.store (newPhase);
+
+    if (sleepers.load() > 0)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        changed.notify_all();
+    }
+}
+
+void HelperThread::waitFor (const std::function<bool()>& done)
+{
+    const auto spinUntil = std::chrono::steady_clock::now() + spinTime;
+
+    while (! done())
+        if (std::chrono::steady_clock::now() >= spinUntil)
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+            ++sleepers;
+            changed.wait (lock, done);
+            --sleepers;
+            return;
+        }
+}
