@@ -38,6 +38,25 @@ void playOneSecond (juce::AudioPluginInstance& plugin, double sampleRate)
     }
 }
 
+/**
+    The fixture loaded as A through the window's "Target" and its chooser. Here, with no host
+    audio running, the first click on the second instance's window, opened a moment before and
+    drawn, never reached its button (no chooser ran) while a click a second later did: it is
+    clicked again until the chooser answers.
+*/
+juce::Result loadFixtureAsA (test_utils::HostedSession& session)
+{
+    if (const auto opened = session.openEditor(); opened.failed())
+        return opened;
+
+    auto loaded = juce::Result::fail ("not tried");
+
+    for (int attempt = 0; attempt < 12 && loaded.failed(); ++attempt)
+        loaded = session.loadFixtureAsA (5000);
+
+    return loaded;
+}
+
 void residentMemoryOfAHostedInstance (benchmark::State& state)
 {
     const auto sampleRate = (double) state.range (0);
@@ -65,7 +84,7 @@ void residentMemoryOfAHostedInstance (benchmark::State& state)
         playOneSecond (*second.get(), sampleRate);
         state.counters["secondMB"] = bench::residentMegabytes() - processMB;
 
-        if (const auto loaded = second.loadFixtureAsA(); loaded.failed())
+        if (const auto loaded = loadFixtureAsA (second); loaded.failed())
             return state.SkipWithError (loaded.getErrorMessage().toRawUTF8());
 
         playOneSecond (*second.get(), sampleRate);

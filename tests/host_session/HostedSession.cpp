@@ -130,14 +130,15 @@ juce::Image HostedSession::photographSettledEditor()
     return photographEditor();
 }
 
-juce::Result HostedSession::loadFixtureAsA()
+juce::Result HostedSession::loadFixtureAsA (int waitMs)
 {
     chooserAnsweredMarker().deleteFile();
     return clickAndWait (
         loadAButtonCentre, []
         { return chooserAnsweredMarker().existsAsFile(); },
         "the file chooser for plug-in A",
-        1000);
+        1000,
+        waitMs);
 }
 
 juce::Result HostedSession::startTrace()
@@ -165,7 +166,7 @@ juce::Result HostedSession::checkTraceRunning()
     return juce::Result::fail ("no running trace in the trace's files");
 }
 
-juce::Result HostedSession::clickAndWait (juce::Point<int> position, const std::function<bool()>& done, const juce::String& what, int settleMs)
+juce::Result HostedSession::clickAndWait (juce::Point<int> position, const std::function<bool()>& done, const juce::String& what, int settleMs, int waitMs)
 {
     const auto wasOpen = editor != nullptr;
 
@@ -173,7 +174,7 @@ juce::Result HostedSession::clickAndWait (juce::Point<int> position, const std::
         return opened;
 
     clickOnScreen (editor->getScreenPosition() + position);
-    const auto happened = waitFor (done, 60000);
+    const auto happened = waitFor (done, waitMs);
 
     // What the click set off finishes in the editor: the chooser's answer is read on its next timer tick.
     if (settleMs > 0)

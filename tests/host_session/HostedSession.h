@@ -43,8 +43,8 @@ public:
     /** What the window shows now (its screen area), or a null image. */
     juce::Image photographEditor() const;
 
-    /** Plug-in A becomes the fixture target through the editor's "Target" button and its file chooser (the editor is opened for it and left as it was). */
-    juce::Result loadFixtureAsA();
+    /** Plug-in A becomes the fixture target through the editor's "Target" button and its file chooser (the editor is opened for it and left as it was); `waitMs` for the chooser's answer. */
+    juce::Result loadFixtureAsA (int waitMs = 60000);
 
     /**
         The editor's "Analyze" (once A is loaded): a trace of the chosen type starts, as its files
@@ -86,7 +86,7 @@ private:
     };
 
     /** Clicks at `position` in the editor (opened for it when closed), waits for `done`, lets it settle for `settleMs`. */
-    juce::Result clickAndWait (juce::Point<int> position, const std::function<bool()>& done, const juce::String& what, int settleMs);
+    juce::Result clickAndWait (juce::Point<int> position, const std::function<bool()>& done, const juce::String& what, int settleMs, int waitMs = 60000);
 
     Environment environment;
     PluginHost host;
