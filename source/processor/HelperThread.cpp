@@ -1,6 +1,6 @@
 #include "processor/HelperThread.h"
 
-#include <chrono>
+#include <algorithm>
 #include <exception>
 
 namespace
@@ -35,14 +35,25 @@ bool HelperThread::begin()
         }
     }
 
+    begun = true;
     set (jobDue);
     return true;
 }
 
-void HelperThread::finish()
+std::chrono::microseconds HelperThread::finish()
 {
+    if (! begun)
+        return {};
+
+    begun = false;
+    const auto waitedFrom = Clock::now();
     waitFor ([this]
         { return phase.load() != jobDue; });
+
+    // What this waited for beyond the job's own work while it waited.
+    const auto returned = Clock::now();
+    const auto jobWhileWaiting = std::max (Clock::duration::zero(), endedAt - std::max (startedAt, waitedFrom));
+    return std::chrono::duration_cast<std::chrono::microseconds> ((returned - waitedFrom) - jobWhileWaiting);
 }
 
 void HelperThread::stop()
@@ -66,7 +77,9 @@ void HelperThread::run()
         if (phase.load() == quitDue)
             return;
 
+        startedAt = Clock::now();
         job();
+        endedAt = Clock::now();
         set (idle);
     }
 }

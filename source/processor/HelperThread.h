@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -26,8 +27,13 @@ public:
     /** Starts the job on the helper; false when the thread cannot be started (the caller then runs the job itself). */
     bool begin();
 
-    /** Waits until the job begun last has returned; at once when none was begun. */
-    void finish();
+    /**
+        Waits until the job begun last has returned; at once when none was begun. Returns how
+        long this waited beyond the job's own work meanwhile: near nothing while both threads
+        have a processor to themselves, a scheduler's time slice or more on a busy machine, where
+        the helper may not have started the job yet.
+    */
+    std::chrono::microseconds finish();
 
     /** Ends the thread once the job under way has returned; the next begin() starts it again. */
     void stop();
@@ -44,8 +50,12 @@ private:
     void set (Phase phase);
     void waitFor (const std::function<bool()>& done);
 
+    using Clock = std::chrono::steady_clock;
+
     std::function<void()> job;
     std::thread thread;
+    Clock::time_point startedAt, endedAt; // the helper's, read once finish() has seen the job end
+    bool begun = false; // the caller's: a job begun and not yet finished
     std::atomic<int> phase { idle };
     std::atomic<int> sleepers { 0 };
     std::mutex mutex;

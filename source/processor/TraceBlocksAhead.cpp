@@ -37,6 +37,12 @@ RenderedTraceBlock& TraceBlocksAhead::take (juce::int64 start, int numSamples, i
 
 void TraceBlocksAhead::renderAhead (juce::int64 start, int numSamples, int channels)
 {
+    if (blocksInLine > 0)
+    {
+        --blocksInLine;
+        return;
+    }
+
     shape (ahead(), start, numSamples, channels);
     aheadReady = true;
 
@@ -46,7 +52,14 @@ void TraceBlocksAhead::renderAhead (juce::int64 start, int numSamples, int chann
 
 void TraceBlocksAhead::waitForAhead()
 {
-    helper.finish();
+    if (helper.finish() <= slowHandOver)
+    {
+        inLineStretch = shortestInLineStretch;
+        return;
+    }
+
+    blocksInLine = inLineStretch;
+    inLineStretch = juce::jmin (2 * inLineStretch, longestInLineStretch);
 }
 
 void TraceBlocksAhead::stop()

@@ -31,6 +31,12 @@ struct RenderedTraceBlock
     a time, and what the helper reaches (the program's generator, A) is reached by nothing else
     meanwhile. Nothing the intake reads is written by the helper.
 
+    That pays while each thread has a processor to itself. On a machine whose processors are
+    busy, a hand-over waits for the scheduler, a time slice or more for a block that takes a
+    tenth of a millisecond: once a hand-over took longer than `slowHandOver`, the blocks are
+    rendered in line (the same samples in the same order) for a stretch that doubles while
+    hand-overs stay slow, and ahead again after it.
+
     Threads: everything on the trace's render thread under the processing lock, but forget()
     (under the lock, on any thread) and stop() (without it, once the render thread has ended or
     from it between steps). `render` runs on the helper, or on the calling thread when the
@@ -47,11 +53,17 @@ public:
     /** The block of `numSamples` at `start`: the one rendered ahead when it is that block, else rendered now. */
     RenderedTraceBlock& take (juce::int64 start, int numSamples, int channels);
 
-    /** Starts rendering the block that follows the one taken; on this thread when the helper cannot start. */
+    /**
+        Starts rendering the block that follows the one taken, unless blocks are rendered in line
+        for now (the next take() renders it); on this thread when the helper cannot start.
+    */
     void renderAhead (juce::int64 start, int numSamples, int channels);
 
     /** Waits until the block rendered ahead is done. */
     void waitForAhead();
+
+    static constexpr auto slowHandOver = std::chrono::microseconds (250);
+    static constexpr int shortestInLineStretch = 64, longestInLineStretch = 4096; // blocks
 
     /** The block rendered ahead will not be asked for: the program starts over or ends. */
     void forget() noexcept { aheadReady = false; }
@@ -67,5 +79,7 @@ private:
     std::array<RenderedTraceBlock, 2> blocks;
     int taken = 0; // the block handed out last; the other is the one ahead
     bool aheadReady = false;
+    int blocksInLine = 0; // still to render in line before the next try ahead
+    int inLineStretch = shortestInLineStretch; // the next stretch, should a hand-over be slow
     HelperThread helper;
 };
