@@ -40,7 +40,7 @@ bool HelperThread::begin()
     return true;
 }
 
-std::chrono::microseconds HelperThread::finish()
+HelperThread::HandOver HelperThread::finish()
 {
     if (! begun)
         return {};
@@ -53,7 +53,9 @@ std::chrono::microseconds HelperThread::finish()
     // What this waited for beyond the job's own work while it waited.
     const auto returned = Clock::now();
     const auto jobWhileWaiting = std::max (Clock::duration::zero(), endedAt - std::max (startedAt, waitedFrom));
-    return std::chrono::duration_cast<std::chrono::microseconds> ((returned - waitedFrom) - jobWhileWaiting);
+    using std::chrono::duration_cast;
+    using std::chrono::microseconds;
+    return { duration_cast<microseconds> (endedAt - startedAt), duration_cast<microseconds> ((returned - waitedFrom) - jobWhileWaiting) };
 }
 
 void HelperThread::stop()

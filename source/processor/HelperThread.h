@@ -27,13 +27,19 @@ public:
     /** Starts the job on the helper; false when the thread cannot be started (the caller then runs the job itself). */
     bool begin();
 
+    /** How a job went: its own work, and what the caller waited for beyond it. */
+    struct HandOver
+    {
+        std::chrono::microseconds worked {}, waited {};
+    };
+
     /**
-        Waits until the job begun last has returned; at once when none was begun. Returns how
-        long this waited beyond the job's own work meanwhile: near nothing while both threads
-        have a processor to themselves, a scheduler's time slice or more on a busy machine, where
-        the helper may not have started the job yet.
+        Waits until the job begun last has returned; at once (and nothing to tell) when none was
+        begun. `waited` is near nothing while both threads have a processor to themselves, and a
+        scheduler's time slice or more on a busy machine, where the helper may not have started
+        the job yet.
     */
-    std::chrono::microseconds finish();
+    HandOver finish();
 
     /** Ends the thread once the job under way has returned; the next begin() starts it again. */
     void stop();

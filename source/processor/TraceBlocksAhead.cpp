@@ -1,5 +1,7 @@
 #include "processor/TraceBlocksAhead.h"
 
+#include <bitset>
+
 TraceBlocksAhead::TraceBlocksAhead (Render renderBlock)
     : render (std::move (renderBlock)), helper ([this]
                                             {
@@ -45,21 +47,39 @@ void TraceBlocksAhead::renderAhead (juce::int64 start, int numSamples, int chann
 
     shape (ahead(), start, numSamples, channels);
     aheadReady = true;
+    helperWasBegun = helper.begin();
 
-    if (! helper.begin())
+    if (! helperWasBegun)
         render (ahead());
 }
 
 void TraceBlocksAhead::waitForAhead()
 {
-    if (helper.finish() <= slowHandOver)
+    if (! helperWasBegun)
+        return;
+
+    helperWasBegun = false;
+    weigh (helper.finish());
+}
+
+void TraceBlocksAhead::weigh (HelperThread::HandOver handOver)
+{
+    const auto slow = handOver.waited > slowHandOver;
+    recentSlowHandOvers = ((recentSlowHandOvers << 1) | (slow ? 1u : 0u)) & ((1u << recentHandOvers) - 1u);
+
+    if (std::bitset<recentHandOvers> (recentSlowHandOvers).count() < slowOfRecent)
     {
-        inLineStretch = shortestInLineStretch;
+        // Ahead for as long as a shortest stretch: the next stretch in line starts short again.
+        if (++blocksAheadSinceInLine >= shortestInLineStretch)
+            inLineStretch = shortestInLineStretch;
+
         return;
     }
 
     blocksInLine = inLineStretch;
     inLineStretch = juce::jmin (2 * inLineStretch, longestInLineStretch);
+    recentSlowHandOvers = 0;
+    blocksAheadSinceInLine = 0;
 }
 
 void TraceBlocksAhead::stop()

@@ -33,9 +33,12 @@ struct RenderedTraceBlock
 
     That pays while each thread has a processor to itself. On a machine whose processors are
     busy, a hand-over waits for the scheduler, a time slice or more for a block that takes a
-    tenth of a millisecond: once a hand-over took longer than `slowHandOver`, the blocks are
-    rendered in line (the same samples in the same order) for a stretch that doubles while
-    hand-overs stay slow, and ahead again after it.
+    tenth of a millisecond: once `slowOfRecent` of the last `recentHandOvers` hand-overs made
+    the render thread wait longer than `slowHandOver` beyond the helper's work, the blocks are
+    rendered in line (the same samples in the same order) for a stretch that doubles each time
+    it comes back soon, and ahead again after it. A slow hand-over on its own is no sign: on a
+    quiet machine one in a few hundred takes milliseconds (a helper woken after it slept
+    through a display-rate build, a virtual processor's pause).
 
     Threads: everything on the trace's render thread under the processing lock, but forget()
     (under the lock, on any thread) and stop() (without it, once the render thread has ended or
@@ -63,6 +66,7 @@ public:
     void waitForAhead();
 
     static constexpr auto slowHandOver = std::chrono::microseconds (250);
+    static constexpr int recentHandOvers = 8, slowOfRecent = 3;
     static constexpr int shortestInLineStretch = 64, longestInLineStretch = 4096; // blocks
 
     /** The block rendered ahead will not be asked for: the program starts over or ends. */
@@ -79,7 +83,12 @@ private:
     std::array<RenderedTraceBlock, 2> blocks;
     int taken = 0; // the block handed out last; the other is the one ahead
     bool aheadReady = false;
+    bool helperWasBegun = false; // for the block ahead under way
+    void weigh (HelperThread::HandOver handOver);
+
+    unsigned recentSlowHandOvers = 0; // a bit for each of the last hand-overs, the newest lowest
+    int blocksAheadSinceInLine = 0;
     int blocksInLine = 0; // still to render in line before the next try ahead
-    int inLineStretch = shortestInLineStretch; // the next stretch, should a hand-over be slow
+    int inLineStretch = shortestInLineStretch; // the next stretch
     HelperThread helper;
 };
