@@ -78,15 +78,18 @@ void installFake (BrivolanAudioProcessor& processor, const LayoutCase& c, std::s
 struct Heard
 {
     juce::AudioBuffer<float> pluginInput, reference, measured;
-    std::atomic<bool> taken { false };
+    std::atomic<bool> rendered { false }, taken { false };
 };
 
 void observe (BrivolanAudioProcessor& processor, FakePluginLog& log, Heard& heard)
 {
+    // A trace renders the next block while the first is taken in: only A's first render is the one taken.
     log.onRender = [&heard] (const juce::AudioBuffer<float>& b)
     {
-        if (! heard.taken)
-            heard.pluginInput.makeCopyOf (b);
+        if (heard.rendered)
+            return;
+        heard.pluginInput.makeCopyOf (b);
+        heard.rendered = true;
     };
     processor.intake().setObserverForTesting ([&heard] (const auto& reference, const auto& measured)
         {
