@@ -5,11 +5,8 @@
 
 namespace
 {
-// The helper spins through the gap between two of a trace's blocks, a display-rate build
-// included: waking it from sleep took 0.6 ms on a virtual machine, several blocks' work.
-constexpr auto helperSpinTime = std::chrono::microseconds (2000);
-// The caller waits for one block's render at most.
-constexpr auto callerSpinTime = std::chrono::microseconds (300);
+// Longer than the gap between two jobs of a trace's render, so a helper kept busy never sleeps.
+constexpr auto spinTime = std::chrono::microseconds (300);
 } // namespace
 
 HelperThread::HelperThread (std::function<void()> jobToRun)
@@ -50,7 +47,7 @@ HelperThread::HandOver HelperThread::finish()
 
     begun = false;
     const auto waitedFrom = Clock::now();
-    waitFor (callerSpinTime, [this]
+    waitFor ([this]
         { return phase.load() != jobDue; });
 
     // What this waited for beyond the job's own work while it waited.
@@ -76,7 +73,7 @@ void HelperThread::run()
 {
     for (;;)
     {
-        waitFor (helperSpinTime, [this]
+        waitFor ([this]
             { return phase.load() != idle; });
 
         if (phase.load() == quitDue)
@@ -102,7 +99,7 @@ void HelperThread::set (Phase newPhase)
     }
 }
 
-void HelperThread::waitFor (std::chrono::microseconds spinTime, const std::function<bool()>& done)
+void HelperThread::waitFor (const std::function<bool()>& done)
 {
     const auto spinUntil = std::chrono::steady_clock::now() + spinTime;
 

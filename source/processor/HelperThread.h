@@ -54,7 +54,7 @@ private:
 
     void run();
     void set (Phase phase);
-    void waitFor (std::chrono::microseconds spinTime, const std::function<bool()>& done);
+    void waitFor (const std::function<bool()>& done);
 
     using Clock = std::chrono::steady_clock;
 
