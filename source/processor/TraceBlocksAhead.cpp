@@ -85,5 +85,8 @@ void TraceBlocksAhead::weigh (HelperThread::HandOver handOver)
 void TraceBlocksAhead::stop()
 {
     helper.stop();
-    aheadReady = false;
+    aheadReady = helperWasBegun = false;
+    recentSlowHandOvers = 0;
+    blocksAheadSinceInLine = blocksInLine = 0;
+    inLineStretch = shortestInLineStretch;
 }

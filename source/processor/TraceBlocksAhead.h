@@ -37,7 +37,7 @@ struct RenderedTraceBlock
     the render thread wait longer than `slowHandOver` beyond the helper's work, the blocks are
     rendered in line (the same samples in the same order) for a stretch that doubles each time
     it comes back soon, and ahead again after it. A slow hand-over on its own is no sign: on a
-    quiet machine one in a few hundred takes milliseconds (a helper woken after it slept
+    quiet machine a few of a trace's thousands take 0.3-2 ms (a helper woken after it slept
     through a display-rate build, a virtual processor's pause).
 
     Threads: everything on the trace's render thread under the processing lock, but forget()
@@ -65,27 +65,26 @@ public:
     /** Waits until the block rendered ahead is done. */
     void waitForAhead();
 
+    /** The block rendered ahead will not be asked for: the program starts over or ends. */
+    void forget() noexcept { aheadReady = false; }
+
+    /** Ends the helper thread (its next block starts it again); the next trace starts ahead. */
+    void stop();
+
+private:
     static constexpr auto slowHandOver = std::chrono::microseconds (250);
     static constexpr int recentHandOvers = 8, slowOfRecent = 3;
     static constexpr int shortestInLineStretch = 64, longestInLineStretch = 4096; // blocks
 
-    /** The block rendered ahead will not be asked for: the program starts over or ends. */
-    void forget() noexcept { aheadReady = false; }
-
-    /** Ends the helper thread (its next block starts it again). */
-    void stop();
-
-private:
     RenderedTraceBlock& ahead() noexcept { return blocks[(size_t) (1 - taken)]; }
     static void shape (RenderedTraceBlock& block, juce::int64 start, int numSamples, int channels);
+    void weigh (HelperThread::HandOver handOver);
 
     Render render;
     std::array<RenderedTraceBlock, 2> blocks;
     int taken = 0; // the block handed out last; the other is the one ahead
     bool aheadReady = false;
     bool helperWasBegun = false; // for the block ahead under way
-    void weigh (HelperThread::HandOver handOver);
-
     unsigned recentSlowHandOvers = 0; // a bit for each of the last hand-overs, the newest lowest
     int blocksAheadSinceInLine = 0;
     int blocksInLine = 0; // still to render in line before the next try ahead
