@@ -56,8 +56,9 @@ struct CostMeter;
     destructor), never with the lock held: they take it themselves and start or stop the render
     thread outside it; targetChanged() on the message thread under the lock. The render step, the heartbeat and the publishes
     it sets off on the render thread (`heartbeat` under the lock, `publish` without it).
-    nextSample() under the lock wherever the program plays (the render step, and the probe
-    cycle's probe renders on the message thread); complete() in the snapshot build, on whichever
+    nextSample() under the lock wherever the router plays the program (the audio callback's
+    generator paths, the probe cycle's probe renders on the message thread; the render step
+    plays it by position, the helper's part within the step); complete() in the snapshot build, on whichever
     thread publishes, and in the render step; estimatedSecondsLeft() and getParametersAtStart()
     in the build; isStarting() in the capture-history check. A target that never returns from a
     block holds the render thread and the lock: isBlockStalled() tells so on any thread, and
@@ -121,7 +122,7 @@ public:
     /** The last end the user has not been told of, taken: the reason is traceEndNone when there is none. Any thread. */
     TraceEnd takeUntoldEnd();
 
-    /** The next program sample; the position moves on by one. */
+    /** The next program sample; the position moves on by one (the router's paths; a trace's render plays by position). */
     float nextSample() noexcept;
 
     /** Marks the trace complete at `requiredSamples`, as the render step and the snapshot build do. */
