@@ -7,6 +7,9 @@
 #include <sys/utsname.h>
 #endif
 
+#include <algorithm>
+#include <limits>
+
 namespace
 {
 #if JUCE_LINUX || JUCE_BSD
@@ -18,31 +21,42 @@ juce::File libraryOf (const juce::File& bundle)
     return bundle.getChildFile ("Contents").getChildFile (machineName + "-linux").getChildFile (bundle.getFileNameWithoutExtension() + ".so");
 }
 
-/** The class (32 or 64 bits) and machine of an ELF header; a zero class for anything else. */
+/** The class (1: 32 bits, 2: 64 bits), byte order and machine of an ELF header; a zero class for anything else. */
 struct ElfKind
 {
     int elfClass = 0;
+    bool bigEndian = false;
     int machine = 0;
 
-    bool operator== (const ElfKind& other) const noexcept { return elfClass == other.elfClass && machine == other.machine; }
+    bool operator== (const ElfKind& other) const noexcept { return elfClass == other.elfClass && bigEndian == other.bigEndian && machine == other.machine; }
 };
+
+constexpr size_t elfIdentBytes = 20;
+
+juce::uint64 readUnsigned (const unsigned char* bytes, int numBytes, bool bigEndian)
+{
+    juce::uint64 value = 0;
+
+    for (int i = 0; i < numBytes; ++i)
+        value |= (juce::uint64) bytes[bigEndian ? numBytes - 1 - i : i] << (8 * i);
+
+    return value;
+}
 
 ElfKind elfKindOf (const juce::MemoryBlock& head)
 {
-    constexpr size_t headerBytes = 20;
     const auto* bytes = static_cast<const unsigned char*> (head.getData());
 
-    if (head.getSize() < headerBytes || bytes[0] != 0x7f || bytes[1] != 'E' || bytes[2] != 'L' || bytes[3] != 'F')
+    if (head.getSize() < elfIdentBytes || bytes[0] != 0x7f || bytes[1] != 'E' || bytes[2] != 'L' || bytes[3] != 'F')
         return {};
 
     const auto bigEndian = bytes[5] == 2;
-    const auto machine = bigEndian ? (bytes[18] << 8) | bytes[19] : bytes[18] | (bytes[19] << 8);
-    return { bytes[4], machine };
+    return { bytes[4], bigEndian, (int) readUnsigned (bytes + 18, 2, bigEndian) };
 }
 
 ElfKind elfKindOf (const juce::File& file)
 {
-    const auto head = readRegularFileHead (file, 20);
+    const auto head = readRegularFileHead (file, elfIdentBytes);
     return head.outcome == BoundedFileRead::read ? elfKindOf (head.bytes) : ElfKind();
 }
 
@@ -55,25 +69,151 @@ const ElfKind& ownElfKind()
 
 juce::String machineName (const ElfKind& kind)
 {
+    const auto is32 = kind.elfClass == 1;
+
     switch (kind.machine)
     {
         case 3: return "32-bit x86";
-        case 62: return "x86-64";
+        // x32 runs x86-64 code with 32-bit pointers: a 32-bit library, which no 64-bit process can load.
+        case 62: return is32 ? "x32 (the 32-bit ABI of x86-64)" : "x86-64";
         case 40: return "32-bit ARM";
-        case 183: return "ARM64 (AArch64)";
-        case 243: return kind.elfClass == 1 ? "32-bit RISC-V" : "RISC-V";
-        case 8: return "MIPS";
+        case 183: return is32 ? "ARM64 ILP32 (32-bit)" : "ARM64 (AArch64)";
+        case 243: return is32 ? "32-bit RISC-V" : "RISC-V";
+        case 8: return is32 ? "32-bit MIPS" : "64-bit MIPS";
         case 20: return "32-bit PowerPC";
         case 21: return "64-bit PowerPC";
         case 22: return "IBM Z";
-        default: return "machine type " + juce::String (kind.machine) + (kind.elfClass == 1 ? " (32-bit)" : "");
+        default: return "machine type " + juce::String (kind.machine) + (is32 ? " (32-bit)" : "");
     }
+}
+
+/** Where a 32- or 64-bit ELF header keeps the program header table, and the sizes it takes. */
+struct ElfLayout
+{
+    size_t headerBytes, entryBytes;
+    int tableOffsetAt, tableOffsetBytes, entrySizeAt, entryCountAt;
+    int typeAt, offsetAt, fileSizeAt, fieldBytes;
+};
+
+const ElfLayout& layoutOf (const ElfKind& kind)
+{
+    static const ElfLayout elf32 { 52, 32, 28, 4, 42, 44, 0, 4, 16, 4 };
+    static const ElfLayout elf64 { 64, 56, 32, 8, 54, 56, 0, 8, 32, 8 };
+    return kind.elfClass == 1 ? elf32 : elf64;
+}
+
+/**
+    Why the loader could not map a library of this computer's kind safely: its program headers
+    or a segment it maps from the file lie beyond the file's end (a cut-short copy). The loader
+    maps them without looking, and the first touch past the end kills the process (SIGBUS).
+    Empty when every one lies inside.
+*/
+juce::String elfLayoutProblem (const juce::File& library, const ElfKind& kind)
+{
+    const auto& layout = layoutOf (kind);
+    const auto header = readRegularFileRange (library, 0, layout.headerBytes);
+
+    if (header.outcome != BoundedFileRead::read)
+        return header.problem;
+
+    const auto fileBytes = (juce::uint64) header.fileSize;
+    const auto cutShort = [fileBytes] (const juce::String& whatEnds, juce::uint64 end)
+    { return "it is cut short or damaged: its " + whatEnds + " at byte " + juce::String (end) + ", beyond the file's " + juce::String (fileBytes) + " bytes"; };
+
+    if (header.bytes.getSize() < layout.headerBytes)
+        return cutShort ("ELF header ends", layout.headerBytes);
+
+    const auto* bytes = static_cast<const unsigned char*> (header.bytes.getData());
+    const auto tableOffset = readUnsigned (bytes + layout.tableOffsetAt, layout.tableOffsetBytes, kind.bigEndian);
+    const auto entryBytes = readUnsigned (bytes + layout.entrySizeAt, 2, kind.bigEndian);
+    const auto entryCount = readUnsigned (bytes + layout.entryCountAt, 2, kind.bigEndian);
+
+    if (entryBytes != layout.entryBytes || entryCount == 0)
+        return "it is damaged: its ELF header describes no program headers the loader can read";
+
+    const auto tableBytes = entryBytes * entryCount;
+
+    if (tableOffset > fileBytes || tableBytes > fileBytes - tableOffset)
+        return cutShort ("program headers end", tableOffset + tableBytes);
+
+    const auto table = readRegularFileRange (library, (juce::int64) tableOffset, (size_t) tableBytes);
+
+    if (table.outcome != BoundedFileRead::read || table.bytes.getSize() < tableBytes)
+        return "it is damaged: its program headers cannot be read";
+
+    constexpr juce::uint64 loadable = 1, dynamic = 2;
+    juce::uint64 segmentsEnd = 0;
+
+    for (juce::uint64 i = 0; i < entryCount; ++i)
+    {
+        const auto* entry = static_cast<const unsigned char*> (table.bytes.getData()) + i * entryBytes;
+        const auto type = readUnsigned (entry + layout.typeAt, 4, kind.bigEndian);
+
+        if (type != loadable && type != dynamic)
+            continue;
+
+        const auto offset = readUnsigned (entry + layout.offsetAt, layout.fieldBytes, kind.bigEndian);
+        const auto size = readUnsigned (entry + layout.fileSizeAt, layout.fieldBytes, kind.bigEndian);
+        // Summed without overflow: a segment whose end cannot be written lies beyond any file.
+        const auto end = offset > std::numeric_limits<juce::uint64>::max() - size ? std::numeric_limits<juce::uint64>::max() : offset + size;
+        segmentsEnd = std::max (segmentsEnd, end);
+    }
+
+    if (segmentsEnd > fileBytes)
+        return cutShort ("loadable segments end", segmentsEnd);
+
+    return {};
 }
 
 /** "it is a pipe" becomes "its library <path> is a pipe": the clause about the file, said of the library. */
 juce::String saidOfLibrary (const juce::File& library, const juce::String& clause)
 {
     return "its library " + library.getFullPathName() + " " + clause.fromFirstOccurrenceOf ("it ", false, false);
+}
+
+/** A bundle's library folder in words: "aarch64-linux (ARM64 Linux)". */
+juce::String libraryFolderText (const juce::String& folder)
+{
+    if (folder == "MacOS")
+        return "MacOS (macOS)";
+
+    static const std::pair<const char*, const char*> machines[] = {
+        { "x86_64", "x86-64" },
+        { "i386", "32-bit x86" },
+        { "x86", "32-bit x86" },
+        { "aarch64", "ARM64" },
+        { "arm64ec", "ARM64EC" },
+        { "arm64", "ARM64" },
+        { "armv7l", "32-bit ARM" },
+        { "armv8l", "32-bit ARM" },
+        { "riscv64", "RISC-V" },
+    };
+    const auto machine = folder.upToLastOccurrenceOf ("-", false, false);
+    const auto system = folder.endsWith ("-win") ? "Windows" : "Linux";
+
+    for (const auto& [prefix, name] : machines)
+        if (machine == prefix)
+            return folder + " (" + name + " " + system + ")";
+
+    return folder;
+}
+
+/** What a bundle without a library for this computer holds instead, as a clause. */
+juce::String heldLibrariesText (const juce::File& bundle)
+{
+    juce::StringArray held;
+
+    for (const auto& child : bundle.getChildFile ("Contents").findChildFiles (juce::File::findDirectories, false))
+        if (const auto name = child.getFileName(); name.endsWith ("-linux") || name.endsWith ("-win") || name == "MacOS")
+            held.add (libraryFolderText (name));
+
+    held.sort (true);
+
+    if (held.isEmpty())
+        return "the bundle holds no library for any computer";
+
+    return "the bundle holds " + juce::String (held.size() == 1 ? "a library" : "libraries") + " only for "
+           + (held.size() == 1 ? held[0] : held.joinIntoString (", ", 0, held.size() - 1) + " and " + held[held.size() - 1]);
 }
 
 /** Loads the library to hear the loader's reason; a library that loads is let go again. */
@@ -107,10 +247,11 @@ juce::String checkPluginBinary (const juce::File& bundle)
         return {};
 
     const auto library = libraryOf (bundle);
-    const auto head = readRegularFileHead (library, 20);
+    const auto head = readRegularFileHead (library, elfIdentBytes);
 
     if (head.outcome == BoundedFileRead::absent)
-        return "its library " + library.getFullPathName() + " is missing";
+        return "its library " + library.getFullPathName() + " is missing"
+               + (library.getParentDirectory().isDirectory() ? juce::String() : ": " + heldLibrariesText (bundle));
 
     if (head.outcome != BoundedFileRead::read)
         return saidOfLibrary (library, head.problem) + ", not a library file";
@@ -121,6 +262,11 @@ juce::String checkPluginBinary (const juce::File& bundle)
 
     if (kind.elfClass != 0 && own.elfClass != 0 && ! (kind == own))
         return "its library " + library.getFullPathName() + " is built for " + machineName (kind) + ", not for this computer (" + machineName (own) + ")";
+
+    // Anything else that is no ELF file the loader refuses in words of its own.
+    if (kind.elfClass != 0 && kind == own)
+        if (const auto problem = elfLayoutProblem (library, kind); problem.isNotEmpty())
+            return saidOfLibrary (library, problem);
 #else
     juce::ignoreUnused (bundle);
 #endif
