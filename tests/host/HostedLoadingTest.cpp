@@ -261,6 +261,40 @@ TEST (HostedLoading, BinariesThatCannotBeOpenedAreRefusedWithTheirTrueCause)
     root.deleteRecursively();
 }
 
+TEST (HostedLoading, OnlyWhatTheLoaderMapsMustBeInTheFile)
+{
+    // The library cut where its loadable segments end still loads (what follows is for
+    // debuggers and linkers); one byte less is refused.
+    const auto root = test_utils::testHome().getChildFile ("segment-ends");
+    root.deleteRecursively();
+    juce::MemoryBlock whole;
+    ASSERT_TRUE (fixtureLibrary().loadFileAsData (whole));
+
+    const auto cutAt = [&] (size_t size)
+    {
+        const auto bundle = root.getChildFile ("Cut " + juce::String ((juce::int64) size) + ".vst3");
+        EXPECT_TRUE (test_utils::fixtureBundle().copyDirectoryTo (bundle));
+        EXPECT_TRUE (bundle.getChildFile ("Contents/x86_64-linux/Fixture Target.so").deleteFile());
+        EXPECT_TRUE (bundle.getChildFile ("Contents/x86_64-linux/" + bundle.getFileNameWithoutExtension() + ".so").replaceWithData (whole.getData(), size));
+        return bundle;
+    };
+
+    BrivolanAudioProcessor processor;
+    juce::String error;
+    ASSERT_FALSE (processor.targets().loadTargetFromFile (cutAt (4096), error));
+    const auto segmentsEnd = (size_t) error.fromFirstOccurrenceOf ("segments end at byte ", false, false).getLargeIntValue();
+    ASSERT_GT (segmentsEnd, 4096u) << error;
+    ASSERT_LT (segmentsEnd, whole.getSize());
+
+    EXPECT_FALSE (processor.targets().loadTargetFromFile (cutAt (segmentsEnd - 1), error));
+    EXPECT_TRUE (error.contains ("is cut short or damaged")) << error;
+    EXPECT_TRUE (processor.targets().loadTargetFromFile (cutAt (segmentsEnd), error)) << error;
+    EXPECT_EQ (processor.targets().getTargetName(), "Fixture Target");
+
+    processor.targets().unloadTarget();
+    root.deleteRecursively();
+}
+
 TEST (HostedLoading, TheRunnerRefusesDamagedBundlesAndLives)
 {
     // As a user runs it: a library that kills its process would end the runner with a signal.
