@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
+#include <vector>
 
 namespace
 {
@@ -87,19 +89,126 @@ juce::String machineName (const ElfKind& kind)
     }
 }
 
-/** Where a 32- or 64-bit ELF header keeps the program header table, and the sizes it takes. */
+/** Where a 32- or 64-bit ELF header keeps the program header table, and where its entries keep their fields. */
 struct ElfLayout
 {
     size_t headerBytes, entryBytes;
     int tableOffsetAt, tableOffsetBytes, entrySizeAt, entryCountAt;
-    int typeAt, offsetAt, fileSizeAt, fieldBytes;
+    int typeAt, offsetAt, addressAt, fileSizeAt, memorySizeAt, fieldBytes;
 };
 
 const ElfLayout& layoutOf (const ElfKind& kind)
 {
-    static const ElfLayout elf32 { 52, 32, 28, 4, 42, 44, 0, 4, 16, 4 };
-    static const ElfLayout elf64 { 64, 56, 32, 8, 54, 56, 0, 8, 32, 8 };
+    static const ElfLayout elf32 { 52, 32, 28, 4, 42, 44, 0, 4, 8, 16, 20, 4 };
+    static const ElfLayout elf64 { 64, 56, 32, 8, 54, 56, 0, 8, 16, 32, 40, 8 };
     return kind.elfClass == 1 ? elf32 : elf64;
+}
+
+/** A loadable or dynamic segment: where it lies in the file and where it is mapped. */
+struct ElfSegment
+{
+    juce::uint64 type = 0, offset = 0, fileSize = 0, address = 0, memorySize = 0;
+};
+
+constexpr juce::uint64 loadableSegment = 1, dynamicSegment = 2;
+
+juce::uint64 endOf (juce::uint64 start, juce::uint64 size)
+{
+    // Summed without overflow: a range whose end cannot be written lies beyond anything.
+    return start > std::numeric_limits<juce::uint64>::max() - size ? std::numeric_limits<juce::uint64>::max() : start + size;
+}
+
+bool isMapped (const std::vector<ElfSegment>& segments, juce::uint64 address, juce::uint64 size)
+{
+    for (const auto& segment : segments)
+        if (segment.type == loadableSegment && address >= segment.address && endOf (address, size) <= endOf (segment.address, segment.memorySize))
+            return true;
+
+    return false;
+}
+
+/**
+    Why the loader would crash on the dynamic section, which it follows without checking: one
+    that is blank (a copy zero-filled from some point on, as an interrupted copy into a
+    preallocated file leaves it), that names no symbols, or whose tables lie outside what is
+    mapped. Empty when it is sound, or when there is none (the loader then refuses by itself).
+*/
+juce::String dynamicSectionProblem (const juce::File& library, const ElfKind& kind, const std::vector<ElfSegment>& segments)
+{
+    const auto& layout = layoutOf (kind);
+    const auto dynamic = std::find_if (segments.begin(), segments.end(), [] (const ElfSegment& segment)
+        { return segment.type == dynamicSegment; });
+
+    if (dynamic == segments.end())
+        return {};
+
+    constexpr size_t mostEntriesRead = 4096;
+    const auto entryBytes = (size_t) layout.fieldBytes * 2;
+    const auto read = readRegularFileRange (library, (juce::int64) dynamic->offset, (size_t) std::min<juce::uint64> (dynamic->fileSize, mostEntriesRead * entryBytes));
+
+    if (read.outcome != BoundedFileRead::read)
+        return "it is damaged: its dynamic section cannot be read";
+
+    enum : juce::uint64
+    {
+        endTag = 0,
+        hashTag = 4,
+        stringsTag = 5,
+        symbolsTag = 6,
+        gnuHashTag = 0x6ffffef5
+    };
+
+    // The tables the loader reads through with the size that goes with each (0: one entry).
+    static const std::pair<juce::uint64, juce::uint64> addressTags[] = {
+        { hashTag, 0 },
+        { stringsTag, 10 },
+        { symbolsTag, 0 },
+        { 7, 8 },
+        { 17, 18 },
+        { 23, 2 },
+        { 12, 0 },
+        { 13, 0 },
+        { 25, 27 },
+        { 26, 28 },
+        { gnuHashTag, 0 },
+        { 0x6ffffff0, 0 },
+        { 0x6ffffffc, 0 },
+        { 0x6ffffffe, 0 },
+    };
+
+    std::map<juce::uint64, juce::uint64> values;
+    const auto* bytes = static_cast<const unsigned char*> (read.bytes.getData());
+
+    for (size_t at = 0; at + entryBytes <= read.bytes.getSize(); at += entryBytes)
+    {
+        const auto tag = readUnsigned (bytes + at, layout.fieldBytes, kind.bigEndian);
+
+        if (tag == endTag)
+            break;
+
+        values.emplace (tag, readUnsigned (bytes + at + layout.fieldBytes, layout.fieldBytes, kind.bigEndian));
+    }
+
+    if (values.empty())
+        return "it is damaged: its dynamic section is blank";
+
+    if (values.count (stringsTag) == 0 || values.count (symbolsTag) == 0 || (values.count (hashTag) == 0 && values.count (gnuHashTag) == 0))
+        return "it is damaged: its dynamic section names no symbol table";
+
+    for (const auto& [tag, sizeTag] : addressTags)
+    {
+        const auto found = values.find (tag);
+
+        if (found == values.end())
+            continue;
+
+        const auto size = sizeTag != 0 && values.count (sizeTag) != 0 ? values[sizeTag] : 1;
+
+        if (! isMapped (segments, found->second, std::max<juce::uint64> (size, 1)))
+            return "it is damaged: its dynamic section points outside what is loaded";
+    }
+
+    return {};
 }
 
 /**
@@ -141,28 +250,27 @@ juce::String elfLayoutProblem (const juce::File& library, const ElfKind& kind)
     if (table.outcome != BoundedFileRead::read || table.bytes.getSize() < tableBytes)
         return "it is damaged: its program headers cannot be read";
 
-    constexpr juce::uint64 loadable = 1, dynamic = 2;
+    std::vector<ElfSegment> segments;
     juce::uint64 segmentsEnd = 0;
 
     for (juce::uint64 i = 0; i < entryCount; ++i)
     {
         const auto* entry = static_cast<const unsigned char*> (table.bytes.getData()) + i * entryBytes;
-        const auto type = readUnsigned (entry + layout.typeAt, 4, kind.bigEndian);
+        const auto field = [&] (int at)
+        { return readUnsigned (entry + at, layout.fieldBytes, kind.bigEndian); };
+        const ElfSegment segment { readUnsigned (entry + layout.typeAt, 4, kind.bigEndian), field (layout.offsetAt), field (layout.fileSizeAt), field (layout.addressAt), field (layout.memorySizeAt) };
 
-        if (type != loadable && type != dynamic)
+        if (segment.type != loadableSegment && segment.type != dynamicSegment)
             continue;
 
-        const auto offset = readUnsigned (entry + layout.offsetAt, layout.fieldBytes, kind.bigEndian);
-        const auto size = readUnsigned (entry + layout.fileSizeAt, layout.fieldBytes, kind.bigEndian);
-        // Summed without overflow: a segment whose end cannot be written lies beyond any file.
-        const auto end = offset > std::numeric_limits<juce::uint64>::max() - size ? std::numeric_limits<juce::uint64>::max() : offset + size;
-        segmentsEnd = std::max (segmentsEnd, end);
+        segments.push_back (segment);
+        segmentsEnd = std::max (segmentsEnd, endOf (segment.offset, segment.fileSize));
     }
 
     if (segmentsEnd > fileBytes)
         return cutShort ("loadable segments end", segmentsEnd);
 
-    return {};
+    return dynamicSectionProblem (library, kind, segments);
 }
 
 /** "it is a pipe" becomes "its library <path> is a pipe": the clause about the file, said of the library. */

@@ -8,8 +8,9 @@
     (saying what the bundle holds instead), is no regular file (a folder; a named pipe or a
     device, whose opening would wait for ever), is built for another architecture or ABI, or
     has program headers or loadable segments beyond its end (a cut-short copy, which the
-    loader would map and the process die of on first touch). Only a regular file is opened,
-    to read its headers. Empty when the library may be loaded, and for a path that is not a
+    loader would map and the process die of on first touch), or has a dynamic section the
+    loader would crash on (blank, as a zero-filled copy leaves it, or pointing outside what is
+    mapped). Only a regular file is opened, to read its headers. Empty when the library may be loaded, and for a path that is not a
     ".vst3" bundle folder (the framework then opens nothing). Any thread.
 */
 juce::String checkPluginBinary (const juce::File& bundle);

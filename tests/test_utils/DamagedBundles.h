@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -39,7 +40,7 @@ inline bool holdsCause (const juce::String& text, const juce::String& cause)
 
 /**
     Bundles made under `root`: the fixture's library cut to its first 4096 bytes (an
-    interrupted copy), a named pipe, a folder, an x32 library (a 32-bit ELF for x86-64) and a
+    interrupted copy), the same zero-filled to its full length, a named pipe, a folder, an x32 library (a 32-bit ELF for x86-64) and a
     bundle holding only a library for ARM64 Linux.
 */
 inline std::vector<DamagedBundle> makeDamagedBundles (const juce::File& root)
@@ -70,6 +71,15 @@ inline std::vector<DamagedBundle> makeDamagedBundles (const juce::File& root)
             fixtureLibrary.loadFileAsData (bytes);
             return library.replaceWithData (bytes.getData(), juce::jmin<size_t> (4096, bytes.getSize())); },
         "is cut short or damaged: its loadable segments end at byte #, beyond the file's 4096 bytes");
+    // An interrupted copy into a file made full-sized first: zeros from 4096 bytes on, the loader's dynamic section among them.
+    add (
+        "zero-filled", "Zero Filled", [&] (const juce::File& library)
+        {
+            juce::MemoryBlock bytes;
+            fixtureLibrary.loadFileAsData (bytes);
+            std::fill (static_cast<char*> (bytes.getData()) + 4096, static_cast<char*> (bytes.getData()) + bytes.getSize(), 0);
+            return library.replaceWithData (bytes.getData(), bytes.getSize()); },
+        "is damaged: its dynamic section is blank");
     add (
         "pipe", "Pipe", [] (const juce::File& library)
         { return ::mkfifo (library.getFullPathName().toRawUTF8(), 0600) == 0; },
