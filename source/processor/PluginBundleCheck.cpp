@@ -149,31 +149,48 @@ juce::String dynamicSectionProblem (const juce::File& library, const ElfKind& ki
     if (read.outcome != BoundedFileRead::read)
         return "it is damaged: its dynamic section cannot be read";
 
+    // The dynamic tags the loader reads through (the ELF standard's numbers).
     enum : juce::uint64
     {
         endTag = 0,
+        pltRelocationsSizeTag = 2,
         hashTag = 4,
         stringsTag = 5,
         symbolsTag = 6,
-        gnuHashTag = 0x6ffffef5
+        relocationsTag = 7,
+        relocationsSizeTag = 8,
+        stringsSizeTag = 10,
+        initTag = 12,
+        finiTag = 13,
+        plainRelocationsTag = 17,
+        plainRelocationsSizeTag = 18,
+        pltRelocationsTag = 23,
+        initArrayTag = 25,
+        finiArrayTag = 26,
+        initArraySizeTag = 27,
+        finiArraySizeTag = 28,
+        gnuHashTag = 0x6ffffef5,
+        versionSymbolsTag = 0x6ffffff0,
+        versionDefinitionsTag = 0x6ffffffc,
+        versionNeedsTag = 0x6ffffffe
     };
 
-    // The tables the loader reads through with the size that goes with each (0: one entry).
+    // Each table's address with the tag of its size in bytes (none: at least one byte).
     static const std::pair<juce::uint64, juce::uint64> addressTags[] = {
-        { hashTag, 0 },
-        { stringsTag, 10 },
-        { symbolsTag, 0 },
-        { 7, 8 },
-        { 17, 18 },
-        { 23, 2 },
-        { 12, 0 },
-        { 13, 0 },
-        { 25, 27 },
-        { 26, 28 },
-        { gnuHashTag, 0 },
-        { 0x6ffffff0, 0 },
-        { 0x6ffffffc, 0 },
-        { 0x6ffffffe, 0 },
+        { hashTag, endTag },
+        { stringsTag, stringsSizeTag },
+        { symbolsTag, endTag },
+        { relocationsTag, relocationsSizeTag },
+        { plainRelocationsTag, plainRelocationsSizeTag },
+        { pltRelocationsTag, pltRelocationsSizeTag },
+        { initTag, endTag },
+        { finiTag, endTag },
+        { initArrayTag, initArraySizeTag },
+        { finiArrayTag, finiArraySizeTag },
+        { gnuHashTag, endTag },
+        { versionSymbolsTag, endTag },
+        { versionDefinitionsTag, endTag },
+        { versionNeedsTag, endTag },
     };
 
     std::map<juce::uint64, juce::uint64> values;
@@ -202,9 +219,9 @@ juce::String dynamicSectionProblem (const juce::File& library, const ElfKind& ki
         if (found == values.end())
             continue;
 
-        const auto size = sizeTag != 0 && values.count (sizeTag) != 0 ? values[sizeTag] : 1;
+        const auto size = values.find (sizeTag);
 
-        if (! isMapped (segments, found->second, std::max<juce::uint64> (size, 1)))
+        if (! isMapped (segments, found->second, size != values.end() ? std::max<juce::uint64> (size->second, 1) : 1))
             return "it is damaged: its dynamic section points outside what is loaded";
     }
 
