@@ -341,6 +341,28 @@ juce::String heldLibrariesText (const juce::File& bundle)
            + (held.size() == 1 ? held[0] : held.joinIntoString (", ", 0, held.size() - 1) + " and " + held[held.size() - 1]);
 }
 
+/** After "is missing": what the bundle holds in its place, as a clause with its separator; empty when nothing. */
+juce::String whatIsThereInstead (const juce::File& bundle, const juce::File& library)
+{
+    const auto folder = library.getParentDirectory();
+
+    if (! folder.isDirectory())
+        return ": " + heldLibrariesText (bundle);
+
+    // A renamed bundle keeps its library's old name, which the loader no longer looks for.
+    juce::StringArray others;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.so"))
+        others.add (file.getFileName());
+
+    others.sort (true);
+
+    if (others.isEmpty())
+        return {};
+
+    return ": its " + folder.getFileName() + " folder holds " + others.joinIntoString (", ") + ", and a bundle's library must be named after the bundle";
+}
+
 /** Loads the library to hear the loader's reason; a library that loads is let go again. */
 juce::String explainLibrary (const juce::File& library)
 {
@@ -375,8 +397,7 @@ juce::String checkPluginBinary (const juce::File& bundle)
     const auto head = readRegularFileHead (library, elfIdentBytes);
 
     if (head.outcome == BoundedFileRead::absent)
-        return "its library " + library.getFullPathName() + " is missing"
-               + (library.getParentDirectory().isDirectory() ? juce::String() : ": " + heldLibrariesText (bundle));
+        return "its library " + library.getFullPathName() + " is missing" + whatIsThereInstead (bundle, library);
 
     if (head.outcome != BoundedFileRead::read)
         return saidOfLibrary (library, head.problem) + ", not a library file";

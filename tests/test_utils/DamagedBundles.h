@@ -40,8 +40,9 @@ inline bool holdsCause (const juce::String& text, const juce::String& cause)
 
 /**
     Bundles made under `root`: the fixture's library cut to its first 4096 bytes (an
-    interrupted copy), the same zero-filled to its full length, a named pipe, a folder, an x32 library (a 32-bit ELF for x86-64) and a
-    bundle holding only a library for ARM64 Linux.
+    interrupted copy), the same zero-filled to its full length, a named pipe, a folder, an x32
+    library (a 32-bit ELF for x86-64), a bundle holding only a library for ARM64 Linux, and a
+    renamed bundle.
 */
 inline std::vector<DamagedBundle> makeDamagedBundles (const juce::File& root)
 {
@@ -103,6 +104,12 @@ inline std::vector<DamagedBundle> makeDamagedBundles (const juce::File& root)
     const auto contents = elsewhere.getChildFile ("Contents");
     contents.getChildFile ("x86_64-linux").moveFileTo (contents.getChildFile ("aarch64-linux"));
     bundles.push_back ({ "for ARM64 only", elsewhere, elsewhereLibrary, "its library " + elsewhereLibrary.getFullPathName() + " is missing: the bundle holds a library only for aarch64-linux (ARM64 Linux)" });
+
+    // A bundle renamed by its user: the library keeps the old name, which the loader no longer looks for.
+    const auto renamed = root.getChildFile ("Renamed.vst3");
+    fixtureBundle().copyDirectoryTo (renamed);
+    const auto renamedLibrary = renamed.getChildFile ("Contents/x86_64-linux/Renamed.so");
+    bundles.push_back ({ "renamed", renamed, renamedLibrary, "its library " + renamedLibrary.getFullPathName() + " is missing: its x86_64-linux folder holds Fixture Target.so, and a bundle's library must be named after the bundle" });
 
     return bundles;
 }
