@@ -1,5 +1,7 @@
 #include "HostCheck.h"
 
+#include "processor/PluginBundleCheck.h"
+
 PluginHost::PluginHost()
 {
     formats.addFormat (new juce::VST3PluginFormat());
@@ -10,13 +12,23 @@ juce::Result PluginHost::describe (const juce::File& bundle, juce::PluginDescrip
     if (! bundle.exists())
         return juce::Result::fail ("No plug-in at " + bundle.getFullPathName());
 
+    // Refused as the trace path refuses it, before the framework opens anything: a pipe would
+    // hold the check for ever, a cut-short library would kill it.
+    auto reason = checkPluginBinary (bundle);
     juce::OwnedArray<juce::PluginDescription> found;
 
-    for (auto* format : formats.getFormats())
-        format->findAllTypesForFile (found, bundle.getFullPathName());
+    if (reason.isEmpty())
+        for (auto* format : formats.getFormats())
+            format->findAllTypesForFile (found, bundle.getFullPathName());
 
     if (found.isEmpty())
-        return juce::Result::fail ("No VST3 plug-in class in " + bundle.getFullPathName());
+    {
+        if (reason.isEmpty())
+            reason = explainUnloadableBundle (bundle);
+
+        return juce::Result::fail ("No VST3 plug-in class in " + bundle.getFullPathName()
+                                   + (reason.isNotEmpty() ? "\nThe bundle could not be loaded: " + reason + "." : juce::String()));
+    }
 
     description = *found.getFirst();
     return juce::Result::ok();

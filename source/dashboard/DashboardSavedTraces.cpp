@@ -3,6 +3,7 @@
 #include "dashboard/TraceReportDashboard.h"
 
 #include "dashboard/SavedTraces.h"
+#include "library/LibraryLabels.h"
 #include "library/LibrarySetups.h"
 
 namespace
@@ -75,12 +76,18 @@ void TraceReportDashboard::showNotice (juce::MessageBoxIconType icon, const juce
 DiagnosticLibraryStore::WriteDone TraceReportDashboard::noticeWhenNotWritten (const juce::String& whatIsKept)
 {
     // The file is written off the message thread: its outcome comes back after the change.
-    return [dashboard = juce::Component::SafePointer<TraceReportDashboard> (this), whatIsKept] (bool written)
+    return [dashboard = juce::Component::SafePointer<TraceReportDashboard> (this), whatIsKept] (bool written, const std::vector<LibraryStateEntry>& removed)
     {
-        if (! written && dashboard != nullptr)
+        if (dashboard == nullptr)
+            return;
+
+        if (! written)
             dashboard->showNotice (juce::MessageBoxIconType::WarningIcon,
                 "Library Not Written",
                 whatIsKept + " for this session, but the library file could not be written:\n" + dashboard->library.getFile().getFullPathName());
+
+        if (! removed.empty())
+            dashboard->showNotice (juce::MessageBoxIconType::InfoIcon, "Oldest Trace Removed", removedToMakeRoomText (removed, true));
     };
 }
 

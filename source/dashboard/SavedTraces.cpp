@@ -144,23 +144,6 @@ std::vector<SavedTraceItem> savedTraceItems (const std::vector<LibraryStateEntry
     return items;
 }
 
-juce::String removedToMakeRoomText (const std::vector<LibraryStateEntry>& removed)
-{
-    if (removed.empty())
-        return {};
-
-    juce::StringArray names;
-
-    for (const auto& entry : removed)
-    {
-        const auto& name = entry.label.isNotEmpty() ? entry.label : (entry.stateLabel.isNotEmpty() ? entry.stateLabel : entry.target);
-        names.add ("\"" + name + "\"");
-    }
-
-    return "The library holds " + juce::String (maxLibraryEntries) + " traces: " + joinWithAnd (names) + (removed.size() == 1 ? " was" : " were")
-           + " removed to make room.";
-}
-
 const LibraryStateEntry* findLibraryEntryByKey (DiagnosticLibraryStore& store, const juce::String& key)
 {
     for (const auto& entry : store.entries())

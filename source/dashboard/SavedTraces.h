@@ -65,13 +65,6 @@ struct SavedTraceItem
 /** The saved traces of `traceFocus`, newest first, each named by its label (its state label when that is empty). */
 std::vector<SavedTraceItem> savedTraceItems (const std::vector<LibraryStateEntry>& library, int traceFocus);
 
-/**
-    What a save tells of the entries it removed to keep the library at 96: 'The library holds
-    96 traces: "<label>" was removed to make room.' (several labels joined with "and"); empty
-    when none was removed.
-*/
-juce::String removedToMakeRoomText (const std::vector<LibraryStateEntry>& removed);
-
 /** The first entry with this key in the store's list, or nullptr; valid until the list next changes. */
 const LibraryStateEntry* findLibraryEntryByKey (DiagnosticLibraryStore& store, const juce::String& key);
 

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 /** What a background store shares with its thread; the thread keeps it alive after the store has gone. */
 struct DiagnosticLibraryStore::Worker
@@ -172,7 +173,7 @@ bool DiagnosticLibraryStore::save (WriteDone done)
     if (unwritten.empty())
     {
         if (done != nullptr)
-            done (true);
+            done (true, {});
 
         return true;
     }
@@ -327,9 +328,21 @@ void DiagnosticLibraryStore::takeIn (Finished finished)
     ++revision;
     updateNotice (finished.result);
 
-    for (const auto& done : finished.dones)
-        if (done != nullptr)
-            done (written);
+    // Entries another process saved may have filled the file: what this write pushed out is
+    // told here, by the newest save that the pass wrote.
+    untoldRemovals.insert (untoldRemovals.end(), finished.result.removedToMakeRoom.begin(), finished.result.removedToMakeRoom.end());
+    const auto& dones = finished.dones;
+    auto teller = dones.size();
+
+    for (auto i = dones.size(); i-- > 0 && teller == dones.size();)
+        if (dones[i] != nullptr)
+            teller = i;
+
+    const auto removed = teller < dones.size() ? std::exchange (untoldRemovals, {}) : std::vector<LibraryStateEntry>();
+
+    for (size_t i = 0; i < dones.size(); ++i)
+        if (dones[i] != nullptr)
+            dones[i](written, i == teller ? removed : std::vector<LibraryStateEntry>());
 }
 
 void DiagnosticLibraryStore::updateNotice (const LibraryFilePass& pass)

@@ -59,8 +59,13 @@ public:
     /** Adds the newest entry and erases the oldest beyond 96, which it returns for the user to be told; the file is written by save(). */
     std::vector<LibraryStateEntry> append (LibraryStateEntry entry);
 
-    /** Told, on the message thread, whether the file now holds the changes. */
-    using WriteDone = std::function<void (bool written)>;
+    /**
+        Told, on the message thread, whether the file now holds the changes, and which entries
+        the write left out to keep 96 once merged with what others saved meanwhile (oldest
+        first; usually none). Each removal is told once, to the newest save's caller of the
+        pass that made it, or to the next caller with a WriteDone.
+    */
+    using WriteDone = std::function<void (bool written, const std::vector<LibraryStateEntry>& removed)>;
 
     /**
         Writes what changed in the list since the last save into the file. When the file could
@@ -126,6 +131,7 @@ private:
     bool loadStarted = false, firstReadDone = false;
     juce::int64 revision = 0;
     juce::String notice, keptAsideNotice;
+    std::vector<LibraryStateEntry> untoldRemovals; // removed by a write whose pass had nobody to tell
 
     // Background only: what the store shares with its thread, which may outlive the store.
     std::shared_ptr<Worker> worker;

@@ -40,8 +40,8 @@ bool isUsableEntryElement (const juce::XmlElement& element)
     return element.getStringAttribute ("key").isNotEmpty() && element.getStringAttribute ("target").isNotEmpty();
 }
 
-/** Drops the elements the loader drops (no key or no target), then the oldest beyond 96. */
-void keepNewestValidElements (juce::XmlElement& root)
+/** Drops the elements the loader drops (no key or no target), then the oldest beyond 96, which it returns. */
+std::vector<LibraryStateEntry> keepNewestValidElements (juce::XmlElement& root)
 {
     std::vector<juce::XmlElement*> valid, invalid;
 
@@ -51,8 +51,15 @@ void keepNewestValidElements (juce::XmlElement& root)
     for (auto* element : invalid)
         root.removeChildElement (element, true);
 
+    juce::XmlElement removed (libraryRootTag);
+
     for (size_t i = 0; i + (size_t) maxLibraryEntries < valid.size(); ++i)
-        root.removeChildElement (valid[i], true);
+    {
+        root.removeChildElement (valid[i], false);
+        removed.addChildElement (valid[i]);
+    }
+
+    return readLibraryEntries (removed);
 }
 } // namespace
 
@@ -105,7 +112,7 @@ void applyChanges (std::vector<LibraryStateEntry>& entries, const LibraryChanges
     keepNewestLibraryEntries (entries);
 }
 
-void applyChanges (juce::XmlElement& root, const LibraryChanges& changes)
+std::vector<LibraryStateEntry> applyChanges (juce::XmlElement& root, const LibraryChanges& changes)
 {
     for (const auto& change : changes)
     {
@@ -130,7 +137,7 @@ void applyChanges (juce::XmlElement& root, const LibraryChanges& changes)
         }
     }
 
-    keepNewestValidElements (root);
+    return keepNewestValidElements (root);
 }
 
 int countUsableEntryElements (const juce::XmlElement& root)

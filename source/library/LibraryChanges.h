@@ -37,10 +37,11 @@ void applyChanges (std::vector<LibraryStateEntry>& entries, const LibraryChanges
 
 /**
     Applies `changes` in order to the ENTRY elements of a library document, then removes the
-    oldest beyond 96. A changed entry keeps, beside what this version writes, the attributes
-    and children that only another version knows.
+    oldest beyond 96, which it returns (oldest first) for the user to be told. A changed entry
+    keeps, beside what this version writes, the attributes and children that only another
+    version knows.
 */
-void applyChanges (juce::XmlElement& root, const LibraryChanges& changes);
+std::vector<LibraryStateEntry> applyChanges (juce::XmlElement& root, const LibraryChanges& changes);
 
 /** The ENTRY elements of a library document that the loader takes (a key and a target each). */
 int countUsableEntryElements (const juce::XmlElement& root);

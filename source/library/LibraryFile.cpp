@@ -190,12 +190,21 @@ LibraryFilePass passOverLibraryFile (const juce::File& file, const LibraryChange
 
         if (pass.written)
         {
-            applyChanges (*root, changes);
+            auto removed = applyChanges (*root, changes);
+
+            // An over-full file is kept whole beside and told so; otherwise what the merge left
+            // out is told by the store whose write removed it.
+            if (pass.keptWhole == juce::File())
+                pass.removedToMakeRoom = std::move (removed);
+
             root->setAttribute ("version", libraryFileVersion);
             makeTextsValidXml (*root);
             juce::MemoryOutputStream text;
             root->writeTo (text);
             pass.written = writer (file, text.getData(), text.getDataSize());
+
+            if (! pass.written)
+                pass.removedToMakeRoom.clear();
         }
     }
 

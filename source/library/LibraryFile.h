@@ -36,6 +36,7 @@ struct LibraryFilePass
     juce::File keptAside; // where an unreadable file was moved in this pass; none when nothing was
     juce::File keptWhole; // where a file holding more entries than the list keeps was copied before this pass trimmed it
     int entriesKeptWhole = 0; // how many it held
+    std::vector<LibraryStateEntry> removedToMakeRoom; // what the written merge left out beyond the 96 kept (others' saves with this one's), oldest first
     juce::String unreadableBecause; // why the file could not be read, as a clause; empty when it was absent or read
     juce::String folderProblem; // why the file's folder cannot be written to, as a clause; empty when it can
 };

@@ -1,5 +1,8 @@
 #include "library/LibraryLabels.h"
 
+#include "library/LibraryXml.h"
+#include "library/SentenceJoining.h"
+
 juce::String makeIdentityKey (const juce::String& target, const juce::String& manufacturer)
 {
     const auto name = target.trim();
@@ -43,4 +46,22 @@ juce::String makeStateLabel (const juce::String& name, const juce::String& state
         label << " " << (count + 1);
 
     return label;
+}
+
+juce::String removedToMakeRoomText (const std::vector<LibraryStateEntry>& removed, bool othersSavedMeanwhile)
+{
+    if (removed.empty())
+        return {};
+
+    juce::StringArray names;
+
+    for (const auto& entry : removed)
+    {
+        const auto& name = entry.label.isNotEmpty() ? entry.label : (entry.stateLabel.isNotEmpty() ? entry.stateLabel : entry.target);
+        names.add ("\"" + name + "\"");
+    }
+
+    const auto why = othersSavedMeanwhile ? "Traces saved meanwhile in another window or program filled the library's " + juce::String (maxLibraryEntries) + " places"
+                                          : "The library holds " + juce::String (maxLibraryEntries) + " traces";
+    return why + ": " + joinWithAnd (names) + (removed.size() == 1 ? " was" : " were") + " removed to make room.";
 }

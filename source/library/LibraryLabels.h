@@ -1,6 +1,10 @@
 #pragma once
 
+#include "library/LibraryStateEntry.h"
+
 #include <juce_core/juce_core.h>
+
+#include <vector>
 
 /**
     The identity of a target: the trimmed maker in lower case, U+001F and the trimmed name, or
@@ -27,3 +31,11 @@ juce::String makerWithCapitals (const juce::String& maker, const juce::StringArr
     given without it, so the label names the plug-in once.
 */
 juce::String makeStateLabel (const juce::String& name, const juce::String& stateLabel, int count);
+
+/**
+    What a save tells of the entries it removed to keep the library at 96: 'The library holds
+    96 traces: "<label>" was removed to make room.' (several labels joined with "and"). With
+    `othersSavedMeanwhile`, the write found the file filled by saves elsewhere (another window
+    or program) and says so first. Empty when none was removed.
+*/
+juce::String removedToMakeRoomText (const std::vector<LibraryStateEntry>& removed, bool othersSavedMeanwhile = false);

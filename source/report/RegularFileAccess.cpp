@@ -184,6 +184,11 @@ BoundedFileRead readRegularFileWithin (const juce::File& file, juce::int64 maxBy
 
 BoundedFileRead readRegularFileHead (const juce::File& file, size_t headBytes)
 {
+    return readRegularFileRange (file, 0, headBytes);
+}
+
+BoundedFileRead readRegularFileRange (const juce::File& file, juce::int64 offset, size_t numBytes)
+{
     OpenedRegularFile opened;
     openRegularFile (file, std::numeric_limits<juce::int64>::max(), opened);
 
@@ -192,12 +197,14 @@ BoundedFileRead readRegularFileHead (const juce::File& file, size_t headBytes)
 
     BoundedFileRead result;
     result.outcome = BoundedFileRead::read;
-    result.bytes.setSize (headBytes, true);
+    result.fileSize = (juce::int64) opened.info.st_size;
+    const auto available = (size_t) juce::jlimit<juce::int64> (0, (juce::int64) numBytes, result.fileSize - offset);
+    result.bytes.setSize (available, true);
     size_t used = 0;
 
-    while (used < headBytes)
+    while (used < available)
     {
-        const auto got = ::read (opened.descriptor.fd, static_cast<char*> (result.bytes.getData()) + used, headBytes - used);
+        const auto got = ::pread (opened.descriptor.fd, static_cast<char*> (result.bytes.getData()) + used, available - used, (off_t) (offset + (juce::int64) used));
 
         if (got < 0 && errno == EINTR)
             continue;
@@ -273,6 +280,11 @@ BoundedFileRead readRegularFileWithin (const juce::File& file, juce::int64 maxBy
 
 BoundedFileRead readRegularFileHead (const juce::File& file, size_t headBytes)
 {
+    return readRegularFileRange (file, 0, headBytes);
+}
+
+BoundedFileRead readRegularFileRange (const juce::File& file, juce::int64 offset, size_t numBytes)
+{
     if (! file.exists())
         return {};
 
@@ -286,8 +298,14 @@ BoundedFileRead readRegularFileHead (const juce::File& file, size_t headBytes)
 
     BoundedFileRead result;
     result.outcome = BoundedFileRead::read;
-    result.bytes.setSize (headBytes, true);
-    result.bytes.setSize ((size_t) juce::jmax (0, in.read (result.bytes.getData(), (int) headBytes)), false);
+    result.fileSize = in.getTotalLength();
+
+    if (offset < result.fileSize && in.setPosition (offset))
+    {
+        result.bytes.setSize (numBytes, true);
+        result.bytes.setSize ((size_t) juce::jmax (0, in.read (result.bytes.getData(), (int) numBytes)), false);
+    }
+
     return result;
 }
 

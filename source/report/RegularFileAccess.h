@@ -25,6 +25,7 @@ struct BoundedFileRead
     Outcome outcome = absent;
     juce::MemoryBlock bytes; // for `read`: the file's bytes
     juce::String problem; // for `unreadable`: why, as a clause ("it is a pipe", "it is larger than 128 MB")
+    juce::int64 fileSize = 0; // for `read` of a range: the whole file's size
 };
 
 /**
@@ -36,6 +37,9 @@ BoundedFileRead readRegularFileWithin (const juce::File& file, juce::int64 maxBy
 
 /** The first `headBytes` bytes of `file` (fewer when it is shorter) when it is a regular file; nothing else is opened. */
 BoundedFileRead readRegularFileHead (const juce::File& file, size_t headBytes);
+
+/** The `numBytes` bytes from `offset` on (fewer when the file ends first), and the file's size, when it is a regular file. */
+BoundedFileRead readRegularFileRange (const juce::File& file, juce::int64 offset, size_t numBytes);
 
 /** Renames the entry at `from` itself (a link, a pipe, a folder), never copying what it leads to. */
 bool renameFileEntry (const juce::File& from, const juce::File& to);

@@ -204,6 +204,50 @@ TEST (SavedTraces, TheCapDropsTheOldestEntryOfAnyKind)
     }
 }
 
+TEST (SavedTraces, ASaveThatMakesRoomForAnothersSavesTellsWhichItRemoved)
+{
+    // The dashboard's store and another (a second host) both load a library of 90 entries;
+    // the other saves 6, which the dashboard has not seen when its own save comes.
+    SavedTraceBench bench;
+    auto& library = bench.entries();
+
+    for (int i = 0; i < 90; ++i)
+        library.push_back (savedEntry (library, traceFocusEq, "eq " + juce::String (i), 1000 + i));
+
+    ASSERT_TRUE (bench.store.save());
+    DiagnosticLibraryStore other (bench.store.getFile());
+
+    for (int i = 0; i < 6; ++i)
+        other.append (library_tests::namedEntry ("other " + juce::String (i)));
+
+    ASSERT_TRUE (other.save());
+    const auto oldest = library.front().label;
+
+    bench.take (completedTrace (traceFocusComp, reportOfKind (traceFocusComp)));
+    ASSERT_TRUE (bench.dashboard->saveCurrentTrace ("comp"));
+
+    // 97 once merged: the write removed the oldest, and the user hears which, once.
+    const auto inFile = keysInFile (bench.store.getFile());
+    EXPECT_EQ (inFile.size(), 96);
+    EXPECT_TRUE (inFile.contains ("other 0"));
+    EXPECT_EQ (keysOf (library), inFile) << "the list takes in what the file now holds";
+    ASSERT_EQ (bench.notices.size(), 1u);
+    EXPECT_EQ (bench.notices[0].title, "Oldest Trace Removed");
+    EXPECT_EQ (bench.notices[0].text, "Traces saved meanwhile in another window or program filled the library's 96 places: \"" + oldest + "\" was removed to make room.");
+
+    // The next save finds the list full: the list's cap tells its own removal, and the merge
+    // removes nothing more.
+    ASSERT_TRUE (bench.dashboard->saveCurrentTrace ("comp again"));
+    ASSERT_EQ (bench.notices.size(), 2u);
+    EXPECT_TRUE (bench.notices[1].text.startsWith ("The library holds 96 traces: ")) << bench.notices[1].text;
+
+    if (editor_test::hasDisplay())
+    {
+        const auto box = OpenDialogs::makeMessageBox (bench.notices[0].icon, bench.notices[0].title, bench.notices[0].text);
+        test_utils::writeScreenshot (box->createComponentSnapshot (box->getLocalBounds(), false), "notice-oldest-trace-removed-by-merge.png");
+    }
+}
+
 TEST (SavedTraces, ALibraryFileOfMoreThan96EntriesIsToldWhereItIsKeptWhole)
 {
     SavedTraceBench bench;

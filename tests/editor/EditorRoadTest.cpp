@@ -3,6 +3,7 @@
 
 #include "editor/EditorWorkflow.h"
 #include "report/TraceFolder.h"
+#include "test_utils/DamagedBundles.h"
 #include "test_utils/FakePluginInstance.h"
 #include "test_utils/TestUtils.h"
 #include "test_utils/TraceCompletion.h"
@@ -142,6 +143,31 @@ TEST (EditorRoad, FailedLoadShowsTheLoadersTextAndKeepsTheTarget)
     ASSERT_EQ (notices.notices.size(), 2u);
     EXPECT_EQ (notices.notices[1].title, "Hosted Plugin Load Failed");
     EXPECT_FALSE (processor.targets().hasCompare());
+}
+
+TEST (EditorRoad, ReplacingTheTargetWithADamagedBundleTellsWhyAndKeepsTheTarget)
+{
+    const auto root = test_utils::testHome().getChildFile ("window-binaries");
+    root.deleteRecursively();
+
+    BrivolanAudioProcessor processor;
+    auto editor = openEditor (processor);
+    CapturedNotices notices (*editor);
+    editor->loadChosenPluginFile (test_utils::fixtureBundle(), false);
+    ASSERT_TRUE (processor.targets().hasTarget());
+
+    // A cut-short library killed the host here; each is refused with its cause, A kept.
+    for (const auto& c : test_utils::makeDamagedBundles (root))
+    {
+        notices.notices.clear();
+        editor->loadChosenPluginFile (c.bundle, false);
+        ASSERT_EQ (notices.notices.size(), 1u) << c.what;
+        EXPECT_EQ (notices.notices[0].title, "Hosted Plugin Load Failed");
+        EXPECT_TRUE (test_utils::holdsCause (notices.notices[0].text, "The bundle could not be loaded: " + c.cause + ".")) << notices.notices[0].text;
+        EXPECT_EQ (processor.targets().getTargetName(), "Fixture Target") << c.what;
+    }
+
+    root.deleteRecursively();
 }
 
 TEST (EditorControlWindowFocus, ReplacingOrUnloadingTheTargetClosesItsControlsFirst)

@@ -1,6 +1,9 @@
 // Plug-ins A and B loaded into the processor through the real VST3 path, using the fixture target.
+#include "HostCheck.h"
+#include "TraceRunner.h"
 #include "drawing/OpenDialogs.h"
 #include "processor/BrivolanAudioProcessor.h"
+#include "test_utils/DamagedBundles.h"
 #include "test_utils/DisplayUtils.h"
 #include "test_utils/TestUtils.h"
 
@@ -200,40 +203,18 @@ TEST (HostedLoading, BinariesThatCannotBeOpenedAreRefusedWithTheirTrueCause)
 {
     const auto root = test_utils::testHome().getChildFile ("binaries");
     root.deleteRecursively();
-
-    // The fixture's bundle with its library swapped for something that is no library of this computer.
-    const auto bundleWith = [&root] (const juce::String& name, const std::function<bool (const juce::File&)>& makeLibrary)
-    {
-        const auto bundle = root.getChildFile (name + ".vst3");
-        EXPECT_TRUE (test_utils::fixtureBundle().copyDirectoryTo (bundle));
-        const auto library = bundle.getChildFile ("Contents/x86_64-linux/" + name + ".so");
-        EXPECT_TRUE (bundle.getChildFile ("Contents/x86_64-linux/Fixture Target.so").deleteFile());
-        EXPECT_TRUE (makeLibrary (library)) << name;
-        return std::make_pair (bundle, library);
-    };
+    auto cases = test_utils::makeDamagedBundles (root);
 
     // A 64-bit ELF header of an ARM64 shared object: the loader would say the file does not exist.
-    const auto [otherMachine, otherLibrary] = bundleWith ("Other Machine", [] (const juce::File& library)
-        {
-        unsigned char header[64] = { 0x7f, 'E', 'L', 'F', 2, 1, 1 };
-        header[16] = 3; // a shared object
-        header[18] = 183; // ARM64
-        return library.replaceWithData (header, sizeof (header)); });
-    const auto [pipe, pipeLibrary] = bundleWith ("Pipe", [] (const juce::File& library)
-        { return ::mkfifo (library.getFullPathName().toRawUTF8(), 0600) == 0; });
-    const auto [folder, folderLibrary] = bundleWith ("Folder", [] (const juce::File& library)
-        { return library.createDirectory().wasOk(); });
-
-    const struct
-    {
-        juce::File bundle;
-        juce::String cause;
-        const char* picture;
-    } cases[] = {
-        { otherMachine, "its library " + otherLibrary.getFullPathName() + " is built for ARM64 (AArch64), not for this computer (x86-64)", "notice-load-failed-other-machine.png" },
-        { pipe, "its library " + pipeLibrary.getFullPathName() + " is a pipe, not a library file", "notice-load-failed-pipe.png" },
-        { folder, "its library " + folderLibrary.getFullPathName() + " is a folder, not a library file", "notice-load-failed-folder.png" },
-    };
+    const auto otherMachine = root.getChildFile ("Other Machine.vst3");
+    ASSERT_TRUE (test_utils::fixtureBundle().copyDirectoryTo (otherMachine));
+    const auto otherLibrary = otherMachine.getChildFile ("Contents/x86_64-linux/Other Machine.so");
+    ASSERT_TRUE (otherMachine.getChildFile ("Contents/x86_64-linux/Fixture Target.so").deleteFile());
+    unsigned char header[64] = { 0x7f, 'E', 'L', 'F', 2, 1, 1 };
+    header[16] = 3; // a shared object
+    header[18] = 183; // ARM64
+    ASSERT_TRUE (otherLibrary.replaceWithData (header, sizeof (header)));
+    cases.push_back ({ "other machine", otherMachine, otherLibrary, "its library " + otherLibrary.getFullPathName() + " is built for ARM64 (AArch64), not for this computer (x86-64)" });
 
     juce::PluginDescription fixture;
     {
@@ -251,21 +232,95 @@ TEST (HostedLoading, BinariesThatCannotBeOpenedAreRefusedWithTheirTrueCause)
         juce::String error;
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE (processor.targets().loadTargetFromFile (c.bundle, error));
-        EXPECT_EQ (error, "No hosted plugin description could be created from: " + c.bundle.getFullPathName() + "\nThe bundle could not be loaded: " + c.cause + "." + attempted);
+        EXPECT_TRUE (error.startsWith ("No hosted plugin description could be created from: " + c.bundle.getFullPathName() + "\nThe bundle could not be loaded: ")) << error;
+        EXPECT_TRUE (test_utils::holdsCause (error, c.cause + "." + attempted)) << c.what << ": " << error;
 
         auto description = fixture;
         description.fileOrIdentifier = c.bundle.getFullPathName();
         EXPECT_FALSE (processor.targets().loadTarget (description, error));
-        EXPECT_EQ (error, "The plugin could not be loaded: " + c.cause + ".");
-        EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(), 1.0) << c.cause;
+        EXPECT_TRUE (error.startsWith ("The plugin could not be loaded: ") && test_utils::holdsCause (error, c.cause + ".")) << c.what << ": " << error;
+        EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(), 1.0) << c.what;
         EXPECT_FALSE (processor.targets().hasTarget());
+
+        // The runner's check refuses it as the trace path does, at once: a pipe does not hold it.
+        const auto checkStart = std::chrono::steady_clock::now();
+        const auto check = runHostCheck (c.bundle);
+        EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - checkStart).count(), 1.0) << c.what;
+        EXPECT_FALSE (check.passed) << c.what;
+        EXPECT_TRUE (test_utils::holdsCause (check.lines.joinIntoString ("\n"), "The bundle could not be loaded: " + c.cause + ".")) << c.what << ": " << check.lines.joinIntoString ("\n");
 
         // The box the window shows it in, its icon whole.
         if (test_utils::prepareDisplayForWindows())
         {
             processor.targets().loadTargetFromFile (c.bundle, error);
             const auto box = OpenDialogs::makeMessageBox (juce::MessageBoxIconType::WarningIcon, "Hosted Plugin Load Failed", error);
-            test_utils::writeScreenshot (box->createComponentSnapshot (box->getLocalBounds(), false), c.picture);
+            test_utils::writeScreenshot (box->createComponentSnapshot (box->getLocalBounds(), false), "notice-load-failed-" + juce::String (c.what).replaceCharacter (' ', '-') + ".png");
+        }
+    }
+
+    root.deleteRecursively();
+}
+
+TEST (HostedLoading, OnlyWhatTheLoaderMapsMustBeInTheFile)
+{
+    // The library cut where its loadable segments end still loads (what follows is for
+    // debuggers and linkers); one byte less is refused.
+    const auto root = test_utils::testHome().getChildFile ("segment-ends");
+    root.deleteRecursively();
+    juce::MemoryBlock whole;
+    ASSERT_TRUE (fixtureLibrary().loadFileAsData (whole));
+
+    const auto cutAt = [&] (size_t size)
+    {
+        const auto bundle = root.getChildFile ("Cut " + juce::String ((juce::int64) size) + ".vst3");
+        EXPECT_TRUE (test_utils::fixtureBundle().copyDirectoryTo (bundle));
+        EXPECT_TRUE (bundle.getChildFile ("Contents/x86_64-linux/Fixture Target.so").deleteFile());
+        EXPECT_TRUE (bundle.getChildFile ("Contents/x86_64-linux/" + bundle.getFileNameWithoutExtension() + ".so").replaceWithData (whole.getData(), size));
+        return bundle;
+    };
+
+    BrivolanAudioProcessor processor;
+    juce::String error;
+    ASSERT_FALSE (processor.targets().loadTargetFromFile (cutAt (4096), error));
+    const auto segmentsEnd = (size_t) error.fromFirstOccurrenceOf ("segments end at byte ", false, false).getLargeIntValue();
+    ASSERT_GT (segmentsEnd, 4096u) << error;
+    ASSERT_LT (segmentsEnd, whole.getSize());
+
+    EXPECT_FALSE (processor.targets().loadTargetFromFile (cutAt (segmentsEnd - 1), error));
+    EXPECT_TRUE (error.contains ("is cut short or damaged")) << error;
+    EXPECT_TRUE (processor.targets().loadTargetFromFile (cutAt (segmentsEnd), error)) << error;
+    EXPECT_EQ (processor.targets().getTargetName(), "Fixture Target");
+
+    processor.targets().unloadTarget();
+    root.deleteRecursively();
+}
+
+TEST (HostedLoading, TheRunnerRefusesDamagedBundlesAndLives)
+{
+    // As a user runs it: a library that kills its process would end the runner with a signal.
+    const auto root = test_utils::testHome().getChildFile ("runner-binaries");
+    root.deleteRecursively();
+
+    for (const auto& c : test_utils::makeDamagedBundles (root))
+    {
+        const struct
+        {
+            juce::StringArray arguments;
+            juce::uint32 exitCode;
+        } runs[] = {
+            { { BRIVOLAN_RUN_PATH, "check", c.bundle.getFullPathName() }, 1 },
+            { { BRIVOLAN_RUN_PATH, "trace", c.bundle.getFullPathName(), "comp" }, (juce::uint32) traceRunFailed },
+        };
+
+        for (const auto& run : runs)
+        {
+            juce::ChildProcess runner;
+            ASSERT_TRUE (runner.start (run.arguments));
+            const auto output = runner.readAllProcessOutput();
+            ASSERT_TRUE (runner.waitForProcessToFinish (60000)) << c.what << ": " << run.arguments[1];
+            EXPECT_EQ (runner.getExitCode(), run.exitCode) << c.what << ": " << run.arguments[1] << "\n"
+                                                           << output;
+            EXPECT_TRUE (test_utils::holdsCause (output, "The bundle could not be loaded: " + c.cause + ".")) << c.what << ": " << output;
         }
     }
 

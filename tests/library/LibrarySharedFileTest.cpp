@@ -304,3 +304,112 @@ TEST_F (LibraryFolderTest, ProcessesAndStoresSavingAtOnceLoseNothing)
 
     EXPECT_EQ (kept, 96);
 }
+
+//==============================================================================
+namespace
+{
+constexpr const char* fullerVariable = "BRIVOLAN_LIBRARY_FULLER";
+constexpr int entriesAtStart = 90, savesPerFuller = 6;
+
+/** The keys of the entries, one a line, appended to `file`. */
+void appendKeys (const juce::File& file, const std::vector<LibraryStateEntry>& entries)
+{
+    for (const auto& entry : entries)
+        file.appendText (entry.key + "\n");
+}
+} // namespace
+
+// Runs only as one of the processes of the test below: a host whose library holds 90 entries
+// saves 6 traces, and writes down every removal it was told of.
+TEST (LibraryFullerProcess, SavesSixAndWritesDownWhatItWasTold)
+{
+    const auto* name = std::getenv (fullerVariable);
+
+    if (name == nullptr)
+        GTEST_SKIP() << "a helper of LibraryFolderTest.TwoProcessesFillingTheLibraryTellEveryRemoval";
+
+    const juce::File file (std::getenv (fileVariable));
+    const auto folder = file.getParentDirectory();
+    const auto told = folder.getChildFile (juce::String ("told-") + name + ".txt");
+
+    DiagnosticLibraryStore store (file, DiagnosticLibraryStore::FileWriter(), DiagnosticLibraryStore::Threading::background);
+    store.load();
+    store.flush();
+    ASSERT_EQ ((int) store.entries().size(), entriesAtStart);
+
+    // Both have read the 90 before either saves, as two hosts opened on the same day.
+    folder.getChildFile (juce::String ("ready-") + name).create();
+    ASSERT_TRUE (test_utils::waitUntil ([&folder]
+        { return folder.findChildFiles (juce::File::findFiles, false, "ready-*").size() == 2; },
+        60000,
+        5));
+
+    for (int i = 0; i < savesPerFuller; ++i)
+    {
+        appendKeys (told, store.append (namedEntry (juce::String (name) + " " + juce::String (i))));
+        store.save ([told] (bool written, const std::vector<LibraryStateEntry>& removed)
+            {
+                EXPECT_TRUE (written);
+                appendKeys (told, removed); });
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    store.flush();
+}
+
+TEST_F (LibraryFolderTest, TwoProcessesFillingTheLibraryTellEveryRemoval)
+{
+    juce::String elements;
+
+    for (int i = 0; i < entriesAtStart; ++i)
+        elements << "<ENTRY key=\"old " << juce::String (i).paddedLeft ('0', 2) << "\" target=\"T\"/>";
+
+    writeFileText ((header + elements.toStdString() + footer));
+    const auto before = keysInFile (file);
+    ASSERT_EQ (before.size(), entriesAtStart);
+
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    setenv (fileVariable, file.getFullPathName().toRawUTF8(), 1);
+    std::vector<std::unique_ptr<juce::ChildProcess>> processes;
+
+    for (const auto* name : { "host1", "host2" })
+    {
+        setenv (fullerVariable, name, 1);
+        processes.push_back (std::make_unique<juce::ChildProcess>());
+        ASSERT_TRUE (processes.back()->start (juce::StringArray { self.getFullPathName(), "--gtest_filter=LibraryFullerProcess.*" }, 0));
+    }
+
+    unsetenv (fullerVariable);
+
+    for (auto& process : processes)
+    {
+        ASSERT_TRUE (process->waitForProcessToFinish (120000));
+        EXPECT_EQ (process->getExitCode(), 0u);
+    }
+
+    // 90 + 12 saved: 96 remain, and each of the 6 that went was told once, in one of the two.
+    const auto after = keysInFile (file);
+    EXPECT_EQ (after.size(), maxLibraryEntries);
+
+    juce::StringArray gone;
+
+    for (const auto& key : before)
+        if (! after.contains (key))
+            gone.add (key);
+
+    for (const auto* name : { "host1", "host2" })
+        for (int i = 0; i < savesPerFuller; ++i)
+            if (const auto key = juce::String (name) + " " + juce::String (i); ! after.contains (key))
+                gone.add (key);
+
+    juce::StringArray told;
+
+    for (const auto* name : { "host1", "host2" })
+        told.addLines (folder.getChildFile (juce::String ("told-") + name + ".txt").loadFileAsString());
+
+    told.removeEmptyStrings();
+    EXPECT_EQ (gone.size(), entriesAtStart + 2 * savesPerFuller - maxLibraryEntries);
+    gone.sort (false);
+    told.sort (false);
+    EXPECT_EQ (told.joinIntoString (","), gone.joinIntoString (",")) << "every removal told once, none made up";
+}
