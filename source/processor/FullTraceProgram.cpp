@@ -82,6 +82,34 @@ public:
     double white() noexcept { return generator.nextWhite(); }
     double pink() noexcept { return filterPinkNoise (generator.pinkNoise(), generator.nextWhite()); }
 
+    /**
+        Sample `j` of a stretch of pink noise that is the same signal in time at every rate: drawn
+        at 48 kHz and read between its samples. Noise drawn at the rate is another draw at each
+        rate, and a narrow band read over it scatters with the draw (a notch a quarter dB
+        shallower at 44.1 kHz than at 48 kHz); over this noise every rate reads what 48 kHz does.
+    */
+    double pinkInTime (int64 j) noexcept
+    {
+        constexpr double drawRate = 48000.0;
+        auto& s = generator.drawnPinkNoise();
+        const auto position = (double) j * drawRate / rate;
+        const auto index = (int64) position;
+
+        // A stretch entered part-way (its noise starts afresh only at its start) takes up the draw
+        // from there, not in one burst of every sample it missed.
+        if (index > s.drawn + 2 + (int64) (drawRate / rate))
+            s.drawn = index;
+
+        while (s.drawn < index + 2)
+        {
+            s.previous = s.next;
+            s.next = pink();
+            ++s.drawn;
+        }
+
+        return s.previous + (s.next - s.previous) * (position - (double) index);
+    }
+
     /** Linear fade-in and fade-out of `ms` at the ends of a stretch of `length` samples; 1 between. */
     double fade (int64 j, int64 length, double ms) const noexcept
     {
@@ -141,7 +169,7 @@ double logSweep (int64 j, int64 length, double levelDb, Voice& v) noexcept
 
 double eqSweep (int64 j, int64 length, Voice& v) noexcept { return logSweep (j, length, -12.0, v); }
 double eqImpulse (int64 j, int64, Voice& v) noexcept { return j == v.n (0.5) ? gain (-6.0) : 0.0; }
-double eqPinkNoise (int64 j, int64 length, Voice& v) noexcept { return v.pink() * v.fade (j, length, 100.0) * gain (-18.0); }
+double eqPinkNoise (int64 j, int64 length, Voice& v) noexcept { return v.pinkInTime (j) * v.fade (j, length, 100.0) * gain (-18.0); }
 double eqLowSweep (int64 j, int64 length, Voice& v) noexcept { return logSweep (j, length, -30.0, v); }
 double eqHighSweep (int64 j, int64 length, Voice& v) noexcept { return logSweep (j, length, -6.0, v); }
 

@@ -47,6 +47,7 @@ void ProbeGenerator::startProgramNoise (int stretch) noexcept
     // Stretches a prime apart: the source's own steps never line two of them up.
     noise.setSeed (programNoiseSeed + 1000003 * (juce::int64) (stretch + 1));
     pinkState = {};
+    drawnPinkState = {};
 }
 
 void ProbeGenerator::reset() noexcept
@@ -54,6 +55,7 @@ void ProbeGenerator::reset() noexcept
     resetPhaseAndPositions();
     impulseCountdown = 0;
     pinkState = {};
+    drawnPinkState = {};
 }
 
 void ProbeGenerator::resetPhaseAndPositions() noexcept

@@ -59,6 +59,13 @@ struct PinkNoiseState
 /** One step of the pink-noise filter for a white sample in [-1, 1). */
 float filterPinkNoise (PinkNoiseState& state, float white) noexcept;
 
+/** Noise drawn at a rate of its own and read at another: the two drawn samples about the read position. */
+struct DrawnNoiseState
+{
+    double previous = 0.0, next = 0.0;
+    juce::int64 drawn = 0; // samples drawn since the stretch started
+};
+
 /** What the generator's samples are made of, taken afresh for every block. */
 struct GeneratorInputs
 {
@@ -93,7 +100,7 @@ public:
     /** The next sample; a frequency, level or period that is not finite plays its parameter's default. */
     float nextSample (const GeneratorInputs& inputs) noexcept;
 
-    /** Back to phase 0, both positions 0, impulse due at once and a cleared pink filter; the noise source runs on. */
+    /** Back to phase 0, both positions 0, impulse due at once and cleared pink-noise states; the noise source runs on. */
     void reset() noexcept;
 
     /** Phase and both positions to 0, as clearing a trace does. */
@@ -105,7 +112,7 @@ public:
 
     /**
         Starts noise stretch `stretch` of a trace program afresh: the noise source from a seed of
-        that stretch's own and a cleared pink filter, so that the same program plays the same
+        that stretch's own and cleared pink-noise states, so that the same program plays the same
         noise whatever played before it.
     */
     void startProgramNoise (int stretch) noexcept;
@@ -124,6 +131,9 @@ public:
     float nextWhite() noexcept { return 2.0f * noise.nextFloat() - 1.0f; }
 
     PinkNoiseState& pinkNoise() noexcept { return pinkState; }
+
+    /** Where a trace program's pink noise drawn at a rate of its own stands. */
+    DrawnNoiseState& drawnPinkNoise() noexcept { return drawnPinkState; }
 
     /** Gain of a level in dB: 0 at -100 dB and below. */
     static float gainForLevel (float levelDb) noexcept;
@@ -145,6 +155,7 @@ private:
     juce::Random noise;
     juce::int64 programNoiseSeed;
     PinkNoiseState pinkState;
+    DrawnNoiseState drawnPinkState;
     float cachedLevelDb = std::numeric_limits<float>::quiet_NaN(); // NaN never equals a level, so the first sample computes
     float cachedGain = 0.0f;
 

@@ -35,17 +35,19 @@ TEST (EqTraceOfFixture, BellFiguresReachTheWrittenReport)
 TEST (EqTraceOfFixture, NarrowBandsReadAlikeInEverySectionAtEveryRate)
 {
     // A narrow bell and a narrow notch: each section resolves the same bandwidth in Hz at every
-    // rate, so its peak is the band's, as the impulse's is.
+    // rate, so its peak is the band's, as the impulse's is; and the pink noise is the same signal
+    // in time at every rate, so its section reads at each what it reads at 48 kHz.
     struct Band
     {
         double frequencyHz, gainDb, q;
+        double pinkAt48k = 0.0;
     };
 
-    const Band bands[] { { 1000.0, 6.0, 4.0 }, { 296.0, -7.8, 4.3 } };
+    Band bands[] { { 1000.0, 6.0, 4.0 }, { 296.0, -7.8, 4.3 } };
 
-    for (const auto rate : { 44100.0, 96000.0, 192000.0 })
+    for (const auto rate : { 48000.0, 44100.0, 88200.0, 96000.0, 192000.0 })
     {
-        for (const auto& band : bands)
+        for (auto& band : bands)
         {
             const auto label = juce::String (rate) + " Hz, " + juce::String (band.gainDb) + " dB at " + juce::String (band.frequencyHz) + " Hz";
             const auto report = traceFixture ({ { "Model", "EQ" }, { "EQ Shape", "Bell" }, { "EQ Frequency", juce::String (band.frequencyHz) }, { "EQ Gain", juce::String (band.gainDb) }, { "EQ Q", juce::String (band.q) } },
@@ -68,15 +70,21 @@ TEST (EqTraceOfFixture, NarrowBandsReadAlikeInEverySectionAtEveryRate)
             const auto known = 20.0 * std::log10 (std::abs (FixtureBiquad::equaliser (FixtureEqShape::bell, band.frequencyHz, band.gainDb, band.q, rate).responseAt (nearest, rate)));
             const auto tests = report["measured_behavior"];
             const auto* extremeKey = band.gainDb > 0.0 ? "max_boost_db" : "max_cut_db";
-            const double peaks[] { tests["impulse"]["magnitude_peak_db"], tests["sweep_magnitude_response"]["peak_gain_db"], tests["pink_noise_average_spectral_change"][extremeKey] };
+            const double pink = tests["pink_noise_average_spectral_change"][extremeKey];
+            const double peaks[] { tests["impulse"]["magnitude_peak_db"], tests["sweep_magnitude_response"]["peak_gain_db"], pink };
 
             for (const auto peak : peaks)
             {
-                EXPECT_NEAR (peak, known, 0.5) << label;
+                EXPECT_NEAR (peak, known, 0.2) << label;
 
                 for (const auto other : peaks)
-                    EXPECT_NEAR (peak, other, 0.5) << label;
+                    EXPECT_NEAR (peak, other, 0.2) << label;
             }
+
+            if (rate == 48000.0)
+                band.pinkAt48k = pink;
+            else
+                EXPECT_NEAR (pink, band.pinkAt48k, 0.15) << label;
         }
     }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 
 namespace
 {
@@ -370,6 +371,50 @@ TEST (FullTraceProgram, EveryNoiseStretchPlaysTheSameNoiseWhateverCameBefore)
 
         ProbeGenerator otherSeed (1, 12345);
         EXPECT_FALSE (renderProgram (focus, rate, total, otherSeed) == expected) << traceFocusKey (focus);
+    }
+}
+
+TEST (FullTraceProgram, EqPinkNoiseIsTheSameSignalInTimeAtEveryRate)
+{
+    // A narrow band read over the EQ program's pink noise reads what it meets in the noise near
+    // its frequency: the stretch carries the same content at the same times at every rate, so a
+    // trace reads alike at each (a fresh draw at each rate moved a notch by a quarter dB).
+    const auto contentAt = [] (const std::vector<float>& program, double rate, double seconds, double frequencyHz)
+    {
+        const auto count = (int) n (0.17, rate);
+        const auto omega = juce::MathConstants<double>::twoPi * frequencyHz / rate;
+        std::complex<double> sum;
+
+        for (int k = 0; k < count; ++k)
+        {
+            const auto w = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * k / (count - 1));
+            sum += (double) program[(size_t) (n (seconds, rate) + k)] * w * std::polar (1.0, -omega * k);
+        }
+
+        return sum / (0.5 * count); // the window's own gain, which the rates share
+    };
+
+    const auto reference = renderProgram (traceFocusEq, 48000.0, n (42.0, 48000.0), 7);
+    const double times[] { 12.4, 25.0, 41.5 };
+
+    for (const auto rate : { 44100.0, 88200.0, 96000.0, 192000.0 })
+    {
+        const auto program = renderProgram (traceFocusEq, rate, n (42.0, rate), 7);
+
+        for (const auto frequencyHz : { 40.0, 296.0, 1000.0 })
+        {
+            // Against the noise's usual content there: one window may meet it nearly cancelled.
+            auto usual = 0.0;
+
+            for (const auto seconds : times)
+                usual += std::abs (contentAt (reference, 48000.0, seconds, frequencyHz)) / (double) std::size (times);
+
+            for (const auto seconds : times)
+            {
+                const auto difference = contentAt (program, rate, seconds, frequencyHz) - contentAt (reference, 48000.0, seconds, frequencyHz);
+                EXPECT_LT (std::abs (difference), 0.01 * usual) << rate << " Hz, " << seconds << " s, " << frequencyHz << " Hz";
+            }
+        }
     }
 }
 } // namespace
