@@ -55,14 +55,15 @@ void paintLevelDependencyChart (ChartCanvas& canvas, juce::Graphics& g, juce::Re
     const auto anyMeasured = std::isfinite (lowSize) || std::isfinite (midSize) || std::isfinite (highSize);
     const auto result = anyMeasured ? findMaxFinite ({ lowSize, midSize, highSize }) : std::numeric_limits<float>::quiet_NaN();
 
-    // Signed as drawn: a band the loud sweep cuts reads below 0 dB in its box as on its curve.
+    // Signed as drawn (and as the sentence writes them): a band the loud sweep cuts reads below
+    // 0 dB in its box as on its curve.
     const auto low = signedBandPeak (section, 20.0f, 250.0f, lowSize);
     const auto mid = signedBandPeak (section, 250.0f, 2500.0f, midSize);
     const auto high = signedBandPeak (section, 2500.0f, 22000.0f, highSize);
 
-    const std::vector<LegendValueRow> rows { { "Low", formatDbAdaptive (low), getBandMovementColour (lowSize) },
-        { "Mid", formatDbAdaptive (mid), getBandMovementColour (midSize) },
-        { "High", formatDbAdaptive (high), getBandMovementColour (highSize) },
+    const std::vector<LegendValueRow> rows { { "Low", formatSignedDb (low), getBandMovementColour (lowSize) },
+        { "Mid", formatSignedDb (mid), getBandMovementColour (midSize) },
+        { "High", formatSignedDb (high), getBandMovementColour (highSize) },
         { "Result", describeBandMovement (result), getBandMovementColour (result) } };
 
     // Over every curve, where none of them (current or saved) runs.

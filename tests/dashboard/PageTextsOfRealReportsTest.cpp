@@ -325,7 +325,7 @@ TEST (PageTextsOfRealReports, LevelDependencyBoxAndSentenceAgree)
                     drawn = (float) curve["difference_curve_db"][i];
 
             EXPECT_NEAR (std::abs (drawn), number (bands, key), 1.0e-4f) << name << " " << row;
-            EXPECT_EQ (boxValue (texts, row), formatDbAdaptive (drawn)) << name << " " << row;
+            EXPECT_EQ (boxValue (texts, row), formatSignedDb (drawn)) << name << " " << row;
 
             if (std::abs (drawn) > largest)
             {

@@ -29,17 +29,18 @@ struct WindowTrace
     const char* name;
     int focus;
     FixtureModel model;
+    const char* eqGainDb; // the bell's gain: a curve with a shape, and a Dynamic EQ that cuts as it moves
     bool reopenedMidTrace; // the window closed while the trace runs and opened again
 };
 
 const WindowTrace windowTraces[] {
-    { "eq", traceFocusEq, FixtureModel::eq, false },
-    { "dynamic-eq", traceFocusDynamicEq, FixtureModel::dynamicEq, false },
-    { "comp", traceFocusComp, FixtureModel::compressor, true },
-    { "multiband", traceFocusMultibandComp, FixtureModel::compressor, false },
-    { "limiter", traceFocusLimiter, FixtureModel::limiter, false },
-    { "saturation", traceFocusSaturation, FixtureModel::tanhSaturator, false },
-    { "reverb", traceFocusReverb, FixtureModel::reverb, false },
+    { "eq", traceFocusEq, FixtureModel::eq, "6", false },
+    { "dynamic-eq", traceFocusDynamicEq, FixtureModel::dynamicEq, "-6", false },
+    { "comp", traceFocusComp, FixtureModel::compressor, "0", true },
+    { "multiband", traceFocusMultibandComp, FixtureModel::compressor, "0", false },
+    { "limiter", traceFocusLimiter, FixtureModel::limiter, "0", false },
+    { "saturation", traceFocusSaturation, FixtureModel::tanhSaturator, "0", false },
+    { "reverb", traceFocusReverb, FixtureModel::reverb, "0", false },
 };
 
 /** What a page draws that a reader takes in: its caption (Read line and sentence), its texts and its curves' points. */
@@ -174,7 +175,7 @@ TEST_P (WindowDrawsItsReportFile, EveryPageAfterAHostedTraceIsThePageOfTheFile)
 
     BrivolanAudioProcessor processor;
     processor.prepareToPlay (rate, blockSize);
-    ASSERT_TRUE (loadFixtureAsTarget (processor, { { "Model", fixtureModelNames()[(int) trace.model] } }));
+    ASSERT_TRUE (loadFixtureAsTarget (processor, { { "Model", fixtureModelNames()[(int) trace.model] }, { "EQ Gain", trace.eqGainDb } }));
 
     editor_test::CapturedNotices notices;
     auto editor = openWindow (processor, notices);
