@@ -430,6 +430,7 @@ TEST (TraceAcrossWindows, TheWindowOpensAgainOnTheSavedTraceTheUserComparedWith)
     EXPECT_FALSE (dashboard->isShowingCurrent());
     EXPECT_TRUE (findChild (*dashboard, "Saved")->isEnabled());
     EXPECT_TRUE (findChild (*dashboard, "Saved")->getToggleState());
+    photograph (*editor, "brivolan-reopened-on-its-comparison.png");
 
     for (auto* child : dashboard->getChildren())
         if (auto* box = dynamic_cast<juce::ComboBox*> (child))
