@@ -1,6 +1,7 @@
 #include "dashboard/ChartDispatchTable.h"
 
 #include "dashboard/ChartLabels.h"
+#include "dashboard/ChartPlotting.h"
 #include "dashboard/ChartValueFormat.h"
 #include "dashboard/DashboardLayout.h"
 #include "dashboard/PageTrendText.h"
@@ -14,6 +15,23 @@
 namespace
 {
 constexpr ChartRange frequencyAxis { 20.0f, 20000.0f, 0.0f, 1.0f }; // the x range a frequency chart shows without data
+
+/**
+    A band's largest movement as the chart draws it, with its sign: the point of the difference
+    curve in [lowHz, highHz) farthest from 0 dB (the report keeps only its size). The report's
+    size when the curve has no point in the band.
+*/
+float signedBandPeak (const juce::var& section, float lowHz, float highHz, float reportedSize)
+{
+    const auto curve = readPairedArrays (section, "curve_frequency_hz", "difference_curve_db");
+    auto peak = std::numeric_limits<float>::quiet_NaN();
+
+    for (size_t i = 0; i < curve.size(); ++i)
+        if (curve.isFinitePair (i) && curve.x[i] >= lowHz && curve.x[i] < highHz && ! (std::abs (curve.y[i]) <= std::abs (peak)))
+            peak = curve.y[i];
+
+    return std::isfinite (peak) ? peak : reportedSize;
+}
 
 /** A Dynamic EQ's level-dependency chart ends with the box of its three bands' movement. */
 void paintLevelDependencyChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<float> area, const ChartDispatchEntry& chart)
@@ -30,15 +48,22 @@ void paintLevelDependencyChart (ChartCanvas& canvas, juce::Graphics& g, juce::Re
 
     // Each band's largest movement: the curve's extremes, which the page's sentence quotes too
     // (a narrow dip hardly moves a band's mean).
-    const auto low = readFloat (bands, "low_peak_abs_db");
-    const auto mid = readFloat (bands, "mid_peak_abs_db");
-    const auto high = readFloat (bands, "high_peak_abs_db");
-    const auto anyMeasured = std::isfinite (low) || std::isfinite (mid) || std::isfinite (high);
-    const auto result = anyMeasured ? findMaxFinite ({ low, mid, high }) : std::numeric_limits<float>::quiet_NaN();
+    const auto section = canvas.findMeasuredBehavior (chart.section);
+    const auto lowSize = readFloat (bands, "low_peak_abs_db");
+    const auto midSize = readFloat (bands, "mid_peak_abs_db");
+    const auto highSize = readFloat (bands, "high_peak_abs_db");
+    const auto anyMeasured = std::isfinite (lowSize) || std::isfinite (midSize) || std::isfinite (highSize);
+    const auto result = anyMeasured ? findMaxFinite ({ lowSize, midSize, highSize }) : std::numeric_limits<float>::quiet_NaN();
 
-    const std::vector<LegendValueRow> rows { { "Low", formatDbAdaptive (low), getBandMovementColour (low) },
-        { "Mid", formatDbAdaptive (mid), getBandMovementColour (mid) },
-        { "High", formatDbAdaptive (high), getBandMovementColour (high) },
+    // Signed as drawn (and as the sentence writes them): a band the loud sweep cuts reads below
+    // 0 dB in its box as on its curve.
+    const auto low = signedBandPeak (section, 20.0f, 250.0f, lowSize);
+    const auto mid = signedBandPeak (section, 250.0f, 2500.0f, midSize);
+    const auto high = signedBandPeak (section, 2500.0f, 22000.0f, highSize);
+
+    const std::vector<LegendValueRow> rows { { "Low", formatSignedDb (low), getBandMovementColour (lowSize) },
+        { "Mid", formatSignedDb (mid), getBandMovementColour (midSize) },
+        { "High", formatSignedDb (high), getBandMovementColour (highSize) },
         { "Result", describeBandMovement (result), getBandMovementColour (result) } };
 
     // Over every curve, where none of them (current or saved) runs.
@@ -142,7 +167,7 @@ ChartDispatchEntry fallingToFloor (ChartDispatchEntry entry)
 std::vector<ChartDispatchEntry> makeChartDispatchTable()
 {
     ChartDispatchEntry impulseWaveform;
-    impulseWaveform.chartNumber = 4; // reads the snapshot's impulse, 512 points, linear x
+    impulseWaveform.chartNumber = 4; // the report's impulse (the live one without a report), linear x
     impulseWaveform.painter = paintTimeValueChart;
     impulseWaveform.range = { 0.0f, 1.0f, -1.0f, 1.0f };
     impulseWaveform.yTitle = "Normalized amplitude";

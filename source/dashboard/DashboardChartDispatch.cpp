@@ -32,6 +32,21 @@ std::vector<LegendEntry> savedSeriesLegend (int chartNumber, const SavedTraceKey
 
     return drawn;
 }
+
+/**
+    The colour of the current curve that a saved trace is drawn against, for the key's "Current"
+    swatch: that of the chart's first series that is not its grey reference. Grey where the saved
+    trace follows several series, whose own names carry their colours.
+*/
+juce::Colour currentCurveColour (int chartNumber, const std::vector<LegendEntry>& series)
+{
+    if (getSavedOverlaySeries (chartNumber).size() == 1)
+        for (const auto& entry : series)
+            if (entry.colour.withAlpha (1.0f) != textSecondary.withAlpha (1.0f))
+                return entry.colour;
+
+    return textSecondary;
+}
 } // namespace
 
 void TraceReportDashboard::paintReportPageChart (juce::Graphics& g, juce::Rectangle<float> area, const ReportPage& page)
@@ -93,6 +108,7 @@ void TraceReportDashboard::paintReportPageChart (juce::Graphics& g, juce::Rectan
 
     auto key = paintSavedCurves (g, page, saved, ! (live && showCurrent));
     key.currentShown = live && showCurrent;
+    key.currentColour = currentCurveColour (page.chartNumber, series);
 
     // Over the saved curves, where none runs through it; else at the end of the key row.
     if (! key.currentShown && interaction.view.valid)

@@ -146,6 +146,7 @@ SavedTraceKey TraceReportDashboard::paintSavedCurves (juce::Graphics& g, const R
     // One saved colour is named by the key; several follow the series' own colours.
     const auto overlay = getSavedOverlaySeries (page.chartNumber);
     key.savedColour = overlay.size() == 1 ? overlay.front().colour : textSecondary;
+    key.currentColour = textSecondary;
     key.caption = "Saved: " + entry->label;
     return key;
 }

@@ -215,6 +215,15 @@ void TraceReportDashboard::refreshSavedTraceList()
     updateOverlayControls();
 }
 
+void TraceReportDashboard::restoreComparison (const Comparison& comparison)
+{
+    selectedSavedKey = comparison.savedKey;
+    showSaved = comparison.showSaved && comparison.savedKey.isNotEmpty();
+    showCurrent = comparison.showCurrent;
+    refreshSavedTraceList();
+    repaint();
+}
+
 void TraceReportDashboard::updateOverlayControls()
 {
     const auto hasKey = selectedSavedKey.isNotEmpty();

@@ -95,6 +95,15 @@ void paintFrequencyCurveChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rec
 
 void paintTimeValueChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<float> area, const ChartDispatchEntry& chart)
 {
+    // The impulse the report keeps: the live one keeps changing with whatever the host plays
+    // after the trace, which is not what the trace measured nor what its file holds.
+    if (const auto kept = readPairedArrays (canvas.findMeasuredBehavior ("impulse"), "impulse_time_ms", "impulse_response"); kept.size() > 0)
+    {
+        paintTimeValue (canvas, g, area, kept.x, kept.y, chart);
+        return;
+    }
+
+    // Without a report (linked readings), the live impulse.
     const auto& snapshot = canvas.snapshot;
     paintTimeValue (canvas,
         g,

@@ -9,6 +9,7 @@
 #include "drawing/ChartScales.h"
 #include "drawing/InterfacePalette.h"
 #include "drawing/StyledFont.h"
+#include "report/TraceCatalogue.h"
 
 #include <cmath>
 
@@ -31,9 +32,23 @@ void paintStaticCurveChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectan
         return;
     }
 
+    // A limiter's steps are read by their peaks too: where they stop rising is its ceiling, which
+    // the page's sentence quotes. Each step's output peak stands over its input RMS level.
+    const auto peaks = canvas.snapshot.traceFocus == traceFocusLimiter ? readPairedArrays (section, "measured_input_rms_db", "output_peak_dbfs") : PairedArrays();
+    auto extent = curve;
+
+    for (size_t i = 0; i < peaks.size(); ++i)
+    {
+        if (peaks.isFinitePair (i))
+        {
+            extent.x.push_back (peaks.x[i]);
+            extent.y.push_back (peaks.y[i]);
+        }
+    }
+
     const auto grid = reportPlotArea (area);
     const auto plot = narrowedPlot (grid);
-    const auto visible = canvas.registerAxes (staticCurveRange (curve), grid, plot, false, g);
+    const auto visible = canvas.registerAxes (staticCurveRange (extent), grid, plot, false, g);
     const PlotMapping mapping { plot, visible, false, false };
     auto obstacles = canvas.curves();
 
@@ -63,6 +78,13 @@ void paintStaticCurveChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectan
         const auto points = canvas.strokeCurveAsIs (g, mapping, all, accentAmber, 1.35f);
         fillDots (g, pointsInside (points, plot), 1, 3.4f, accentAmber);
         obstacles.push_back (points);
+
+        if (finitePairs (peaks).size() > 0)
+        {
+            const auto peakPoints = canvas.strokeCurveAsIs (g, mapping, peaks, accentGreen, 1.35f);
+            fillDots (g, pointsInside (peakPoints, plot), 1, 3.4f, accentGreen);
+            obstacles.push_back (peakPoints);
+        }
     }
 
     canvas.paintSavedCurves (g);
@@ -77,6 +99,13 @@ void paintStaticCurveChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectan
         const auto box = placeClearOf (labelBoxesBeside (marker->lineX, rows, size, grid), obstacles);
         paintChip (g, box, 3.0f, panelFill.withAlpha (0.78f));
         drawChartText (g, marker->label, box.withTrimmedLeft (4.0f), font, textSecondary.withAlpha (0.9f), juce::Justification::centredLeft);
+    }
+
+    if (finitePairs (peaks).size() > 0)
+    {
+        canvas.legend = { { "No-limiting reference", textSecondary.withAlpha (0.65f) }, { "Output RMS", accentAmber }, { "Output peak", accentGreen } };
+        canvas.paintAxisLabels (g, inputLevelTitle, "Output level (dBFS)");
+        return;
     }
 
     canvas.legend = { { "No-compression reference", textSecondary.withAlpha (0.65f) }, { "Measured output", accentAmber } };

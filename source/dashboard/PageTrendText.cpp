@@ -262,9 +262,9 @@ juce::String levelDependencySentence (const Context& context)
     if (! summary.valid)
         return "Measured: level dependency was not measured in this trace.";
 
-    // In magnitude, as the band box writes it, and which sweep lies higher.
+    // Signed, as the chart draws it and the band box writes it, and which sweep lies higher.
     if (summary.peakMagnitude >= 0.5f)
-        return "Trend: high and low level sweeps differ by up to " + formatDb (summary.peakValue) + " at " + formatFrequency (summary.peakX) + " (the "
+        return "Trend: high minus low level sweep reaches " + formatSignedDb (summary.peakValue) + " at " + formatFrequency (summary.peakX) + " (the "
                + (summary.peakValue > 0.0f ? "loud" : "quiet") + " sweep higher), so the EQ is level-reactive.";
 
     return "Trend: high and low level sweeps track closely, so level-reactive EQ behavior is small.";

@@ -179,6 +179,9 @@ juce::String getPageReadText (const ReportPage& page, int traceKind)
     if (chart == 25 && traceKind == traceFocusMultibandComp)
         return "Read: each bar is one band's gain movement while the noise holds steady; a tall bar means that band pumps audibly.";
 
+    if (chart == 9 && traceKind == traceFocusLimiter)
+        return "Read: horizontal is input level, vertical is output level: amber is each step's output RMS, green its output peak. The grey diagonal is no limiting; peaks that stop rising show the ceiling.";
+
     if (chart == 25 && traceKind == traceFocusLimiter)
         return "Read: gain reduction through the hot pink-noise segment; the shaded band marks its hottest burst. Movement while the noise holds steady means the limiter pumps on dense material.";
 

@@ -117,6 +117,18 @@ public:
     /** Shows page `index` of the trace kind's pages (kept inside the list), zoom reset. */
     void showPage (int index);
 
+    /** What the charts compare: the chosen saved trace's key (empty: none) and the Saved and Current toggles. */
+    struct Comparison
+    {
+        juce::String savedKey;
+        bool showSaved = false, showCurrent = true;
+    };
+
+    Comparison getComparison() const { return { selectedSavedKey, showSaved, showCurrent }; }
+
+    /** Chooses the comparison again (a window opened anew); a saved trace the library no longer holds for this trace type is not chosen. */
+    void restoreComparison (const Comparison& comparison);
+
 private:
     void resetZoom();
     juce::String getPageReadText (const ReportPage& page) const;

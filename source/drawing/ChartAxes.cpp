@@ -278,7 +278,7 @@ void paintLegendArea (juce::Graphics& g, juce::Rectangle<float> frame, const std
         return;
     }
 
-    const auto currentFits = ! key.currentShown || paintLegendRowItem (g, keyRow, "Current", textSecondary, 0, false);
+    const auto currentFits = ! key.currentShown || paintLegendRowItem (g, keyRow, "Current", key.currentColour, 0, false);
 
     if (currentFits && paintLegendRowItem (g, keyRow, "Saved", key.savedColour, 1, true) && key.caption.isNotEmpty())
     {

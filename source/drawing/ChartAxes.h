@@ -58,6 +58,7 @@ struct SavedTraceKey
     bool shown = false;
     bool currentShown = true; // a current curve is drawn beside it
     juce::Colour savedColour; // the saved curve's colour when it has one, else a neutral grey
+    juce::Colour currentColour; // the current curve's colour when the chart draws one, else a neutral grey
     juce::String caption; // which saved trace
     juce::String notDrawnNote; // what the key row says when a saved trace is chosen but none of it is drawn
     bool currentHiddenInRow = false; // "Current hidden" is said at the key row's end: every corner of the plot has a curve in it

@@ -97,8 +97,11 @@ BrivolanAudioProcessorEditor::BrivolanAudioProcessorEditor (BrivolanAudioProcess
     timerCallback();
 
     // The page the user was reading when the host closed the window, while its trace type holds.
-    if (dashboard != nullptr && processor.workflow().dashboardPageFocus.load() == getLastSnapshot().traceFocus)
-        dashboard->showPage (processor.workflow().dashboardPage.load());
+    if (auto& workflow = processor.workflow(); dashboard != nullptr && workflow.dashboardPageFocus.load() == getLastSnapshot().traceFocus)
+    {
+        dashboard->showPage (workflow.dashboardPage.load());
+        dashboard->restoreComparison ({ workflow.dashboardSavedKey, workflow.dashboardShowsSaved, workflow.dashboardShowsCurrent });
+    }
 
     opened = true;
     startTimerHz (tickHz);
@@ -109,8 +112,13 @@ BrivolanAudioProcessorEditor::~BrivolanAudioProcessorEditor()
 {
     if (dashboard != nullptr)
     {
-        processor.workflow().dashboardPage = dashboard->getPageIndex();
-        processor.workflow().dashboardPageFocus = dashboard->getSnapshot().traceFocus;
+        auto& workflow = processor.workflow();
+        const auto comparison = dashboard->getComparison();
+        workflow.dashboardPage = dashboard->getPageIndex();
+        workflow.dashboardPageFocus = dashboard->getSnapshot().traceFocus;
+        workflow.dashboardSavedKey = comparison.savedKey;
+        workflow.dashboardShowsSaved = comparison.showSaved;
+        workflow.dashboardShowsCurrent = comparison.showCurrent;
     }
 }
 

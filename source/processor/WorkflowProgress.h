@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include <atomic>
 
 /**
@@ -21,6 +23,11 @@ struct WorkflowProgress
     // those were (-1: none yet); a window opened again on that trace type shows it again.
     std::atomic<int> dashboardPage { 0 };
     std::atomic<int> dashboardPageFocus { -1 };
+
+    // With it, the saved trace its charts were compared with and the Saved and Current toggles;
+    // only the message thread touches these.
+    juce::String dashboardSavedKey;
+    bool dashboardShowsSaved = false, dashboardShowsCurrent = true;
 
     void startOver() noexcept
     {

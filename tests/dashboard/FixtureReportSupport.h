@@ -74,17 +74,9 @@ inline const juce::var& limitingCompressorReport()
     return report;
 }
 
-/** A completed trace of the kind; chart 4 reads the live impulse, here that of a clean path at 48 kHz. */
+/** A completed trace of the kind, as the window holds it once the report is written. */
 inline std::unique_ptr<TraceReportSnapshot> completedTrace (const TracedKind& kind)
 {
-    auto snapshot = makeSnapshot (kind.focus, reportOf (kind), true, 1.0f);
-
-    for (int i = 0; i < curveSizes::impulse; ++i)
-    {
-        snapshot->impulseTimeMs[i] = (float) (i - 256) / 48.0f;
-        snapshot->impulseResponse[i] = i == 256 ? 1.0f : 0.0f;
-    }
-
-    return snapshot;
+    return makeSnapshot (kind.focus, reportOf (kind), true, 1.0f);
 }
 } // namespace dashboard_test

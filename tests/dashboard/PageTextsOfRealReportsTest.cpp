@@ -5,6 +5,7 @@
 #include "RealReportSupport.h"
 #include "TextRecordingContext.h"
 
+#include "dashboard/ChartPlotting.h"
 #include "dashboard/ChartValueFormat.h"
 #include "dashboard/PageTrendText.h"
 #include "dashboard/ReportReaders.h"
@@ -19,6 +20,7 @@
 
 #include <regex>
 #include <set>
+#include <tuple>
 
 using namespace dashboard_test;
 
@@ -245,6 +247,22 @@ TEST (PageTextsOfRealReports, StaticPagesQuoteTheReportNeverTheLiveReadings)
             // No ratio: how far the steps are held down, and the highest output peak.
             auto peaks = readFloatArray (section["output_peak_dbfs"]);
             EXPECT_EQ (sentence, "Measured: largest gain reduction " + formatDb (number (section, "max_gain_reduction_db")) + "; output peaks reach at most " + formatSignedDb (*std::max_element (peaks.begin(), peaks.end())) + "FS.") << real->name;
+
+            // The peaks it quotes are drawn, named by the legend and the Read line: the highest
+            // point of the chart is the highest peak.
+            const auto texts = reader.paint();
+            const auto& view = reader.dashboard.getChartInteraction().view;
+            EXPECT_TRUE (draws (texts, "Output peak")) << real->name;
+            EXPECT_TRUE (reader.dashboard.getPageCaptionText (reader.dashboard.getCurrentPage()).startsWith ("Read: horizontal is input level, vertical is output level: amber is each step's output RMS, green its output peak.")) << real->name;
+            ASSERT_TRUE (view.valid) << real->name;
+            auto top = view.plotBounds.getBottom();
+
+            for (const auto& curve : view.curves)
+                for (const auto& point : curve)
+                    top = juce::jmin (top, point.y);
+
+            const auto highest = *std::max_element (peaks.begin(), peaks.end());
+            EXPECT_NEAR (top, (PlotMapping { view.plotBounds, view.visible, false, false }.y (highest)), 1.0f) << real->name;
         }
         else if (section["threshold_like_db"].isVoid())
         {
@@ -293,20 +311,33 @@ TEST (PageTextsOfRealReports, LevelDependencyBoxAndSentenceAgree)
         const auto texts = reader.paint();
         const auto sentence = reader.sentence();
 
-        // The box shows each band's largest movement; the largest of them is the sentence's extreme.
-        auto largest = 0.0f;
+        // The box shows each band's largest movement with the sign its curve draws; the largest
+        // of them is the sentence's extreme.
+        const auto curve = reader.dashboard.getSnapshot().reportJson["measured_behavior"]["level_dependency"];
+        auto largest = 0.0f, largestSigned = 0.0f;
 
-        for (const auto& [row, key] : { std::pair { "Low", "low_peak_abs_db" }, { "Mid", "mid_peak_abs_db" }, { "High", "high_peak_abs_db" } })
+        for (const auto& [row, key, lowHz, highHz] : { std::tuple { "Low", "low_peak_abs_db", 20.0, 250.0 }, { "Mid", "mid_peak_abs_db", 250.0, 2500.0 }, { "High", "high_peak_abs_db", 2500.0, 22000.0 } })
         {
-            EXPECT_EQ (boxValue (texts, row), formatDbAdaptive (number (bands, key))) << name << " " << row;
-            largest = juce::jmax (largest, number (bands, key));
+            auto drawn = 0.0f;
+
+            for (int i = 0; i < curve["curve_frequency_hz"].size(); ++i)
+                if (const auto hz = (double) curve["curve_frequency_hz"][i]; hz >= lowHz && hz < highHz && std::abs ((float) curve["difference_curve_db"][i]) > std::abs (drawn))
+                    drawn = (float) curve["difference_curve_db"][i];
+
+            EXPECT_NEAR (std::abs (drawn), number (bands, key), 1.0e-4f) << name << " " << row;
+            EXPECT_EQ (boxValue (texts, row), formatSignedDb (drawn)) << name << " " << row;
+
+            if (std::abs (drawn) > largest)
+            {
+                largest = std::abs (drawn);
+                largestSigned = drawn;
+            }
         }
 
         EXPECT_EQ (boxValue (texts, "Result"), describeBandMovement (largest)) << name;
 
-        // In magnitude, as the box writes it, with the sweep that lies higher named.
         if (largest >= 0.5f)
-            EXPECT_TRUE (sentence.contains ("differ by up to " + formatDb (largest) + " at ")) << name << ": " << sentence;
+            EXPECT_TRUE (sentence.contains ("reaches " + formatSignedDb (largestSigned) + " at ")) << name << ": " << sentence;
         else
             EXPECT_TRUE (sentence.contains ("track closely")) << name << ": " << sentence;
     }

@@ -70,8 +70,8 @@ const SentenceCase sentenceCases[] {
     { traceFocusEq, 5, R"({ "pink_noise_average_spectral_change": { "curve_frequency_hz": [200, 3000], "curve_db": [0.04, -0.02] } })", "Measured: broadband tone change is close to flat on the measured noise segment." },
     { traceFocusEq, 5, "{}", "Measured: broadband tone change is close to flat on the measured noise segment." },
     // The signed extreme of high minus low, as the chart draws it: a dip reads as one.
-    { traceFocusDynamicEq, 7, R"({ "level_dependency": { "curve_frequency_hz": [100, 1000, 5000], "difference_curve_db": [0.1, -5.72, 0.3] } })", "Trend: high and low level sweeps differ by up to 5.72 dB at 1.00 kHz (the quiet sweep higher), so the EQ is level-reactive." },
-    { traceFocusDynamicEq, 7, R"({ "level_dependency": { "curve_frequency_hz": [100, 1000], "difference_curve_db": [0.1, 0.5] } })", "Trend: high and low level sweeps differ by up to 0.5 dB at 1.00 kHz (the loud sweep higher), so the EQ is level-reactive." },
+    { traceFocusDynamicEq, 7, R"({ "level_dependency": { "curve_frequency_hz": [100, 1000, 5000], "difference_curve_db": [0.1, -5.72, 0.3] } })", "Trend: high minus low level sweep reaches -5.72 dB at 1.00 kHz (the quiet sweep higher), so the EQ is level-reactive." },
+    { traceFocusDynamicEq, 7, R"({ "level_dependency": { "curve_frequency_hz": [100, 1000], "difference_curve_db": [0.1, 0.5] } })", "Trend: high minus low level sweep reaches +0.5 dB at 1.00 kHz (the loud sweep higher), so the EQ is level-reactive." },
     { traceFocusDynamicEq, 7, R"({ "level_dependency": { "curve_frequency_hz": [100, 1000], "difference_curve_db": [0.1, -0.49] } })", "Trend: high and low level sweeps track closely, so level-reactive EQ behavior is small." },
     { traceFocusDynamicEq, 7, R"({ "level_dependency": { "difference_curve_db": [] } })", "Measured: level dependency was not measured in this trace." },
     { traceFocusEq, 8, R"({ "residual": { "residual_to_input_rms_db": -23.46 } })", "Measured: aligned residual is -23.5 dB relative to the input impulse. Treat this as a warning flag, not a spectrum." },

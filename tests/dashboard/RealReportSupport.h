@@ -66,25 +66,11 @@ inline const RealReport* partnerOf (const RealReport& real)
     return nullptr;
 }
 
-/** A completed trace of the report's kind carrying it; the live impulse (chart 4) is the one the report kept. */
+/** A completed trace of the report's kind carrying it, as the window holds the report file's trace. */
 inline std::unique_ptr<TraceReportSnapshot> completedRealTrace (const RealReport& real)
 {
     auto snapshot = makeSnapshot (real.focus, real.report, true, 1.0f);
     snapshot->testSetKey = testSetKey (real.focus);
-
-    const auto impulse = real.report["measured_behavior"]["impulse"];
-    const auto* times = impulse["impulse_time_ms"].getArray();
-    const auto* values = impulse["impulse_response"].getArray();
-
-    if (times != nullptr && values != nullptr && times->size() == curveSizes::impulse && values->size() == curveSizes::impulse)
-    {
-        for (int i = 0; i < curveSizes::impulse; ++i)
-        {
-            snapshot->impulseTimeMs[i] = (float) (*times)[i];
-            snapshot->impulseResponse[i] = (float) (*values)[i];
-        }
-    }
-
     return snapshot;
 }
 } // namespace dashboard_test

@@ -3,6 +3,7 @@
 // plug-in A at once.
 #include "EditorTestSupport.h"
 
+#include "dashboard/DashboardTestSupport.h"
 #include "dashboard/DashboardTexts.h"
 #include "dashboard/ReportSections.h"
 #include "dashboard/TextRecordingContext.h"
@@ -361,4 +362,85 @@ TEST (TraceAcrossWindows, ATargetStuckInABlockEndsTheTraceAsTimedOutAndTheWindow
     editor->timerCallback();
     EXPECT_TRUE (processor.fullTrace().isComplete());
     EXPECT_EQ (editor->getLastSnapshot().traceStateLabel, "Complete");
+}
+
+TEST (TraceAcrossWindows, TheWindowOpensAgainOnTheSavedTraceTheUserComparedWith)
+{
+    BrivolanAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    auto editor = reopen (processor);
+    click (*findChild (*editor, "Comp"));
+
+    // A Comp trace in the library, saved by another window.
+    {
+        BrivolanAudioProcessor other;
+        TraceReportDashboard saving (other);
+        auto saved = dashboard_test::makeSnapshot (traceFocusComp, dashboard_test::makeReport ("comp", testSetKey (traceFocusComp)), true, 1.0f);
+        saved->testSetKey = testSetKey (traceFocusComp);
+        saving.updateFromSnapshot (std::move (*saved));
+        ASSERT_TRUE (saving.saveCurrentTrace ("Reference"));
+    }
+
+    // The host's audio goes on: the window's next ticks list it.
+    const auto playAndTick = [&processor] (BrivolanAudioProcessorEditor& window)
+    {
+        juce::AudioBuffer<float> block (2, 512);
+        juce::MidiBuffer midi;
+
+        for (int b = 0; b < 16; ++b)
+        {
+            block.clear();
+            processor.processBlock (block, midi);
+        }
+
+        window.timerCallback();
+    };
+
+    auto* dashboard = editor->getDashboard();
+
+    // The library is read off the message thread; the window lists what the read brought.
+    test_utils::waitWhileMessagesRun ([&]
+        {
+        playAndTick (*editor);
+        return ! dashboard->getSavedTraceKeys().isEmpty(); },
+        60000);
+
+    ASSERT_EQ (dashboard->getSavedTraceKeys().size(), 1);
+    const auto key = dashboard->getSavedTraceKeys()[0];
+
+    juce::ComboBox* savedData = nullptr;
+    for (auto* child : dashboard->getChildren())
+        if (auto* box = dynamic_cast<juce::ComboBox*> (child))
+            savedData = box;
+    ASSERT_NE (savedData, nullptr);
+    savedData->setSelectedId (1, juce::sendNotificationSync);
+    ASSERT_EQ (dashboard->getSelectedSavedKey(), key);
+    ASSERT_TRUE (dashboard->isShowingSaved());
+    click (*findChild (*dashboard, "Current")); // the saved trace alone
+    ASSERT_FALSE (dashboard->isShowingCurrent());
+    click (*findChild (*dashboard, ">"));
+
+    // Closed and opened again: the same page, the same saved trace chosen, the same toggles.
+    editor.reset();
+    editor = reopen (processor);
+    dashboard = editor->getDashboard();
+    EXPECT_EQ (dashboard->getPageIndex(), 1);
+    EXPECT_EQ (dashboard->getSelectedSavedKey(), key);
+    EXPECT_TRUE (dashboard->isShowingSaved());
+    EXPECT_FALSE (dashboard->isShowingCurrent());
+    EXPECT_TRUE (findChild (*dashboard, "Saved")->isEnabled());
+    EXPECT_TRUE (findChild (*dashboard, "Saved")->getToggleState());
+    photograph (*editor, "brivolan-reopened-on-its-comparison.png");
+
+    for (auto* child : dashboard->getChildren())
+        if (auto* box = dynamic_cast<juce::ComboBox*> (child))
+            EXPECT_EQ (box->getSelectedId(), 1);
+
+    // Another trace type's pages compare with none of it.
+    editor.reset();
+    processor.setChoiceParameterIndex ("trace_focus", traceFocusReverb);
+    editor = reopen (processor);
+    playAndTick (*editor);
+    EXPECT_TRUE (editor->getDashboard()->getSelectedSavedKey().isEmpty());
+    EXPECT_FALSE (editor->getDashboard()->isShowingSaved());
 }
