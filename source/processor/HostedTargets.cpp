@@ -158,6 +158,28 @@ std::unique_ptr<juce::AudioPluginInstance> HostedTargets::exchangeMirroredProbe 
 }
 
 //==============================================================================
+void HostedTargets::deactivateAndDelete (std::unique_ptr<juce::AudioPluginInstance>& instance)
+{
+    // As hosts do: some plug-ins crash when they are deleted while still active.
+    if (instance == nullptr)
+        return;
+
+    instance->releaseResources();
+    instance.reset();
+}
+
+HostedTargets::~HostedTargets()
+{
+    // Nothing renders any more: the processor is going, and its engines with it.
+    auto a = plugins.a.clear();
+    auto mirror = exchangeMirroredProbe (nullptr);
+    auto b = plugins.b.clear();
+
+    deactivateAndDelete (b);
+    deactivateAndDelete (mirror);
+    deactivateAndDelete (a);
+}
+
 void HostedTargets::installTarget (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::PluginDescription& description)
 {
     jassert (instance != nullptr);
@@ -190,8 +212,8 @@ void HostedTargets::installTarget (std::unique_ptr<juce::AudioPluginInstance> in
     }
 
     // Out of the slots, so the audio thread can no longer reach them.
-    previousMirror.reset();
-    previous.reset();
+    deactivateAndDelete (previousMirror);
+    deactivateAndDelete (previous);
 
     hooks.publish();
 }
@@ -213,7 +235,7 @@ void HostedTargets::installCompare (std::unique_ptr<juce::AudioPluginInstance> i
         hooks.compareChanged();
     }
 
-    previous.reset();
+    deactivateAndDelete (previous);
     hooks.publish();
 }
 
@@ -236,9 +258,8 @@ void HostedTargets::unloadTarget()
         hooks.targetRemoved();
     }
 
-    previous->releaseResources();
-    previous.reset();
-    previousMirror.reset();
+    deactivateAndDelete (previous);
+    deactivateAndDelete (previousMirror);
 
     hooks.publish();
 }
@@ -256,8 +277,7 @@ void HostedTargets::unloadCompare()
         hooks.compareChanged();
     }
 
-    previous->releaseResources();
-    previous.reset();
+    deactivateAndDelete (previous);
 
     hooks.publish();
 }
@@ -276,7 +296,7 @@ void HostedTargets::installMirroredProbeForTesting (std::unique_ptr<juce::AudioP
         hooks.mirroredProbeReplaced();
     }
 
-    previous.reset();
+    deactivateAndDelete (previous);
 }
 
 //==============================================================================
