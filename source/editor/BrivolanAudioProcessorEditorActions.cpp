@@ -271,9 +271,12 @@ void BrivolanAudioProcessorEditor::tellWhatTheTargetDid (bool traceWasRunning)
 
     callbackStallTold = callbackStalled;
 
-    // Once the target answers again, a later stall is news of its own.
-    if (! callbackStalled && ! processor.fullTrace().isBlockStalled())
+    // Once the target answers again, its box no longer holds, and a later stall is news of its own.
+    if (stuckNoticeShowing && ! callbackStalled && ! processor.fullTrace().isBlockStalled())
+    {
+        openDialogs.closeDialogsTitled (targetNotRespondingNotice (false).title);
         stuckNoticeShowing = false;
+    }
 
     // A trace that ended without its report, or a report that went with its target, whichever
     // window was open then: the first one to tick tells it, as things stand now.
