@@ -1,6 +1,7 @@
 // Instances are created and deleted outside the processing lock, so audio keeps running while a
 // plug-in loads; only the hand-over into or out of a slot happens under the lock, which is the
-// only place the audio thread looks at the slots.
+// only place the audio thread looks at the slots. Each instance is released before it is
+// deleted, as hosts do: on a replace, an unload and when the processor goes.
 #include "processor/HostedTargets.h"
 
 #include "processor/HostedBuses.h"
