@@ -133,6 +133,24 @@ void OpenDialogs::closeAll()
     }
 }
 
+void OpenDialogs::closeDialogsTitled (const juce::String& title)
+{
+    std::vector<std::unique_ptr<juce::AlertWindow>> closing;
+
+    for (auto it = dialogs.begin(); it != dialogs.end();)
+    {
+        if ((*it)->getName() == title)
+        {
+            closing.push_back (std::move (*it));
+            it = dialogs.erase (it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+}
+
 std::unique_ptr<juce::AlertWindow> OpenDialogs::takeDialog (juce::AlertWindow* dialog)
 {
     for (auto it = dialogs.begin(); it != dialogs.end(); ++it)

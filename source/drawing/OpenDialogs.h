@@ -40,6 +40,9 @@ public:
     /** Closes every dialog and the chooser without running their answers. */
     void closeAll();
 
+    /** Closes the dialogs titled `title` without running their answers: what they said no longer holds. */
+    void closeDialogsTitled (const juce::String& title);
+
     int getNumOpenDialogs() const noexcept { return (int) dialogs.size(); }
     bool isFileChooserOpen() const noexcept { return chooser != nullptr; }
 

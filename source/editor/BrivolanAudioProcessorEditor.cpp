@@ -53,7 +53,10 @@ BrivolanAudioProcessorEditor::BrivolanAudioProcessorEditor (BrivolanAudioProcess
     : AudioProcessorEditor (processorToEdit), processor (processorToEdit)
 {
     noticePresenter = [this] (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
-    { openDialogs.showMessageBox (icon, title, text); };
+    {
+        openDialogs.showDialog (OpenDialogs::makeMessageBox (icon, title, text), [this, title] (juce::AlertWindow&, int)
+            { noticeClosed (title); });
+    };
     urlLauncher = [] (const juce::URL& url)
     { url.launchInDefaultBrowser(); };
 

@@ -3,6 +3,7 @@
 #include "drawing/OpenDialogs.h"
 #include "editor/EditorWorkflow.h"
 #include "editor/FloatingToolWindow.h"
+#include "editor/TargetNotices.h"
 #include "editor/UpdateCheck.h"
 #include "editor/UpdateCheckState.h"
 #include "processor/BrivolanAudioProcessor.h"
@@ -123,6 +124,12 @@ private:
     void refreshAfterPluginChange();
     void refreshAfterTraceControlChange();
     void showNotice (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text);
+    /** "Target Not Responding" (of a trace's render, or of the host's audio), unless its box is still showing. */
+    void tellTargetNotResponding (bool duringTrace);
+    /** A notice's box was closed. */
+    void noticeClosed (const juce::String& title);
+    /** The rate and the target a notice tells of as they are now. */
+    TraceSetting currentTraceSetting() const;
     /** Tells the user when a trace's render is stuck in the target; true then (the action is left). */
     bool refuseWhileTargetStuck();
     /** Tells the user when the host's callback is stuck in the target (its block has not returned); true then. */
@@ -154,6 +161,7 @@ private:
     BrivolanAudioProcessor& processor;
     bool applyingPreset = false;
     bool callbackStallTold = false; // the stuck callback block under way was told
+    bool stuckNoticeShowing = false; // a "Target Not Responding" box is open, or was shown in this stall
     bool opened = false; // constructed: its ticks tell the user what the target did
     SeenChoice seenTraceFocus, seenRealityMode, seenTracePath;
     bool updateCheckStarted = false;

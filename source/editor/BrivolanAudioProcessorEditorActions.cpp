@@ -213,6 +213,24 @@ void BrivolanAudioProcessorEditor::showNotice (juce::MessageBoxIconType icon, co
         noticePresenter (icon, title, text);
 }
 
+void BrivolanAudioProcessorEditor::tellTargetNotResponding (bool duringTrace)
+{
+    // One box while the target stays stuck, however many clicks or host changes refuse: a host
+    // automating a control would otherwise stack one per step.
+    if (stuckNoticeShowing)
+        return;
+
+    stuckNoticeShowing = true;
+    const auto notice = targetNotRespondingNotice (duringTrace);
+    showNotice (juce::MessageBoxIconType::WarningIcon, notice.title, notice.text);
+}
+
+void BrivolanAudioProcessorEditor::noticeClosed (const juce::String& title)
+{
+    if (title == targetNotRespondingNotice (false).title)
+        stuckNoticeShowing = false;
+}
+
 bool BrivolanAudioProcessorEditor::refuseWhileTargetStuck()
 {
     // Tracing, loading and unloading wait for the block under way; one that never ends would
@@ -220,8 +238,7 @@ bool BrivolanAudioProcessorEditor::refuseWhileTargetStuck()
     if (! processor.fullTrace().isBlockStalled())
         return false;
 
-    const auto notice = targetNotRespondingNotice (true);
-    showNotice (juce::MessageBoxIconType::WarningIcon, notice.title, notice.text);
+    tellTargetNotResponding (true);
     return true;
 }
 
@@ -231,8 +248,7 @@ bool BrivolanAudioProcessorEditor::refuseWhileCallbackStuck (bool blockReturned)
         return false;
 
     // The host's audio callback has not come back from its block: it holds the processing lock.
-    const auto notice = targetNotRespondingNotice (false);
-    showNotice (juce::MessageBoxIconType::WarningIcon, notice.title, notice.text);
+    tellTargetNotResponding (false);
     return true;
 }
 
@@ -247,24 +263,34 @@ void BrivolanAudioProcessorEditor::tellWhatTheTargetDid (bool traceWasRunning)
     if (traceWasRunning && ! processor.fullTrace().isRunning())
         refuseWhileTargetStuck();
 
-    // A callback block stuck in the target, told once while it lasts.
+    // A callback block stuck in the target, told as it sticks.
     const auto callbackStalled = processor.gate().isBlockStalled();
 
     if (callbackStalled && ! callbackStallTold)
-    {
-        const auto notice = targetNotRespondingNotice (false);
-        showNotice (juce::MessageBoxIconType::WarningIcon, notice.title, notice.text);
-    }
+        tellTargetNotResponding (false);
 
     callbackStallTold = callbackStalled;
 
+    // Once the target answers again, its box no longer holds, and a later stall is news of its own.
+    if (stuckNoticeShowing && ! callbackStalled && ! processor.fullTrace().isBlockStalled())
+    {
+        openDialogs.closeDialogsTitled (targetNotRespondingNotice (false).title);
+        stuckNoticeShowing = false;
+    }
+
     // A trace that ended without its report, or a report that went with its target, whichever
-    // window was open then: the first one to tick tells it.
+    // window was open then: the first one to tick tells it, as things stand now.
     if (const auto end = processor.fullTrace().takeUntoldEnd(); end.reason != traceEndNone)
     {
-        const auto notice = traceEndNotice (end);
+        const auto notice = traceEndNotice (end, currentTraceSetting());
         showNotice (juce::MessageBoxIconType::InfoIcon, notice.title, notice.text);
     }
+}
+
+TraceSetting BrivolanAudioProcessorEditor::currentTraceSetting() const
+{
+    const auto& targets = processor.targets();
+    return { targets.getPreparedSampleRate(), targets.hasTarget() ? targets.getTargetName() : juce::String() };
 }
 
 //==============================================================================

@@ -22,7 +22,64 @@ NoticeText targetNotRespondingNotice (bool duringTrace)
               "It runs inside the host's process: if it never returns, save the session and restart the host." };
 }
 
-NoticeText traceEndNotice (const TraceEnd& end)
+namespace
+{
+/** What Analyze does now: trace the target loaded now, or nothing until one is loaded. */
+juce::String analyzeSentence (const TraceSetting& now)
+{
+    return now.targetName.isNotEmpty() ? "Analyze traces " + now.targetName + "." : "Load a target to trace it.";
+}
+
+/** The end of a trace whose target was replaced, by another plug-in or by the same one loaded again. */
+NoticeText replacedNotice (const TraceEnd& end, const juce::String& trace, const juce::String& name, const TraceSetting& now)
+{
+    // Loaded again from the same bundle: a new instance, which the report never measured.
+    const auto loadedAgain = end.targetName.isNotEmpty() && end.newTargetName == end.targetName;
+    const auto stillNew = now.targetName == end.newTargetName;
+    auto whatNow = analyzeSentence (now);
+
+    if (now.targetName.isNotEmpty() && ! stillNew)
+        whatNow = "The target is now " + now.targetName + ". " + whatNow;
+    else if (loadedAgain && stillNew)
+        whatNow = "Analyze traces the newly loaded " + now.targetName + ".";
+
+    if (end.reportDropped)
+    {
+        if (loadedAgain)
+            return { "Report Cleared",
+                "The " + trace + " report measured " + name + " before it was loaded again, so the report was cleared: it belonged to the instance that was replaced. Saved traces stay in the library. "
+                    + whatNow };
+
+        return { "Report Cleared",
+            "The " + trace + " report measured " + name + ", and the target " + (stillNew ? "is now " : "became ") + end.newTargetName
+                + ", so the report was cleared rather than shown as " + end.newTargetName + "'s. Saved traces stay in the library. " + whatNow };
+    }
+
+    if (loadedAgain)
+        return { "Trace Stopped", name + " was loaded again while its " + trace + " ran, so the trace stopped. " + whatNow };
+
+    return { "Trace Stopped", "The target changed from " + name + " to " + end.newTargetName + " while its " + trace + " ran, so the trace stopped. " + whatNow };
+}
+
+/** The end of a trace whose rate the host changed; the host may have moved on again before the notice. */
+NoticeText rateChangedNotice (const TraceEnd& end, const juce::String& trace, const juce::String& name, const TraceSetting& now)
+{
+    const auto stopped = "The host changed the sample rate from " + rateText (end.fromSampleRate) + " to " + rateText (end.toSampleRate) + " while the " + trace + " of " + name
+                         + " ran, so the trace stopped: what it had captured was at the old rate.";
+    const auto rateNow = now.sampleRate > 0.0 ? now.sampleRate : end.toSampleRate;
+
+    if (now.targetName.isEmpty())
+        return { "Trace Stopped", stopped + " " + analyzeSentence (now) };
+
+    if (rateNow == end.toSampleRate)
+        return { "Trace Stopped", stopped + " Analyze runs it again at " + rateText (rateNow) + "." };
+
+    const auto back = rateNow == end.fromSampleRate ? "The host is back at " : "The host is now at ";
+    return { "Trace Stopped", stopped + " " + back + rateText (rateNow) + ": Analyze runs it again at " + rateText (rateNow) + "." };
+}
+} // namespace
+
+NoticeText traceEndNotice (const TraceEnd& end, const TraceSetting& now)
 {
     const auto trace = traceDisplayName (end.focus);
     const auto name = end.targetName.isNotEmpty() ? end.targetName : juce::String ("the target");
@@ -30,21 +87,10 @@ NoticeText traceEndNotice (const TraceEnd& end)
     switch (end.reason)
     {
         case traceEndRateChanged:
-            return { "Trace Stopped",
-                "The host changed the sample rate from " + rateText (end.fromSampleRate) + " to " + rateText (end.toSampleRate) + " while the "
-                    + trace + " of " + name + " ran, so the trace stopped: what it had captured was at the old rate. Analyze runs it again at "
-                    + rateText (end.toSampleRate) + "." };
+            return rateChangedNotice (end, trace, name, now);
 
         case traceEndTargetReplaced:
-            if (end.reportDropped)
-                return { "Report Cleared",
-                    "The " + trace + " report measured " + name + ", and the target is now " + end.newTargetName
-                        + ", so the report was cleared rather than shown as " + end.newTargetName + "'s. Saved traces stay in the library. Analyze traces "
-                        + end.newTargetName + "." };
-
-            return { "Trace Stopped",
-                "The target changed from " + name + " to " + end.newTargetName + " while its " + trace + " ran, so the trace stopped. Analyze traces "
-                    + end.newTargetName + "." };
+            return replacedNotice (end, trace, name, now);
 
         case traceEndTargetUnloaded:
             if (end.reportDropped)

@@ -18,5 +18,12 @@ struct NoticeText
 /** The target has not returned from a block: of a trace's render (`duringTrace`, which then ended as timed out) or of the host's audio. */
 NoticeText targetNotRespondingNotice (bool duringTrace);
 
-/** Why the trace of `end` stopped or its report went, and what Analyze does now; an empty notice for traceEndNone. */
-NoticeText traceEndNotice (const TraceEnd& end);
+/** What a notice told later than its event finds: the host may have moved again, the target may have changed again. */
+struct TraceSetting
+{
+    double sampleRate = 0.0; // the rate the host has prepared us at now
+    juce::String targetName; // the target loaded now; empty without one
+};
+
+/** Why the trace of `end` stopped or its report went, and what Analyze does with `now`; an empty notice for traceEndNone. */
+NoticeText traceEndNotice (const TraceEnd& end, const TraceSetting& now);

@@ -169,11 +169,27 @@ void BrivolanAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void BrivolanAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    // The parameters take no lock: what the host gave is in force at once, whatever A does.
     if (auto xml = readSavedStateXml (data, sizeInBytes))
         if (auto restored = restoredParameterState (*xml, parameters); restored.isValid())
             parameters.replaceState (restored);
 
-    refreshAndPublish (true);
+    publishForHostCall();
+}
+
+void BrivolanAudioProcessor::publishForHostCall()
+{
+    // A host calls from its message thread, which must never wait on a block stuck in A: such a
+    // block holds the processing lock for good. This waits for a callback block under way (at
+    // most the stall limit), never for a trace's render, whose block may be stuck before it
+    // shows as stalled. A publish it cannot make the window's tick makes once A has returned;
+    // meanwhile the callback's and the render's own builds read the parameters as they are.
+    const CallbackGate::HoldOff holdOff (callbackGate, true);
+
+    if (holdOff.isClear() && ! traceRunner.isRenderingTrace())
+        refreshAndPublish (true);
+    else
+        publishOwed = true;
 }
 
 //==============================================================================

@@ -130,6 +130,8 @@ public:
 private:
     static juce::int64 takeNextInstanceId() noexcept;
 
+    /** The forced publish after a host's call, unless a block inside A may hold the processing lock: then it is owed to the tick. */
+    void publishForHostCall();
     /** After A changed: the workflow, the probe cycle, the capture state and the TraceMode start again. Caller holds processingLock. */
     void resetAfterTargetChange();
     /** What the curve stage of the build under way reads besides the spectra. */
@@ -184,12 +186,16 @@ private:
     SignalRouter signalRouter { routerEngines() };
     OfflineProbeCycle probeCycle { probeCycleEngines() };
 
+    // A forced publish a host's call left to the editor's tick: a block inside A held the lock.
+    std::atomic<bool> publishOwed { false };
+
     // Makes the capture histories when a change of the trace controls turns live capture on: at
-    // once unless a block holding the lock may be stuck in A, then at the next tick.
+    // once unless a block that holds the lock may be stuck in A (a callback's block under way, or
+    // a trace's render, whose block may stick before it shows as stalled), then at the next tick.
     ParameterChangeCallback traceControlListener { [this]
         {
             const CallbackGate::HoldOff holdOff (callbackGate, false);
-            histories.requestUpdate (holdOff.isClear() && ! traceRunner.isBlockStalled());
+            histories.requestUpdate (holdOff.isClear() && ! traceRunner.isRenderingTrace());
         } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrivolanAudioProcessor)

@@ -1,6 +1,7 @@
 // Instances are created and deleted outside the processing lock, so audio keeps running while a
 // plug-in loads; only the hand-over into or out of a slot happens under the lock, which is the
-// only place the audio thread looks at the slots.
+// only place the audio thread looks at the slots. Each instance is released before it is
+// deleted, as hosts do: on a replace, an unload and when the processor goes.
 #include "processor/HostedTargets.h"
 
 #include "processor/HostedBuses.h"
@@ -158,6 +159,28 @@ std::unique_ptr<juce::AudioPluginInstance> HostedTargets::exchangeMirroredProbe 
 }
 
 //==============================================================================
+void HostedTargets::deactivateAndDelete (std::unique_ptr<juce::AudioPluginInstance>& instance)
+{
+    // As hosts do: some plug-ins crash when they are deleted while still active.
+    if (instance == nullptr)
+        return;
+
+    instance->releaseResources();
+    instance.reset();
+}
+
+HostedTargets::~HostedTargets()
+{
+    // Nothing renders any more: the processor is going, and its engines with it.
+    auto a = plugins.a.clear();
+    auto mirror = exchangeMirroredProbe (nullptr);
+    auto b = plugins.b.clear();
+
+    deactivateAndDelete (b);
+    deactivateAndDelete (mirror);
+    deactivateAndDelete (a);
+}
+
 void HostedTargets::installTarget (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::PluginDescription& description)
 {
     jassert (instance != nullptr);
@@ -190,8 +213,8 @@ void HostedTargets::installTarget (std::unique_ptr<juce::AudioPluginInstance> in
     }
 
     // Out of the slots, so the audio thread can no longer reach them.
-    previousMirror.reset();
-    previous.reset();
+    deactivateAndDelete (previousMirror);
+    deactivateAndDelete (previous);
 
     hooks.publish();
 }
@@ -213,7 +236,7 @@ void HostedTargets::installCompare (std::unique_ptr<juce::AudioPluginInstance> i
         hooks.compareChanged();
     }
 
-    previous.reset();
+    deactivateAndDelete (previous);
     hooks.publish();
 }
 
@@ -236,9 +259,8 @@ void HostedTargets::unloadTarget()
         hooks.targetRemoved();
     }
 
-    previous->releaseResources();
-    previous.reset();
-    previousMirror.reset();
+    deactivateAndDelete (previous);
+    deactivateAndDelete (previousMirror);
 
     hooks.publish();
 }
@@ -256,8 +278,7 @@ void HostedTargets::unloadCompare()
         hooks.compareChanged();
     }
 
-    previous->releaseResources();
-    previous.reset();
+    deactivateAndDelete (previous);
 
     hooks.publish();
 }
@@ -276,7 +297,7 @@ void HostedTargets::installMirroredProbeForTesting (std::unique_ptr<juce::AudioP
         hooks.mirroredProbeReplaced();
     }
 
-    previous.reset();
+    deactivateAndDelete (previous);
 }
 
 //==============================================================================

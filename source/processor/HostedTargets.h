@@ -67,6 +67,9 @@ public:
 
     HostedTargets (juce::CriticalSection& processingLock, Hooks hooks);
 
+    /** Deactivates B, the mirrored probe instance and A, then deletes them, in that order. */
+    ~HostedTargets();
+
     //==============================================================================
     // Loading (message thread)
 
@@ -114,6 +117,9 @@ public:
     bool hasTarget() const noexcept { return plugins.a.isLoaded(); }
     bool hasCompare() const noexcept { return plugins.b.isLoaded(); }
     bool hasMirroredProbe() const noexcept { return mirrorLoaded.load(); }
+
+    /** The rate the host prepared us at; 0 until it does. Any thread. */
+    double getPreparedSampleRate() const noexcept { return preparedSampleRate.load(); }
 
     /** A's name, or "None" without A. */
     juce::String getTargetName() const;
@@ -200,6 +206,8 @@ private:
     std::unique_ptr<juce::AudioPluginInstance> createMirroredProbeInstance (const juce::PluginDescription& description);
     std::unique_ptr<juce::AudioPluginInstance> exchangeMirroredProbe (std::unique_ptr<juce::AudioPluginInstance> instance);
     juce::AudioProcessorParameter* getParameter (int index) const;
+    /** Releases `instance` (deactivating it), then deletes it; nothing when it is null. */
+    static void deactivateAndDelete (std::unique_ptr<juce::AudioPluginInstance>& instance);
 
     juce::CriticalSection& lock;
     Hooks hooks;

@@ -99,14 +99,26 @@ void BrivolanAudioProcessor::runOfflineTick()
     // A callback stuck in a block stamps no more, yet it is no stopped host.
     const auto audioRunning = callbackMeter.isAudioRunning() || callbackGate.isInBlock();
 
-    // A change of the trace controls the host made off this thread.
-    if (histories.isUpdateRequested())
+    // A change of the trace controls the host made off this thread, or while a block held the
+    // lock. A trace's render makes its own capture, and its block may stick at any time.
+    if (histories.isUpdateRequested() && ! traceRunner.isRenderingTrace())
         whileCallbackHeldOff (callbackGate, [this]
             { histories.updateIfRequested(); });
 
     // A running trace renders and publishes on its own (FullTraceRunner), window or not.
     if (traceRunner.isRunning())
         return;
+
+    // The publish a host's call could not make: A has returned since.
+    if (publishOwed.load() && ! traceRunner.isRendering())
+    {
+        whileCallbackHeldOff (callbackGate, [this]
+            {
+            publishOwed = false;
+            refreshAndPublish (true); });
+
+        return;
+    }
 
     if (! audioRunning)
         whileCallbackHeldOff (callbackGate, [this]

@@ -76,3 +76,24 @@ TEST (OpenDialogs, WhatIsOpenGoesWithItsOwnerUnanswered)
     EXPECT_EQ (modalCount(), 0);
     EXPECT_EQ (answered, 0);
 }
+
+TEST (OpenDialogs, BoxesThatNoLongerHoldCloseByTheirTitleUnanswered)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+
+    OpenDialogs dialogs;
+    auto answered = 0;
+    dialogs.showDialog (nameDialog(), [&] (juce::AlertWindow&, int)
+        { ++answered; });
+    dialogs.showDialog (OpenDialogs::makeMessageBox (juce::MessageBoxIconType::WarningIcon, "Target Not Responding", "The target has not returned."), [&] (juce::AlertWindow&, int)
+        { ++answered; });
+    ASSERT_EQ (modalCount(), 2);
+
+    dialogs.closeDialogsTitled ("Target Not Responding");
+    pumpMessages (20);
+    EXPECT_EQ (dialogs.getNumOpenDialogs(), 1);
+    EXPECT_EQ (modalCount(), 1);
+    EXPECT_EQ (answered, 0);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getModalComponent (0)->getName(), "Rename Measurement");
+}

@@ -341,7 +341,7 @@ TEST (TraceAcrossWindows, ATargetStuckInABlockEndsTheTraceAsTimedOutAndTheWindow
     EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - beforeLoad).count(), answersAtOnceSeconds);
 
     EXPECT_EQ (processor.targets().getTargetName(), "Stuck") << "the stuck target stays where it is";
-    ASSERT_EQ (notices.notices.size(), 4u) << "Analyze, Unload A and the load are refused; the EQ button only sets the trace type";
+    ASSERT_EQ (notices.notices.size(), 2u) << "Analyze, Unload A and the load are refused, told by one box in the reopened window";
 
     for (const auto& notice : notices.notices)
         EXPECT_EQ (notice.title, "Target Not Responding");

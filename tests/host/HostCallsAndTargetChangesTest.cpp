@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <iostream>
+#include <map>
 #include <thread>
 
 using namespace editor_test;
@@ -263,6 +264,40 @@ TEST (TargetChangesAroundATrace, AnEndTheWindowDidNotSeeIsToldByTheNextWindow)
     EXPECT_TRUE (rig.notices.notices[0].text.contains ("from 48000 Hz to 96000 Hz")) << rig.notices.notices[0].text;
 }
 
+TEST (TargetChangesAroundATrace, ANoticeSaysWhatHoldsWhenTheWindowTellsIt)
+{
+    HostedRig rig;
+    ASSERT_TRUE (rig.loaded);
+    click (*findChild (*rig.editor, "Comp"));
+    const auto lastNotice = [&rig]
+    { return rig.notices.notices.empty() ? CapturedNotices::Notice {} : rig.notices.notices.back(); };
+
+    // The host goes to 96 kHz and back before the window's next tick: the trace stopped, and
+    // Analyze runs it at the rate the host is at now.
+    rig.analyze();
+    ASSERT_TRUE (rig.traceUnderWay (0.02f));
+    rig.prepareAgain (96000.0, 512);
+    rig.prepareAgain (hostRate, 512);
+    rig.editor->timerCallback();
+    ASSERT_EQ (rig.notices.notices.size(), 1u);
+    EXPECT_EQ (lastNotice().text,
+        "The host changed the sample rate from 48000 Hz to 96000 Hz while the Comp Trace of Fixture Target ran, so the trace stopped: what it had captured was at the old rate. The host is back at 48000 Hz: Analyze runs it again at 48000 Hz.");
+    photographNotice (lastNotice(), "notice-trace-stopped-rate-back.png");
+
+    rig.analyze();
+    ASSERT_TRUE (rig.traceUnderWay (0.01f));
+    EXPECT_EQ (rig.shown().sampleRateHz, 48000.0f) << "the trace runs at the host's rate";
+
+    // The same bundle loaded again mid-trace is told as that, not as a change to itself.
+    rig.editor->loadChosenPluginFile (test_utils::fixtureBundle(), false);
+    rig.editor->timerCallback();
+    EXPECT_FALSE (rig.processor.fullTrace().isRunning());
+    ASSERT_EQ (rig.notices.notices.size(), 2u);
+    EXPECT_EQ (lastNotice().title, "Trace Stopped");
+    EXPECT_EQ (lastNotice().text, "Fixture Target was loaded again while its Comp Trace ran, so the trace stopped. Analyze traces the newly loaded Fixture Target.");
+    photographNotice (lastNotice(), "notice-trace-stopped-loaded-again.png");
+}
+
 TEST (TargetStuckInALiveBlock, TheWindowKeepsAnsweringAndSaysWhy)
 {
     // Live playback through A: the host's tone at the input, A rendering it in every callback block.
@@ -302,15 +337,14 @@ TEST (TargetStuckInALiveBlock, TheWindowKeepsAnsweringAndSaysWhy)
     photographNotice (rig.notices.notices[0], "notice-target-not-responding-live.png");
     rig.photograph ("brivolan-target-stuck-in-a-live-block.png");
 
+    // Each refuses, and the one notice already showing says why: a box per refusal would stack.
     const auto answersWithin = [&rig, &slowest] (const std::function<void()>& action, const char* what)
     {
-        const auto before = rig.notices.notices.size();
         const auto start = std::chrono::steady_clock::now();
         action();
         slowest = juce::jmax (slowest, secondsSince (start));
         EXPECT_LT (secondsSince (start), answersAtOnceSeconds) << what;
-        EXPECT_EQ (rig.notices.notices.size(), before + 1) << what;
-        EXPECT_EQ (rig.notices.notices.back().title, "Target Not Responding") << what;
+        EXPECT_EQ (rig.notices.notices.size(), 1u) << what;
     };
 
     answersWithin ([&rig]
@@ -340,6 +374,135 @@ TEST (TargetStuckInALiveBlock, TheWindowKeepsAnsweringAndSaysWhy)
     rig.analyze();
     EXPECT_TRUE (rig.processor.fullTrace().isRunning());
     EXPECT_EQ (rig.notices.notices.size(), told);
+}
+
+namespace
+{
+/** `state` with the raw values of `values` set in it, as another project's state of ours would hold them. */
+juce::MemoryBlock stateWith (const juce::MemoryBlock& state, const std::map<juce::String, float>& values)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    juce::MemoryBlock changed;
+
+    if (xml == nullptr)
+        return changed;
+
+    for (auto* parameter : xml->getChildWithTagNameIterator ("PARAM"))
+        if (const auto it = values.find (parameter->getStringAttribute ("id")); it != values.end())
+            parameter->setAttribute ("value", it->second);
+
+    juce::AudioProcessor::copyXmlToBinary (*xml, changed);
+    return changed;
+}
+
+float rawValue (BrivolanAudioProcessor& processor, const juce::String& id)
+{
+    return processor.getParameterTree().getRawParameterValue (id)->load();
+}
+} // namespace
+
+TEST (TargetStuckInABlock, TheHostsCallsReturnAtOnceAndWhatTheHostSetHoldsOnceTheTargetReturns)
+{
+    // What a DAW does meanwhile: restores a preset, saves the project, automates five controls.
+    const std::map<juce::String, float> restored { { "generator_frequency", 440.0f }, { "generator_sweep_seconds", 7.0f }, { "analysis_averaging", 0.5f } };
+    const std::map<juce::String, float> automated { { "trace_focus", (float) traceFocusEq }, { "reality_check_mode", 0.0f }, { "generator_level_db", -24.0f }, { "output_mode", 1.0f }, { "precision_harmonics", 0.0f } };
+
+    // A call that waited for the stuck block would never return; one that does not returns in
+    // microseconds, within a second even on two busy cores. The window's ticks and clicks do more.
+    static constexpr double hostCallSeconds = 1.0, tickSeconds = 5.0;
+
+    for (const auto duringTrace : { false, true })
+    {
+        SCOPED_TRACE (duringTrace ? "stuck in a trace's render" : "stuck in a live block");
+        HostedRig rig;
+        ASSERT_TRUE (rig.loaded);
+        const auto model = indexOfParameter (rig.processor, "Model");
+        ASSERT_GE (model, 0);
+
+        if (duringTrace)
+        {
+            click (*findChild (*rig.editor, "Comp"));
+            rig.analyze();
+            ASSERT_TRUE (rig.traceUnderWay (0.02f));
+        }
+        else
+        {
+            ASSERT_TRUE (rig.tickUntil ([&rig]
+                { return rig.shown().sequencePaused; }))
+                << "A plays the host's audio";
+        }
+
+        ASSERT_TRUE (rig.processor.targets().setParameterFromText (model, "Hang"));
+        ASSERT_TRUE (test_utils::waitUntil ([&rig, duringTrace]
+            { return duringTrace ? rig.processor.fullTrace().isBlockStalled() : rig.processor.gate().isBlockStalled(); }));
+
+        juce::MemoryBlock before;
+        rig.processor.getStateInformation (before);
+        const auto hostState = stateWith (before, restored);
+        ASSERT_GT (hostState.getSize(), 0u);
+
+        const auto returnsWithin = [] (double seconds, const std::function<void()>& call, const juce::String& what)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            call();
+            EXPECT_LT (secondsSince (start), seconds) << what.toStdString();
+        };
+        const auto returnsAtOnce = [&returnsWithin] (const std::function<void()>& call, const juce::String& what)
+        { returnsWithin (hostCallSeconds, call, what); };
+
+        returnsAtOnce ([&]
+            { rig.processor.setStateInformation (hostState.getData(), (int) hostState.getSize()); },
+            "setStateInformation");
+
+        juce::MemoryBlock saved;
+        returnsAtOnce ([&]
+            { rig.processor.getStateInformation (saved); },
+            "getStateInformation");
+        EXPECT_GT (saved.getSize(), 0u);
+
+        for (const auto& [id, raw] : automated)
+            returnsAtOnce ([&rig, id = id, raw = raw]
+                {
+                auto* parameter = rig.processor.getParameterTree().getParameter (id);
+                parameter->setValueNotifyingHost (parameter->convertTo0to1 (raw)); },
+                "a host change of " + id);
+
+        // The window follows the host's changes and ticks on; it tells once why nothing happens.
+        for (int tick = 0; tick < 5; ++tick)
+            returnsWithin (
+                tickSeconds, [&rig]
+                {
+                pumpMessages (20);
+                rig.editor->timerCallback(); },
+                "a tick");
+
+        returnsWithin (
+            tickSeconds, [&rig]
+            { rig.analyze(); },
+            "Analyze");
+        ASSERT_EQ (rig.notices.notices.size(), 1u) << "one notice while it lasts";
+        EXPECT_EQ (rig.notices.notices[0].title, "Target Not Responding");
+
+        // A lets go: what the host set is in force, the window shows it, and nothing more is told.
+        ASSERT_TRUE (rig.processor.targets().setParameterFromText (model, "Unity"));
+        ASSERT_TRUE (rig.tickUntil ([&rig]
+            { return ! rig.processor.fullTrace().isRendering() && ! rig.processor.gate().isBlockStalled() && rig.shown().traceFocus == traceFocusEq; }));
+
+        for (const auto& values : { restored, automated })
+            for (const auto& [id, raw] : values)
+                EXPECT_NEAR (rawValue (rig.processor, id), raw, 1.0e-3f) << id;
+
+        juce::MemoryBlock after;
+        rig.processor.getStateInformation (after);
+        const auto afterXml = juce::AudioProcessor::getXmlFromBinary (after.getData(), (int) after.getSize());
+        ASSERT_NE (afterXml, nullptr);
+        EXPECT_NEAR (afterXml->getChildByAttribute ("id", "generator_frequency")->getDoubleAttribute ("value"), 440.0, 1.0e-3) << "saved as set";
+
+        for (int tick = 0; tick < 5; ++tick)
+            rig.editor->timerCallback();
+
+        EXPECT_EQ (rig.notices.notices.size(), 1u);
+    }
 }
 
 TEST (AfterATrace, NothingDrivesTheTargetWhileItsReportStands)

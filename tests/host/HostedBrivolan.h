@@ -23,3 +23,26 @@ inline std::vector<float> parameterValuesOf (juce::AudioPluginInstance& plugin)
         values.push_back (parameter->getValue());
     return values;
 }
+
+/** What a host stores: the component's state inside the framework's hosting XML. */
+inline juce::MemoryBlock hostState (const juce::MemoryBlock& componentState)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (state, block);
+    return block;
+}
+
+inline juce::MemoryBlock componentStateOf (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock block;
+    plugin.getStateInformation (block);
+    juce::MemoryBlock component;
+
+    if (auto head = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()))
+        if (auto* element = head->getChildByName ("IComponent"))
+            component.fromBase64Encoding (element->getAllSubText());
+
+    return component;
+}

@@ -40,29 +40,6 @@ juce::MemoryBlock withPrivateData (juce::MemoryBlock state, const juce::MemoryBl
     return state;
 }
 
-/** What a host stores: the component's state inside the framework's hosting XML. */
-juce::MemoryBlock hostState (const juce::MemoryBlock& componentState)
-{
-    juce::XmlElement state ("VST3PluginState");
-    state.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (state, block);
-    return block;
-}
-
-juce::MemoryBlock componentStateOf (juce::AudioPluginInstance& plugin)
-{
-    juce::MemoryBlock block;
-    plugin.getStateInformation (block);
-    juce::MemoryBlock component;
-
-    if (auto head = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()))
-        if (auto* element = head->getChildByName ("IComponent"))
-            component.fromBase64Encoding (element->getAllSubText());
-
-    return component;
-}
-
 /** Empty when the saved state holds the 21 parameters, each with its id and a finite value, and nothing else. */
 juce::String problemsWithSavedState (const juce::MemoryBlock& component)
 {

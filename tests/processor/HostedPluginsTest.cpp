@@ -100,7 +100,7 @@ TEST (HostedSlots, InstallingReplacesUnloadingReleasesAndEachPublishes)
     EXPECT_EQ (processor.targets().getTargetName(), "Second");
     EXPECT_FALSE (processor.targets().isTargetBypassed()) << "a new A starts unbypassed";
     EXPECT_EQ (logA->instancesAlive.load(), 1) << "the replaced A is deleted";
-    EXPECT_EQ (logA->releaseCalls.load(), 0) << "a replaced A goes without releaseResources";
+    EXPECT_EQ (logA->releaseCalls.load(), 1) << "a replaced A is released before it goes";
 
     installAsB (processor, makeFake ("Compare", " B Maker ", {}, logB));
     EXPECT_TRUE (processor.targets().hasCompare());
@@ -116,7 +116,7 @@ TEST (HostedSlots, InstallingReplacesUnloadingReleasesAndEachPublishes)
     EXPECT_FALSE (processor.targets().isTargetBypassed());
     EXPECT_EQ (processor.targets().getTargetName(), "None");
     EXPECT_EQ (processor.targets().getTargetMaker(), "");
-    EXPECT_EQ (logA->releaseCalls.load(), 1);
+    EXPECT_EQ (logA->releaseCalls.load(), 2);
     EXPECT_EQ (logA->instancesAlive.load(), 0);
     EXPECT_TRUE (processor.targets().hasCompare());
 
@@ -125,6 +125,36 @@ TEST (HostedSlots, InstallingReplacesUnloadingReleasesAndEachPublishes)
     EXPECT_EQ (processor.targets().getCompareName(), "");
     EXPECT_EQ (logB->releaseCalls.load(), 1);
     EXPECT_EQ (logB->instancesAlive.load(), 0);
+}
+
+TEST (HostedSlots, EveryInstanceGoesDeactivated)
+{
+    // Hosts release a plug-in before they delete it, and some plug-ins crash when they are not:
+    // however A, B or the mirrored probe instance goes, it is released first.
+    auto log = std::make_shared<FakePluginLog>();
+
+    {
+        BrivolanAudioProcessor processor;
+        processor.prepareToPlay (48000.0, 512);
+
+        const auto installAll = [&processor, &log]
+        {
+            installAsA (processor, makeFake ("Target", "Fake Works", {}, log));
+            installAsB (processor, makeFake ("Compare", "Fake Works", {}, log));
+            processor.targets().installMirroredProbeForTesting (makeFake ("Target", "Fake Works", {}, log));
+        };
+
+        installAll();
+        installAll(); // each replaced
+        processor.targets().unloadTarget();
+        processor.targets().unloadCompare();
+        processor.targets().installMirroredProbeForTesting (nullptr);
+        installAll(); // these go with the processor
+        EXPECT_EQ (log->instancesAlive.load(), 3);
+    }
+
+    EXPECT_EQ (log->instancesAlive.load(), 0);
+    EXPECT_EQ (log->deletedWhileActive.load(), 0);
 }
 
 TEST (HostedSlots, InstancesFollowTheProcessorsRateAndBlockSize)

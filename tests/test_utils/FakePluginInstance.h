@@ -72,6 +72,7 @@ struct FakePluginLog
     std::atomic<double> preparedRate { 0.0 };
     std::atomic<int> preparedBlockSize { 0 };
     std::atomic<int> instancesAlive { 0 };
+    std::atomic<int> deletedWhileActive { 0 }; // prepared, not released since, and deleted
     std::atomic<int> largestBlock { 0 };
 
     /** Render behaviour for tests that look at signals and costs (set before rendering starts). */
@@ -128,6 +129,10 @@ public:
     {
         retiring = true;
         watchForRender();
+
+        if (active)
+            ++log->deletedWhileActive;
+
         --log->instancesAlive;
     }
 
@@ -151,6 +156,7 @@ public:
     void prepareToPlay (double sampleRate, int samplesPerBlock) override
     {
         ++log->prepareCalls;
+        active = true;
         log->preparedRate = sampleRate;
         log->preparedBlockSize = samplesPerBlock;
     }
@@ -158,6 +164,7 @@ public:
     void releaseResources() override
     {
         ++log->releaseCalls;
+        active = false;
         watchForRender();
     }
 
@@ -241,6 +248,7 @@ private:
     bool ownEditor;
     std::atomic<bool> rendering { false };
     std::atomic<bool> retiring { false };
+    std::atomic<bool> active { false }; // prepared and not released since
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FakePluginInstance)
 };
