@@ -725,6 +725,18 @@ juce::String tailSpectrumSentence (const Context& context)
     return sentence + "; the " + windows + " held only silence, so " + (silent.isEmpty() ? "its spectrum was" : "their spectra were") + " not measured.";
 }
 
+/** Whether a tail envelope climbs back more than 3 dB above `levelDb` (re its peak) after `seconds`. */
+bool risesAboveAfter (const PairedArrays& envelope, float seconds, float levelDb)
+{
+    const auto peak = findMaxFinite (envelope.y);
+
+    for (size_t i = 0; i < envelope.size(); ++i)
+        if (envelope.x[i] > seconds && isFinite (envelope.y[i]) && envelope.y[i] > peak + levelDb + 3.0f)
+            return true;
+
+    return false;
+}
+
 juce::String noiseBurstTailSentence (const Context& context)
 {
     const auto section = sectionOf (context, "short_noise_burst");
@@ -735,8 +747,14 @@ juce::String noiseBurstTailSentence (const Context& context)
     if (! isFinite (decay20) && ! isFinite (decay40) && ! isFinite (tailRms))
         return "Measured: noise-burst tail was not measured in this run.";
 
-    return "Measured: noise-burst tail" + when (isFinite (decay20), " reaches -20 dB in " + formatMilliseconds (decay20))
-           + when (isFinite (decay40), "; -40 dB in " + formatMilliseconds (decay40))
+    // The times are the first falls: where later echoes rise above a level again, the tail is not over there.
+    const auto envelope = readPairedArrays (section, "curve_time_sec", "tail_envelope_db");
+    const auto rises20 = isFinite (decay20) && risesAboveAfter (envelope, decay20 / 1000.0f, -20.0f);
+    const auto rises40 = isFinite (decay40) && risesAboveAfter (envelope, decay40 / 1000.0f, -40.0f);
+
+    return "Measured: noise-burst tail" + when (isFinite (decay20), juce::String (rises20 ? " first" : "") + " reaches -20 dB in " + formatMilliseconds (decay20))
+           + when (isFinite (decay40), juce::String (rises40 ? "; first" : ";") + " -40 dB in " + formatMilliseconds (decay40))
+           + when (rises20 || rises40, "; later echoes rise above " + juce::String (rises20 ? "-20 dB" : "-40 dB") + " again")
            + when (isFinite (tailRms), "; tail RMS " + formatSignedDbfs (tailRms)) + ".";
 }
 

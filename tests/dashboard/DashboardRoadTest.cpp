@@ -949,6 +949,7 @@ TEST (DashboardRoad, MeaningChecksReportEachMutationOfARealPage)
         { "verdict inverted", "ZamChild670_comp_default", 9, nullptr, replacePattern ("reads near [0-9.]+:1", "holds flat") },
         { "verdict inverted", "ZamGateX2_comp_threshold-20-makeup-2", 10, nullptr, replace ("The short burst did not move the gain reduction enough to time attack or release.", "Attack/release crossings were not stable enough to quote.") },
         { "verdict inverted", "3BandEQ_dynamic_eq_flat", 2, nullptr, replace ("the phase is flat; no frequency is shifted", "max |phase| is 0 rad at 70.5 Hz") },
+        { "verdict inverted", "ZamDelay_reverb_time-500-feedback-0.3", 30, nullptr, replace (" first reaches -20 dB", " reaches -20 dB") },
         // A curve removed that the "Read:" line names.
         { "named curve removed", "ZamChild670_comp_default", 10, [] (juce::var& report)
             { report = withoutCurve (report, "short_burst", "attack_response_curve.normalized_response"); },

@@ -1266,6 +1266,61 @@ inline std::vector<std::string> pairingProblems (const ShownPage& page)
     return problems;
 }
 
+/**
+    A tail time the noise-burst page quotes ("reaches -20 dB in 481 ms") is where the drawn
+    envelope first falls that far below its peak; unless the page says it is the first fall, the
+    envelope stays below that level afterwards (within 3 dB).
+*/
+inline std::vector<std::string> tailTimeProblems (const ShownPage& page)
+{
+    std::vector<std::string> problems;
+
+    if (page.chartNumber != 30)
+        return problems;
+
+    const auto section = getMeasuredSection (page.sentenceReport, "short_noise_burst");
+    const auto times = readFloatArray (section["curve_time_sec"]);
+    const auto levels = readFloatArray (section["tail_envelope_db"]);
+    const auto n = std::min (times.size(), levels.size());
+    auto peak = -1.0e9;
+
+    for (size_t i = 0; i < n; ++i)
+        peak = std::isfinite (levels[i]) ? std::max (peak, (double) levels[i]) : peak;
+
+    static const std::regex reach (R"((first )?(reaches )?(-[0-9]+) dB in ([0-9.]+) (ms|s))");
+    const auto text = page.sentence.toStdString();
+
+    for (std::sregex_iterator it (text.begin(), text.end(), reach), end; it != end; ++it)
+    {
+        const auto drop = std::stod ((*it)[3].str());
+        const auto seconds = std::stod ((*it)[4].str()) / ((*it)[5].str() == "ms" ? 1000.0 : 1.0);
+
+        // The first fall below the level after the peak, and how high the tail climbs after it.
+        auto peakAt = n;
+
+        for (size_t i = 0; i < n; ++i)
+            if (std::isfinite (levels[i]) && (peakAt == n || levels[i] > levels[peakAt]))
+                peakAt = i;
+
+        auto first = std::nan (""), after = -1.0e9;
+
+        for (auto i = peakAt; i < n; ++i)
+        {
+            if (! std::isfinite (first) && levels[i] <= peak + drop)
+                first = times[i];
+            else if (std::isfinite (first))
+                after = std::max (after, (double) levels[i]);
+        }
+
+        if (! (std::abs (seconds - first) <= 0.0015 + 0.005 * first))
+            problems.push_back (("the sentence quotes " + juce::String ((*it)[0].str()) + " where the drawn tail first falls " + juce::String (-drop, 0) + " dB at " + juce::String (first * 1000.0, 0) + " ms: " + page.sentence).toStdString());
+        else if ((*it)[1].length() == 0 && after > peak + drop + 3.0)
+            problems.push_back (("the sentence quotes " + juce::String ((*it)[0].str()) + " as the tail's fall where the drawn tail rises to " + juce::String (after - peak, 1) + " dB later: " + page.sentence).toStdString());
+    }
+
+    return problems;
+}
+
 /** The quantities a "Read:" line names are drawn: a response it names, the series it says move. */
 inline std::vector<std::string> namedQuantityProblems (const ShownPage& page)
 {
@@ -1402,6 +1457,7 @@ inline std::vector<std::string> meaningProblems (const ShownPage& page)
     append (envelopeDecayProblems (page));
     append (pairingProblems (page));
     append (namedQuantityProblems (page));
+    append (tailTimeProblems (page));
     return problems;
 }
 } // namespace dashboard_test

@@ -170,6 +170,7 @@ const SentenceCase sentenceCases[] {
     { traceFocusReverb, 28, "{}", "Measured: integrated decay did not provide a stable RT-like estimate." },
     { traceFocusReverb, 29, "{}", "Measured: tail spectrum is split into early, mid, and late windows; compare the relative slopes rather than absolute level." },
     { traceFocusReverb, 30, R"({ "short_noise_burst": { "decay_20db_ms": 400, "decay_40db_ms": 800, "tail_rms_dbfs": -48.2 } })", "Measured: noise-burst tail reaches -20 dB in 400 ms; -40 dB in 800 ms; tail RMS -48.2 dBFS." },
+    { traceFocusReverb, 30, R"({ "short_noise_burst": { "curve_time_sec": [0.1, 0.3, 0.5, 0.9, 1.4], "tail_envelope_db": [0, -45, -92, -11, -92], "decay_20db_ms": 300, "decay_40db_ms": 300 } })", "Measured: noise-burst tail first reaches -20 dB in 300 ms; first -40 dB in 300 ms; later echoes rise above -20 dB again." }, // an echo after the first fall
     { traceFocusReverb, 30, R"({ "short_noise_burst": { "decay_40db_ms": 800 } })", "Measured: noise-burst tail; -40 dB in 800 ms." },
     { traceFocusReverb, 30, "{}", "Measured: noise-burst tail was not measured in this run." },
     { traceFocusReverb, 31, R"({ "band_decay": { "low_rt60_like_ms": 1300, "mid_rt60_like_ms": 1200, "high_rt60_like_ms": 950, "high_to_mid_decay_ratio": 0.7917 } })", "Measured: low 1300 ms, mid 1200 ms, high 950 ms; high/mid ratio 0.79." },
