@@ -451,6 +451,15 @@ bool crossingsSought (const juce::var& section)
     return ! (notSought ("attack_measurement_note") && notSought ("release_measurement_note"));
 }
 
+/** The report's reason for timing no edge: the gain reduction fell instead of rising, or hardly moved. */
+juce::String whyNoCrossingWasSought (const juce::var& section)
+{
+    if (section["attack_response_curve"]["reason"].toString().startsWith ("Gain reduction did not rise"))
+        return "The gain reduction did not rise after the burst started, so no attack or release was timed.";
+
+    return "The short burst did not move the gain reduction enough to time attack or release.";
+}
+
 juce::String shortBurstSentence (const Context& context)
 {
     return whenAvailable (context, "short_burst", "Measured: short-burst data is not available in this report.", [] (const juce::var& section)
@@ -470,7 +479,7 @@ juce::String shortBurstSentence (const Context& context)
             const auto offPart = ! isFinite (offPeak) ? juce::String() : isSilentLevel (offPeak) ? "; the output is silent after the burst" : "; off residual peak " + formatSignedDbfs (offPeak);
             const auto tailPart = ! isFinite (tail) || isSilentLevel (offPeak) ? juce::String() : tail > 0.0f ? "; tail above -60 dBFS " + formatMilliseconds (tail) : juce::String ("; no tail above -60 dBFS");
             return "Measured: steady gain reduction " + reductionDb (readFloat (section, "steady_gr_like_db")) + offPart + tailPart + ". "
-                   + (crossingsSought (section) ? "Attack/release crossings were not stable enough to quote." : "The short burst did not move the gain reduction enough to time attack or release."); });
+                   + (crossingsSought (section) ? juce::String ("Attack/release crossings were not stable enough to quote.") : whyNoCrossingWasSought (section)); });
 }
 
 juce::String clickTrainSentence (const Context& context, const char* sectionName)

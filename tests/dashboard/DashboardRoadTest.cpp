@@ -947,7 +947,7 @@ TEST (DashboardRoad, MeaningChecksReportEachMutationOfARealPage)
         { "sign flipped", "SoulForce_saturation_shape-0.5", 16, nullptr, flipSignAfter ("changes gain by ") },
         // A verdict inverted.
         { "verdict inverted", "ZamChild670_comp_default", 9, nullptr, replacePattern ("reads near [0-9.]+:1", "holds flat") },
-        { "verdict inverted", "ZamGateX2_comp_threshold-20-makeup-2", 10, nullptr, replace ("The short burst did not move the gain reduction enough to time attack or release.", "Attack/release crossings were not stable enough to quote.") },
+        { "verdict inverted", "ZamGateX2_comp_threshold-20-makeup-2", 10, nullptr, replace ("The gain reduction did not rise after the burst started, so no attack or release was timed.", "Attack/release crossings were not stable enough to quote.") },
         { "verdict inverted", "3BandEQ_dynamic_eq_flat", 2, nullptr, replace ("the phase is flat; no frequency is shifted", "max |phase| is 0 rad at 70.5 Hz") },
         { "verdict inverted", "ZamDelay_reverb_time-500-feedback-0.3", 30, nullptr, replace (" first reaches -20 dB", " reaches -20 dB") },
         // A curve removed that the "Read:" line names.

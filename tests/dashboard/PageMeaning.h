@@ -1037,6 +1037,11 @@ inline std::vector<std::string> crossingFigureProblems (const ShownPage& page)
     // A reason for no crossing is the report's: none was sought where the burst moved no gain reduction.
     const auto sought = ! section["attack_measurement_note"].toString().endsWith ("was not measured.") || ! section["release_measurement_note"].toString().endsWith ("was not measured.");
 
+    const auto fell = section["attack_response_curve"]["reason"].toString().startsWith ("Gain reduction did not rise");
+
+    if (sought ? page.sentence.contains ("did not rise after") || page.sentence.contains ("did not move the gain reduction") : page.sentence.contains ("did not move the gain reduction") == fell)
+        problems.push_back (("the sentence's reason for no crossing is not the report's (\"" + section["attack_response_curve"]["reason"].toString() + "\"): " + page.sentence).toStdString());
+
     if (page.sentence.contains ("not stable enough to quote") && ! sought)
         problems.push_back (("the sentence calls the crossings unstable where the report sought none (\"" + section["attack_response_curve"]["reason"].toString() + "\"): " + page.sentence).toStdString());
 
