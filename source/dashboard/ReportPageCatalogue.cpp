@@ -48,7 +48,7 @@ constexpr PageRow limiterPages[] {
     { "03_soft_transient_attenuation", "Soft Transient Attenuation", nullptr, "Rounded transients into the limiter", 13, "Repeats peak handling with softened transient pulses." },
     { "04_low_transient_recovery", "Low Transient Recovery", nullptr, "Loud transient followed by quieter material", 14, "Checks whether limiting recovers into low-level transient material." },
     { "07_pink_burst_pumping", "Hot Pink Pumping", nullptr, "Noise burst limiting and recovery", 25, "Measures GR-like movement through hot pink-noise bursts." },
-    { "09_loudness_headroom_steps", "Loudness Headroom Steps", nullptr, "Drive, RMS, and crest-factor behavior", 15, "Shows how RMS and crest factor change as the limiter is driven hotter." },
+    { "09_loudness_headroom_steps", "Loudness Headroom Steps", nullptr, "Drive and output crest-factor behavior", 15, "Shows how the output crest factor changes as the limiter is driven hotter." },
 };
 
 constexpr PageRow saturationPages[] {
