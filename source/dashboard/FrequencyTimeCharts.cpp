@@ -128,10 +128,13 @@ void paintResidualChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle
     canvas.paintAxisLabels (g, {}, "Level (dB)");
 
     const auto barWidth = plot.getWidth() / 5.0f;
+    const auto silentResidual = readFloatOrDefault (section, "residual_rms_dbfs", 0.0f) <= -119.95f;
 
     for (size_t i = 0; i < std::size (residualBars); ++i)
     {
-        const auto value = readFloatOrDefault (section, residualBars[i].key, std::nanf (""));
+        // A silent residual is no level relative to the input either: the floor less the input.
+        const auto relativeToSilence = silentResidual && ! residualBars[i].fullScale;
+        const auto value = relativeToSilence ? -120.0f : readFloatOrDefault (section, residualBars[i].key, std::nanf (""));
 
         if (! std::isfinite (value))
             continue;
@@ -142,7 +145,7 @@ void paintResidualChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle
         g.setColour ((i == 2 ? accentAmber : accentCyan).withAlpha (0.86f));
         g.fillRoundedRectangle ({ left, top, barWidth, bottom - top }, 4.0f);
 
-        const auto text = residualBarText (residualBars[i], value);
+        const auto text = relativeToSilence ? juce::String ("silent") : residualBarText (residualBars[i], value);
         drawChartText (g, text, { left - 18.0f, top - 18.0f, barWidth + 36.0f, 14.0f }, makeStyledFont (10.5f, "SemiBold"), textPrimary, juce::Justification::centred);
         drawChartText (g, residualBars[i].label, { left - 18.0f, bottom + 2.0f, barWidth + 36.0f, 14.0f }, makeStyledFont (10.5f, "Medium"), textSecondary, juce::Justification::centred);
     }

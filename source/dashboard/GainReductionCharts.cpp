@@ -131,6 +131,11 @@ void paintLevelLabel (juce::Graphics& g, const SectionPlot& plot, float level, j
                 candidates.push_back ({ x, top, width, 13.0f });
     }
 
+    // A line at the grid's edge, where the event window's chip sits too: one chip further in.
+    for (const auto top : { y + 19.0f, y - 32.0f })
+        if (top >= grid.getY() + 1.0f && top + 13.0f <= grid.getBottom() - 1.0f)
+            candidates.push_back ({ juce::jlimit (grid.getX() + 4.0f, juce::jmax (grid.getX() + 4.0f, grid.getRight() - width - 4.0f), span.getStart() + 4.0f), top, width, 13.0f });
+
     if (candidates.empty())
         return;
 

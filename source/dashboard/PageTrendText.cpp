@@ -213,6 +213,10 @@ juce::String phaseSentence (const Context& context)
     if (! summary.valid)
         return "Measured: no stable phase curve values are available for this page yet.";
 
+    // A largest shift that reads 0 has no frequency to name.
+    if (formatSignificant (summary.peakMagnitude, 3, 2) == "0")
+        return "Measured: the phase is flat; no frequency is shifted.";
+
     return "Measured: max |phase| is " + formatSignificant (summary.peakMagnitude, 3, 2) + " rad at " + formatFrequency (summary.peakX)
            + "; median |phase| " + formatSignificant (summary.medianMagnitude, 3, 2) + " rad.";
 }
@@ -223,6 +227,9 @@ juce::String groupDelaySentence (const Context& context)
 
     if (! summary.valid)
         return "Measured: no stable group-delay values are available for this page yet.";
+
+    if (formatMilliseconds (summary.peakMagnitude) == formatMilliseconds (0.0f))
+        return "Measured: the group delay is flat; no frequency is delayed.";
 
     return "Measured: max |delay| is " + formatMilliseconds (summary.peakMagnitude) + " at " + formatFrequency (summary.peakX)
            + "; median |delay| " + formatMilliseconds (summary.medianMagnitude) + ".";
@@ -276,6 +283,10 @@ juce::String residualSentence (const Context& context)
 
     if (! isFinite (residual))
         return "Measured: no reliable residual level is available for this run.";
+
+    // At the silent floor the relative figure is the floor less the input: no level at all.
+    if (isSilentLevel (readFloat (sectionOf (context, "residual"), "residual_rms_dbfs")))
+        return "Measured: aligned residual is silent; nothing remains after subtracting the aligned reference.";
 
     return "Measured: aligned residual is " + formatSignedDb (residual) + " relative to the input impulse. Treat this as a warning flag, not a spectrum.";
 }
@@ -431,6 +442,24 @@ CrossingText crossingText (const juce::var& section, const juce::String& name, c
     return { true, name + " is about " + formatMilliseconds (ms) };
 }
 
+/** Whether the report timed the burst's edges at all: it does not where the burst moved the gain reduction by too little. */
+bool crossingsSought (const juce::var& section)
+{
+    const auto notSought = [&section] (const char* key)
+    { return section[key].toString().endsWith ("was not measured."); };
+
+    return ! (notSought ("attack_measurement_note") && notSought ("release_measurement_note"));
+}
+
+/** The report's reason for timing no edge: the gain reduction fell instead of rising, or hardly moved. */
+juce::String whyNoCrossingWasSought (const juce::var& section)
+{
+    if (section["attack_response_curve"]["reason"].toString().startsWith ("Gain reduction did not rise"))
+        return "The gain reduction did not rise after the burst started, so no attack or release was timed.";
+
+    return "The short burst did not move the gain reduction enough to time attack or release.";
+}
+
 juce::String shortBurstSentence (const Context& context)
 {
     return whenAvailable (context, "short_burst", "Measured: short-burst data is not available in this report.", [] (const juce::var& section)
@@ -449,8 +478,8 @@ juce::String shortBurstSentence (const Context& context)
             const auto tail = readFloat (section, "off_tail_duration_above_minus60_ms");
             const auto offPart = ! isFinite (offPeak) ? juce::String() : isSilentLevel (offPeak) ? "; the output is silent after the burst" : "; off residual peak " + formatSignedDbfs (offPeak);
             const auto tailPart = ! isFinite (tail) || isSilentLevel (offPeak) ? juce::String() : tail > 0.0f ? "; tail above -60 dBFS " + formatMilliseconds (tail) : juce::String ("; no tail above -60 dBFS");
-            return "Measured: steady gain reduction " + reductionDb (readFloat (section, "steady_gr_like_db")) + offPart + tailPart
-                   + ". Attack/release crossings were not stable enough to quote."; });
+            return "Measured: steady gain reduction " + reductionDb (readFloat (section, "steady_gr_like_db")) + offPart + tailPart + ". "
+                   + (crossingsSought (section) ? juce::String ("Attack/release crossings were not stable enough to quote.") : whyNoCrossingWasSought (section)); });
 }
 
 juce::String clickTrainSentence (const Context& context, const char* sectionName)
@@ -603,7 +632,13 @@ juce::String twoToneSentence (const Context& context)
 {
     return whenAvailable (context, "two_tone_imd", "Measured: two-tone IMD data is not available in this report.", [] (const juce::var& section)
         {
-            // The output is measured per drive step: a list, read as its range.
+            // The output is measured per drive step, the input over the whole segment: per step,
+            // what pairs with an output is the gain change the chart draws.
+            if (finiteValuesOf (section, "output_rms_dbfs").size() > 1 && finiteValuesOf (section, "input_rms_dbfs").size() == 1)
+                return "Measured: two-tone output " + valueOrRange (section, "output_rms_dbfs", true) + " over the drive steps"
+                       + when (! finiteValuesOf (section, "gain_change_db").empty(), ", a gain change of " + valueOrRange (section, "gain_change_db", false))
+                       + "; the whole segment's input RMS is " + valueOrRange (section, "input_rms_dbfs", true) + ".";
+
             return "Measured: two-tone segment input " + valueOrRange (section, "input_rms_dbfs", true) + ", output " + valueOrRange (section, "output_rms_dbfs", true)
                    + when (finiteValuesOf (section, "output_rms_dbfs").size() > 1, " over the drive steps") + "."; });
 }
@@ -652,11 +687,19 @@ float impulseDecayMs (const Context& context)
     return isFinite (fromRt30) ? fromRt30 : readFloat (impulse, "rt60_estimated_from_rt20_ms");
 }
 
+/** The lower end of the levels the RT-like figure was fitted between: -35 dB for the RT30-based one, -25 dB for the RT20-based one. */
+juce::String impulseDecayFloor (const Context& context)
+{
+    return isFinite (readFloat (sectionOf (context, "impulse"), "rt60_estimated_from_rt30_ms")) ? "-35 dB" : "-25 dB";
+}
+
 juce::String impulseEnvelopeSentence (const Context& context)
 {
     const auto decay = impulseDecayMs (context);
     const auto preDelay = readFloat (sectionOf (context, "impulse"), "pre_delay_like_ms");
-    return (isFinite (decay) ? "Measured: RT-like decay of the RMS envelope is about " + formatMilliseconds (decay) : juce::String ("Measured: RT-like decay was not stable enough to quote"))
+    // A line through every envelope point between the two levels: echoes and plateaus count as much as the first fall.
+    return (isFinite (decay) ? "Measured: RT-like decay is about " + formatMilliseconds (decay) + ", fitted on the RMS envelope's points from -5 to " + impulseDecayFloor (context) + " below its peak"
+                             : juce::String ("Measured: RT-like decay was not stable enough to quote"))
            + when (isFinite (preDelay), "; pre-delay-like response " + formatMilliseconds (preDelay)) + ".";
 }
 
@@ -691,6 +734,18 @@ juce::String tailSpectrumSentence (const Context& context)
     return sentence + "; the " + windows + " held only silence, so " + (silent.isEmpty() ? "its spectrum was" : "their spectra were") + " not measured.";
 }
 
+/** Whether a tail envelope climbs back more than 3 dB above `levelDb` (re its peak) after `seconds`. */
+bool risesAboveAfter (const PairedArrays& envelope, float seconds, float levelDb)
+{
+    const auto peak = findMaxFinite (envelope.y);
+
+    for (size_t i = 0; i < envelope.size(); ++i)
+        if (envelope.x[i] > seconds && isFinite (envelope.y[i]) && envelope.y[i] > peak + levelDb + 3.0f)
+            return true;
+
+    return false;
+}
+
 juce::String noiseBurstTailSentence (const Context& context)
 {
     const auto section = sectionOf (context, "short_noise_burst");
@@ -701,8 +756,14 @@ juce::String noiseBurstTailSentence (const Context& context)
     if (! isFinite (decay20) && ! isFinite (decay40) && ! isFinite (tailRms))
         return "Measured: noise-burst tail was not measured in this run.";
 
-    return "Measured: noise-burst tail" + when (isFinite (decay20), " reaches -20 dB in " + formatMilliseconds (decay20))
-           + when (isFinite (decay40), "; -40 dB in " + formatMilliseconds (decay40))
+    // The times are the first falls: where later echoes rise above a level again, the tail is not over there.
+    const auto envelope = readPairedArrays (section, "curve_time_sec", "tail_envelope_db");
+    const auto rises20 = isFinite (decay20) && risesAboveAfter (envelope, decay20 / 1000.0f, -20.0f);
+    const auto rises40 = isFinite (decay40) && risesAboveAfter (envelope, decay40 / 1000.0f, -40.0f);
+
+    return "Measured: noise-burst tail" + when (isFinite (decay20), juce::String (rises20 ? " first" : "") + " reaches -20 dB in " + formatMilliseconds (decay20))
+           + when (isFinite (decay40), juce::String (rises40 ? "; first" : ";") + " -40 dB in " + formatMilliseconds (decay40))
+           + when (rises20 || rises40, "; later echoes rise above " + juce::String (rises20 ? "-20 dB" : "-40 dB") + " again")
            + when (isFinite (tailRms), "; tail RMS " + formatSignedDbfs (tailRms)) + ".";
 }
 

@@ -48,7 +48,7 @@ constexpr PageRow limiterPages[] {
     { "03_soft_transient_attenuation", "Soft Transient Attenuation", nullptr, "Rounded transients into the limiter", 13, "Repeats peak handling with softened transient pulses." },
     { "04_low_transient_recovery", "Low Transient Recovery", nullptr, "Loud transient followed by quieter material", 14, "Checks whether limiting recovers into low-level transient material." },
     { "07_pink_burst_pumping", "Hot Pink Pumping", nullptr, "Noise burst limiting and recovery", 25, "Measures GR-like movement through hot pink-noise bursts." },
-    { "09_loudness_headroom_steps", "Loudness Headroom Steps", nullptr, "Drive, RMS, and crest-factor behavior", 15, "Shows how RMS and crest factor change as the limiter is driven hotter." },
+    { "09_loudness_headroom_steps", "Loudness Headroom Steps", nullptr, "Drive and output crest-factor behavior", 15, "Shows how the output crest factor changes as the limiter is driven hotter." },
 };
 
 constexpr PageRow saturationPages[] {
@@ -89,7 +89,7 @@ constexpr const char* chartReadTexts[] {
     "Read: rounded clicks have a 1 ms fade, closer to softened drum or consonant attacks. Compare with hard clicks to see if edge sharpness matters.", // 12
     "Read: softened limiter transients avoid the needle-click edge. Compare with hard clicks to see whether the limiter reacts to shape or only peak height.", // 13
     "Read: a hot transient is followed by quieter transient material. Slow return means low-level detail stays held down after the limiter fires.", // 14
-    "Read: drive steps show how RMS and crest factor move as the limiter runs out of headroom.", // 15
+    "Read: drive steps show how the output crest factor moves as the limiter runs out of headroom.", // 15
     "Read: horizontal is input RMS level, vertical is gain change. Downward bend at hotter levels is the basic saturation curve.", // 16
     "Read: this summarizes low, mid, and high-frequency drive captures. Frequency-dependent movement means the saturation color changes by band.", // 17
     "Read: the two-tone segment stresses intermodulation. Treat the RMS change here as a captured diagnostic summary until deeper spectral bins are available.", // 18
@@ -199,7 +199,6 @@ const char* neutralReadText (int chart, int traceKind)
     switch (chart)
     {
         case 9: return "Read: horizontal is input level, vertical is output level; a curve that flattens as the input rises is compressing.";
-        case 10: return "Read: gain reduction after the tone starts (attack) and after it stops (release).";
         case 11: return "Read: hard clicks are near-instant transients. Horizontal is click level; vertical is peak level change.";
         case 24: return "Read: output against input level on a rising and a falling ramp. If they separate, the compressor remembers where the level came from.";
         case 25: return traceKind == traceFocusLimiter ? "Read: gain reduction through the hot pink-noise segment. Movement while the noise holds steady means the limiter pumps on dense material."
@@ -208,6 +207,34 @@ const char* neutralReadText (int chart, int traceKind)
         case 28: return "Read: the integrated (Schroeder) decay of the impulse tail; the steeper it falls, the shorter the tail.";
         default: return nullptr;
     }
+}
+
+/** The "Read:" line of a chart that draws no trace at all (the current one hidden or pending, no saved one shown): what it will show. */
+const char* emptyChartReadText (int chart)
+{
+    switch (chart)
+    {
+        case 10: return "Read: no trace is drawn here; the chart shows how the gain reduction moves after a tone burst starts and after it stops.";
+        case 27: return "Read: no trace is drawn here; the chart shows the impulse tail's local level and its integrated energy decay.";
+        default: return nullptr;
+    }
+}
+
+/** The short-burst chart's line under the saved trace alone: the responses that trace draws, without the live chart's colours. */
+juce::String savedResponseReadText (const PageDrawing& drawing)
+{
+    const juce::String dashed (" Dashed curves are the saved trace.");
+
+    if (drawing.attackResponse && drawing.releaseResponse)
+        return "Read: gain reduction after the tone starts (attack) and after it stops (release)." + dashed;
+
+    if (drawing.attackResponse)
+        return "Read: gain reduction after the tone starts (attack); the saved trace has no release response to draw." + dashed;
+
+    if (drawing.releaseResponse)
+        return "Read: gain reduction after the tone stops (release); the saved trace has no attack response to draw." + dashed;
+
+    return "Read: the saved trace has no attack or release response to draw on this chart." + dashed;
 }
 
 /** The attack-and-release charts' lines by the response curves they draw; the measured gain reduction in amber without any. */
@@ -235,6 +262,13 @@ juce::String responseReadText (int chart, const PageDrawing& drawing)
 juce::String getPageReadText (const ReportPage& page, int traceKind, const PageDrawing& drawing)
 {
     const auto chart = page.chartNumber;
+
+    if (! drawing.current && ! drawing.saved)
+        if (const auto* empty = emptyChartReadText (chart))
+            return empty;
+
+    if (! drawing.current && chart == 10)
+        return savedResponseReadText (drawing);
 
     if (! drawing.current)
         if (const auto* neutral = neutralReadText (chart, traceKind))

@@ -226,7 +226,9 @@ juce::String TraceReportDashboard::getPageReadText (const ReportPage& page) cons
     // The attack-and-release charts draw the response curves they can, else the burst's gain reduction.
     if (const auto* chart = findChartDispatchEntry (page.chartNumber); chart != nullptr && chart->painter == paintAttackReleaseChart)
     {
-        const auto section = findMeasuredBehavior (snapshot, chart->section);
+        // Under the saved trace alone, the responses are those the saved trace draws.
+        const auto* saved = drawing.current || ! drawing.saved ? nullptr : findSelectedLibraryEntry();
+        const auto section = saved != nullptr ? findMeasuredBehavior (getSavedReport (*saved), snapshot.traceFocus, chart->section) : findMeasuredBehavior (snapshot, chart->section);
         drawing.attackResponse = hasDrawableResponse (section, chart->attackOption, false);
         drawing.releaseResponse = hasDrawableResponse (section, false, chart->releaseOption);
         drawing.crossingMarks = marksResponseCrossings (section, chart->attackOption, chart->releaseOption);

@@ -140,7 +140,7 @@ void buildLevelCurveSection (juce::DynamicObject& section, const juce::Identifie
         else
         {
             keptTimes.push_back (times[i]);
-            keptValues.push_back (juce::jlimit (-0.2f, 18.0f, values[i]));
+            keptValues.push_back (juce::jlimit (-levelCurveLimitDb, levelCurveLimitDb, values[i]));
         }
     }
 

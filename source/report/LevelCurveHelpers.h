@@ -24,6 +24,14 @@ LevelEnvelope computeLevelEnvelope (const std::vector<float>& history, double st
 /** Input levels below this are left out of a written level curve, dB. */
 constexpr float levelCurveMinimumInputDb = -78.0f;
 
+/**
+    A written level curve's values are limited to +-this, dB: the span of two levels down to the
+    silent floor. Narrower, it would draw a gain (a knee that lifts the level, a makeup read
+    wrongly) or a deep reduction flat at its edge, where the steady figures read from the same
+    levels are not limited.
+*/
+constexpr float levelCurveLimitDb = 120.0f;
+
 /** Inner-on windows whose input lies at or below this level are skipped, dBFS. */
 constexpr float innerOnFloorDb = -70.0f;
 
@@ -52,7 +60,7 @@ std::vector<float> grLikeWhereAudible (const LevelCurve& curve);
 /**
     Writes the points of a curve that lie at least half a window (and 2 ms) inside
     [fromSeconds, toSeconds], have a finite value and an input level of at least
-    `minimumInputDb`, with values limited to -0.2 .. 18 dB and single outliers (more than
+    `minimumInputDb`, with values limited to +-levelCurveLimitDb and single outliers (more than
     3 dB from the median of their five neighbours) replaced by that median once 5 or more
     points are kept; then the counts "curve_source_point_count",
     "curve_display_point_count", "curve_range_rejected_count",

@@ -435,7 +435,8 @@ dashboard_test::ShownPage shownPage (const TraceReportDashboard& dashboard, cons
     page.readLine = caption.upToFirstOccurrenceOf ("\n", false, false);
     page.sentence = caption.fromFirstOccurrenceOf ("\n", false, false);
     page.sentenceReport = page.sentence.startsWith ("Saved ") ? saved : dashboard.getSnapshot().reportJson;
-    page.drawnReport = live && dashboard.isShowingCurrent() ? dashboard.getSnapshot().reportJson : saved;
+    page.drawnReport = live && dashboard.isShowingCurrent() ? dashboard.getSnapshot().reportJson : dashboard.isShowingSaved() ? saved
+                                                                                                                              : juce::var();
     page.context = &context;
     page.image = &image;
     page.view = &dashboard.getChartInteraction().view;
@@ -776,3 +777,215 @@ TEST_P (RealReportRoad, EveryPageReadsCleanlyAtTwoSizesAndInEveryState)
 
 INSTANTIATE_TEST_SUITE_P (EveryTraceType, RealReportRoad, ::testing::Range (0, traceFocusReverb + 1), [] (const ::testing::TestParamInfo<int>& kind)
     { return traceFocusKey (kind.param).toStdString(); });
+
+namespace
+{
+/** A real report by name, as the road test draws it. */
+const dashboard_test::RealReport& realReportNamed (const juce::String& name)
+{
+    for (const auto& real : dashboard_test::realReports())
+        if (real.name == name)
+            return real;
+
+    static const dashboard_test::RealReport none;
+    ADD_FAILURE() << "no report " << name;
+    return none;
+}
+
+/** A page of a report as drawn, with what the meaning checks read of it; its texts and picture are kept alongside. */
+struct DrawnPage
+{
+    juce::Image image { juce::Image::ARGB, 1083, 839, true };
+    std::unique_ptr<TextRecordingContext> context;
+    dashboard_test::ShownPage page;
+};
+
+/** Draws the page of `chart` of `report`, alone, at the larger road-test size. */
+std::unique_ptr<DrawnPage> drawPage (const dashboard_test::RealReport& real, const juce::var& report, int chart)
+{
+    const auto libraryFile = test_utils::testHome().getChildFile ("mutation-library.xml");
+    libraryFile.deleteFile();
+    DiagnosticLibraryStore store (libraryFile);
+    BrivolanAudioProcessor processor;
+    TraceReportDashboard dashboard (processor, store);
+    dashboard.setSize (1083, 839);
+    dashboard.updateFromSnapshot (std::move (*dashboard_test::makeSnapshot (real.focus, report, true, 1.0f)));
+
+    const auto pages = dashboard.buildReportPages();
+
+    for (size_t i = 0; i < pages.size() && dashboard.getCurrentPage().chartNumber != chart; ++i)
+        pressButton (dashboard, ">");
+
+    if (dashboard.getCurrentPage().chartNumber != chart)
+    {
+        ADD_FAILURE() << real.name << " has no page of chart " << chart;
+        return nullptr;
+    }
+
+    auto drawn = std::make_unique<DrawnPage>();
+    drawn->context = std::make_unique<TextRecordingContext> (drawn->image);
+
+    {
+        juce::Graphics g (*drawn->context);
+        dashboard.paintEntireComponent (g, false);
+    }
+
+    drawn->page = shownPage (dashboard, *drawn->context, drawn->image);
+    // The page outlives the dashboard: its view is copied.
+    static std::vector<std::unique_ptr<ChartView>> views;
+    views.push_back (std::make_unique<ChartView> (dashboard.getChartInteraction().view));
+    drawn->page.view = views.back().get();
+    return drawn;
+}
+
+/** `text` with the number written after `lead` replaced by `replacement`. */
+juce::String replaceNumberAfter (const juce::String& text, const juce::String& lead, const juce::String& replacement)
+{
+    const auto from = text.indexOf (lead) + lead.length();
+    const auto number = dashboard_test::writtenNumbers (text.substring (from));
+
+    if (text.indexOf (lead) < 0 || number.empty())
+        return text;
+
+    const auto at = from + number.front().position;
+    const auto digits = number.front().text.upToFirstOccurrenceOf (" ", false, false).length();
+    return text.substring (0, at) + replacement + text.substring (at + digits);
+}
+
+/** The mutation of one real page: what it changes in the report the page draws, or in what the page says. */
+struct PageMutation
+{
+    const char* kind;
+    const char* report;
+    int chart;
+    std::function<void (juce::var&)> changeReport; // the report drawn, under the unchanged "Read:" line
+    std::function<juce::String (const juce::String&)> changeSentence;
+};
+
+/**
+    A number of the same section for a placeholder: "{median}" is the sentence's own median,
+    "{attack90}" the 90% attack time, "{rt20}" the RT20-based decay, "{first}" the first drive
+    step's gain change.
+*/
+juce::String resolvePlaceholders (juce::String sentence, const juce::var& report, const juce::String& original)
+{
+    const auto written = [&original] (const char* lead)
+    {
+        const auto number = dashboard_test::numberAfter (original, lead);
+        return number.has_value() ? number->text.upToFirstOccurrenceOf (" ", false, false) : juce::String ("?");
+    };
+
+    const auto measured = report["measured_behavior"];
+    const auto firstGain = readFloatArray (measured["sine_1k"]["gain_change_db"]);
+
+    return sentence.replace ("{median}", written ("median |change| "))
+        .replace ("{attack90}", formatMilliseconds ((float) (double) measured["short_burst"]["attack_90_percent_ms"]).upToFirstOccurrenceOf (" ", false, false))
+        .replace ("{rt20}", juce::String ((double) measured["impulse"]["rt60_estimated_from_rt20_ms"], 0))
+        .replace ("{first}", firstGain.empty() ? juce::String ("?") : formatSignedDb (firstGain.front()).upToFirstOccurrenceOf (" ", false, false));
+}
+
+juce::var withoutCurve (juce::var report, const char* section, const char* curve)
+{
+    report = juce::JSON::parse (juce::JSON::toString (report));
+    auto target = report["measured_behavior"][section];
+
+    if (auto* object = target.getDynamicObject(); object != nullptr && juce::String (curve).contains ("."))
+        object->setProperty (juce::String (curve).upToFirstOccurrenceOf (".", false, false), juce::var (new juce::DynamicObject()));
+    else if (object != nullptr)
+        object->setProperty (curve, juce::Array<juce::var>());
+
+    return report;
+}
+} // namespace
+
+TEST (DashboardRoad, MeaningChecksReportEachMutationOfARealPage)
+{
+    using namespace dashboard_test;
+
+    const auto replace = [] (const char* from, const char* to)
+    {
+        return [=] (const juce::String& sentence)
+        { return sentence.replace (from, to); };
+    };
+
+    const auto replacePattern = [] (const char* pattern, const char* to)
+    {
+        return [=] (const juce::String& sentence)
+        { return juce::String (std::regex_replace (sentence.toStdString(), std::regex (pattern), to)); };
+    };
+
+    const auto numberAfterWith = [] (const char* lead, const char* value)
+    {
+        return [=] (const juce::String& sentence)
+        { return replaceNumberAfter (sentence, lead, value); };
+    };
+
+    const auto flipSignAfter = [] (const char* lead)
+    {
+        return [=] (const juce::String& sentence)
+        {
+            const auto number = numberAfter (sentence, lead);
+
+            if (! number.has_value())
+                return sentence;
+
+            const auto digits = number->text.upToFirstOccurrenceOf (" ", false, false);
+            const auto flipped = digits.startsWith ("-") ? digits.substring (1) : "-" + digits.trimCharactersAtStart ("+");
+            return replaceNumberAfter (sentence, lead, flipped);
+        };
+    };
+
+    const std::vector<PageMutation> mutations {
+        // A number swapped for another of the same section.
+        { "number swapped", "3BandEQ_eq_low6dB-high-6dB", 6, nullptr, numberAfterWith ("boost is ", "{median}") },
+        { "number swapped", "ZamChild670_comp_default", 10, nullptr, numberAfterWith ("attack is about ", "{attack90}") },
+        { "number swapped", "MVerb_reverb_decay-50", 27, nullptr, numberAfterWith ("decay is about ", "{rt20}") },
+        { "number swapped", "SoulForce_saturation_shape-0.5", 16, nullptr, numberAfterWith ("changes gain by ", "{first}") },
+        // A sign flipped.
+        { "sign flipped", "3BandEQ_eq_low-6dB-mid3dB-high6dB", 6, nullptr, flipSignAfter ("cut is ") },
+        { "sign flipped", "ZamChild670_comp_ac-threshold-1", 25, nullptr, flipSignAfter ("steady gain reduction ") },
+        { "sign flipped", "SoulForce_saturation_shape-0.5", 16, nullptr, flipSignAfter ("changes gain by ") },
+        // A verdict inverted.
+        { "verdict inverted", "ZamChild670_comp_default", 9, nullptr, replacePattern ("reads near [0-9.]+:1", "holds flat") },
+        { "verdict inverted", "ZamGateX2_comp_threshold-20-makeup-2", 10, nullptr, replace ("The gain reduction did not rise after the burst started, so no attack or release was timed.", "Attack/release crossings were not stable enough to quote.") },
+        { "verdict inverted", "3BandEQ_dynamic_eq_flat", 2, nullptr, replace ("the phase is flat; no frequency is shifted", "max |phase| is 0 rad at 70.5 Hz") },
+        { "verdict inverted", "ZamDelay_reverb_time-500-feedback-0.3", 30, nullptr, replace (" first reaches -20 dB", " reaches -20 dB") },
+        // A curve removed that the "Read:" line names.
+        { "named curve removed", "ZamChild670_comp_default", 10, [] (juce::var& report)
+            { report = withoutCurve (report, "short_burst", "attack_response_curve.normalized_response"); },
+            nullptr },
+        { "named curve removed", "MVerb_reverb_decay-50", 27, [] (juce::var& report)
+            { report = withoutCurve (report, "impulse", "rms_envelope_db"); },
+            nullptr },
+    };
+
+    for (const auto& mutation : mutations)
+    {
+        const auto& real = realReportNamed (mutation.report);
+        const auto original = drawPage (real, real.report, mutation.chart);
+        ASSERT_NE (original, nullptr);
+        const auto clean = meaningProblems (original->page);
+        EXPECT_TRUE (clean.empty()) << mutation.report << " chart " << mutation.chart << " before the mutation: " << (clean.empty() ? "" : clean.front());
+
+        auto mutated = original->page;
+        std::unique_ptr<DrawnPage> redrawn;
+
+        if (mutation.changeReport != nullptr)
+        {
+            auto report = real.report;
+            mutation.changeReport (report);
+            redrawn = drawPage (real, report, mutation.chart);
+            ASSERT_NE (redrawn, nullptr);
+            mutated = redrawn->page;
+            mutated.readLine = original->page.readLine;
+        }
+
+        if (mutation.changeSentence != nullptr)
+            mutated.sentence = resolvePlaceholders (mutation.changeSentence (original->page.sentence), real.report, original->page.sentence);
+
+        ASSERT_NE (mutated.sentence + mutated.readLine, original->page.sentence + original->page.readLine + (mutation.changeReport != nullptr ? "x" : "")) << mutation.kind << " changed nothing on " << mutation.report;
+        const auto found = meaningProblems (mutated);
+        EXPECT_FALSE (found.empty()) << mutation.kind << " on " << mutation.report << " chart " << mutation.chart << " was not reported: " << mutated.sentence;
+        std::cout << "| " << mutation.kind << " | " << mutation.report << " | " << mutation.chart << " | " << (found.empty() ? "NOT CAUGHT" : found.front()) << " |" << std::endl;
+    }
+}

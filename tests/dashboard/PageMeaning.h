@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -399,6 +400,7 @@ inline bool isFixedMark (int chartNumber, const WrittenNumber& written)
         case 11:
         case 12:
         case 13: return is (0.0, "dB");
+        case 27: return is (-5.0, "dB") || is (-25.0, "dB") || is (-35.0, "dB");
         case 28: return is (-5.0, "dB") || is (-25.0, "dB") || is (-35.0, "dB") || is (60.0, "dB");
         case 30: return is (-20.0, "dB") || is (-40.0, "dB");
         default: return false;
@@ -901,6 +903,521 @@ inline std::vector<std::string> crossingProblems (const ShownPage& page)
     return problems;
 }
 
+//==============================================================================
+// Figures held to the element they describe
+
+/** The first number written after `lead` in `text`, or none. */
+inline std::optional<WrittenNumber> numberAfter (const juce::String& text, const juce::String& lead)
+{
+    if (! text.contains (lead))
+        return std::nullopt;
+
+    const auto numbers = writtenNumbers (text.fromFirstOccurrenceOf (lead, false, false));
+    return numbers.empty() ? std::nullopt : std::optional<WrittenNumber> (numbers.front());
+}
+
+inline bool near (const WrittenNumber& written, double value, double slack = 0.0)
+{
+    return std::abs (written.value - value) <= roundingOf (written) + slack + 1.0e-6 * std::abs (value);
+}
+
+/** The finite (x, y) points of the one curve a chart draws from its section. */
+inline std::vector<std::pair<double, double>> drawnPoints (const juce::var& report, int chartNumber)
+{
+    std::vector<std::pair<double, double>> points;
+    const auto* entry = findChartDispatchEntry (chartNumber);
+    const auto sections = sectionsOfChart (chartNumber);
+
+    if (entry == nullptr || sections.isEmpty() || entry->xKey.isEmpty() || entry->yKey.isEmpty())
+        return points;
+
+    const auto section = getMeasuredSection (report, sections[0]);
+    const auto xs = readFloatArray (section[juce::Identifier (entry->xKey)]);
+    const auto ys = readFloatArray (section[juce::Identifier (entry->yKey)]);
+
+    for (size_t i = 0; i < std::min (xs.size(), ys.size()); ++i)
+        if (std::isfinite (xs[i]) && std::isfinite (ys[i]))
+            points.push_back ({ xs[i], ys[i] });
+
+    return points;
+}
+
+/** A frequency a text writes, in Hz. */
+inline double hertzOf (const WrittenNumber& written)
+{
+    return written.unit == "kHz" ? written.value * 1000.0 : written.value;
+}
+
+/**
+    The extreme a frequency page names ("main cut is -9.87 dB at 998 Hz", "max |phase| is 0.42 rad
+    at 70.5 Hz") is the drawn curve's largest deviation, at the frequency where it is drawn; its
+    median is the drawn points' median. A curve whose extreme reads 0 has no location to give.
+*/
+inline std::vector<std::string> extremeProblems (const ShownPage& page)
+{
+    std::vector<std::string> problems;
+
+    if (! juce::Array<int> { 1, 2, 3, 5, 6, 7 }.contains (page.chartNumber))
+        return problems;
+
+    const auto points = drawnPoints (page.sentenceReport, page.chartNumber);
+
+    if (points.empty())
+        return problems;
+
+    const auto largest = *std::max_element (points.begin(), points.end(), [] (auto a, auto b)
+        { return std::abs (a.second) < std::abs (b.second); });
+    std::vector<double> magnitudes;
+
+    for (const auto& p : points)
+        magnitudes.push_back (std::abs (p.second));
+
+    std::sort (magnitudes.begin(), magnitudes.end());
+    const auto problem = [&] (const juce::String& what)
+    { problems.push_back ((what + ": " + page.sentence).toStdString()); };
+
+    for (const auto* lead : { " is ", "differ by up to " })
+    {
+        const auto figure = numberAfter (page.sentence, lead);
+
+        if (! figure.has_value() || figure->unit == "Hz" || figure->unit == "kHz")
+            continue;
+
+        const auto rest = page.sentence.fromFirstOccurrenceOf (lead, false, false).fromFirstOccurrenceOf (figure->text, false, false);
+        const auto at = rest.trimStart().startsWith ("at ") ? numberAfter (rest, "at ") : std::nullopt;
+
+        if (! near (*figure, std::abs (figure->value) == figure->value && ! figure->explicitSign ? std::abs (largest.second) : largest.second))
+            problem ("the extreme " + figure->text + " is not the drawn curve's, " + juce::String (largest.second, 3));
+
+        if (at.has_value() && std::abs (figure->value) <= roundingOf (*figure))
+            problem ("a flat curve (" + figure->text + ") is given a location, " + at->text);
+        else if (at.has_value())
+        {
+            // The drawn value at the named frequency is the extreme written.
+            const auto f = hertzOf (*at);
+            const auto nearest = std::min_element (points.begin(), points.end(), [f] (auto a, auto b)
+                { return std::abs (std::log (a.first / f)) < std::abs (std::log (b.first / f)); });
+
+            if (std::abs (std::abs (nearest->second) - std::abs (figure->value)) > roundingOf (*figure) + 0.02 * std::abs (figure->value))
+                problem ("the curve drawn at " + at->text + " reads " + juce::String (nearest->second, 3) + ", not " + figure->text);
+        }
+
+        break;
+    }
+
+    if (const auto median = numberAfter (page.sentence, "median |"); median.has_value() && ! near (*median, magnitudes[magnitudes.size() / 2]))
+        problem ("the median " + median->text + " is not the drawn points' median |value|, " + juce::String (magnitudes[magnitudes.size() / 2], 3));
+
+    // The verdict of the level-dependency page follows the drawn difference.
+    if (page.chartNumber == 7)
+    {
+        const auto reactive = magnitudes.back() >= 0.5;
+
+        if (page.sentence.contains ("is level-reactive") != reactive && (page.sentence.contains ("level-reactive") || page.sentence.contains ("track closely")))
+            problem (juce::String ("a verdict of ") + (reactive ? "no" : "") + " level reaction where the drawn difference reaches " + juce::String (magnitudes.back(), 2) + " dB");
+    }
+
+    return problems;
+}
+
+/** The attack and release times a short-burst page quotes are those its 63% marks stand at. */
+inline std::vector<std::string> crossingFigureProblems (const ShownPage& page)
+{
+    std::vector<std::string> problems;
+
+    if (page.chartNumber != 10)
+        return problems;
+
+    const auto section = getMeasuredSection (page.sentenceReport, "short_burst");
+
+    for (const auto& [lead, key] : { std::pair { "attack is about ", "attack_63_percent_ms" }, { "release is about ", "release_63_percent_ms" } })
+        if (const auto figure = numberAfter (page.sentence, lead); figure.has_value() && ! near (*figure, readNumberProperty (section, key, std::nanf (""))))
+            problems.push_back (("the sentence quotes " + juce::String (lead).trim() + " " + figure->text + " where the 63% crossing is " + section[key].toString() + " ms: " + page.sentence).toStdString());
+
+    // A reason for no crossing is the report's: none was sought where the burst moved no gain reduction.
+    const auto sought = ! section["attack_measurement_note"].toString().endsWith ("was not measured.") || ! section["release_measurement_note"].toString().endsWith ("was not measured.");
+
+    const auto fell = section["attack_response_curve"]["reason"].toString().startsWith ("Gain reduction did not rise");
+
+    if (sought ? page.sentence.contains ("did not rise after") || page.sentence.contains ("did not move the gain reduction") : page.sentence.contains ("did not move the gain reduction") == fell)
+        problems.push_back (("the sentence's reason for no crossing is not the report's (\"" + section["attack_response_curve"]["reason"].toString() + "\"): " + page.sentence).toStdString());
+
+    if (page.sentence.contains ("not stable enough to quote") && ! sought)
+        problems.push_back (("the sentence calls the crossings unstable where the report sought none (\"" + section["attack_response_curve"]["reason"].toString() + "\"): " + page.sentence).toStdString());
+
+    return problems;
+}
+
+/** The hottest drive step's gain change is the last point the drive-curve chart draws. */
+inline std::vector<std::string> hottestStepProblems (const ShownPage& page)
+{
+    const auto points = drawnPoints (page.sentenceReport, page.chartNumber);
+    const auto figure = numberAfter (page.sentence, "hottest 1 kHz drive changes gain by ");
+
+    if (page.chartNumber != 16 || points.empty() || ! figure.has_value())
+        return {};
+
+    const auto hottest = std::max_element (points.begin(), points.end())->second;
+
+    if (near (*figure, hottest))
+        return {};
+
+    return { ("the sentence quotes the hottest step's gain change " + figure->text + " where the chart draws " + juce::String (hottest, 2) + " dB: " + page.sentence).toStdString() };
+}
+
+/** A residual whose output is at the silent floor has no level relative to the input either. */
+inline std::vector<std::string> silentFigureProblems (const ShownPage& page, const std::vector<DrawnText>& grid)
+{
+    std::vector<std::string> problems;
+
+    if (page.chartNumber != 8)
+        return problems;
+
+    const auto silent = [] (const juce::var& report)
+    { return readNumberProperty (getMeasuredSection (report, "residual"), "residual_rms_dbfs", 0.0f) <= -119.95f; };
+
+    if (silent (page.sentenceReport) && numberAfter (page.sentence, "residual is ").has_value())
+        problems.push_back ("the sentence gives a silent residual a level: " + page.sentence.toStdString());
+
+    if (silent (page.drawnReport))
+        for (const auto& text : grid)
+            if (text.text.contains ("dB") && ! writtenNumbers (text.text).empty())
+                problems.push_back ("the chart gives a silent residual a level: \"" + text.text.toStdString() + "\"");
+
+    return problems;
+}
+
+/**
+    A steady gain reduction, in a value box, a chip or a sentence, is where the drawn curve holds:
+    within the span its points cover during the burst.
+*/
+inline std::vector<std::string> steadyFigureProblems (const ShownPage& page, const std::vector<DrawnText>& grid)
+{
+    std::vector<std::string> problems;
+    const auto sections = sectionsOfChart (page.chartNumber);
+
+    if (sections.isEmpty())
+        return problems;
+
+    const auto spanOf = [&sections] (const juce::var& report) -> std::optional<std::pair<double, double>>
+    {
+        const auto section = getMeasuredSection (report, sections[0]);
+        const auto times = readFloatArray (section["curve_time_sec"]);
+        const auto values = readFloatArray (section["curve_level_reduction_db"]);
+        const auto start = readNumberProperty (section, "selected_burst_start_sec", std::nanf (""));
+        const auto end = readNumberProperty (section, "selected_burst_end_sec", std::nanf (""));
+        const auto named = std::isfinite (start) && std::isfinite (end) && end > start;
+        const auto from = named && ! times.empty() && times.front() < start - 1.0f ? 0.0f : (named ? start : -1.0e9f);
+        const auto to = named ? from + (end - start) : 1.0e9f;
+        std::optional<std::pair<double, double>> span;
+
+        for (size_t i = 0; i < std::min (times.size(), values.size()); ++i)
+            if (std::isfinite (values[i]) && times[i] >= from && times[i] <= to)
+                span = span.has_value() ? std::pair<double, double> { std::min (span->first, (double) values[i]), std::max (span->second, (double) values[i]) } : std::pair<double, double> { values[i], values[i] };
+
+        return span;
+    };
+
+    const auto check = [&problems] (const std::optional<std::pair<double, double>>& span, const WrittenNumber& figure, const juce::String& where)
+    {
+        if (span.has_value() && (figure.value < span->first - 0.5 || figure.value > span->second + 0.5))
+            problems.push_back ((where + " where the drawn curve spans " + juce::String (span->first, 2) + " to " + juce::String (span->second, 2) + " dB in the burst").toStdString());
+    };
+
+    const auto drawnSpan = spanOf (page.drawnReport);
+
+    for (const auto& text : grid)
+    {
+        if (text.text.startsWith ("steady "))
+            for (const auto& figure : writtenNumbers (text.text))
+                check (drawnSpan, figure, "the chip \"" + text.text + "\"");
+
+        // A value box's row: its name, and its value on the same line to the right.
+        if (text.text == "Steady GR")
+            for (const auto& value : grid)
+                if (std::abs (value.baseline - text.baseline) < 1.0f && value.box.getX() > text.box.getRight())
+                    for (const auto& figure : writtenNumbers (value.text))
+                        check (drawnSpan, figure, "the box's \"Steady GR " + value.text + "\"");
+    }
+
+    if (const auto figure = numberAfter (page.sentence, "steady gain reduction "); figure.has_value())
+        check (spanOf (page.sentenceReport), *figure, "the sentence's steady gain reduction " + figure->text);
+
+    return problems;
+}
+
+/** Where a curve's drawn level first falls `drop` dB below its peak, in seconds after the peak's time axis start. */
+inline double firstFallSeconds (const std::vector<float>& times, const std::vector<float>& levels, double drop)
+{
+    auto peak = std::numeric_limits<size_t>::max();
+
+    for (size_t i = 0; i < std::min (times.size(), levels.size()); ++i)
+        if (std::isfinite (levels[i]) && (peak == std::numeric_limits<size_t>::max() || levels[i] > levels[peak]))
+            peak = i;
+
+    if (peak == std::numeric_limits<size_t>::max())
+        return std::nan ("");
+
+    for (auto i = peak; i < std::min (times.size(), levels.size()); ++i)
+        if (levels[i] <= levels[peak] - drop)
+            return times[i] - times[peak];
+
+    return std::nan ("");
+}
+
+/** The least-squares RT-like time (ms) of a curve's points from its peak on that lie between -5 and -35 dB. */
+inline double fittedDecayMs (const std::vector<float>& times, const std::vector<float>& levels)
+{
+    auto peak = std::numeric_limits<size_t>::max();
+
+    for (size_t i = 0; i < std::min (times.size(), levels.size()); ++i)
+        if (std::isfinite (levels[i]) && (peak == std::numeric_limits<size_t>::max() || levels[i] > levels[peak]))
+            peak = i;
+
+    std::vector<double> x, y;
+
+    for (auto i = peak; peak != std::numeric_limits<size_t>::max() && i < std::min (times.size(), levels.size()); ++i)
+        if (std::isfinite (levels[i]) && levels[i] <= -5.0f && levels[i] >= -35.0f)
+            x.push_back (times[i]), y.push_back (levels[i]);
+
+    const auto slope = x.size() >= 8 ? slopeOf (x, y) : std::nan ("");
+    return slope < 0.0 ? -60.0 / slope * 1000.0 : std::nan ("");
+}
+
+/**
+    A decay time the envelope page quotes is one of the drawn curves: the RT-like time of the curve
+    it names, as it falls from its peak (from -5 to -35 dB, at most half again or a third off); or,
+    where the page says what it was fitted on, that fit of the drawn points.
+*/
+inline std::vector<std::string> envelopeDecayProblems (const ShownPage& page)
+{
+    std::vector<std::string> problems;
+
+    if (page.chartNumber != 27)
+        return problems;
+
+    const auto impulse = getMeasuredSection (page.sentenceReport, "impulse");
+    const auto named = page.sentence.contains ("Schroeder") || page.sentence.contains ("integrated") ? std::pair { "decay_time_sec", "decay_curve_db" } : std::pair { "curve_time_sec", "rms_envelope_db" };
+    const auto times = readFloatArray (impulse[named.first]);
+    const auto levels = readFloatArray (impulse[named.second]);
+
+    for (const auto& written : writtenNumbers (page.sentence))
+    {
+        if (written.unit != "ms" && written.unit != "s")
+            continue;
+
+        const auto ms = written.unit == "s" ? written.value * 1000.0 : written.value;
+
+        if (page.sentence.contains ("pre-delay") && written.position > page.sentence.indexOf ("pre-delay"))
+            continue;
+
+        if (page.sentence.contains ("fitted on"))
+        {
+            const auto fit = fittedDecayMs (times, levels);
+
+            if (! (std::abs (ms - fit) <= 0.02 * fit + roundingOf (written)))
+                problems.push_back (("the sentence quotes a fit of " + written.text + " where the drawn points' fit gives " + juce::String (fit, 0) + " ms: " + page.sentence).toStdString());
+
+            continue;
+        }
+
+        const auto drawn = 2000.0 * (firstFallSeconds (times, levels, 35.0) - firstFallSeconds (times, levels, 5.0));
+
+        if (! (ms <= 1.5 * drawn && ms >= drawn / 1.5))
+            problems.push_back (("the sentence quotes a decay of " + written.text + " where the drawn " + juce::String (juce::String (named.second) == "rms_envelope_db" ? "RMS envelope" : "decay") + " falls from -5 to -35 dB at a rate of 60 dB in "
+                                 + (std::isfinite (drawn) ? juce::String (drawn, 0) + " ms" : juce::String ("no time it reaches"))
+                                 + ": " + page.sentence)
+                                    .toStdString());
+    }
+
+    return problems;
+}
+
+/**
+    An input and an output quoted together are a pair: what one over the other implies is the
+    gain the chart draws for the same steps.
+*/
+inline std::vector<std::string> pairingProblems (const ShownPage& page)
+{
+    std::vector<std::string> problems;
+
+    // "input A, output B": the input written right before the output it pairs with.
+    const auto pairAt = page.sentence.indexOf ("input ");
+    const auto outputAt = page.sentence.indexOf (pairAt, ", output ");
+
+    if (page.chartNumber != 18 || pairAt < 0 || outputAt < 0)
+        return problems;
+
+    const auto points = drawnPoints (page.sentenceReport, page.chartNumber);
+    const auto inputs = writtenNumbers (page.sentence.substring (pairAt + 6, outputAt));
+    const auto outputs = writtenNumbers (page.sentence.substring (outputAt + 9));
+
+    if (points.empty() || inputs.size() != 1 || inputs.front().unit != "dBFS")
+        return problems;
+
+    const auto input = std::optional<WrittenNumber> (inputs.front());
+
+    auto lowest = 1.0e9, highest = -1.0e9;
+
+    for (const auto& p : points)
+        lowest = std::min (lowest, p.second), highest = std::max (highest, p.second);
+
+    for (const auto& output : outputs)
+        if (output.unit == "dBFS" && (output.value - input->value < lowest - 1.0 || output.value - input->value > highest + 1.0))
+            problems.push_back (("input " + input->text + " and output " + output.text + " imply " + juce::String (output.value - input->value, 1) + " dB of gain where the chart draws " + juce::String (lowest, 1) + " to "
+                                 + juce::String (highest, 1) + " dB: " + page.sentence)
+                                    .toStdString());
+
+    return problems;
+}
+
+/**
+    A tail time the noise-burst page quotes ("reaches -20 dB in 481 ms") is where the drawn
+    envelope first falls that far below its peak; unless the page says it is the first fall, the
+    envelope stays below that level afterwards (within 3 dB).
+*/
+inline std::vector<std::string> tailTimeProblems (const ShownPage& page)
+{
+    std::vector<std::string> problems;
+
+    if (page.chartNumber != 30)
+        return problems;
+
+    const auto section = getMeasuredSection (page.sentenceReport, "short_noise_burst");
+    const auto times = readFloatArray (section["curve_time_sec"]);
+    const auto levels = readFloatArray (section["tail_envelope_db"]);
+    const auto n = std::min (times.size(), levels.size());
+    auto peak = -1.0e9;
+
+    for (size_t i = 0; i < n; ++i)
+        peak = std::isfinite (levels[i]) ? std::max (peak, (double) levels[i]) : peak;
+
+    static const std::regex reach (R"((first )?(reaches )?(-[0-9]+) dB in ([0-9.]+) (ms|s))");
+    const auto text = page.sentence.toStdString();
+
+    for (std::sregex_iterator it (text.begin(), text.end(), reach), end; it != end; ++it)
+    {
+        const auto drop = std::stod ((*it)[3].str());
+        const auto seconds = std::stod ((*it)[4].str()) / ((*it)[5].str() == "ms" ? 1000.0 : 1.0);
+
+        // The first fall below the level after the peak, and how high the tail climbs after it.
+        auto peakAt = n;
+
+        for (size_t i = 0; i < n; ++i)
+            if (std::isfinite (levels[i]) && (peakAt == n || levels[i] > levels[peakAt]))
+                peakAt = i;
+
+        auto first = std::nan (""), after = -1.0e9;
+
+        for (auto i = peakAt; i < n; ++i)
+        {
+            if (! std::isfinite (first) && levels[i] <= peak + drop)
+                first = times[i];
+            else if (std::isfinite (first))
+                after = std::max (after, (double) levels[i]);
+        }
+
+        if (! (std::abs (seconds - first) <= 0.0015 + 0.005 * first))
+            problems.push_back (("the sentence quotes " + juce::String ((*it)[0].str()) + " where the drawn tail first falls " + juce::String (-drop, 0) + " dB at " + juce::String (first * 1000.0, 0) + " ms: " + page.sentence).toStdString());
+        else if ((*it)[1].length() == 0 && after > peak + drop + 3.0)
+            problems.push_back (("the sentence quotes " + juce::String ((*it)[0].str()) + " as the tail's fall where the drawn tail rises to " + juce::String (after - peak, 1) + " dB later: " + page.sentence).toStdString());
+    }
+
+    return problems;
+}
+
+/** The quantities a "Read:" line names are drawn: a response it names, the series it says move. */
+inline std::vector<std::string> namedQuantityProblems (const ShownPage& page)
+{
+    std::vector<std::string> problems;
+    const auto& read = page.readLine;
+
+    // A line that says no trace is drawn names what the chart will show.
+    if (read.startsWith ("Read: no trace is drawn"))
+        return problems;
+
+    const auto problem = [&] (const juce::String& what)
+    { problems.push_back (("the \"Read:\" line names " + what + ", which the chart does not draw: " + read).toStdString()); };
+
+    const auto pointsOf = [] (const juce::var& section, const char* key)
+    {
+        auto values = readFloatArray (section[key]);
+        return std::count_if (values.begin(), values.end(), [] (float v)
+            { return std::isfinite (v); });
+    };
+
+    if (page.chartNumber == 10 || page.chartNumber == 26)
+    {
+        const auto section = getMeasuredSection (page.drawnReport, sectionsOfChart (page.chartNumber)[0]);
+
+        if (read.contains ("(attack)") && ! read.contains ("no attack") && pointsOf (section["attack_response_curve"], "normalized_response") < 2)
+            problem ("the attack response");
+
+        if ((read.contains ("(release)") || read.contains ("green is")) && ! read.contains ("no release") && pointsOf (section["release_response_curve"], "normalized_response") < 2)
+            problem ("the release response");
+    }
+
+    // The loudness-step chart draws the output crest factor alone.
+    if (page.chartNumber == 15 && read.contains ("RMS"))
+        problem ("RMS");
+
+    if (page.chartNumber == 27)
+    {
+        const auto impulse = getMeasuredSection (page.drawnReport, "impulse");
+
+        if (read.contains ("RMS envelope") && pointsOf (impulse, "rms_envelope_db") < 2)
+            problem ("the RMS envelope");
+
+        if (read.contains ("integrated decay") && pointsOf (impulse, "decay_curve_db") < 2)
+            problem ("the integrated decay");
+    }
+
+    return problems;
+}
+
+/** The value texts of a value box's rows named `name`: on the name's line, to its right. */
+inline std::vector<DrawnText> rowValues (const std::vector<DrawnText>& grid, const juce::String& name)
+{
+    std::vector<DrawnText> values;
+
+    for (const auto& text : grid)
+        if (text.text == name)
+            for (const auto& value : grid)
+                if (std::abs (value.baseline - text.baseline) < 1.0f && value.box.getX() > text.box.getRight())
+                    values.push_back (value);
+
+    return values;
+}
+
+/** A "Visible swing" is the span of the one curve drawn, as far as the plot shows it. */
+inline std::vector<std::string> swingProblems (const ShownPage& page, const std::vector<DrawnText>& grid)
+{
+    std::vector<std::string> problems;
+
+    if (page.view == nullptr || ! page.view->valid || page.view->curves.size() != 1)
+        return problems;
+
+    const auto& plot = page.view->plotBounds;
+    const auto perPixel = (page.view->visible.y1 - page.view->visible.y0) / std::max (plot.getHeight(), 1.0f);
+    auto top = std::numeric_limits<float>::max(), bottom = std::numeric_limits<float>::lowest();
+
+    for (const auto& p : page.view->curves.front())
+        if (plot.expanded (0.5f).contains (p))
+            top = std::min (top, p.y), bottom = std::max (bottom, p.y);
+
+    if (top > bottom)
+        return problems;
+
+    const auto span = (bottom - top) * perPixel;
+
+    for (const auto& value : rowValues (grid, "Visible swing"))
+        for (const auto& figure : writtenNumbers (value.text))
+            if (! near (figure, span, 2.0 * perPixel))
+                problems.push_back ("the box's \"Visible swing " + value.text.toStdString() + "\" where the drawn curve spans " + juce::String (span, 2).toStdString() + " dB");
+
+    return problems;
+}
+
 /** Everything a drawn page says that its chart or its report contradicts. */
 inline std::vector<std::string> meaningProblems (const ShownPage& page)
 {
@@ -917,8 +1434,15 @@ inline std::vector<std::string> meaningProblems (const ShownPage& page)
 
     const auto drawnValuesOfReport = pageValues (page.drawnReport, page.chartNumber);
 
+    // A box's swing is held to the drawn curve instead.
+    const auto swings = rowValues (grid, "Visible swing");
+
     for (const auto& text : grid)
-        append (numberProblemsOf ("the chart", text.text, drawnValuesOfReport, page.chartNumber));
+        if (std::none_of (swings.begin(), swings.end(), [&text] (const DrawnText& swing)
+                { return swing.box == text.box; }))
+            append (numberProblemsOf ("the chart", text.text, drawnValuesOfReport, page.chartNumber));
+
+    append (swingProblems (page, grid));
 
     append (statisticProblems (page));
     append (colourProblems (page));
@@ -930,6 +1454,15 @@ inline std::vector<std::string> meaningProblems (const ShownPage& page)
     append (undrawnSavedProblems (page));
     append (badgeProblems (page));
     append (crossingProblems (page));
+    append (extremeProblems (page));
+    append (crossingFigureProblems (page));
+    append (hottestStepProblems (page));
+    append (silentFigureProblems (page, grid));
+    append (steadyFigureProblems (page, grid));
+    append (envelopeDecayProblems (page));
+    append (pairingProblems (page));
+    append (namedQuantityProblems (page));
+    append (tailTimeProblems (page));
     return problems;
 }
 } // namespace dashboard_test

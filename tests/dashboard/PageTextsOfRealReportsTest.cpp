@@ -289,7 +289,7 @@ TEST (PageTextsOfRealReports, AListOfLevelsIsReadAsItsRange)
 
         const auto [lowest, highest] = std::minmax_element (outputs.begin(), outputs.end());
         const auto range = formatSignedDb (*lowest).upToLastOccurrenceOf (" dB", false, false) + " to " + formatSignedDbfs (*highest);
-        EXPECT_TRUE (reader.sentence().contains (", output " + range + " over the drive steps.")) << real->name << ": " << reader.sentence();
+        EXPECT_TRUE (reader.sentence().contains ("two-tone output " + range + " over the drive steps")) << real->name << ": " << reader.sentence();
     }
 }
 

@@ -59,9 +59,10 @@ const SentenceCase sentenceCases[] {
     { traceFocusEq, 6, "{}", "Measured: no stable EQ curve values are available for this page yet." },
     { traceFocusEq, 2, R"({ "impulse": { "curve_frequency_hz": [100, 1000, 5000], "phase_curve_rad": [0.1, -1.57, 0.4] } })", "Measured: max |phase| is 1.57 rad at 1.00 kHz; median |phase| 0.40 rad." },
     { traceFocusEq, 2, R"({ "impulse": { "curve_frequency_hz": [100, 19100], "phase_curve_rad": [3.05, -15.708] } })", "Measured: max |phase| is 15.7 rad at 19.1 kHz; median |phase| 15.7 rad." },
+    { traceFocusEq, 2, R"({ "impulse": { "curve_frequency_hz": [70.5, 1000], "phase_curve_rad": [4e-9, -1e-9] } })", "Measured: the phase is flat; no frequency is shifted." },
     { traceFocusEq, 2, R"({ "impulse": { "curve_frequency_hz": [100] } })", "Measured: no stable phase curve values are available for this page yet." },
     { traceFocusEq, 3, R"({ "impulse": { "curve_frequency_hz": [50, 500, 5000], "group_delay_curve_ms": [0.5, 2.5, -12.3] } })", "Measured: max |delay| is 12.3 ms at 5.00 kHz; median |delay| 2.50 ms." },
-    { traceFocusEq, 3, R"({ "impulse": { "curve_frequency_hz": [50, 500, 5000], "group_delay_curve_ms": [1e-10, -2e-10, 0] } })", "Measured: max |delay| is 0 ms at 500 Hz; median |delay| 0 ms." }, // numerical dust is a zero
+    { traceFocusEq, 3, R"({ "impulse": { "curve_frequency_hz": [50, 500, 5000], "group_delay_curve_ms": [1e-10, -2e-10, 0] } })", "Measured: the group delay is flat; no frequency is delayed." }, // numerical dust is a zero, and has no place
     { traceFocusEq, 3, "{}", "Measured: no stable group-delay values are available for this page yet." },
     { traceFocusEq, 4, R"({ "impulse": { "latency_ms": 12.31 } })", "Trend: impulse timing shows about 12.3 ms of latency/alignment offset." },
     { traceFocusEq, 4, R"({ "impulse": { "latency_ms": 0.2 } })", "Trend: impulse response is compact, with little visible timing smear." },
@@ -75,6 +76,7 @@ const SentenceCase sentenceCases[] {
     { traceFocusDynamicEq, 7, R"({ "level_dependency": { "curve_frequency_hz": [100, 1000], "difference_curve_db": [0.1, -0.49] } })", "Trend: high and low level sweeps track closely, so level-reactive EQ behavior is small." },
     { traceFocusDynamicEq, 7, R"({ "level_dependency": { "difference_curve_db": [] } })", "Measured: level dependency was not measured in this trace." },
     { traceFocusEq, 8, R"({ "residual": { "residual_to_input_rms_db": -23.46 } })", "Measured: aligned residual is -23.5 dB relative to the input impulse. Treat this as a warning flag, not a spectrum." },
+    { traceFocusEq, 8, R"({ "residual": { "residual_rms_dbfs": -120, "residual_to_input_rms_db": -64.18 } })", "Measured: aligned residual is silent; nothing remains after subtracting the aligned reference." }, // the floor less the input is no level
     { traceFocusEq, 8, R"({ "residual": { "residual_to_input_rms_db": null } })", "Measured: no reliable residual level is available for this run." },
 
     // Static curves: the report's figures only, never the live readings.
@@ -99,6 +101,8 @@ const SentenceCase sentenceCases[] {
     { traceFocusComp, 10, R"({ "short_burst": { "measurement_available": true, "attack_63_percent_ms": 22.78, "attack_measurement_is_reliable": true, "release_63_percent_ms": 6, "release_measurement_is_reliable": false, "release_measurement_note": "63%: Target was already crossed inside the ignored boundary window; reported time should be treated cautiously. 90%: Measured after ignoring the first boundary window." } })", "Measured: attack is about 22.8 ms on the selected short burst; release not reliable: the 63% crossing lies inside the ignored boundary window." },
     { traceFocusComp, 10, R"({ "short_burst": { "measurement_available": true, "attack_63_percent_ms": 22.78, "attack_measurement_is_reliable": false, "attack_measurement_note": "63%: Measured after ignoring the first boundary window. 90%: Target crossing was not found in the reliable measurement region.", "release_63_percent_ms": 80, "release_measurement_is_reliable": true } })", "Measured: release is about 80.0 ms on the selected short burst; attack not reliable: the 90% crossing was not found in the measured region." },
     { traceFocusComp, 10, R"({ "short_burst": { "measurement_available": true, "attack_63_percent_ms": 6, "attack_measurement_is_reliable": false, "release_63_percent_ms": 6, "release_measurement_is_reliable": false, "steady_gr_like_db": 11.24 } })", "Measured: steady gain reduction 11.2 dB. Attack/release crossings were not stable enough to quote." },
+    { traceFocusComp, 10, R"({ "short_burst": { "measurement_available": true, "steady_gr_like_db": -1.88, "attack_measurement_note": "Attack was not measured.", "release_measurement_note": "Release was not measured." } })", "Measured: steady gain reduction -1.88 dB. The short burst did not move the gain reduction enough to time attack or release." }, // no crossing was sought
+    { traceFocusComp, 10, R"({ "short_burst": { "measurement_available": true, "steady_gr_like_db": -57, "attack_measurement_note": "Attack was not measured.", "release_measurement_note": "Release was not measured.", "attack_response_curve": { "reason": "Gain reduction did not rise after the event." } } })", "Measured: steady gain reduction -57 dB. The gain reduction did not rise after the burst started, so no attack or release was timed." }, // it fell instead
     { traceFocusComp, 10, R"({ "short_burst": { "measurement_available": true } })", "Measured: steady gain reduction not measured. Attack/release crossings were not stable enough to quote." },
     { traceFocusComp, 10, R"({ "short_burst": { "measurement_available": true, "steady_gr_like_db": -3.2, "off_residual_peak_dbfs": -61.4, "off_tail_duration_above_minus60_ms": 0 } })", "Measured: steady gain reduction -3.2 dB; off residual peak -61.4 dBFS; no tail above -60 dBFS. Attack/release crossings were not stable enough to quote." }, // 0 ms: no tail
     // A residual at the -120 dB floor is silence, said in words.
@@ -142,7 +146,8 @@ const SentenceCase sentenceCases[] {
     { traceFocusSaturation, 17, R"({ "frequency_dependent_transfer": { "measurement_available": true, "rows": [{}, {}, {}] } })", "Measured: frequency-dependent transfer captured 3 low/mid/high drive rows." },
     { traceFocusSaturation, 17, "{}", "Measured: frequency-dependent transfer data is not available in this report." },
     // A list of levels (one per drive step) is read as its range, not as one number.
-    { traceFocusSaturation, 18, R"({ "two_tone_imd": { "measurement_available": true, "input_rms_dbfs": -18, "output_rms_dbfs": [-24.2, -12.04, -2.8] } })", "Measured: two-tone segment input -18 dBFS, output -24.2 to -2.8 dBFS over the drive steps." },
+    { traceFocusSaturation, 18, R"({ "two_tone_imd": { "measurement_available": true, "input_rms_dbfs": -18, "output_rms_dbfs": [-24.2, -12.04, -2.8] } })", "Measured: two-tone output -24.2 to -2.8 dBFS over the drive steps; the whole segment's input RMS is -18 dBFS." },
+    { traceFocusSaturation, 18, R"({ "two_tone_imd": { "measurement_available": true, "input_rms_dbfs": -18, "output_rms_dbfs": [-24.2, -2.8], "gain_change_db": [-1.5, 3.25] } })", "Measured: two-tone output -24.2 to -2.8 dBFS over the drive steps, a gain change of -1.5 to +3.25 dB; the whole segment's input RMS is -18 dBFS." }, // per-step outputs never paired with the segment's input
     { traceFocusSaturation, 18, R"({ "two_tone_imd": { "measurement_available": true, "input_rms_dbfs": -18, "output_rms_dbfs": -16.5 } })", "Measured: two-tone segment input -18 dBFS, output -16.5 dBFS." },
     { traceFocusSaturation, 18, R"({ "two_tone_imd": { "measurement_available": true, "output_rms_dbfs": [null] } })", "Measured: two-tone segment input not measured, output not measured." },
     { traceFocusSaturation, 18, "{}", "Measured: two-tone IMD data is not available in this report." },
@@ -158,14 +163,15 @@ const SentenceCase sentenceCases[] {
     { traceFocusSaturation, 22, "{}", "Measured: DC/asymmetry data is not available in this report." },
 
     // Reverb pages
-    { traceFocusReverb, 27, R"({ "impulse": { "rt60_estimated_from_rt30_ms": 1187.5, "rt60_estimated_from_rt20_ms": 1300, "pre_delay_like_ms": 8.26 } })", "Measured: RT-like decay of the RMS envelope is about 1188 ms; pre-delay-like response 8.26 ms." },
-    { traceFocusReverb, 27, R"({ "impulse": { "rt60_estimated_from_rt30_ms": null, "rt60_estimated_from_rt20_ms": 1150, "pre_delay_like_ms": 0.0 } })", "Measured: RT-like decay of the RMS envelope is about 1150 ms; pre-delay-like response 0 ms." }, // 0.0 is a value
+    { traceFocusReverb, 27, R"({ "impulse": { "rt60_estimated_from_rt30_ms": 1187.5, "rt60_estimated_from_rt20_ms": 1300, "pre_delay_like_ms": 8.26 } })", "Measured: RT-like decay is about 1188 ms, fitted on the RMS envelope's points from -5 to -35 dB below its peak; pre-delay-like response 8.26 ms." },
+    { traceFocusReverb, 27, R"({ "impulse": { "rt60_estimated_from_rt30_ms": null, "rt60_estimated_from_rt20_ms": 1150, "pre_delay_like_ms": 0.0 } })", "Measured: RT-like decay is about 1150 ms, fitted on the RMS envelope's points from -5 to -25 dB below its peak; pre-delay-like response 0 ms." }, // 0.0 is a value
     { traceFocusReverb, 27, "{}", "Measured: RT-like decay was not stable enough to quote." },
     // The curve the page draws, not the envelope's figure: 60 dB per 1.2 s between -5 and -35 dB.
     { traceFocusReverb, 28, R"({ "impulse": { "rt60_estimated_from_rt20_ms": 1150, "decay_time_sec": [0, 0.05, 0.1, 0.15, 0.2, 0.25, 0.3, 0.35, 0.4, 0.45, 0.5, 0.55, 0.6, 0.65, 0.7, 0.75, 0.8], "decay_curve_db": [-0, -2.5, -5, -7.5, -10, -12.5, -15, -17.5, -20, -22.5, -25, -27.5, -30, -32.5, -35, -37.5, -40] } })", "Measured: the integrated decay falls 60 dB in about 1200 ms at its slope from -5 to -35 dB." },
     { traceFocusReverb, 28, "{}", "Measured: integrated decay did not provide a stable RT-like estimate." },
     { traceFocusReverb, 29, "{}", "Measured: tail spectrum is split into early, mid, and late windows; compare the relative slopes rather than absolute level." },
     { traceFocusReverb, 30, R"({ "short_noise_burst": { "decay_20db_ms": 400, "decay_40db_ms": 800, "tail_rms_dbfs": -48.2 } })", "Measured: noise-burst tail reaches -20 dB in 400 ms; -40 dB in 800 ms; tail RMS -48.2 dBFS." },
+    { traceFocusReverb, 30, R"({ "short_noise_burst": { "curve_time_sec": [0.1, 0.3, 0.5, 0.9, 1.4], "tail_envelope_db": [0, -45, -92, -11, -92], "decay_20db_ms": 300, "decay_40db_ms": 300 } })", "Measured: noise-burst tail first reaches -20 dB in 300 ms; first -40 dB in 300 ms; later echoes rise above -20 dB again." }, // an echo after the first fall
     { traceFocusReverb, 30, R"({ "short_noise_burst": { "decay_40db_ms": 800 } })", "Measured: noise-burst tail; -40 dB in 800 ms." },
     { traceFocusReverb, 30, "{}", "Measured: noise-burst tail was not measured in this run." },
     { traceFocusReverb, 31, R"({ "band_decay": { "low_rt60_like_ms": 1300, "mid_rt60_like_ms": 1200, "high_rt60_like_ms": 950, "high_to_mid_decay_ratio": 0.7917 } })", "Measured: low 1300 ms, mid 1200 ms, high 950 ms; high/mid ratio 0.79." },

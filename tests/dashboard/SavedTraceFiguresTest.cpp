@@ -437,7 +437,7 @@ TEST (SavedTraceFigures, AReverbSaveReadsInTheLibraryAsOnTheDashboard)
 
         // The RT-like decay: the dashboard's 3 significant digits, the card's 6, the library's 2 and 1 decimals.
         const auto decay = (double) entry->reverbDecay60Ms;
-        EXPECT_NEAR (numberAfter (impulsePage, "RT-like decay of the RMS envelope is about "), decay, 0.006 * decay) << label << ": " << impulsePage;
+        EXPECT_NEAR (numberAfter (impulsePage, "RT-like decay is about "), decay, 0.006 * decay) << label << ": " << impulsePage;
         EXPECT_NEAR (numberAfter (decayCard, "around "), decay, 0.01) << label << ": " << decayCard;
         EXPECT_NEAR (numberAfter (libraryText, "| RT-like decay "), decay, 0.006) << label << ":\n"
                                                                                   << libraryText;
