@@ -252,4 +252,21 @@ TEST (LinkedPairInRealTime, TheRecorderReadsTheLatentCompressorThroughTheSchedul
     photograph (recorderWindow, "linked-recorder-comp-after-schedule-end.png");
     EXPECT_TRUE (afterTexts.contains ("Static Transfer Curve")) << afterTexts;
     std::cout << "during: " << duringTexts << "\nafter: " << afterTexts << "\n";
+
+    // The same record on the EQ pages, as the recorder's window draws them for an EQ trace (its
+    // trace-type click would start the schedule over): the sweep's response, the latency it placed.
+    TraceReportDashboard eqPages (recorder);
+    eqPages.setSize (recorderWindow.getDashboard()->getWidth(), recorderWindow.getDashboard()->getHeight());
+    auto eqRecord = std::make_unique<TraceReportSnapshot> (snapshot);
+    eqRecord->traceFocus = traceFocusEq;
+    eqPages.updateFromSnapshot (std::move (*eqRecord));
+    findButton (eqPages, ">")->triggerClick();
+    runMessagesFor (100.0);
+    const auto eqTexts = drawnTexts (eqPages).joinIntoString (" | ");
+    EXPECT_TRUE (eqTexts.contains ("Magnitude Response")) << eqTexts;
+    EXPECT_FALSE (eqTexts.contains ("Run Analyze again")) << eqTexts;
+    const auto eqShot = test_utils::writeScreenshot (eqPages.createComponentSnapshot (eqPages.getLocalBounds(), false), "linked-recorder-eq-page-after-schedule-end.png");
+    if (eqShot.existsAsFile() && juce::File ("/work/photos/issue-73").isDirectory())
+        eqShot.copyFileTo (juce::File ("/work/photos/issue-73").getChildFile (eqShot.getFileName()));
+    std::cout << "EQ page after: " << eqTexts << "\n";
 }
