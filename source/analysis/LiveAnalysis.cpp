@@ -33,6 +33,27 @@ struct MonoReader
     const float* second;
 };
 
+/** RMS levels of the recorder's level curve follow over this time constant: a 1 kHz sweep's ripple stays under 0.05 dB. */
+constexpr double pairedLevelSeconds = 0.01;
+
+/**
+    The recorder takes level-curve points once its partner's level sweep has played this long
+    beyond the path's latency: the levels of the stage before (and the target's answer to them) have
+    died away from both followers by then.
+*/
+constexpr double pairedLevelSettleSeconds = 0.25;
+
+/** The recorder's level-sweep points that may wait for their bin to be passed (a bin's worth at 192 kHz). */
+constexpr int pendingCapacity = 16384;
+
+/** How far below its highest level so far the recorder's level sweep may read before it counts as fallen back (dB). */
+constexpr float sweepFallbackDb = 0.1f;
+
+float powerToDb (double meanSquare) noexcept
+{
+    return (float) std::max ((double) floorDb, 10.0 * std::log10 (std::max (meanSquare, 1.0e-18)));
+}
+
 bool readsPartnerBlock (const LiveAnalysisContext& context) noexcept
 {
     return context.traceMode == LiveAnalysisContext::linkedRecorderMode && context.partnerValid
@@ -106,6 +127,8 @@ LiveAnalysis::LiveAnalysis()
     , longFrameB ((size_t) hopSizes::longFrame)
     , longBinsA ((size_t) hopSizes::bins)
     , longBinsB ((size_t) hopSizes::bins)
+    , pendingReferenceDb ((size_t) pendingCapacity)
+    , pendingMeasuredDb ((size_t) pendingCapacity)
 {
     for (auto* ring : { &rings.reference, &rings.measured, &rings.measuredLeft, &rings.measuredRight })
         ring->resize ((size_t) SpectrumRings::size);
@@ -122,6 +145,10 @@ LiveAnalysis::LiveAnalysis()
 void LiveAnalysis::reset() noexcept
 {
     referenceFollower = measuredFollower = {};
+    pairedReferenceSquare = pairedMeasuredSquare = 0.0;
+    levelSweepSamples = 0;
+    levelSweepTopDb = floorDb;
+    pendingWrite = pendingCount = 0;
 
     levelCurve.levelDb.fill (floorDb);
     levelCurve.weight.fill (0.0f);
@@ -203,6 +230,22 @@ bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce
     float referenceDbs[levelRun], measuredDbs[levelRun];
     auto levelsHeld = 0;
 
+    // The recorder's curve holds only what the target did to the partner's level sweep: points of
+    // other probes, or of the output's decay once a probe stops, say nothing of its static curve.
+    const auto pairedLevels = partnerWindowUsed;
+    const auto latency = juce::jlimit (0, SpectrumRings::size - 1, context.detectedLatencySamples);
+    const auto pairedSettle = (int) (pairedLevelSettleSeconds * context.sampleRate) + latency;
+    const auto pairedSmoothing = 1.0 - std::exp (-1.0 / juce::jmax (pairedLevelSeconds * context.sampleRate, 1.0));
+
+    const auto sweeping = pairedLevels && context.generatorType == LiveAnalysisContext::levelSweepGenerator;
+
+    if (! sweeping)
+    {
+        levelSweepSamples = 0;
+        levelSweepTopDb = floorDb;
+        pendingWrite = pendingCount = 0;
+    }
+
     for (int i = 0; i < n; ++i)
     {
         const auto r = i >= partnerStart ? context.partnerSamples[i - partnerStart + partnerSkip] : referenceReader.mono (i);
@@ -217,10 +260,31 @@ bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce
         const auto referenceDb = referenceFollower.push (std::abs (r), release, releaseDb);
         const auto measuredDb = measuredFollower.push (std::abs (m), release, releaseDb);
 
-        referenceDbs[levelsHeld] = referenceDb;
-        measuredDbs[levelsHeld] = measuredDb;
+        if (pairedLevels)
+        {
+            const auto aligned = (double) alignedReferenceSample (r, latency);
+            pairedReferenceSquare += (aligned * aligned - pairedReferenceSquare) * pairedSmoothing;
+            pairedMeasuredSquare += ((double) m * m - pairedMeasuredSquare) * pairedSmoothing;
 
-        if (++levelsHeld == levelRun)
+            if (sweeping)
+                levelSweepSamples = juce::jmin (levelSweepSamples + 1, pairedSettle + 1);
+
+            const auto pairedReferenceDb = levelSweepSamples > pairedSettle ? powerToDb (pairedReferenceSquare) : floorDb;
+            levelSweepTopDb = juce::jmax (levelSweepTopDb, pairedReferenceDb);
+
+            // The sweep only rises: once it falls back (it starts over when the stage outlasts it),
+            // the followers decay through levels the target is not at. Below the curve's lowest
+            // bin a level would be read as that bin's.
+            if (pairedReferenceDb >= levelSweepTopDb - sweepFallbackDb && pairedReferenceDb >= levelMaths::levelCurveInputDb (0))
+                takeSweepPoint (pairedReferenceDb, powerToDb (pairedMeasuredSquare));
+        }
+        else
+        {
+            referenceDbs[levelsHeld] = referenceDb;
+            measuredDbs[levelsHeld++] = measuredDb;
+        }
+
+        if (levelsHeld == levelRun)
         {
             updateLevelCurve (referenceDbs, measuredDbs, levelsHeld);
             levelsHeld = 0;
@@ -287,6 +351,37 @@ void LiveAnalysis::completeBlock (const juce::AudioBuffer<float>& measured, cons
 void LiveAnalysis::updateLevelCurve (const float* referenceDb, const float* measuredDb, int count) noexcept
 {
     addLevelCurveSamples (levelCurve.levelDb.data(), levelCurve.weight.data(), referenceDb, measuredDb, count, 0.06f, 0.03f);
+}
+
+void LiveAnalysis::takeSweepPoint (float referenceDb, float measuredDb) noexcept
+{
+    const auto binNow = nearestLevelCurveBin (referenceDb);
+
+    // The oldest first, while their bin lies below the one the sweep has reached (or the queue is full).
+    while (pendingCount > 0)
+    {
+        const auto oldest = (pendingWrite - pendingCount + pendingCapacity) % pendingCapacity;
+
+        if (pendingCount < pendingCapacity && nearestLevelCurveBin (pendingReferenceDb[(size_t) oldest]) >= binNow)
+            break;
+
+        updateLevelCurve (&pendingReferenceDb[(size_t) oldest], &pendingMeasuredDb[(size_t) oldest], 1);
+        --pendingCount;
+    }
+
+    pendingReferenceDb[(size_t) pendingWrite] = referenceDb;
+    pendingMeasuredDb[(size_t) pendingWrite] = measuredDb;
+    pendingWrite = (pendingWrite + 1) % pendingCapacity;
+    ++pendingCount;
+}
+
+float LiveAnalysis::alignedReferenceSample (float current, int latencySamples) const noexcept
+{
+    // Read before this sample is written: the slot at the write index is the oldest one.
+    if (latencySamples <= 0)
+        return current;
+
+    return rings.reference[(size_t) ((rings.writeIndex - latencySamples + SpectrumRings::size) % SpectrumRings::size)];
 }
 
 void LiveAnalysis::writeDisplayPoints (float r, float m, float mid, float side, float referenceDb, float measuredDb) noexcept

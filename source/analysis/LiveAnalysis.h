@@ -240,6 +240,9 @@ private:
 
     float referenceMonoSample (const juce::AudioBuffer<float>&, int index) const noexcept;
     void updateLevelCurve (const float* referenceDb, const float* measuredDb, int count) noexcept;
+    /** Queues a point of the recorder's level sweep and takes the queued ones of the bins it has passed into the curve. */
+    void takeSweepPoint (float referenceDb, float measuredDb) noexcept;
+    float alignedReferenceSample (float current, int latencySamples) const noexcept;
     void writeDisplayPoints (float r, float m, float mid, float side, float referenceDb, float measuredDb) noexcept;
     void writeSpectrumRings (float r, float m, float left, float right) noexcept;
     void updateReadings (const BlockSums&, int n) noexcept;
@@ -258,6 +261,16 @@ private:
     //==============================================================================
     levelMaths::PeakFollowerDb<float> referenceFollower, measuredFollower;
     DynamicLevelCurve levelCurve;
+
+    // The recorder's level curve: RMS levels of the partner's level sweep and of what came out of
+    // the target, the reference lined up by the latency, taken once the sweep has played a while.
+    double pairedReferenceSquare = 0.0, pairedMeasuredSquare = 0.0;
+    int levelSweepSamples = 0; // of the partner's level sweep in force, 0 under any other probe
+    float levelSweepTopDb = levelMaths::floorDb; // the highest level it has read so far
+    // Its points wait here until the sweep has passed their bin: a bin holds the gain at the last
+    // level taken in it, so one the sweep ends in would sit off the line of those it crossed.
+    std::vector<float> pendingReferenceDb, pendingMeasuredDb;
+    int pendingWrite = 0, pendingCount = 0;
     ScopeRings scope;
     int scopeCounter = 0, vectorscopeCounter = 0; // decimation; kept across resets
     SpectrumRings rings;

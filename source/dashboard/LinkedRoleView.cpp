@@ -28,11 +28,14 @@ juce::String probeName (int generatorType)
     return juce::isPositiveAndBelow (generatorType, names.size()) ? names[generatorType] : juce::String();
 }
 
-/** "schedule 42.0%, Log Sweep", or "schedule complete" once its pass is over. */
+/**
+    "schedule 42.0%, Log Sweep", or once its pass is over "schedule complete", which the recorder's
+    pages keep showing the results of.
+*/
 juce::String scheduleText (const TraceReportSnapshot& s)
 {
     if (s.sequenceStarted)
-        return "schedule complete";
+        return s.traceMode == traceModeLinkedRecorder ? "last schedule's results" : "schedule complete";
 
     return "schedule " + formatPercent (s.sequenceProgress) + "%, " + probeName (s.analysedProbeType);
 }

@@ -21,6 +21,16 @@ void AnalysisIntake::ingestAnalysisBlock (const juce::AudioBuffer<float>& refere
     // The partner's slot is read before the block is taken in: in a chain the generator has
     // already written this same block, so the recorder's reference lines up with what it hears.
     linkedPair.readExchange (linkLockingOnThisThread());
+
+    // The recorder started the pair's schedule over and the generator has not yet followed: its
+    // block belongs to the schedule before. The recorder only hands its own over, which carries the request.
+    if (linkedPair.getMode() == traceModeLinkedRecorder && ! linkedPair.partnerPlaysThisSchedule())
+    {
+        writeLinkExchange (reference);
+        publishAtDisplayRate (reference, measured);
+        return;
+    }
+
     auto context = hooks.context();
     context.referenceIsProbe = referenceIsProbe;
 
@@ -41,7 +51,12 @@ void AnalysisIntake::ingestAnalysisBlock (const juce::AudioBuffer<float>& refere
     writeLinkExchange (reference);
     analysis.completeBlock (*measuredOfTarget, context, partner.blockRmsDb);
 
-    // The snapshot is built at display rate; inside the audio callback, at the end of its block.
+    publishAtDisplayRate (reference, measured);
+}
+
+void AnalysisIntake::publishAtDisplayRate (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured)
+{
+    // Inside the audio callback, at the end of its block.
     if (publisher.noteSamplesTakenIn (juce::jmin (reference.getNumSamples(), measured.getNumSamples())) && ! blockInProgress)
         publisher.publish (false);
 }

@@ -61,6 +61,7 @@ public:
 
 private:
     void writeLinkExchange (const juce::AudioBuffer<float>& reference);
+    void publishAtDisplayRate (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured);
 
     LiveAnalysis& analysis;
     CurveStage& curveStage;

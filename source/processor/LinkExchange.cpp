@@ -17,6 +17,8 @@ void PartnerWindow::reset() noexcept
     blockRmsDb = -120.0f;
     sampleCount = 0;
     scheduleRestarts = 0;
+    scheduleRestartMs = 0.0;
+    partnerRestartsFollowed = -1;
 }
 
 bool LinkExchange::write (int slotIndex, const LinkSlotHeader& header, const float* samples, LinkLocking locking)
@@ -73,6 +75,8 @@ LinkExchange::ReadResult LinkExchange::read (int slotIndex, double nowMs, LinkLo
     window.blockRmsDb = header.blockRmsDb;
     window.sampleCount = count;
     window.scheduleRestarts = header.scheduleRestarts;
+    window.scheduleRestartMs = header.scheduleRestartMs;
+    window.partnerRestartsFollowed = header.partnerRestartsFollowed;
     return ReadResult::fresh;
 }
 

@@ -43,7 +43,9 @@ struct LinkSlotHeader
     float blockRmsDb = -120.0f; // of the samples carried
     double timeMs = 0.0;
     std::int32_t sampleCount = 0; // 0..linkBlockCapacity
-    std::int32_t scheduleRestarts = 0; // the recorder's: how often its user asked the pair to start its schedule again
+    std::int32_t scheduleRestarts = 0; // how often the writer's user started the pair's schedule again
+    double scheduleRestartMs = 0.0; // when it last did, on the clock the pair's instances share
+    std::int32_t partnerRestartsFollowed = -1; // the reader's scheduleRestarts the writer has started over for; -1 before the first
 };
 
 /** One slot of the exchange: the header and the writer's whole last block of mono reference samples. */
@@ -65,6 +67,8 @@ struct PartnerWindow
     float blockRmsDb = -120.0f;
     int sampleCount = 0;
     int scheduleRestarts = 0;
+    double scheduleRestartMs = 0.0;
+    int partnerRestartsFollowed = -1;
     std::vector<float> samples = std::vector<float> ((size_t) linkBlockCapacity, 0.0f);
 
     void reset() noexcept;

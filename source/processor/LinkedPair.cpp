@@ -70,13 +70,23 @@ void LinkedPair::restartPairSchedule()
 
     const juce::ScopedLock sl (*owner.processingLock);
 
-    if (getMode() != traceModeLinkedRecorder)
+    if (! isLinkedMode (getMode()))
         return;
 
     ++scheduleRestarts;
+    scheduleRestartMs = clock();
 
     if (owner.modeChanged)
         owner.modeChanged();
+}
+
+void LinkedPair::noteOwnScheduleRestart() noexcept
+{
+    if (! isLinkedMode (getMode()))
+        return;
+
+    ++scheduleRestarts;
+    scheduleRestartMs = clock();
 }
 
 void LinkedPair::forceModeForTesting (int forced)
@@ -157,7 +167,9 @@ void LinkedPair::writeExchange (const juce::AudioBuffer<float>& reference, const
     header.blockRmsDb = rmsDb (outgoing.samples.data(), count);
     header.timeMs = clock();
     header.sampleCount = count;
-    header.scheduleRestarts = current == traceModeLinkedRecorder ? scheduleRestarts : 0;
+    header.scheduleRestarts = scheduleRestarts;
+    header.scheduleRestartMs = scheduleRestartMs;
+    header.partnerRestartsFollowed = partnerRestartsSeen;
 
     // Busy: the partner reads this block's predecessor, well inside its 1500 ms.
     exchange.write (slot, header, outgoing.samples.data(), locking);
@@ -179,17 +191,30 @@ void LinkedPair::readExchange (LinkLocking locking)
     if (result == LinkExchange::ReadResult::retired || result == LinkExchange::ReadResult::none)
         resetPartnerWindow();
 
-    // The recorder's user asked for the schedule again: the generator starts it over, as the
-    // recorder already has. Its restart clears the partner window too; the count is kept aside.
-    if (result == LinkExchange::ReadResult::fresh && current == traceModeLinkedGenerator)
+    // The partner's user started the schedule again: this role starts it over too, as the partner
+    // already has. The restart clears the partner window as well; the count is kept aside.
+    if (result == LinkExchange::ReadResult::fresh)
     {
         const auto asked = partner.scheduleRestarts;
+        const auto askedAtMs = partner.scheduleRestartMs;
         const auto follow = partnerRestartsSeen >= 0 && asked != partnerRestartsSeen;
         partnerRestartsSeen = asked;
 
-        if (follow && owner.modeChanged)
+        if (! follow)
+            return;
+
+        if (owner.modeChanged)
             owner.modeChanged();
+
+        // From the partner's moment, not this block's: the two play the same stage at the same time.
+        if (owner.scheduleStartsAt)
+            owner.scheduleStartsAt (juce::jmin (askedAtMs, clock()));
     }
+}
+
+bool LinkedPair::partnerPlaysThisSchedule() const noexcept
+{
+    return partner.valid && partner.partnerRestartsFollowed == scheduleRestarts;
 }
 
 //==============================================================================

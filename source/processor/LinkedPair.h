@@ -17,6 +17,7 @@ struct LinkOwner
     juce::CriticalSection* processingLock = nullptr;
     std::function<bool()> hostsPluginA;
     std::function<void()> modeChanged;
+    std::function<void (double startMs)> scheduleStartsAt; // after modeChanged, when following the partner's restart
 };
 
 /**
@@ -32,7 +33,8 @@ struct LinkOwner
     trace starts or is cleared (message thread); readExchange, writeExchange and getPartnerWindow from the intake (the
     audio thread, the full trace's render thread and the message thread's probe cycle), getPartnerWindow also from the
     snapshot build; resetPartnerWindow with every capture reset, on whichever thread resets.
-    The owner's hooks are called under the lock. forceModeForTesting takes that lock itself, on
+    The owner's hooks are called under the lock. The pair's instances share one process and so one clock:
+    a role that follows its partner's restart starts its schedule at the partner's time. forceModeForTesting takes that lock itself, on
     the message thread; tests drive unowned pairs (sendHeartbeat, updateMode, the exchange)
     from their own threads. The registry and the exchange are taken one at a time, never both.
     The mode is an atomic so that anyone may read it.
@@ -71,6 +73,12 @@ public:
     void readExchange (LinkLocking locking);
 
     const PartnerWindow& getPartnerWindow() const noexcept { return partner; }
+
+    /**
+        Whether the partner window holds a block of the schedule this role plays: after this role
+        started it over, the partner's blocks of the schedule before say nothing of this one.
+    */
+    bool partnerPlaysThisSchedule() const noexcept;
     void resetPartnerWindow() noexcept { partner.reset(); }
 
     /** The owner's heartbeat and then its mode, with the locking this thread may use. Caller holds the owner's lock. */
@@ -80,11 +88,17 @@ public:
     void updateOwnersMode();
 
     /**
-        The recorder's "start again": its own schedule restarts at once (as on a change of mode), and
-        the generator's at its next block, when it reads the request from the exchange. Takes the
-        owner's lock (message thread). Nothing happens outside the recorder role.
+        "Start again" from either role: its own schedule restarts at once (as on a change of mode),
+        and the partner's at its next block, when it reads the request from the exchange. Takes the
+        owner's lock (message thread). Nothing happens outside a linked role.
     */
     void restartPairSchedule();
+
+    /**
+        The owner restarted its own schedule (its trace type changed): the partner is asked to
+        follow, so the two never play different stages. Caller holds the owner's lock.
+    */
+    void noteOwnScheduleRestart() noexcept;
 
     /**
         Seam for tests: a fixed mode for every update; a negative one computes it again. With an
@@ -104,8 +118,9 @@ private:
     std::atomic<int> mode { traceModeNone };
     int forcedMode = -1;
     PartnerWindow partner;
-    int scheduleRestarts = 0; // asked for in the recorder role, handed to the partner in every slot
-    int partnerRestartsSeen = -1; // the generator's: the recorder's count it has followed; -1 before the first
+    int scheduleRestarts = 0; // asked for in this role, handed to the partner in every slot
+    double scheduleRestartMs = 0.0; // when the last of them was asked for
+    int partnerRestartsSeen = -1; // the partner's count followed so far; -1 before the first
     LinkExchangeSlot outgoing; // filled outside the exchange's mutex, copied in under it
 };
 

@@ -133,6 +133,8 @@ LinkedPair::Owner BrivolanAudioProcessor::linkOwner()
     // A new set-up measures afresh: the sequence restarts and the capture is cleared by its counters.
     owner.modeChanged = [this]
     { resetCaptureState(); };
+    owner.scheduleStartsAt = [this] (double startMs)
+    { source.getSequence().restart (startMs); };
     return owner;
 }
 
@@ -228,6 +230,7 @@ FullTraceRunner::Hooks BrivolanAudioProcessor::fullTraceHooks()
         targetClassifier.selectProfileFromTraceFocus();
         resetCaptureState();
         probeEngine.clearParameterMapping();
+        linkedPair.noteOwnScheduleRestart(); // in a linked role the partner starts over with it
         linkedPair.updateOwnersMode();
     };
     hooks.stopProbing = [this]

@@ -120,6 +120,7 @@ void SnapshotPublisher::build (TraceReportSnapshot& record)
     record.traceMode = p.linkedPair.getMode();
     record.sequenceStep = p.probeSource.getSequenceStep();
     fillSequenceProgress (record);
+    keepOrRestorePairResults (record);
     record.controlsSettling = p.probeCycle.controlsSettling();
     record.latencyCompensation = p.parameterCache.flag (ParameterIndex::latencyCompensation);
 
@@ -266,6 +267,18 @@ void SnapshotPublisher::showTraceTimedOut()
 
     traceFiles.markPending (TraceFolderWriter::traceFileDebugState);
     writeFilesLeftPending();
+}
+
+void SnapshotPublisher::keepOrRestorePairResults (TraceReportSnapshot& record) noexcept
+{
+    if (record.isRecorder == 0)
+        return;
+
+    // Once the schedule has played, the pages show what it read until it starts again.
+    if (record.sequenceStarted)
+        pairResults.restoreInto (record);
+    else
+        pairResults.keepFrom (record);
 }
 
 void SnapshotPublisher::fillSequenceProgress (TraceReportSnapshot& record) const

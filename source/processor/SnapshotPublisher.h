@@ -3,6 +3,7 @@
 #include "analysis/LevelCurveAnalysis.h"
 #include "analysis/MappedControlRead.h"
 #include "processor/CurveStage.h"
+#include "processor/PairScheduleResults.h"
 #include "processor/TraceReportSnapshot.h"
 #include "report/TraceDebugState.h"
 #include "report/TraceFolderWriter.h"
@@ -168,7 +169,11 @@ public:
     void clearKeptReport();
 
     /** Back to the initial snapshot-side readings, as a capture reset does. */
-    void resetReadings() noexcept { staticCurveReadings = {}; }
+    void resetReadings() noexcept
+    {
+        staticCurveReadings = {};
+        pairResults.clear();
+    }
 
     /** Refreshes the session file while trace_path selects an AAX path; on the audio thread it is left pending. */
     void writeSessionState();
@@ -190,6 +195,7 @@ private:
     void copyBlockReadings (TraceReportSnapshot& record) const noexcept;
     void fillTraceState (TraceReportSnapshot& record);
     void fillSequenceProgress (TraceReportSnapshot& record) const;
+    void keepOrRestorePairResults (TraceReportSnapshot& record) noexcept;
     void fillMappingState (TraceReportSnapshot& record) const;
     void fillDeclaredEqBands (TraceReportSnapshot& record);
     void compareEqBandModel (TraceReportSnapshot& record) const noexcept;
@@ -252,6 +258,7 @@ private:
     int lastReportSource = traceReportSourceNone;
 
     StaticCurveReadings staticCurveReadings;
+    PairScheduleResults pairResults; // the linked recorder's, kept once its schedule has played
     MappedControlRead declaredEqClaim; // the first checked claim of the last build
     bool hasDeclaredEqClaim = false;
 

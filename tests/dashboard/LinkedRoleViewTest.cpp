@@ -98,9 +98,10 @@ TEST (LinkedRoleView, TheHeaderNamesTheRoleThePartnerAndTheSchedule)
 
     const Case cases[] {
         { traceModeLinkedRecorder, true, false, "Linked recorder", "schedule 42.0%, Level Sweep" },
-        { traceModeLinkedRecorder, true, true, "Linked recorder", "schedule complete" },
+        { traceModeLinkedRecorder, true, true, "Linked recorder", "last schedule's results" },
         { traceModeLinkedRecorder, false, false, "Linked recorder", "waiting for the generator" },
         { traceModeLinkedGenerator, true, false, "Linked generator", "schedule 42.0%, Level Sweep" },
+        { traceModeLinkedGenerator, true, true, "Linked generator", "schedule complete" },
         { traceModeLinkedGenerator, false, false, "Linked generator", "waiting for the recorder" },
         { traceModeHosted, true, false, "", "" },
         { traceModeNone, false, false, "", "" },

@@ -5,6 +5,7 @@
 #include "FixtureVariants.h"
 #include "HostCheck.h"
 #include "analysis/CurveSizes.h"
+#include "dashboard/LinkedRoleView.h"
 #include "dashboard/TextRecordingContext.h"
 #include "dashboard/TraceReportDashboard.h"
 #include "editor/BrivolanAudioProcessorEditor.h"
@@ -239,8 +240,9 @@ TEST (LinkedPairOfFixture, RecorderReadsEveryStageOfTheScheduleByTheLiveViewsRul
     // sweep, level sweep, the 1 and 12 kHz sines, the two-tone, then silence) the recorder shows
     // only what the stage's probe measured, within 0.5 dB of the bell; a latency only as the
     // build's exact one and only under the sweep, which places it; once the sweep has played,
-    // the latency. Its window names the role and the schedule's progress, and its Analyze starts
-    // the schedule again for both.
+    // the latency; once the schedule has played, the sweep's curve and latency. Its window
+    // names the role and the schedule's progress, and its Analyze starts the schedule again for
+    // both.
     const TargetSettings lateBell { { "Model", "EQ" }, { "EQ Shape", "Bell" }, { "EQ Frequency", "1400" }, { "EQ Gain", "6" }, { "EQ Q", "1" } };
     const auto band = FixtureBiquad::equaliser (FixtureEqShape::bell, 1400.0, 6.0, 1.0, rate);
     const auto truthDb = [&band] (double hz)
@@ -286,7 +288,7 @@ TEST (LinkedPairOfFixture, RecorderReadsEveryStageOfTheScheduleByTheLiveViewsRul
             TraceReportSnapshot snapshot;
             std::set<int> stagesChecked;
             juce::String fault;
-            auto latencyFound = false;
+            auto latencyFound = false, keptShown = false;
             const auto note = [&fault] (const juce::String& what)
             {
                 if (fault.isEmpty())
@@ -332,7 +334,14 @@ TEST (LinkedPairOfFixture, RecorderReadsEveryStageOfTheScheduleByTheLiveViewsRul
                 if (std::isfinite (snapshot.latencySamples) && snapshot.latencySamples != (float) c.latency)
                     note ("latency " + juce::String (snapshot.latencySamples) + at);
 
-                if (stage != generatorLogSweep && snapshot.latencyState != latencyUnmeasured)
+                // Once the schedule has played, the pages keep what its sweep read.
+                const auto kept = snapshot.sequenceStarted;
+                keptShown = keptShown || kept;
+
+                if (kept && snapshot.latencyState != latencyMeasured)
+                    note ("the sweep's latency not kept" + at);
+
+                if (! kept && stage != generatorLogSweep && snapshot.latencyState != latencyUnmeasured)
                     note ("a latency state under a probe that cannot place it" + at);
 
                 latencyFound = latencyFound || (stage == generatorLogSweep && snapshot.latencyState == latencyMeasured);
@@ -353,21 +362,23 @@ TEST (LinkedPairOfFixture, RecorderReadsEveryStageOfTheScheduleByTheLiveViewsRul
                     if (! std::isfinite (snapshot.magnitudeDb[i]))
                         continue;
 
-                    const auto excited = stage == generatorLogSweep ? hz <= sweepFront
-                                         : stage == generatorOff    ? false
-                                                                    : std::any_of (tones.begin(), tones.end(), [hz, binHz] (double tone)
+                    const auto excited = kept                         ? true
+                                         : stage == generatorLogSweep ? hz <= sweepFront
+                                         : stage == generatorOff      ? false
+                                                                      : std::any_of (tones.begin(), tones.end(), [hz, binHz] (double tone)
                                                                      { return std::abs (hz - tone) <= binHz; });
 
                     if (! excited)
                         note ("a point at " + juce::String (hz, 1) + " Hz" + at);
 
-                    if (t - stageStart >= 0.5 && std::abs (snapshot.magnitudeDb[i] - truthDb (hz)) > 0.5)
+                    if ((kept || t - stageStart >= 0.5) && std::abs (snapshot.magnitudeDb[i] - truthDb (hz)) > 0.5)
                         note (juce::String (snapshot.magnitudeDb[i] - truthDb (hz), 2) + " dB off at " + juce::String (hz, 1) + " Hz" + at);
                 }
             }
 
             EXPECT_TRUE (fault.isEmpty()) << name << ": " << fault;
             EXPECT_TRUE (latencyFound) << name;
+            EXPECT_TRUE (keptShown) << name;
             EXPECT_EQ (stagesChecked, (std::set<int> { 0, 1, 2, 3, 8 })) << name;
         }
     }
@@ -439,4 +450,144 @@ TEST (LinkedPairOfFixture, TheRecordersWindowNamesItsRoleAndItsAnalyzeStartsTheS
     EXPECT_LT (pair.generator.probeSource().getSequence().elapsedSeconds (now), 4.0 * blockMs / 1000.0);
     playSeconds (0.5);
     EXPECT_GT (pair.generator.probeSource().getSequence().elapsedSeconds (now), 0.45);
+}
+
+TEST (LinkedPairOfFixture, TheRecordersStaticCurveIsTheCompressorsAndTheScheduleResultsStayAfterIt)
+{
+    // The fixture compressing at -30 dB, 4:1, in its stereo and latent (480 samples) builds.
+    // Only the level sweep writes the recorder's level curve, lined up by the path's latency: the
+    // compressor's ratio and threshold read through the stages after it and once the schedule has
+    // played, when the sweep's transfer and latency stay on the pages too.
+    const TargetSettings compressor { { "Model", "Compressor" }, { "Comp Threshold", "-30" }, { "Comp Ratio", "4" } };
+
+    struct Case
+    {
+        const char* name;
+        test_utils::FixtureBuild build;
+        int latency;
+    };
+
+    const Case cases[] {
+        { "stereo", test_utils::FixtureBuild::stereo, 0 },
+        { "latent", test_utils::FixtureBuild::latent, fixtureFixedLatencySamples },
+    };
+
+    double now = 1000.0;
+
+    for (const auto& c : cases)
+    {
+        now += 2000.0; // the last case's instances are no longer live
+        PairAroundFixture pair (now, blockSize, compressor, c.build);
+        ASSERT_NE (pair.target, nullptr) << pair.error;
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        TraceReportSnapshot snapshot;
+        juce::String fault;
+        auto checks = 0;
+
+        const auto checkCompPage = [&] (const juce::String& when)
+        {
+            snapshot.traceFocus = traceFocusComp; // the Comp page
+            const auto curve = pairReadingsReport (snapshot)["measured_behavior"]["static_curve"];
+            const auto ratio = (double) curve["ratio_like"], threshold = (double) curve["threshold_like_db"];
+            ++checks;
+
+            if (fault.isEmpty() && (! (bool) curve["measurement_available"] || std::abs (ratio - 4.0) > 0.2 || std::abs (threshold + 30.0) > 1.0))
+                fault = when + ": " + juce::String (ratio, 2) + ":1 above " + juce::String (threshold, 1) + " dB";
+        };
+
+        for (auto t = 0.0; t < 14.0; now += blockMs)
+        {
+            buffer.clear();
+            pair.generator.processBlock (buffer, midi);
+            pair.target->processBlock (buffer, midi);
+            pair.recorder.processBlock (buffer, midi);
+            t = pair.generator.probeSource().getSequence().elapsedSeconds (now);
+            pair.recorder.publishing().copyOut (snapshot);
+
+            if (t >= 6.5)
+                checkCompPage (juce::String (c.name) + " at " + juce::String (t, 2) + " s");
+        }
+
+        EXPECT_TRUE (fault.isEmpty()) << fault;
+        EXPECT_GT (checks, 100) << c.name;
+        ASSERT_TRUE (snapshot.sequenceStarted) << c.name << ": the schedule has played";
+        EXPECT_EQ (snapshot.latencyState, latencyMeasured) << c.name;
+        EXPECT_EQ (snapshot.latencySamples, (float) c.latency) << c.name;
+        EXPECT_EQ (linkedRoleHeader (snapshot).state, "last schedule's results") << c.name;
+
+        // At -18 dBFS the compressor takes a steady 6.75 dB off the sweep.
+        auto kept = 0;
+        for (int i = 0; i < curveSizes::frequencyGrid; ++i)
+            if (snapshot.frequencyHz[i] >= 100.0f && snapshot.frequencyHz[i] <= 10000.0f && std::isfinite (snapshot.magnitudeDb[i]))
+            {
+                ++kept;
+                EXPECT_NEAR (snapshot.magnitudeDb[i], -6.75f, 0.75f) << c.name << " at " << snapshot.frequencyHz[i] << " Hz";
+            }
+        EXPECT_GT (kept, 50) << c.name;
+    }
+}
+
+TEST (LinkedPairOfFixture, ATraceTypeClickInEitherRoleStartsTheSchedulesOfBothAtOnce)
+{
+    double now = 1000.0;
+    PairAroundFixture pair (now, blockSize);
+    ASSERT_NE (pair.target, nullptr) << pair.error;
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    const auto playSeconds = [&] (double seconds)
+    {
+        for (auto played = 0.0; played < seconds; played += blockMs / 1000.0)
+        {
+            buffer.clear();
+            pair.generator.processBlock (buffer, midi);
+            pair.target->processBlock (buffer, midi);
+            pair.recorder.processBlock (buffer, midi);
+            now += blockMs;
+        }
+    };
+
+    std::unique_ptr<BrivolanAudioProcessorEditor> windows[2];
+    for (auto* processor : { &pair.generator, &pair.recorder })
+    {
+        auto& window = windows[processor == &pair.recorder ? 1 : 0];
+        window.reset (dynamic_cast<BrivolanAudioProcessorEditor*> (processor->createEditor()));
+        window->stopTimer();
+    }
+
+    struct Click
+    {
+        double after; // seconds of the schedule played before it
+        int window;
+        const char* button;
+    };
+
+    // The first comes under the schedule's 1 kHz sine: none of it may reach the new log sweep's curve.
+    for (const auto& [after, window, button] : { Click { 7.0, 1, "Comp" }, Click { 2.0, 0, "EQ" }, Click { 2.0, 1, "Limiter" } })
+    {
+        const auto name = ::testing::Message() << button << " in the " << (window == 1 ? "recorder" : "generator");
+        playSeconds (after);
+        auto* typeButton = findChild (*windows[window], button);
+        ASSERT_NE (typeButton, nullptr) << name;
+        const auto clickedAt = now;
+        now += 3.0; // the click comes between two blocks
+        click (*typeButton);
+        playSeconds (2.0 * blockMs / 1000.0);
+
+        // The partner follows within two blocks (the recorder hands its request over in its next), from the moment of the click.
+        for (auto* processor : { &pair.generator, &pair.recorder })
+            EXPECT_NEAR (processor->probeSource().getSequence().getStartMs(), clickedAt + 3.0, 1.0e-6) << name;
+
+        playSeconds (0.5);
+        EXPECT_NEAR (pair.generator.probeSource().getSequence().elapsedSeconds (now), 0.5 + 2.0 * blockMs / 1000.0, 2.0 * blockMs / 1000.0) << name;
+
+        // Half a second into the log sweep, which has passed 63 Hz.
+        TraceReportSnapshot snapshot;
+        pair.recorder.publishing().copyOut (snapshot);
+        for (int i = 0; i < curveSizes::frequencyGrid; ++i)
+            EXPECT_FALSE (snapshot.frequencyHz[i] > 200.0f && std::isfinite (snapshot.magnitudeDb[i]))
+                << name << ": a point at " << snapshot.frequencyHz[i] << " Hz, " << snapshot.magnitudeDb[i] << " dB";
+    }
 }
