@@ -18,6 +18,22 @@ bool drawsAnyPoint (const TraceReportSnapshot& record) noexcept
     return std::any_of (std::begin (record.magnitudeDb), std::end (record.magnitudeDb), [] (float db)
         { return std::isfinite (db); });
 }
+
+/** The sweep's transfer fields, which the record and the kept copy name alike. */
+template <typename From, typename To>
+void copyTransfer (const From& from, To& to) noexcept
+{
+    copyCurve (from.frequencyHz, to.frequencyHz);
+    copyCurve (from.referenceSpectrumDb, to.referenceSpectrumDb);
+    copyCurve (from.measuredSpectrumDb, to.measuredSpectrumDb);
+    copyCurve (from.magnitudeDb, to.magnitudeDb);
+    copyCurve (from.phaseDeg, to.phaseDeg);
+    copyCurve (from.groupDelayMs, to.groupDelayMs);
+    to.curvePeakDb = from.curvePeakDb;
+    to.curvePeakFrequencyHz = from.curvePeakFrequencyHz;
+    to.curveMinimumDb = from.curveMinimumDb;
+    to.measuredFloorDb = from.measuredFloorDb;
+}
 } // namespace
 
 void PairScheduleResults::keepFrom (const TraceReportSnapshot& record) noexcept
@@ -25,16 +41,7 @@ void PairScheduleResults::keepFrom (const TraceReportSnapshot& record) noexcept
     // The sweep's curve grows with its passage: its last build holds all of it.
     if (record.analysedProbeType == generatorLogSweep && drawsAnyPoint (record))
     {
-        copyCurve (record.frequencyHz, transfer.frequencyHz);
-        copyCurve (record.referenceSpectrumDb, transfer.referenceSpectrumDb);
-        copyCurve (record.measuredSpectrumDb, transfer.measuredSpectrumDb);
-        copyCurve (record.magnitudeDb, transfer.magnitudeDb);
-        copyCurve (record.phaseDeg, transfer.phaseDeg);
-        copyCurve (record.groupDelayMs, transfer.groupDelayMs);
-        transfer.curvePeakDb = record.curvePeakDb;
-        transfer.curvePeakFrequencyHz = record.curvePeakFrequencyHz;
-        transfer.curveMinimumDb = record.curveMinimumDb;
-        transfer.measuredFloorDb = record.measuredFloorDb;
+        copyTransfer (record, transfer);
         transferKept = true;
     }
 
@@ -49,16 +56,7 @@ bool PairScheduleResults::restoreInto (TraceReportSnapshot& record) const noexce
 {
     if (transferKept)
     {
-        copyCurve (transfer.frequencyHz, record.frequencyHz);
-        copyCurve (transfer.referenceSpectrumDb, record.referenceSpectrumDb);
-        copyCurve (transfer.measuredSpectrumDb, record.measuredSpectrumDb);
-        copyCurve (transfer.magnitudeDb, record.magnitudeDb);
-        copyCurve (transfer.phaseDeg, record.phaseDeg);
-        copyCurve (transfer.groupDelayMs, record.groupDelayMs);
-        record.curvePeakDb = transfer.curvePeakDb;
-        record.curvePeakFrequencyHz = transfer.curvePeakFrequencyHz;
-        record.curveMinimumDb = transfer.curveMinimumDb;
-        record.measuredFloorDb = transfer.measuredFloorDb;
+        copyTransfer (transfer, record);
         record.analysedProbeType = generatorLogSweep; // the probe the curve was read under
     }
 

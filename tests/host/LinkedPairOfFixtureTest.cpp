@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <iostream>
 #include <set>
 
@@ -66,6 +67,37 @@ struct PairAroundFixture
             setFromText (*target, name, text);
 
         target->prepareToPlay (rate, size); // takes the model and its delay on
+    }
+
+    /** Generator, target and recorder in a chain, a block of `blockSize` at a time, the clock moving with them. */
+    void playSeconds (double& now, double seconds)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+
+        for (auto played = 0.0; played < seconds; played += blockMs / 1000.0)
+        {
+            buffer.clear();
+            generator.processBlock (buffer, midi);
+            target->processBlock (buffer, midi);
+            recorder.processBlock (buffer, midi);
+            now += blockMs;
+        }
+    }
+
+    /** Both windows, the generator's first, their timers stopped so the test ticks them. */
+    std::array<std::unique_ptr<BrivolanAudioProcessorEditor>, 2> openWindows()
+    {
+        std::array<std::unique_ptr<BrivolanAudioProcessorEditor>, 2> windows;
+
+        for (auto* processor : { &generator, &recorder })
+        {
+            auto& window = windows[processor == &recorder ? 1 : 0];
+            window.reset (dynamic_cast<BrivolanAudioProcessorEditor*> (processor->createEditor()));
+            window->stopTimer();
+        }
+
+        return windows;
     }
 };
 
@@ -391,27 +423,9 @@ TEST (LinkedPairOfFixture, TheRecordersWindowNamesItsRoleAndItsAnalyzeStartsTheS
     PairAroundFixture pair (now, blockSize, bellAt1k);
     ASSERT_NE (pair.target, nullptr) << pair.error;
 
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
     const auto playSeconds = [&] (double seconds)
-    {
-        for (auto played = 0.0; played < seconds; played += blockMs / 1000.0)
-        {
-            buffer.clear();
-            pair.generator.processBlock (buffer, midi);
-            pair.target->processBlock (buffer, midi);
-            pair.recorder.processBlock (buffer, midi);
-            now += blockMs;
-        }
-    };
-
-    std::unique_ptr<BrivolanAudioProcessorEditor> windows[2];
-    for (auto* processor : { &pair.generator, &pair.recorder })
-    {
-        auto& window = windows[processor == &pair.recorder ? 1 : 0];
-        window.reset (dynamic_cast<BrivolanAudioProcessorEditor*> (processor->createEditor()));
-        window->stopTimer();
-    }
+    { pair.playSeconds (now, seconds); };
+    const auto windows = pair.openWindows();
 
     const auto headerOf = [] (BrivolanAudioProcessorEditor& window)
     {
@@ -535,27 +549,9 @@ TEST (LinkedPairOfFixture, ATraceTypeClickInEitherRoleStartsTheSchedulesOfBothAt
     PairAroundFixture pair (now, blockSize);
     ASSERT_NE (pair.target, nullptr) << pair.error;
 
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
     const auto playSeconds = [&] (double seconds)
-    {
-        for (auto played = 0.0; played < seconds; played += blockMs / 1000.0)
-        {
-            buffer.clear();
-            pair.generator.processBlock (buffer, midi);
-            pair.target->processBlock (buffer, midi);
-            pair.recorder.processBlock (buffer, midi);
-            now += blockMs;
-        }
-    };
-
-    std::unique_ptr<BrivolanAudioProcessorEditor> windows[2];
-    for (auto* processor : { &pair.generator, &pair.recorder })
-    {
-        auto& window = windows[processor == &pair.recorder ? 1 : 0];
-        window.reset (dynamic_cast<BrivolanAudioProcessorEditor*> (processor->createEditor()));
-        window->stopTimer();
-    }
+    { pair.playSeconds (now, seconds); };
+    const auto windows = pair.openWindows();
 
     struct Click
     {
