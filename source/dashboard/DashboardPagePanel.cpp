@@ -121,12 +121,33 @@ void TraceReportDashboard::paintReportPagePanel (juce::Graphics& g, juce::Rectan
     drawText (g, page.title, layout.title, juce::Justification::centredLeft, true);
 
     g.setColour (textSecondary);
-    g.setFont (makeStyledFont (11.0f, "Medium"));
-    drawText (g, getPageStatusLine(), layout.statusLine, juce::Justification::centredLeft, true);
+    const auto statusFont = makeStyledFont (11.0f, "Medium");
+    g.setFont (statusFont);
+    drawText (g, fittedPageStatusLine (page, statusFont, layout.statusLine.getWidth() - 2.0f), layout.statusLine, juce::Justification::centredLeft, true);
 
     paintReportPageChart (g, layout.chart, page);
     paintPageCaptionPill (g, layout.pill, getPageCaptionText (page));
     paintZoomChip (g);
+}
+
+juce::String TraceReportDashboard::fittedPageStatusLine (const ReportPage& page, const juce::Font& font, float width) const
+{
+    const auto note = statusLineNote();
+    const auto lineWith = [&] (const juce::String& subtitle)
+    { return pageStatusLine (pageIndex, (int) buildReportPages().size(), subtitle, snapshot) + note; };
+
+    // The note tells what the host hears now: it keeps its words, and so does the trace's state;
+    // the page's subtitle gives way.
+    auto subtitle = page.subtitle;
+    auto line = lineWith (subtitle);
+
+    while (note.isNotEmpty() && subtitle.isNotEmpty() && font.getStringWidthFloat (line) > width)
+    {
+        subtitle = subtitle.dropLastCharacters (1).trimEnd();
+        line = lineWith (subtitle.isEmpty() ? juce::String() : subtitle + "...");
+    }
+
+    return line;
 }
 
 void TraceReportDashboard::paintPageCaptionPill (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text)

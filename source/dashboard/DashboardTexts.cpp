@@ -4,6 +4,8 @@
 #include "dashboard/ReportReaders.h"
 #include "dashboard/ReportSections.h"
 #include "numbers/NumberText.h"
+#include "processor/HeardOutput.h"
+#include "processor/PluginParameters.h"
 #include "report/FullTraceSchedule.h"
 #include "report/TraceCatalogue.h"
 
@@ -80,6 +82,18 @@ juce::String pageStatusLine (int pageIndex, int pageCount, const juce::String& s
         line << "  |  Complete";
 
     return line;
+}
+
+juce::String heardOutputNote (int outcome, int outputMode)
+{
+    const auto mode = outputModeNames()[juce::jlimit (0, 1, outputMode)];
+
+    switch (outcome)
+    {
+        case HeardOutput::outcomeGivenBack: return "Output Mode back to " + mode;
+        case HeardOutput::outcomeKeptAsSet: return "Output Mode kept as you set it: " + mode;
+        default: return {};
+    }
 }
 
 float pendingPageFraction (int traceKind, int chartNumber)

@@ -19,6 +19,13 @@ juce::String dashboardHeaderText (const juce::String& targetName, const juce::St
 */
 juce::String pageStatusLine (int pageIndex, int pageCount, const juce::String& subtitle, const TraceReportSnapshot& snapshot);
 
+/**
+    What the end of the last trace did with the host's output (HeardOutput::Outcome), for the
+    status line: "Output Mode back to Pass Through", "Output Mode kept as you set it: Generator";
+    empty for none.
+*/
+juce::String heardOutputNote (int outcome, int outputMode);
+
 /** The share (0..1) of the whole trace a chart's chapter needs rendered before it means something. */
 float pendingPageFraction (int traceKind, int chartNumber);
 

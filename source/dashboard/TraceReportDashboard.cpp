@@ -141,6 +141,15 @@ void TraceReportDashboard::setTarget (const juce::String& name, const juce::Stri
     repaint (dashboardPaintAreas ((float) getWidth(), (float) getHeight(), showExplanationCards).header.getSmallestIntegerContainer());
 }
 
+void TraceReportDashboard::setHeardOutputNote (const juce::String& note)
+{
+    if (note == heardOutputNoteText)
+        return;
+
+    heardOutputNoteText = note;
+    repaint();
+}
+
 void TraceReportDashboard::updateFromSnapshot (TraceReportSnapshot&& copy)
 {
     const auto marks = snapshotMarks (copy);
@@ -214,7 +223,16 @@ ReportPage TraceReportDashboard::getCurrentPage() const
 
 juce::String TraceReportDashboard::getPageStatusLine() const
 {
-    return pageStatusLine (pageIndex, (int) buildReportPages().size(), getCurrentPage().subtitle, snapshot);
+    return pageStatusLine (pageIndex, (int) buildReportPages().size(), getCurrentPage().subtitle, snapshot) + statusLineNote();
+}
+
+juce::String TraceReportDashboard::statusLineNote() const
+{
+    // Not while a trace runs: the host hears silence then, whatever Output Mode says.
+    if (heardOutputNoteText.isEmpty() || snapshot.traceRunning)
+        return {};
+
+    return "  |  " + heardOutputNoteText;
 }
 
 juce::String TraceReportDashboard::getPageReadText (const ReportPage& page) const

@@ -35,6 +35,9 @@ public:
     /** Takes plug-in A's names (B's while only B is loaded); the header shows a change at once. */
     void setTarget (const juce::String& name, const juce::String& maker);
 
+    /** What the last trace's end did with the host's output (heardOutputNote), shown at the status line's end. */
+    void setHeardOutputNote (const juce::String& note);
+
     /** The column of explanation cards, set by the editor's "Details" toggle; the page panel and its toggles make room for it. */
     void setShowExplanationCards (bool show);
     bool isShowingExplanationCards() const noexcept { return showExplanationCards; }
@@ -52,7 +55,7 @@ public:
     ReportPage getCurrentPage() const;
     int getPageIndex() const noexcept { return pageIndex; }
 
-    /** The page panel's second line: position, subtitle and the trace's progress. */
+    /** The page panel's second line: position, subtitle and the trace's progress, then what the last trace did with the host's output. */
     juce::String getPageStatusLine() const;
 
     /** The text of a page's caption pill and its explanation box: its "Read:" caption, then its trend sentence. */
@@ -130,6 +133,11 @@ public:
     void restoreComparison (const Comparison& comparison);
 
 private:
+    /** "  |  " and the heard-output note while one is shown; empty otherwise. */
+    juce::String statusLineNote() const;
+    /** The status line as drawn in `width`: with a note that does not fit, the page's subtitle is shortened first. */
+    juce::String fittedPageStatusLine (const ReportPage& page, const juce::Font& font, float width) const;
+
     void resetZoom();
     juce::String getPageReadText (const ReportPage& page) const;
     /** The page's sentence; `asDrawn` reads the trace the chart draws (the saved one while "Current" is off), else the current one. */
@@ -188,6 +196,7 @@ private:
     juce::StringArray savedTraceKeys; // item id i + 1 of savedDataBox belongs to key i
     juce::String selectedSavedKey;
     int pageIndex = 0;
+    juce::String heardOutputNoteText;
     bool showExplanationCards = false;
     bool showCurrent = true;
     bool showSaved = false;

@@ -323,6 +323,11 @@ void BrivolanAudioProcessorEditor::runAnalyze()
     processor.publishing().copyOut (snapshot);
     const auto settings = analyzeSettingsFor (snapshot.traceFocus, snapshot.traceMode);
 
+    // The trace borrows the host's output for its probe and gives it back once it ends.
+    processor.heardOutput().analyzeStarting();
+    const juce::ScopeGuard giveBackWhenTraceEnds { [this]
+        { processor.heardOutput().analyzeDone(); } };
+
     setChoiceParameter ("trace_path", settings.tracePath);
     setChoiceParameter ("output_mode", settings.outputMode);
     setChoiceParameter ("reference_source", settings.referenceSource);

@@ -1,6 +1,7 @@
 // The 12 Hz tick and the texts, states and visibility it refreshes.
 #include "editor/BrivolanAudioProcessorEditor.h"
 
+#include "dashboard/DashboardTexts.h"
 #include "dashboard/SavedTraces.h"
 #include "dashboard/TraceReportDashboard.h"
 #include "drawing/InterfacePalette.h"
@@ -225,6 +226,9 @@ void BrivolanAudioProcessorEditor::refreshDashboardTarget()
     const auto hasB = targets.hasCompare();
     dashboard->setTarget (hasA ? targets.getTargetName() : (hasB ? targets.getCompareName() : juce::String()),
         hasA ? targets.getTargetMaker() : (hasB ? targets.getCompareMaker() : juce::String()));
+
+    const auto told = processor.heardOutput().told();
+    dashboard->setHeardOutputNote (heardOutputNote (told.outcome, told.outputMode));
 }
 
 void BrivolanAudioProcessorEditor::refreshSavedDataCaption()

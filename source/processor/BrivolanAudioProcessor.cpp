@@ -19,6 +19,8 @@ BrivolanAudioProcessor::BrivolanAudioProcessor()
     for (auto index : { ParameterIndex::traceFocus, ParameterIndex::realityCheckMode })
         parameters.addParameterListener (parameterId (index), &traceControlListener);
 
+    parameters.addParameterListener (parameterId (ParameterIndex::outputMode), &outputModeListener);
+
     resetCaptureState();
     refreshAndPublish (true);
 }
@@ -30,6 +32,8 @@ BrivolanAudioProcessor::~BrivolanAudioProcessor()
 
     for (auto index : { ParameterIndex::traceFocus, ParameterIndex::realityCheckMode })
         parameters.removeParameterListener (parameterId (index), &traceControlListener);
+
+    parameters.removeParameterListener (parameterId (ParameterIndex::outputMode), &outputModeListener);
 }
 
 void BrivolanAudioProcessor::resetAfterTargetChange()

@@ -8,6 +8,7 @@
 #include "processor/ComparePaths.h"
 #include "processor/CurveStage.h"
 #include "processor/FullTraceRunner.h"
+#include "processor/HeardOutput.h"
 #include "processor/HostedTargets.h"
 #include "processor/LinkedPair.h"
 #include "processor/OfflineProbeCycle.h"
@@ -112,6 +113,8 @@ public:
     SnapshotPublisher& publishing() noexcept { return publisher; }
     const SnapshotPublisher& publishing() const noexcept { return publisher; }
     WorkflowProgress& workflow() noexcept { return workflowProgress; }
+    HeardOutput& heardOutput() noexcept { return heardOutputEngine; }
+    const HeardOutput& heardOutput() const noexcept { return heardOutputEngine; }
 
     //==============================================================================
     /** Returns every live measurement to its initial state; parameters, plug-ins and the trace stay. */
@@ -150,6 +153,7 @@ private:
     AnalysisIntake::Hooks intakeHooks();
     SignalRouter::Engines routerEngines();
     OfflineProbeCycle::Engines probeCycleEngines();
+    HeardOutput::Hooks heardOutputHooks();
 
     juce::AudioProcessorValueTreeState parameters;
     ParameterCache parameterCache;
@@ -185,6 +189,8 @@ private:
     AnalysisIntake analysisIntake { liveAnalysis, curveStage, linkedPair, publisher, intakeHooks() };
     SignalRouter signalRouter { routerEngines() };
     OfflineProbeCycle probeCycle { probeCycleEngines() };
+    // After the hosted targets: it stops listening to A before A goes.
+    HeardOutput heardOutputEngine { heardOutputHooks() };
 
     // A forced publish a host's call left to the editor's tick: a block inside A held the lock.
     std::atomic<bool> publishOwed { false };
@@ -197,6 +203,9 @@ private:
             const CallbackGate::HoldOff holdOff (callbackGate, false);
             histories.requestUpdate (holdOff.isClear() && ! traceRunner.isRenderingTrace());
         } };
+
+    ParameterChangeCallback outputModeListener { [this]
+        { heardOutputEngine.outputModeChanged(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrivolanAudioProcessor)
 };

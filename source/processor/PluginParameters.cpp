@@ -44,13 +44,17 @@ juce::String parameterValueText (float value, float step)
 {
     // A continuous parameter reads in whole units from 100 up and one decimal below: the
     // round trip through the normalised value leaves digits (1000.0001831) no one set.
-    auto decimals = std::abs (value) >= 100.0f ? 0 : 1;
+    auto decimals = std::abs (value) >= 99.95f ? 0 : 1;
 
     if (step > 0.0f)
         decimals = juce::jlimit (0, 6, (int) std::ceil (-std::log10 (step) - 1.0e-4f));
 
+    // The framework's text for 0 decimals keeps six significant digits (103.922): whole units
+    // are written as the rounded integer instead, and a value that rounds to zero has no sign.
+    if (decimals == 0)
+        return juce::String ((juce::int64) std::llround (value));
+
     const auto text = juce::String (value, decimals);
-    // A value that rounds to zero reads without a sign.
     return text.containsAnyOf ("123456789") ? text : juce::String (0.0, decimals);
 }
 

@@ -71,7 +71,7 @@ struct ParameterChangeCallback : juce::AudioProcessorValueTreeState::Listener
     std::function<void()> changed;
 };
 
-/** A float parameter's value text: the decimals its step carries; without a step whole units from 100 up, else one decimal. */
+/** A float parameter's value text: the decimals its step carries (a whole number for a step of 1 or more); without a step whole units from 100 up, else one decimal. */
 juce::String parameterValueText (float value, float step);
 
 /** A choice parameter's raw value as an index: rounded half away from zero, not limited. */

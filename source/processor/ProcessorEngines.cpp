@@ -104,12 +104,14 @@ HostedTargets::Hooks BrivolanAudioProcessor::hostedTargetsHooks()
         targetClassifier.classifyTarget (scores);
         resetAfterTargetChange();
         traceRunner.targetChanged();
+        heardOutputEngine.targetChanged (hostedTargets.target().get());
     };
     hooks.targetRemoved = [this]
     {
         targetClassifier.clearTarget();
         resetAfterTargetChange();
         traceRunner.targetChanged();
+        heardOutputEngine.targetChanged (nullptr);
     };
     hooks.compareChanged = [this]
     {
@@ -120,7 +122,10 @@ HostedTargets::Hooks BrivolanAudioProcessor::hostedTargetsHooks()
     hooks.mirroredProbeReplaced = [this]
     { probeEngine.clearParameterMapping(); };
     hooks.publish = [this]
-    { refreshAndPublish (true); };
+    {
+        refreshAndPublish (true);
+        heardOutputEngine.updateLatency(); // the host compensates what it now hears
+    };
     return hooks;
 }
 
@@ -248,7 +253,11 @@ FullTraceRunner::Hooks BrivolanAudioProcessor::fullTraceHooks()
         analysisIntake.ingestObservedBlock (reference, measured, true);
     };
     hooks.publish = [this]
-    { refreshAndPublish (true); };
+    {
+        refreshAndPublish (true);
+        // A trace that has ended gives the host its output back once its report is published.
+        heardOutputEngine.giveBackIfTraceEnded();
+    };
     // The audio callback stays out of a running trace: the heartbeat comes from its render.
     hooks.heartbeat = [this]
     { linkedPair.heartbeatAndUpdate(); };
@@ -349,4 +358,24 @@ OfflineProbeCycle::Engines BrivolanAudioProcessor::probeCycleEngines()
         { refreshAndPublish (true); },
         [this]
         { resetCaptureState(); } };
+}
+
+HeardOutput::Hooks BrivolanAudioProcessor::heardOutputHooks()
+{
+    HeardOutput::Hooks hooks;
+    hooks.targetLoaded = [this]
+    { return hostedTargets.hasTarget(); };
+    hooks.targetBypassed = [this]
+    { return hostedTargets.isTargetBypassed(); };
+    hooks.outputMode = [this]
+    { return juce::jlimit (0, 1, parameterCache.choice (ParameterIndex::outputMode)); };
+    hooks.setOutputMode = [this] (int mode)
+    { setChoiceParameterIndex (parameterId (ParameterIndex::outputMode), mode); };
+    hooks.traceRuns = [this]
+    { return traceRunner.isRunning(); };
+    hooks.reportedLatency = [this]
+    { return getLatencySamples(); };
+    hooks.reportLatency = [this] (int samples)
+    { setLatencySamples (samples); };
+    return hooks;
 }

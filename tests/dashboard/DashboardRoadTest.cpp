@@ -290,7 +290,7 @@ TEST (DashboardRoad, CompTraceOfTheFixtureCompressorThroughEditorTicks)
 
     // Complete: eight pages, the buttons enabled where they lead somewhere.
     ASSERT_EQ (dashboard.buildReportPages().size(), 8u);
-    EXPECT_TRUE (dashboard.getPageStatusLine().endsWith ("  |  Complete"));
+    EXPECT_TRUE (dashboard.getPageStatusLine().contains ("  |  Complete"));
     EXPECT_FALSE (findChild (dashboard, "<")->isEnabled());
     EXPECT_FALSE (findChild (dashboard, "Summary")->isEnabled());
     EXPECT_TRUE (findChild (dashboard, ">")->isEnabled());

@@ -9,6 +9,7 @@
 #include "dashboard/PageTrendText.h"
 #include "dashboard/ReportSections.h"
 #include "drawing/InterfacePalette.h"
+#include "processor/HeardOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -309,6 +310,12 @@ TEST (DashboardTexts, HeaderAndPageStatusLine)
         snapshot->traceSecondsLeft = c.secondsLeft;
         EXPECT_EQ (pageStatusLine (2, 8, "Sharp clicks", *snapshot), juce::String ("2 / 7  |  Sharp clicks") + c.end) << c.end;
     }
+
+    // What the last trace's end did with the host's output.
+    EXPECT_EQ (heardOutputNote (HeardOutput::outcomeGivenBack, 0), "Output Mode back to Pass Through");
+    EXPECT_EQ (heardOutputNote (HeardOutput::outcomeGivenBack, 1), "Output Mode back to Generator");
+    EXPECT_EQ (heardOutputNote (HeardOutput::outcomeKeptAsSet, 0), "Output Mode kept as you set it: Pass Through");
+    EXPECT_EQ (heardOutputNote (HeardOutput::outcomeNone, 0), "");
 }
 
 TEST (DashboardTexts, PendingPagesNameTheEndOfTheirChapterInTheProgram)

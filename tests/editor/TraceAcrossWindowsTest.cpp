@@ -130,7 +130,8 @@ TEST (TraceAcrossWindows, ATraceOutlivesItsWindowAndEveryWindowShowsItAsItStands
         ASSERT_TRUE (snapshot.reportJson.isObject()) << "window " << window;
         EXPECT_TRUE (window == 0 || snapshot.reportJson.getDynamicObject() == shownReport.getDynamicObject()) << "the same report object";
         shownReport = snapshot.reportJson;
-        EXPECT_TRUE (dashboard.getPageStatusLine().endsWith ("  |  Complete")) << dashboard.getPageStatusLine();
+        // The trace gave the host its output back as it ended, window or not, and the line says so.
+        EXPECT_TRUE (dashboard.getPageStatusLine().endsWith ("  |  Complete  |  Output Mode back to Pass Through")) << dashboard.getPageStatusLine();
         EXPECT_EQ (editor->getNextStep(), nextStepNone);
 
         const auto pages = dashboard.buildReportPages();

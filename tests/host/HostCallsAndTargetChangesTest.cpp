@@ -142,7 +142,7 @@ TEST (HostCallsMidTrace, APreparationAtTheSameRateKeepsTheTraceAndAnotherRateEnd
     EXPECT_TRUE (rig.processor.fullTrace().isRunning()) << "the trace outlives the host's new preparation";
     ASSERT_TRUE (rig.traceComplete());
     expectCompressorCurve (rig.shown().reportJson, "through a new buffer size");
-    EXPECT_TRUE (rig.editor->getDashboard()->getPageStatusLine().endsWith ("Complete")) << rig.editor->getDashboard()->getPageStatusLine();
+    EXPECT_TRUE (rig.editor->getDashboard()->getPageStatusLine().contains ("  |  Complete")) << rig.editor->getDashboard()->getPageStatusLine();
     EXPECT_TRUE (rig.notices.notices.empty()) << rig.notices.notices[0].text;
 
     // Another device at another rate: the trace ends, and the window says why and what Analyze does now.
@@ -192,7 +192,7 @@ TEST (TargetChangesAroundATrace, AReplacedOrUnloadedTargetEndsItsTraceAndTakesIt
     rig.analyze();
     ASSERT_TRUE (rig.traceComplete());
     EXPECT_TRUE (dashboard.targetName.startsWith ("Fixture Target Latent"));
-    EXPECT_TRUE (dashboard.getPageStatusLine().endsWith ("Complete"));
+    EXPECT_TRUE (dashboard.getPageStatusLine().contains ("  |  Complete"));
     EXPECT_TRUE (dashboard.isTraceSaveable());
 
     // Replaced after it: its report never stands under the next target's name, nor can it be saved as that target's.
@@ -201,7 +201,7 @@ TEST (TargetChangesAroundATrace, AReplacedOrUnloadedTargetEndsItsTraceAndTakesIt
     EXPECT_EQ (dashboard.targetName, "Fixture Target");
     EXPECT_FALSE (rig.shown().traceComplete);
     EXPECT_FALSE (rig.shown().reportJson.isObject());
-    EXPECT_FALSE (dashboard.getPageStatusLine().endsWith ("Complete")) << dashboard.getPageStatusLine();
+    EXPECT_FALSE (dashboard.getPageStatusLine().contains ("  |  Complete")) << dashboard.getPageStatusLine();
     EXPECT_FALSE (dashboard.isTraceSaveable());
     EXPECT_FALSE (dashboard.saveCurrentTrace ("Mislabelled"));
     ASSERT_EQ (rig.notices.notices.size(), 2u);
@@ -507,13 +507,15 @@ TEST (TargetStuckInABlock, TheHostsCallsReturnAtOnceAndWhatTheHostSetHoldsOnceTh
 
 TEST (AfterATrace, NothingDrivesTheTargetWhileItsReportStands)
 {
-    // The host feeds its tone; the hosted set-up gives the host silence, and after the trace A
-    // hears nothing either: its own output meter stays at its floor.
+    // The host feeds its tone; with the generator chosen the hosted set-up gives the host
+    // silence, and after the trace A hears nothing either: its own output meter stays at its
+    // floor. (The trace gives back the Output Mode it found, here the generator.)
     HostedRig rig;
     ASSERT_TRUE (rig.loaded);
     const auto meter = indexOfParameter (rig.processor, "Output Level");
     ASSERT_GE (meter, 0);
     click (*findChild (*rig.editor, "Comp"));
+    rig.processor.setChoiceParameterIndex ("output_mode", 1);
     rig.analyze();
     ASSERT_TRUE (rig.traceComplete());
 

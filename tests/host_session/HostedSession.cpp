@@ -13,6 +13,7 @@ namespace
 // Where the editor's buttons sit in its 900 x 580 window, before and after plug-in A is loaded.
 const juce::Point<int> loadAButtonCentre { 857, 27 };
 const juce::Point<int> analyzeButtonCentre { 854, 27 };
+const juce::Point<int> replaceAButtonCentre { 750, 27 }; // left of "UI" and "Analyze"
 
 std::string environmentValue (const char* name)
 {
@@ -33,13 +34,17 @@ HostedSession::Environment::Environment()
 {
     const auto bin = home.folder.getChildFile ("bin");
     bin.createDirectory();
-
-    // The desktop's file dialog program as the framework runs it: the chosen path on its output.
-    const auto dialog = bin.getChildFile ("zenity");
-    dialog.replaceWithText ("#!/bin/sh\ntouch \"$HOME/chooser-answered\"\nprintf '%s\\n' '" + fixtureBundle().getFullPathName() + "'\n", false, false, "\n");
-    dialog.setExecutePermission (true);
+    writeChooser (fixtureBundle());
 
     setenv ("PATH", (bin.getFullPathName() + ":" + juce::String (savedPath)).toRawUTF8(), 1);
+}
+
+void HostedSession::Environment::writeChooser (const juce::File& bundle)
+{
+    // The desktop's file dialog program as the framework runs it: the chosen path on its output.
+    const auto dialog = home.folder.getChildFile ("bin").getChildFile ("zenity");
+    dialog.replaceWithText ("#!/bin/sh\ntouch \"$HOME/chooser-answered\"\nprintf '%s\\n' '" + bundle.getFullPathName() + "'\n", false, false, "\n");
+    dialog.setExecutePermission (true);
 }
 
 HostedSession::Environment::~Environment()
@@ -132,9 +137,24 @@ juce::Image HostedSession::photographSettledEditor()
 
 juce::Result HostedSession::loadFixtureAsA (int waitMs)
 {
+    return chooseTargetAt (loadAButtonCentre, waitMs);
+}
+
+juce::Result HostedSession::replaceA (int waitMs)
+{
+    return chooseTargetAt (replaceAButtonCentre, waitMs);
+}
+
+void HostedSession::answerChooserWith (const juce::File& bundle)
+{
+    environment.writeChooser (bundle);
+}
+
+juce::Result HostedSession::chooseTargetAt (juce::Point<int> position, int waitMs)
+{
     chooserAnsweredMarker().deleteFile();
     return clickAndWait (
-        loadAButtonCentre, []
+        position, []
         { return chooserAnsweredMarker().existsAsFile(); },
         "the file chooser for plug-in A",
         1000,

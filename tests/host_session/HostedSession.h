@@ -46,6 +46,12 @@ public:
     /** Plug-in A becomes the fixture target through the editor's "Target" button and its file chooser (the editor is opened for it and left as it was); `waitMs` for the chooser's answer. */
     juce::Result loadFixtureAsA (int waitMs = 60000);
 
+    /** Plug-in A is replaced through the editor's "Replace" button and its file chooser (once A is loaded). */
+    juce::Result replaceA (int waitMs = 60000);
+
+    /** The bundle the file chooser answers with from now on (the stereo fixture build until set). */
+    void answerChooserWith (const juce::File& bundle);
+
     /**
         The editor's "Analyze" (once A is loaded): a trace of the chosen type starts, as its files
         say (the editor is opened for it and left as it was). Before a second trace, forget the
@@ -80,10 +86,16 @@ private:
         Environment();
         ~Environment();
 
+        /** The stand-in for the desktop's file dialog program, answering with `bundle`. */
+        void writeChooser (const juce::File& bundle);
+
         ScopedHome home { "brivolan-hosted-home" };
         std::string savedPath;
         juce::File savedWorkingDirectory = juce::File::getCurrentWorkingDirectory();
     };
+
+    /** Clicks the load button at `position` and waits for the chooser's answer. */
+    juce::Result chooseTargetAt (juce::Point<int> position, int waitMs);
 
     /** Clicks at `position` in the editor (opened for it when closed), waits for `done`, lets it settle for `settleMs`. */
     juce::Result clickAndWait (juce::Point<int> position, const std::function<bool()>& done, const juce::String& what, int settleMs, int waitMs = 60000);

@@ -111,7 +111,7 @@ TEST (Parameters, FloatRangesAndChoiceTexts)
     EXPECT_EQ (traceDisplayNames()[6], "Reverb Trace");
 }
 
-TEST (Parameters, FloatTextsCarryTheirStepsPrecision)
+TEST (Parameters, EveryParameterReadsWithTheDecimalsItMeans)
 {
     BrivolanAudioProcessor processor;
     auto& tree = processor.getParameterTree();
@@ -121,17 +121,55 @@ TEST (Parameters, FloatTextsCarryTheirStepsPrecision)
         const char* id;
         float raw;
         const char* text;
-        const char* unit;
     };
-    // The frequency's round trip through its skewed range lands beside 1000; it still reads 1000.
+    // Each parameter at its range ends and values between. A frequency reads in whole hertz from
+    // 100 up (the framework's 0-decimal text would give "103.922" and "1234.57"), and the round
+    // trip through the skewed range lands beside the value set.
     const TextCase cases[] = {
-        { "generator_frequency", 1000.0f, "1000", "Hz" },
-        { "generator_frequency", 20000.0f, "20000", "Hz" },
-        { "generator_frequency", 47.0f, "47.0", "Hz" },
-        { "generator_level_db", -18.0f, "-18.0", "dB" },
-        { "generator_level_db", 0.0f, "0.0", "dB" },
-        { "generator_sweep_seconds", 4.0f, "4.00", "s" },
-        { "analysis_averaging", 0.86f, "0.860", "" },
+        { "analysis_mode", 0.0f, "Static" },
+        { "analysis_mode", 3.0f, "Stereo" },
+        { "reality_check_mode", 0.0f, "EQ" },
+        { "reality_check_mode", 3.0f, "Harmonic" },
+        { "trace_focus", 0.0f, "Comp Trace" },
+        { "trace_focus", 6.0f, "Reverb Trace" },
+        { "trace_path", 0.0f, "AU/VST3 Host" },
+        { "trace_path", 2.0f, "AAX Recorder" },
+        { "latency_compensation", 0.0f, "Off" },
+        { "latency_compensation", 1.0f, "On" },
+        { "phase_unwrap", 1.0f, "On" },
+        { "phase_normalize", 0.0f, "Off" },
+        { "magnitude_smoothing", 0.0f, "Off" },
+        { "magnitude_smoothing", 3.0f, "1/6 Oct" },
+        { "precision_harmonics", 1.0f, "On" },
+        { "link_enabled", 0.0f, "Off" },
+        { "link_pair_slot", 0.0f, "A" },
+        { "link_pair_slot", 7.0f, "H" },
+        { "link_role", 1.0f, "Downstream" },
+        { "output_mode", 0.0f, "Pass Through" },
+        { "output_mode", 1.0f, "Generator" },
+        { "reference_source", 2.0f, "Sidechain" },
+        { "measured_source", 0.0f, "Internal" },
+        { "generator_type", 0.0f, "Off" },
+        { "generator_type", 8.0f, "Two-Tone" },
+        { "generator_frequency", 20.0f, "20.0" },
+        { "generator_frequency", 47.0f, "47.0" },
+        { "generator_frequency", 99.5f, "99.5" },
+        { "generator_frequency", 104.0f, "104" },
+        { "generator_frequency", 1000.0f, "1000" },
+        { "generator_frequency", 1234.57f, "1235" },
+        { "generator_frequency", 20000.0f, "20000" },
+        { "generator_level_db", -72.0f, "-72.0" },
+        { "generator_level_db", -18.0f, "-18.0" },
+        { "generator_level_db", -0.3f, "-0.3" },
+        { "generator_level_db", 0.0f, "0.0" },
+        { "generator_sweep_seconds", 0.25f, "0.25" },
+        { "generator_sweep_seconds", 4.0f, "4.00" },
+        { "generator_sweep_seconds", 12.34f, "12.34" },
+        { "generator_sweep_seconds", 20.0f, "20.00" },
+        { "analysis_averaging", 0.2f, "0.200" },
+        { "analysis_averaging", 0.86f, "0.860" },
+        { "analysis_averaging", 0.995f, "0.995" },
+        { "freeze", 1.0f, "On" },
     };
 
     for (const auto& c : cases)
@@ -139,12 +177,26 @@ TEST (Parameters, FloatTextsCarryTheirStepsPrecision)
         auto* parameter = tree.getParameter (c.id);
         ASSERT_NE (parameter, nullptr) << c.id;
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (c.raw));
-        EXPECT_EQ (parameter->getCurrentValueAsText(), c.text) << c.id << " " << c.raw;
-        EXPECT_EQ (parameter->getLabel(), c.unit) << c.id;
+        EXPECT_EQ (parameter->getCurrentValueAsText(), c.text) << c.id << " at " << c.raw;
     }
 
-    EXPECT_EQ (parameterValueText (-0.04f, 0.1f), "0.0") << "no sign on a value that rounds to zero";
-    EXPECT_EQ (parameterValueText (1000.0001831f, 0.0f), "1000");
+    const std::pair<const char*, const char*> units[] = { { "generator_frequency", "Hz" }, { "generator_level_db", "dB" }, { "generator_sweep_seconds", "s" }, { "analysis_averaging", "" } };
+    for (const auto& [id, unit] : units)
+        EXPECT_EQ (tree.getParameter (id)->getLabel(), unit) << id;
+
+    // The text itself: a step's decimals, whole numbers for a step of 1, no sign on a zero.
+    const std::tuple<float, float, const char*> texts[] = {
+        { 7.0f, 1.0f, "7" },
+        { 1234.4f, 1.0f, "1234" },
+        { -2.5f, 1.0f, "-3" }, // half away from zero
+        { -0.4f, 1.0f, "0" },
+        { -0.04f, 0.1f, "0.0" },
+        { 1000.0001831f, 0.0f, "1000" },
+        { 99.97f, 0.0f, "100" },
+        { -99.97f, 0.0f, "-100" },
+    };
+    for (const auto& [value, step, text] : texts)
+        EXPECT_EQ (parameterValueText (value, step), text) << value << " step " << step;
 }
 
 TEST (Parameters, AccessorsReadRawValuesAndToleranceUnknownIds)

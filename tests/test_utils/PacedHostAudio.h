@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <time.h>
 
@@ -55,6 +56,23 @@ public:
     int callbacks() const noexcept { return total.load(); }
     double budgetMs() const noexcept { return blockSize * 1000.0 / sampleRate; }
 
+    /** From now on the output of each callback is kept, for latestOutput(). */
+    void keepOutput() { keeping = true; }
+
+    /** Copies the output of the latest kept callback; returns the index of its first sample in the tone (-1 before any). */
+    juce::int64 latestOutput (juce::AudioBuffer<float>& destination) const
+    {
+        const std::lock_guard<std::mutex> hold (keptMutex);
+        destination.makeCopyOf (kept);
+        return keptStart;
+    }
+
+    /** The tone the host plays at its input, at sample `index`. */
+    float toneAt (juce::int64 index) const
+    {
+        return 0.1f * (float) std::sin (juce::MathConstants<double>::twoPi * std::fmod ((double) index * 1000.0 / sampleRate, 1.0));
+    }
+
 private:
     void run()
     {
@@ -77,6 +95,14 @@ private:
             processor.processBlock (buffer, midi);
             const auto cpuMs = threadProcessorMs() - cpuStart;
             const auto ms = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+
+            if (keeping.load())
+            {
+                const std::lock_guard<std::mutex> hold (keptMutex);
+                kept.makeCopyOf (buffer);
+                keptStart = (juce::int64) total.load() * blockSize;
+            }
+
             ++total;
 
             if (countThis)
@@ -101,7 +127,10 @@ private:
     const double sampleRate;
     const int blockSize;
     const std::function<bool()> countsAlso;
-    std::atomic<bool> running { true }, watching { false };
+    std::atomic<bool> running { true }, watching { false }, keeping { false };
+    mutable std::mutex keptMutex;
+    juce::AudioBuffer<float> kept;
+    juce::int64 keptStart = -1;
     std::atomic<double> worstMs { 0.0 }, worstCpuMs { 0.0 };
     std::atomic<int> watched { 0 }, audible { 0 }, heavy { 0 }, total { 0 };
     std::thread thread;
