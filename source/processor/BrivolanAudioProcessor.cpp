@@ -176,7 +176,11 @@ void BrivolanAudioProcessor::setStateInformation (const void* data, int sizeInBy
     // The parameters take no lock: what the host gave is in force at once, whatever A does.
     if (auto xml = readSavedStateXml (data, sizeInBytes))
         if (auto restored = restoredParameterState (*xml, parameters); restored.isValid())
+        {
             parameters.replaceState (restored);
+            // A restored Output Mode is the host's word, even where it equals what a trace borrowed.
+            heardOutputEngine.outputModeChanged();
+        }
 
     publishForHostCall();
 }

@@ -5,6 +5,7 @@
 
 #include "FixtureModels.h"
 #include "dashboard/DashboardTestSupport.h"
+#include "dashboard/DashboardTexts.h"
 #include "dashboard/TextRecordingContext.h"
 #include "dashboard/TraceReportDashboard.h"
 #include "editor/EditorTestSupport.h"
@@ -218,6 +219,9 @@ TEST_P (WindowDrawsItsReportFile, EveryPageAfterAHostedTraceIsThePageOfTheFile)
     file.targetName = window.targetName;
     file.targetMaker = window.targetMaker;
     file.setShowExplanationCards (window.isShowingExplanationCards());
+    // What the trace's end did with the host's output is the window's own, not the report's.
+    const auto told = processor.heardOutput().told();
+    file.setHeardOutputNote (heardOutputNote (told.outcome, told.outputMode));
     file.updateFromSnapshot (std::move (*snapshotOfReportFile (trace.focus, report)));
 
     const auto pages = (int) window.buildReportPages().size();
