@@ -797,8 +797,16 @@ juce::String bandDecaySentence (const Context& context)
     const auto high = readFloat (section, "high_rt60_like_ms");
     const auto ratio = readFloat (section, "high_to_mid_decay_ratio");
 
+    // Envelopes drawn without a time timed from them were measured: only their times were not.
+    const auto drawn = [&section] (int band)
+    {
+        const auto key = "band_" + juce::String (band) + "_envelope_db";
+        return finiteValuesOf (section, key.toRawUTF8()).size() >= 2;
+    };
+
     if (! isFinite (low) && ! isFinite (mid) && ! isFinite (high))
-        return "Measured: low, mid and high decay times were not measured in this run.";
+        return drawn (0) || drawn (1) || drawn (2) ? "Measured: the band envelopes are drawn, but no low, mid or high decay time could be timed from them."
+                                                   : "Measured: low, mid and high decay times were not measured in this run.";
 
     return "Measured: low " + milliseconds (low) + ", mid " + milliseconds (mid) + ", high " + milliseconds (high)
            + when (isFinite (ratio), "; high/mid ratio " + fixed (ratio, 2)) + ".";

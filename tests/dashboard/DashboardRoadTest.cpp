@@ -988,6 +988,15 @@ TEST (DashboardRoad, MeaningChecksReportEachMutationOfARealPage)
             { report = withCurveValue (report, "sweep_magnitude_response", "curve_db", 80, -9.87); },
             [] (const juce::String& sentence)
             { return sentence; } },
+        // Band envelopes drawn, called unmeasured where no decay time was timed from them.
+        { "verdict inverted", "MVerb_reverb_decay-50", 31, [] (juce::var& report)
+            {
+                report = juce::JSON::parse (juce::JSON::toString (report));
+
+                for (const auto* time : { "low_rt60_like_ms", "mid_rt60_like_ms", "high_rt60_like_ms" })
+                    report["measured_behavior"]["band_decay"].getDynamicObject()->setProperty (time, juce::var()); },
+            [] (const juce::String&)
+            { return juce::String ("Measured: low, mid and high decay times were not measured in this run."); } },
         // A curve removed that the "Read:" line names.
         { "named curve removed", "ZamChild670_comp_default", 10, [] (juce::var& report)
             { report = withoutCurve (report, "short_burst", "attack_response_curve.normalized_response"); },
@@ -996,6 +1005,9 @@ TEST (DashboardRoad, MeaningChecksReportEachMutationOfARealPage)
             { report = withoutCurve (report, "impulse", "rms_envelope_db"); },
             nullptr },
     };
+
+    // Each changed report's page as drawn, to be looked at.
+    const auto folder = freshPictureFolder ("dashboard-mutation-pictures");
 
     for (const auto& mutation : mutations)
     {
@@ -1014,6 +1026,8 @@ TEST (DashboardRoad, MeaningChecksReportEachMutationOfARealPage)
             mutation.changeReport (report);
             redrawn = drawPage (real, report, mutation.chart);
             ASSERT_NE (redrawn, nullptr);
+            juce::FileOutputStream out (folder.getChildFile (juce::String (mutation.report) + "-c" + juce::String (mutation.chart) + "-changed-report.png"));
+            EXPECT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (redrawn->image, out)) << mutation.report;
             mutated = redrawn->page;
             mutated.readLine = original->page.readLine;
         }

@@ -1424,6 +1424,32 @@ inline std::vector<std::string> swingProblems (const ShownPage& page, const std:
     return problems;
 }
 
+/** A band-decay page never calls unmeasured the band envelopes it draws. */
+inline std::vector<std::string> unmeasuredBandProblems (const ShownPage& page)
+{
+    std::vector<std::string> problems;
+
+    if (page.chartNumber != 31 || ! page.sentence.contains ("not measured in this run"))
+        return problems;
+
+    const auto section = getMeasuredSection (page.sentenceReport, "band_decay");
+
+    for (int band = 0; band < 3; ++band)
+    {
+        const auto levels = readFloatArray (section.getProperty ("band_" + juce::String (band) + "_envelope_db", juce::var()));
+
+        if (std::count_if (levels.begin(), levels.end(), [] (float db)
+                { return std::isfinite (db); })
+            >= 2)
+        {
+            problems.push_back (("band " + juce::String (band) + "'s envelope is drawn, yet the sentence says nothing was measured: " + page.sentence).toStdString());
+            break;
+        }
+    }
+
+    return problems;
+}
+
 /** An impulse called flat beside a sweep that moves says at what level it was flat. */
 inline std::vector<std::string> flatImpulseProblems (const ShownPage& page)
 {
@@ -1485,6 +1511,7 @@ inline std::vector<std::string> meaningProblems (const ShownPage& page)
     append (steadyFigureProblems (page, grid));
     append (envelopeDecayProblems (page));
     append (flatImpulseProblems (page));
+    append (unmeasuredBandProblems (page));
     append (pairingProblems (page));
     append (namedQuantityProblems (page));
     append (tailTimeProblems (page));

@@ -182,6 +182,8 @@ const SentenceCase sentenceCases[] {
     { traceFocusReverb, 30, "{}", "Measured: noise-burst tail was not measured in this run." },
     { traceFocusReverb, 31, R"({ "band_decay": { "low_rt60_like_ms": 1300, "mid_rt60_like_ms": 1200, "high_rt60_like_ms": 950, "high_to_mid_decay_ratio": 0.7917 } })", "Measured: low 1300 ms, mid 1200 ms, high 950 ms; high/mid ratio 0.79." },
     { traceFocusReverb, 31, R"({ "band_decay": { "low_rt60_like_ms": 1300, "mid_rt60_like_ms": null } })", "Measured: low 1300 ms, mid not measured, high not measured." },
+    { traceFocusReverb, 31, R"({ "band_decay": { "low_rt60_like_ms": null, "band_1_time_sec": [0, 0.5], "band_1_envelope_db": [0, -12] } })", "Measured: the band envelopes are drawn, but no low, mid or high decay time could be timed from them." },
+    { traceFocusReverb, 31, R"({ "band_decay": { "low_rt60_like_ms": null } })", "Measured: low, mid and high decay times were not measured in this run." },
     { traceFocusReverb, 31, "{}", "Measured: low, mid and high decay times were not measured in this run." },
     { traceFocusReverb, 32, R"({ "stereo": { "late_tail_width_like": 0.35, "late_tail_correlation": 0.912 } })", "Measured: stereo evidence width 0.35; correlation 0.91." },
     { traceFocusReverb, 32, "{}", "Measured: stereo width and correlation were not measured in this run." },
