@@ -129,6 +129,10 @@ void paintLevelRampChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangl
     const auto visible = canvas.registerAxes (levelRampRange (finitePairs (ascending), finitePairs (descending)), grid, grid, false, g);
     const PlotMapping mapping { grid, visible, false, false };
 
+    // Under the ramps: a saved trace that runs along them (one saved beside itself) would hide
+    // both, for its two ramps' dashes fall together; its wider stroke still shows at their edges.
+    canvas.paintSavedCurves (g);
+
     {
         const ScopedPlotClip clip (g, grid);
         // The falling ramp dashed: where both ramps run alike, both are seen.

@@ -7,6 +7,7 @@
 #include "drawing/InterfacePalette.h"
 #include "numbers/NumberText.h"
 #include "report/CompTraceSections.h"
+#include "report/EqTraceEvaluation.h"
 #include "report/ReverbTraceEvaluation.h"
 #include "report/TraceCatalogue.h"
 
@@ -190,8 +191,22 @@ juce::String magnitudeCurveSentence (const Context& context, const char* section
            + "; median |change| " + formatDb (summary.medianMagnitude) + ".";
 }
 
+PeakDeviationSummary curveSummary (const Context& context, const char* sectionName, const char* curveKey)
+{
+    const auto section = sectionOf (context, sectionName);
+    return summarisePeakDeviation (listOf (section, "curve_frequency_hz"), listOf (section, curveKey));
+}
+
 juce::String impulseMagnitudeSentence (const Context& context)
 {
+    // A dynamic EQ that leaves the impulse flat but moves the sweep acts only above a level the
+    // impulse never reached: a bare "flat" would deny the sweep page's cut.
+    const auto impulse = curveSummary (context, "impulse", "magnitude_curve_db");
+    const auto sweep = curveSummary (context, "sweep_magnitude_response", "curve_db");
+
+    if (context.traceKind == traceFocusDynamicEq && impulse.valid && impulse.peakMagnitude < flatCurveDb && sweep.valid && sweep.peakMagnitude >= flatCurveDb)
+        return "Measured: the response is flat; no frequency is boosted or cut at the impulse's level, which played below the threshold the sweep crossed.";
+
     return magnitudeCurveSentence (context, "impulse", "magnitude_curve_db");
 }
 
@@ -269,12 +284,19 @@ juce::String levelDependencySentence (const Context& context)
     if (! summary.valid)
         return "Measured: level dependency was not measured in this trace.";
 
-    // Signed, as the chart draws it and the band box writes it, and which sweep lies higher.
-    if (summary.peakMagnitude >= 0.5f)
-        return "Trend: high minus low level sweep reaches " + formatSignedDb (summary.peakValue) + " at " + formatFrequency (summary.peakX) + " (the "
-               + (summary.peakValue > 0.0f ? "loud" : "quiet") + " sweep higher), so the EQ is level-reactive.";
+    if (summary.peakMagnitude < 0.5f)
+        return "Trend: high and low level sweeps track closely, so level-reactive EQ behavior is small.";
 
-    return "Trend: high and low level sweeps track closely, so level-reactive EQ behavior is small.";
+    // The verdict is the report's own: a difference its mean and largest figures call very
+    // similar (as its note says) is quoted, but not called level-reactive.
+    const auto meanDb = readFloat (section, "mean_curve_difference_db");
+    const auto maxDb = readFloat (section, "max_curve_difference_db");
+    const auto independent = isFinite (meanDb) && isFinite (maxDb) && sweepsLookLevelIndependent (meanDb, maxDb);
+
+    // Signed, as the chart draws it and the band box writes it, and which sweep lies higher.
+    return "Trend: high minus low level sweep reaches " + formatSignedDb (summary.peakValue) + " at " + formatFrequency (summary.peakX) + " (the "
+           + (summary.peakValue > 0.0f ? "loud" : "quiet") + " sweep higher), so "
+           + (independent ? "level-reactive EQ behavior is small." : "the EQ is level-reactive.");
 }
 
 juce::String residualSentence (const Context& context)
@@ -775,8 +797,16 @@ juce::String bandDecaySentence (const Context& context)
     const auto high = readFloat (section, "high_rt60_like_ms");
     const auto ratio = readFloat (section, "high_to_mid_decay_ratio");
 
+    // Envelopes drawn without a time timed from them were measured: only their times were not.
+    const auto drawn = [&section] (int band)
+    {
+        const auto key = "band_" + juce::String (band) + "_envelope_db";
+        return finiteValuesOf (section, key.toRawUTF8()).size() >= 2;
+    };
+
     if (! isFinite (low) && ! isFinite (mid) && ! isFinite (high))
-        return "Measured: low, mid and high decay times were not measured in this run.";
+        return drawn (0) || drawn (1) || drawn (2) ? "Measured: the band envelopes are drawn, but no low, mid or high decay time could be timed from them."
+                                                   : "Measured: low, mid and high decay times were not measured in this run.";
 
     return "Measured: low " + milliseconds (low) + ", mid " + milliseconds (mid) + ", high " + milliseconds (high)
            + when (isFinite (ratio), "; high/mid ratio " + fixed (ratio, 2)) + ".";

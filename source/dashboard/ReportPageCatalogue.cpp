@@ -176,8 +176,9 @@ juce::String getPageReadText (const ReportPage& page, int traceKind)
         return page.description;
 
     // The same pages read differently where another trace type draws them another way.
+    // A Multiband Comp's bands pump under band-limited tone bursts, not under the noise.
     if (chart == 25 && traceKind == traceFocusMultibandComp)
-        return "Read: each bar is one band's gain movement while the noise holds steady; a tall bar means that band pumps audibly.";
+        return "Read: each bar is one band's gain movement while its band-limited tone burst holds steady; a tall bar means that band pumps audibly.";
 
     if (chart == 9 && traceKind == traceFocusLimiter)
         return "Read: horizontal is input level, vertical is output level: amber is each step's output RMS, green its output peak. The grey diagonal is no limiting; peaks that stop rising show the ceiling.";

@@ -26,10 +26,6 @@ constexpr double lowSweepStart = 42.0, highSweepStart = 52.0, levelSweepSeconds 
 constexpr float minimumTraceProgress = 0.98f;
 constexpr float nearFlatBelowDb = 0.75f; // a response whose largest change is smaller reads as near flat
 constexpr juce::int64 maxTransferSamples = 131072;
-// Both must hold for "very similar": a narrow band can move several dB while the mean over
-// the whole grid stays small.
-constexpr float levelIndependentMeanBelowDb = 0.15f;
-constexpr float levelIndependentMaxBelowDb = 1.0f;
 
 float meanAbs (const std::vector<float>& values)
 {
@@ -458,7 +454,7 @@ juce::var makeLevelDependencyTest (const Measured& m, const juce::var& bandSumma
     if (! bandSummary.isVoid())
         level->setProperty ("band_summary", bandSummary);
 
-    const auto levelIndependent = m == std::nullopt || (m->meanDifferenceDb < levelIndependentMeanBelowDb && m->maxDifferenceDb < levelIndependentMaxBelowDb);
+    const auto levelIndependent = m == std::nullopt || sweepsLookLevelIndependent (m->meanDifferenceDb, m->maxDifferenceDb);
     level->setProperty ("note", levelIndependent ? "Low-level and high-level sweep curves are very similar; behavior looks mostly level-independent." : "Level-dependent difference detected; this may be dynamic EQ, saturation, or another nonlinear process.");
     return juce::var (level);
 }

@@ -68,5 +68,15 @@ struct EqTraceMeasurement
 */
 std::optional<EqTraceMeasurement> measureEqTrace (const TraceCapture& capture, double sampleRate, float traceProgress);
 
+/**
+    Whether the high- and low-level sweeps read as "very similar": both the mean and the largest
+    |difference| (dB) small, for a narrow band can move several dB while the mean stays small.
+    The report's note says so, and the dashboard's verdict agrees with it.
+*/
+inline bool sweepsLookLevelIndependent (float meanDifferenceDb, float maxDifferenceDb)
+{
+    return meanDifferenceDb < 0.15f && maxDifferenceDb < 1.0f;
+}
+
 /** The three summary cards of an EQ trace: the response, the declared curve, the case workflow. */
 std::vector<TraceFinding> buildEqFindings (float peakFrequencyHz, float peakGainDb, float declaredMeanAbsDeltaDb, bool declaredModelPresent);

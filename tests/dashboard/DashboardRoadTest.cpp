@@ -896,7 +896,36 @@ juce::var withoutCurve (juce::var report, const char* section, const char* curve
 
     return report;
 }
+
+/** `report` with one value of a curve of `section` set, and other figures of that section. */
+juce::var withCurveValue (juce::var report, const char* section, const char* curve, int index, double value, std::map<juce::String, double> figures = {})
+{
+    report = juce::JSON::parse (juce::JSON::toString (report));
+    auto target = report["measured_behavior"][section];
+
+    if (auto* values = target[curve].getArray(); values != nullptr && index < values->size())
+        values->set (index, value);
+
+    for (const auto& [name, figure] : figures)
+        target.getDynamicObject()->setProperty (name, figure);
+
+    return report;
+}
 } // namespace
+
+TEST (DashboardRoad, ARealTraceSavedBesideItselfLeavesEveryCurveToBeSeen)
+{
+    using namespace dashboard_test;
+
+    // Equal saved and current curves: each must still show, in its own dashes.
+    const auto folder = freshPictureFolder ("dashboard-road-pictures-saved-beside-itself");
+    const auto& real = realReportNamed ("ZamChild670_multiband_comp_default");
+    checkEveryPageOfTrace ({ real.name, real.focus, [&real]
+                               { return completedRealTrace (real); },
+                               [&real]
+                               { return completedRealTrace (real); } },
+        folder);
+}
 
 TEST (DashboardRoad, MeaningChecksReportEachMutationOfARealPage)
 {
@@ -950,6 +979,24 @@ TEST (DashboardRoad, MeaningChecksReportEachMutationOfARealPage)
         { "verdict inverted", "ZamGateX2_comp_threshold-20-makeup-2", 10, nullptr, replace ("The gain reduction did not rise after the burst started, so no attack or release was timed.", "Attack/release crossings were not stable enough to quote.") },
         { "verdict inverted", "3BandEQ_dynamic_eq_flat", 2, nullptr, replace ("the phase is flat; no frequency is shifted", "max |phase| is 0 rad at 70.5 Hz") },
         { "verdict inverted", "ZamDelay_reverb_time-500-feedback-0.3", 30, nullptr, replace (" first reaches -20 dB", " reaches -20 dB") },
+        // A verdict against the report's own figures: they call a 0.57 dB difference very similar.
+        { "verdict inverted", "3BandEQ_dynamic_eq_flat", 7, [] (juce::var& report)
+            { report = withCurveValue (report, "level_dependency", "difference_curve_db", 80, -0.57, { { "mean_curve_difference_db", 0.08 }, { "max_curve_difference_db", 0.57 } }); },
+            replace ("high and low level sweeps track closely, so level-reactive EQ behavior is small", "high minus low level sweep reaches -0.57 dB at 646 Hz (the quiet sweep higher), so the EQ is level-reactive") },
+        // A flat impulse beside a sweep that cuts, with no word of its level.
+        { "verdict inverted", "3BandEQ_dynamic_eq_flat", 1, [] (juce::var& report)
+            { report = withCurveValue (report, "sweep_magnitude_response", "curve_db", 80, -9.87); },
+            [] (const juce::String& sentence)
+            { return sentence; } },
+        // Band envelopes drawn, called unmeasured where no decay time was timed from them.
+        { "verdict inverted", "MVerb_reverb_decay-50", 31, [] (juce::var& report)
+            {
+                report = juce::JSON::parse (juce::JSON::toString (report));
+
+                for (const auto* time : { "low_rt60_like_ms", "mid_rt60_like_ms", "high_rt60_like_ms" })
+                    report["measured_behavior"]["band_decay"].getDynamicObject()->setProperty (time, juce::var()); },
+            [] (const juce::String&)
+            { return juce::String ("Measured: low, mid and high decay times were not measured in this run."); } },
         // A curve removed that the "Read:" line names.
         { "named curve removed", "ZamChild670_comp_default", 10, [] (juce::var& report)
             { report = withoutCurve (report, "short_burst", "attack_response_curve.normalized_response"); },
@@ -958,6 +1005,9 @@ TEST (DashboardRoad, MeaningChecksReportEachMutationOfARealPage)
             { report = withoutCurve (report, "impulse", "rms_envelope_db"); },
             nullptr },
     };
+
+    // Each changed report's page as drawn, to be looked at.
+    const auto folder = freshPictureFolder ("dashboard-mutation-pictures");
 
     for (const auto& mutation : mutations)
     {
@@ -976,6 +1026,8 @@ TEST (DashboardRoad, MeaningChecksReportEachMutationOfARealPage)
             mutation.changeReport (report);
             redrawn = drawPage (real, report, mutation.chart);
             ASSERT_NE (redrawn, nullptr);
+            juce::FileOutputStream out (folder.getChildFile (juce::String (mutation.report) + "-c" + juce::String (mutation.chart) + "-changed-report.png"));
+            EXPECT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (redrawn->image, out)) << mutation.report;
             mutated = redrawn->page;
             mutated.readLine = original->page.readLine;
         }

@@ -1008,13 +1008,19 @@ inline std::vector<std::string> extremeProblems (const ShownPage& page)
     if (const auto median = numberAfter (page.sentence, "median |"); median.has_value() && ! near (*median, magnitudes[magnitudes.size() / 2]))
         problem ("the median " + median->text + " is not the drawn points' median |value|, " + juce::String (magnitudes[magnitudes.size() / 2], 3));
 
-    // The verdict of the level-dependency page follows the drawn difference.
+    // The verdict of the level-dependency page follows the drawn difference, and never contradicts
+    // the report's own mean and largest figures (which its note reads).
     if (page.chartNumber == 7)
     {
-        const auto reactive = magnitudes.back() >= 0.5;
+        const auto level = getMeasuredSection (page.sentenceReport, "level_dependency");
+        const auto meanDb = level.getProperty ("mean_curve_difference_db", juce::var());
+        const auto maxDb = level.getProperty ("max_curve_difference_db", juce::var());
+        const auto similar = ! meanDb.isVoid() && ! maxDb.isVoid() && (double) meanDb < 0.15 && (double) maxDb < 1.0;
+        const auto reactive = magnitudes.back() >= 0.5 && ! similar;
 
         if (page.sentence.contains ("is level-reactive") != reactive && (page.sentence.contains ("level-reactive") || page.sentence.contains ("track closely")))
-            problem (juce::String ("a verdict of ") + (reactive ? "no" : "") + " level reaction where the drawn difference reaches " + juce::String (magnitudes.back(), 2) + " dB");
+            problem (juce::String ("a verdict of ") + (reactive ? "no " : "") + "level reaction where the drawn difference reaches " + juce::String (magnitudes.back(), 2) + " dB"
+                     + (similar ? " and the report calls the sweeps very similar" : ""));
     }
 
     return problems;
@@ -1418,6 +1424,50 @@ inline std::vector<std::string> swingProblems (const ShownPage& page, const std:
     return problems;
 }
 
+/** A band-decay page never calls unmeasured the band envelopes it draws. */
+inline std::vector<std::string> unmeasuredBandProblems (const ShownPage& page)
+{
+    std::vector<std::string> problems;
+
+    if (page.chartNumber != 31 || ! page.sentence.contains ("not measured in this run"))
+        return problems;
+
+    const auto section = getMeasuredSection (page.sentenceReport, "band_decay");
+
+    for (int band = 0; band < 3; ++band)
+    {
+        const auto levels = readFloatArray (section.getProperty ("band_" + juce::String (band) + "_envelope_db", juce::var()));
+
+        if (std::count_if (levels.begin(), levels.end(), [] (float db)
+                { return std::isfinite (db); })
+            >= 2)
+        {
+            problems.push_back (("band " + juce::String (band) + "'s envelope is drawn, yet the sentence says nothing was measured: " + page.sentence).toStdString());
+            break;
+        }
+    }
+
+    return problems;
+}
+
+/** An impulse called flat beside a sweep that moves says at what level it was flat. */
+inline std::vector<std::string> flatImpulseProblems (const ShownPage& page)
+{
+    std::vector<std::string> problems;
+
+    if (page.chartNumber != 1 || ! page.sentence.endsWith ("no frequency is boosted or cut."))
+        return problems;
+
+    const auto sweep = readFloatArray (getMeasuredSection (page.sentenceReport, "sweep_magnitude_response")["curve_db"]);
+    const auto largest = std::accumulate (sweep.begin(), sweep.end(), 0.0f, [] (float most, float db)
+        { return std::isfinite (db) ? std::max (most, std::abs (db)) : most; });
+
+    if (largest >= 0.5f)
+        problems.push_back (("the impulse is called flat, at no level, where the sweep moves " + juce::String (largest, 2) + " dB: " + page.sentence).toStdString());
+
+    return problems;
+}
+
 /** Everything a drawn page says that its chart or its report contradicts. */
 inline std::vector<std::string> meaningProblems (const ShownPage& page)
 {
@@ -1460,6 +1510,8 @@ inline std::vector<std::string> meaningProblems (const ShownPage& page)
     append (silentFigureProblems (page, grid));
     append (steadyFigureProblems (page, grid));
     append (envelopeDecayProblems (page));
+    append (flatImpulseProblems (page));
+    append (unmeasuredBandProblems (page));
     append (pairingProblems (page));
     append (namedQuantityProblems (page));
     append (tailTimeProblems (page));

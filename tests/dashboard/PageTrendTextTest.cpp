@@ -55,6 +55,9 @@ const SentenceCase sentenceCases[] {
     { traceFocusEq, 6, R"({ "sweep_magnitude_response": { "curve_frequency_hz": [100, 1000], "curve_db": [-3.456, 3] } })", "Measured: main cut is -3.46 dB at 100 Hz; median |change| 3.46 dB." },
     // A hundredth of a dB is no boost: a flat curve says so.
     { traceFocusDynamicEq, 1, R"({ "impulse": { "curve_frequency_hz": [100, 2960, 8000], "magnitude_curve_db": [0, 0.01, -0.004] } })", "Measured: the response is flat; no frequency is boosted or cut." },
+    // The sweep cuts where the impulse did not: the impulse played below the threshold.
+    { traceFocusDynamicEq, 1, R"({ "impulse": { "curve_frequency_hz": [100, 1000], "magnitude_curve_db": [0, 0.004] }, "sweep_magnitude_response": { "curve_frequency_hz": [100, 1000], "curve_db": [0, -9.87] } })", "Measured: the response is flat; no frequency is boosted or cut at the impulse's level, which played below the threshold the sweep crossed." },
+    { traceFocusEq, 1, R"({ "impulse": { "curve_frequency_hz": [100, 1000], "magnitude_curve_db": [0, 0.004] }, "sweep_magnitude_response": { "curve_frequency_hz": [100, 1000], "curve_db": [0, -9.87] } })", "Measured: the response is flat; no frequency is boosted or cut." },
     { traceFocusEq, 1, R"({ "impulse": { "curve_frequency_hz": [], "magnitude_curve_db": [] } })", "Measured: no stable EQ curve values are available for this page yet." },
     { traceFocusEq, 6, "{}", "Measured: no stable EQ curve values are available for this page yet." },
     { traceFocusEq, 2, R"({ "impulse": { "curve_frequency_hz": [100, 1000, 5000], "phase_curve_rad": [0.1, -1.57, 0.4] } })", "Measured: max |phase| is 1.57 rad at 1.00 kHz; median |phase| 0.40 rad." },
@@ -73,6 +76,9 @@ const SentenceCase sentenceCases[] {
     // The signed extreme of high minus low, as the chart draws it: a dip reads as one.
     { traceFocusDynamicEq, 7, R"({ "level_dependency": { "curve_frequency_hz": [100, 1000, 5000], "difference_curve_db": [0.1, -5.72, 0.3] } })", "Trend: high minus low level sweep reaches -5.72 dB at 1.00 kHz (the quiet sweep higher), so the EQ is level-reactive." },
     { traceFocusDynamicEq, 7, R"({ "level_dependency": { "curve_frequency_hz": [100, 1000], "difference_curve_db": [0.1, 0.5] } })", "Trend: high minus low level sweep reaches +0.5 dB at 1.00 kHz (the loud sweep higher), so the EQ is level-reactive." },
+    // The report's own figures call the sweeps very similar: the difference is quoted, not called a reaction.
+    { traceFocusDynamicEq, 7, R"({ "level_dependency": { "curve_frequency_hz": [100, 1000], "difference_curve_db": [0.1, -0.57], "mean_curve_difference_db": 0.08, "max_curve_difference_db": 0.57 } })", "Trend: high minus low level sweep reaches -0.57 dB at 1.00 kHz (the quiet sweep higher), so level-reactive EQ behavior is small." },
+    { traceFocusDynamicEq, 7, R"({ "level_dependency": { "curve_frequency_hz": [100, 1000], "difference_curve_db": [0.1, -0.57], "mean_curve_difference_db": 0.2, "max_curve_difference_db": 0.57 } })", "Trend: high minus low level sweep reaches -0.57 dB at 1.00 kHz (the quiet sweep higher), so the EQ is level-reactive." },
     { traceFocusDynamicEq, 7, R"({ "level_dependency": { "curve_frequency_hz": [100, 1000], "difference_curve_db": [0.1, -0.49] } })", "Trend: high and low level sweeps track closely, so level-reactive EQ behavior is small." },
     { traceFocusDynamicEq, 7, R"({ "level_dependency": { "difference_curve_db": [] } })", "Measured: level dependency was not measured in this trace." },
     { traceFocusEq, 8, R"({ "residual": { "residual_to_input_rms_db": -23.46 } })", "Measured: aligned residual is -23.5 dB relative to the input impulse. Treat this as a warning flag, not a spectrum." },
@@ -176,6 +182,8 @@ const SentenceCase sentenceCases[] {
     { traceFocusReverb, 30, "{}", "Measured: noise-burst tail was not measured in this run." },
     { traceFocusReverb, 31, R"({ "band_decay": { "low_rt60_like_ms": 1300, "mid_rt60_like_ms": 1200, "high_rt60_like_ms": 950, "high_to_mid_decay_ratio": 0.7917 } })", "Measured: low 1300 ms, mid 1200 ms, high 950 ms; high/mid ratio 0.79." },
     { traceFocusReverb, 31, R"({ "band_decay": { "low_rt60_like_ms": 1300, "mid_rt60_like_ms": null } })", "Measured: low 1300 ms, mid not measured, high not measured." },
+    { traceFocusReverb, 31, R"({ "band_decay": { "low_rt60_like_ms": null, "band_1_time_sec": [0, 0.5], "band_1_envelope_db": [0, -12] } })", "Measured: the band envelopes are drawn, but no low, mid or high decay time could be timed from them." },
+    { traceFocusReverb, 31, R"({ "band_decay": { "low_rt60_like_ms": null } })", "Measured: low, mid and high decay times were not measured in this run." },
     { traceFocusReverb, 31, "{}", "Measured: low, mid and high decay times were not measured in this run." },
     { traceFocusReverb, 32, R"({ "stereo": { "late_tail_width_like": 0.35, "late_tail_correlation": 0.912 } })", "Measured: stereo evidence width 0.35; correlation 0.91." },
     { traceFocusReverb, 32, "{}", "Measured: stereo width and correlation were not measured in this run." },
