@@ -1,7 +1,7 @@
 #pragma once
 
 #include "processor/BrivolanAudioProcessor.h"
-#include "processor/FullTraceProgram.h"
+#include "processor/trace/FullTraceProgram.h"
 #include "report/JsonWriter.h"
 #include "report/TimeBasedReportSections.h"
 #include "test_utils/FakePluginInstance.h"

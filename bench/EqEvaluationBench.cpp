@@ -1,4 +1,4 @@
-#include "processor/FullTraceProgram.h"
+#include "processor/trace/FullTraceProgram.h"
 #include "report/JsonWriter.h"
 #include "report/TimeBasedReportSections.h"
 

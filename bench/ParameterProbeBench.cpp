@@ -1,5 +1,5 @@
 #include "processor/BrivolanAudioProcessor.h"
-#include "processor/ParameterProbeEngine.h"
+#include "processor/mapping/ParameterProbeEngine.h"
 #include "test_utils/ProbeFakePlugin.h"
 
 #include <benchmark/benchmark.h>

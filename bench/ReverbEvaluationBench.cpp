@@ -1,5 +1,5 @@
 #include "BenchSupport.h"
-#include "processor/FullTraceProgram.h"
+#include "processor/trace/FullTraceProgram.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include "processor/TraceReportSnapshot.h"
+#include "processor/snapshot/TraceReportSnapshot.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "HostCheck.h"
 
-#include "processor/PluginBundleCheck.h"
+#include "processor/hosting/PluginBundleCheck.h"
 
 PluginHost::PluginHost()
 {

@@ -2,7 +2,7 @@
 
 #include "MeasuredFigures.h"
 #include "processor/BrivolanAudioProcessor.h"
-#include "processor/HostedParameterText.h"
+#include "processor/hosting/HostedParameterText.h"
 #include "report/TraceFolder.h"
 
 #include <chrono>

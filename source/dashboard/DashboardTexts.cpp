@@ -4,8 +4,8 @@
 #include "dashboard/ReportReaders.h"
 #include "dashboard/ReportSections.h"
 #include "numbers/NumberText.h"
-#include "processor/HeardOutput.h"
 #include "processor/PluginParameters.h"
+#include "processor/audio/HeardOutput.h"
 #include "report/FullTraceSchedule.h"
 #include "report/TraceCatalogue.h"
 

@@ -4,7 +4,7 @@
 #include "dashboard/ChartValueFormat.h"
 #include "numbers/NumberText.h"
 #include "processor/PluginParameters.h"
-#include "processor/TraceMode.h"
+#include "processor/link/TraceMode.h"
 #include "report/TraceCatalogue.h"
 #include "report/TraceReportHelpers.h"
 

@@ -1,6 +1,6 @@
 #include "editor/EditorStatusTexts.h"
 
-#include "processor/TraceMode.h"
+#include "processor/link/TraceMode.h"
 #include "report/TraceCatalogue.h"
 
 namespace

@@ -1,7 +1,7 @@
 #include "editor/EditorWorkflow.h"
 
 #include "drawing/InterfacePalette.h"
-#include "processor/TraceMode.h"
+#include "processor/link/TraceMode.h"
 #include "report/TraceCatalogue.h"
 
 // Choice indices of the parameters the buttons set.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/TraceEnd.h"
+#include "processor/trace/TraceEnd.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,6 +1,6 @@
 #include "processor/PluginParameters.h"
 
-#include "processor/ProbeGenerator.h"
+#include "processor/probe/ProbeGenerator.h"
 #include "report/TraceCatalogue.h"
 
 const std::array<const char*, parameterCount> parameterIds {

@@ -9,7 +9,7 @@
 #include "dashboard/PageTrendText.h"
 #include "dashboard/ReportSections.h"
 #include "drawing/InterfacePalette.h"
-#include "processor/HeardOutput.h"
+#include "processor/audio/HeardOutput.h"
 
 #include <gtest/gtest.h>
 

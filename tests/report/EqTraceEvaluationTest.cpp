@@ -1,7 +1,7 @@
 #include "report/EqTraceEvaluation.h"
 #include "FixtureModels.h"
 #include "analysis/TransferAnalysis.h"
-#include "processor/FullTraceProgram.h"
+#include "processor/trace/FullTraceProgram.h"
 #include "report/JsonWriter.h"
 #include "report/TimeBasedReportSections.h"
 

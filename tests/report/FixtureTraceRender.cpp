@@ -1,6 +1,6 @@
 #include "FixtureTraceRender.h"
 
-#include "processor/FullTraceProgram.h"
+#include "processor/trace/FullTraceProgram.h"
 #include "report/TimeBasedReportSections.h"
 
 TraceCapture renderTraceThroughFixture (int traceFocus, const FixtureSettings& settings, double sampleRate, int latencySamples, double seconds)

@@ -1,7 +1,7 @@
 // Starts JUCE for every test executable, with HOME in a fresh temporary folder so that
 // no test reads or writes the user's files.
-#include "processor/LinkExchange.h"
-#include "processor/LinkRegistry.h"
+#include "processor/link/LinkExchange.h"
+#include "processor/link/LinkRegistry.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
