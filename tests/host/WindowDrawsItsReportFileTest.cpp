@@ -34,6 +34,9 @@ struct WindowTrace
     bool reopenedMidTrace; // the window closed while the trace runs and opened again
 };
 
+// Named by its trace, so the test's name is the same in every build (not the case's bytes).
+void PrintTo (const WindowTrace& trace, std::ostream* out) { *out << trace.name; }
+
 const WindowTrace windowTraces[] {
     { "eq", traceFocusEq, FixtureModel::eq, "6", false },
     { "dynamic-eq", traceFocusDynamicEq, FixtureModel::dynamicEq, "-6", false },
