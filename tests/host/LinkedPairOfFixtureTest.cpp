@@ -468,10 +468,12 @@ TEST (LinkedPairOfFixture, TheRecordersWindowNamesItsRoleAndItsAnalyzeStartsTheS
 
 TEST (LinkedPairOfFixture, TheRecordersStaticCurveIsTheCompressorsAndTheScheduleResultsStayAfterIt)
 {
-    // The fixture compressing at -30 dB, 4:1, in its stereo and latent (480 samples) builds.
-    // Only the level sweep writes the recorder's level curve, lined up by the path's latency: the
+    // The fixture compressing at -30 dB, 4:1, in its stereo, latent (480 samples) and mono builds,
+    // the mono one with its second channel silent or passing the generator's probe by. Only the
+    // level sweep writes the recorder's level curve, lined up by the path's latency: the
     // compressor's ratio and threshold read through the stages after it and once the schedule has
-    // played, when the sweep's transfer and latency stay on the pages too.
+    // played, when the sweep's transfer and latency stay on the pages too. Below its threshold the
+    // compressor gives back the probe itself, which must not read as the channel passed by.
     const TargetSettings compressor { { "Model", "Compressor" }, { "Comp Threshold", "-30" }, { "Comp Ratio", "4" } };
 
     struct Case
@@ -479,11 +481,14 @@ TEST (LinkedPairOfFixture, TheRecordersStaticCurveIsTheCompressorsAndTheSchedule
         const char* name;
         test_utils::FixtureBuild build;
         int latency;
+        bool probeOnSecondChannel = false;
     };
 
     const Case cases[] {
         { "stereo", test_utils::FixtureBuild::stereo, 0 },
         { "latent", test_utils::FixtureBuild::latent, fixtureFixedLatencySamples },
+        { "mono, second channel silent", test_utils::FixtureBuild::monoSidechain, 0 },
+        { "mono, probe passed by on the second channel", test_utils::FixtureBuild::monoSidechain, 0, true },
     };
 
     double now = 1000.0;
@@ -511,11 +516,18 @@ TEST (LinkedPairOfFixture, TheRecordersStaticCurveIsTheCompressorsAndTheSchedule
                 fault = when + ": " + juce::String (ratio, 2) + ":1 above " + juce::String (threshold, 1) + " dB";
         };
 
+        juce::AudioBuffer<float> played (2, blockSize);
+
         for (auto t = 0.0; t < 14.0; now += blockMs)
         {
             buffer.clear();
             pair.generator.processBlock (buffer, midi);
+            played.makeCopyOf (buffer, true);
             pair.target->processBlock (buffer, midi);
+
+            if (c.probeOnSecondChannel)
+                buffer.copyFrom (1, 0, played, 1, 0, blockSize);
+
             pair.recorder.processBlock (buffer, midi);
             t = pair.generator.probeSource().getSequence().elapsedSeconds (now);
             pair.recorder.publishing().copyOut (snapshot);
