@@ -53,6 +53,23 @@ constexpr float radiansToDegrees = 57.295776f;
 // Made once, so that an analysis on the audio thread allocates nothing for it.
 const juce::String measuredFitName ("Measured fit");
 
+/**
+    A steady tone is measured at its own frequency, which every grid point may miss by more than
+    the bin its reach covers (the points around 12 kHz lie 22 bins apart): the point nearest each
+    tone moves onto it. The grid stays ascending, as the nearest point lies between its neighbours.
+*/
+void moveGridPointsOntoTones (const AveragedSpectra& spectra, double sampleRate, float* frequencyHz) noexcept
+{
+    if (spectra.reachOf != ProbeReach::tones)
+        return;
+
+    const auto topHz = std::min (gridFrequencyHz (curveSizes::frequencyGrid - 1), 0.475 * sampleRate);
+
+    for (const auto tone : spectra.reachToneHz)
+        if (tone >= gridFrequencyHz (0) && tone <= topHz)
+            frequencyHz[nearestGridPoint (tone)] = tone;
+}
+
 /** A lag of the circular transform as a signed latency: 0..1024 ahead, the rest behind. */
 int signedLag (juce::int64 lag) noexcept
 {
@@ -399,11 +416,13 @@ void TransferAnalysis::analyseSpectraAndTransfer (const TransferAnalysisInputs& 
     SpectrumBinLevels referenceLevels (spectra.referencePower.data()), measuredLevels (spectra.measuredPower.data());
 
     for (int i = 0; i < gridSize; ++i)
-    {
-        const auto hz = (float) std::min (gridFrequencyHz (i), 0.475 * rate);
-        snapshot.frequencyHz[i] = hz;
+        snapshot.frequencyHz[i] = (float) std::min (gridFrequencyHz (i), 0.475 * rate);
 
-        const auto bins = SpectrumBinPosition::of (hz, rate);
+    moveGridPointsOntoTones (spectra, rate, snapshot.frequencyHz);
+
+    for (int i = 0; i < gridSize; ++i)
+    {
+        const auto bins = SpectrumBinPosition::of (snapshot.frequencyHz[i], rate);
         snapshot.referenceSpectrumDb[i] = bins.levelDb (referenceLevels);
         snapshot.measuredSpectrumDb[i] = bins.levelDb (measuredLevels);
     }
@@ -564,7 +583,11 @@ int TransferAnalysis::computeImpulseAndLatency (const TransferAnalysisInputs& in
         followLatency (lag, explainedShareOfMeasured (*inputs.spectra), inputs);
     }
 
-    impulse.centreOn (peak, snapshot.impulseResponse);
+    // A tone's transfer gives only its own period back as an "impulse": none is drawn.
+    if (inputs.traceProgram || inputs.latencyPlaceable)
+        impulse.centreOn (peak, snapshot.impulseResponse);
+    else
+        std::fill (std::begin (snapshot.impulseResponse), std::end (snapshot.impulseResponse), 0.0f);
 
     for (int n = 0; n < impulseSize; ++n)
         snapshot.impulseTimeMs[n] = (float) ((n - impulseCentre) * 1000.0 / inputs.sampleRate);

@@ -126,8 +126,10 @@ public:
     The impulse, and the latency read from its peak, take the transfer only in the bins where
     the averaged reference holds energy (within 30 dB of its strongest bin); the curves take
     it wherever the probe in force has reached (AveragedSpectra::probeReach), and are NaN
-    (unmeasured) elsewhere. The response's peak and minimum readings follow its measured
-    points: NaN until the probe in force has measured one, held without a reference.
+    (unmeasured) elsewhere; a steady tone's nearest grid point is moved onto the tone. Outside a
+    trace, a probe that cannot place a delay draws no impulse (all 0). The response's peak and
+    minimum readings follow its measured points: NaN until the probe in force has measured one,
+    held without a reference.
 
     The latency is a figure only where it is one: under a probe that places a delay, with the
     transfer known over a wide enough band, once the reading has held to the sample over a

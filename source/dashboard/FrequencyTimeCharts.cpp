@@ -9,6 +9,7 @@
 #include "drawing/InterfacePalette.h"
 #include "drawing/StyledFont.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -103,8 +104,18 @@ void paintTimeValueChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangl
         return;
     }
 
-    // Without a report (linked readings), the live impulse.
+    // Without a report (linked readings), the live impulse: all 0 when the probe placed none.
     const auto& snapshot = canvas.snapshot;
+    const auto isZero = [] (float value)
+    { return value == 0.0f; };
+
+    if (std::all_of (std::begin (snapshot.impulseResponse), std::end (snapshot.impulseResponse), isZero))
+    {
+        const auto x0 = snapshot.impulseTimeMs[0], x1 = snapshot.impulseTimeMs[curveSizes::impulse - 1];
+        paintPlaceholder (canvas, g, area, { x0, x1 > x0 ? x1 : x0 + 1.0f, chart.range.y0, chart.range.y1 }, "Time (ms)", chart.yTitle);
+        return;
+    }
+
     paintTimeValue (canvas,
         g,
         area,

@@ -128,7 +128,7 @@ TEST (ChartPainters, RegistrationOfEveryKindOfChart)
         { "one frequency", traceFocusEq, 5, R"({ "pink_noise_average_spectral_change": { "curve_frequency_hz": [ 100 ], "curve_db": [ 1 ] } })", Plotted::whole, { 20.0f, 20000.0f, -5.96f, 7.96f }, true },
         { "no section", traceFocusEq, 7, "{}", Plotted::nothing, {}, false },
         { "a null first frequency", traceFocusEq, 6, R"({ "sweep_magnitude_response": { "curve_frequency_hz": [ null, 100, 1000 ], "curve_db": [ 5, 0, 0 ] } })", Plotted::whole, { 20.0f, 20000.0f, -6.96f, 6.96f }, true },
-        { "snapshot impulse at time 0", traceFocusEq, 4, "{}", Plotted::whole, { 0.0f, 1.0f, -1.0f, 1.0f }, false },
+        { "snapshot impulse, none placed (all 0)", traceFocusEq, 4, "{}", Plotted::nothing, {}, false },
 
         { "drive -24..0 dB", traceFocusSaturation, 17, R"({ "frequency_dependent_transfer": { "drive_db_1000hz": [ -24, -12, 0 ], "gain_change_db_1000hz": [ 0, -1, -3 ] } })", Plotted::narrow, { -24.0f, 0.0f, -3.24f, 0.24f }, false },
         { "one finite drive point", traceFocusSaturation, 17, R"({ "frequency_dependent_transfer": { "drive_db_100hz": [ -24, -12 ], "gain_change_db_100hz": [ 0, null ] } })", Plotted::nothing, {}, false },

@@ -272,9 +272,9 @@ TEST (LinkedPairOfFixture, RecorderReadsEveryStageOfTheScheduleByTheLiveViewsRul
     // sweep, level sweep, the 1 and 12 kHz sines, the two-tone, then silence) the recorder shows
     // only what the stage's probe measured, within 0.5 dB of the bell; a latency only as the
     // build's exact one and only under the sweep, which places it; once the sweep has played,
-    // the latency; once the schedule has played, the sweep's curve and latency. Its window
-    // names the role and the schedule's progress, and its Analyze starts the schedule again for
-    // both.
+    // the latency; once the schedule has played, the sweep's curve and latency. Each steady tone
+    // is drawn at its own frequency (12 kHz and 7 kHz lie between grid points), and an impulse
+    // response only under the sweep, which places one, and after it.
     const TargetSettings lateBell { { "Model", "EQ" }, { "EQ Shape", "Bell" }, { "EQ Frequency", "1400" }, { "EQ Gain", "6" }, { "EQ Q", "1" } };
     const auto band = FixtureBiquad::equaliser (FixtureEqShape::bell, 1400.0, 6.0, 1.0, rate);
     const auto truthDb = [&band] (double hz)
@@ -319,6 +319,7 @@ TEST (LinkedPairOfFixture, RecorderReadsEveryStageOfTheScheduleByTheLiveViewsRul
             juce::MidiBuffer midi;
             TraceReportSnapshot snapshot;
             std::set<int> stagesChecked;
+            std::set<std::pair<int, int>> tonesPlayed, tonesDrawn; // stage and Hz, once it has played half a second
             juce::String fault;
             auto latencyFound = false, keptShown = false;
             const auto note = [&fault] (const juce::String& what)
@@ -378,6 +379,12 @@ TEST (LinkedPairOfFixture, RecorderReadsEveryStageOfTheScheduleByTheLiveViewsRul
 
                 latencyFound = latencyFound || (stage == generatorLogSweep && snapshot.latencyState == latencyMeasured);
 
+                const auto drawsImpulse = std::any_of (std::begin (snapshot.impulseResponse), std::end (snapshot.impulseResponse), [] (float v)
+                    { return v != 0.0f; });
+
+                if ((kept || stage != generatorLogSweep) && drawsImpulse != kept)
+                    note (juce::String (drawsImpulse ? "an impulse" : "no impulse") + at);
+
                 // The tones of the stage, and how far the first sweep has come.
                 std::vector<double> tones;
                 if (stage == generatorSine || stage == generatorLevelSweep)
@@ -405,13 +412,23 @@ TEST (LinkedPairOfFixture, RecorderReadsEveryStageOfTheScheduleByTheLiveViewsRul
 
                     if ((kept || t - stageStart >= 0.5) && std::abs (snapshot.magnitudeDb[i] - truthDb (hz)) > 0.5)
                         note (juce::String (snapshot.magnitudeDb[i] - truthDb (hz), 2) + " dB off at " + juce::String (hz, 1) + " Hz" + at);
+
+                    for (const auto tone : tones)
+                        if (! kept && t - stageStart >= 0.5 && std::abs (hz - tone) <= binHz)
+                            tonesDrawn.insert ({ stage, juce::roundToInt (tone) });
                 }
+
+                for (const auto tone : tones)
+                    if (! kept && t - stageStart >= 0.5)
+                        tonesPlayed.insert ({ stage, juce::roundToInt (tone) });
             }
 
             EXPECT_TRUE (fault.isEmpty()) << name << ": " << fault;
             EXPECT_TRUE (latencyFound) << name;
             EXPECT_TRUE (keptShown) << name;
             EXPECT_EQ (stagesChecked, (std::set<int> { 0, 1, 2, 3, 8 })) << name;
+            EXPECT_EQ (tonesDrawn, tonesPlayed) << name;
+            EXPECT_EQ (tonesPlayed.size(), 5u) << name << ": the level sweep's, the sines' and the two-tone's";
         }
     }
 }
@@ -468,10 +485,12 @@ TEST (LinkedPairOfFixture, TheRecordersWindowNamesItsRoleAndItsAnalyzeStartsTheS
 
 TEST (LinkedPairOfFixture, TheRecordersStaticCurveIsTheCompressorsAndTheScheduleResultsStayAfterIt)
 {
-    // The fixture compressing at -30 dB, 4:1, in its stereo and latent (480 samples) builds.
-    // Only the level sweep writes the recorder's level curve, lined up by the path's latency: the
+    // The fixture compressing at -30 dB, 4:1, in its stereo, latent (480 samples) and mono builds,
+    // the mono one with its second channel silent or passing the generator's probe by. Only the
+    // level sweep writes the recorder's level curve, lined up by the path's latency: the
     // compressor's ratio and threshold read through the stages after it and once the schedule has
-    // played, when the sweep's transfer and latency stay on the pages too.
+    // played, when the sweep's transfer and latency stay on the pages too. Below its threshold the
+    // compressor gives back the probe itself, which must not read as the channel passed by.
     const TargetSettings compressor { { "Model", "Compressor" }, { "Comp Threshold", "-30" }, { "Comp Ratio", "4" } };
 
     struct Case
@@ -479,11 +498,14 @@ TEST (LinkedPairOfFixture, TheRecordersStaticCurveIsTheCompressorsAndTheSchedule
         const char* name;
         test_utils::FixtureBuild build;
         int latency;
+        bool probeOnSecondChannel = false;
     };
 
     const Case cases[] {
         { "stereo", test_utils::FixtureBuild::stereo, 0 },
         { "latent", test_utils::FixtureBuild::latent, fixtureFixedLatencySamples },
+        { "mono, second channel silent", test_utils::FixtureBuild::monoSidechain, 0 },
+        { "mono, probe passed by on the second channel", test_utils::FixtureBuild::monoSidechain, 0, true },
     };
 
     double now = 1000.0;
@@ -511,11 +533,18 @@ TEST (LinkedPairOfFixture, TheRecordersStaticCurveIsTheCompressorsAndTheSchedule
                 fault = when + ": " + juce::String (ratio, 2) + ":1 above " + juce::String (threshold, 1) + " dB";
         };
 
+        juce::AudioBuffer<float> played (2, blockSize);
+
         for (auto t = 0.0; t < 14.0; now += blockMs)
         {
             buffer.clear();
             pair.generator.processBlock (buffer, midi);
+            played.makeCopyOf (buffer, true);
             pair.target->processBlock (buffer, midi);
+
+            if (c.probeOnSecondChannel)
+                buffer.copyFrom (1, 0, played, 1, 0, blockSize);
+
             pair.recorder.processBlock (buffer, midi);
             t = pair.generator.probeSource().getSequence().elapsedSeconds (now);
             pair.recorder.publishing().copyOut (snapshot);

@@ -240,10 +240,10 @@ TEST (LiveViewOfFixture, EveryProbeKindShowsOnlyWhatItMeasured)
     // At every publish from 0.5 s on: every shown point lies within 0.5 dB of the response
     // (a tone whose level moves included, through the delay too);
     // nothing shows where the probe gave no energy (a tone's own bins, ahead of a first sweep,
-    // anything under Off); the latency is the build's exact one or no figure at all. Once the
-    // probe has played: a probe that places a delay shows the latency (the bell) or that it
-    // lies beyond reach (the delay, whose response is then not shown either); the peak reading
-    // is the largest shown point's.
+    // anything under Off; no impulse response where the probe places no delay); the latency is
+    // the build's exact one or no figure at all. Once the probe has played: a probe that places
+    // a delay shows the latency (the bell) or that it lies beyond reach (the delay, whose
+    // response is then not shown either); the peak reading is the largest shown point's.
     struct Build
     {
         const char* name;
@@ -317,6 +317,9 @@ TEST (LiveViewOfFixture, EveryProbeKindShowsOnlyWhatItMeasured)
 
                         if (! kind.placesDelay && record.latencyState != latencyUnmeasured)
                             faults.note (faults.latency, "a state other than not measured at " + juce::String (seconds, 2) + " s");
+
+                        if (! kind.placesDelay && std::any_of (std::begin (record.impulseResponse), std::end (record.impulseResponse), [] (float v) { return v != 0.0f; }))
+                            faults.note (faults.place, "an impulse response at " + juce::String (seconds, 2) + " s");
 
                         const auto sweepFront = 20.0 * std::pow (1000.0, seconds / periodSeconds) + 1.5 * binHz;
 

@@ -41,7 +41,7 @@ void AnalysisIntake::ingestAnalysisBlock (const juce::AudioBuffer<float>& refere
 
     if (linkedPair.getMode() == traceModeLinkedRecorder)
     {
-        recorderView = recorderMeasuredChannels (measured, partner);
+        recorderView = linkedPair.recorderMeasuredChannels (measured);
         measuredOfTarget = &recorderView;
     }
 

@@ -136,6 +136,7 @@ bool LinkedPair::updateMode (bool hostsPluginA, LinkLocking locking)
 
     mode.store (newMode, std::memory_order_relaxed);
     partnerRestartsSeen = -1; // a new partner's count is followed from what it says now
+    targetChannels = 0; // and which channels carry the target is found again
     return true;
 }
 
@@ -217,6 +218,57 @@ bool LinkedPair::partnerPlaysThisSchedule() const noexcept
     return partner.valid && partner.partnerRestartsFollowed == scheduleRestarts;
 }
 
+juce::AudioBuffer<float> LinkedPair::recorderMeasuredChannels (const juce::AudioBuffer<float>& input) noexcept
+{
+    const auto n = input.getNumSamples();
+    auto* const* channels = const_cast<float* const*> (input.getArrayOfReadPointers());
+    const auto all = juce::AudioBuffer<float> (channels, input.getNumChannels(), n);
+
+    if (! partner.valid || partner.sampleCount <= 0 || input.getNumChannels() < 2)
+        return all;
+
+    // The partner's block ends where this one does.
+    const auto overlap = juce::jmin (n, partner.sampleCount);
+    const auto* probe = partner.samples.data() + (partner.sampleCount - overlap);
+
+    const auto isSilent = [&] (int channel)
+    {
+        const auto range = juce::FloatVectorOperations::findMinAndMax (channels[channel], n);
+        return range.getStart() == 0.0f && range.getEnd() == 0.0f;
+    };
+
+    const auto isProbe = [&] (int channel)
+    {
+        const auto* tail = channels[channel] + (n - overlap);
+        return std::equal (tail, tail + overlap, probe);
+    };
+
+    auto changed = 0, sounding = 0;
+
+    for (int channel = 0; channel < 2; ++channel)
+        if (! isSilent (channel))
+        {
+            sounding |= 1 << channel;
+            changed |= isProbe (channel) ? 0 : 1 << channel;
+        }
+
+    // A target that leaves the probe as it is (a compressor below its threshold) looks like the
+    // channel a host passes by: the channels last found carrying its output still carry it.
+    if (changed != 0)
+        targetChannels = changed;
+
+    const auto measured = changed != 0 ? changed : targetChannels != 0 ? targetChannels
+                                                                       : sounding;
+
+    if (measured == 1 || measured == 2)
+    {
+        float* kept[1] { channels[measured == 1 ? 0 : 1] };
+        return juce::AudioBuffer<float> (kept, 1, n);
+    }
+
+    return all;
+}
+
 //==============================================================================
 int effectiveMeasurementProfile (int traceMode, int realityCheckMode, int classifiedProfile, const ClassificationScores& scores) noexcept
 {
@@ -238,40 +290,6 @@ int effectiveMeasurementProfile (int traceMode, int realityCheckMode, int classi
             return guess;
 
     return classifiedProfile;
-}
-
-juce::AudioBuffer<float> recorderMeasuredChannels (const juce::AudioBuffer<float>& input, const PartnerWindow& partner) noexcept
-{
-    const auto n = input.getNumSamples();
-    auto* const* channels = const_cast<float* const*> (input.getArrayOfReadPointers());
-    const auto all = juce::AudioBuffer<float> (channels, input.getNumChannels(), n);
-
-    if (! partner.valid || partner.sampleCount <= 0 || input.getNumChannels() < 2)
-        return all;
-
-    // The partner's block ends where this one does.
-    const auto overlap = juce::jmin (n, partner.sampleCount);
-    const auto* probe = partner.samples.data() + (partner.sampleCount - overlap);
-
-    const auto cameOutOfTarget = [&] (int channel)
-    {
-        const auto range = juce::FloatVectorOperations::findMinAndMax (channels[channel], n);
-        const auto silent = range.getStart() == 0.0f && range.getEnd() == 0.0f;
-        const auto* tail = channels[channel] + (n - overlap);
-        return ! silent && ! std::equal (tail, tail + overlap, probe);
-    };
-
-    float* kept[2] {};
-    auto count = 0;
-
-    for (int channel = 0; channel < 2; ++channel)
-        if (cameOutOfTarget (channel))
-            kept[count++] = channels[channel];
-
-    if (count == 0 || count == 2)
-        return all;
-
-    return juce::AudioBuffer<float> (kept, count, n);
 }
 
 void copyPartnerWindow (const PartnerWindow& window, TraceReportSnapshot& record) noexcept

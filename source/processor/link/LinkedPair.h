@@ -81,6 +81,17 @@ public:
     bool partnerPlaysThisSchedule() const noexcept;
     void resetPartnerWindow() noexcept { partner.reset(); }
 
+    /**
+        What the recorder measures of its input: the channels that came out of the target. A host
+        that runs a mono target in a stereo chain leaves the other channel silent or passes the
+        partner's probe through it untouched; such a channel is left out while another remains,
+        and what remains is measured (a single channel as a mono output). While no channel differs
+        from the probe (a target at unity, or closed), the channels that last did are measured:
+        the probe passing by, or a silent channel, is never averaged in. A view of `input`; it
+        allocates nothing. Caller holds the owner's lock (the intake).
+    */
+    juce::AudioBuffer<float> recorderMeasuredChannels (const juce::AudioBuffer<float>& input) noexcept;
+
     /** The owner's heartbeat and then its mode, with the locking this thread may use. Caller holds the owner's lock. */
     void heartbeatAndUpdate();
 
@@ -122,6 +133,7 @@ private:
     double scheduleRestartMs = 0.0; // when the last of them was asked for
     int partnerRestartsSeen = -1; // the partner's count followed so far; -1 before the first
     LinkExchangeSlot outgoing; // filled outside the exchange's mutex, copied in under it
+    int targetChannels = 0; // bit per input channel last found carrying the target's output; 0 before any
 };
 
 /** Waits for the registry and exchange off the audio thread; the audio thread only tries them. */
@@ -133,14 +145,6 @@ LinkLocking linkLockingOnThisThread() noexcept;
     clear guess from the name evidence when it lies outside the measured profiles.
 */
 int effectiveMeasurementProfile (int traceMode, int realityCheckMode, int classifiedProfile, const ClassificationScores& scores) noexcept;
-
-/**
-    What the recorder measures of its input: the channels that came out of the target. A host that
-    runs a mono target in a stereo chain leaves the other channel silent or passes the partner's
-    probe through it untouched; such a channel is left out while another remains, and what remains
-    is measured (a single channel as a mono output). A view of `input`; it allocates nothing.
-*/
-juce::AudioBuffer<float> recorderMeasuredChannels (const juce::AudioBuffer<float>& input, const PartnerWindow& partner) noexcept;
 
 /** The partner fields of a snapshot from the window: its readings and the last (up to 512) of its samples. Under the owner's lock (the build). */
 void copyPartnerWindow (const PartnerWindow& window, TraceReportSnapshot& record) noexcept;

@@ -29,6 +29,8 @@ void copyTransfer (const From& from, To& to) noexcept
     copyCurve (from.magnitudeDb, to.magnitudeDb);
     copyCurve (from.phaseDeg, to.phaseDeg);
     copyCurve (from.groupDelayMs, to.groupDelayMs);
+    copyCurve (from.impulseResponse, to.impulseResponse);
+    copyCurve (from.impulseTimeMs, to.impulseTimeMs);
     to.curvePeakDb = from.curvePeakDb;
     to.curvePeakFrequencyHz = from.curvePeakFrequencyHz;
     to.curveMinimumDb = from.curveMinimumDb;

@@ -4,8 +4,8 @@
 
 /**
     What the linked recorder read over its pair's schedule, kept for the pages once the schedule has
-    played: the transfer its log sweep drew (the later tone stages draw only their own tones, and
-    the silence after them nothing) and the last latency a probe placed. The level curve needs no
+    played: the transfer and impulse its log sweep drew (the later tone stages draw only their own
+    tones and no impulse, and the silence after them nothing) and the last latency a probe placed. The level curve needs no
     keeping: in the recorder only the level sweep writes it.
 
     Threads: the snapshot publisher calls everything in its builds and its reset, under the
@@ -31,6 +31,7 @@ private:
     {
         float frequencyHz[grid] {}, referenceSpectrumDb[grid] {}, measuredSpectrumDb[grid] {};
         float magnitudeDb[grid] {}, phaseDeg[grid] {}, groupDelayMs[grid] {};
+        float impulseResponse[curveSizes::impulse] {}, impulseTimeMs[curveSizes::impulse] {};
         float curvePeakDb = 0.0f, curvePeakFrequencyHz = 0.0f, curveMinimumDb = 0.0f, measuredFloorDb = 0.0f;
     };
 
