@@ -480,12 +480,17 @@ void TransferAnalysis::analyse (const TransferAnalysisInputs& inputs, TraceRepor
         // A probe that comes out beyond the frames' reach leaves them only chance agreement: no
         // point of the response, nor its impulse, was measured.
         // A tone's own points stand: its delay does not change what its steady level reads.
-        if (readings.latencyState == latencyBeyondReach && inputs.latencyPlaceable)
+        const auto beyondReach = readings.latencyState == latencyBeyondReach && inputs.latencyPlaceable;
+
+        if (beyondReach)
             forgetResponse (snapshot);
-        else if (partlyExplained)
-            forgetCurves (snapshot);
 
         findPeaksAndReadings (snapshot.magnitudeDb, -48.0f, 48.0f, inputs.smoothingSteps, snapshot, true);
+
+        // The readings follow what a partly explained output measured, smoothed as ever; its
+        // curves are not drawn.
+        if (partlyExplained && ! beyondReach)
+            forgetCurves (snapshot);
     }
 
     if (timeBasedSteps != nullptr)
@@ -702,6 +707,7 @@ void TransferAnalysis::forgetResponse (TraceReportSnapshot& snapshot) noexcept
 {
     forgetCurves (snapshot);
     std::fill (std::begin (snapshot.impulseResponse), std::end (snapshot.impulseResponse), 0.0f);
+    readings.curvePeakDb = readings.curvePeakFrequencyHz = readings.curveMinimumDb = notMeasured;
 }
 
 void TransferAnalysis::forgetCurves (TraceReportSnapshot& snapshot) noexcept
@@ -722,8 +728,6 @@ void TransferAnalysis::forgetCurves (TraceReportSnapshot& snapshot) noexcept
     snapshot.eqModelIsMeasuredFit = fresh.eqModelIsMeasuredFit;
     snapshot.eqModelConfidence = fresh.eqModelConfidence;
     std::fill (std::begin (snapshot.eqModelCurveDb), std::end (snapshot.eqModelCurveDb), 0.0f);
-
-    readings.curvePeakDb = readings.curvePeakFrequencyHz = readings.curveMinimumDb = notMeasured;
 }
 
 void TransferAnalysis::followOutputArrival (const AveragedSpectra& spectra, bool probePlays, float hops) noexcept
