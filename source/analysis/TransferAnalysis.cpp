@@ -690,7 +690,7 @@ int TransferAnalysis::computeImpulseAndLatency (const TransferAnalysisInputs& in
         readings.alignmentHeld = true; // the frames stay as they are
         candidateHops = -1.0f;
     }
-    else if (! inputs.latencyHeld && holdsFreshReference (*inputs.spectra))
+    else if (! inputs.latencyHeld && outputCame && holdsFreshReference (*inputs.spectra))
     {
         followLatency (lag, explainedShareOfMeasured (*inputs.spectra), inputs);
     }
