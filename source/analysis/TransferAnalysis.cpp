@@ -478,8 +478,8 @@ void TransferAnalysis::analyse (const TransferAnalysisInputs& inputs, TraceRepor
             timeBasedSteps->measureDelayAndReverb (referencePresent ? impulse.samples().data() : nullptr, peakIndex, readings.detectedLatencySamples, snapshot);
 
         // A probe that comes out beyond the frames' reach leaves them only chance agreement: no
-        // point of the response, nor its impulse, was measured.
-        // A tone's own points stand: its delay does not change what its steady level reads.
+        // point of the response, nor its impulse, was measured. A tone's own points stand: its
+        // delay does not change what its steady level reads.
         const auto beyondReach = readings.latencyState == latencyBeyondReach && inputs.latencyPlaceable;
 
         if (beyondReach)
