@@ -29,7 +29,44 @@ constexpr float notMeasured = std::numeric_limits<float>::quiet_NaN();
 */
 constexpr float beyondReachShare = 0.2f;
 
-/** Hops a latency reading must hold, to the sample, before it is a figure: a frame's worth of audio. */
+/**
+    Below this share a broadband probe's transfer is no settled curve: what it does not explain
+    (an echo or a tail from beyond the frames, uncorrelated with each frame's reference) moves
+    the averaged transfer at random, by several dB over a few frames. A path the frames hold
+    whole leaves all of the output explained (0.9999 through a bell or a latent gain); an echo
+    6 dB below its dry path leaves about 0.8 once it has come, and its first frames already
+    move the curve by 2 dB at 0.955.
+*/
+constexpr float settledShare = 0.98f;
+
+/** The floor of the magnitude's range: a transfer down here holds nothing of the probe. */
+constexpr float magnitudeFloorDb = -48.0f;
+
+/** How close a steady tone's transfer must hold, and how far it may settle again, in dB. */
+constexpr float toneHoldDb = 0.25f;
+constexpr float toneMovedDb = 1.0f;
+
+/**
+    Hops of a playing probe after which an output that has not come out yet comes out beyond the
+    frames' reach: a frame and the reach itself (3072 samples). A probe that repeats (a sweep, a
+    click train) would otherwise line its later periods up with the echo of its earlier ones.
+*/
+constexpr float lateForFramesHops = (float) ((hopSizes::frame + latencyReachSamples) / hopSizes::hop);
+
+/**
+    Hops after which an output that has not come out yet comes out later than a tone's level
+    changes are lined up by (ToneLevelHold answers delays of up to half a second): a step or a
+    level sweep is then read against a level it had that much earlier.
+*/
+constexpr float lateForLevelsHops = 24.0f;
+
+/** An output this far below the probe (power) holds nothing of it yet. */
+constexpr double silentOutputShare = 1.0e-8; // -80 dB
+
+/** A tone's level moved by more than this (dB) is another level: a step's or a level sweep's. */
+constexpr float toneLevelMovedDb = 3.0f;
+
+/** Hops a latency reading, or a tone's transfer, must hold before it is a figure: a frame's worth of audio. */
 constexpr float stillHops = (float) (hopSizes::frame / hopSizes::hop);
 
 /**
@@ -333,6 +370,61 @@ void TransferImpulse::centreOn (int peak, float* response) const noexcept
 }
 
 //==============================================================================
+void TonePointSettling::reset() noexcept
+{
+    for (auto* values : { &heldDb, &settledDb, &settledReferenceDb, &firstReferenceDb })
+        values->fill (none);
+
+    heldHops.fill (0.0f);
+    moved.fill (false);
+    levelMoved.fill (false);
+    settledAtTwoLevels.fill (false);
+}
+
+bool TonePointSettling::settle (int point, float magnitudeDb, float referenceDb, float hops, bool outputLateForLevels) noexcept
+{
+    const auto i = (size_t) point;
+
+    if (std::isfinite (referenceDb))
+    {
+        if (! std::isfinite (firstReferenceDb[i]))
+            firstReferenceDb[i] = referenceDb;
+
+        levelMoved[i] = levelMoved[i] || std::abs (referenceDb - firstReferenceDb[i]) > toneLevelMovedDb;
+    }
+
+    if (! std::isfinite (magnitudeDb))
+    {
+        heldDb[i] = none;
+        heldHops[i] = 0.0f;
+        return false;
+    }
+
+    if (std::abs (magnitudeDb - heldDb[i]) <= toneHoldDb)
+    {
+        heldHops[i] += hops;
+    }
+    else
+    {
+        heldDb[i] = magnitudeDb;
+        heldHops[i] = 0.0f;
+    }
+
+    if (heldHops[i] < stillHops)
+        return false;
+
+    if (! std::isfinite (settledDb[i]) || std::abs (heldDb[i] - settledDb[i]) > toneMovedDb)
+    {
+        moved[i] = moved[i] || std::isfinite (settledDb[i]);
+        settledDb[i] = heldDb[i];
+        settledReferenceDb[i] = referenceDb;
+    }
+
+    settledAtTwoLevels[i] = settledAtTwoLevels[i] || std::abs (referenceDb - settledReferenceDb[i]) > toneLevelMovedDb;
+    return ! moved[i] && (! levelMoved[i] || (settledAtTwoLevels[i] && ! outputLateForLevels));
+}
+
+//==============================================================================
 TransferAnalysis::TransferAnalysis()
     : transfer ((size_t) hopSizes::bins)
     , impulseTransfer ((size_t) hopSizes::bins)
@@ -347,6 +439,10 @@ void TransferAnalysis::reset() noexcept
     candidateHops = -1.0f;
     alignmentAnchor = 0;
     alignmentHops = 0.0f;
+    partlyExplained = false;
+    hopsBeforeOutput = 0.0f;
+    outputCame = false;
+    toneSettling.reset();
 }
 
 void TransferAnalysis::analyse (const TransferAnalysisInputs& inputs, TraceReportSnapshot& snapshot, bool referencePresent, TimeBasedSteps* timeBasedSteps) noexcept
@@ -359,16 +455,21 @@ void TransferAnalysis::analyse (const TransferAnalysisInputs& inputs, TraceRepor
     {
         readingsGeneration = inputs.spectra->reachGeneration;
         readings.curvePeakDb = readings.curvePeakFrequencyHz = readings.curveMinimumDb = notMeasured;
+        partlyExplained = false;
+        hopsBeforeOutput = 0.0f;
+        outputCame = false;
+        toneSettling.reset();
     }
-
-    analyseSpectraAndTransfer (inputs, snapshot);
-    smoothMagnitudeOctaves (inputs.magnitudeSmoothing, snapshot.frequencyHz, snapshot.magnitudeDb);
-    smoothGroupDelay (snapshot);
 
     // Clicks seconds apart leave the reference reading silent between them, while the averages
     // still hold the last click and its transfer.
     const auto& referencePower = inputs.spectra->referencePower;
     const auto holdsClick = inputs.impulsiveProbe && *std::max_element (referencePower.begin(), referencePower.end()) > 1.0e-30f;
+
+    followOutputArrival (*inputs.spectra, referencePresent || holdsClick, inputs.smoothingSteps);
+    analyseSpectraAndTransfer (inputs, snapshot);
+    smoothMagnitudeOctaves (inputs.magnitudeSmoothing, snapshot.frequencyHz, snapshot.magnitudeDb);
+    smoothGroupDelay (snapshot);
 
     if (! referencePresent && ! holdsClick)
     {
@@ -394,11 +495,19 @@ void TransferAnalysis::analyse (const TransferAnalysisInputs& inputs, TraceRepor
             timeBasedSteps->measureDelayAndReverb (referencePresent ? impulse.samples().data() : nullptr, peakIndex, readings.detectedLatencySamples, snapshot);
 
         // A probe that comes out beyond the frames' reach leaves them only chance agreement: no
-        // point of the response, nor its impulse, was measured.
-        if (readings.latencyState == latencyBeyondReach)
+        // point of the response, nor its impulse, was measured. A tone's own points stand: its
+        // delay does not change what its steady level reads.
+        const auto beyondReach = readings.latencyState == latencyBeyondReach && inputs.latencyPlaceable;
+
+        if (beyondReach)
             forgetResponse (snapshot);
 
         findPeaksAndReadings (snapshot.magnitudeDb, -48.0f, 48.0f, inputs.smoothingSteps, snapshot, true);
+
+        // The readings follow what a partly explained output measured, smoothed as ever; its
+        // curves are not drawn.
+        if (partlyExplained && ! beyondReach)
+            forgetCurves (snapshot);
     }
 
     if (timeBasedSteps != nullptr)
@@ -427,7 +536,7 @@ void TransferAnalysis::analyseSpectraAndTransfer (const TransferAnalysisInputs& 
         snapshot.measuredSpectrumDb[i] = bins.levelDb (measuredLevels);
     }
 
-    findMeasuredPoints (spectra, snapshot, rate);
+    findMeasuredPoints (spectra, snapshot, rate, inputs.smoothingSteps);
 
     TransferGrid grid;
     grid.readHz = grid.slopeHz = snapshot.frequencyHz;
@@ -437,18 +546,30 @@ void TransferAnalysis::analyseSpectraAndTransfer (const TransferAnalysisInputs& 
     transferGridCurves (transfer.data(), rate, grid, rawPhase, snapshot.magnitudeDb, snapshot.phaseDeg, snapshot.groupDelayMs);
 }
 
-void TransferAnalysis::findMeasuredPoints (const AveragedSpectra& spectra, const TraceReportSnapshot& snapshot, double sampleRate) noexcept
+void TransferAnalysis::findMeasuredPoints (const AveragedSpectra& spectra, const TraceReportSnapshot& snapshot, double sampleRate, float hops) noexcept
 {
     // Averages made without a record of the probe's reach count as reached throughout. A point
     // is read between two bins: both must have been reached.
     const auto& reach = spectra.probeReach;
     const auto recorded = reach.size() == (size_t) hopSizes::bins;
+    const auto tones = spectra.reachOf == ProbeReach::tones;
 
     for (int i = 0; i < gridSize; ++i)
     {
         const auto bins = SpectrumBinPosition::of (snapshot.frequencyHz[i], sampleRate);
-        measuredPoint[i] = ! recorded
-                           || (reach[(size_t) bins.lower] >= measuredReach && (bins.fraction <= 0.0f || reach[(size_t) bins.upper] >= measuredReach));
+        const auto reached = ! recorded
+                             || (reach[(size_t) bins.lower] >= measuredReach && (bins.fraction <= 0.0f || reach[(size_t) bins.upper] >= measuredReach));
+
+        const auto h = bins.interpolate (transfer.data());
+        const auto db = gainToDb (std::hypot (h.real(), h.imag()));
+        auto measured = reached && db > magnitudeFloorDb;
+
+        // The tone's level as the transfer took it: the frames it left out (a level change on its
+        // way through the path) do not count as a level it settled at.
+        if (tones)
+            measured = toneSettling.settle (i, measured ? db : notMeasured, reached ? bins.levelDb (spectra.referencePowerDenominator.data()) : notMeasured, hops, hopsBeforeOutput > lateForLevelsHops);
+
+        measuredPoint[i] = measured;
     }
 }
 
@@ -572,13 +693,23 @@ int TransferAnalysis::computeImpulseAndLatency (const TransferAnalysisInputs& in
         readings.latencyState = latencyMeasured;
         readings.alignmentHeld = true;
     }
+    else if (outputCame && hopsBeforeOutput > lateForFramesHops)
+    {
+        // Whatever the probe, its output came out later than the frames reach: what agrees
+        // later is a repeating probe's later period with the echo of an earlier one.
+        partlyExplained = false;
+        readings.latencyState = latencyBeyondReach;
+        readings.alignmentHeld = true; // the frames stay as they are
+        candidateHops = -1.0f;
+    }
     else if (! inputs.latencyPlaceable)
     {
+        partlyExplained = false;
         readings.latencyState = latencyUnmeasured;
         readings.alignmentHeld = true; // the frames stay as they are
         candidateHops = -1.0f;
     }
-    else if (! inputs.latencyHeld && holdsFreshReference (*inputs.spectra))
+    else if (! inputs.latencyHeld && outputCame && holdsFreshReference (*inputs.spectra))
     {
         followLatency (lag, explainedShareOfMeasured (*inputs.spectra), inputs);
     }
@@ -597,10 +728,16 @@ int TransferAnalysis::computeImpulseAndLatency (const TransferAnalysisInputs& in
 
 void TransferAnalysis::forgetResponse (TraceReportSnapshot& snapshot) noexcept
 {
+    forgetCurves (snapshot);
+    std::fill (std::begin (snapshot.impulseResponse), std::end (snapshot.impulseResponse), 0.0f);
+    readings.curvePeakDb = readings.curvePeakFrequencyHz = readings.curveMinimumDb = notMeasured;
+}
+
+void TransferAnalysis::forgetCurves (TraceReportSnapshot& snapshot) noexcept
+{
     std::fill (std::begin (snapshot.magnitudeDb), std::end (snapshot.magnitudeDb), notMeasured);
     std::fill (std::begin (snapshot.phaseDeg), std::end (snapshot.phaseDeg), notMeasured);
     std::fill (std::begin (snapshot.groupDelayMs), std::end (snapshot.groupDelayMs), notMeasured);
-    std::fill (std::begin (snapshot.impulseResponse), std::end (snapshot.impulseResponse), 0.0f);
 
     // A band fitted to chance agreement is none either.
     const TraceReportSnapshot fresh;
@@ -614,8 +751,28 @@ void TransferAnalysis::forgetResponse (TraceReportSnapshot& snapshot) noexcept
     snapshot.eqModelIsMeasuredFit = fresh.eqModelIsMeasuredFit;
     snapshot.eqModelConfidence = fresh.eqModelConfidence;
     std::fill (std::begin (snapshot.eqModelCurveDb), std::end (snapshot.eqModelCurveDb), 0.0f);
+}
 
-    readings.curvePeakDb = readings.curvePeakFrequencyHz = readings.curveMinimumDb = notMeasured;
+void TransferAnalysis::followOutputArrival (const AveragedSpectra& spectra, bool probePlays, float hops) noexcept
+{
+    if (outputCame || ! probePlays)
+        return;
+
+    double reference = 0.0, measured = 0.0;
+
+    for (int k = 0; k < hopSizes::bins; ++k)
+    {
+        reference += spectra.referencePower[(size_t) k];
+        measured += spectra.measuredPower[(size_t) k];
+    }
+
+    if (reference <= 0.0)
+        return;
+
+    if (measured > reference * silentOutputShare)
+        outputCame = true;
+    else
+        hopsBeforeOutput += hops;
 }
 
 bool TransferAnalysis::holdsFreshReference (const AveragedSpectra& spectra) noexcept
@@ -674,6 +831,10 @@ void TransferAnalysis::followLatency (int lag, float explainedShare, const Trans
     // stay lined up as they are rather than chase it.
     if (explainedShare < 0.0f)
         return;
+
+    // A sweep's passage leaves an echo's energy where the sweep was, not where it is: only the
+    // bins a broadband probe holds are blurred by what their frames do not hold.
+    partlyExplained = inputs.spectra->reachOf == ProbeReach::everything && explainedShare < settledShare;
 
     if (explainedShare < beyondReachShare)
     {

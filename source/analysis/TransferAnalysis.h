@@ -6,6 +6,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
 #include <complex>
 #include <limits>
 #include <vector>
@@ -67,6 +68,50 @@ private:
     std::vector<float> impulse;
 };
 
+/**
+    Which points of a tone's transfer are settled. A tone cannot place a delay, so an echo from
+    beyond the frames' reach joins its bins unseen and the transfer just moves. A point counts
+    once it has held within a quarter of a dB over a frame's worth of hops. One that settles
+    again more than 1 dB away from where it had settled stays unsettled until the probe
+    changes: something the probe did not change joined the output, or a change of the probe's
+    level changed the transfer, which is then no one curve. Once the tone's level has moved
+    (a step, a level sweep), a point counts only after it has settled alike at two levels: the
+    first it settles at may hold an echo of another level.
+*/
+class TonePointSettling
+{
+public:
+    void reset() noexcept;
+
+    /**
+        Takes the point's magnitude of this analysis (NaN: nothing measured) and the tone's
+        level there (NaN: not reached), over `hops` hops; returns whether the point is settled.
+        `outputLateForLevels`: the output came out later than a level change is lined up by,
+        so a point of a tone whose level has moved never is.
+    */
+    bool settle (int point, float magnitudeDb, float referenceDb, float hops, bool outputLateForLevels) noexcept;
+
+private:
+    using PerPoint = std::array<float, curveSizes::frequencyGrid>;
+    static constexpr float none = std::numeric_limits<float>::quiet_NaN();
+
+    PerPoint heldDb = filled (none); // what the point is holding to
+    PerPoint heldHops = filled (0.0f); // for how long
+    PerPoint settledDb = filled (none); // where it last settled
+    PerPoint settledReferenceDb = filled (none); // the tone's level when it first settled there
+    PerPoint firstReferenceDb = filled (none); // the tone's level when the probe first reached the point
+    std::array<bool, curveSizes::frequencyGrid> moved {}; // it settled somewhere else since
+    std::array<bool, curveSizes::frequencyGrid> levelMoved {}; // the tone's level has moved here
+    std::array<bool, curveSizes::frequencyGrid> settledAtTwoLevels {};
+
+    static PerPoint filled (float value) noexcept
+    {
+        PerPoint a;
+        a.fill (value);
+        return a;
+    }
+};
+
 /** The readings the transfer analysis keeps from one build to the next. */
 struct TransferReadings
 {
@@ -126,16 +171,23 @@ public:
     The impulse, and the latency read from its peak, take the transfer only in the bins where
     the averaged reference holds energy (within 30 dB of its strongest bin); the curves take
     it wherever the probe in force has reached (AveragedSpectra::probeReach), and are NaN
-    (unmeasured) elsewhere; a steady tone's nearest grid point is moved onto the tone. Outside a
-    trace, a probe that cannot place a delay draws no impulse (all 0). The response's peak and
-    minimum readings follow its measured points: NaN until the probe in force has measured one,
-    held without a reference.
+    (unmeasured) elsewhere, and where the output holds nothing of the probe (the transfer at
+    the -48 dB floor of its range: a delay line still filling reads as a mute would), and at a
+    steady tone's points until they settle (TonePointSettling); a steady tone's nearest grid
+    point is moved onto the tone. Outside a trace, a probe that cannot place a delay draws no
+    impulse (all 0). The response's peak and minimum readings follow its measured points: NaN
+    until the probe in force has measured one, held without a reference.
 
     The latency is a figure only where it is one: under a probe that places a delay, with the
     transfer known over a wide enough band, once the reading has held to the sample over a
     frame's worth of audio, and while the transfer explains the measured signal; a measured
     signal the reference explains almost nothing of (its probe comes out beyond the frame's
-    reach) says so instead, and shows no response either.
+    reach) says so instead, and shows no response either; so does any probe whose output came
+    out only later than the frames reach after it began to play (a repeating probe would line
+    a later period up with the echo of an earlier one), though a tone's own points stand. A broadband probe whose transfer
+    explains the output only in part (an echo or a tail from beyond the frames adds to their
+    averages at random, so the curve comes out ragged) shows no curve either, though the latency
+    of the part it explains stands.
 
     The detected latency closes a loop: the hop analysis starts its measured frames that
     much later when latency compensation is on, and the averages record the shift they were
@@ -161,13 +213,15 @@ public:
 
 private:
     void analyseSpectraAndTransfer (const TransferAnalysisInputs&, TraceReportSnapshot&) noexcept;
-    void findMeasuredPoints (const AveragedSpectra&, const TraceReportSnapshot&, double sampleRate) noexcept;
+    void findMeasuredPoints (const AveragedSpectra&, const TraceReportSnapshot&, double sampleRate, float hops) noexcept;
     static void smoothGroupDelay (TraceReportSnapshot&) noexcept;
     static void fitMeasuredBand (TraceReportSnapshot&) noexcept;
     int computeImpulseAndLatency (const TransferAnalysisInputs&, TraceReportSnapshot&) noexcept;
     void findPeaksAndReadings (const float* curve, float startPeakDb, float startMinimumDb, float smoothingSteps, TraceReportSnapshot&, bool curveIsResponse) noexcept;
     void followLatency (int lag, float explainedShare, const TransferAnalysisInputs&) noexcept;
     void forgetResponse (TraceReportSnapshot&) noexcept;
+    void forgetCurves (TraceReportSnapshot&) noexcept;
+    void followOutputArrival (const AveragedSpectra&, bool probePlays, float hops) noexcept;
     float explainedShareOfMeasured (const AveragedSpectra&) const noexcept;
     static bool holdsFreshReference (const AveragedSpectra&) noexcept;
 
@@ -177,6 +231,10 @@ private:
     float candidateHops = -1.0f; // hops it has held for; negative: none watched
     int alignmentAnchor = 0; // the lag the alignment has kept close to
     float alignmentHops = 0.0f; // hops it has
+    bool partlyExplained = false; // the broadband probe's transfer explains only part of the output: its curves are not settled
+    float hopsBeforeOutput = 0.0f; // of the probe in force, played before anything of it came out
+    bool outputCame = false;
+    TonePointSettling toneSettling;
 
     std::vector<std::complex<float>> transfer; // H (k), bins 0..1024
     std::vector<std::complex<float>> impulseTransfer; // H (k) where the reference holds energy, 0 elsewhere

@@ -357,11 +357,58 @@ TEST (TransferAnalysis, LatencyIsAFigureOnlyUnderAProbeThatPlacesItOnceItHoldsAn
                 EXPECT_FLOAT_EQ (readings.latencyMs, (float) (c.delay * 1000.0 / rate)) << "a figure starts where the reading stands";
             }
 
-            // Beyond reach nothing of the response was measured either.
-            EXPECT_EQ (std::isnan (snapshot.magnitudeDb[80]), readings.latencyState == latencyBeyondReach);
+            // Beyond reach nothing of the response was measured either; beside a dry part the echo
+            // the frames cannot hold leaves the curve unsettled, though the dry part's latency stands.
+            EXPECT_EQ (std::isnan (snapshot.magnitudeDb[80]), c.explainedPower < 0.9);
         }
 
         EXPECT_EQ (transfer.getReadings().detectedLatencySamples, c.latencySamples);
+    }
+}
+
+TEST (TransferAnalysis, ASteadyTonesPointShowsOnceItHoldsAndNotOnceItSettlesElsewhere)
+{
+    // Builds two hops apart of a steady tone's transfer at a gain per build (0: nothing comes
+    // out). A point shows once it has held for a frame's worth of hops (4); once it settles
+    // more than 1 dB from where it had (an echo joins a dry path), it shows no more.
+    struct Case
+    {
+        const char* name;
+        std::vector<double> gains;
+        std::vector<bool> shown;
+    };
+
+    const std::vector<Case> cases {
+        { "a path that holds", { 1.0, 1.0, 1.0, 1.0 }, { false, false, true, true } },
+        { "nothing out, then an echo alone", { 0.0, 0.0, 0.5, 0.5, 0.5, 0.5 }, { false, false, false, false, true, true } },
+        { "an echo joins the dry path", { 1.0, 1.0, 1.0, 1.5, 1.5, 1.5, 1.5 }, { false, false, true, false, false, false, false } },
+        { "a wobble within a quarter of a dB", { 1.0, 1.0, 1.0, 1.02, 1.02, 1.0 }, { false, false, true, true, true, true } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TransferAnalysis transfer;
+
+        for (size_t build = 0; build < c.gains.size(); ++build)
+        {
+            auto spectra = spectraOf ([&] (int)
+                { return Complex (c.gains[build], 0.0); });
+            spectra->reachOf = ProbeReach::tones;
+
+            TransferAnalysisInputs inputs;
+            inputs.sampleRate = rate;
+            inputs.spectra = spectra.get();
+            inputs.latencyPlaceable = false;
+            inputs.smoothingSteps = 2.0f;
+            TraceReportSnapshot snapshot;
+            transfer.analyse (inputs, snapshot, true);
+
+            EXPECT_EQ (std::isfinite (snapshot.magnitudeDb[80]), c.shown[build]) << "build " << build;
+
+            if (c.shown[build])
+                EXPECT_NEAR (snapshot.magnitudeDb[80], 20.0 * std::log10 (c.gains[build]), 0.2) << "build " << build;
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "FixtureVariants.h"
 #include "analysis/FrequencyGrid.h"
 #include "processor/BrivolanAudioProcessor.h"
+#include "processor/probe/ProbeGenerator.h"
 #include "test_utils/TestUtils.h"
 
 #include <gtest/gtest.h>
@@ -243,7 +244,8 @@ TEST (LiveViewOfFixture, EveryProbeKindShowsOnlyWhatItMeasured)
     // anything under Off; no impulse response where the probe places no delay); the latency is
     // the build's exact one or no figure at all. Once the probe has played: a probe that places
     // a delay shows the latency (the bell) or that it lies beyond reach (the delay, whose
-    // response is then not shown either); the peak reading is the largest shown point's.
+    // response is then not shown either; a tone may say so too once it has seen its output come
+    // out that late); the peak reading is the largest shown point's.
     struct Build
     {
         const char* name;
@@ -315,7 +317,8 @@ TEST (LiveViewOfFixture, EveryProbeKindShowsOnlyWhatItMeasured)
                         if (latencyShown && record.latencySamples != (float) build.latency)
                             faults.note (faults.latency, "latency " + juce::String (record.latencySamples) + " at " + juce::String (seconds, 2) + " s");
 
-                        if (! kind.placesDelay && record.latencyState != latencyUnmeasured)
+                        // A tone cannot place a delay: it reads none, or that its output came out beyond reach.
+                        if (! kind.placesDelay && record.latencyState != latencyUnmeasured && ! (delayed && record.latencyState == latencyBeyondReach))
                             faults.note (faults.latency, "a state other than not measured at " + juce::String (seconds, 2) + " s");
 
                         if (! kind.placesDelay && std::any_of (std::begin (record.impulseResponse), std::end (record.impulseResponse), [] (float v) { return v != 0.0f; }))
@@ -382,6 +385,110 @@ TEST (LiveViewOfFixture, EveryProbeKindShowsOnlyWhatItMeasured)
                     EXPECT_TRUE (faults.peak.isEmpty()) << name << ": " << faults.peak;
                 }
             }
+        }
+    }
+}
+
+TEST (LiveViewOfFixture, ADelayBeyondTheFramesShowsNoLatencyOfItsEchoAndNoCurveOffItsDirectPath)
+{
+    // The fixture's delay at 0.5 s and 1 s, its echo at -6 dB alone or on a dry path at 0 dB,
+    // under every probe kind for the delay and 2.5 s more, at the probes' own period (4 s) and,
+    // for the echo alone, at their shortest (0.25 s: sweeps and clicks repeat within the delay,
+    // and a later period lines up with the echo of an earlier one). At every publish: no
+    // latency figure but the dry path's 0 samples (the echo lies far beyond the frames' reach),
+    // and every drawn point within 1 dB of the direct path: the dry path where there is one,
+    // else the echo, which is then the only path. Alone, the echo ends read as beyond reach by
+    // every probe.
+    constexpr double playAfterDelaySeconds = 2.5, echoDb = -6.0;
+
+    BrivolanAudioProcessor processor;
+    processor.prepareToPlay (rate, 512);
+    ASSERT_TRUE (loadFixtureAsTarget (processor, { { "Model", "Gain Delay" }, { "Gain", juce::String (echoDb) } }));
+    setRawParameter (processor, "output_mode", 1.0f); // the probe feeds the target
+    auto& targets = processor.targets();
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    const auto play = [&] (double seconds, const std::function<void (double)>& afterPublish)
+    {
+        for (juce::int64 samples = 0; samples < seconds * rate;)
+        {
+            const auto published = processor.publishing().getPublishCount();
+            buffer.clear();
+            processor.processBlock (buffer, midi);
+            samples += buffer.getNumSamples();
+
+            if (afterPublish && processor.publishing().getPublishCount() != published)
+                afterPublish ((double) samples / rate);
+        }
+    };
+
+    struct Path
+    {
+        double delaySeconds;
+        bool dryPath;
+        float periodSeconds;
+    };
+
+    const Path paths[] { { 0.5, false, defaultGeneratorSweepSeconds }, { 0.5, true, defaultGeneratorSweepSeconds }, { 1.0, false, defaultGeneratorSweepSeconds }, { 1.0, true, defaultGeneratorSweepSeconds }, { 0.5, false, 0.25f }, { 1.0, false, 0.25f } };
+
+    for (const auto& [delaySeconds, dryPath, periodSeconds] : paths)
+    {
+        ASSERT_TRUE (targets.setParameterFromText (indexOfFixtureParameter (processor, "Delay"), juce::String (juce::roundToInt (delaySeconds * rate))));
+        ASSERT_TRUE (targets.setParameterFromText (indexOfFixtureParameter (processor, "Delay Dry Path"), dryPath ? "On" : "Off"));
+        setRawParameter (processor, "generator_sweep_seconds", periodSeconds);
+        const auto truthDb = dryPath ? 0.0 : echoDb;
+
+        for (const auto& kind : probeKinds)
+        {
+            const auto name = ::testing::Message() << delaySeconds << " s delay, " << (dryPath ? "with its dry path" : "echo only") << ", period " << periodSeconds << " s, " << kind.name;
+
+            // The last probe's echo has come out before this one starts.
+            setRawParameter (processor, "generator_type", 0.0f);
+            play (delaySeconds + 0.1, {});
+            setRawParameter (processor, "generator_type", (float) kind.generatorType);
+            processor.resetCaptureState();
+
+            ProbeFaults faults;
+            TraceReportSnapshot record;
+
+            play (delaySeconds + playAfterDelaySeconds, [&] (double seconds)
+                {
+                processor.publishing().copyOut (record);
+
+                if (std::isfinite (record.latencySamples) && ! (dryPath && record.latencySamples == 0.0f))
+                    faults.note (faults.latency, "latency " + juce::String (record.latencySamples) + " samples at " + juce::String (seconds, 2) + " s");
+
+                for (int i = 0; i < curveSizes::frequencyGrid; ++i)
+                {
+                    if (! std::isfinite (record.magnitudeDb[i]))
+                        continue;
+
+                    const auto error = record.magnitudeDb[i] - truthDb;
+
+                    if (std::abs (error) > 1.0)
+                        faults.note (faults.curve, juce::String (error, 2) + " dB off at " + juce::String (record.frequencyHz[i], 1) + " Hz, " + juce::String (seconds, 2) + " s");
+                } });
+
+            // Alone, the echo came out later than the frames reach, and every probe says so.
+            if (! dryPath && kind.generatorType != 0 && record.latencyState != latencyBeyondReach)
+                faults.note (faults.latency, "ends in state " + juce::String ((int) record.latencyState));
+
+            // Beside the dry path, the probes that keep the echo out of their frames (a sweep's
+            // passage, clicks farther apart than the delay) read that path; the clicks its
+            // latency too (the sweep has not yet passed the band that places it).
+            if (dryPath && (kind.generatorType == 3 || kind.generatorType == 6))
+            {
+                if (std::none_of (std::begin (record.magnitudeDb), std::end (record.magnitudeDb), [] (float m)
+                        { return std::isfinite (m); }))
+                    faults.note (faults.curve, "no point shown");
+
+                if (kind.generatorType == 6 && (record.latencyState != latencyMeasured || record.latencySamples != 0.0f))
+                    faults.note (faults.latency, "ends in state " + juce::String ((int) record.latencyState));
+            }
+
+            EXPECT_TRUE (faults.curve.isEmpty()) << name << ": " << faults.curve;
+            EXPECT_TRUE (faults.latency.isEmpty()) << name << ": " << faults.latency;
         }
     }
 }
