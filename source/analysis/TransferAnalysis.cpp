@@ -443,6 +443,8 @@ void TransferAnalysis::reset() noexcept
     hopsBeforeOutput = 0.0f;
     outputCame = false;
     toneSettling.reset();
+    controlsKnown = false; // the averages start afresh: they hold no setting before
+    hopsSinceControlsTurned = -1.0f;
 }
 
 void TransferAnalysis::analyse (const TransferAnalysisInputs& inputs, TraceReportSnapshot& snapshot, bool referencePresent, TimeBasedSteps* timeBasedSteps) noexcept
@@ -460,6 +462,8 @@ void TransferAnalysis::analyse (const TransferAnalysisInputs& inputs, TraceRepor
         outputCame = false;
         toneSettling.reset();
     }
+
+    settleTonesAfreshAfterControlsTurned (inputs);
 
     // Clicks seconds apart leave the reference reading silent between them, while the averages
     // still hold the last click and its transfer.
@@ -724,6 +728,36 @@ int TransferAnalysis::computeImpulseAndLatency (const TransferAnalysisInputs& in
         snapshot.impulseTimeMs[n] = (float) ((n - impulseCentre) * 1000.0 / inputs.sampleRate);
 
     return peak;
+}
+
+void TransferAnalysis::settleTonesAfreshAfterControlsTurned (const TransferAnalysisInputs& inputs) noexcept
+{
+    if (! controlsKnown)
+    {
+        controlsKnown = true;
+        controlsSettledUnder = inputs.targetControls;
+        return;
+    }
+
+    // A control turned moves a tone's points for a reason of its own, unlike an echo that comes
+    // out late: they settle afresh once the averages have all but forgotten the setting before
+    // (its weight below 1 %), not at the values the averages pass through on the way.
+    if (inputs.targetControls != controlsSettledUnder)
+    {
+        controlsSettledUnder = inputs.targetControls;
+        hopsSinceControlsTurned = 0.0f;
+    }
+
+    if (hopsSinceControlsTurned < 0.0f)
+        return;
+
+    toneSettling.reset();
+    hopsSinceControlsTurned += inputs.smoothingSteps;
+    const auto weight = juce::jlimit (0.0f, 0.999f, inputs.analysisAveraging);
+    const auto hopsToForget = weight > 0.0f ? std::log (0.01f) / std::log (weight) : 1.0f;
+
+    if (hopsSinceControlsTurned >= hopsToForget)
+        hopsSinceControlsTurned = -1.0f;
 }
 
 void TransferAnalysis::forgetResponse (TraceReportSnapshot& snapshot) noexcept

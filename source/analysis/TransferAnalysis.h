@@ -73,8 +73,9 @@ private:
     beyond the frames' reach joins its bins unseen and the transfer just moves. A point counts
     once it has held within a quarter of a dB over a frame's worth of hops. One that settles
     again more than 1 dB away from where it had settled stays unsettled until the probe
-    changes: something the probe did not change joined the output, or a change of the probe's
-    level changed the transfer, which is then no one curve. Once the tone's level has moved
+    changes or a control of the target is turned (the owner resets it then): something the
+    probe did not change joined the output, or a change of the probe's level changed the
+    transfer, which is then no one curve. Once the tone's level has moved
     (a step, a level sweep), a point counts only after it has settled alike at two levels: the
     first it settles at may hold an echo of another level.
 */
@@ -141,6 +142,8 @@ struct TransferAnalysisInputs
     bool impulsiveProbe = false; // clicks far apart: the averages hold the last one though the reference reading falls silent between them
     bool traceProgram = false; // a full trace's program plays: the latency is read as the transfer places it, every build
     bool broadbandProbe = false; // noise or clicks play: every bin holds the probe, none only a window's leakage
+    juce::uint64 targetControls = 0; // a fingerprint of the target's control values (0: unknown, as in a linked pair)
+    float analysisAveraging = 0.86f; // the hop averages' weight of the old spectrum
 };
 
 /**
@@ -219,6 +222,7 @@ private:
     int computeImpulseAndLatency (const TransferAnalysisInputs&, TraceReportSnapshot&) noexcept;
     void findPeaksAndReadings (const float* curve, float startPeakDb, float startMinimumDb, float smoothingSteps, TraceReportSnapshot&, bool curveIsResponse) noexcept;
     void followLatency (int lag, float explainedShare, const TransferAnalysisInputs&) noexcept;
+    void settleTonesAfreshAfterControlsTurned (const TransferAnalysisInputs&) noexcept;
     void forgetResponse (TraceReportSnapshot&) noexcept;
     void forgetCurves (TraceReportSnapshot&) noexcept;
     void followOutputArrival (const AveragedSpectra&, bool probePlays, float hops) noexcept;
@@ -235,6 +239,9 @@ private:
     float hopsBeforeOutput = 0.0f; // of the probe in force, played before anything of it came out
     bool outputCame = false;
     TonePointSettling toneSettling;
+    bool controlsKnown = false;
+    juce::uint64 controlsSettledUnder = 0; // TransferAnalysisInputs::targetControls the tone's points settle under
+    float hopsSinceControlsTurned = -1.0f; // negative: the averages hold no other setting
 
     std::vector<std::complex<float>> transfer; // H (k), bins 0..1024
     std::vector<std::complex<float>> impulseTransfer; // H (k) where the reference holds energy, 0 elsewhere

@@ -109,6 +109,8 @@ void BrivolanAudioProcessor::runOfflineTick()
     if (traceRunner.isRunning())
         return;
 
+    hostedTargets.noteControlValues();
+
     // The publish a host's call could not make: A has returned since.
     if (publishOwed.load() && ! traceRunner.isRendering())
     {

@@ -318,6 +318,8 @@ CurveStage::Settings BrivolanAudioProcessor::curveStageSettings() const noexcept
     settings.latencyPlaceable = probePlacesDelay (probe.reach);
     settings.latencyHeld = probe.referenceSilent && ! settings.impulsiveProbe;
     settings.referencePresent = liveAnalysis.getReadings().referenceRmsReadingDb > AnalysedProbe::silentReferenceDb;
+    settings.targetControls = hostedTargets.controlValuesFingerprint();
+    settings.analysisAveraging = parameterCache.raw (ParameterIndex::analysisAveraging);
     const auto& classification = targetClassifier.getClassification();
     settings.profile = classification.measurementProfile;
     settings.subtype = classification.measurementSubtype;

@@ -492,3 +492,55 @@ TEST (LiveViewOfFixture, ADelayBeyondTheFramesShowsNoLatencyOfItsEchoAndNoCurveO
         }
     }
 }
+
+TEST (LiveViewOfFixture, ASteadyTonesPointFollowsAControlTurnedUnderTheSameProbe)
+{
+    // A tone's point that settles elsewhere under an unchanged probe is withheld (an echo may
+    // have joined it), but not when the user turned a control of the target: the point then
+    // settles again where the new setting puts it.
+    BrivolanAudioProcessor processor;
+    processor.prepareToPlay (rate, 512);
+    ASSERT_TRUE (loadFixtureAsTarget (processor, { { "Model", "Gain Delay" }, { "Gain", "-6" } }));
+    setRawParameter (processor, "output_mode", 1.0f); // the probe feeds the target
+    auto& targets = processor.targets();
+    const auto gain = indexOfFixtureParameter (processor, "Gain");
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    const auto play = [&] (double seconds)
+    {
+        for (juce::int64 samples = 0; samples < seconds * rate; samples += buffer.getNumSamples())
+        {
+            buffer.clear();
+            processor.processBlock (buffer, midi);
+            processor.runOfflineTick();
+        }
+    };
+
+    const auto shownNear = [&] (double truthDb)
+    {
+        TraceReportSnapshot record;
+        processor.publishing().copyOut (record);
+        const auto near = std::any_of (std::begin (record.magnitudeDb), std::end (record.magnitudeDb), [truthDb] (float m)
+            { return std::isfinite (m) && std::abs (m - truthDb) < 0.5; });
+        const auto off = std::any_of (std::begin (record.magnitudeDb), std::end (record.magnitudeDb), [truthDb] (float m)
+            { return std::isfinite (m) && std::abs (m - truthDb) >= 0.5; });
+        return near && ! off;
+    };
+
+    for (const auto& kind : probeKinds)
+    {
+        if (juce::String (kind.name) != "Sine" && juce::String (kind.name) != "Step")
+            continue;
+
+        ASSERT_TRUE (targets.setParameterFromText (gain, "-6"));
+        setRawParameter (processor, "generator_type", (float) kind.generatorType);
+        processor.resetCaptureState();
+        play (2.0);
+        EXPECT_TRUE (shownNear (-6.0)) << kind.name << ", before the control is turned";
+
+        ASSERT_TRUE (targets.setParameterFromText (gain, "-12"));
+        play (2.0);
+        EXPECT_TRUE (shownNear (-12.0)) << kind.name << ", after the control is turned";
+    }
+}

@@ -489,3 +489,9 @@ bool HostedTargets::setParameterFromText (int index, const juce::String& text)
 
     return false;
 }
+
+void HostedTargets::noteControlValues()
+{
+    const auto* instance = plugins.a.get();
+    controlValues = instance != nullptr ? fingerprintHostedParameters (*instance) : 0;
+}

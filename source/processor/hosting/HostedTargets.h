@@ -34,8 +34,9 @@ struct HostedParameterSnapshot
       installMirroredProbeForTesting. Instances are created, prepared for the first time and
       deleted outside the lock; only the hand-over into or out of a slot takes it, so audio keeps
       running while a plug-in loads.
-    - Any thread: hasTarget, hasCompare, hasMirroredProbe, isTargetBypassed, setTargetBypassed
-      (atomics), the static helpers.
+    - Any thread: hasTarget, hasCompare, hasMirroredProbe, isTargetBypassed, setTargetBypassed,
+      controlValuesFingerprint (atomics), the static helpers; noteControlValues on the message
+      thread.
     - Names and makers are written by the message thread under the lock: read them on the
       message thread or under the lock (the audio thread reads them only while it holds it).
     - The slot and instance accessors: under the lock, or on the message thread, which alone
@@ -132,6 +133,14 @@ public:
     bool isTargetBypassed() const noexcept { return plugins.bypassA.load(); }
     void setTargetBypassed (bool shouldBeBypassed) noexcept { plugins.bypassA = shouldBeBypassed; }
 
+    /**
+        Message thread: takes the fingerprint of A's control values (0 without A), which any
+        thread then reads: readings that a turned control moves for a reason of its own start
+        over when it changes.
+    */
+    void noteControlValues();
+    juce::uint64 controlValuesFingerprint() const noexcept { return controlValues.load(); }
+
     //==============================================================================
     // Editors and A's parameters (message thread)
 
@@ -213,6 +222,7 @@ private:
     Hooks hooks;
     HostedPlugins plugins;
     std::atomic<bool> mirrorLoaded { false };
+    std::atomic<juce::uint64> controlValues { 0 };
 
     // Written under the lock, read without it when an instance is made.
     std::atomic<double> preparedSampleRate { 0.0 }; // 0 until the host prepares us

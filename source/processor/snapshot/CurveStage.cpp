@@ -154,6 +154,8 @@ void CurveStage::computeLocked (const AveragedSpectra& spectra, const Settings& 
     inputs.impulsiveProbe = settings.impulsiveProbe;
     inputs.traceProgram = settings.traceProgram;
     inputs.broadbandProbe = settings.broadbandProbe;
+    inputs.targetControls = settings.targetControls;
+    inputs.analysisAveraging = settings.analysisAveraging;
 
     TimeBasedAnalysis::Build build;
     build.sampleRate = settings.sampleRate;

@@ -53,6 +53,8 @@ public:
         int subtype = 0;
         bool timeBased = false;
         float smoothingSteps = 1.0f;
+        juce::uint64 targetControls = 0; // HostedTargets::controlValuesFingerprint
+        float analysisAveraging = 0.86f;
         const CaptureHistories* histories = nullptr; // read only where mayReadHistories
         bool mayReadHistories = false;
     };
