@@ -266,8 +266,11 @@ void paintLegendArea (juce::Graphics& g, juce::Rectangle<float> frame, const std
 
     auto seriesRow = rows.series;
 
+    // With the current trace hidden the series named are the saved trace's, drawn as saved curves are.
+    const auto seriesSaved = key.shown && ! key.currentShown;
+
     for (size_t i = 0; i < series.size(); ++i)
-        if (! paintLegendRowItem (g, seriesRow, series[i].name, series[i].colour, series[i].seriesIndex, false))
+        if (! paintLegendRowItem (g, seriesRow, series[i].name, series[i].colour, series[i].seriesIndex, seriesSaved))
             break;
 
     auto keyRow = rows.key;

@@ -1549,7 +1549,7 @@ inline Swatch swatchOf (const juce::Image& image, const DrawnText& name, float c
     const auto cy = (int) std::floor (centreY);
     const auto x0 = (int) name.box.getX() - 21, x1 = (int) name.box.getX() - 2;
     std::array<int, 6> hues {};
-    int neutral = 0, coloured = 0, run = 0, rim = 0;
+    int coloured = 0, run = 0, rim = 0;
 
     const auto at = [&image] (int x, int y)
     { return image.getBounds().contains (x, y) ? image.getPixelAt (x, y) : juce::Colour(); };
@@ -1567,9 +1567,7 @@ inline Swatch swatchOf (const juce::Image& image, const DrawnText& name, float c
 
             lit = true;
 
-            if (c.getSaturation() < 0.3f)
-                ++neutral;
-            else
+            if (c.getSaturation() >= 0.3f)
                 ++coloured, ++hues[(size_t) hueOf (c)];
         }
 
@@ -1587,7 +1585,8 @@ inline Swatch swatchOf (const juce::Image& image, const DrawnText& name, float c
         swatch.dashes.push_back (run);
 
     hues[(size_t) Hue::none] = 0;
-    swatch.neutral = neutral >= coloured;
+    // A rim is neutral around any colour: a swatch with a coloured core has that colour.
+    swatch.neutral = coloured < 4;
     swatch.hue = swatch.neutral ? Hue::grey : (Hue) (std::max_element (hues.begin(), hues.end()) - hues.begin());
     swatch.rimmed = rim >= 4;
     return swatch;
@@ -1651,6 +1650,13 @@ inline std::vector<std::string> legendSwatchProblems (const ShownPage& page)
     const auto currentInKey = std::any_of (swatches.begin(), swatches.end(), [] (const Swatch& s)
         { return s.key && s.name == "Current"; });
     const juce::String seriesRole = currentInKey ? "Current" : "Saved";
+    const auto savedInKey = std::any_of (swatches.begin(), swatches.end(), [] (const Swatch& s)
+        { return s.key && s.name == "Saved"; });
+
+    // Series that are the saved trace's look as its curves do.
+    for (const auto& s : swatches)
+        if (! s.key && ! currentInKey && savedInKey && ! s.rimmed)
+            problems.push_back (("the legend names the saved series \"" + s.name + "\" with a swatch unlike the saved curves: no rim").toStdString());
 
     for (size_t i = 0; i < swatches.size(); ++i)
     {
