@@ -10,6 +10,7 @@
 #include "drawing/StyledFont.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 
@@ -52,6 +53,29 @@ juce::String residualBarText (const ResidualBar& bar, float value)
 
     return bar.fullScale ? formatSignedDbfs (value) : formatSignedDb (value);
 }
+
+/**
+    The residual axis: -96 dB up to 0, widened to every bar's value, with room above the highest
+    for its label (a silent bar has no value to place).
+*/
+ChartRange residualAxisRange (const std::array<float, 3>& values, float plotHeight)
+{
+    auto low = -96.0f, high = 0.0f;
+
+    for (const auto v : values)
+    {
+        if (std::isfinite (v) && v > -119.95f)
+        {
+            low = juce::jmin (low, std::floor (v / 12.0f) * 12.0f);
+            high = juce::jmax (high, v);
+        }
+    }
+
+    constexpr auto labelRoom = 20.0f;
+    const auto share = plotHeight > 2.0f * labelRoom ? labelRoom / plotHeight : 0.1f;
+    return { 0.0f, 1.0f, low, (high - share * low) / (1.0f - share) };
+}
+
 /** The legend's name for a curve; a section read live names the probe it was read under instead of the trace's section. */
 juce::String legendNameOf (const ChartDispatchEntry& chart, const juce::var& section)
 {
@@ -133,31 +157,39 @@ void paintResidualChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle
     const auto gap = juce::jmin (remaining, 8.0f);
     const juce::Rectangle<float> plot { area.getX() + 50.0f, area.getY() + 50.0f, juce::jmax (area.getWidth() - 72.0f, 0.0f), juce::jmax (remaining - gap - 83.0f, 0.0f) };
     const auto bottom = plot.getBottom();
+    const auto silentResidual = readFloatOrDefault (section, "residual_rms_dbfs", 0.0f) <= -119.95f;
+
+    // A silent residual is no level relative to the input either: the floor less the input.
+    std::array<float, std::size (residualBars)> values {};
+
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = silentResidual ? (residualBars[i].fullScale ? -120.0f : std::nanf ("")) : readFloatOrDefault (section, residualBars[i].key, std::nanf (""));
 
     // Bars by category: registered so that hiding the current trace covers them as it covers curves.
-    canvas.registerCategoryAxes ({ 0.0f, 1.0f, -96.0f, 0.0f }, plot, g);
-    canvas.paintAxisLabels (g, {}, "Level (dB)");
+    const auto range = canvas.registerCategoryAxes (residualAxisRange (values, plot.getHeight()), plot, g);
+    canvas.paintAxisLabels (g, {}, "Level (dBFS), vs input (dB)");
 
     const auto barWidth = plot.getWidth() / 5.0f;
-    const auto silentResidual = readFloatOrDefault (section, "residual_rms_dbfs", 0.0f) <= -119.95f;
+    const auto span = juce::jmax (range.y1 - range.y0, 0.001f);
+    const auto valueFont = makeStyledFont (10.5f, "SemiBold");
 
     for (size_t i = 0; i < std::size (residualBars); ++i)
     {
-        // A silent residual is no level relative to the input either: the floor less the input.
-        const auto relativeToSilence = silentResidual && ! residualBars[i].fullScale;
-        const auto value = relativeToSilence ? -120.0f : readFloatOrDefault (section, residualBars[i].key, std::nanf (""));
+        const auto value = values[i];
 
-        if (! std::isfinite (value))
+        if (! std::isfinite (value) && ! silentResidual)
             continue;
 
         const auto left = plot.getX() + plot.getWidth() * (0.22f + 0.28f * (float) i) - barWidth / 2.0f;
-        const auto top = bottom - (juce::jlimit (-96.0f, 0.0f, value) + 96.0f) / 96.0f * plot.getHeight();
+        const auto top = silentResidual ? bottom : bottom - juce::jlimit (0.0f, 1.0f, (value - range.y0) / span) * plot.getHeight();
 
         g.setColour ((i == 2 ? accentAmber : accentCyan).withAlpha (0.86f));
         g.fillRoundedRectangle ({ left, top, barWidth, bottom - top }, 4.0f);
 
-        const auto text = relativeToSilence ? juce::String ("silent") : residualBarText (residualBars[i], value);
-        drawChartText (g, text, { left - 18.0f, top - 18.0f, barWidth + 36.0f, 14.0f }, makeStyledFont (10.5f, "SemiBold"), textPrimary, juce::Justification::centred);
+        // The value above its bar, inside the plot: within the bar's top where a zoom leaves no room.
+        const auto text = silentResidual ? juce::String ("silent") : residualBarText (residualBars[i], value);
+        const auto labelTop = juce::jlimit (plot.getY() + 1.0f, juce::jmax (plot.getY() + 1.0f, bottom - 15.0f), top - 17.0f);
+        drawChartText (g, text, { left - 18.0f, labelTop, barWidth + 36.0f, 14.0f }, valueFont, textPrimary, juce::Justification::centred);
         drawChartText (g, residualBars[i].label, { left - 18.0f, bottom + 2.0f, barWidth + 36.0f, 14.0f }, makeStyledFont (10.5f, "Medium"), textSecondary, juce::Justification::centred);
     }
 

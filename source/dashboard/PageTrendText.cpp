@@ -313,10 +313,14 @@ juce::String residualSentence (const Context& context)
     return "Measured: aligned residual is " + formatSignedDb (residual) + " relative to the input impulse. Treat this as a warning flag, not a spectrum.";
 }
 
-/** A limiter's steps have no ratio: what the chart shows is how far they are held down, and where the peaks end. */
-juce::String ceilingCurveSentence (const juce::var& section)
+/**
+    A limiter's steps have no ratio: what the chart shows is how far they are held down, and where
+    the peaks end. A saved trace drawn alone is drawn by its output RMS only, so that is what the
+    sentence names.
+*/
+juce::String ceilingCurveSentence (const juce::var& section, bool peaksDrawn)
 {
-    const auto peaks = finiteValuesOf (section, "output_peak_dbfs");
+    const auto peaks = finiteValuesOf (section, peaksDrawn ? "output_peak_dbfs" : "measured_output_rms_db");
     const auto reduction = readFloat (section, "max_gain_reduction_db");
 
     if (! isAvailable (section) || (peaks.empty() && ! isFinite (reduction)))
@@ -325,7 +329,8 @@ juce::String ceilingCurveSentence (const juce::var& section)
     const auto reductionPart = ! isFinite (reduction)           ? "largest gain reduction " + notMeasured
                                : formatDb (reduction) == "0 dB" ? juce::String ("no step is held down")
                                                                 : "largest gain reduction " + formatDb (reduction);
-    return "Measured: " + reductionPart + "; output peaks reach at most " + (peaks.empty() ? notMeasured : formatSignedDb (*std::max_element (peaks.begin(), peaks.end())) + "FS") + ".";
+    return "Measured: " + reductionPart + (peaksDrawn ? "; output peaks reach at most " : "; output RMS reaches at most ")
+           + (peaks.empty() ? notMeasured : formatSignedDb (*std::max_element (peaks.begin(), peaks.end())) + "FS") + ".";
 }
 
 /** How far the steps fall below the no-compression line output = input + makeup, at most. */
@@ -381,7 +386,7 @@ juce::String compressionCurveSentence (const juce::var& section)
 juce::String staticCurveSentence (const Context& context)
 {
     const auto section = sectionOf (context, "static_curve");
-    return context.traceKind == traceFocusLimiter ? ceilingCurveSentence (section) : compressionCurveSentence (section);
+    return context.traceKind == traceFocusLimiter ? ceilingCurveSentence (section, context.currentShown) : compressionCurveSentence (section);
 }
 
 //==============================================================================
@@ -671,10 +676,23 @@ juce::String aliasingSentence (const Context& context)
         { return "Measured: high-frequency aliasing stress output peak " + valueOrRange (section, "output_peak_dbfs", true) + "."; });
 }
 
+/**
+    The chart draws each step at its set level, so a figure at a point is the hottest step's; the
+    peaks measured over the whole segment overshoot that level and are said to be the segment's.
+*/
 juce::String transientShapeSentence (const Context& context)
 {
     return whenAvailable (context, "transient_shape", "Measured: transient-shape data is not available in this report.", [] (const juce::var& section)
-        { return "Measured: transient peak moved from " + valueOrRange (section, "input_peak_dbfs", true) + " to " + valueOrRange (section, "output_peak_dbfs", true) + "."; });
+        {
+            const auto moved = "transient peak moved from " + valueOrRange (section, "input_peak_dbfs", true) + " to " + valueOrRange (section, "output_peak_dbfs", true);
+            const auto steps = finitePairs (readPairedArrays (section, "level_dbfs_peak", "peak_gain_change_db"));
+
+            if (steps.size() == 0)
+                return "Measured: " + moved + ".";
+
+            const auto hottest = (size_t) (std::max_element (steps.x.begin(), steps.x.end()) - steps.x.begin());
+            return "Measured: the hottest step, " + formatSignedDbfs (steps.x[hottest]) + ", changes transient peaks by " + formatSignedDb (steps.y[hottest])
+                   + "; over the whole segment the " + moved + "."; });
 }
 
 juce::String toneShiftSentence (const Context& context)

@@ -242,6 +242,15 @@ bool paintLegendRowItem (juce::Graphics& g, juce::Rectangle<float>& row, const j
     const auto y = item.getCentreY();
     line.startNewSubPath (item.getX() + 2.0f, y);
     line.lineTo (item.getX() + swatch - 5.0f, y);
+
+    // A saved swatch carries the light rim and dark core that saved curves are drawn with: its
+    // dashes alone would read as those of a live series drawn dashed.
+    if (dashed)
+    {
+        strokeSeriesPath (g, line, juce::Colours::white, seriesIndex, 1.6f + 3.0f, true);
+        strokeSeriesPath (g, line, juce::Colours::black.withAlpha (0.62f), seriesIndex, 1.6f + 0.55f, true);
+    }
+
     strokeSeriesPath (g, line, colour, seriesIndex, 1.6f, dashed);
 
     g.setColour (textSecondary);
@@ -257,8 +266,11 @@ void paintLegendArea (juce::Graphics& g, juce::Rectangle<float> frame, const std
 
     auto seriesRow = rows.series;
 
+    // With the current trace hidden the series named are the saved trace's, drawn as saved curves are.
+    const auto seriesSaved = key.shown && ! key.currentShown;
+
     for (size_t i = 0; i < series.size(); ++i)
-        if (! paintLegendRowItem (g, seriesRow, series[i].name, series[i].colour, series[i].seriesIndex, false))
+        if (! paintLegendRowItem (g, seriesRow, series[i].name, series[i].colour, series[i].seriesIndex, seriesSaved))
             break;
 
     auto keyRow = rows.key;

@@ -456,7 +456,10 @@ juce::String unitOfTitle (const juce::String& title)
 /** The units of each chart's axes as a page first drew them, so that every later state draws the same. */
 using AxisUnits = std::map<int, std::pair<juce::String, juce::String>>;
 
-int checkEveryPageOf (TraceReportDashboard& dashboard, const juce::String& name, const juce::File& folder, AxisUnits* axisUnits = nullptr)
+/** A check of its own that a road test runs on every page besides the meaning checks. */
+using PageCheck = std::function<std::vector<std::string> (const dashboard_test::ShownPage&)>;
+
+int checkEveryPageOf (TraceReportDashboard& dashboard, const juce::String& name, const juce::File& folder, AxisUnits* axisUnits = nullptr, const PageCheck& extraCheck = nullptr)
 {
     while (dashboard.getPageIndex() > 0)
         pressButton (dashboard, "<");
@@ -501,6 +504,10 @@ int checkEveryPageOf (TraceReportDashboard& dashboard, const juce::String& name,
         for (const auto& problem : dashboard_test::meaningProblems (shownPage (dashboard, context, image)))
             ADD_FAILURE() << pageName << ": " << problem;
 
+        if (extraCheck != nullptr)
+            for (const auto& problem : extraCheck (shownPage (dashboard, context, image)))
+                ADD_FAILURE() << pageName << ": " << problem;
+
         // A chart's axes read in the same units whichever trace it draws.
         if (const auto chart = dashboard.getCurrentPage().chartNumber; axisUnits != nullptr && view.valid && ! view.categoryBars && chart != 0)
         {
@@ -525,6 +532,7 @@ struct RoadTrace
     juce::String name;
     int focus;
     std::function<std::unique_ptr<TraceReportSnapshot>()> current, saved;
+    PageCheck extraCheck = nullptr;
 };
 
 /**
@@ -570,7 +578,7 @@ int checkEveryPageOfTrace (const RoadTrace& trace, const juce::File& folder)
         AxisUnits axisUnits;
         const auto checkEveryPage = [&] (const char* state)
         {
-            pagesChecked += checkEveryPageOf (dashboard, trace.name + "-" + juce::String (width) + "x" + juce::String (height) + "-" + state, folder, &axisUnits);
+            pagesChecked += checkEveryPageOf (dashboard, trace.name + "-" + juce::String (width) + "x" + juce::String (height) + "-" + state, folder, &axisUnits, trace.extraCheck);
         };
 
         for (const auto& view : views)
@@ -860,6 +868,7 @@ struct PageMutation
     int chart;
     std::function<void (juce::var&)> changeReport; // the report drawn, under the unchanged "Read:" line
     std::function<juce::String (const juce::String&)> changeSentence;
+    std::function<void (ChartView&)> changeView = nullptr; // what the chart drew, where neither report nor sentence shows the fault
 };
 
 /**
@@ -917,13 +926,15 @@ TEST (DashboardRoad, ARealTraceSavedBesideItselfLeavesEveryCurveToBeSeen)
 {
     using namespace dashboard_test;
 
-    // Equal saved and current curves: each must still show, in its own dashes.
+    // Equal saved and current curves: each must still show, in its own dashes, as strokes rather
+    // than as flecks between the dashes of the curves over it.
     const auto folder = freshPictureFolder ("dashboard-road-pictures-saved-beside-itself");
     const auto& real = realReportNamed ("ZamChild670_multiband_comp_default");
     checkEveryPageOfTrace ({ real.name, real.focus, [&real]
                                { return completedRealTrace (real); },
                                [&real]
-                               { return completedRealTrace (real); } },
+                               { return completedRealTrace (real); },
+                               readLineStrokeProblems },
         folder);
 }
 
@@ -1004,6 +1015,16 @@ TEST (DashboardRoad, MeaningChecksReportEachMutationOfARealPage)
         { "named curve removed", "MVerb_reverb_decay-50", 27, [] (juce::var& report)
             { report = withoutCurve (report, "impulse", "rms_envelope_db"); },
             nullptr },
+        // Output peaks quoted where the chart draws output RMS alone.
+        { "named curve removed", "ZamChild670_limiter_input-0dB-time-1", 9, [] (juce::var& report)
+            { report = withoutCurve (report, "static_curve", "output_peak_dbfs"); },
+            [] (const juce::String& sentence)
+            { return sentence; } },
+        // A figure at a point that the chart draws elsewhere: the segment's input peak for the hottest step.
+        { "number swapped", "SoulForce_saturation_shape-0.5", 20, nullptr, replace ("the hottest step, +6 dBFS,", "the hottest step, +7.02 dBFS,") },
+        // The residual axis named in a unit its bars are not written in.
+        { "unit swapped", "ZamChild670_dynamic_eq_ac-threshold-1", 8, nullptr, nullptr, [] (ChartView& view)
+            { view.yTitle = "Level (dB)"; } },
     };
 
     // Each changed report's page as drawn, to be looked at.
@@ -1035,7 +1056,15 @@ TEST (DashboardRoad, MeaningChecksReportEachMutationOfARealPage)
         if (mutation.changeSentence != nullptr)
             mutated.sentence = resolvePlaceholders (mutation.changeSentence (original->page.sentence), real.report, original->page.sentence);
 
-        ASSERT_NE (mutated.sentence + mutated.readLine, original->page.sentence + original->page.readLine + (mutation.changeReport != nullptr ? "x" : "")) << mutation.kind << " changed nothing on " << mutation.report;
+        auto view = *mutated.view;
+
+        if (mutation.changeView != nullptr)
+        {
+            mutation.changeView (view);
+            mutated.view = &view;
+        }
+
+        ASSERT_NE (mutated.sentence + mutated.readLine + mutated.view->yTitle, original->page.sentence + original->page.readLine + original->page.view->yTitle + (mutation.changeReport != nullptr ? "x" : "")) << mutation.kind << " changed nothing on " << mutation.report;
         const auto found = meaningProblems (mutated);
         EXPECT_FALSE (found.empty()) << mutation.kind << " on " << mutation.report << " chart " << mutation.chart << " was not reported: " << mutated.sentence;
         std::cout << "| " << mutation.kind << " | " << mutation.report << " | " << mutation.chart << " | " << (found.empty() ? "NOT CAUGHT" : found.front()) << " |" << std::endl;

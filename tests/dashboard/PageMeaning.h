@@ -11,10 +11,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numeric>
 #include <optional>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 /*
@@ -531,8 +533,14 @@ inline const char* nameOf (Hue hue)
     return "none";
 }
 
-/** The pixels of each hue inside the grid, away from every text (a value box's dots sit beside their names). */
-inline std::array<int, 6> huesInGrid (const ShownPage& page)
+/** A piece of a stroke: this many touching pixels of one hue. Fewer are flecks, such as a covered curve shows between the dashes drawn over it. */
+constexpr int strokePiecePixels = 4;
+
+/**
+    The pixels of each hue inside the grid, away from every text (a value box's dots sit beside
+    their names), that lie in groups of at least `piece` touching pixels of that hue.
+*/
+inline std::array<int, 6> huesInGrid (const ShownPage& page, int piece = 1)
 {
     std::array<int, 6> counts {};
 
@@ -546,22 +554,56 @@ inline std::array<int, 6> huesInGrid (const ShownPage& page)
 
     const auto grid = page.view->frameBounds.toNearestInt().getIntersection (page.image->getBounds());
     const juce::Image::BitmapData pixels (*page.image, juce::Image::BitmapData::readOnly);
+    const auto width = grid.getWidth(), height = grid.getHeight();
+    std::vector<Hue> hues ((size_t) juce::jmax (0, width * height), Hue::none);
 
-    for (int y = grid.getY(); y < grid.getBottom(); ++y)
+    for (int y = 0; y < height; ++y)
     {
-        for (int x = grid.getX(); x < grid.getRight(); ++x)
+        for (int x = 0; x < width; ++x)
         {
-            const auto hue = hueOf (pixels.getPixelColour (x, y));
+            const auto px = grid.getX() + x, py = grid.getY() + y;
 
-            if (hue == Hue::none)
-                continue;
-
-            if (std::any_of (texts.begin(), texts.end(), [x, y] (juce::Rectangle<int> r)
-                    { return r.contains (x, y); }))
-                continue;
-
-            ++counts[(size_t) hue];
+            if (std::none_of (texts.begin(), texts.end(), [px, py] (juce::Rectangle<int> r)
+                    { return r.contains (px, py); }))
+                hues[(size_t) (y * width + x)] = hueOf (pixels.getPixelColour (px, py));
         }
+    }
+
+    // Each group of touching pixels of one hue counts when it is a piece of a stroke.
+    std::vector<bool> seen (hues.size(), false);
+    std::vector<int> group;
+
+    for (size_t start = 0; start < hues.size(); ++start)
+    {
+        if (seen[start] || hues[start] == Hue::none)
+            continue;
+
+        const auto hue = hues[start];
+        group.assign (1, (int) start);
+        seen[start] = true;
+
+        for (size_t next = 0; next < group.size(); ++next)
+        {
+            const auto x = group[next] % width, y = group[next] / width;
+
+            for (int dy = -1; dy <= 1; ++dy)
+            {
+                for (int dx = -1; dx <= 1; ++dx)
+                {
+                    const auto nx = x + dx, ny = y + dy;
+                    const auto at = (size_t) (ny * width + nx);
+
+                    if (nx >= 0 && ny >= 0 && nx < width && ny < height && ! seen[at] && hues[at] == hue)
+                    {
+                        seen[at] = true;
+                        group.push_back ((int) at);
+                    }
+                }
+            }
+        }
+
+        if ((int) group.size() >= piece)
+            counts[(size_t) hue] += (int) group.size();
     }
 
     return counts;
@@ -613,6 +655,26 @@ inline std::vector<std::string> colourProblems (const ShownPage& page)
         if (hue != Hue::none && hue != Hue::grey && counts[(size_t) hue] < visibleHuePixels)
             problems.push_back ("the legend names \"" + text.text.toStdString() + "\" (" + nameOf (hue) + "), which the plot does not show");
     }
+
+    return problems;
+}
+
+/**
+    The colours a "Read:" line names show as strokes of their own, not only as flecks between the
+    dashes of a curve drawn over them.
+*/
+inline std::vector<std::string> readLineStrokeProblems (const ShownPage& page)
+{
+    std::vector<std::string> problems;
+
+    if (page.view == nullptr || ! page.view->valid)
+        return problems;
+
+    const auto counts = huesInGrid (page, strokePiecePixels);
+
+    for (const auto hue : { Hue::cyan, Hue::green, Hue::amber, Hue::violet })
+        if (page.readLine.containsWholeWordIgnoreCase (nameOf (hue)) && counts[(size_t) hue] < visibleHuePixels)
+            problems.push_back ("the \"Read:\" line names " + std::string (nameOf (hue)) + ", of which the plot shows only flecks: " + page.readLine.toStdString());
 
     return problems;
 }
@@ -1468,6 +1530,270 @@ inline std::vector<std::string> flatImpulseProblems (const ShownPage& page)
     return problems;
 }
 
+/** What a legend swatch shows: its colour (grey or a hue), its dashes, and a light rim. */
+struct Swatch
+{
+    juce::String name;
+    bool key = false; // "Current" or "Saved" in the key row
+    bool neutral = false;
+    Hue hue = Hue::none;
+    std::vector<int> dashes; // lengths of the lit runs along the swatch, in pixels
+    bool rimmed = false;
+};
+
+/** The swatch drawn left of a legend name whose row is centred at `centreY`. */
+inline Swatch swatchOf (const juce::Image& image, const DrawnText& name, float centreY)
+{
+    Swatch swatch;
+    swatch.name = name.text;
+    const auto cy = (int) std::floor (centreY);
+    const auto x0 = (int) name.box.getX() - 21, x1 = (int) name.box.getX() - 2;
+    std::array<int, 6> hues {};
+    int coloured = 0, run = 0, rim = 0;
+
+    const auto at = [&image] (int x, int y)
+    { return image.getBounds().contains (x, y) ? image.getPixelAt (x, y) : juce::Colour(); };
+
+    for (int x = x0; x <= x1; ++x)
+    {
+        auto lit = false;
+
+        for (int y = cy - 1; y <= cy + 1; ++y)
+        {
+            const auto c = at (x, y);
+
+            if (c.getBrightness() < 0.3f)
+                continue;
+
+            lit = true;
+
+            if (c.getSaturation() >= 0.3f)
+                ++coloured, ++hues[(size_t) hueOf (c)];
+        }
+
+        for (const auto y : { cy - 3, cy - 2, cy + 2, cy + 3 })
+            if (const auto c = at (x, y); c.getBrightness() >= 0.6f && c.getSaturation() < 0.3f)
+                ++rim;
+
+        if (lit)
+            ++run;
+        else if (run > 0)
+            swatch.dashes.push_back (std::exchange (run, 0));
+    }
+
+    if (run > 0)
+        swatch.dashes.push_back (run);
+
+    hues[(size_t) Hue::none] = 0;
+    // A rim is neutral around any colour: a swatch with a coloured core has that colour.
+    swatch.neutral = coloured < 4;
+    swatch.hue = swatch.neutral ? Hue::grey : (Hue) (std::max_element (hues.begin(), hues.end()) - hues.begin());
+    swatch.rimmed = rim >= 4;
+    return swatch;
+}
+
+/** Two dash patterns a reader takes for one: both solid, or as many dashes of about the same length. */
+inline bool dashesAlike (const std::vector<int>& a, const std::vector<int>& b)
+{
+    const auto solid = [] (const std::vector<int>& d)
+    { return d.size() == 1 && d.front() >= 12; };
+
+    if (solid (a) || solid (b))
+        return solid (a) && solid (b);
+
+    // Whole dashes only: one cut at the swatch's end is no dash of its own.
+    const auto whole = [] (const std::vector<int>& d)
+    {
+        std::vector<int> kept;
+        std::copy_if (d.begin(), d.end(), std::back_inserter (kept), [] (int n)
+            { return n >= 3; });
+        return kept;
+    };
+
+    const auto wa = whole (a), wb = whole (b);
+
+    if (wa.empty() || wb.empty() || wa.size() != wb.size())
+        return wa.size() == wb.size();
+
+    const auto mean = [] (const std::vector<int>& d)
+    { return std::accumulate (d.begin(), d.end(), 0.0) / (double) d.size(); };
+
+    return std::abs (mean (wa) - mean (wb)) <= 2.0;
+}
+
+/**
+    Every legend entry is told apart from the others by its swatch: by colour where both have one
+    of their own, else by dash or rim. A series entry names curves of the key entry whose row it
+    explains ("Current", or "Saved" while the current trace is hidden), so those two may match.
+*/
+inline std::vector<std::string> legendSwatchProblems (const ShownPage& page)
+{
+    std::vector<std::string> problems;
+
+    if (page.view == nullptr || ! page.view->valid)
+        return problems;
+
+    const auto rows = legendAreaRows (page.view->frameBounds);
+    std::vector<Swatch> swatches;
+
+    for (const auto& text : page.context->texts())
+    {
+        if (rows.series.contains (text.box.getCentre()) && ! text.text.contains ("not measured"))
+            swatches.push_back (swatchOf (*page.image, text, rows.series.getCentreY()));
+        else if (rows.key.contains (text.box.getCentre()) && (text.text == "Current" || text.text == "Saved"))
+        {
+            swatches.push_back (swatchOf (*page.image, text, rows.key.getCentreY()));
+            swatches.back().key = true;
+        }
+    }
+
+    const auto currentInKey = std::any_of (swatches.begin(), swatches.end(), [] (const Swatch& s)
+        { return s.key && s.name == "Current"; });
+    const juce::String seriesRole = currentInKey ? "Current" : "Saved";
+    const auto savedInKey = std::any_of (swatches.begin(), swatches.end(), [] (const Swatch& s)
+        { return s.key && s.name == "Saved"; });
+
+    // Series that are the saved trace's look as its curves do.
+    for (const auto& s : swatches)
+        if (! s.key && ! currentInKey && savedInKey && ! s.rimmed)
+            problems.push_back (("the legend names the saved series \"" + s.name + "\" with a swatch unlike the saved curves: no rim").toStdString());
+
+    for (size_t i = 0; i < swatches.size(); ++i)
+    {
+        for (size_t j = i + 1; j < swatches.size(); ++j)
+        {
+            const auto& a = swatches[i];
+            const auto& b = swatches[j];
+
+            if (a.key != b.key && (a.key ? a : b).name == seriesRole)
+                continue;
+
+            // A grey key stands for curves of every colour; a grey series is a colour of its own.
+            const auto anyColourKey = (a.key && a.neutral) || (b.key && b.neutral);
+            const auto colourAlike = anyColourKey || (a.neutral == b.neutral && (a.neutral || a.hue == b.hue));
+
+            if (colourAlike && dashesAlike (a.dashes, b.dashes) && a.rimmed == b.rimmed)
+                problems.push_back (("the legend's \"" + a.name + "\" and \"" + b.name + "\" share one swatch: " + (anyColourKey ? juce::String ("a grey key and ") : juce::String (nameOf (a.hue)) + ", ") + "the same dashes").toStdString());
+        }
+    }
+
+    return problems;
+}
+
+/**
+    The residual bars' values are read on the axis: its title names the units they are written
+    in, and each value lies on it with its label inside the plot.
+*/
+inline std::vector<std::string> residualBarProblems (const ShownPage& page)
+{
+    std::vector<std::string> problems;
+
+    if (page.chartNumber != 8 || page.view == nullptr || ! page.view->valid)
+        return problems;
+
+    const auto& view = *page.view;
+    const auto plot = view.plotBounds.expanded (0.5f);
+    static const std::regex barValue (R"(^[+-]?[0-9]+(\.[0-9]+)?\s(dBFS|dB)$)");
+
+    for (const auto& text : page.context->texts())
+    {
+        const auto isValue = std::regex_match (text.text.toStdString(), barValue);
+
+        if ((! isValue && text.text != "silent") || text.box.getCentreX() < plot.getX() || text.box.getCentreX() > plot.getRight())
+            continue;
+
+        if (! plot.contains (text.box))
+            problems.push_back (("the bar value \"" + text.text + "\" is drawn outside the plot").toStdString());
+
+        if (! isValue)
+            continue;
+
+        const auto written = writtenNumbers (text.text).front();
+
+        if (! view.yTitle.contains ("(" + written.unit + ")"))
+            problems.push_back (("the axis reads \"" + view.yTitle + "\" for a bar in " + written.unit + ": \"" + text.text + "\"").toStdString());
+
+        if (written.value < view.visible.y0 - roundingOf (written) || written.value > view.visible.y1 + roundingOf (written))
+            problems.push_back (("the bar value \"" + text.text + "\" lies beyond the axis, " + juce::String (view.visible.y0, 0) + " to " + juce::String (view.visible.y1, 0)).toStdString());
+    }
+
+    return problems;
+}
+
+/** The output a limiter's static-curve sentence quotes is drawn: peaks in green, and its largest figure is the drawn one's. */
+inline std::vector<std::string> drawnOutputProblems (const ShownPage& page)
+{
+    std::vector<std::string> problems;
+    const auto at = page.sentence.indexOf ("reach");
+
+    if (page.chartNumber != 9 || at < 0 || ! page.sentence.contains (" at most "))
+        return problems;
+
+    const auto peaks = page.sentence.contains ("output peaks");
+
+    if (peaks && huesInGrid (page)[(size_t) Hue::green] < visibleHuePixels)
+        problems.push_back ("the sentence quotes output peaks, which the chart does not draw: " + page.sentence.toStdString());
+
+    const auto figure = numberAfter (page.sentence, " at most ");
+    const auto values = readFloatArray (getMeasuredSection (page.sentenceReport, "static_curve")[peaks ? "output_peak_dbfs" : "measured_output_rms_db"]);
+    auto highest = -1.0e9;
+
+    for (const auto v : values)
+        if (std::isfinite (v))
+            highest = std::max (highest, (double) v);
+
+    if (figure.has_value() && highest > -1.0e9 && std::abs (figure->value - highest) > roundingOf (*figure) + 1.0e-6)
+        problems.push_back (("the sentence's largest output " + figure->text + " is not the drawn " + juce::String (highest, 2) + " dBFS: " + page.sentence).toStdString());
+
+    return problems;
+}
+
+/**
+    A figure the transient page gives at a point is that point as drawn: a level is a drawn step
+    (read to the axis's whole dB), a change the step's drawn change. Figures said to be the whole
+    segment's are not the points'.
+*/
+inline std::vector<std::string> pointFigureProblems (const ShownPage& page)
+{
+    std::vector<std::string> problems;
+
+    if (page.chartNumber != 20)
+        return problems;
+
+    const auto points = drawnPoints (page.sentenceReport, page.chartNumber);
+
+    if (points.empty())
+        return problems;
+
+    for (const auto& clause : juce::StringArray::fromTokens (page.sentence, ";", ""))
+    {
+        if (clause.contains ("whole segment"))
+            continue;
+
+        auto stepFound = false;
+        std::pair<double, double> step { 0.0, 0.0 };
+
+        for (const auto& written : writtenNumbers (clause))
+        {
+            if (written.unit == "dBFS")
+            {
+                stepFound = false;
+
+                for (const auto& p : points)
+                    if (near (written, p.first, 0.5))
+                        step = p, stepFound = true;
+
+                if (! stepFound)
+                    problems.push_back (("the sentence gives " + written.text + " at a point; the chart draws its steps at " + juce::String (points.front().first, 0) + " to " + juce::String (points.back().first, 0) + " dBFS: " + page.sentence).toStdString());
+            }
+            else if (written.unit == "dB" && stepFound && ! near (written, step.second))
+                problems.push_back (("the sentence gives " + written.text + " at the step drawn at " + juce::String (step.first, 0) + " dBFS, where the chart draws " + juce::String (step.second, 2) + " dB: " + page.sentence).toStdString());
+        }
+    }
+
+    return problems;
+}
+
 /** Everything a drawn page says that its chart or its report contradicts. */
 inline std::vector<std::string> meaningProblems (const ShownPage& page)
 {
@@ -1515,6 +1841,10 @@ inline std::vector<std::string> meaningProblems (const ShownPage& page)
     append (pairingProblems (page));
     append (namedQuantityProblems (page));
     append (tailTimeProblems (page));
+    append (legendSwatchProblems (page));
+    append (residualBarProblems (page));
+    append (drawnOutputProblems (page));
+    append (pointFigureProblems (page));
     return problems;
 }
 } // namespace dashboard_test

@@ -160,6 +160,8 @@ const SentenceCase sentenceCases[] {
     { traceFocusSaturation, 19, R"({ "hf_aliasing": { "measurement_available": true, "output_peak_dbfs": -0.3 } })", "Measured: high-frequency aliasing stress output peak -0.3 dBFS." },
     { traceFocusSaturation, 19, "{}", "Measured: HF aliasing data is not available in this report." },
     { traceFocusSaturation, 20, R"({ "transient_shape": { "measurement_available": true, "input_peak_dbfs": -6, "output_peak_dbfs": -7.26 } })", "Measured: transient peak moved from -6 dBFS to -7.26 dBFS." },
+    // The steps are drawn at their set levels: a figure at a point is the hottest step's, the overshooting peaks the segment's.
+    { traceFocusSaturation, 20, R"({ "transient_shape": { "measurement_available": true, "input_peak_dbfs": 7.0225, "output_peak_dbfs": -0.797, "level_dbfs_peak": [-18, 6, 0], "peak_gain_change_db": [9.36, -7.8196, null] } })", "Measured: the hottest step, +6 dBFS, changes transient peaks by -7.82 dB; over the whole segment the transient peak moved from +7.02 dBFS to -0.8 dBFS." },
     { traceFocusSaturation, 20, "{}", "Measured: transient-shape data is not available in this report." },
     { traceFocusSaturation, 21, R"({ "pink_noise_tone_shift": { "measurement_available": true, "mean_gain_change_db": 0.42 } })", "Measured: pink-noise gain change +0.42 dB over the whole segment's level." },
     // The drawn steps' range, and the segment's overall change as what it is: not their mean.
@@ -254,6 +256,13 @@ TEST (PageTrendText, WithCurrentHiddenTheSavedTraceIsQuoted)
 
     for (const auto& c : cases)
         EXPECT_EQ (buildPageTrendText (context, pageOfChart (c.chart)), juce::String (c.expected)) << "chart " << c.chart;
+
+    // A saved limiter trace drawn alone is drawn by its output RMS, not its peaks.
+    auto limiter = finishedTrace (traceFocusLimiter, "{}");
+    limiter.currentShown = false;
+    limiter.savedLabel = "Ratio 2";
+    limiter.savedReport = makeReport (measurementTypeKey (traceFocusLimiter), testSetKey (traceFocusLimiter), R"({ "static_curve": { "measurement_available": true, "max_gain_reduction_db": 2.82, "measured_output_rms_db": [-12.5, 3.17], "output_peak_dbfs": [-4, 8.93] } })");
+    EXPECT_EQ (buildPageTrendText (limiter, pageOfChart (9)), "Saved \"Ratio 2\": largest gain reduction 2.82 dB; output RMS reaches at most +3.17 dBFS.");
 
     // A chart that draws nothing of the saved trace does not quote it either.
     context.savedDrawn = false;
