@@ -211,6 +211,26 @@ const std::vector<ProbeKind> probeKinds {
     { "Two-Tone", 8, { 1000.0, 20.0 }, false }, // below 2333 Hz the second tone stays at 20 Hz
 };
 
+/**
+    Plays `seconds` of silence through the processor in blocks of `buffer`'s size; after each
+    block that published, calls `afterPublish` (if any) with the time played so far.
+*/
+void playSilence (BrivolanAudioProcessor& processor, juce::AudioBuffer<float>& buffer, double seconds, const std::function<void (double)>& afterPublish)
+{
+    juce::MidiBuffer midi;
+
+    for (juce::int64 samples = 0; samples < seconds * rate;)
+    {
+        const auto published = processor.publishing().getPublishCount();
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+        samples += buffer.getNumSamples();
+
+        if (afterPublish && processor.publishing().getPublishCount() != published)
+            afterPublish ((double) samples / rate);
+    }
+}
+
 int indexOfFixtureParameter (BrivolanAudioProcessor& processor, const juce::String& name)
 {
     for (const auto& parameter : processor.targets().getParameterSnapshots (96))
@@ -270,20 +290,8 @@ TEST (LiveViewOfFixture, EveryProbeKindShowsOnlyWhatItMeasured)
         {
             processor.prepareToPlay (rate, blockSize);
             juce::AudioBuffer<float> buffer (2, blockSize);
-            juce::MidiBuffer midi;
             const auto play = [&] (double seconds, const std::function<void (double)>& afterPublish)
-            {
-                for (juce::int64 samples = 0; samples < seconds * rate;)
-                {
-                    const auto published = processor.publishing().getPublishCount();
-                    buffer.clear();
-                    processor.processBlock (buffer, midi);
-                    samples += blockSize;
-
-                    if (afterPublish && processor.publishing().getPublishCount() != published)
-                        afterPublish ((double) samples / rate);
-                }
-            };
+            { playSilence (processor, buffer, seconds, afterPublish); };
 
             for (const auto delayed : { false, true })
             {
@@ -408,20 +416,8 @@ TEST (LiveViewOfFixture, ADelayBeyondTheFramesShowsNoLatencyOfItsEchoAndNoCurveO
     auto& targets = processor.targets();
 
     juce::AudioBuffer<float> buffer (2, 512);
-    juce::MidiBuffer midi;
     const auto play = [&] (double seconds, const std::function<void (double)>& afterPublish)
-    {
-        for (juce::int64 samples = 0; samples < seconds * rate;)
-        {
-            const auto published = processor.publishing().getPublishCount();
-            buffer.clear();
-            processor.processBlock (buffer, midi);
-            samples += buffer.getNumSamples();
-
-            if (afterPublish && processor.publishing().getPublishCount() != published)
-                afterPublish ((double) samples / rate);
-        }
-    };
+    { playSilence (processor, buffer, seconds, afterPublish); };
 
     struct Path
     {
