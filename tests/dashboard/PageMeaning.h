@@ -561,11 +561,13 @@ inline std::array<int, 6> huesInGrid (const ShownPage& page, int piece = 1)
     {
         for (int x = 0; x < width; ++x)
         {
+            // The hue first: most pixels have none, and the texts need not be looked at for them.
             const auto px = grid.getX() + x, py = grid.getY() + y;
+            const auto hue = hueOf (pixels.getPixelColour (px, py));
 
-            if (std::none_of (texts.begin(), texts.end(), [px, py] (juce::Rectangle<int> r)
+            if (hue != Hue::none && std::none_of (texts.begin(), texts.end(), [px, py] (juce::Rectangle<int> r)
                     { return r.contains (px, py); }))
-                hues[(size_t) (y * width + x)] = hueOf (pixels.getPixelColour (px, py));
+                hues[(size_t) (y * width + x)] = hue;
         }
     }
 
