@@ -756,7 +756,8 @@ void TransferAnalysis::settleTonesAfreshAfterControlsTurned (const TransferAnaly
     const auto weight = juce::jlimit (0.0f, 0.999f, inputs.analysisAveraging);
     const auto hopsToForget = weight > 0.0f ? std::log (0.01f) / std::log (weight) : 1.0f;
 
-    if (hopsSinceControlsTurned >= hopsToForget)
+    // Written so that a count or an averaging gone NaN ends the wait rather than holding it for good.
+    if (! (hopsSinceControlsTurned < hopsToForget))
         hopsSinceControlsTurned = -1.0f;
 }
 
