@@ -75,19 +75,20 @@ void TraceReportDashboard::showNotice (juce::MessageBoxIconType icon, const juce
 
 DiagnosticLibraryStore::WriteDone TraceReportDashboard::noticeWhenNotWritten (const juce::String& whatIsKept)
 {
-    // The file is written off the message thread: its outcome comes back after the change.
-    return [dashboard = juce::Component::SafePointer<TraceReportDashboard> (this), whatIsKept] (bool written, const std::vector<LibraryStateEntry>& removed)
+    // The file is written off the message thread: its outcome comes back after the change,
+    // with the entries that write took out of the file to keep 96.
+    return [dashboard = juce::Component::SafePointer<TraceReportDashboard> (this), whatIsKept] (const DiagnosticLibraryStore::WriteOutcome& outcome)
     {
         if (dashboard == nullptr)
             return;
 
-        if (! written)
+        if (! outcome.written)
             dashboard->showNotice (juce::MessageBoxIconType::WarningIcon,
                 "Library Not Written",
                 whatIsKept + " for this session, but the library file could not be written:\n" + dashboard->library.getFile().getFullPathName());
 
-        if (! removed.empty())
-            dashboard->showNotice (juce::MessageBoxIconType::InfoIcon, "Oldest Trace Removed", removedToMakeRoomText (removed, true));
+        if (const auto removed = removedToMakeRoomNotice (outcome.removedFromFull, outcome.removedFilledMeanwhile); removed.isNotEmpty())
+            dashboard->showNotice (juce::MessageBoxIconType::InfoIcon, "Oldest Trace Removed", removed);
     };
 }
 
@@ -130,17 +131,14 @@ bool TraceReportDashboard::saveCurrentTrace (const juce::String& name)
         return false;
 
     const auto key = entry->key;
-    const auto removed = library.append (std::move (*entry));
+    library.append (std::move (*entry));
 
     selectedSavedKey = key;
     showSaved = true;
     refreshSavedTraceList();
     repaint();
 
-    // The library keeps 96: the user hears which saved trace made room for this one.
-    if (! removed.empty())
-        showNotice (juce::MessageBoxIconType::InfoIcon, "Oldest Trace Removed", removedToMakeRoomText (removed));
-
+    // The library keeps 96: the write that makes room tells the user which saved trace went.
     return library.save (noticeWhenNotWritten ("The measurement is kept"));
 }
 

@@ -150,30 +150,31 @@ std::vector<const LibraryStateEntry*> DiagnosticLibraryStore::getEntries()
     return pointers;
 }
 
-std::vector<LibraryStateEntry> DiagnosticLibraryStore::append (LibraryStateEntry entry)
+void DiagnosticLibraryStore::append (LibraryStateEntry entry)
 {
     load();
     list.push_back (std::move (entry));
 
-    const auto beyond = list.size() > (size_t) maxLibraryEntries ? list.size() - (size_t) maxLibraryEntries : 0;
-    std::vector<LibraryStateEntry> removed (std::make_move_iterator (list.begin()), std::make_move_iterator (list.begin() + (std::ptrdiff_t) beyond));
+    for (size_t i = 0; i + (size_t) maxLibraryEntries < list.size(); ++i)
+        leftTheFullList.insert (list[i].key);
+
     keepNewestLibraryEntries (list);
-    return removed;
 }
 
 bool DiagnosticLibraryStore::save (WriteDone done)
 {
     load();
 
-    if (auto changes = changesBetween (baseline, list); ! changes.empty())
-        unwritten.push_back ({ ++nextBatch, std::move (changes) });
+    if (auto changes = changesSinceLastSave(); ! changes.empty())
+        unwritten.push_back ({ ++nextBatch, std::move (changes), leftTheFullList });
 
     baseline = list;
+    leftTheFullList.clear();
 
     if (unwritten.empty())
     {
         if (done != nullptr)
-            done (true, {});
+            done ({});
 
         return true;
     }
@@ -185,9 +186,7 @@ bool DiagnosticLibraryStore::save (WriteDone done)
     pass.reuse = list;
 
     pass.batches = unwritten;
-
-    if (done != nullptr)
-        pass.dones.push_back (std::move (done));
+    pass.tellers.push_back ({ nextBatch, std::move (done) });
 
     const auto batch = pass.lastBatch;
     send (std::move (pass));
@@ -236,7 +235,7 @@ DiagnosticLibraryStore::Finished DiagnosticLibraryStore::run (const juce::File& 
         if (batch.id > writtenThrough)
             changes.insert (changes.end(), batch.changes.begin(), batch.changes.end());
 
-    return { passOverLibraryFile (file, changes, writer, pass.reuse, abandon), pass.lastBatch, pass.dones };
+    return { passOverLibraryFile (file, changes, writer, pass.reuse, abandon), pass.lastBatch, pass.tellers };
 }
 
 void DiagnosticLibraryStore::workLoop (Worker& w)
@@ -254,13 +253,13 @@ void DiagnosticLibraryStore::workLoop (Worker& w)
         // The last pass carries the changes of those before it: it runs for all of them.
         auto pass = std::move (w.queued.back());
         w.queued.pop_back();
-        std::vector<WriteDone> dones;
+        std::vector<Teller> tellers;
 
         for (auto& earlier : w.queued)
-            dones.insert (dones.end(), earlier.dones.begin(), earlier.dones.end());
+            tellers.insert (tellers.end(), earlier.tellers.begin(), earlier.tellers.end());
 
-        dones.insert (dones.end(), pass.dones.begin(), pass.dones.end());
-        pass.dones = std::move (dones);
+        tellers.insert (tellers.end(), pass.tellers.begin(), pass.tellers.end());
+        pass.tellers = std::move (tellers);
         w.queued.clear();
 
         // Once the store has gone nobody waits for a read; what it saved is still written.
@@ -301,11 +300,51 @@ void DiagnosticLibraryStore::handleAsyncUpdate()
         takeIn (std::move (result));
 }
 
+LibraryChanges DiagnosticLibraryStore::changesSinceLastSave() const
+{
+    // What the list let go to keep 96 is no erasure: the file keeps its own newest 96, and the
+    // write that takes an entry out of it tells so. Erasing it by key would take out an entry
+    // that another process has taken out and told already, or made room for meanwhile.
+    auto changes = changesBetween (baseline, list);
+    changes.erase (std::remove_if (changes.begin(), changes.end(), [this] (const LibraryChange& change)
+                       { return change.kind == LibraryChange::erase && leftTheFullList.count (change.key) > 0; }),
+        changes.end());
+    return changes;
+}
+
+void DiagnosticLibraryStore::noteEntriesLeftOut (const LibraryChanges& unsaved)
+{
+    // Whatever the list lost to its cap as it took the file in, beside what the callers erased.
+    std::set<juce::String> kept, erased;
+
+    for (const auto& entry : list)
+        kept.insert (entry.key);
+
+    for (const auto& change : unsaved)
+        if (change.kind == LibraryChange::erase)
+            erased.insert (change.key);
+
+    leftTheFullList.clear();
+
+    const auto noteIfLeftOut = [&] (const juce::String& key)
+    {
+        if (kept.count (key) == 0 && erased.count (key) == 0)
+            leftTheFullList.insert (key);
+    };
+
+    for (const auto& entry : baseline)
+        noteIfLeftOut (entry.key);
+
+    for (const auto& change : unsaved)
+        if (change.kind == LibraryChange::add)
+            noteIfLeftOut (change.key);
+}
+
 void DiagnosticLibraryStore::takeIn (Finished finished)
 {
-    const auto written = finished.result.written;
+    const auto outcomes = outcomesOf (finished);
 
-    if (written)
+    if (finished.result.written)
         unwritten.erase (std::remove_if (unwritten.begin(), unwritten.end(), [&] (const Batch& batch)
                              { return batch.id <= finished.lastBatch; }),
             unwritten.end());
@@ -314,7 +353,7 @@ void DiagnosticLibraryStore::takeIn (Finished finished)
     // since their last save. A file that could not be read tells nothing: the list stays.
     if (finished.result.read)
     {
-        const auto unsaved = changesBetween (baseline, list);
+        const auto unsaved = changesSinceLastSave();
         baseline = std::move (finished.result.entries);
 
         for (const auto& batch : unwritten)
@@ -322,27 +361,51 @@ void DiagnosticLibraryStore::takeIn (Finished finished)
 
         list = baseline;
         applyChanges (list, unsaved);
+        noteEntriesLeftOut (unsaved);
     }
 
     firstReadDone = true;
     ++revision;
     updateNotice (finished.result);
 
-    // Entries another process saved may have filled the file: what this write pushed out is
-    // told here, by the newest save that the pass wrote.
-    untoldRemovals.insert (untoldRemovals.end(), finished.result.removedToMakeRoom.begin(), finished.result.removedToMakeRoom.end());
-    const auto& dones = finished.dones;
-    auto teller = dones.size();
+    for (size_t i = 0; i < finished.tellers.size(); ++i)
+        if (finished.tellers[i].done != nullptr)
+            finished.tellers[i].done (outcomes[i]);
+}
 
-    for (auto i = dones.size(); i-- > 0 && teller == dones.size();)
-        if (dones[i] != nullptr)
-            teller = i;
+std::vector<DiagnosticLibraryStore::WriteOutcome> DiagnosticLibraryStore::outcomesOf (const Finished& finished) const
+{
+    // Each save of the pass hears how the write went. What the write removed is told to the
+    // save whose entries made room for it (its batch let the entry go from a full list), and
+    // otherwise to the newest save, whose write it is as well. The batches are still unwritten.
+    const auto& tellers = finished.tellers;
+    std::vector<WriteOutcome> outcomes (tellers.size(), WriteOutcome { finished.result.written, {}, {} });
+    auto newest = tellers.size();
 
-    const auto removed = teller < dones.size() ? std::exchange (untoldRemovals, {}) : std::vector<LibraryStateEntry>();
+    for (auto i = tellers.size(); i-- > 0 && newest == tellers.size();)
+        if (tellers[i].done != nullptr)
+            newest = i;
 
-    for (size_t i = 0; i < dones.size(); ++i)
-        if (dones[i] != nullptr)
-            dones[i](written, i == teller ? removed : std::vector<LibraryStateEntry>());
+    for (const auto& entry : finished.result.removedToMakeRoom)
+    {
+        const auto letGo = std::find_if (unwritten.begin(), unwritten.end(), [&] (const Batch& batch)
+            { return batch.id <= finished.lastBatch && batch.leftTheFullList.count (entry.key) > 0; });
+        auto teller = newest;
+
+        if (letGo != unwritten.end())
+        {
+            const auto own = std::find_if (tellers.begin(), tellers.end(), [&] (const Teller& t)
+                { return t.batch == letGo->id && t.done != nullptr; });
+
+            if (own != tellers.end())
+                teller = (size_t) std::distance (tellers.begin(), own);
+        }
+
+        if (teller < tellers.size())
+            (letGo != unwritten.end() ? outcomes[teller].removedFromFull : outcomes[teller].removedFilledMeanwhile).push_back (entry);
+    }
+
+    return outcomes;
 }
 
 void DiagnosticLibraryStore::updateNotice (const LibraryFilePass& pass)

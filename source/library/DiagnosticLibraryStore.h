@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -56,16 +57,29 @@ public:
     /** Pointers to every entry, oldest first; valid until the list next changes. */
     std::vector<const LibraryStateEntry*> getEntries();
 
-    /** Adds the newest entry and erases the oldest beyond 96, which it returns for the user to be told; the file is written by save(). */
-    std::vector<LibraryStateEntry> append (LibraryStateEntry entry);
+    /**
+        Adds the newest entry; beyond 96 the oldest leave the list at once. They are told by the
+        save whose write takes them out of the file (see WriteDone), not here: another process
+        may have taken them out and told them already, or made room for them meanwhile.
+    */
+    void append (LibraryStateEntry entry);
+
+    /** What one save's write did, as its caller hears it. */
+    struct WriteOutcome
+    {
+        bool written = true; // the file holds the changes
+        std::vector<LibraryStateEntry> removedFromFull; // left the list full as this store saw it: the save's own entries made room
+        std::vector<LibraryStateEntry> removedFilledMeanwhile; // saves elsewhere (another window or program) had filled the file
+    };
 
     /**
-        Told, on the message thread, whether the file now holds the changes, and which entries
-        the write left out to keep 96 once merged with what others saved meanwhile (oldest
-        first; usually none). Each removal is told once, to the newest save's caller of the
-        pass that made it, or to the next caller with a WriteDone.
+        Told, on the message thread, how the write went and which entries it removed from the
+        file to keep 96 (oldest first; usually none). A removal is told once across all
+        processes, by the write that takes the entry out of the file: to the save whose entries
+        made room for it in a full list, otherwise to the newest save of that write with a
+        WriteDone (when none has one, to nobody).
     */
-    using WriteDone = std::function<void (bool written, const std::vector<LibraryStateEntry>& removed)>;
+    using WriteDone = std::function<void (const WriteOutcome& outcome)>;
 
     /**
         Writes what changed in the list since the last save into the file. When the file could
@@ -92,7 +106,15 @@ private:
     struct Batch
     {
         juce::int64 id = 0;
-        LibraryChanges changes;
+        LibraryChanges changes; // leaves out the entries the list let go to keep 96: the file keeps its own newest 96
+        std::set<juce::String> leftTheFullList; // the keys of those entries
+    };
+
+    /** A save's caller, and the newest batch as of its save. */
+    struct Teller
+    {
+        juce::int64 batch = 0;
+        WriteDone done;
     };
 
     struct Pass
@@ -100,14 +122,14 @@ private:
         std::vector<Batch> batches; // every batch not yet known to be written, oldest first
         std::vector<LibraryStateEntry> reuse;
         juce::int64 lastBatch = 0;
-        std::vector<WriteDone> dones;
+        std::vector<Teller> tellers;
     };
 
     struct Finished
     {
         LibraryFilePass result;
         juce::int64 lastBatch = 0;
-        std::vector<WriteDone> dones;
+        std::vector<Teller> tellers;
     };
 
     struct Worker;
@@ -115,7 +137,10 @@ private:
     void send (Pass pass);
     static Finished run (const juce::File& file, const FileWriter& writer, const Pass& pass, juce::int64 writtenThrough, const std::atomic<bool>* abandon = nullptr);
     static void workLoop (Worker& worker);
+    LibraryChanges changesSinceLastSave() const;
+    void noteEntriesLeftOut (const LibraryChanges& unsaved);
     void takeIn (Finished finished);
+    std::vector<WriteOutcome> outcomesOf (const Finished& finished) const;
     void updateNotice (const LibraryFilePass& pass);
     void handleAsyncUpdate() override;
 
@@ -131,7 +156,7 @@ private:
     bool loadStarted = false, firstReadDone = false;
     juce::int64 revision = 0;
     juce::String notice, keptAsideNotice;
-    std::vector<LibraryStateEntry> untoldRemovals; // removed by a write whose pass had nobody to tell
+    std::set<juce::String> leftTheFullList; // keys the list let go to keep 96 since the last save
 
     // Background only: what the store shares with its thread, which may outlive the store.
     std::shared_ptr<Worker> worker;

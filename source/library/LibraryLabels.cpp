@@ -65,3 +65,10 @@ juce::String removedToMakeRoomText (const std::vector<LibraryStateEntry>& remove
                                           : "The library holds " + juce::String (maxLibraryEntries) + " traces";
     return why + ": " + joinWithAnd (names) + (removed.size() == 1 ? " was" : " were") + " removed to make room.";
 }
+
+juce::String removedToMakeRoomNotice (const std::vector<LibraryStateEntry>& removedFromFull, const std::vector<LibraryStateEntry>& removedFilledMeanwhile)
+{
+    juce::StringArray texts { removedToMakeRoomText (removedFromFull), removedToMakeRoomText (removedFilledMeanwhile, true) };
+    texts.removeEmptyStrings();
+    return texts.joinIntoString ("\n");
+}

@@ -39,3 +39,6 @@ juce::String makeStateLabel (const juce::String& name, const juce::String& state
     or program) and says so first. Empty when none was removed.
 */
 juce::String removedToMakeRoomText (const std::vector<LibraryStateEntry>& removed, bool othersSavedMeanwhile = false);
+
+/** Both texts of one write, one a line: the entries a full list let go, then those that saves elsewhere pushed out. */
+juce::String removedToMakeRoomNotice (const std::vector<LibraryStateEntry>& removedFromFull, const std::vector<LibraryStateEntry>& removedFilledMeanwhile);

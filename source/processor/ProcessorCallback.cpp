@@ -93,7 +93,13 @@ void BrivolanAudioProcessor::runOfflineTick()
     // instead of the target. A target stuck in a block holds the processing lock: a trace's
     // render ends as timed out, and nothing here waits for the lock, neither for a render nor
     // for a callback's block.
-    if (traceRunner.endIfBlockStalled())
+    const auto traceStalled = traceRunner.endIfBlockStalled();
+
+    // No build shows meanwhile what the host sets: the window follows the parameters.
+    if (traceStalled || callbackGate.isBlockStalled())
+        publisher.showTraceControls();
+
+    if (traceStalled)
         return;
 
     // A callback stuck in a block stamps no more, yet it is no stopped host.

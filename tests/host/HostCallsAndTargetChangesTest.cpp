@@ -468,13 +468,42 @@ TEST (TargetStuckInABlock, TheHostsCallsReturnAtOnceAndWhatTheHostSetHoldsOnceTh
                 "a host change of " + id);
 
         // The window follows the host's changes and ticks on; it tells once why nothing happens.
-        for (int tick = 0; tick < 5; ++tick)
-            returnsWithin (
-                tickSeconds, [&rig]
-                {
-                pumpMessages (20);
-                rig.editor->timerCallback(); },
-                "a tick");
+        const auto tickFiveTimes = [&]
+        {
+            for (int tick = 0; tick < 5; ++tick)
+                returnsWithin (
+                    tickSeconds, [&rig]
+                    {
+                    pumpMessages (20);
+                    rig.editor->timerCallback(); },
+                    "a tick");
+        };
+
+        // While A is still stuck: the trace type the host set, its button lit, its pages' heading.
+        const auto expectTheWindowToShow = [&rig] (int focus, const juce::String& traceTypeButton, const juce::String& heading)
+        {
+            EXPECT_TRUE (rig.processor.gate().isBlockStalled() || rig.processor.fullTrace().isBlockStalled()) << "still stuck";
+            EXPECT_EQ (rig.shown().traceFocus, focus);
+            EXPECT_EQ (rig.editor->getDashboard()->getSnapshot().traceFocus, focus);
+            const auto* button = findChild (*rig.editor, traceTypeButton);
+            ASSERT_NE (button, nullptr) << traceTypeButton;
+            EXPECT_TRUE (button->getToggleState()) << traceTypeButton;
+            EXPECT_EQ (rig.editor->getDashboard()->getCurrentPage().title, heading);
+        };
+
+        tickFiveTimes();
+        expectTheWindowToShow (traceFocusEq, "EQ", "EQ Trace Summary");
+
+        returnsAtOnce ([&rig]
+            {
+                auto* parameter = rig.processor.getParameterTree().getParameter ("trace_focus");
+                parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) traceFocusReverb)); },
+            "a host change of trace_focus to Reverb");
+        auto hostSet = automated;
+        hostSet["trace_focus"] = (float) traceFocusReverb;
+        tickFiveTimes();
+        expectTheWindowToShow (traceFocusReverb, "Reverb", "Reverb Trace Summary");
+        rig.photograph (duringTrace ? "brivolan-stuck-in-a-render-host-chose-reverb.png" : "brivolan-stuck-in-a-live-block-host-chose-reverb.png");
 
         returnsWithin (
             tickSeconds, [&rig]
@@ -486,9 +515,9 @@ TEST (TargetStuckInABlock, TheHostsCallsReturnAtOnceAndWhatTheHostSetHoldsOnceTh
         // A lets go: what the host set is in force, the window shows it, and nothing more is told.
         ASSERT_TRUE (rig.processor.targets().setParameterFromText (model, "Unity"));
         ASSERT_TRUE (rig.tickUntil ([&rig]
-            { return ! rig.processor.fullTrace().isRendering() && ! rig.processor.gate().isBlockStalled() && rig.shown().traceFocus == traceFocusEq; }));
+            { return ! rig.processor.fullTrace().isRendering() && ! rig.processor.gate().isBlockStalled() && rig.shown().traceFocus == traceFocusReverb; }));
 
-        for (const auto& values : { restored, automated })
+        for (const auto& values : { restored, hostSet })
             for (const auto& [id, raw] : values)
                 EXPECT_NEAR (rawValue (rig.processor, id), raw, 1.0e-3f) << id;
 

@@ -93,6 +93,7 @@ TEST (TargetStuckInAHostFocus, TheHostsCallsReturnAtOnceAndWhatItSetHoldsOnceThe
         60000))
         << "the host's callbacks never stopped";
     HostedSession::runMessageLoop (1500); // past the stall limit: the window has told it
+    const auto stuckCallbacks = audio.callbacks();
 
     // A call that waited for the stuck block would never return; one that does not returns in
     // microseconds, within a second even on two busy cores.
@@ -121,11 +122,26 @@ TEST (TargetStuckInAHostFocus, TheHostsCallsReturnAtOnceAndWhatItSetHoldsOnceThe
             { EXPECT_TRUE (session.setParameter (name, text)) << name; },
             "a host change of " + name);
 
-    // The window follows the host's changes meanwhile, and one box says why nothing happens.
+    // The window follows the host's changes meanwhile, and one box says why nothing happens:
+    // the record it shows holds the trace type the host chose, EQ and then Reverb.
     const auto loopStart = std::chrono::steady_clock::now();
     HostedSession::runMessageLoop (2000);
     EXPECT_LT (secondsSince (loopStart), 10.0) << "the message loop kept running";
     EXPECT_EQ (test_utils::countShownTopLevelWindows(), windowsBefore + 1) << "one notice box";
+    const auto showsTraceType = [] (const char* key)
+    {
+        return HostedSession::waitFor ([key]
+            { return HostedSession::traceState()["trace_focus"].toString() == key; },
+            10000);
+    };
+    EXPECT_TRUE (showsTraceType ("eq"));
+
+    returnsAtOnce ([&session]
+        { EXPECT_TRUE (session.setParameter ("Trace Focus", "Reverb Trace")); },
+        "a host change of Trace Focus to Reverb");
+    EXPECT_TRUE (showsTraceType ("reverb"));
+    HostedSession::runMessageLoop (500);
+    EXPECT_EQ (audio.callbacks(), stuckCallbacks) << "A is still stuck";
     test_utils::writeScreenshot (test_utils::captureScreenArea (test_utils::capturableScreenArea()), "brivolan-hosted-target-stuck.png");
 
     // A returns: the host calls back again, and what it set is what the plug-in holds and saves.
@@ -137,14 +153,14 @@ TEST (TargetStuckInAHostFocus, TheHostsCallsReturnAtOnceAndWhatItSetHoldsOnceThe
 
     // Its publishes show the host's settings again: the trace type it chose among them.
     EXPECT_TRUE (HostedSession::waitFor ([]
-        { return HostedSession::traceState()["trace_focus"].toString() == "eq"; },
+        { return HostedSession::traceState()["trace_focus"].toString() == "reverb"; },
         60000));
     HostedSession::runMessageLoop (1000); // the live view moves on: it never stands still to be photographed
     test_utils::writeScreenshot (session.photographEditor(), "brivolan-hosted-target-returned.png");
 
     const auto inForce = componentStateOf (plugin);
     EXPECT_NEAR (savedValue (inForce, "generator_frequency"), 440.0, 1.0e-3);
-    EXPECT_NEAR (savedValue (inForce, "trace_focus"), 1.0, 1.0e-6);
+    EXPECT_NEAR (savedValue (inForce, "trace_focus"), 6.0, 1.0e-6);
     EXPECT_NEAR (savedValue (inForce, "reality_check_mode"), 0.0, 1.0e-6);
     EXPECT_NEAR (savedValue (inForce, "generator_level_db"), -24.0, 1.0e-3);
     EXPECT_NEAR (savedValue (inForce, "output_mode"), 1.0, 1.0e-6);

@@ -309,7 +309,8 @@ TEST_F (LibraryFolderTest, ProcessesAndStoresSavingAtOnceLoseNothing)
 namespace
 {
 constexpr const char* fullerVariable = "BRIVOLAN_LIBRARY_FULLER";
-constexpr int entriesAtStart = 90, savesPerFuller = 6;
+constexpr const char* fullersVariable = "BRIVOLAN_LIBRARY_FULLERS";
+constexpr int savesPerFuller = 6;
 
 /** The keys of the entries, one a line, appended to `file`. */
 void appendKeys (const juce::File& file, const std::vector<LibraryStateEntry>& entries)
@@ -317,40 +318,108 @@ void appendKeys (const juce::File& file, const std::vector<LibraryStateEntry>& e
     for (const auto& entry : entries)
         file.appendText (entry.key + "\n");
 }
+
+/**
+    A library of `entriesAtStart` entries that `processes` hosts open on the same day and then
+    fill, each saving 6 traces: every entry that went is told once, in one of them, and
+    nothing is told that did not go.
+*/
+void expectEveryRemovalToldOnce (const juce::File& file, int processes, int entriesAtStart)
+{
+    const auto folder = file.getParentDirectory();
+    std::string elements;
+
+    for (int i = 0; i < entriesAtStart; ++i)
+        elements += "<ENTRY key=\"old " + juce::String (i).paddedLeft ('0', 2).toStdString() + "\" target=\"T\"/>";
+
+    ASSERT_TRUE (file.replaceWithText (juce::String (header + elements + footer)));
+    const auto before = keysInFile (file);
+    ASSERT_EQ (before.size(), entriesAtStart);
+
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    setenv (fileVariable, file.getFullPathName().toRawUTF8(), 1);
+    setenv (fullersVariable, juce::String (processes).toRawUTF8(), 1);
+    std::vector<std::unique_ptr<juce::ChildProcess>> children;
+    juce::StringArray names;
+
+    for (int p = 1; p <= processes; ++p)
+    {
+        names.add ("host" + juce::String (p));
+        setenv (fullerVariable, names[p - 1].toRawUTF8(), 1);
+        children.push_back (std::make_unique<juce::ChildProcess>());
+        ASSERT_TRUE (children.back()->start (juce::StringArray { self.getFullPathName(), "--gtest_filter=LibraryFullerProcess.*" }, 0));
+    }
+
+    unsetenv (fullerVariable);
+    unsetenv (fullersVariable);
+
+    for (auto& child : children)
+    {
+        ASSERT_TRUE (child->waitForProcessToFinish (120000));
+        EXPECT_EQ (child->getExitCode(), 0u);
+    }
+
+    const auto after = keysInFile (file);
+    EXPECT_EQ (after.size(), maxLibraryEntries);
+
+    juce::StringArray gone, told;
+
+    for (const auto& key : before)
+        if (! after.contains (key))
+            gone.add (key);
+
+    for (const auto& name : names)
+    {
+        for (int i = 0; i < savesPerFuller; ++i)
+            if (const auto key = name + " " + juce::String (i); ! after.contains (key))
+                gone.add (key);
+    }
+
+    for (const auto& window : folder.findChildFiles (juce::File::findFiles, false, "told-*.txt"))
+        told.addLines (window.loadFileAsString());
+
+    told.removeEmptyStrings();
+    EXPECT_EQ (gone.size(), entriesAtStart + processes * savesPerFuller - maxLibraryEntries);
+    gone.sort (false);
+    told.sort (false);
+    EXPECT_EQ (told.joinIntoString (","), gone.joinIntoString (",")) << "every removal told once, none made up";
+}
 } // namespace
 
-// Runs only as one of the processes of the test below: a host whose library holds 90 entries
-// saves 6 traces, and writes down every removal it was told of.
+// Runs only as one of the processes of the tests below: a host that has read the library
+// saves 6 traces, from two windows in turn, and writes down every removal its saves were told of.
 TEST (LibraryFullerProcess, SavesSixAndWritesDownWhatItWasTold)
 {
     const auto* name = std::getenv (fullerVariable);
 
     if (name == nullptr)
-        GTEST_SKIP() << "a helper of LibraryFolderTest.TwoProcessesFillingTheLibraryTellEveryRemoval";
+        GTEST_SKIP() << "a helper of LibraryFolderTest.*ProcessesFillingTheLibraryTellEveryRemoval*";
 
     const juce::File file (std::getenv (fileVariable));
+    const auto processes = juce::String (std::getenv (fullersVariable)).getIntValue();
     const auto folder = file.getParentDirectory();
-    const auto told = folder.getChildFile (juce::String ("told-") + name + ".txt");
 
     DiagnosticLibraryStore store (file, DiagnosticLibraryStore::FileWriter(), DiagnosticLibraryStore::Threading::background);
     store.load();
     store.flush();
-    ASSERT_EQ ((int) store.entries().size(), entriesAtStart);
+    ASSERT_FALSE (store.entries().empty());
 
-    // Both have read the 90 before either saves, as two hosts opened on the same day.
+    // All have read the library before any saves, as hosts opened on the same day.
     folder.getChildFile (juce::String ("ready-") + name).create();
-    ASSERT_TRUE (test_utils::waitUntil ([&folder]
-        { return folder.findChildFiles (juce::File::findFiles, false, "ready-*").size() == 2; },
+    ASSERT_TRUE (test_utils::waitUntil ([&folder, processes]
+        { return folder.findChildFiles (juce::File::findFiles, false, "ready-*").size() == processes; },
         60000,
         5));
 
     for (int i = 0; i < savesPerFuller; ++i)
     {
-        appendKeys (told, store.append (namedEntry (juce::String (name) + " " + juce::String (i))));
-        store.save ([told] (bool written, const std::vector<LibraryStateEntry>& removed)
+        const auto told = folder.getChildFile ("told-" + juce::String (name) + "-window" + juce::String (i % 2) + ".txt");
+        store.append (namedEntry (juce::String (name) + " " + juce::String (i)));
+        store.save ([told] (const DiagnosticLibraryStore::WriteOutcome& outcome)
             {
-                EXPECT_TRUE (written);
-                appendKeys (told, removed); });
+                EXPECT_TRUE (outcome.written);
+                appendKeys (told, outcome.removedFromFull);
+                appendKeys (told, outcome.removedFilledMeanwhile); });
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
 
@@ -359,57 +428,13 @@ TEST (LibraryFullerProcess, SavesSixAndWritesDownWhatItWasTold)
 
 TEST_F (LibraryFolderTest, TwoProcessesFillingTheLibraryTellEveryRemoval)
 {
-    juce::String elements;
+    // 90 + 12 saved: 96 remain, and each of the 6 that went is told once, in one of the two.
+    expectEveryRemovalToldOnce (file, 2, 90);
+}
 
-    for (int i = 0; i < entriesAtStart; ++i)
-        elements << "<ENTRY key=\"old " << juce::String (i).paddedLeft ('0', 2) << "\" target=\"T\"/>";
-
-    writeFileText ((header + elements.toStdString() + footer));
-    const auto before = keysInFile (file);
-    ASSERT_EQ (before.size(), entriesAtStart);
-
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-    setenv (fileVariable, file.getFullPathName().toRawUTF8(), 1);
-    std::vector<std::unique_ptr<juce::ChildProcess>> processes;
-
-    for (const auto* name : { "host1", "host2" })
-    {
-        setenv (fullerVariable, name, 1);
-        processes.push_back (std::make_unique<juce::ChildProcess>());
-        ASSERT_TRUE (processes.back()->start (juce::StringArray { self.getFullPathName(), "--gtest_filter=LibraryFullerProcess.*" }, 0));
-    }
-
-    unsetenv (fullerVariable);
-
-    for (auto& process : processes)
-    {
-        ASSERT_TRUE (process->waitForProcessToFinish (120000));
-        EXPECT_EQ (process->getExitCode(), 0u);
-    }
-
-    // 90 + 12 saved: 96 remain, and each of the 6 that went was told once, in one of the two.
-    const auto after = keysInFile (file);
-    EXPECT_EQ (after.size(), maxLibraryEntries);
-
-    juce::StringArray gone;
-
-    for (const auto& key : before)
-        if (! after.contains (key))
-            gone.add (key);
-
-    for (const auto* name : { "host1", "host2" })
-        for (int i = 0; i < savesPerFuller; ++i)
-            if (const auto key = juce::String (name) + " " + juce::String (i); ! after.contains (key))
-                gone.add (key);
-
-    juce::StringArray told;
-
-    for (const auto* name : { "host1", "host2" })
-        told.addLines (folder.getChildFile (juce::String ("told-") + name + ".txt").loadFileAsString());
-
-    told.removeEmptyStrings();
-    EXPECT_EQ (gone.size(), entriesAtStart + 2 * savesPerFuller - maxLibraryEntries);
-    gone.sort (false);
-    told.sort (false);
-    EXPECT_EQ (told.joinIntoString (","), gone.joinIntoString (",")) << "every removal told once, none made up";
+TEST_F (LibraryFolderTest, ThreeProcessesFillingTheLibraryTellEveryRemovalOnce)
+{
+    // Near the full mark: the first saves find room, the later ones push out the oldest, and
+    // each list lets go of entries that another process's write has taken out already.
+    expectEveryRemovalToldOnce (file, 3, 93);
 }

@@ -1,5 +1,6 @@
 #include "LibraryTestSupport.h"
 #include "library/DiagnosticLibrary.h"
+#include "library/LibrarySetups.h"
 #include "report/AtomicFileWrite.h"
 
 #include <csignal>
@@ -54,6 +55,60 @@ TEST_F (LibraryFolderTest, ReadsTheFileBeforeAddingOrSaving)
     EXPECT_EQ (keys[0], "k1");
     EXPECT_EQ (keys[94], "k95");
     EXPECT_EQ (keys[95], "new");
+}
+
+TEST_F (LibraryFolderTest, EachRemovalIsToldOnceByTheWriteThatMadeIt)
+{
+    // Two hosts have read a full library.
+    saveEntries (file, 96);
+    DiagnosticLibraryStore first (file), second (file);
+    ASSERT_EQ (first.entries().size(), 96u);
+    ASSERT_EQ (second.entries().size(), 96u);
+
+    std::vector<DiagnosticLibraryStore::WriteOutcome> heard;
+    const auto hear = [&heard] (const DiagnosticLibraryStore::WriteOutcome& outcome)
+    { heard.push_back (outcome); };
+    const auto told = [&heard] (size_t save)
+    {
+        return keysOf (heard[save].removedFromFull).joinIntoString (",") + " | " + keysOf (heard[save].removedFilledMeanwhile).joinIntoString (",");
+    };
+
+    // The first's write takes out k0 to make room for its trace.
+    first.append (namedEntry ("first"));
+    ASSERT_TRUE (first.save (hear));
+
+    // The second's list lets k0 go as well, but k0 has gone and been told: its write takes out
+    // k1, which the first's save pushed to the front.
+    second.append (namedEntry ("second"));
+    ASSERT_TRUE (second.save (hear));
+
+    // The second, having read the file back, makes room again; the first's list, from before
+    // the second's save, lets k1 go, which has gone too, and takes out k3 in its place.
+    second.append (namedEntry ("second again"));
+    ASSERT_TRUE (second.save (hear));
+    first.append (namedEntry ("first again"));
+    ASSERT_TRUE (first.save (hear));
+
+    ASSERT_EQ (heard.size(), 4u);
+    EXPECT_EQ (told (0), "k0 | ");
+    EXPECT_EQ (told (1), " | k1");
+    EXPECT_EQ (told (2), "k2 | ");
+    EXPECT_EQ (told (3), " | k3");
+
+    for (const auto& outcome : heard)
+        EXPECT_TRUE (outcome.written);
+
+    // A deletion elsewhere made room meanwhile: the entry the first's full list lets go stays
+    // in the file, nothing is told, and the list takes it back in.
+    ASSERT_EQ (removeEntriesWithKey (second.entries(), "k50"), 1);
+    ASSERT_TRUE (second.save (hear));
+    first.append (namedEntry ("first third"));
+    EXPECT_FALSE (keysOf (first).contains ("k4"));
+    ASSERT_TRUE (first.save (hear));
+    ASSERT_EQ (heard.size(), 6u);
+    EXPECT_EQ (told (5), " | ");
+    EXPECT_TRUE (keysInFile (file).contains ("k4"));
+    EXPECT_EQ (keysOf (first), keysInFile (file));
 }
 
 TEST_F (LibraryFolderTest, AFailedWriteKeepsTheOldFileAndTheListInMemory)

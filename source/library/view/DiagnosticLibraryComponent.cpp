@@ -441,19 +441,19 @@ void DiagnosticLibraryComponent::deleteState (const LibraryStateEntry& focused)
 DiagnosticLibraryStore::WriteDone DiagnosticLibraryComponent::noticeWhenNotWritten()
 {
     // The file is written off the message thread: its outcome comes back after the deletion.
-    return [view = juce::Component::SafePointer<DiagnosticLibraryComponent> (this)] (bool written, const std::vector<LibraryStateEntry>& removed)
+    return [view = juce::Component::SafePointer<DiagnosticLibraryComponent> (this)] (const DiagnosticLibraryStore::WriteOutcome& outcome)
     {
         if (view == nullptr || view->noticePresenter == nullptr)
             return;
 
-        if (! written)
+        if (! outcome.written)
             view->noticePresenter (juce::MessageBoxIconType::WarningIcon,
                 "Library Not Written",
                 "The deletion holds for this session, but the library file could not be written:\n" + diagnosticLibrary().getFile().getFullPathName());
 
         // A save still on its way when the deletion was written may have made room.
-        if (! removed.empty())
-            view->noticePresenter (juce::MessageBoxIconType::InfoIcon, "Oldest Trace Removed", removedToMakeRoomText (removed, true));
+        if (const auto removed = removedToMakeRoomNotice (outcome.removedFromFull, outcome.removedFilledMeanwhile); removed.isNotEmpty())
+            view->noticePresenter (juce::MessageBoxIconType::InfoIcon, "Oldest Trace Removed", removed);
     };
 }
 

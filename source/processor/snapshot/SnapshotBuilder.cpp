@@ -218,7 +218,6 @@ void SnapshotPublisher::fillTraceState (TraceReportSnapshot& record)
     auto& p = sources;
     const auto path = juce::jlimit (0, 2, p.parameterCache.choice (ParameterIndex::tracePath));
     const auto focus = toTraceFocus (p.parameterCache.choice (ParameterIndex::traceFocus));
-    const auto duration = fullTraceDurationSeconds (focus);
     const auto capture = captureCompleteness (focus);
     const auto required = capture.requiredSamples;
 
@@ -237,18 +236,23 @@ void SnapshotPublisher::fillTraceState (TraceReportSnapshot& record)
     record.traceStateLabel = traceStateLabel (running, runner.hasTimedOut(), record.traceComplete);
     record.traceSignalActive = running || (path != tracePathHost && p.probeSource.getEffectiveGeneratorType() != generatorOff);
 
+    record.sessionId = TraceReportSnapshot::defaultSessionId();
+    record.traceElapsedSeconds = (float) ((double) position / juce::jmax (p.sampleRate, 1.0));
+    record.traceSecondsLeft = (float) runner.estimatedSecondsLeft (p.nowMs());
+    setTraceControls (record, focus, path);
+}
+
+void SnapshotPublisher::setTraceControls (TraceReportSnapshot& record, int focus, int path)
+{
+    const auto duration = fullTraceDurationSeconds (focus);
     record.traceFocus = focus;
     record.tracePath = path;
-    record.sessionId = TraceReportSnapshot::defaultSessionId();
     record.testSetKey = sharedTestSetKey (focus);
     record.markerId = sharedMarkerId (focus);
     record.traceDurationSeconds = (float) duration;
-    record.traceElapsedSeconds = (float) ((double) position / juce::jmax (p.sampleRate, 1.0));
 
     if (duration > 0.0)
         record.traceProgress = juce::jlimit (0.0f, 1.0f, (float) (record.traceElapsedSeconds / duration));
-
-    record.traceSecondsLeft = (float) runner.estimatedSecondsLeft (p.nowMs());
 
     record.traceSegmentName = fullTraceSegmentName (focus, record.traceElapsedSeconds);
 }

@@ -154,6 +154,27 @@ void SnapshotPublisher::clearKeptReport()
     reportKept = false;
 }
 
+void SnapshotPublisher::showTraceControls()
+{
+    const auto& p = sources;
+    const auto focus = toTraceFocus (p.parameterCache.choice (ParameterIndex::traceFocus));
+    const auto path = juce::jlimit (0, 2, p.parameterCache.choice (ParameterIndex::tracePath));
+
+    {
+        const juce::SpinLock::ScopedLockType sl (snapshotLock);
+        auto& record = *sharedSnapshot;
+
+        if (record.traceFocus == focus && record.tracePath == path)
+            return;
+
+        setTraceControls (record, focus, path);
+        ++publishCount;
+    }
+
+    traceFiles.markPending (TraceFolderWriter::traceFileDebugState);
+    writeFilesLeftPending();
+}
+
 bool SnapshotPublisher::hasDeferredWork() const
 {
     return hasFilesLeftPending() || hasReportToEvaluate();

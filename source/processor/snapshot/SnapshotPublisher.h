@@ -48,7 +48,7 @@ struct ParameterMappingState;
     writeFilesLeftPending(), which never takes it; so does a full trace's render thread while
     it renders. writeSessionState() runs within a publish,
     under the lock or after it, and touches only parameter atomics and the file writer.
-    showTraceTimedOut() runs on the message thread without it. copyOut(), getPublishCount(), getBuildCount() and displayIntervalSamples() run on any
+    showTraceTimedOut() and showTraceControls() run on the message thread without it. copyOut(), getPublishCount(), getBuildCount() and displayIntervalSamples() run on any
     thread; getLock() and getTraceFolderWriter() are for tests. The shared record has a spin
     lock of its own, held only to move a record in or copy it out.
 
@@ -165,6 +165,14 @@ public:
     */
     void showTraceTimedOut();
 
+    /**
+        Shows the trace controls the parameters hold (trace type, path, and what follows from
+        them) in the record handed over, and writes the files from it, without the processing
+        lock: while a target is stuck in a block no build can show what the host set meanwhile.
+        Message thread.
+    */
+    void showTraceControls();
+
     /** Drops the kept report, as starting or clearing a trace does. */
     void clearKeptReport();
 
@@ -194,6 +202,7 @@ private:
     void buildCurveStage (TraceReportSnapshot& record);
     void copyBlockReadings (TraceReportSnapshot& record) const noexcept;
     void fillTraceState (TraceReportSnapshot& record);
+    static void setTraceControls (TraceReportSnapshot& record, int focus, int path); // and what follows from them, at the record's elapsed time
     void fillSequenceProgress (TraceReportSnapshot& record) const;
     void keepOrRestorePairResults (TraceReportSnapshot& record) noexcept;
     void fillMappingState (TraceReportSnapshot& record) const;
