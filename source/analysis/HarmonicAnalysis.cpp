@@ -3,6 +3,7 @@
 
 #include "analysis/FrequencyGrid.h"
 #include "analysis/LevelMaths.h"
+#include "analysis/MeasuredIndex.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,8 +98,8 @@ struct LobeBins
     int lo, hi;
 
     explicit LobeBins (double position) noexcept
-        : lo (std::max (1, (int) std::floor (position - lobeHalfWidthBins) + 1))
-        , hi (std::min (lastBin, (int) std::ceil (position + lobeHalfWidthBins) - 1))
+        : lo (limitedInt (std::floor (position - lobeHalfWidthBins) + 1.0, 1, lastBin + 1))
+        , hi (limitedInt (std::ceil (position + lobeHalfWidthBins) - 1.0, 0, lastBin))
     {
     }
 };
@@ -138,7 +139,7 @@ double toneBinPower (const float* power, double position) noexcept
 {
     // The bin nearest the tone holds |W (d)|^2 / 1.5 of its lobe's power, W being the Hann
     // window's response d bins off the tone (1 at 0) and 1.5 the sum of |W|^2 over a lobe.
-    const auto bin = juce::jlimit (1, lastBin, (int) std::lround (position));
+    const auto bin = limitedInt (std::round (position), 1, lastBin);
     const auto d = std::min (std::abs (bin - position), 0.5);
     const auto shape = d < 1.0e-6 ? 1.0 : std::sin (juce::MathConstants<double>::pi * d) / (juce::MathConstants<double>::pi * d * (1.0 - d * d));
     return power[bin] * 1.5 / (shape * shape);
@@ -360,8 +361,9 @@ namespace
 /** Power of the part of the band `centre` +- `halfWidth` bins that lies above frame/2, where sampling folds it back into 0..frame/2. */
 double foldedBandPower (const float* power, double centre, double halfWidth) noexcept
 {
-    const auto lo = std::max (lastBin + 1, (int) std::floor (centre - halfWidth) + 1);
-    const auto hi = (int) std::ceil (centre + halfWidth) - 1;
+    // The fold repeats every frame of bins: a band wider than that adds no bin not counted already.
+    const auto lo = limitedInt (std::floor (centre - halfWidth) + 1.0, lastBin + 1, std::numeric_limits<int>::max() / 2);
+    const auto hi = limitedInt (std::ceil (centre + halfWidth) - 1.0, lo - 1, lo + hopSizes::frame - 1);
     std::array<bool, hopSizes::bins> counted {};
     double sum = 0.0;
 
@@ -397,6 +399,10 @@ SweepStretch measureSweepStretch (const ToneSpectra& spectra) noexcept
 
     if (! (stretch.power >= silentTonePower))
         return stretch;
+
+    // A reference beyond any level (a target's NaN or overflow in it) lies nowhere.
+    if (! std::isfinite (moment))
+        return {};
 
     // The bins between the reference's 0.5 % tails.
     stretch.centreBin = std::sqrt (std::max (moment / stretch.power - 1.0 / 3.0, 0.0));
@@ -466,8 +472,8 @@ SweepPointFigures measureSweepPoint (const ToneSpectra& spectra, const ToneProbe
     for (int h = 2; h <= curveSizes::harmonics; ++h)
     {
         const auto halfWidth = h * stretch + lobeHalfWidthBins;
-        const auto lo = std::max (1, (int) std::floor (h * centre - halfWidth) + 1);
-        const auto hi = std::min (lastBin, (int) std::ceil (h * centre + halfWidth) - 1);
+        const auto lo = limitedInt (std::floor (h * centre - halfWidth) + 1.0, 1, lastBin + 1);
+        const auto hi = limitedInt (std::ceil (h * centre + halfWidth) - 1.0, 0, lastBin);
         double power = 0.0;
 
         for (int k = lo; k <= hi; ++k)

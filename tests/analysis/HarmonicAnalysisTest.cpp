@@ -636,6 +636,64 @@ TEST (HarmonicAnalysis, NearestGridPointOnALogScale)
         EXPECT_EQ (nearestGridPoint (hz), point) << hz;
 }
 
+TEST (HarmonicAnalysis, FramesHoldingNoLevelOrAHugeOneLocateNothingOutOfRange)
+{
+    // A target's NaN, infinity or overflow reaches the frames the tone figures read (a sweep's
+    // reference too, where the trace records the target's output as it): every bin made of them
+    // stays within the spectrum, and a sweep point is read only where its frequency is a number.
+    constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr auto inf = std::numeric_limits<float>::infinity();
+    constexpr auto huge = std::numeric_limits<float>::max();
+    struct Case
+    {
+        const char* name;
+        float referenceBin, measuredBin; // bin 300 of each frame, beside a steady tone at bin 43
+    };
+    const Case cases[] = {
+        { "NaN in the reference", nan, 1.0f },
+        { "infinity in the reference", inf, 1.0f },
+        { "the float's largest in the reference", huge, 1.0f },
+        { "NaN in the measured", 1.0f, nan },
+        { "minus infinity in the measured", 1.0f, -inf },
+        { "the float's largest in both", huge, huge },
+    };
+
+    for (const auto type : { sineType, twoToneType, logSweepType })
+    {
+        for (const auto& c : cases)
+        {
+            std::vector<std::complex<float>> reference ((size_t) hopSizes::bins), measured ((size_t) hopSizes::bins);
+            reference[43] = measured[43] = 600.0f;
+            reference[300] = { c.referenceBin, c.referenceBin };
+            measured[300] = { c.measuredBin, c.measuredBin };
+
+            ToneProbe probe;
+            probe.sampleRate = 48000.0;
+            probe.generatorType = type;
+            probe.averaging = 0.0f;
+            ToneSpectra spectra;
+            spectra.takeFrame (reference.data(), measured.data(), probe);
+
+            const auto point = measureSweepPoint (spectra, probe);
+            EXPECT_TRUE (! point.present || (point.hz >= 0.0 && point.hz <= 24000.0)) << c.name << ", " << point.hz << " Hz";
+            const auto stretch = measureSweepStretch (spectra);
+            EXPECT_TRUE (stretch.power <= 0.0 || (stretch.centreBin >= 0.0 && stretch.centreBin <= hopSizes::bins)) << c.name;
+            measureHarmonicSeries (spectra, 1000.0f, probe);
+            measureTwoToneImd (spectra, probe);
+            measureResidualSpectrum (spectra, 1000.0f, probe);
+        }
+    }
+
+    // A position beyond the spectrum, or none, spans no bin.
+    std::vector<float> power ((size_t) hopSizes::bins, 1.0f);
+
+    for (const auto position : { (double) nan, (double) inf, (double) -inf, 1.0e300, -1.0e300 })
+    {
+        EXPECT_EQ (toneLobePower (power.data(), position), 0.0) << position;
+        toneBinPower (power.data(), position);
+    }
+}
+
 TEST (HarmonicAnalysis, TheAnalyserThatDoesNotRunDecaysBy012PerHop)
 {
     constexpr double rate = 48000.0;
