@@ -1,6 +1,6 @@
 // The headless runner.
 //   brivolan_run check [bundle]                 loads Brivolan.vst3 as a host would and reports on it
-//   brivolan_run trace <target> [trace type] [--set "Name=text"]... [--rate Hz] [--block N] [--stall s]
+//   brivolan_run trace <target> [trace type] [--set "Name=text"]... [--rate Hz] [--block N] [--stall s] [--play-before s]
 //                                               sets the target's parameters, runs a full trace of it and reports
 #include "HostCheck.h"
 #include "TraceRunner.h"
@@ -27,7 +27,7 @@ int usage()
 {
     std::cerr << "usage: brivolan_run check [Brivolan.vst3]\n"
                  "       brivolan_run trace <target plug-in> [comp|eq|multiband_comp|dynamic_eq|limiter|saturation|reverb]\n"
-                 "                          [--set \"Name=text\"]... [--rate Hz] [--block N] [--stall seconds]\n";
+                 "                          [--set \"Name=text\"]... [--rate Hz] [--block N] [--stall seconds] [--play-before seconds]\n";
     return 2;
 }
 } // namespace

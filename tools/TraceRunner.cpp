@@ -3,6 +3,7 @@
 #include "MeasuredFigures.h"
 #include "processor/BrivolanAudioProcessor.h"
 #include "processor/hosting/HostedParameterText.h"
+#include "processor/probe/ProbeGenerator.h"
 #include "report/TraceFolder.h"
 
 #include <chrono>
@@ -28,6 +29,7 @@ namespace
 {
 constexpr double lowestRate = 8000.0, highestRate = 384000.0;
 constexpr int smallestBlock = 16, largestBlock = 8192;
+constexpr double playBeforeRmsDbfs = -18.0, longestPlayBeforeSeconds = 600.0;
 
 TraceRunResult failure (const juce::String& message, int exitCode = traceRunFailed)
 {
@@ -126,8 +128,8 @@ juce::String describeCard (const juce::var& card)
     return "[" + card["severity"].toString() + "] " + card["title"].toString() + ": " + card["detail"].toString();
 }
 /**
-    Ends the process when a running trace's program has not moved on for the stall time: the
-    target is inside one block and holds the trace's render thread there.
+    Ends the process when a running trace has rendered no block for the stall time: the target
+    is inside one block and holds the trace's render thread there.
 */
 class StallWatch
 {
@@ -155,7 +157,8 @@ public:
 private:
     void watch()
     {
-        auto position = trace.getPosition();
+        // Blocks, not the position: the silence of the wait for a quiet target leaves the position at 0.
+        auto blocks = trace.getBlocksRendered();
         auto movedAtMs = juce::Time::getMillisecondCounterHiRes();
         std::unique_lock<std::mutex> lock (mutex);
 
@@ -163,10 +166,11 @@ private:
             { return stopping; }))
         {
             const auto now = juce::Time::getMillisecondCounterHiRes();
+            const auto position = trace.getPosition();
 
-            if (trace.getPosition() != position || ! trace.isRunning())
+            if (trace.getBlocksRendered() != blocks || ! trace.isRunning())
             {
-                position = trace.getPosition();
+                blocks = trace.getBlocksRendered();
                 movedAtMs = now;
             }
             else if (now - movedAtMs > stallMs)
@@ -186,6 +190,56 @@ private:
     bool stopping = false;
     std::thread thread;
 };
+
+/**
+    Plays `seconds` of pink noise at playBeforeRmsDbfs RMS, the same on every input channel,
+    through the processor as the host's callbacks would, in blocks of `blockSize`; the line
+    that says what went in and what came out.
+*/
+juce::String playPinkNoiseBefore (BrivolanAudioProcessor& processor, double seconds, double rate, int blockSize)
+{
+    const auto total = (int) std::llround (seconds * rate);
+    std::vector<float> noise ((size_t) total);
+    PinkNoiseState pink;
+    juce::Random random (1); // the same noise every run
+    auto squares = 0.0;
+
+    for (auto& sample : noise)
+    {
+        sample = filterPinkNoise (pink, random.nextFloat() * 2.0f - 1.0f);
+        squares += (double) sample * sample;
+    }
+
+    const auto gain = total > 0 && squares > 0.0 ? juce::Decibels::decibelsToGain (playBeforeRmsDbfs) / std::sqrt (squares / total) : 0.0;
+    const auto channels = juce::jmax (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
+    juce::AudioBuffer<float> buffer (channels, blockSize);
+    juce::MidiBuffer midi;
+    auto outSquares = 0.0;
+    juce::int64 outSamples = 0;
+
+    for (int start = 0; start < total; start += blockSize)
+    {
+        const auto samples = juce::jmin (blockSize, total - start);
+        buffer.setSize (channels, samples, false, false, true);
+        buffer.clear();
+
+        for (int channel = 0; channel < processor.getTotalNumInputChannels(); ++channel)
+            for (int i = 0; i < samples; ++i)
+                buffer.setSample (channel, i, (float) (gain * noise[(size_t) (start + i)]));
+
+        processor.processBlock (buffer, midi);
+
+        // The last second: what the target gave the host just before the click.
+        if (start + samples > total - (int) rate)
+            for (int channel = 0; channel < juce::jmin (2, channels); ++channel, outSamples += samples)
+                for (int i = 0; i < samples; ++i)
+                    outSquares += (double) buffer.getSample (channel, i) * buffer.getSample (channel, i);
+    }
+
+    const auto outDbfs = outSamples > 0 && outSquares > 0.0 ? juce::Decibels::gainToDecibels (std::sqrt (outSquares / (double) outSamples), -240.0) : -240.0;
+    return "Played before: " + juce::String (seconds, 2) + " s of pink noise at " + juce::String (playBeforeRmsDbfs, 0) + " dBFS RMS through the target; its output "
+           + (outDbfs <= -240.0 ? juce::String ("silent") : juce::String (outDbfs, 1) + " dBFS RMS") + " in the last second";
+}
 
 /**
     A target announces a changed latency through the host's message loop, which a host runs all
@@ -223,6 +277,14 @@ TraceRunResult runFullTrace (const TraceRunOptions& options)
             return badRequest (refused);
 
     dispatchPendingMessages();
+    juce::String playedBefore;
+
+    if (options.playBeforeSeconds > 0.0)
+    {
+        processor.setChoiceParameterIndex ("output_mode", 0);
+        playedBefore = playPinkNoiseBefore (processor, options.playBeforeSeconds, options.sampleRate, options.blockSize);
+        dispatchPendingMessages();
+    }
 
     processor.setChoiceParameterIndex ("trace_focus", focus);
     processor.fullTrace().start();
@@ -258,6 +320,9 @@ TraceRunResult runFullTrace (const TraceRunOptions& options)
     result.exitCode = traceRunCompleted;
     result.reportFile = lastTraceReportFile();
     result.lines.add ("Target: " + processor.targets().getTargetName() + " by " + processor.targets().getTargetMaker());
+    if (playedBefore.isNotEmpty())
+        result.lines.add (playedBefore);
+
     result.lines.add ("Trace: " + traceDisplayName (focus) + ", " + juce::String (snapshot.traceDurationSeconds, 2) + " s of program rendered in " + juce::String (renderSeconds, 2) + " s");
     result.lines.add ("Report: " + result.reportFile.getFullPathName());
 
@@ -331,9 +396,20 @@ TraceCommand parseTraceArguments (const juce::StringArray& arguments, const juce
             else
                 options.stallSeconds = seconds;
         }
+        else if (argument == "--play-before")
+        {
+            const auto value = valueAfter (i);
+            const auto seconds = value ? value->getDoubleValue() : -1.0;
+
+            if (! value || value->isEmpty() || ! value->containsOnly ("0123456789.") || ! (seconds >= 0.0 && seconds <= longestPlayBeforeSeconds))
+                command.error = "--play-before needs the seconds of pink noise to play through the target first, 0 to "
+                                + juce::String (longestPlayBeforeSeconds, 0) + (value ? ", not " + quoted (*value) : juce::String());
+            else
+                options.playBeforeSeconds = seconds;
+        }
         else if (argument.startsWith ("--"))
         {
-            command.error = "unknown option " + quoted (argument) + " (--set, --rate, --block or --stall)";
+            command.error = "unknown option " + quoted (argument) + " (--set, --rate, --block, --stall or --play-before)";
         }
         else if (positional == 0)
         {

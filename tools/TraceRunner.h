@@ -14,6 +14,7 @@ struct TraceRunOptions
     int blockSize = 512;
     double timeLimitSeconds = 600.0; // wall time the trace may render before the run counts as timed out
     double stallSeconds = 10.0; // how long the target may stay inside one block before the run is ended
+    double playBeforeSeconds = 0.0; // pink noise the host plays through the target before the trace starts, as a DAW plays up to the click
 
     /** The target's parameters to set before the trace: a name and the text a user would type. */
     std::vector<std::pair<juce::String, juce::String>> settings;
@@ -47,7 +48,8 @@ struct TraceCommand
 };
 
 /**
-    Reads `<target> [type] [--set "Name=text"]... [--rate Hz] [--block N] [--stall seconds]`,
+    Reads `<target> [type] [--set "Name=text"]... [--rate Hz] [--block N] [--stall seconds]
+    [--play-before seconds]`,
     the arguments after "trace"; a relative target is found from `workingDirectory`.
 */
 TraceCommand parseTraceArguments (const juce::StringArray& arguments, const juce::File& workingDirectory);
@@ -56,7 +58,9 @@ TraceCommand parseTraceArguments (const juce::StringArray& arguments, const juce
     Loads the target as plug-in A, sets its parameters through the processor's own
     text-to-value path, runs the full trace of the type on its render thread as the plug-in
     does, and reports where the report was written, its summary cards and the figures it
-    measured (MeasuredFigures.h). A bad rate or
+    measured (MeasuredFigures.h). With `playBeforeSeconds` the host first plays that long of
+    pink noise at -18 dBFS RMS through the target (Output Mode "Pass Through", blocks of the
+    run's size), as a DAW plays up to the click on "Analyze". A bad rate or
     block size, an unknown parameter or a text a parameter cannot take ends the run before
     the trace with `traceRunBadRequest`.
 

@@ -66,8 +66,7 @@ BrivolanAudioProcessorEditor::BrivolanAudioProcessorEditor (BrivolanAudioProcess
     // Opening the window always ends a freeze.
     freezeToggle.setToggleState (false, juce::dontSendNotification);
 
-    if (auto* freeze = processor.getParameterTree().getParameter ("freeze"))
-        freeze->setValueNotifyingHost (0.0f);
+    setBoolNotifyingHost (processor.getParameterTree(), ParameterIndex::freeze, false);
 
     // After the attachments, so that their first setting of the boxes runs no handler.
     connectChangeHandlers();
@@ -406,8 +405,8 @@ std::unique_ptr<DiagnosticLibraryComponent> BrivolanAudioProcessorEditor::makeLi
 //==============================================================================
 void BrivolanAudioProcessorEditor::setChoiceParameter (const juce::String& parameterId, int index)
 {
-    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (processor.getParameterTree().getParameter (parameterId)))
-        choice->setValueNotifyingHost (choice->convertTo0to1 ((float) index));
+    if (dynamic_cast<juce::AudioParameterChoice*> (processor.getParameterTree().getParameter (parameterId)) != nullptr)
+        setChoiceIndexNotifyingHost (processor.getParameterTree(), parameterId, index);
 }
 
 void BrivolanAudioProcessorEditor::styleComboBox (juce::ComboBox& box)

@@ -333,8 +333,7 @@ void BrivolanAudioProcessorEditor::runAnalyze()
     setChoiceParameter ("reference_source", settings.referenceSource);
     setChoiceParameter ("measured_source", settings.measuredSource);
 
-    if (auto* freeze = processor.getParameterTree().getParameter ("freeze"))
-        freeze->setValueNotifyingHost (0.0f);
+    setBoolNotifyingHost (processor.getParameterTree(), ParameterIndex::freeze, false);
 
     setChoiceParameter ("analysis_mode", settings.analysisMode);
     setChoiceParameter ("generator_type", settings.generatorType);

@@ -126,6 +126,14 @@ ParameterCache::ParameterCache (juce::AudioProcessorValueTreeState& tree)
 }
 
 //==============================================================================
+void setParameterAsUsersChange (juce::AudioProcessorParameter& parameter, float normalised)
+{
+    jassert (juce::MessageManager::existsAndIsCurrentThread());
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (normalised);
+    parameter.endChangeGesture();
+}
+
 void setChoiceIndexNotifyingHost (juce::AudioProcessorValueTreeState& parameters, const juce::String& identifier, int index)
 {
     auto* parameter = parameters.getParameter (identifier);
@@ -135,17 +143,17 @@ void setChoiceIndexNotifyingHost (juce::AudioProcessorValueTreeState& parameters
 
     const auto steps = parameter->getNumSteps();
     const auto normalised = steps > 1 ? (float) juce::jlimit (0, steps - 1, index) / (float) (steps - 1) : 0.0f;
-    parameter->setValueNotifyingHost (normalised);
+    setParameterAsUsersChange (*parameter, normalised);
 }
 
 void setFloatNotifyingHost (juce::AudioProcessorValueTreeState& parameters, ParameterIndex index, float value)
 {
     if (auto* parameter = parameters.getParameter (parameterId (index)))
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        setParameterAsUsersChange (*parameter, parameter->convertTo0to1 (value));
 }
 
 void setBoolNotifyingHost (juce::AudioProcessorValueTreeState& parameters, ParameterIndex index, bool value)
 {
     if (auto* parameter = parameters.getParameter (parameterId (index)))
-        parameter->setValueNotifyingHost (value ? 1.0f : 0.0f);
+        setParameterAsUsersChange (*parameter, value ? 1.0f : 0.0f);
 }

@@ -1,4 +1,5 @@
 #include "report/TimeBasedReportSections.h"
+#include "numbers/NumberText.h"
 #include "report/TraceLatency.h"
 #include "report/TraceTypeEvaluations.h"
 
@@ -200,6 +201,34 @@ void addUnusableOutputFindings (TraceReport& report, const UnusableOutput& unusa
             "The target put out " + juce::String (unusable.overLimit) + " samples beyond +" + juce::String (maxSaneOutputDbfs) + " dBFS, a thousand times full scale" + unread,
             "notice" }));
 }
+/**
+    What the target still played when the trace started, told only where it played anything:
+    a report of a target that was quiet from the start stays as it was.
+*/
+void addQuietBeforeTrace (TraceReport& report, const QuietBeforeTrace& quiet)
+{
+    if (! quiet.carried)
+        return;
+
+    static const juce::StringArray outcomes { "quiet", "steady_floor", "not_quiet" };
+    auto* wait = new juce::DynamicObject();
+    wait->setProperty ("waited_ms", quiet.waitedMs);
+    wait->setProperty ("from_level_dbfs", quiet.fromLevelDbfs);
+    wait->setProperty ("end_level_dbfs", quiet.endLevelDbfs);
+    wait->setProperty ("outcome", outcomes[juce::jlimit (0, outcomes.size() - 1, quiet.outcome)]);
+    report.rawAnalysis->setProperty ("quiet_before_trace", juce::var (wait));
+
+    // Only a target that never fell quiet changes the figures: they hold what it played on its own.
+    if (quiet.outcome != quietWaitNotQuiet)
+        return;
+
+    report.summaryCards.add (makeFinding ({ "target_not_quiet",
+        "Target not quiet",
+        "After " + formatSignificant (quiet.waitedMs * 0.001) + " s of silence the target still put out peaks of "
+            + formatSignificant (quiet.endLevelDbfs) + " dBFS (" + formatSignificant (quiet.fromLevelDbfs)
+            + " dBFS when the trace began to wait); the figures include what it played on its own.",
+        "notice" }));
+}
 } // namespace
 
 TraceReport& buildTimeBasedReportSections (TraceEvaluationInputs inputs, TraceReport& report, const TraceReportSnapshot& snapshot)
@@ -240,6 +269,7 @@ TraceReport& buildTimeBasedReportSections (TraceEvaluationInputs inputs, TraceRe
         withdrawMeasuredFindings (report);
 
     addUnusableOutputFindings (report, unusable);
+    addQuietBeforeTrace (report, inputs.quietBefore);
 
     report.classification = tagsOfSummaryCards (report.summaryCards);
     return report;

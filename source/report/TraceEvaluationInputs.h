@@ -56,6 +56,28 @@ TraceCapture takeTraceCapture (CaptureHistories&& histories, juce::int64 maxSamp
 */
 UnusableOutput silenceUnusableSamples (TraceCapture& capture) noexcept;
 
+/** How a trace's wait for a quiet target ended. */
+enum QuietWaitOutcome : int
+{
+    quietWaitQuiet = 0, // the output stayed below the quiet level for the hold time
+    quietWaitSteady = 1, // it stayed at a steady floor of its own, under the floor limit
+    quietWaitNotQuiet = 2 // neither within the bound: the trace started on what it still played
+};
+
+/**
+    The silence a trace rendered through its target, reset, before the program's first sample,
+    until the target's output had fallen quiet. `carried` is false where the output was quiet
+    from its first block on: then there was nothing to wait for, and the report says nothing.
+*/
+struct QuietBeforeTrace
+{
+    bool carried = false;
+    int outcome = quietWaitQuiet;
+    double waitedMs = 0.0; // the silence rendered, the hold included
+    double fromLevelDbfs = 0.0; // the output's peak in the first block of silence
+    double endLevelDbfs = 0.0; // its peak over the last hold time, when the program started
+};
+
 /**
     What the evaluation of a trace reads of the processor, taken while the processor is
     held still; the evaluation itself then needs nothing but these and the snapshot.
@@ -67,4 +89,5 @@ struct TraceEvaluationInputs
     juce::String pluginName; // plug-in A's stored name (may be empty)
     std::vector<CapturedParameter> capturedParameters; // at most 64; empty without a plug-in A instance
     int magnitudeSmoothing = 0; // the magnitude_smoothing choice: 0 Off, 1 "1/24 Oct", 2 "1/12 Oct", 3 "1/6 Oct"
+    QuietBeforeTrace quietBefore; // what the target still played when the trace started
 };

@@ -81,7 +81,7 @@ void expectMagnitudeWithin (const TraceReportSnapshot& snapshot, float db, float
     }
 }
 
-TracedReport traceFixture (const std::vector<std::pair<juce::String, juce::String>>& settings, int traceFocus, test_utils::FixtureBuild build, bool sideChainOn, bool hostCallsBack, double sampleRate)
+TracedReport traceFixture (const std::vector<std::pair<juce::String, juce::String>>& settings, int traceFocus, test_utils::FixtureBuild build, bool sideChainOn, bool hostCallsBack, double sampleRate, double loudSecondsBefore)
 {
     TracedReport result;
     lastTraceReportFile().deleteFile();
@@ -94,21 +94,38 @@ TracedReport traceFixture (const std::vector<std::pair<juce::String, juce::Strin
         return result;
 
     processor.setChoiceParameterIndex ("trace_focus", traceFocus);
-    setRawParameter (processor, "output_mode", 1.0f); // "Generator", as "Analyze" sets it
-    processor.fullTrace().start();
-    EXPECT_TRUE (processor.fullTrace().isRunning());
 
     {
         // A host calls back in real time throughout, and keeps its message loop running.
         std::unique_ptr<test_utils::PacedHostAudio> audio;
-        if (hostCallsBack)
+        if (hostCallsBack || loudSecondsBefore > 0.0)
             audio = std::make_unique<test_utils::PacedHostAudio> (processor, sampleRate, blockSize);
 
-        EXPECT_TRUE (test_utils::waitUntil ([&]
-            {
-            if (hostCallsBack)
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-            return ! processor.fullTrace().isRenderingTrace(); }));
+        const auto runMessageLoopUntil = [&] (const std::function<bool()>& done)
+        {
+            return test_utils::waitUntil ([&]
+                {
+                if (audio != nullptr)
+                    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+                return done(); });
+        };
+
+        if (loudSecondsBefore > 0.0)
+        {
+            // The track plays through the target, loud, until the click.
+            setRawParameter (processor, "output_mode", 0.0f);
+            audio->playLoud (true);
+            const auto callbacks = (int) std::ceil (loudSecondsBefore * sampleRate / blockSize);
+            EXPECT_TRUE (runMessageLoopUntil ([&]
+                { return audio->callbacks() >= callbacks; }));
+        }
+
+        setRawParameter (processor, "output_mode", 1.0f); // "Generator", as "Analyze" sets it
+        processor.fullTrace().start();
+        EXPECT_TRUE (processor.fullTrace().isRunning());
+
+        EXPECT_TRUE (runMessageLoopUntil ([&]
+            { return ! processor.fullTrace().isRenderingTrace(); }));
     }
 
     EXPECT_TRUE (test_utils::finishTrace (processor)); // with the tick that publishes what completion left to do

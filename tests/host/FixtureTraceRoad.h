@@ -40,14 +40,18 @@ struct TracedReport
     through the real VST3 path as loadFixtureAsTarget loads it, a full trace of `traceFocus`
     rendered on its own thread as the plug-in renders it, evaluated and written. With
     `hostCallsBack`, the host's audio thread calls back in real time throughout and its message
-    loop runs, as for a window whose host plays. Failures are test failures.
+    loop runs, as for a window whose host plays. With `loudSecondsBefore` the host's audio runs
+    from before the trace, playing loud noise through the target with Output Mode "Pass
+    Through" for that long, as a DAW plays up to the click on "Analyze", and on. Failures are
+    test failures.
 */
 TracedReport traceFixture (const std::vector<std::pair<juce::String, juce::String>>& settings,
     int traceFocus = traceFocusComp,
     test_utils::FixtureBuild build = test_utils::FixtureBuild::stereo,
     bool sideChainOn = false,
     bool hostCallsBack = false,
-    double sampleRate = 48000.0);
+    double sampleRate = 48000.0,
+    double loudSecondsBefore = 0.0);
 
 /** Every point of the published magnitude curve from `lowHz` to `highHz` within `tolerance` of `db`. */
 void expectMagnitudeWithin (const TraceReportSnapshot& snapshot, float db, float tolerance, float lowHz, float highHz);

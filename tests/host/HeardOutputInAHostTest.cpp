@@ -2,6 +2,7 @@
 // us, and after a trace hears the track again. Through the real VST3 path, the host's audio
 // thread calling back in real time, plug-in A loaded and the trace started with the pointer in
 // the editor's window.
+#include "HostedBrivolan.h"
 #include "HostedSession.h"
 #include "test_utils/DisplayUtils.h"
 #include "test_utils/PacedHostAudio.h"
@@ -198,4 +199,94 @@ TEST (HeardOutputInAHostFocus, AfterATraceTheHostHearsWhatItHeardBeforeAnalyzeUn
     photograph (session, "heard-output-set-after.png");
 
     audio.stop();
+}
+
+namespace
+{
+/** What the host learns of Output Mode as it learns a user's change: the edits the plug-in makes to it, with their gestures. */
+struct HostEditWatch : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged (int, float newValue) override { lastValue = newValue; }
+    void parameterGestureChanged (int, bool starting) override
+    {
+        if (starting)
+            ++gestures;
+    }
+
+    std::atomic<float> lastValue { -1.0f };
+    std::atomic<int> gestures { 0 };
+};
+
+/** Output Mode as the plug-in itself holds it: its index in the state it gives its host. */
+int pluginsOwnOutputMode (juce::AudioPluginInstance& plugin)
+{
+    const auto component = componentStateOf (plugin);
+
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize()))
+        for (auto* parameter : xml->getChildWithTagNameIterator ("PARAM"))
+            if (parameter->getStringAttribute ("id") == "output_mode")
+                return (int) std::lround (parameter->getDoubleAttribute ("value"));
+
+    return -1;
+}
+} // namespace
+
+TEST (HeardOutputInAHostFocus, TheHostLearnsOutputModeGivenBackAsAUsersChange)
+{
+    if (! test_utils::prepareDisplayForWindows())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+
+    HostedSession session (48000.0, 512);
+    ASSERT_NE (session.get(), nullptr) << session.loadError;
+    auto& plugin = *session.get();
+    auto* outputMode = parameterNamed (plugin, "Output Mode");
+    ASSERT_NE (outputMode, nullptr);
+    HostEditWatch host;
+    outputMode->addListener (&host);
+    test_utils::PacedHostAudio audio (plugin, 48000.0, 512);
+
+    ASSERT_TRUE (session.openEditor().wasOk());
+    ASSERT_TRUE (session.loadFixtureAsA().wasOk());
+    // The shortest program: 38 s.
+    ASSERT_TRUE (session.setParameter ("Trace Focus", "Reverb Trace"));
+    ASSERT_TRUE (session.setParameter ("Reality Check", "Reverb"));
+
+    const auto hostLearns = [&] (float value)
+    {
+        return HostedSession::waitFor ([&]
+            { return host.lastValue.load() == value; },
+            20000);
+    };
+
+    // "Analyze" borrows the output: the host learns of Generator as of a user's change.
+    ASSERT_TRUE (session.startTrace().wasOk());
+    EXPECT_TRUE (hostLearns (1.0f)) << host.lastValue.load();
+    const auto gesturesAtStart = host.gestures.load();
+    EXPECT_GT (gesturesAtStart, 0);
+
+    // Given back as the trace ends, on the message thread: the host's edit, not an output parameter change.
+    ASSERT_TRUE (HostedSession::waitFor ([]
+        { return HostedSession::reportFile().existsAsFile(); },
+        test_utils::patientWaitMs));
+    EXPECT_TRUE (hostLearns (0.0f)) << host.lastValue.load();
+    EXPECT_GT (host.gestures.load(), gesturesAtStart);
+    EXPECT_EQ (pluginsOwnOutputMode (plugin), 0);
+    EXPECT_EQ (outputMode->getCurrentValueAsText(), "Pass Through");
+
+    // The user sets Output Mode during the trace: it stays so, and host and plug-in agree on it.
+    HostedSession::forgetTraceFiles();
+    ASSERT_TRUE (session.startTrace().wasOk());
+    EXPECT_TRUE (hostLearns (1.0f)) << host.lastValue.load();
+    ASSERT_TRUE (session.setParameter ("Output Mode", "Pass Through"));
+    ASSERT_TRUE (session.setParameter ("Output Mode", "Generator"));
+    ASSERT_TRUE (HostedSession::waitFor ([]
+        { return HostedSession::reportFile().existsAsFile(); },
+        test_utils::patientWaitMs));
+    HostedSession::runMessageLoop (1000); // a give-back would have come by now
+    EXPECT_EQ (host.lastValue.load(), 1.0f);
+    EXPECT_EQ (pluginsOwnOutputMode (plugin), 1);
+    EXPECT_EQ (outputMode->getCurrentValueAsText(), "Generator");
+
+    audio.stop();
+    outputMode->removeListener (&host);
 }

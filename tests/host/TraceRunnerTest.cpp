@@ -1,8 +1,10 @@
 // The headless runner: a whole trace of a real target, and its clear errors.
 #include "TraceRunner.h"
 #include "MeasuredFigures.h"
+#include "processor/trace/QuietWait.h"
 #include "report/FullTraceSchedule.h"
 #include "report/TraceFolder.h"
+#include "test_utils/ReportFigures.h"
 #include "test_utils/TestUtils.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +112,32 @@ TEST (TraceRunner, SetsTheTargetsParametersAndTakesRateAndBlockSize)
     EXPECT_NEAR ((double) report["raw_analysis"]["latency_ms"], 96.0 / 16.0, 1.0e-6);
 }
 
+TEST (TraceRunner, PlaysPinkNoiseThroughTheTargetBeforeTheTraceAsAHostWould)
+{
+    // A reverb that keeps its tail through its reset: the trace waits for it, and reads what it reads without.
+    const auto fixture = test_utils::fixtureBundle().getFullPathName();
+    const juce::StringArray arguments { fixture, "reverb", "--set", "Model=Reverb", "--set", "Reverb RT60=1200", "--set", "Ignore Reset=On", "--rate", "16000", "--block", "256" };
+    const auto quiet = runTraceCommand (arguments, juce::File());
+    ASSERT_EQ (quiet.exitCode, traceRunCompleted) << quiet.lines.joinIntoString ("\n");
+    const auto quietReport = juce::JSON::parse (quiet.reportFile.loadFileAsString());
+
+    auto playing = arguments;
+    playing.addArray ({ "--play-before", "2" });
+    const auto played = runTraceCommand (playing, juce::File());
+    ASSERT_EQ (played.exitCode, traceRunCompleted) << played.lines.joinIntoString ("\n");
+    const auto playedReport = juce::JSON::parse (played.reportFile.loadFileAsString());
+
+    EXPECT_EQ (played.lines[1].upToFirstOccurrenceOf ("its output", true, false), "Played before: 2.00 s of pink noise at -18 dBFS RMS through the target; its output")
+        << played.lines.joinIntoString ("\n");
+    EXPECT_TRUE (played.lines[1].endsWith (" dBFS RMS in the last second")) << played.lines[1];
+    test_utils::expectSameFigures (traceFocusReverb, playedReport, quietReport, "--play-before 2");
+    EXPECT_TRUE (quietReport["raw_analysis"]["quiet_before_trace"].isVoid());
+    const auto wait = playedReport["raw_analysis"]["quiet_before_trace"];
+    ASSERT_TRUE (wait.isObject()) << played.lines.joinIntoString ("\n");
+    EXPECT_EQ (wait["outcome"].toString(), "quiet");
+    EXPECT_GT ((double) wait["waited_ms"], QuietWait::holdMs + 500.0) << "the tail's fall, then the quiet it holds";
+}
+
 TEST (TraceRunner, BadRequestsEndWithExitCodeTwoBeforeAnyTrace)
 {
     const auto fixture = test_utils::fixtureBundle().getFullPathName();
@@ -133,7 +161,9 @@ TEST (TraceRunner, BadRequestsEndWithExitCodeTwoBeforeAnyTrace)
         { { fixture, "eq", "--block", "100000" }, "the block size must be 16 to 8192 samples, not 100000" },
         { { fixture, "eq", "--stall", "0" }, "--stall needs the seconds a target may stay in one block, 0.1 to 3600, not \"0\"" },
         { { fixture, "eq", "--stall" }, "--stall needs the seconds" },
-        { { fixture, "eq", "--tempo", "120" }, "unknown option \"--tempo\" (--set, --rate, --block or --stall)" },
+        { { fixture, "eq", "--play-before", "-1" }, "--play-before needs the seconds of pink noise to play through the target first, 0 to 600, not \"-1\"" },
+        { { fixture, "eq", "--play-before", "601" }, "--play-before needs the seconds of pink noise to play through the target first, 0 to 600, not \"601\"" },
+        { { fixture, "eq", "--tempo", "120" }, "unknown option \"--tempo\" (--set, --rate, --block, --stall or --play-before)" },
         { { fixture, "loudness" }, "unknown trace type \"loudness\"" },
     };
 

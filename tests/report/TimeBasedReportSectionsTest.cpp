@@ -415,6 +415,44 @@ TEST (TimeBasedReportSections, CapturedParametersStopAtSixtyFourWithoutGaps)
     EXPECT_EQ (evaluate (inputs, *completedTrace (traceFocusEq))["captured_parameters"].getArray()->size(), 0);
 }
 
+TEST (TimeBasedReportSections, TheWaitForAQuietTargetIsToldOnlyWhereItCarriedSomething)
+{
+    const auto quietFrom = [] (bool carried, int outcome)
+    {
+        auto inputs = unityInputs();
+        inputs.quietBefore = { carried, outcome, 6240.0, -23.46, outcome == quietWaitNotQuiet ? -41.04 : -96.0 };
+        return evaluate (inputs, *completedTrace (traceFocusComp));
+    };
+
+    const auto quiet = evaluate (unityInputs(), *completedTrace (traceFocusComp));
+    EXPECT_EQ (toJsonText (quietFrom (false, quietWaitQuiet)), toJsonText (quiet)) << "nothing carried: the report as it was";
+    EXPECT_FALSE (quiet["raw_analysis"].hasProperty ("quiet_before_trace"));
+
+    const struct
+    {
+        int outcome;
+        const char* key;
+        bool card;
+    } cases[] = { { quietWaitQuiet, "quiet", false }, { quietWaitSteady, "steady_floor", false }, { quietWaitNotQuiet, "not_quiet", true } };
+
+    for (const auto& c : cases)
+    {
+        const auto json = quietFrom (true, c.outcome);
+        const auto wait = json["raw_analysis"]["quiet_before_trace"];
+        EXPECT_EQ (wait["outcome"].toString(), c.key);
+        EXPECT_EQ ((double) wait["waited_ms"], 6240.0) << c.key;
+        EXPECT_EQ ((double) wait["from_level_dbfs"], -23.46) << c.key;
+        EXPECT_EQ (json["classification"].getArray()->contains ("target_not_quiet"), c.card) << c.key << ": a card only where the figures hold what the target played on its own";
+    }
+
+    const auto notQuiet = quietFrom (true, quietWaitNotQuiet);
+    for (const auto& card : *notQuiet["summary_cards"].getArray())
+    {
+        if (card["tag"] == "target_not_quiet")
+            EXPECT_EQ (card["detail"].toString(), "After 6.24 s of silence the target still put out peaks of -41.0 dBFS (-23.5 dBFS when the trace began to wait); the figures include what it played on its own.");
+    }
+}
+
 TEST (TimeBasedReportSections, MissingCaptureAndRateGiveZerosNotErrors)
 {
     struct RateCase

@@ -74,6 +74,7 @@ struct FakePluginLog
     std::atomic<int> instancesAlive { 0 };
     std::atomic<int> deletedWhileActive { 0 }; // prepared, not released since, and deleted
     std::atomic<int> largestBlock { 0 };
+    std::atomic<int> resets { 0 }; // reset(): what a host calls to have it forget what it played
 
     /** Render behaviour for tests that look at signals and costs (set before rendering starts). */
     bool spinWhileRendering = true; // long enough to catch a careless hand-over
@@ -167,6 +168,8 @@ public:
         active = false;
         watchForRender();
     }
+
+    void reset() override { ++log->resets; }
 
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
     {

@@ -56,6 +56,9 @@ public:
     int callbacks() const noexcept { return total.load(); }
     double budgetMs() const noexcept { return blockSize * 1000.0 / sampleRate; }
 
+    /** While on, the host plays loud programme material in place of the tone: white noise at about -11 dBFS RMS, peaks at -6 dBFS. */
+    void playLoud (bool loud) { loudInput = loud; }
+
     /** From now on the output of each callback is kept, for latestOutput(). */
     void keepOutput() { keeping = true; }
 
@@ -80,14 +83,17 @@ private:
         const auto period = std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (blockSize / sampleRate));
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
+        juce::Random noise (7);
         auto phase = 0.0;
         auto next = Clock::now();
 
         while (running.load())
         {
+            const auto loud = loudInput.load();
+
             for (int i = 0; i < blockSize; ++i, phase = std::fmod (phase + 1000.0 / sampleRate, 1.0))
                 for (int channel = 0; channel < 2; ++channel)
-                    buffer.setSample (channel, i, 0.1f * (float) std::sin (juce::MathConstants<double>::twoPi * phase));
+                    buffer.setSample (channel, i, loud ? noise.nextFloat() - 0.5f : 0.1f * (float) std::sin (juce::MathConstants<double>::twoPi * phase));
 
             const auto countThis = watching.load() && (countsAlso == nullptr || countsAlso());
             const auto start = Clock::now();
@@ -127,7 +133,7 @@ private:
     const double sampleRate;
     const int blockSize;
     const std::function<bool()> countsAlso;
-    std::atomic<bool> running { true }, watching { false }, keeping { false };
+    std::atomic<bool> running { true }, watching { false }, keeping { false }, loudInput { false };
     mutable std::mutex keptMutex;
     juce::AudioBuffer<float> kept;
     juce::int64 keptStart = -1;

@@ -26,6 +26,7 @@ HeardOutput::HeardOutput (Hooks hooksToUse)
 HeardOutput::~HeardOutput()
 {
     stopTimer();
+    cancelPendingUpdate();
 
     if (auto* target = watchedTarget.exchange (nullptr))
         target->removeListener (this);
@@ -77,6 +78,11 @@ void HeardOutput::updateLatency()
         hooks.reportLatency (heard);
 }
 
+void HeardOutput::handleAsyncUpdate()
+{
+    giveBackIfTraceEnded();
+}
+
 void HeardOutput::timerCallback()
 {
     giveBackIfTraceEnded();
@@ -112,6 +118,13 @@ void HeardOutput::giveBackIfTraceEnded()
 {
     if (borrowedFrom.load() < 0 || hooks.traceRuns())
         return;
+
+    // Set elsewhere, the host would hear of it only as an output parameter change.
+    if (! onMessageThread())
+    {
+        triggerAsyncUpdate();
+        return;
+    }
 
     const std::lock_guard<std::mutex> hold (borrowMutex);
     const auto before = borrowedFrom.exchange (-1);

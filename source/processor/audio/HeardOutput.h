@@ -35,17 +35,21 @@ int heardLatencySamples (const HeardPath& path) noexcept;
     - "Analyze" borrows the output for its probe (Output Mode "Generator") and the trace gives
       it back once it ends, however it ends (complete, timed out, cancelled, its target
       replaced) or when it never started: Output Mode returns to what it was before the click,
-      unless the user set it meanwhile. What happened is kept for the window to tell.
+      unless the user set it meanwhile. What happened is kept for the window to tell. Output
+      Mode is set back on the message thread only, in a change gesture, so the host hears of
+      it as of a user's change: a trace that ends on its render thread has it set back at the
+      message loop's next turn.
 
     Threads: analyzeStarting() and analyzeDone() on the message thread (the editor's "Analyze");
     targetChanged() on the message thread under the processing lock; updateLatency() on any
     thread (it reports only on the message thread); giveBackIfTraceEnded() on any thread but the
-    audio thread (a trace's render thread as it ends, the message thread); outputModeChanged()
+    audio thread (a trace's render thread as it ends, the message thread), which gives back on
+    the message thread only (an async update from elsewhere); outputModeChanged()
     on any thread (a parameter listener, the audio thread included: atomics only); told() on any
     thread. A's change notifications arrive on whichever thread A sends them (the message
     thread for a VST3 target). The timer runs on the message thread.
 */
-class HeardOutput : private juce::AudioProcessorListener, private juce::Timer
+class HeardOutput : private juce::AudioProcessorListener, private juce::Timer, private juce::AsyncUpdater
 {
 public:
     struct Hooks
@@ -104,6 +108,7 @@ private:
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override;
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
     void timerCallback() override;
+    void handleAsyncUpdate() override;
 
     Hooks hooks;
 

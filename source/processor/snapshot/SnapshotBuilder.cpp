@@ -661,6 +661,7 @@ void SnapshotPublisher::evaluateTraceReport (const TraceReportSnapshot& record)
     inputs.magnitudeSmoothing = p.parameterCache.choice (ParameterIndex::magnitudeSmoothing);
 
     inputs.capturedParameters = p.traceRunner.getParametersAtStart();
+    inputs.quietBefore = p.traceRunner.getQuietBefore();
 
     if (auto* pluginA = p.hostedTargets.target().get())
         inputs.capture.reportedLatencySamples = pluginA->getLatencySamples();

@@ -142,6 +142,9 @@ void FullTraceRunner::clear()
             hooks.dropCapture (dropped);
 
         resetForNewTrace();
+
+        if (isRunning())
+            resetTargetForProgram();
     }
 
     hooks.publish();
@@ -176,6 +179,7 @@ void FullTraceRunner::start()
         state.startMs = state.lastProgressMs = paceStartMs = now;
         state.complete = false;
         state.timedOut = false;
+        resetTargetForProgram();
         state.running = true;
 
         hooks.publish();
@@ -183,6 +187,22 @@ void FullTraceRunner::start()
 
     lastProgressMs = juce::Time::getMillisecondCounterHiRes();
     renderThread.start();
+}
+
+void FullTraceRunner::resetTargetForProgram()
+{
+    // Message thread, under the lock: nothing renders A meanwhile, and a VST3 target is
+    // deactivated and activated only from there.
+    if (! programPlays())
+    {
+        quietWait.skip();
+        return;
+    }
+
+    if (auto* pluginA = targets.target().get())
+        pluginA->reset();
+
+    quietWait.begin (sampleRate);
 }
 
 bool FullTraceRunner::cancelRendering()
@@ -343,31 +363,20 @@ bool FullTraceRunner::renderNextBlock()
             state.lastProgressMs = now;
         }
 
-        if (getPosition() >= required)
+        if (quietWait.isWaiting())
+        {
+            renderSilenceBlock();
+        }
+        else if (getPosition() >= required)
         {
             complete (required);
             hooks.stopProbing();
             return false;
         }
-
-        // Without memory for the capture nothing could be reported from the trace.
-        if (! hooks.prepareCapture())
+        else if (! playNextBlock (required))
         {
-            cancel();
             return false;
         }
-
-        auto* pluginA = targets.target().get();
-        const auto channels = juce::jmax (2, pluginA->getTotalNumInputChannels(), pluginA->getTotalNumOutputChannels());
-        const auto samples = (int) juce::jmin ((juce::int64) getOfflineBlockSize(), required - getPosition());
-        blockStartedMs = now;
-
-        if (programPlays())
-            playProgramBlock (channels, samples, required);
-        else
-            playGeneratorBlock (channels, samples);
-
-        blockStartedMs = -1.0;
 
         if (! isProgressDue())
             return true;
@@ -378,6 +387,52 @@ bool FullTraceRunner::renderNextBlock()
     // The files the blocks' builds left, from the record they handed over, without the lock.
     publisher.writeFilesLeftPending();
     return true;
+}
+
+bool FullTraceRunner::playNextBlock (juce::int64 required)
+{
+    // Without memory for the capture nothing could be reported from the trace.
+    if (! hooks.prepareCapture())
+    {
+        cancel();
+        return false;
+    }
+
+    auto* pluginA = targets.target().get();
+    const auto channels = juce::jmax (2, pluginA->getTotalNumInputChannels(), pluginA->getTotalNumOutputChannels());
+    const auto samples = (int) juce::jmin ((juce::int64) getOfflineBlockSize(), required - getPosition());
+    blockStartedMs = hooks.now();
+
+    if (programPlays())
+        playProgramBlock (channels, samples, required);
+    else
+        playGeneratorBlock (channels, samples);
+
+    blockStartedMs = -1.0;
+    blocksRendered.fetch_add (1, std::memory_order_relaxed);
+    return true;
+}
+
+void FullTraceRunner::renderSilenceBlock()
+{
+    auto& pluginA = *targets.target().get();
+    const auto channels = juce::jmax (2, pluginA.getTotalNumInputChannels(), pluginA.getTotalNumOutputChannels());
+    const auto samples = getOfflineBlockSize();
+
+    rendered.setSize (channels, samples, false, false, true);
+    rendered.clear();
+
+    const auto now = hooks.now();
+    blockStartedMs = now;
+    targets.renderInInstanceBlocks (pluginA, rendered);
+    blockStartedMs = -1.0;
+    blocksRendered.fetch_add (1, std::memory_order_relaxed);
+
+    // Silence rendered is progress: the stall check looks for blocks that end, not for the position.
+    state.lastProgressMs = now;
+
+    if (quietWait.takeBlock (rendered, mainOutputChannels (pluginA), samples))
+        paceStartMs = hooks.now(); // what is left is told by the program's own pace
 }
 
 bool FullTraceRunner::isBlockStalled() const noexcept

@@ -3,6 +3,7 @@
 #include "analysis/CaptureHistories.h"
 #include "processor/trace/FullTraceProgram.h"
 #include "processor/trace/FullTraceState.h"
+#include "processor/trace/QuietWait.h"
 #include "processor/trace/TraceBlocksAhead.h"
 #include "processor/trace/TraceEnd.h"
 #include "processor/trace/TraceRenderThread.h"
@@ -43,6 +44,14 @@ struct CostMeter;
     folder's files those builds left; once the trace has ended it publishes by force: the report
     is evaluated and written there, with A's parameters as they were read on the message thread
     when the trace started or was cleared.
+
+    Before its program's first sample a trace of any trace type has its target forget what the
+    host played: start() (and clear() of a running trace) resets A on the message thread, as
+    far as its format lets a host (a VST3 target is deactivated and activated again), and the
+    render thread then renders silence through A, blocks of the offline size that nothing
+    captures, until QuietWait finds its output quiet, at most QuietWait::limitMs of program
+    time. The program's position stays 0 meanwhile, so every stretch keeps its offset; the
+    report says how long the trace waited and from what level (getQuietBefore()).
 
     The trace outlives the host's release and a new preparation at the same rate (it renders
     through A at A's own block size, whatever the host's); at another rate it ends
@@ -136,6 +145,9 @@ public:
     bool hasTimedOut() const noexcept { return state.timedOut.load(); }
     juce::int64 getPosition() const noexcept { return state.position.load (std::memory_order_relaxed); }
 
+    /** Blocks rendered through A since the runner was made, the silence of a wait for a quiet target included: it moves while a trace renders, even where the position stays (any thread). */
+    juce::int64 getBlocksRendered() const noexcept { return blocksRendered.load (std::memory_order_relaxed); }
+
     /**
         The block under way has not ended for longer than the stall limit: plug-in A has not
         returned from it, and the render thread holds the processing lock meanwhile. Any thread,
@@ -160,6 +172,9 @@ public:
     /** True on the render thread (tests tell the blocks it takes in from the callback's by it). */
     bool rendersOnThisThread() const noexcept { return renderThread.isCallingThread(); }
 
+    /** How the running or last trace waited for its target to fall quiet before its program. Under the lock. */
+    const QuietBeforeTrace& getQuietBefore() const noexcept { return quietWait.record(); }
+
     /** A's parameters as the trace's report lists them, read when the trace started or was last cleared. Under the lock. */
     const std::vector<CapturedParameter>& getParametersAtStart() const noexcept { return parametersAtStart; }
 
@@ -183,6 +198,9 @@ private:
     void cancel() noexcept;
     void clearRecord();
     void resetForNewTrace();
+    void resetTargetForProgram();
+    void renderSilenceBlock();
+    bool playNextBlock (juce::int64 required);
     bool hasTimedOutNow (juce::int64 position, double now) noexcept;
     float programSample (juce::int64 position) noexcept;
     bool programPlays() const noexcept;
@@ -207,11 +225,13 @@ private:
     FullTraceState state;
     double paceStartMs = 0.0; // when the program last started from its first sample
     juce::AudioBuffer<float> rendered; // what plug-in A gives for a block of the generator's probe
+    QuietWait quietWait; // before the program's first sample: begun on the message thread, taken on the render thread
     FullTraceProgram program; // remade when the trace type or the rate changes; played by one thread at a time
     TraceBlocksAhead blocksAhead { [this] (RenderedTraceBlock& block)
         { renderProgramBlock (block); } };
     std::vector<CapturedParameter> parametersAtStart;
     double lastProgressMs = 0.0; // render thread only
+    std::atomic<juce::int64> blocksRendered { 0 };
     std::atomic<double> blockStartedMs { -1.0 }; // on the processor's clock; negative between blocks
     TraceEnd endOfChangingTarget; // message thread, from targetChanging() to targetChanged()
     std::mutex untoldEndMutex;

@@ -149,7 +149,10 @@ struct BorrowRig
         hooks.outputMode = [this]
         { return mode.load(); };
         hooks.setOutputMode = [this] (int newMode)
-        { change (newMode); };
+        {
+            setOffMessageThread = setOffMessageThread || ! juce::MessageManager::existsAndIsCurrentThread();
+            change (newMode);
+        };
         hooks.traceRuns = [this]
         { return running.load(); };
         hooks.reportedLatency = []
@@ -182,6 +185,7 @@ struct BorrowRig
 
     std::atomic<int> mode { 0 };
     std::atomic<bool> running { false };
+    std::atomic<bool> setOffMessageThread { false };
     std::unique_ptr<HeardOutput> engine;
 };
 } // namespace
@@ -242,4 +246,23 @@ TEST (HeardOutput, AnalyzeBorrowsTheOutputAndItsTraceGivesItBack)
         rig.engine->giveBackIfTraceEnded();
         EXPECT_EQ (rig.mode.load(), 1);
     }
+}
+
+TEST (HeardOutput, ATraceEndingOnItsRenderThreadHasOutputModeSetBackOnTheMessageThread)
+{
+    // Set from the render thread, the host would hear of it only as an output parameter change.
+    BorrowRig rig;
+    rig.analyze (true);
+    std::thread ([&rig]
+        { rig.traceEnds(); })
+        .join();
+
+    EXPECT_EQ (rig.mode.load(), 1) << "not yet: the message loop has not turned";
+    EXPECT_TRUE (test_utils::waitUntil ([&rig]
+        {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        return rig.mode.load() == 0; },
+        10000));
+    EXPECT_FALSE (rig.setOffMessageThread.load());
+    EXPECT_EQ (rig.engine->told().outcome, HeardOutput::outcomeGivenBack);
 }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -226,6 +227,39 @@ TEST (FullTraceRun, TheRenderThreadPlaysTheWholeProgramOnceAndCompletes)
     rig.processor.runOfflineTick();
     EXPECT_EQ (rig.processor.publishing().getPublishCount(), published);
     EXPECT_EQ (rig.log->blocksRendered.load(), rendered);
+}
+
+TEST (FullTraceRun, ATraceResetsItsTargetAndWaitsForItToFallQuietBeforeItsProgram)
+{
+    // A quiet target: a second of silence, in offline blocks, before the program's first block.
+    constexpr double rate = 16000.0;
+    TraceRig rig (rate, 256, traceFocusComp);
+    std::atomic<int> beforeProgram { 0 }; // samples A rendered before the first program block was taken in
+    rig.log->onRender = [&] (const juce::AudioBuffer<float>& input)
+    {
+        if (rig.renderBlocks.load() == 0)
+            beforeProgram += input.getNumSamples();
+    };
+
+    rig.processor.fullTrace().start();
+    EXPECT_EQ (rig.log->resets.load(), 1);
+    ASSERT_TRUE (finishTrace (rig.processor));
+
+    const auto offlineBlock = rig.processor.fullTrace().getOfflineBlockSize();
+    const auto waitBlocks = (int) std::ceil (QuietWait::holdMs * 0.001 * rate / offlineBlock);
+    // Then the first program block, and perhaps the one rendered ahead beside its intake.
+    EXPECT_GE (beforeProgram.load(), (waitBlocks + 1) * offlineBlock);
+    EXPECT_LE (beforeProgram.load(), (waitBlocks + 2) * offlineBlock);
+    EXPECT_EQ (rig.log->resets.load(), 1);
+
+    const auto& quiet = rig.processor.fullTrace().getQuietBefore();
+    EXPECT_FALSE (quiet.carried);
+    EXPECT_NEAR (quiet.waitedMs, waitBlocks * offlineBlock * 1000.0 / rate, 0.01);
+
+    TraceReportSnapshot snapshot;
+    rig.processor.publishing().copyOut (snapshot);
+    ASSERT_TRUE (snapshot.reportJson.isObject());
+    EXPECT_TRUE (snapshot.reportJson["raw_analysis"]["quiet_before_trace"].isVoid()) << "nothing to tell of a quiet target";
 }
 
 TEST (FullTraceRun, RenderBlocksFollowTheHostBlockSize)
