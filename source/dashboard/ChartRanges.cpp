@@ -2,8 +2,10 @@
 
 #include "dashboard/ChartValueFormat.h"
 #include "dashboard/ReportReaders.h"
+#include "dashboard/ReportSections.h"
 #include "drawing/ChartScales.h"
 #include "drawing/InterfacePalette.h"
+#include "report/TraceCatalogue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -420,6 +422,11 @@ std::vector<BandPumpingEntry> readBandPumpingEntries (const juce::var& section)
     }
 
     return entries;
+}
+
+bool drawsBandPumpingBars (const TraceReportSnapshot& snapshot)
+{
+    return snapshot.traceFocus == traceFocusMultibandComp && ! readBandPumpingEntries (findMeasuredBehavior (snapshot, "pink_noise_burst")).empty();
 }
 
 ChartRange bandPumpingRange (const std::vector<BandPumpingEntry>& entries)

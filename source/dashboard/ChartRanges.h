@@ -136,6 +136,9 @@ struct BandPumpingEntry
 /** The bands of "band_limited_pumping" with a finite depth. */
 std::vector<BandPumpingEntry> readBandPumpingEntries (const juce::var& section);
 
+/** A Multiband Comp's pumping page draws its bands' bars, measured under band-limited tone bursts, rather than the broadband noise burst. */
+bool drawsBandPumpingBars (const TraceReportSnapshot& snapshot);
+
 /** x 0.5 .. count + 0.5; y 0 .. 1.3 x the largest depth (at least 1 dB), whatever the steady levels. */
 ChartRange bandPumpingRange (const std::vector<BandPumpingEntry>& entries);
 

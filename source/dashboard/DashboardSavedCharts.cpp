@@ -107,7 +107,7 @@ bool TraceReportDashboard::isSavedTraceDrawn (const ReportPage& page) const
     }
 
     // A Multiband Comp's pumping page draws its bands as bars, which hold no saved curve.
-    if (page.chartNumber == 25 && snapshot.traceFocus == traceFocusMultibandComp && ! readBandPumpingEntries (findMeasuredBehavior (snapshot, "pink_noise_burst")).empty())
+    if (page.chartNumber == 25 && drawsBandPumpingBars (snapshot))
         return false;
 
     const auto curves = savedCurvesOverLiveChart (page);

@@ -174,7 +174,7 @@ juce::String summaryTileStimulusLine (const ReportPage& page, const juce::String
         case 14: return "Low-level recovery after a hot transient shows release hold.";
         case 15: return "Drive steps show RMS and crest-factor headroom.";
         case 24: return "Rising and falling sweeps reveal level memory.";
-        case 25: return "Steady noise movement suggests pumping.";
+        case 25: return page.subtitle == bandBurstPumpingSubtitle ? "Each band's movement under its steady tone burst suggests pumping." : "Steady noise movement suggests pumping.";
         case 26: return "Quiet recovery after a loud burst shows low-level release.";
         default: return page.subtitle;
     }

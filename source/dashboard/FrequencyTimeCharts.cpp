@@ -157,13 +157,20 @@ void paintResidualChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle
     const auto gap = juce::jmin (remaining, 8.0f);
     const juce::Rectangle<float> plot { area.getX() + 50.0f, area.getY() + 50.0f, juce::jmax (area.getWidth() - 72.0f, 0.0f), juce::jmax (remaining - gap - 83.0f, 0.0f) };
     const auto bottom = plot.getBottom();
-    const auto silentResidual = readFloatOrDefault (section, "residual_rms_dbfs", 0.0f) <= -119.95f;
+    const auto silentRms = readFloatOrDefault (section, "residual_rms_dbfs", 0.0f) <= -119.95f;
 
-    // A silent residual is no level relative to the input either: the floor less the input.
+    // Each level is silent only where it lies at the floor itself: a residual whose RMS is lost
+    // below it can still hold a measured peak. Its RMS is then no level relative to the input
+    // either (the floor less the input), so that bar is silent with it.
     std::array<float, std::size (residualBars)> values {};
+    std::array<bool, std::size (residualBars)> silent {};
 
     for (size_t i = 0; i < values.size(); ++i)
-        values[i] = silentResidual ? (residualBars[i].fullScale ? -120.0f : std::nanf ("")) : readFloatOrDefault (section, residualBars[i].key, std::nanf (""));
+    {
+        values[i] = readFloatOrDefault (section, residualBars[i].key, std::nanf (""));
+        silent[i] = residualBars[i].fullScale ? values[i] <= -119.95f : silentRms;
+        values[i] = silent[i] ? std::nanf ("") : values[i];
+    }
 
     // Bars by category: registered so that hiding the current trace covers them as it covers curves.
     const auto range = canvas.registerCategoryAxes (residualAxisRange (values, plot.getHeight()), plot, g);
@@ -177,17 +184,17 @@ void paintResidualChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle
     {
         const auto value = values[i];
 
-        if (! std::isfinite (value) && ! silentResidual)
+        if (! std::isfinite (value) && ! silent[i])
             continue;
 
         const auto left = plot.getX() + plot.getWidth() * (0.22f + 0.28f * (float) i) - barWidth / 2.0f;
-        const auto top = silentResidual ? bottom : bottom - juce::jlimit (0.0f, 1.0f, (value - range.y0) / span) * plot.getHeight();
+        const auto top = silent[i] ? bottom : bottom - juce::jlimit (0.0f, 1.0f, (value - range.y0) / span) * plot.getHeight();
 
         g.setColour ((i == 2 ? accentAmber : accentCyan).withAlpha (0.86f));
         g.fillRoundedRectangle ({ left, top, barWidth, bottom - top }, 4.0f);
 
         // The value above its bar, inside the plot: within the bar's top where a zoom leaves no room.
-        const auto text = silentResidual ? juce::String ("silent") : residualBarText (residualBars[i], value);
+        const auto text = silent[i] ? juce::String ("silent") : residualBarText (residualBars[i], value);
         const auto labelTop = juce::jlimit (plot.getY() + 1.0f, juce::jmax (plot.getY() + 1.0f, bottom - 15.0f), top - 17.0f);
         drawChartText (g, text, { left - 18.0f, labelTop, barWidth + 36.0f, 14.0f }, valueFont, textPrimary, juce::Justification::centred);
         drawChartText (g, residualBars[i].label, { left - 18.0f, bottom + 2.0f, barWidth + 36.0f, 14.0f }, makeStyledFont (10.5f, "Medium"), textSecondary, juce::Justification::centred);

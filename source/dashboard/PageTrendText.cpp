@@ -250,17 +250,43 @@ juce::String groupDelaySentence (const Context& context)
            + "; median |delay| " + formatMilliseconds (summary.medianMagnitude) + ".";
 }
 
+/** What the drawn impulse response says of its tail, a clause without its lead; empty without a drawn response. */
+juce::String impulseTailClause (const juce::var& impulse)
+{
+    const auto tail = measureImpulseTail (readPairedArrays (impulse, "impulse_time_ms", "impulse_response"));
+
+    if (! tail.measured)
+        return {};
+
+    const auto share = formatCompact (100.0 * tail.largestShare, 2, 1) + "%";
+    const auto after = " from " + formatCompact (impulseTailStartMs) + " ms after its peak it ";
+
+    if (tail.compact())
+        return "impulse response is compact, with little visible timing smear:" + after + "stays within " + juce::String::fromUTF8 ("\xc2\xb1") + share + " of it";
+
+    if (tail.rings)
+        return "impulse response rings:" + after + "still swings to " + juce::String::fromUTF8 ("\xc2\xb1") + share + " of it, so the target keeps resonating";
+
+    return "impulse response is not compact:" + after + "still holds " + share + " of it, a slow tail rather than a clean spike";
+}
+
 juce::String latencySentence (const Context& context)
 {
-    const auto latencyMs = readFloat (sectionOf (context, "impulse"), "latency_ms");
+    const auto impulse = sectionOf (context, "impulse");
+    const auto latencyMs = readFloat (impulse, "latency_ms");
+    const auto tail = impulseTailClause (impulse);
 
     if (! isFinite (latencyMs))
-        return "Measured: impulse latency was not measured in this trace.";
+        return tail.isEmpty() ? juce::String ("Measured: impulse latency was not measured in this trace.") : "Trend: " + tail + ".";
 
+    // "Compact" is the drawn response's own: how far its tail still swings after the peak.
     if (latencyMs > 0.2f)
-        return "Trend: impulse timing shows about " + formatMilliseconds (latencyMs) + " of latency/alignment offset.";
+        return "Trend: impulse timing shows about " + formatMilliseconds (latencyMs) + " of latency/alignment offset" + when (tail.isNotEmpty(), "; the " + tail) + ".";
 
-    return "Trend: impulse response is compact, with little visible timing smear.";
+    if (tail.isEmpty())
+        return "Trend: impulse timing shows no latency/alignment offset; no impulse response was kept to show its ringing.";
+
+    return "Trend: " + tail + ".";
 }
 
 juce::String broadbandSentence (const Context& context)
@@ -306,9 +332,19 @@ juce::String residualSentence (const Context& context)
     if (! isFinite (residual))
         return "Measured: no reliable residual level is available for this run.";
 
-    // At the silent floor the relative figure is the floor less the input: no level at all.
-    if (isSilentLevel (readFloat (sectionOf (context, "residual"), "residual_rms_dbfs")))
+    // At the silent floor the relative figure is the floor less the input: no level at all. A
+    // peak above the floor is measured all the same, and nothing is said to remain only without one.
+    const auto section = sectionOf (context, "residual");
+
+    if (isSilentLevel (readFloat (section, "residual_rms_dbfs")))
+    {
+        const auto peak = readFloat (section, "residual_peak_dbfs");
+
+        if (isFinite (peak) && ! isSilentLevel (peak))
+            return "Measured: aligned residual RMS is silent, but its peak reaches " + formatSignedDbfs (peak) + " after subtracting the aligned reference.";
+
         return "Measured: aligned residual is silent; nothing remains after subtracting the aligned reference.";
+    }
 
     return "Measured: aligned residual is " + formatSignedDb (residual) + " relative to the input impulse. Treat this as a warning flag, not a spectrum.";
 }
@@ -551,8 +587,11 @@ juce::String lowTransientRecoverySentence (const Context& context)
             const auto pumping = readFloat (section, "pumping_depth_db");
             const auto largest = readFloat (section, "max_gr_like_db");
             const auto floorGr = readFloat (section, "floor_gr_like_db");
+            const auto readMs = readFloat (section, "recovery_read_ms");
             juce::StringArray parts;
-            parts.add (when (isFinite (pumping), "pumping " + formatDbAdaptive (pumping)));
+            // Pumping is the recovery the curve draws: what it still holds down a while after each transient.
+            parts.add (when (isFinite (pumping), "pumping " + formatDbAdaptive (pumping)
+                                                     + when (isFinite (readMs), ", the gain reduction still held " + formatMilliseconds (readMs) + " after a transient beyond what the quietest one leaves")));
             parts.add (when (isFinite (largest), "largest gain reduction " + formatDbAdaptive (largest)));
             parts.add (when (isFinite (floorGr), "floor GR " + formatDb (floorGr)));
             parts.add (floorLevelsPart (section));
@@ -968,6 +1007,52 @@ PeakDeviationSummary summarisePeakDeviation (const std::vector<float>& xs, const
     summary.medianMagnitude = magnitudes[magnitudes.size() / 2];
     summary.valid = true;
     return summary;
+}
+
+ImpulseTail measureImpulseTail (const PairedArrays& response)
+{
+    const auto points = finitePairs (response);
+    ImpulseTail tail;
+
+    if (points.size() == 0)
+        return tail;
+
+    size_t peak = 0;
+
+    for (size_t i = 1; i < points.size(); ++i)
+        if (std::abs (points.y[i]) > std::abs (points.y[peak]))
+            peak = i;
+
+    const auto peakMagnitude = std::abs (points.y[peak]);
+    std::vector<float> after;
+
+    for (size_t i = peak + 1; i < points.size(); ++i)
+        if (points.x[i] >= points.x[peak] + impulseTailStartMs)
+            after.push_back (points.y[i]);
+
+    if (after.empty() || peakMagnitude <= 0.0f)
+        return tail;
+
+    tail.measured = true;
+    const auto largest = std::abs (*std::max_element (after.begin(), after.end(), [] (float a, float b)
+        { return std::abs (a) < std::abs (b); }));
+    tail.largestShare = largest / peakMagnitude;
+
+    // Sign changes of the tail's clear swings: a one-sided decay has none.
+    auto changes = 0, sign = 0;
+
+    for (const auto v : after)
+    {
+        if (std::abs (v) <= 0.25f * largest)
+            continue;
+
+        const auto now = v > 0.0f ? 1 : -1;
+        changes += sign != 0 && now != sign ? 1 : 0;
+        sign = now;
+    }
+
+    tail.rings = changes >= 3;
+    return tail;
 }
 
 juce::String describeBandMovement (float db)

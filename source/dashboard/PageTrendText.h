@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dashboard/ChartPlotting.h"
 #include "dashboard/ReportPageCatalogue.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -36,6 +37,29 @@ struct PeakDeviationSummary
     float peakMagnitude = 0.0f;
     float medianMagnitude = 0.0f;
 };
+
+/** The impulse chart's tail is read from this long after the response's peak, ms. */
+constexpr float impulseTailStartMs = 1.0f;
+
+/** A tail that stays within this share of the peak draws as a clean spike: the response is compact. */
+constexpr float compactImpulseShare = 0.02f;
+
+/**
+    The tail of a drawn impulse response (time in ms, amplitude): its largest magnitude from
+    impulseTailStartMs after the peak to the end of the picture, as a share of the peak's, and
+    whether it swings about zero there (three sign changes or more among the points beyond a
+    quarter of that largest magnitude) rather than decaying on one side.
+*/
+struct ImpulseTail
+{
+    bool measured = false; // a peak and at least one point after the tail's start
+    float largestShare = 0.0f;
+    bool rings = false;
+
+    bool compact() const noexcept { return largestShare <= compactImpulseShare; }
+};
+
+ImpulseTail measureImpulseTail (const PairedArrays& response);
 
 /** The sentence that reads a page's measurement for the user ("Trend: ..." or "Measured: ..."). */
 juce::String buildPageTrendText (const PageTrendContext& context, const ReportPage& page);

@@ -130,7 +130,9 @@ bool isEqKind (int traceKind)
 }
 } // namespace
 
-std::vector<ReportPage> buildReportPages (int traceKind)
+const char* const bandBurstPumpingSubtitle = "Band-limited tone bursts held steady, then cut";
+
+std::vector<ReportPage> buildReportPages (int traceKind, bool bandBursts)
 {
     switch (traceKind)
     {
@@ -139,8 +141,17 @@ std::vector<ReportPage> buildReportPages (int traceKind)
         case traceFocusReverb: return pagesFrom (reverbPages, false);
         case traceFocusLimiter: return pagesFrom (limiterPages, false);
         case traceFocusSaturation: return pagesFrom (saturationPages, false);
-        default: return pagesFrom (compPages, traceKind == traceFocusMultibandComp);
+        default: break;
     }
+
+    auto pages = pagesFrom (compPages, traceKind == traceFocusMultibandComp);
+
+    // The page names the probe its chart draws.
+    for (auto& page : pages)
+        if (page.chartNumber == 25 && bandBursts && traceKind == traceFocusMultibandComp)
+            page.subtitle = bandBurstPumpingSubtitle;
+
+    return pages;
 }
 
 ReportPage pageAt (const std::vector<ReportPage>& pages, int index)
@@ -195,15 +206,23 @@ namespace
     The "Read:" line of a chart whose curves the current trace does not draw (it is hidden, or
     the saved trace stands alone): what its axes show, naming no colour or mark of the live chart.
 */
-const char* neutralReadText (int chart, int traceKind)
+const char* neutralReadText (int chart, int traceKind, bool savedDrawn)
 {
     switch (chart)
     {
         case 9: return "Read: horizontal is input level, vertical is output level; a curve that flattens as the input rises is compressing.";
         case 11: return "Read: hard clicks are near-instant transients. Horizontal is click level; vertical is peak level change.";
         case 24: return "Read: output against input level on a rising and a falling ramp. If they separate, the compressor remembers where the level came from.";
-        case 25: return traceKind == traceFocusLimiter ? "Read: gain reduction through the hot pink-noise segment. Movement while the noise holds steady means the limiter pumps on dense material."
-                                                       : "Read: gain reduction around a broadband noise burst. Small zigzags are measurement texture; larger movement means audible pumping is more likely.";
+        case 25:
+            if (traceKind == traceFocusLimiter)
+                return "Read: gain reduction through the hot pink-noise segment. Movement while the noise holds steady means the limiter pumps on dense material.";
+
+            // A Multiband Comp's page is its bands' bars, measured under band-limited tone bursts;
+            // a saved trace drawn alone draws its noise burst's curve instead.
+            if (traceKind == traceFocusMultibandComp && ! savedDrawn)
+                return "Read: gain movement by band while each band-limited tone burst holds steady; a band that moves more pumps more audibly.";
+
+            return "Read: gain reduction around a broadband noise burst. Small zigzags are measurement texture; larger movement means audible pumping is more likely.";
         case 26: return "Read: gain reduction after a loud burst gives way to quiet material. Its return shows whether the compressor lets low-level sound back up.";
         case 28: return "Read: the integrated (Schroeder) decay of the impulse tail; the steeper it falls, the shorter the tail.";
         default: return nullptr;
@@ -272,7 +291,7 @@ juce::String getPageReadText (const ReportPage& page, int traceKind, const PageD
         return savedResponseReadText (drawing);
 
     if (! drawing.current)
-        if (const auto* neutral = neutralReadText (chart, traceKind))
+        if (const auto* neutral = neutralReadText (chart, traceKind, drawing.saved))
             return juce::String (neutral) + (drawing.saved ? " Dashed curves are the saved trace." : "");
 
     if (chart == 10 || chart == 26)

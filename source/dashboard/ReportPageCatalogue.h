@@ -19,8 +19,15 @@ struct ReportPage
     juce::String description;
 };
 
-/** The pages of a trace kind: EQ and Dynamic EQ share one list, as do Comp, Multiband Comp and any other value. */
-std::vector<ReportPage> buildReportPages (int traceKind);
+/** The pumping page's subtitle where its chart draws bands measured under band-limited tone bursts. */
+extern const char* const bandBurstPumpingSubtitle;
+
+/**
+    The pages of a trace kind: EQ and Dynamic EQ share one list, as do Comp, Multiband Comp and
+    any other value. `bandBursts`: the Multiband Comp pumping page draws its bands' bars, so its
+    subtitle names their tone bursts rather than the noise burst.
+*/
+std::vector<ReportPage> buildReportPages (int traceKind, bool bandBursts = false);
 
 /** The page at `index`, or an empty page (chart 0) outside the list. */
 ReportPage pageAt (const std::vector<ReportPage>& pages, int index);

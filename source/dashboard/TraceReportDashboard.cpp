@@ -212,7 +212,7 @@ void TraceReportDashboard::updatePageNavigation()
 
 std::vector<ReportPage> TraceReportDashboard::buildReportPages() const
 {
-    return ::buildReportPages (snapshot.traceFocus);
+    return ::buildReportPages (snapshot.traceFocus, drawsBandPumpingBars (snapshot));
 }
 
 ReportPage TraceReportDashboard::getCurrentPage() const

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -34,6 +35,18 @@ juce::var largestAttenuationOrVoid (const std::vector<float>& gainChangesDb)
 
     // 0 first: a lowest change of 0 would otherwise give -0, written "-0.0".
     return std::max (0.0f, -*std::min_element (gainChangesDb.begin(), gainChangesDb.end()));
+}
+
+/** A written array's numbers, NaN for its nulls. */
+std::vector<float> floatsOf (const juce::var& array)
+{
+    std::vector<float> values;
+
+    if (const auto* elements = array.getArray())
+        for (const auto& element : *elements)
+            values.push_back (element.isVoid() ? std::numeric_limits<float>::quiet_NaN() : (float) (double) element);
+
+    return values;
 }
 
 juce::DynamicObject::Ptr buildStaticSection (const TraceCapture& capture, double rate)
@@ -217,12 +230,52 @@ juce::DynamicObject::Ptr buildHotPinkPumpingSection (const TraceCapture& capture
     return section;
 }
 
+juce::DynamicObject::Ptr buildLowTransientRecoverySection (const TraceCapture& capture, double sampleRate)
+{
+    // Six decaying transients a second apart from 0.5 s into the stage, from -12 dBFS up.
+    constexpr double stageStart = 32.6, stageSeconds = 7.5, firstTransient = 0.5, spacing = 1.0;
+    constexpr int transients = 6;
+
+    auto section = buildPumpingSection (capture, sampleRate, stageStart, stageSeconds, 20.0, 5.0, stageStart);
+
+    // Pumping is what the drawn curve has not given back: its gain reduction a stated time after
+    // each transient, beyond what the quietest transient leaves there. The peak stays the peak
+    // ("max_gr_like_db"); a spread of the whole curve would only repeat it, or the target's gain
+    // on the transients' quiet tails.
+    const auto times = floatsOf (section->getProperty ("curve_time_sec"));
+    const auto values = floatsOf (section->getProperty ("curve_level_reduction_db"));
+    constexpr double half = 0.0125;
+    std::vector<float> starts, left;
+    auto deepest = std::numeric_limits<float>::quiet_NaN();
+
+    for (int k = 0; k < transients; ++k)
+    {
+        const auto start = firstTransient + spacing * k;
+        const auto read = start + lowTransientRecoveryReadMs / 1000.0;
+        starts.push_back ((float) start);
+        left.push_back (medianInTimeRange (times, values, read - half, read + half, std::numeric_limits<float>::quiet_NaN()));
+    }
+
+    const auto reference = std::find_if (left.begin(), left.end(), [] (float v)
+        { return std::isfinite (v); });
+
+    for (auto v : left)
+        if (reference != left.end() && std::isfinite (v))
+            deepest = std::isfinite (deepest) ? std::max (deepest, v - *reference) : v - *reference;
+
+    setFloatArrayProperty (*section, "transient_start_sec", starts);
+    setFloatArrayProperty (*section, "gr_like_left_db", left);
+    section->setProperty ("recovery_read_ms", lowTransientRecoveryReadMs);
+    section->setProperty ("pumping_depth_db", std::isfinite (deepest) ? juce::var (deepest) : juce::var());
+    return section;
+}
+
 void buildLimiterTraceSections (TraceReport& report, const TraceReportSnapshot&, const TraceCapture& capture, double sampleRate)
 {
     const auto staticSection = buildStaticSection (capture, sampleRate);
     const auto clickTrain = buildTransientEventsSection (capture, sampleRate, 8.5, transientGroupLevelsDb, 0.5, 5.0);
     const auto softTransients = buildTransientEventsSection (capture, sampleRate, 19.5, transientGroupLevelsDb, 0.6, 15.0);
-    const auto recovery = buildPumpingSection (capture, sampleRate, 32.6, 7.5, 20.0, 5.0, 32.6);
+    const auto recovery = buildLowTransientRecoverySection (capture, sampleRate);
     const auto pumping = buildHotPinkPumpingSection (capture, sampleRate);
     const auto loudness = buildLoudnessSection (capture, sampleRate);
 

@@ -32,6 +32,18 @@ juce::DynamicObject::Ptr buildTransientEventsSection (const TraceCapture& captur
 */
 juce::DynamicObject::Ptr buildPumpingSection (const TraceCapture& capture, double sampleRate, double startSeconds, double durationSeconds, double windowMs, double hopMs, double timeOriginSeconds);
 
+/** How long after each low transient's start its recovery is read, ms. */
+constexpr double lowTransientRecoveryReadMs = 250.0;
+
+/**
+    "low_transient_recovery" (32.6 s, 7.5 s): the pumping section of the six low transients,
+    with times from the stage's start, whose "pumping_depth_db" is the recovery: the largest of
+    the drawn gain reductions lowTransientRecoveryReadMs after each transient's start (median of
+    the points within 12.5 ms of it, "gr_like_left_db"), less the first
+    transient's, the quietest. "max_gr_like_db" stays the curve's peak.
+*/
+juce::DynamicObject::Ptr buildLowTransientRecoverySection (const TraceCapture& capture, double sampleRate);
+
 /**
     "pink_noise_burst" of the hot pink-noise bursts (54.85 s, 10.7 s): the pumping curve with
     times from the start of the hottest (last) burst, which the section names as its selected

@@ -433,6 +433,7 @@ dashboard_test::ShownPage shownPage (const TraceReportDashboard& dashboard, cons
 
     page.chartNumber = current.chartNumber;
     page.readLine = caption.upToFirstOccurrenceOf ("\n", false, false);
+    page.subtitle = current.subtitle;
     page.sentence = caption.fromFirstOccurrenceOf ("\n", false, false);
     page.sentenceReport = page.sentence.startsWith ("Saved ") ? saved : dashboard.getSnapshot().reportJson;
     page.drawnReport = live && dashboard.isShowingCurrent() ? dashboard.getSnapshot().reportJson : dashboard.isShowingSaved() ? saved
@@ -869,6 +870,7 @@ struct PageMutation
     std::function<void (juce::var&)> changeReport; // the report drawn, under the unchanged "Read:" line
     std::function<juce::String (const juce::String&)> changeSentence;
     std::function<void (ChartView&)> changeView = nullptr; // what the chart drew, where neither report nor sentence shows the fault
+    std::function<void (dashboard_test::ShownPage&)> changeShown = nullptr; // another text of the page: its subtitle
 };
 
 /**
@@ -1025,6 +1027,24 @@ TEST (DashboardRoad, MeaningChecksReportEachMutationOfARealPage)
         // The residual axis named in a unit its bars are not written in.
         { "unit swapped", "ZamChild670_dynamic_eq_ac-threshold-1", 8, nullptr, nullptr, [] (ChartView& view)
             { view.yTitle = "Level (dB)"; } },
+        // Verdicts flipped: each word against the drawn property that decides it.
+        { "verdict flipped", "ZamPhono_eq_riaa-playback", 4, nullptr, [] (const juce::String&)
+            { return juce::String ("Trend: impulse response is compact, with little visible timing smear."); } },
+        { "verdict flipped", "3BandEQ_eq_low6dB-high-6dB", 6, nullptr, [] (const juce::String&)
+            { return juce::String ("Measured: the response is flat; no frequency is boosted or cut."); } },
+        { "verdict flipped", "3BandEQ_dynamic_eq_flat", 8, [] (juce::var& report)
+            { report = withCurveValue (report, "residual", "none", 0, 0.0, { { "residual_peak_dbfs", -97.2 } }); },
+            [] (const juce::String& sentence)
+            { return sentence; } },
+        { "verdict flipped", "ZamChild670_limiter_input-0dB-time-1", 9, nullptr, replacePattern ("largest gain reduction [0-9.]+ dB", "no step is held down") },
+        { "verdict flipped", "ZamChild670_comp_default", 25, [] (juce::var& report)
+            { report = withCurveValue (report, "pink_noise_burst", "none", 0, 0.0, { { "pumping_depth_db", 0.001 } }); },
+            nullptr },
+        { "verdict flipped", "ZamChild670_limiter_input-0dB-time-1", 14, [] (juce::var& report)
+            { report = withCurveValue (report, "low_transient_recovery", "none", 0, 0.0, { { "pumping_depth_db", 0.0 } }); },
+            nullptr },
+        { "probe renamed", "ZamChild670_multiband_comp_default", 25, nullptr, nullptr, nullptr, [] (ShownPage& page)
+            { page.subtitle = "Noise burst held steady, then cut"; } },
     };
 
     // Each changed report's page as drawn, to be looked at.
@@ -1064,7 +1084,10 @@ TEST (DashboardRoad, MeaningChecksReportEachMutationOfARealPage)
             mutated.view = &view;
         }
 
-        ASSERT_NE (mutated.sentence + mutated.readLine + mutated.view->yTitle, original->page.sentence + original->page.readLine + original->page.view->yTitle + (mutation.changeReport != nullptr ? "x" : "")) << mutation.kind << " changed nothing on " << mutation.report;
+        if (mutation.changeShown != nullptr)
+            mutation.changeShown (mutated);
+
+        ASSERT_NE (mutated.sentence + mutated.readLine + mutated.subtitle + mutated.view->yTitle, original->page.sentence + original->page.readLine + original->page.subtitle + original->page.view->yTitle + (mutation.changeReport != nullptr ? "x" : "")) << mutation.kind << " changed nothing on " << mutation.report;
         const auto found = meaningProblems (mutated);
         EXPECT_FALSE (found.empty()) << mutation.kind << " on " << mutation.report << " chart " << mutation.chart << " was not reported: " << mutated.sentence;
         std::cout << "| " << mutation.kind << " | " << mutation.report << " | " << mutation.chart << " | " << (found.empty() ? "NOT CAUGHT" : found.front()) << " |" << std::endl;

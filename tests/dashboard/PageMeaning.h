@@ -367,6 +367,7 @@ struct ShownPage
 {
     int chartNumber = 0;
     juce::String readLine, sentence;
+    juce::String subtitle; // the page's subtitle, as its status line writes it
     juce::var sentenceReport; // the report the sentence reads
     juce::var drawnReport; // the report whose chart is drawn
     const TextRecordingContext* context = nullptr;
@@ -397,6 +398,7 @@ inline bool isFixedMark (int chartNumber, const WrittenNumber& written)
 
     switch (chartNumber)
     {
+        case 4: return is (1.0, "ms");
         case 10: return is (-60.0, "dBFS");
         case 16: return is (1.0, "kHz");
         case 11:
@@ -1072,21 +1074,6 @@ inline std::vector<std::string> extremeProblems (const ShownPage& page)
     if (const auto median = numberAfter (page.sentence, "median |"); median.has_value() && ! near (*median, magnitudes[magnitudes.size() / 2]))
         problem ("the median " + median->text + " is not the drawn points' median |value|, " + juce::String (magnitudes[magnitudes.size() / 2], 3));
 
-    // The verdict of the level-dependency page follows the drawn difference, and never contradicts
-    // the report's own mean and largest figures (which its note reads).
-    if (page.chartNumber == 7)
-    {
-        const auto level = getMeasuredSection (page.sentenceReport, "level_dependency");
-        const auto meanDb = level.getProperty ("mean_curve_difference_db", juce::var());
-        const auto maxDb = level.getProperty ("max_curve_difference_db", juce::var());
-        const auto similar = ! meanDb.isVoid() && ! maxDb.isVoid() && (double) meanDb < 0.15 && (double) maxDb < 1.0;
-        const auto reactive = magnitudes.back() >= 0.5 && ! similar;
-
-        if (page.sentence.contains ("is level-reactive") != reactive && (page.sentence.contains ("level-reactive") || page.sentence.contains ("track closely")))
-            problem (juce::String ("a verdict of ") + (reactive ? "no " : "") + "level reaction where the drawn difference reaches " + juce::String (magnitudes.back(), 2) + " dB"
-                     + (similar ? " and the report calls the sweeps very similar" : ""));
-    }
-
     return problems;
 }
 
@@ -1149,10 +1136,14 @@ inline std::vector<std::string> silentFigureProblems (const ShownPage& page, con
     if (silent (page.sentenceReport) && numberAfter (page.sentence, "residual is ").has_value())
         problems.push_back ("the sentence gives a silent residual a level: " + page.sentence.toStdString());
 
+    // Its peak, above the floor, is a level of its own.
+    const auto peak = readNumberProperty (getMeasuredSection (page.drawnReport, "residual"), "residual_peak_dbfs", -120.0f);
+
     if (silent (page.drawnReport))
         for (const auto& text : grid)
-            if (text.text.contains ("dB") && ! writtenNumbers (text.text).empty())
-                problems.push_back ("the chart gives a silent residual a level: \"" + text.text.toStdString() + "\"");
+            for (const auto& written : writtenNumbers (text.text))
+                if (text.text.contains ("dB") && ! (written.unit == "dBFS" && peak > -119.95f && near (written, peak)))
+                    problems.push_back ("the chart gives a silent residual a level: \"" + text.text.toStdString() + "\"");
 
     return problems;
 }
@@ -1796,13 +1787,495 @@ inline std::vector<std::string> pointFigureProblems (const ShownPage& page)
     return problems;
 }
 
+//==============================================================================
+// Verdicts: each word a page gives is decided by the property of the drawn element it names
+
+/** The finite (x, y) pairs of two arrays of a section. */
+inline std::vector<std::pair<double, double>> sectionPoints (const juce::var& section, const char* xKey, const char* yKey)
+{
+    // By position: a curve's nulls (silent windows) keep their places.
+    std::vector<std::pair<double, double>> points;
+    const auto xs = readFloatArrayByPosition (section[xKey]);
+    const auto ys = readFloatArrayByPosition (section[yKey]);
+
+    for (size_t i = 0; i < std::min (xs.size(), ys.size()); ++i)
+        if (std::isfinite (xs[i]) && std::isfinite (ys[i]))
+            points.push_back ({ xs[i], ys[i] });
+
+    return points;
+}
+
+/** The largest |y| of points. */
+inline double largestMagnitude (const std::vector<std::pair<double, double>>& points)
+{
+    auto largest = 0.0;
+
+    for (const auto& p : points)
+        largest = std::max (largest, std::abs (p.second));
+
+    return largest;
+}
+
+/** The drawn impulse response's tail from 1 ms after its peak: its largest swing as a share of the peak, and its sign changes beyond a quarter of that. */
+struct DrawnImpulseTail
+{
+    bool measured = false;
+    double share = 0.0;
+    int signChanges = 0;
+};
+
+inline DrawnImpulseTail drawnImpulseTail (const juce::var& report)
+{
+    const auto points = sectionPoints (getMeasuredSection (report, "impulse"), "impulse_time_ms", "impulse_response");
+    DrawnImpulseTail tail;
+
+    if (points.empty())
+        return tail;
+
+    const auto peak = *std::max_element (points.begin(), points.end(), [] (auto a, auto b)
+        { return std::abs (a.second) < std::abs (b.second); });
+    std::vector<double> after;
+
+    for (const auto& p : points)
+        if (p.first >= peak.first + 1.0)
+            after.push_back (p.second);
+
+    if (after.empty() || peak.second == 0.0)
+        return tail;
+
+    auto largest = 0.0;
+
+    for (const auto v : after)
+        largest = std::max (largest, std::abs (v));
+
+    auto sign = 0;
+
+    for (const auto v : after)
+    {
+        if (std::abs (v) <= 0.25 * largest)
+            continue;
+
+        const auto now = v > 0.0 ? 1 : -1;
+        tail.signChanges += sign != 0 && now != sign ? 1 : 0;
+        sign = now;
+    }
+
+    tail.measured = true;
+    tail.share = largest / std::abs (peak.second);
+    return tail;
+}
+
+/** The pumping page's drawn movement: the span of the curve's points whose window lies inside the selected burst's inner-on region. */
+inline std::optional<double> drawnPumpingMovement (const juce::var& report)
+{
+    const auto section = getMeasuredSection (report, "pink_noise_burst");
+    const auto start = readNumberProperty (section, "selected_burst_start_sec", std::nanf (""));
+    const auto end = readNumberProperty (section, "selected_burst_end_sec", std::nanf (""));
+
+    if (! (end > start))
+        return std::nullopt;
+
+    // 50 ms clear of the edges, as the inner-on windows are, and half the drawn envelope's window more.
+    const auto margin = 0.05 + (report["trace_metadata"]["focus"].toString() == "limiter" ? 0.025 : 0.015);
+    auto low = 1.0e9, high = -1.0e9;
+
+    for (const auto& p : sectionPoints (section, "curve_time_sec", "curve_level_reduction_db"))
+        if (p.first >= margin && p.first <= (end - start) - margin)
+            low = std::min (low, p.second), high = std::max (high, p.second);
+
+    return high >= low ? std::optional<double> (high - low) : std::nullopt;
+}
+
+/** The limiter's low-transient recovery as drawn: the curve 250 ms after each transient (median within 12.5 ms), beyond the first transient's. */
+inline std::optional<double> drawnRecoveryHeld (const juce::var& report)
+{
+    const auto section = getMeasuredSection (report, "low_transient_recovery");
+    const auto points = sectionPoints (section, "curve_time_sec", "curve_level_reduction_db");
+    std::optional<double> first, deepest;
+
+    for (int k = 0; k < 6; ++k)
+    {
+        std::vector<double> near250;
+
+        for (const auto& p : points)
+            if (std::abs (p.first - (0.5 + k + 0.25)) <= 0.0125 + 1.0e-6)
+                near250.push_back (p.second);
+
+        if (near250.empty())
+            continue;
+
+        std::sort (near250.begin(), near250.end());
+        const auto held = near250[near250.size() / 2];
+        first = first.has_value() ? first : held;
+        deepest = deepest.has_value() ? std::max (*deepest, held - *first) : held - *first;
+    }
+
+    return deepest;
+}
+
+/** A band movement word ("flat", "mild", "strong") is true of a drawn movement within a factor of 1.5 of its bounds (0.01 and 1 dB): two estimators of one movement differ by that much. */
+inline bool movementWordHolds (const juce::String& word, double movement, double slack = 1.5)
+{
+    if (word == "flat")
+        return movement < 0.01 * slack;
+
+    if (word == "mild")
+        return movement >= 0.01 / slack && movement < 1.0 * slack;
+
+    if (word == "strong")
+        return movement >= 1.0 / slack;
+
+    return true;
+}
+
+/** The "Result" word of the page's value box, or empty. */
+inline juce::String boxResult (const std::vector<DrawnText>& grid)
+{
+    const auto values = rowValues (grid, "Result");
+    return values.empty() ? juce::String() : values.front().text;
+}
+
+/** The report of a Multiband Comp trace holds bands whose pumping its chart draws as bars, measured under band-limited tone bursts. */
+inline bool drawsBandBars (const juce::var& report)
+{
+    if (report["trace_metadata"]["focus"].toString() != "multiband_comp")
+        return false;
+
+    const auto* bands = getMeasuredSection (report, "pink_noise_burst")["band_limited_pumping"]["bands"].getArray();
+
+    if (bands == nullptr)
+        return false;
+
+    return std::any_of (bands->begin(), bands->end(), [] (const juce::var& band)
+        { return std::isfinite (readNumberProperty (band, "pumping_depth_db", std::nanf (""))); });
+}
+
+/** The chart's boxes and labels are the current trace's: it is shown (a hidden one is drawn under its cover). */
+inline bool currentTraceDrawn (const ShownPage& page)
+{
+    return page.drawnReport.isObject() && ! page.sentence.startsWith ("Saved ") && ! page.sentence.startsWith ("Current trace hidden");
+}
+
+using VerdictCheck = std::vector<std::string> (*) (const ShownPage&, const std::vector<DrawnText>&);
+
+/** One verdict a page can write: its words, the charts that write it, the drawn property that decides it, and the check that computes that property. */
+struct VerdictRule
+{
+    const char* words;
+    const char* decidedBy;
+    VerdictCheck check;
+};
+
+inline std::vector<std::string> impulseTailVerdicts (const ShownPage& page, const std::vector<DrawnText>&)
+{
+    if (page.chartNumber != 4)
+        return {};
+
+    const auto tail = drawnImpulseTail (page.sentenceReport);
+    const auto& s = page.sentence;
+    std::vector<std::string> problems;
+    const auto problem = [&] (const juce::String& what)
+    { problems.push_back ((what + " where the drawn response's tail from 1 ms after its peak reaches " + juce::String (100.0 * tail.share, 2) + "% of it with " + juce::String (tail.signChanges) + " sign changes: " + s).toStdString()); };
+
+    if (! tail.measured)
+        return {};
+
+    if (s.contains ("is compact") && tail.share > 0.02)
+        problem ("\"compact\"");
+
+    if (s.contains ("response rings") && (tail.share <= 0.02 || tail.signChanges < 3))
+        problem ("\"rings\"");
+
+    if (s.contains ("is not compact") && tail.share <= 0.02)
+        problem ("\"not compact\"");
+
+    if (! s.contains ("compact") && ! s.contains ("rings"))
+        problem ("no word of the tail");
+
+    // The share quoted is the drawn tail's.
+    static const std::regex share (R"(([0-9.]+)% of it)");
+    std::smatch m;
+    const auto text = s.toStdString();
+
+    if (std::regex_search (text, m, share) && std::abs (std::stod (m[1].str()) - 100.0 * tail.share) > 0.051 * std::max (1.0, 100.0 * tail.share))
+        problem ("a share of " + juce::String (m[1].str()) + "%");
+
+    return problems;
+}
+
+inline std::vector<std::string> flatCurveVerdicts (const ShownPage& page, const std::vector<DrawnText>&)
+{
+    if (! juce::Array<int> { 1, 2, 3, 5, 6 }.contains (page.chartNumber))
+        return {};
+
+    const auto points = drawnPoints (page.sentenceReport, page.chartNumber);
+    const auto largest = largestMagnitude (points);
+    const auto& s = page.sentence;
+    // A level curve is flat below 0.05 dB; phase and delay where their largest value reads 0.
+    const auto flatBelow = page.chartNumber == 2 || page.chartNumber == 3 ? 0.005 : 0.05;
+    std::vector<std::string> problems;
+
+    if (points.empty())
+        return problems;
+
+    if ((s.contains (" is flat") || s.contains ("close to flat")) && largest >= flatBelow)
+        problems.push_back (("\"flat\" where the drawn curve reaches " + juce::String (largest, 3) + ": " + s).toStdString());
+
+    for (const auto* moves : { "main boost is", "main cut is", "broadband rise is", "broadband drop is", "max |phase| is", "max |delay| is" })
+        if (s.contains (moves) && largest < flatBelow)
+            problems.push_back (("a curve that moves, where the drawn curve stays within " + juce::String (largest, 3) + ": " + s).toStdString());
+
+    // "multiple bands move": more than one run of drawn points at least 1 dB away from 0.
+    auto runs = 0;
+    auto inRun = false;
+
+    for (const auto& p : points)
+    {
+        const auto strong = std::abs (p.second) >= 1.0;
+        runs += strong && ! inRun ? 1 : 0;
+        inRun = strong;
+    }
+
+    if (s.contains ("multiple bands move") != (runs > 1) && (page.chartNumber == 1 || page.chartNumber == 6) && s.contains ("main "))
+        problems.push_back (("\"multiple bands move\" " + juce::String (s.contains ("multiple bands move") ? "said" : "left out") + " where the drawn curve has " + juce::String (runs) + " runs beyond 1 dB: " + s).toStdString());
+
+    return problems;
+}
+
+inline std::vector<std::string> silentResidualVerdicts (const ShownPage& page, const std::vector<DrawnText>&)
+{
+    if (page.chartNumber != 8)
+        return {};
+
+    std::vector<std::string> problems;
+    const auto floor = [] (const juce::var& report, const char* key)
+    { return readNumberProperty (getMeasuredSection (report, "residual"), key, 0.0f) <= -119.95f; };
+
+    // The sentence: nothing remains only where neither the RMS nor the peak is above the floor.
+    if (page.sentence.contains ("nothing remains") && ! (floor (page.sentenceReport, "residual_rms_dbfs") && floor (page.sentenceReport, "residual_peak_dbfs")))
+        problems.push_back ("the sentence says nothing remains where the residual's peak is measured: " + page.sentence.toStdString());
+
+    if (page.sentence.contains ("RMS is silent") && ! floor (page.sentenceReport, "residual_rms_dbfs"))
+        problems.push_back ("the sentence calls a measured residual RMS silent: " + page.sentence.toStdString());
+
+    // Each bar: "silent" only where its own level is at the floor; the level against the input is the RMS's.
+    if (! currentTraceDrawn (page))
+        return problems;
+
+    const auto texts = page.context->texts();
+
+    for (const auto& label : texts)
+    {
+        const auto key = label.text == "RMS" ? "residual_rms_dbfs" : label.text == "Peak"   ? "residual_peak_dbfs"
+                                                                 : label.text == "Vs input" ? "residual_rms_dbfs"
+                                                                                            : nullptr;
+
+        if (key == nullptr)
+            continue;
+
+        for (const auto& value : texts)
+            if (value.text == "silent" && std::abs (value.box.getCentreX() - label.box.getCentreX()) < 4.0f && ! floor (page.drawnReport, key))
+                problems.push_back ("the " + label.text.toStdString() + " bar reads \"silent\" where its level is measured");
+    }
+
+    return problems;
+}
+
+inline std::vector<std::string> limitingVerdicts (const ShownPage& page, const std::vector<DrawnText>&)
+{
+    if (page.chartNumber != 9)
+        return {};
+
+    std::vector<std::string> problems;
+    const auto section = getMeasuredSection (page.sentenceReport, "static_curve");
+
+    // "limiting": the drawn steps above the threshold rise no more than 1 dB in 20.
+    if (page.sentence.contains ("limiting ("))
+    {
+        const auto threshold = numberAfter (page.sentence, " above about ");
+        const auto inputs = readFloatArray (section["measured_input_rms_db"]);
+        const auto outputs = readFloatArray (section["measured_output_rms_db"]);
+        std::vector<double> x, y;
+
+        for (size_t i = 0; i < std::min (inputs.size(), outputs.size()) && threshold.has_value(); ++i)
+            if (inputs[i] >= threshold->value - 0.5)
+                x.push_back (inputs[i]), y.push_back (outputs[i]);
+
+        if (const auto slope = x.size() >= 2 ? slopeOf (x, y) : std::nan (""); std::isfinite (slope) && slope > 0.05 + 0.01)
+            problems.push_back (("\"limiting\" where the drawn steps above the threshold rise " + juce::String (slope, 3) + " dB per dB: " + page.sentence).toStdString());
+    }
+
+    // A limiter's "no step is held down": no drawn step's output lies below its input.
+    if (page.sentence.contains ("no step is held down"))
+    {
+        const auto gains = readFloatArray (section["gain_change_db"]);
+        const auto lowest = gains.empty() ? 0.0f : *std::min_element (gains.begin(), gains.end());
+
+        if (lowest <= -0.05f)
+            problems.push_back (("\"no step is held down\" where a drawn step is held " + juce::String (-lowest, 2) + " dB down: " + page.sentence).toStdString());
+    }
+
+    return problems;
+}
+
+inline std::vector<std::string> pumpingVerdicts (const ShownPage& page, const std::vector<DrawnText>& grid)
+{
+    std::vector<std::string> problems;
+
+    if (page.chartNumber != 14 && page.chartNumber != 25)
+        return problems;
+
+    const auto movementOf = [&page] (const juce::var& report)
+    { return page.chartNumber == 14 ? drawnRecoveryHeld (report) : drawnPumpingMovement (report); };
+
+    // The box's result: the drawn movement (chart 14: the recovery, read as the chart draws it, needs no slack).
+    const auto bars = page.view != nullptr && page.view->valid && page.view->categoryBars;
+
+    if (const auto result = boxResult (grid); result.isNotEmpty() && currentTraceDrawn (page) && ! bars)
+        if (const auto movement = movementOf (page.drawnReport); movement.has_value() && ! movementWordHolds (result, std::max (0.0, *movement), page.chartNumber == 14 ? 1.0001 : 1.5))
+            problems.push_back ("the box's \"Result " + result.toStdString() + "\" where the drawn curve moves " + juce::String (*movement, 3).toStdString() + " dB");
+
+    // The multiband bars' word: the tallest drawn bar.
+    if (bars && currentTraceDrawn (page))
+    {
+        double tallest = 0.0;
+
+        if (const auto* bands = getMeasuredSection (page.drawnReport, "pink_noise_burst")["band_limited_pumping"]["bands"].getArray())
+            for (const auto& band : *bands)
+                tallest = std::max (tallest, (double) readNumberProperty (band, "pumping_depth_db", 0.0f));
+
+        for (const auto& text : page.context->texts())
+            if (text.text.startsWith ("Band pumping: ") && ! movementWordHolds (text.text.fromFirstOccurrenceOf (": ", false, false), tallest, 1.0001))
+                problems.push_back ("\"" + text.text.toStdString() + "\" where the tallest bar is " + juce::String (tallest, 3).toStdString() + " dB");
+    }
+
+    // The sentence's words of the broadband burst.
+    if (page.chartNumber == 25)
+        if (const auto movement = drawnPumpingMovement (page.sentenceReport); movement.has_value())
+        {
+            if (page.sentence.contains ("pumping is small") && *movement >= 0.5 * 1.5)
+                problems.push_back (("\"pumping is small\" where the drawn curve moves " + juce::String (*movement, 2) + " dB inside the burst: " + page.sentence).toStdString());
+
+            if (page.sentence.contains ("broadband pumping depth") && *movement < 0.5 / 1.5)
+                problems.push_back (("a pumping depth where the drawn curve moves " + juce::String (*movement, 2) + " dB inside the burst: " + page.sentence).toStdString());
+        }
+
+    // The recovery figure the limiter page quotes is the one its curve draws.
+    if (page.chartNumber == 14)
+        if (const auto figure = numberAfter (page.sentence, "recovery pumping "); figure.has_value())
+            if (const auto held = drawnRecoveryHeld (page.sentenceReport); held.has_value() && ! near (*figure, *held, 0.02))
+                problems.push_back (("the sentence's pumping " + figure->text + " where the drawn curve still holds " + juce::String (*held, 2) + " dB 250 ms after a transient, beyond the quietest one's: " + page.sentence).toStdString());
+
+    return problems;
+}
+
+/** The probe a pumping page's subtitle, "Read:" line or summary tile names is the one its chart draws: band-limited tone bursts for the bands' bars, else the noise burst. */
+inline std::vector<std::string> probeNameVerdicts (const ShownPage& page, const std::vector<DrawnText>&)
+{
+    std::vector<std::string> problems;
+    const auto chartDrawn = page.view != nullptr && page.view->valid && (page.view->categoryBars || ! page.view->curves.empty());
+
+    // A page that draws nothing yet names what it will draw.
+    if (page.chartNumber == 25 && ! chartDrawn)
+        return problems;
+
+    const auto bars = page.chartNumber == 25 ? page.view->categoryBars : drawsBandBars (page.sentenceReport);
+    const auto check = [&] (const juce::String& where, const juce::String& text)
+    {
+        const auto namesNoise = text.containsIgnoreCase ("noise");
+        const auto namesTones = text.containsIgnoreCase ("tone burst");
+
+        if ((bars && namesNoise && ! namesTones) || (! bars && namesTones))
+            problems.push_back ((where + " names " + (namesTones ? "tone bursts" : "the noise burst") + " where the chart draws " + (bars ? "the bands' bars under band-limited tone bursts" : "the noise burst's curve") + ": " + text).toStdString());
+    };
+
+    if (page.chartNumber == 25)
+    {
+        check ("the subtitle", page.subtitle);
+        check ("the \"Read:\" line", page.readLine);
+    }
+
+    // The summary's tile of the pumping page.
+    if (page.chartNumber == 0 && page.context != nullptr)
+        for (const auto& text : page.context->texts())
+            if (text.text.containsIgnoreCase ("suggests pumping"))
+                check ("the summary tile", text.text);
+
+    return problems;
+}
+
+/** The level-dependency page's verdict follows the drawn difference, and never contradicts the report's own mean and largest figures (which its note reads). */
+inline std::vector<std::string> levelReactionVerdicts (const ShownPage& page, const std::vector<DrawnText>&)
+{
+    const auto points = drawnPoints (page.sentenceReport, page.chartNumber);
+
+    if (page.chartNumber != 7 || points.empty() || ! (page.sentence.contains ("level-reactive") || page.sentence.contains ("track closely")))
+        return {};
+
+    const auto largest = largestMagnitude (points);
+    const auto level = getMeasuredSection (page.sentenceReport, "level_dependency");
+    const auto meanDb = level.getProperty ("mean_curve_difference_db", juce::var());
+    const auto maxDb = level.getProperty ("max_curve_difference_db", juce::var());
+    const auto similar = ! meanDb.isVoid() && ! maxDb.isVoid() && (double) meanDb < 0.15 && (double) maxDb < 1.0;
+    const auto reactive = largest >= 0.5 && ! similar;
+
+    if (page.sentence.contains ("is level-reactive") == reactive)
+        return {};
+
+    return { ("a verdict of " + juce::String (reactive ? "no " : "") + "level reaction where the drawn difference reaches " + juce::String (largest, 2) + " dB"
+              + (similar ? " and the report calls the sweeps very similar" : "") + ": " + page.sentence)
+                 .toStdString() };
+}
+
+inline std::vector<std::string> silentOutputVerdicts (const ShownPage& page, const std::vector<DrawnText>&)
+{
+    if (page.chartNumber != 10 || ! page.sentence.contains ("output is silent after the burst"))
+        return {};
+
+    const auto peak = readNumberProperty (getMeasuredSection (page.sentenceReport, "short_burst"), "off_residual_peak_dbfs", 0.0f);
+    return peak <= -119.95f ? std::vector<std::string>() : std::vector<std::string> { ("\"silent\" after the burst where the output's peak there is " + juce::String (peak, 1) + " dBFS: " + page.sentence).toStdString() };
+}
+
+/**
+    Every verdict word or phrase the pages write, the drawn property that decides it, and the
+    check that computes that property from the drawn element. The reverb pages' "later echoes"
+    and damping rows are kept with their decay checks.
+*/
+inline const std::vector<VerdictRule>& verdictRules()
+{
+    static const std::vector<VerdictRule> rules {
+        { "compact / rings / not compact (chart 4)", "the drawn impulse response's largest swing from 1 ms after its peak, as a share of the peak: compact within 2%; rings where it also changes sign three times or more beyond a quarter of that swing", impulseTailVerdicts },
+        { "flat / boost / cut / rise / drop / multiple bands move (charts 1, 2, 3, 5, 6)", "the drawn curve's largest |value|: flat below 0.05 dB (phase and delay: reading 0); boost or rise above 0, cut or drop below (with directionProblems); more than one run of drawn points beyond 1 dB", flatCurveVerdicts },
+        { "level-reactive / track closely (chart 7)", "the drawn difference curve's largest |value| of 0.5 dB or more, and the report's mean and largest difference not \"very similar\" (extremeProblems)", levelReactionVerdicts },
+        { "silent / nothing remains (chart 8)", "each bar's own level at the -120 dBFS floor; against the input, the RMS's; nothing remains only where the RMS and the peak both are", silentResidualVerdicts },
+        { "limiting / no step is held down (chart 9)", "the drawn steps above the threshold rising 1 dB in 20 or less; no drawn step's output below its input by 0.05 dB", limitingVerdicts },
+        { "silent after the burst (chart 10)", "the output's peak after the burst at the -120 dBFS floor", silentOutputVerdicts },
+        { "pumping flat / mild / strong, pumping small (charts 14, 25)", "chart 25: the drawn curve's span inside the burst's inner-on region (within a factor 1.5 of 0.01 and 1 dB; 0.5 dB for the sentence); chart 14: the drawn gain reduction 250 ms after each transient beyond the quietest's; bars: the tallest drawn bar", pumpingVerdicts },
+        { "the probe named (chart 25, summary tile)", "the chart drawing the bands' bars (band-limited tone bursts) or the noise burst's curve", probeNameVerdicts },
+    };
+
+    return rules;
+}
+
+inline std::vector<std::string> verdictProblems (const ShownPage& page, const std::vector<DrawnText>& grid)
+{
+    std::vector<std::string> problems;
+
+    for (const auto& rule : verdictRules())
+        for (auto& problem : rule.check (page, grid))
+            problems.push_back ("verdict " + std::string (rule.words).substr (0, std::string (rule.words).find (" (")) + ": " + problem);
+
+    return problems;
+}
+
 /** Everything a drawn page says that its chart or its report contradicts. */
 inline std::vector<std::string> meaningProblems (const ShownPage& page)
 {
     std::vector<std::string> problems;
 
+    // The summary page: its tiles' words.
     if (page.chartNumber == 0)
-        return problems;
+        return probeNameVerdicts (page, {});
 
     const auto append = [&problems] (const std::vector<std::string>& more)
     { problems.insert (problems.end(), more.begin(), more.end()); };
@@ -1847,6 +2320,7 @@ inline std::vector<std::string> meaningProblems (const ShownPage& page)
     append (residualBarProblems (page));
     append (drawnOutputProblems (page));
     append (pointFigureProblems (page));
+    append (verdictProblems (page, grid));
     return problems;
 }
 } // namespace dashboard_test

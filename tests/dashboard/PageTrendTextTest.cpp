@@ -68,7 +68,12 @@ const SentenceCase sentenceCases[] {
     { traceFocusEq, 3, R"({ "impulse": { "curve_frequency_hz": [50, 500, 5000], "group_delay_curve_ms": [1e-10, -2e-10, 0] } })", "Measured: the group delay is flat; no frequency is delayed." }, // numerical dust is a zero, and has no place
     { traceFocusEq, 3, "{}", "Measured: no stable group-delay values are available for this page yet." },
     { traceFocusEq, 4, R"({ "impulse": { "latency_ms": 12.31 } })", "Trend: impulse timing shows about 12.3 ms of latency/alignment offset." },
-    { traceFocusEq, 4, R"({ "impulse": { "latency_ms": 0.2 } })", "Trend: impulse response is compact, with little visible timing smear." },
+    { traceFocusEq, 4, R"({ "impulse": { "latency_ms": 0.2 } })", "Trend: impulse timing shows no latency/alignment offset; no impulse response was kept to show its ringing." },
+    // "Compact" is the drawn response's: its largest swing from 1 ms after the peak, and whether it swings about zero.
+    { traceFocusEq, 4, R"({ "impulse": { "latency_ms": 0, "impulse_time_ms": [-0.5, 0, 0.5, 1, 1.5, 2], "impulse_response": [0, 1, 0.3, 0.004, -0.003, 0.001] } })", "Trend: impulse response is compact, with little visible timing smear: from 1 ms after its peak it stays within \u00b10.4% of it." },
+    { traceFocusEq, 4, R"({ "impulse": { "latency_ms": 0, "impulse_time_ms": [0, 1, 1.5, 2, 2.5, 3], "impulse_response": [1, 0.045, -0.04, 0.043, -0.041, 0.04] } })", "Trend: impulse response rings: from 1 ms after its peak it still swings to \u00b14.5% of it, so the target keeps resonating." },
+    { traceFocusEq, 4, R"({ "impulse": { "latency_ms": 0, "impulse_time_ms": [0, 1, 2, 3], "impulse_response": [1, 0.19, 0.15, 0.12] } })", "Trend: impulse response is not compact: from 1 ms after its peak it still holds 19% of it, a slow tail rather than a clean spike." },
+    { traceFocusEq, 4, R"({ "impulse": { "latency_ms": 12.31, "impulse_time_ms": [0, 1, 2], "impulse_response": [1, 0.001, 0] } })", "Trend: impulse timing shows about 12.3 ms of latency/alignment offset; the impulse response is compact, with little visible timing smear: from 1 ms after its peak it stays within \u00b10.1% of it." },
     { traceFocusEq, 4, R"({ "impulse": { "latency_ms": null } })", "Measured: impulse latency was not measured in this trace." },
     { traceFocusEq, 5, R"({ "pink_noise_average_spectral_change": { "curve_frequency_hz": [200, 3000], "curve_db": [0.2, -0.9] } })", "Measured: broadband drop is -0.9 dB at 3.00 kHz; median |change| 0.9 dB." },
     { traceFocusEq, 5, R"({ "pink_noise_average_spectral_change": { "curve_frequency_hz": [200, 3000], "curve_db": [0.04, -0.02] } })", "Measured: broadband tone change is close to flat on the measured noise segment." },
@@ -83,6 +88,7 @@ const SentenceCase sentenceCases[] {
     { traceFocusDynamicEq, 7, R"({ "level_dependency": { "difference_curve_db": [] } })", "Measured: level dependency was not measured in this trace." },
     { traceFocusEq, 8, R"({ "residual": { "residual_to_input_rms_db": -23.46 } })", "Measured: aligned residual is -23.5 dB relative to the input impulse. Treat this as a warning flag, not a spectrum." },
     { traceFocusEq, 8, R"({ "residual": { "residual_rms_dbfs": -120, "residual_to_input_rms_db": -64.18 } })", "Measured: aligned residual is silent; nothing remains after subtracting the aligned reference." }, // the floor less the input is no level
+    { traceFocusEq, 8, R"({ "residual": { "residual_rms_dbfs": -120, "residual_peak_dbfs": -97.2, "residual_to_input_rms_db": -64.18 } })", "Measured: aligned residual RMS is silent, but its peak reaches -97.2 dBFS after subtracting the aligned reference." }, // a peak above the floor is measured
     { traceFocusEq, 8, R"({ "residual": { "residual_to_input_rms_db": null } })", "Measured: no reliable residual level is available for this run." },
 
     // Static curves: the report's figures only, never the live readings.
@@ -123,6 +129,7 @@ const SentenceCase sentenceCases[] {
     { traceFocusLimiter, 13, "{}", "Measured: soft-transient limiter data is not available in this report." },
     // The figures the chart's value box holds, under its names.
     { traceFocusLimiter, 14, R"({ "low_transient_recovery": { "measurement_available": true, "pumping_depth_db": 5.6712, "max_gr_like_db": 8.1 } })", "Measured: low-level recovery pumping 5.67 dB; largest gain reduction 8.1 dB." },
+    { traceFocusLimiter, 14, R"({ "low_transient_recovery": { "measurement_available": true, "pumping_depth_db": 0.04, "max_gr_like_db": 5.67, "recovery_read_ms": 250 } })", "Measured: low-level recovery pumping 0.04 dB, the gain reduction still held 250 ms after a transient beyond what the quietest one leaves; largest gain reduction 5.67 dB." },
     { traceFocusLimiter, 14, R"({ "low_transient_recovery": { "measurement_available": true, "floor_gr_like_db": 2.5, "floor_level_before_db": -40, "floor_level_after_db": -38.5 } })", "Measured: low-level recovery floor GR 2.5 dB; floor -40 dBFS before, -38.5 dBFS after." },
     { traceFocusLimiter, 14, R"({ "low_transient_recovery": { "measurement_available": true, "floor_level_after_db": -38.5 } })", "Measured: low-level recovery floor not measured before, -38.5 dBFS after." },
     { traceFocusLimiter, 14, R"({ "low_transient_recovery": { "measurement_available": true } })", "Measured: low-level recovery figures were not measured in this trace." },
@@ -197,7 +204,7 @@ const SentenceCase sentenceCases[] {
 TEST (PageTrendText, EveryPageReadsItsReportSection)
 {
     for (const auto& c : sentenceCases)
-        EXPECT_EQ (buildPageTrendText (finishedTrace (c.kind, c.measured), pageOfChart (c.chart)), juce::String (c.expected))
+        EXPECT_EQ (buildPageTrendText (finishedTrace (c.kind, c.measured), pageOfChart (c.chart)), juce::String::fromUTF8 (c.expected))
             << "kind " << c.kind << ", chart " << c.chart << ", " << c.measured;
 }
 

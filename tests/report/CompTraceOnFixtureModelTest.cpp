@@ -188,6 +188,13 @@ TEST (CompTraceOnFixtureModel, MultibandTraceAddsBandEvidenceAndMovesTheReleaseF
     for (const auto& band : *bands)
         EXPECT_TRUE ((bool) band["measurement_available"]) << band["band"].toString();
 
+    // The noise burst's curve ends where its stretch does, 1.5 s after the burst: no point whose
+    // window reads the next burst's onset.
+    const auto* times = pink["curve_time_sec"].getArray();
+    ASSERT_NE (times, nullptr);
+    ASSERT_FALSE (times->isEmpty());
+    EXPECT_LE ((double) times->getLast(), 0.5 + 1.5 - 0.015 + 1.0e-6);
+
     // Read 15 s later than in a Comp trace, where the band stage now plays: the release is still found.
     const auto floor = measured["release_floor_burst"];
     EXPECT_NEAR ((double) floor["selected_burst_start_sec"], 212.28, 1.0e-9);

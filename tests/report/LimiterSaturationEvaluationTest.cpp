@@ -98,6 +98,49 @@ TEST (LimiterTraceEvaluation, SharedSectionsAreWrittenInFullUnderBothNames)
     EXPECT_EQ (textsOf (json["classification"]), tags);
 }
 
+TEST (LimiterTraceEvaluation, LowTransientPumpingIsWhatTheCurveStillHoldsAfterEachTransient)
+{
+    // The fixture's limiter lets go at once; a compressor with a 1 s release still holds the hot
+    // transients' tails down. Either way the peak stays the curve's largest reduction.
+    struct Case
+    {
+        const char* name;
+        FixtureModel model;
+        FixtureCompressorSettings compressor;
+        float lowestDepth, highestDepth;
+    };
+
+    const Case cases[] = {
+        { "fixture limiter", FixtureModel::limiter, {}, -0.3f, 0.3f },
+        { "slow compressor", FixtureModel::compressor, { -30.0f, 8.0f, 0.0f, 1.0f, 1000.0f, 0.0f }, 3.0f, 40.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        FixtureSettings settings;
+        settings.model = c.model;
+        settings.compressor = c.compressor;
+        const auto recovery = evaluateCompletedTrace (traceFocusLimiter, renderTraceThroughFixture (traceFocusLimiter, settings, rate), rate)["measured_behavior"]["low_transient_recovery"];
+
+        const auto* left = recovery["gr_like_left_db"].getArray();
+        ASSERT_NE (left, nullptr) << c.name;
+        ASSERT_EQ (left->size(), 6) << c.name;
+        EXPECT_EQ ((double) recovery["recovery_read_ms"], 250.0) << c.name;
+
+        // Beyond the quietest transient's: the first of them is the reference.
+        const auto depth = (double) recovery["pumping_depth_db"];
+        auto largest = -1.0e9;
+
+        for (const auto& v : *left)
+            largest = std::max (largest, (double) v - (double) (*left)[0]);
+
+        EXPECT_NEAR (depth, largest, 1.0e-4) << c.name;
+        EXPECT_GE (depth, c.lowestDepth) << c.name;
+        EXPECT_LE (depth, c.highestDepth) << c.name;
+        EXPECT_GT ((double) recovery["max_gr_like_db"], depth + 0.5) << c.name << ": the peak is no recovery";
+    }
+}
+
 TEST (LimiterTraceEvaluation, PumpingFiguresSkipWindowsAtTheReferenceFloor)
 {
     // Bursts of noise 0.5 s on and 0.5 s off; the measured copy is the reference times a gain over time.

@@ -39,6 +39,8 @@ ZamGateX2_multiband_comp_threshold-30|ZamGateX2|multiband_comp|Threshold=-30
 ZamChild670_dynamic_eq_default|ZamChild670|dynamic_eq|
 ZamChild670_dynamic_eq_ac-threshold-1|ZamChild670|dynamic_eq|AC Threshold=1
 ZamGEQ31_dynamic_eq_flat|ZamGEQ31|dynamic_eq|
+ZamGEQ31_eq_1257Hz-12dB|ZamGEQ31|eq|1257Hz=12
+3BandEQ_dynamic_eq_master-0.001dB|3BandEQ|dynamic_eq|Master=0.001
 3BandEQ_dynamic_eq_flat|3BandEQ|dynamic_eq|
 ZamPhono_eq_riaa-playback|ZamPhono|eq|
 ZamPhono_eq_riaa-recording|ZamPhono|eq|Reproduction/Production=1
