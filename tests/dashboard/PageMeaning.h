@@ -1343,8 +1343,8 @@ inline std::vector<std::string> pairingProblems (const ShownPage& page)
 
 /**
     A tail time the noise-burst page quotes ("reaches -20 dB in 481 ms") is where the drawn
-    envelope first falls that far below its peak; unless the page says it is the first fall, the
-    envelope stays below that level afterwards (within 3 dB).
+    envelope first falls that far below its peak (whether an echo rises after it is
+    echoVerdictProblems' to hold).
 */
 inline std::vector<std::string> tailTimeProblems (const ShownPage& page)
 {
@@ -1377,20 +1377,14 @@ inline std::vector<std::string> tailTimeProblems (const ShownPage& page)
             if (std::isfinite (levels[i]) && (peakAt == n || levels[i] > levels[peakAt]))
                 peakAt = i;
 
-        auto first = std::nan (""), after = -1.0e9;
+        auto first = std::nan ("");
 
-        for (auto i = peakAt; i < n; ++i)
-        {
-            if (! std::isfinite (first) && levels[i] <= peak + drop)
+        for (auto i = peakAt; i < n && ! std::isfinite (first); ++i)
+            if (levels[i] <= peak + drop)
                 first = times[i];
-            else if (std::isfinite (first))
-                after = std::max (after, (double) levels[i]);
-        }
 
         if (! (std::abs (seconds - first) <= 0.0015 + 0.005 * first))
             problems.push_back (("the sentence quotes " + juce::String ((*it)[0].str()) + " where the drawn tail first falls " + juce::String (-drop, 0) + " dB at " + juce::String (first * 1000.0, 0) + " ms: " + page.sentence).toStdString());
-        else if ((*it)[1].length() == 0 && after > peak + drop + 3.0)
-            problems.push_back (("the sentence quotes " + juce::String ((*it)[0].str()) + " as the tail's fall where the drawn tail rises to " + juce::String (after - peak, 1) + " dB later: " + page.sentence).toStdString());
     }
 
     return problems;
