@@ -317,19 +317,32 @@ std::optional<float> bandDecayMs (const LevelEnvelope& envelope, double bandwidt
     if (levels.size() < 2)
         return std::nullopt;
 
-    // The energy left past the window's end would lift the integral's lower part: the band must fall well beyond the fit first.
-    const auto endFrom = times.back() - bandDecayRule::endStretchSeconds;
-    double endEnergy = 0.0;
-    int endPoints = 0;
+    const auto integrated = integratedEnvelopeDecay (fromPeak);
+    const auto fitEnd = (size_t) std::distance (integrated.levelsDb.begin(), std::find_if (integrated.levelsDb.begin(), integrated.levelsDb.end(), [] (float level)
+                                                                                 { return level < bandDecayRule::fitLowDb; }));
 
-    for (size_t i = 0; i < levels.size(); ++i)
-        if (times[i] >= endFrom)
-            endEnergy += std::isfinite (levels[i]) ? std::pow (10.0, (double) (levels[i] - levels.front()) / 10.0) : 0.0, ++endPoints;
-
-    if (endPoints == 0 || 10.0 * std::log10 (std::max (endEnergy / endPoints, 1.0e-30)) > -bandDecayRule::endBelowPeakDb)
+    if (fitEnd >= levels.size())
         return std::nullopt;
 
-    const auto integrated = integratedEnvelopeDecay (fromPeak);
+    // The energy left past the window's end lifts the integral where the fit ends by its share
+    // of what remains there: the band's envelope must have fallen well below its level there.
+    const auto meanLevelDb = [&] (float from, float to)
+    {
+        double energy = 0.0;
+        int points = 0;
+
+        for (size_t i = 0; i < levels.size(); ++i)
+            if (times[i] >= from && times[i] <= to)
+                energy += std::isfinite (levels[i]) ? std::pow (10.0, (double) levels[i] / 10.0) : 0.0, ++points;
+
+        return 10.0 * std::log10 (std::max (energy / std::max (points, 1), 1.0e-30));
+    };
+
+    const auto stretch = bandDecayRule::levelStretchSeconds;
+
+    if (meanLevelDb (times.back() - stretch, times.back()) > meanLevelDb (times[fitEnd] - stretch / 2, times[fitEnd] + stretch / 2) - bandDecayRule::endBelowFitEndDb)
+        return std::nullopt;
+
     const auto decay = decayTimeFromSlope (integrated.axis, integrated.levelsDb, bandDecayRule::fitHighDb, bandDecayRule::fitLowDb);
 
     // Shorter, it is the band filter's own ringing that decays (a lone echo's, a dry path's).

@@ -79,17 +79,18 @@ double octaveBandwidthHz (double centreHz) noexcept;
 /**
     How a band's decay is read from its envelope: the envelope's energy integrated backward
     from the window's end, fitted from fitHighDb to fitLowDb below its start (at least 8 points,
-    decayTimeFromSlope). Quoted only where the band decays through that range: its last
-    endStretchSeconds lie on average endBelowPeakDb or more below its peak, so that the energy
-    past the window lowers the integral's -30 dB point by under half a decibel; and the decay
-    lasts at least filterCycles over the band's width, so that it is not the band filter's own
-    ringing (a lone echo or a dry path rings only in the filter).
+    decayTimeFromSlope). Quoted only where the band decays through that range: its envelope's
+    last levelStretchSeconds lie on average endBelowFitEndDb or more below its mean over as
+    long around where the integral falls past fitLowDb, so that the energy past the window
+    lifts the integral there by under half a decibel; and the decay lasts at least
+    filterCycles over the band's width, so that it is not the band filter's own ringing (a
+    lone echo or a dry path rings only in the filter).
 */
 namespace bandDecayRule
 {
 constexpr float fitHighDb = -5.0f, fitLowDb = -30.0f;
-constexpr float endBelowPeakDb = 40.0f;
-constexpr float endStretchSeconds = 0.1f;
+constexpr float endBelowFitEndDb = 10.0f;
+constexpr float levelStretchSeconds = 0.1f;
 constexpr double filterCycles = 16.0;
 } // namespace bandDecayRule
 

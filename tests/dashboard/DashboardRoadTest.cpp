@@ -1034,7 +1034,7 @@ TEST (DashboardRoad, MeaningChecksReportEachMutationOfARealPage)
         // the range, and the damping card against the drawn decays' ratio.
         { "verdict inverted", "MVerb_reverb_decay-80-size-100", 30, nullptr, replace ("; tail RMS", "; later echoes rise above -20 dB again; tail RMS") },
         { "number swapped", "MVerb_reverb_decay-50", 31, nullptr, replacePattern ("low [0-9.]+ m?s", "low 2228 ms") },
-        { "verdict inverted", "MVerb_reverb_decay-80-size-100", 31, nullptr, replace ("mid does not decay far enough to time", "mid 5300 ms") },
+        { "verdict inverted", "MVerb_reverb_decay-80-size-100", 31, nullptr, replace ("mid does not decay far enough to time", "mid 2893 ms") },
         { "verdict inverted", "MVerb_reverb_decay-50", 31, [] (juce::var& report)
             {
                 report = juce::JSON::parse (juce::JSON::toString (report));

@@ -14,8 +14,9 @@ namespace dashboard_test
 /**
     The decay a drawn band envelope gives: its points' energies summed backward from its end,
     fitted from -5 to -30 dB below the sum at its peak. NaN where the band does not decay
-    through that range inside the window: its last 100 ms lie less than 40 dB below its peak
-    on average (the energy past the window would bend the sum), or the decay lasts less than
+    through that range inside the window: its last 100 ms lie on average less than 10 dB below
+    its mean over 100 ms around where the sum falls past -30 dB (the energy past the window
+    would lift the sum there), or the decay lasts less than
     16 cycles of the octave's width (its band-pass's own ringing, not the target's).
 */
 inline double drawnBandDecayMs (const std::vector<float>& times, const std::vector<float>& levels, double centreHz)
@@ -34,21 +35,35 @@ inline double drawnBandDecayMs (const std::vector<float>& times, const std::vect
     const auto energyOf = [top] (float level)
     { return std::isfinite (level) ? std::pow (10.0, ((double) level - top) / 10.0) : 0.0; };
 
-    double endEnergy = 0.0;
-    int endPoints = 0;
-
-    for (auto i = peak; i < n; ++i)
-        if (times[i] >= times[n - 1] - 0.1f)
-            endEnergy += energyOf (levels[i]), ++endPoints;
-
-    if (10.0 * std::log10 (std::max (endEnergy / std::max (endPoints, 1), 1.0e-30)) > -40.0)
-        return std::nan ("");
-
     std::vector<double> remaining (n - peak);
     double sum = 0.0;
 
     for (auto i = n; i-- > peak;)
         remaining[i - peak] = sum += energyOf (levels[i]);
+
+    // Where the sum falls past -30 dB the fit ends; the envelope's end lies 10 dB below its level there.
+    auto fitEnd = peak;
+
+    while (fitEnd < n && 10.0 * std::log10 (std::max (remaining[fitEnd - peak], 1.0e-30) / remaining.front()) >= -30.0)
+        ++fitEnd;
+
+    if (fitEnd >= n)
+        return std::nan ("");
+
+    const auto meanDb = [&] (double from, double to)
+    {
+        double energy = 0.0;
+        int points = 0;
+
+        for (auto i = peak; i < n; ++i)
+            if (times[i] >= from && times[i] <= to)
+                energy += energyOf (levels[i]), ++points;
+
+        return 10.0 * std::log10 (std::max (energy / std::max (points, 1), 1.0e-30));
+    };
+
+    if (meanDb (times[n - 1] - 0.1, times[n - 1]) > meanDb (times[fitEnd] - 0.05, times[fitEnd] + 0.05) - 10.0)
+        return std::nan ("");
 
     std::vector<double> x, y;
 

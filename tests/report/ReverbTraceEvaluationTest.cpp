@@ -226,8 +226,12 @@ TEST (ReverbMeasures, BandDecayIsTheIntegratedEnergysAndOnlyWhereTheBandDecaysTh
             { return -60.0 * t; },
             low,
             1000.0f },
-        { "a tail still within 40 dB of its peak at the window's end", [] (double t)
+        { "a tail still within 10 dB at the window's end of where the fit ends", [] (double t)
             { return -15.0 * t; },
+            mid,
+            std::nullopt },
+        { "an early spike over a body that falls 25 dB in the window", [] (double t)
+            { return t < 0.02 ? 0.0 : -25.0 - 10.0 * t; },
             mid,
             std::nullopt },
         { "a fall of 60 dB in 120 ms, the low band filter's own ringing", [] (double t)
