@@ -205,9 +205,7 @@ inline std::vector<std::string> echoVerdictProblems (const ShownPage& page)
     if (page.chartNumber != 30)
         return problems;
 
-    const auto section = getMeasuredSection (page.sentenceReport, "short_noise_burst");
-    const auto times = readFloatArray (section["curve_time_sec"]);
-    const auto levels = readFloatArray (section["tail_envelope_db"]);
+    const auto [times, levels] = drawnNoiseBurstTail (page);
     const auto n = std::min (times.size(), levels.size());
     auto peakAt = n;
 
@@ -218,11 +216,10 @@ inline std::vector<std::string> echoVerdictProblems (const ShownPage& page)
     if (peakAt == n)
         return problems;
 
-    static const std::regex reach (R"((first )?(reaches )?(-[0-9]+) dB in ([0-9.]+) (ms|s))");
     const auto text = page.sentence.toStdString();
     juce::String echoLevel;
 
-    for (std::sregex_iterator it (text.begin(), text.end(), reach), end; it != end; ++it)
+    for (std::sregex_iterator it (text.begin(), text.end(), tailTimeClause()), end; it != end; ++it)
     {
         const auto level = levels[peakAt] + std::stod ((*it)[3].str());
         auto firstFall = std::nan ("");
