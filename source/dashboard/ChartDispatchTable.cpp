@@ -205,7 +205,7 @@ std::vector<ChartDispatchEntry> makeChartDispatchTable()
         ownSection (28, paintDecayCurveChart),
         ownSection (29, paintTailSpectrumChart),
         fallingToFloor (sectionCurve (30, "short_noise_burst", "curve_time_sec", "tail_envelope_db", { 0.0f, 4.0f, -80.0f, 5.0f }, 0.0f, "Time after burst (s)", "Relative tail level (dB)", accentGreen)),
-        fallingToFloor (multiSeries (31, "band_decay", { { "Low 125 Hz", "band_0_time_sec", "band_0_envelope_db", accentCyan }, { "Mid 1 kHz", "band_1_time_sec", "band_1_envelope_db", accentGreen }, { "High 8 kHz", "band_2_time_sec", "band_2_envelope_db", accentAmber } }, { 0.0f, 2.5f, -80.0f, 5.0f }, 0.0f, "Time after burst end (s)", "Relative band envelope (dB)")),
+        fallingToFloor (multiSeries (31, "band_decay", { { "Low 125 Hz", "band_0_time_sec", "band_0_envelope_db", accentCyan }, { "Mid 1 kHz", "band_1_time_sec", "band_1_envelope_db", accentGreen }, { "High 8 kHz", "band_2_time_sec", "band_2_envelope_db", accentAmber } }, { 0.0f, 2.5f, -80.0f, 5.0f }, 0.0f, "Time after impulse (s)", "Relative band envelope (dB)")),
         ownSection (32, paintStereoChart),
         fallingToFloor (multiSeries (33, "impulse_train", { { "0.5 s impulse", "event_0_time_sec", "event_0_envelope_db", accentCyan }, { "3.0 s impulse", "event_1_time_sec", "event_1_envelope_db", accentGreen }, { "5.5 s impulse", "event_2_time_sec", "event_2_envelope_db", accentAmber }, { "8.0 s impulse", "event_3_time_sec", "event_3_envelope_db", accentViolet } }, { 0.0f, 2.0f, -80.0f, 5.0f }, 0.0f, "Time after impulse (s)", "Relative envelope (dB)")),
     };

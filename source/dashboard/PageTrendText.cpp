@@ -813,14 +813,26 @@ juce::String tailSpectrumSentence (const Context& context)
     return sentence + "; the " + windows + " held only silence, so " + (silent.isEmpty() ? "its spectrum was" : "their spectra were") + " not measured.";
 }
 
-/** Whether a tail envelope climbs back more than 3 dB above `levelDb` (re its peak) after `seconds`. */
-bool risesAboveAfter (const PairedArrays& envelope, float seconds, float levelDb)
+/**
+    Whether a tail envelope holds an echo after `seconds`: a stretch at least echoHoldSeconds
+    long lying echoRiseDb or more above `levelDb` (re its peak). A diffuse tail's ripple
+    comes back a few dB for a few milliseconds; a repeat of the burst stays up for its length.
+*/
+bool echoRisesAboveAfter (const PairedArrays& envelope, float seconds, float levelDb)
 {
-    const auto peak = findMaxFinite (envelope.y);
+    constexpr float echoRiseDb = 6.0f, echoHoldSeconds = 0.02f;
+    const auto above = findMaxFinite (envelope.y) + levelDb + echoRiseDb;
+    auto risenAt = std::numeric_limits<float>::quiet_NaN();
 
     for (size_t i = 0; i < envelope.size(); ++i)
-        if (envelope.x[i] > seconds && isFinite (envelope.y[i]) && envelope.y[i] > peak + levelDb + 3.0f)
+    {
+        if (! (envelope.x[i] > seconds && isFinite (envelope.y[i]) && envelope.y[i] >= above))
+            risenAt = std::numeric_limits<float>::quiet_NaN();
+        else if (! isFinite (risenAt))
+            risenAt = envelope.x[i];
+        else if (envelope.x[i] - risenAt >= echoHoldSeconds - 1.0e-4f)
             return true;
+    }
 
     return false;
 }
@@ -837,8 +849,8 @@ juce::String noiseBurstTailSentence (const Context& context)
 
     // The times are the first falls: where later echoes rise above a level again, the tail is not over there.
     const auto envelope = readPairedArrays (section, "curve_time_sec", "tail_envelope_db");
-    const auto rises20 = isFinite (decay20) && risesAboveAfter (envelope, decay20 / 1000.0f, -20.0f);
-    const auto rises40 = isFinite (decay40) && risesAboveAfter (envelope, decay40 / 1000.0f, -40.0f);
+    const auto rises20 = isFinite (decay20) && echoRisesAboveAfter (envelope, decay20 / 1000.0f, -20.0f);
+    const auto rises40 = isFinite (decay40) && echoRisesAboveAfter (envelope, decay40 / 1000.0f, -40.0f);
 
     return "Measured: noise-burst tail" + when (isFinite (decay20), juce::String (rises20 ? " first" : "") + " reaches -20 dB in " + formatMilliseconds (decay20))
            + when (isFinite (decay40), juce::String (rises40 ? "; first" : ";") + " -40 dB in " + formatMilliseconds (decay40))
@@ -865,7 +877,11 @@ juce::String bandDecaySentence (const Context& context)
         return drawn (0) || drawn (1) || drawn (2) ? "Measured: the band envelopes are drawn, but no low, mid or high decay time could be timed from them."
                                                    : "Measured: low, mid and high decay times were not measured in this run.";
 
-    return "Measured: low " + milliseconds (low) + ", mid " + milliseconds (mid) + ", high " + milliseconds (high)
+    // A drawn band without a time gives no decay through the fit's range inside the window.
+    const auto time = [&drawn] (int band, float ms)
+    { return isFinite (ms) || ! drawn (band) ? milliseconds (ms) : juce::String ("does not decay far enough to time"); };
+
+    return "Measured: low " + time (0, low) + ", mid " + time (1, mid) + ", high " + time (2, high)
            + when (isFinite (ratio), "; high/mid ratio " + fixed (ratio, 2)) + ".";
 }
 

@@ -63,7 +63,7 @@ constexpr SavedChartRow savedChartRows[] {
     { 28, "impulse", "decay_time_sec", "decay_curve_db", -80.0f, 5.0f, "Time after impulse (s)", "Integrated decay (dB)", false, false },
     { 29, "impulse", "late_frequency_hz", "late_relative_db", -36.0f, 12.0f, frequencyLabel, "Relative level (dB)", true, false },
     { 30, "short_noise_burst", "curve_time_sec", "tail_envelope_db", -80.0f, 5.0f, "Time after burst (s)", "Relative tail level (dB)", false, false },
-    { 31, "band_decay", "band_1_time_sec", "band_1_envelope_db", -80.0f, 5.0f, "Time after burst end (s)", "Relative band envelope (dB)", false, false },
+    { 31, "band_decay", "band_1_time_sec", "band_1_envelope_db", -80.0f, 5.0f, "Time after impulse (s)", "Relative band envelope (dB)", false, false },
     { 32, "stereo", "time_sec", "left_waveform", -1.0f, 1.0f, "Time in stereo tail window (s)", "Tail waveform", false, false },
     { 33, "impulse_train", "event_0_time_sec", "event_0_envelope_db", -80.0f, 5.0f, "Time after each impulse (s)", "Tail envelope (dB)", false, false },
 };

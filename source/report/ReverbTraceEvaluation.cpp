@@ -4,6 +4,8 @@
 #include "report/TraceReportHelpers.h"
 #include "report/TraceTypeEvaluations.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -18,17 +20,17 @@ namespace reverbProgram
 {
 constexpr double impulseAt = 0.5, impulseTailEnd = 8.0;
 constexpr double noiseTailStart = 8.7, noiseTailSeconds = 4.0, noiseTailRmsEnd = 12.0;
-constexpr double bandDecayStart = 16.0, bandTailSeconds = 2.5;
+constexpr double bandTailSeconds = 2.5; // of each band's octave of the impulse tail
 constexpr double impulseTrainStart = 26.0, trainTailSeconds = 2.0;
 } // namespace reverbProgram
 
 struct DecayBand
 {
     const char* label;
-    double tailOffsetSeconds; // from the start of the band stretch, where the band's burst ends
+    double centreHz; // of the band's octave
 };
 
-constexpr std::array<DecayBand, 3> decayBands { { { "Low 125 Hz", 0.9 }, { "Mid 1 kHz", 3.9 }, { "High 8 kHz", 6.9 } } };
+constexpr std::array<DecayBand, 3> decayBands { { { "Low 125 Hz", 125.0 }, { "Mid 1 kHz", 1000.0 }, { "High 8 kHz", 8000.0 } } };
 constexpr std::array<double, 4> trainEventSeconds { 0.5, 3.0, 5.5, 8.0 };
 
 constexpr int spectrumPoints = 240;
@@ -109,23 +111,27 @@ juce::DynamicObject::Ptr buildNoiseBurstSection (const std::vector<float>& meas,
 }
 
 /**
-    The band stretches' windows open where each band's decay starts: the burst's end, plus
-    the pre-delay that holds the wet response back behind it.
+    Each band's envelope is the impulse response's in the octave around the band's tone, from
+    where the pre-delay lets the wet response start. A tone burst's tail beats between the few
+    modes the tone excites, so its envelope swings by 10 dB and more and its decay lands
+    wherever the swings put it; the impulse excites every mode of the octave, as a room's decay
+    is measured.
 */
 juce::DynamicObject::Ptr buildBandDecaySection (const std::vector<float>& meas, double rate, std::optional<float> preDelayMs)
 {
     juce::DynamicObject::Ptr section (new juce::DynamicObject());
     std::vector<float> decays;
     juce::Array<juce::var> labels;
+    const auto decayStart = reverbProgram::impulseAt + preDelayMs.value_or (0.0f) / 1000.0;
+    const auto impulseStretch = std::vector<float> (meas.begin(), meas.begin() + (std::ptrdiff_t) std::min ((juce::int64) meas.size(), secondsToSamples (rate, decayStart + reverbProgram::bandTailSeconds)));
 
     for (size_t b = 0; b < decayBands.size(); ++b)
     {
-        const auto decayStart = reverbProgram::bandDecayStart + decayBands[b].tailOffsetSeconds + preDelayMs.value_or (0.0f) / 1000.0;
-        const auto envelope = relativeLevelEnvelope (meas, rate, decayStart, reverbProgram::bandTailSeconds, 20.0, 5.0);
+        const auto envelope = octaveBandEnvelope (impulseStretch, rate, decayBands[b].centreHz, decayStart, reverbProgram::bandTailSeconds);
         const auto prefix = "band_" + juce::String ((int) b);
         setEnvelope (*section, prefix + "_time_sec", prefix + "_envelope_db", envelope);
 
-        const auto decay = decayAfterPeak (envelope, -5.0f, -30.0f);
+        const auto decay = bandDecayMs (envelope, octaveBandwidthHz (decayBands[b].centreHz));
         decays.push_back (positive (decay.value_or (0.0f)).value_or (0.0f));
         labels.add (decayBands[b].label);
     }
@@ -239,6 +245,113 @@ float reportedDecayMs (const juce::var& impulse)
 } // namespace
 
 //==============================================================================
+double octaveBandwidthHz (double centreHz) noexcept
+{
+    return centreHz * (juce::MathConstants<double>::sqrt2 - 1.0 / juce::MathConstants<double>::sqrt2);
+}
+
+std::vector<float> octaveBandOf (const std::vector<float>& samples, double sampleRate, double centreHz)
+{
+    // Sixth-order Butterworth high- and low-pass at the octave's edges, half an octave either side.
+    std::array<juce::IIRFilter, 6> sections;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto q = 1.0 / (2.0 * std::cos (juce::MathConstants<double>::pi * (2 * i + 1) / 12.0));
+        sections[(size_t) i].setCoefficients (juce::IIRCoefficients::makeHighPass (sampleRate, centreHz / juce::MathConstants<double>::sqrt2, q));
+        sections[(size_t) i + 3].setCoefficients (juce::IIRCoefficients::makeLowPass (sampleRate, std::min (centreHz * juce::MathConstants<double>::sqrt2, 0.45 * sampleRate), q));
+    }
+
+    auto filtered = samples;
+
+    for (auto& section : sections)
+        section.processSamples (filtered.data(), (int) filtered.size());
+
+    return filtered;
+}
+
+LevelEnvelope octaveBandEnvelope (const std::vector<float>& samples, double sampleRate, double centreHz, double startSeconds, double durationSeconds)
+{
+    auto band = octaveBandOf (samples, sampleRate, centreHz);
+    auto peak = 0.0f;
+
+    for (const auto sample : band)
+        peak = std::max (peak, std::abs (sample));
+
+    // At its own peak the band's floor lies 120 dB down, however quiet the band.
+    if (peak > 0.0f)
+        for (auto& sample : band)
+            sample /= peak;
+
+    return relativeLevelEnvelope (band, sampleRate, startSeconds, durationSeconds, 20.0, 5.0);
+}
+
+LevelEnvelope integratedEnvelopeDecay (const LevelEnvelope& envelope)
+{
+    auto decay = envelopeFromPeak (envelope);
+    double remaining = 0.0;
+
+    // The windows' energies summed from the last one back: beats between modes even out.
+    for (auto i = decay.levelsDb.size(); i-- > 0;)
+    {
+        if (std::isfinite (decay.levelsDb[i]))
+            remaining += std::pow (10.0, (double) decay.levelsDb[i] / 10.0);
+
+        decay.levelsDb[i] = (float) (10.0 * std::log10 (std::max (remaining, 1.0e-30)));
+    }
+
+    const auto total = decay.levelsDb.empty() ? 0.0f : decay.levelsDb.front();
+
+    for (auto& level : decay.levelsDb)
+        level -= total;
+
+    return decay;
+}
+
+std::optional<float> bandDecayMs (const LevelEnvelope& envelope, double bandwidthHz)
+{
+    const auto fromPeak = envelopeFromPeak (envelope);
+    const auto& levels = fromPeak.levelsDb;
+    const auto& times = fromPeak.axis;
+
+    if (levels.size() < 2)
+        return std::nullopt;
+
+    const auto integrated = integratedEnvelopeDecay (fromPeak);
+    const auto fitEnd = (size_t) std::distance (integrated.levelsDb.begin(), std::find_if (integrated.levelsDb.begin(), integrated.levelsDb.end(), [] (float level)
+                                                                                 { return level < bandDecayRule::fitLowDb; }));
+
+    if (fitEnd >= levels.size())
+        return std::nullopt;
+
+    // The energy left past the window's end lifts the integral where the fit ends by its share
+    // of what remains there: the band's envelope must have fallen well below its level there.
+    const auto meanLevelDb = [&] (float from, float to)
+    {
+        double energy = 0.0;
+        int points = 0;
+
+        for (size_t i = 0; i < levels.size(); ++i)
+            if (times[i] >= from && times[i] <= to)
+                energy += std::isfinite (levels[i]) ? std::pow (10.0, (double) levels[i] / 10.0) : 0.0, ++points;
+
+        return 10.0 * std::log10 (std::max (energy / std::max (points, 1), 1.0e-30));
+    };
+
+    const auto stretch = bandDecayRule::levelStretchSeconds;
+
+    if (meanLevelDb (times.back() - stretch, times.back()) > meanLevelDb (times[fitEnd] - stretch / 2, times[fitEnd] + stretch / 2) - bandDecayRule::endBelowFitEndDb)
+        return std::nullopt;
+
+    const auto decay = decayTimeFromSlope (integrated.axis, integrated.levelsDb, bandDecayRule::fitHighDb, bandDecayRule::fitLowDb);
+
+    // Shorter, it is the band filter's own ringing that decays (a lone echo's, a dry path's).
+    if (! decay || *decay < 1000.0 * bandDecayRule::filterCycles / bandwidthHz)
+        return std::nullopt;
+
+    return decay;
+}
+
 LevelEnvelope relativeLevelEnvelope (const std::vector<float>& measured, double sampleRate, double startSeconds, double durationSeconds, double windowMs, double hopMs)
 {
     auto envelope = computeLevelEnvelope (measured, startSeconds, durationSeconds, windowMs, hopMs, sampleRate);

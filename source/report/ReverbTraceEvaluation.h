@@ -63,6 +63,49 @@ LevelEnvelope schroederDecayCurve (const std::vector<float>& measured, double sa
 */
 void writeRelativeSpectrum (juce::DynamicObject& object, const juce::String& prefix, const std::vector<float>& measured, double sampleRate, juce::int64 startSample, juce::int64 endSample);
 
+/** The samples through an octave band-pass around `centreHz` (sixth-order Butterworth edges a half octave either side). */
+std::vector<float> octaveBandOf (const std::vector<float>& samples, double sampleRate, double centreHz);
+
+/**
+    relativeLevelEnvelope (20 ms windows every 5 ms) of the samples' octave band around
+    `centreHz`, the band scaled to a peak of 1 first so that the levels' -120 dB floor lies that
+    far below the band's own peak.
+*/
+LevelEnvelope octaveBandEnvelope (const std::vector<float>& samples, double sampleRate, double centreHz, double startSeconds, double durationSeconds);
+
+/** The width of the octave band around `centreHz`, in Hz. */
+double octaveBandwidthHz (double centreHz) noexcept;
+
+/**
+    How a band's decay is read from its envelope: the envelope's energy integrated backward
+    from the window's end, fitted from fitHighDb to fitLowDb below its start (at least 8 points,
+    decayTimeFromSlope). Quoted only where the band decays through that range: its envelope's
+    last levelStretchSeconds lie on average endBelowFitEndDb or more below its mean over as
+    long around where the integral falls past fitLowDb, so that the energy past the window
+    lifts the integral there by under half a decibel; and the decay lasts at least
+    filterCycles over the band's width, so that it is not the band filter's own ringing (a
+    lone echo or a dry path rings only in the filter).
+*/
+namespace bandDecayRule
+{
+constexpr float fitHighDb = -5.0f, fitLowDb = -30.0f;
+constexpr float endBelowFitEndDb = 10.0f;
+constexpr float levelStretchSeconds = 0.1f;
+constexpr double filterCycles = 16.0;
+} // namespace bandDecayRule
+
+/**
+    The envelope from its peak on as its windows' energies summed backward from its end,
+    relative to the whole sum (0 dB at the peak): a Schroeder curve of the envelope.
+*/
+LevelEnvelope integratedEnvelopeDecay (const LevelEnvelope& envelope);
+
+/**
+    The RT-like decay in ms of the envelope of a band `bandwidthHz` wide (bandDecayRule): none
+    where the band does not decay through the fit's range within the envelope.
+*/
+std::optional<float> bandDecayMs (const LevelEnvelope& envelope, double bandwidthHz);
+
 /** The property's number; NaN when the object is absent, the property void, or the value not finite. */
 float readNumberOrNaN (const juce::var& object, const juce::Identifier& key);
 

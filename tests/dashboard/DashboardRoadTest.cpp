@@ -9,6 +9,7 @@
 #include "FixtureReportSupport.h"
 #include "PageMeaning.h"
 #include "RealReportSupport.h"
+#include "ReverbMeaning.h"
 #include "TextRecordingContext.h"
 
 #include "dashboard/ChartValueFormat.h"
@@ -505,6 +506,9 @@ int checkEveryPageOf (TraceReportDashboard& dashboard, const juce::String& name,
         for (const auto& problem : dashboard_test::meaningProblems (shownPage (dashboard, context, image)))
             ADD_FAILURE() << pageName << ": " << problem;
 
+        for (const auto& problem : dashboard_test::reverbVerdictProblems (shownPage (dashboard, context, image)))
+            ADD_FAILURE() << pageName << ": " << problem;
+
         if (extraCheck != nullptr)
             for (const auto& problem : extraCheck (shownPage (dashboard, context, image)))
                 ADD_FAILURE() << pageName << ": " << problem;
@@ -658,6 +662,15 @@ TEST (DashboardRoad, EveryPageOfEveryTraceTypeReadsCleanlyAtTwoSizesAndThreeStat
         return made;
     };
     pagesChecked += checkEveryPageOfTrace ({ "limiting-comp", traceFocusComp, limiting, limiting }, folder);
+
+    // A reverb whose bands beat after each tone, as a room's do.
+    const auto beating = []
+    {
+        auto made = makeSnapshot (traceFocusReverb, beatingReverbReport(), true, 1.0f);
+        made->testSetKey = testSetKey (traceFocusReverb);
+        return made;
+    };
+    pagesChecked += checkEveryPageOfTrace ({ "beating-reverb", traceFocusReverb, beating, beating }, folder);
 
     EXPECT_GT (pagesChecked, 200);
     std::cout << pagesChecked << " pages checked in " << juce::roundToInt ((juce::Time::getMillisecondCounterHiRes() - startedAt) / 1000.0) << " s" << std::endl;
@@ -944,6 +957,14 @@ TEST (DashboardRoad, MeaningChecksReportEachMutationOfARealPage)
 {
     using namespace dashboard_test;
 
+    const auto everyMeaningProblem = [] (const ShownPage& page)
+    {
+        auto problems = meaningProblems (page);
+        const auto verdicts = reverbVerdictProblems (page);
+        problems.insert (problems.end(), verdicts.begin(), verdicts.end());
+        return problems;
+    };
+
     const auto replace = [] (const char* from, const char* to)
     {
         return [=] (const juce::String& sentence)
@@ -1010,6 +1031,20 @@ TEST (DashboardRoad, MeaningChecksReportEachMutationOfARealPage)
                     report["measured_behavior"]["band_decay"].getDynamicObject()->setProperty (time, juce::var()); },
             [] (const juce::String&)
             { return juce::String ("Measured: low, mid and high decay times were not measured in this run."); } },
+        // Reverb verdicts against their drawn envelopes: ripple on a smooth tail called an echo,
+        // a band given another band's time, a time quoted where the band does not decay through
+        // the range, and the damping card against the drawn decays' ratio.
+        { "verdict inverted", "MVerb_reverb_decay-80-size-100", 30, nullptr, replace ("; tail RMS", "; later echoes rise above -20 dB again; tail RMS") },
+        { "number swapped", "MVerb_reverb_decay-50", 31, nullptr, replacePattern ("low [0-9.]+ m?s", "low 2228 ms") },
+        { "verdict inverted", "MVerb_reverb_decay-80-size-100", 31, nullptr, replace ("mid does not decay far enough to time", "mid 2893 ms") },
+        { "verdict inverted", "MVerb_reverb_decay-50", 31, [] (juce::var& report)
+            {
+                report = juce::JSON::parse (juce::JSON::toString (report));
+
+                for (const auto& card : *report["summary_cards"].getArray())
+                    if (card["tag"].toString() == "reverb_hf_damping")
+                        card.getDynamicObject()->setProperty ("detail", "High and mid-band decay times are relatively similar."); },
+            nullptr },
         // A curve removed that the "Read:" line names.
         { "named curve removed", "ZamChild670_comp_default", 10, [] (juce::var& report)
             { report = withoutCurve (report, "short_burst", "attack_response_curve.normalized_response"); },
@@ -1055,7 +1090,7 @@ TEST (DashboardRoad, MeaningChecksReportEachMutationOfARealPage)
         const auto& real = realReportNamed (mutation.report);
         const auto original = drawPage (real, real.report, mutation.chart);
         ASSERT_NE (original, nullptr);
-        const auto clean = meaningProblems (original->page);
+        const auto clean = everyMeaningProblem (original->page);
         EXPECT_TRUE (clean.empty()) << mutation.report << " chart " << mutation.chart << " before the mutation: " << (clean.empty() ? "" : clean.front());
 
         auto mutated = original->page;
@@ -1088,7 +1123,7 @@ TEST (DashboardRoad, MeaningChecksReportEachMutationOfARealPage)
             mutation.changeShown (mutated);
 
         ASSERT_NE (mutated.sentence + mutated.readLine + mutated.subtitle + mutated.view->yTitle, original->page.sentence + original->page.readLine + original->page.subtitle + original->page.view->yTitle + (mutation.changeReport != nullptr ? "x" : "")) << mutation.kind << " changed nothing on " << mutation.report;
-        const auto found = meaningProblems (mutated);
+        const auto found = everyMeaningProblem (mutated);
         EXPECT_FALSE (found.empty()) << mutation.kind << " on " << mutation.report << " chart " << mutation.chart << " was not reported: " << mutated.sentence;
         std::cout << "| " << mutation.kind << " | " << mutation.report << " | " << mutation.chart << " | " << (found.empty() ? "NOT CAUGHT" : found.front()) << " |" << std::endl;
     }

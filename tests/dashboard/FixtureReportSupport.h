@@ -74,6 +74,23 @@ inline const juce::var& limitingCompressorReport()
     return report;
 }
 
+/**
+    A Reverb trace of the fixture's beating reverb (RT60 1200 ms in every band): a tone's modes
+    beat once it stops, as a room's do. Rendered once per test run.
+*/
+inline const juce::var& beatingReverbReport()
+{
+    static const auto report = []
+    {
+        FixtureSettings settings;
+        settings.model = FixtureModel::reverb;
+        settings.reverb.beating = true;
+        return renderFixtureReport (traceFocusReverb, settings);
+    }();
+
+    return report;
+}
+
 /** A completed trace of the kind, as the window holds it once the report is written. */
 inline std::unique_ptr<TraceReportSnapshot> completedTrace (const TracedKind& kind)
 {

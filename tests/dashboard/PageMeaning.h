@@ -1332,10 +1332,24 @@ inline std::vector<std::string> pairingProblems (const ShownPage& page)
     return problems;
 }
 
+/** The noise-burst tail a page draws, as the report its sentence reads holds it: times and levels. */
+inline std::pair<std::vector<float>, std::vector<float>> drawnNoiseBurstTail (const ShownPage& page)
+{
+    const auto section = getMeasuredSection (page.sentenceReport, "short_noise_burst");
+    return { readFloatArray (section["curve_time_sec"]), readFloatArray (section["tail_envelope_db"]) };
+}
+
+/** A noise-burst sentence's tail times: "first " (1), "reaches " (2), the level (3), the time (4) and its unit (5). */
+inline const std::regex& tailTimeClause()
+{
+    static const std::regex clause (R"((first )?(reaches )?(-[0-9]+) dB in ([0-9.]+) (ms|s))");
+    return clause;
+}
+
 /**
     A tail time the noise-burst page quotes ("reaches -20 dB in 481 ms") is where the drawn
-    envelope first falls that far below its peak; unless the page says it is the first fall, the
-    envelope stays below that level afterwards (within 3 dB).
+    envelope first falls that far below its peak (whether an echo rises after it is
+    echoVerdictProblems' to hold).
 */
 inline std::vector<std::string> tailTimeProblems (const ShownPage& page)
 {
@@ -1344,19 +1358,16 @@ inline std::vector<std::string> tailTimeProblems (const ShownPage& page)
     if (page.chartNumber != 30)
         return problems;
 
-    const auto section = getMeasuredSection (page.sentenceReport, "short_noise_burst");
-    const auto times = readFloatArray (section["curve_time_sec"]);
-    const auto levels = readFloatArray (section["tail_envelope_db"]);
+    const auto [times, levels] = drawnNoiseBurstTail (page);
     const auto n = std::min (times.size(), levels.size());
     auto peak = -1.0e9;
 
     for (size_t i = 0; i < n; ++i)
         peak = std::isfinite (levels[i]) ? std::max (peak, (double) levels[i]) : peak;
 
-    static const std::regex reach (R"((first )?(reaches )?(-[0-9]+) dB in ([0-9.]+) (ms|s))");
     const auto text = page.sentence.toStdString();
 
-    for (std::sregex_iterator it (text.begin(), text.end(), reach), end; it != end; ++it)
+    for (std::sregex_iterator it (text.begin(), text.end(), tailTimeClause()), end; it != end; ++it)
     {
         const auto drop = std::stod ((*it)[3].str());
         const auto seconds = std::stod ((*it)[4].str()) / ((*it)[5].str() == "ms" ? 1000.0 : 1.0);
@@ -1368,20 +1379,14 @@ inline std::vector<std::string> tailTimeProblems (const ShownPage& page)
             if (std::isfinite (levels[i]) && (peakAt == n || levels[i] > levels[peakAt]))
                 peakAt = i;
 
-        auto first = std::nan (""), after = -1.0e9;
+        auto first = std::nan ("");
 
-        for (auto i = peakAt; i < n; ++i)
-        {
-            if (! std::isfinite (first) && levels[i] <= peak + drop)
+        for (auto i = peakAt; i < n && ! std::isfinite (first); ++i)
+            if (levels[i] <= peak + drop)
                 first = times[i];
-            else if (std::isfinite (first))
-                after = std::max (after, (double) levels[i]);
-        }
 
         if (! (std::abs (seconds - first) <= 0.0015 + 0.005 * first))
             problems.push_back (("the sentence quotes " + juce::String ((*it)[0].str()) + " where the drawn tail first falls " + juce::String (-drop, 0) + " dB at " + juce::String (first * 1000.0, 0) + " ms: " + page.sentence).toStdString());
-        else if ((*it)[1].length() == 0 && after > peak + drop + 3.0)
-            problems.push_back (("the sentence quotes " + juce::String ((*it)[0].str()) + " as the tail's fall where the drawn tail rises to " + juce::String (after - peak, 1) + " dB later: " + page.sentence).toStdString());
     }
 
     return problems;

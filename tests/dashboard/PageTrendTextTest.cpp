@@ -186,11 +186,16 @@ const SentenceCase sentenceCases[] {
     { traceFocusReverb, 28, "{}", "Measured: integrated decay did not provide a stable RT-like estimate." },
     { traceFocusReverb, 29, "{}", "Measured: tail spectrum is split into early, mid, and late windows; compare the relative slopes rather than absolute level." },
     { traceFocusReverb, 30, R"({ "short_noise_burst": { "decay_20db_ms": 400, "decay_40db_ms": 800, "tail_rms_dbfs": -48.2 } })", "Measured: noise-burst tail reaches -20 dB in 400 ms; -40 dB in 800 ms; tail RMS -48.2 dBFS." },
-    { traceFocusReverb, 30, R"({ "short_noise_burst": { "curve_time_sec": [0.1, 0.3, 0.5, 0.9, 1.4], "tail_envelope_db": [0, -45, -92, -11, -92], "decay_20db_ms": 300, "decay_40db_ms": 300 } })", "Measured: noise-burst tail first reaches -20 dB in 300 ms; first -40 dB in 300 ms; later echoes rise above -20 dB again." }, // an echo after the first fall
+    // An echo after the first fall: back 9 dB above -20 dB for 30 ms.
+    { traceFocusReverb, 30, R"({ "short_noise_burst": { "curve_time_sec": [0.1, 0.3, 0.5, 0.9, 0.91, 0.93, 1.4], "tail_envelope_db": [0, -45, -92, -11, -11, -11, -92], "decay_20db_ms": 300, "decay_40db_ms": 300 } })", "Measured: noise-burst tail first reaches -20 dB in 300 ms; first -40 dB in 300 ms; later echoes rise above -20 dB again." },
+    // Ripple on a diffuse tail: 6 dB above -40 dB but only for 10 ms, and 5 dB above for 30 ms, is no echo.
+    { traceFocusReverb, 30, R"({ "short_noise_burst": { "curve_time_sec": [0.1, 0.3, 0.5, 0.6, 0.61, 0.8, 0.81, 0.83, 1.4], "tail_envelope_db": [0, -25, -41, -34, -34, -35, -35, -35, -60], "decay_20db_ms": 300, "decay_40db_ms": 500 } })", "Measured: noise-burst tail reaches -20 dB in 300 ms; -40 dB in 500 ms." },
     { traceFocusReverb, 30, R"({ "short_noise_burst": { "decay_40db_ms": 800 } })", "Measured: noise-burst tail; -40 dB in 800 ms." },
     { traceFocusReverb, 30, "{}", "Measured: noise-burst tail was not measured in this run." },
     { traceFocusReverb, 31, R"({ "band_decay": { "low_rt60_like_ms": 1300, "mid_rt60_like_ms": 1200, "high_rt60_like_ms": 950, "high_to_mid_decay_ratio": 0.7917 } })", "Measured: low 1300 ms, mid 1200 ms, high 950 ms; high/mid ratio 0.79." },
     { traceFocusReverb, 31, R"({ "band_decay": { "low_rt60_like_ms": 1300, "mid_rt60_like_ms": null } })", "Measured: low 1300 ms, mid not measured, high not measured." },
+    // A band drawn without a time: its envelope does not fall through the fit's range in the window.
+    { traceFocusReverb, 31, R"({ "band_decay": { "low_rt60_like_ms": 1300, "mid_rt60_like_ms": null, "high_rt60_like_ms": 950, "band_1_time_sec": [0, 0.005, 0.01], "band_1_envelope_db": [0, -3, -6] } })", "Measured: low 1300 ms, mid does not decay far enough to time, high 950 ms." },
     { traceFocusReverb, 31, R"({ "band_decay": { "low_rt60_like_ms": null, "band_1_time_sec": [0, 0.5], "band_1_envelope_db": [0, -12] } })", "Measured: the band envelopes are drawn, but no low, mid or high decay time could be timed from them." },
     { traceFocusReverb, 31, R"({ "band_decay": { "low_rt60_like_ms": null } })", "Measured: low, mid and high decay times were not measured in this run." },
     { traceFocusReverb, 31, "{}", "Measured: low, mid and high decay times were not measured in this run." },

@@ -48,11 +48,14 @@ TEST (ReverbTraceOfFixture, DecayFiguresReachTheReport)
         const auto bandDecays = numbersOf (bands["rt60_like_ms"]);
         ASSERT_EQ (bandDecays.size(), 3u);
 
-        for (size_t b = 0; b < bandDecays.size(); ++b)
+        // The comb's modes lie 1297 Hz apart: none in the low band's octave, which has no decay to read.
+        EXPECT_EQ (bandDecays[0], 0.0);
+
+        for (size_t b = 1; b < bandDecays.size(); ++b)
             EXPECT_NEAR (bandDecays[b], 1200.0, 60.0) << "band " << b;
 
         EXPECT_NEAR ((double) bands["high_to_mid_decay_ratio"], 1.0, 0.05);
-        EXPECT_NEAR ((double) bands["low_to_mid_decay_ratio"], 1.0, 0.05);
+        EXPECT_TRUE (bands["low_to_mid_decay_ratio"].isVoid());
 
         EXPECT_LT ((double) tests["impulse_train"]["tail_peak_span_db"], 0.01);
 

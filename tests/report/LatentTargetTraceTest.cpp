@@ -201,7 +201,10 @@ TEST (LatentTargetTrace, ReverbPreDelayAndDecayReadTheirSettings)
             EXPECT_NEAR ((double) impulse["rt60_estimated_from_rt30_ms"], rt60Ms, 0.02 * rt60Ms) << label;
             EXPECT_NEAR ((double) impulse["rt60_estimated_from_rt20_ms"], rt60Ms, 0.02 * rt60Ms) << label;
 
-            for (const auto* band : { "low_rt60_like_ms", "mid_rt60_like_ms", "high_rt60_like_ms" })
+            // The comb's modes lie 1297 Hz apart: none in the low band's octave, which has no decay to read.
+            EXPECT_TRUE (bands["low_rt60_like_ms"].isVoid()) << label;
+
+            for (const auto* band : { "mid_rt60_like_ms", "high_rt60_like_ms" })
                 EXPECT_NEAR ((double) bands[band], rt60Ms, 0.05 * rt60Ms) << label << " " << band;
         }
     }

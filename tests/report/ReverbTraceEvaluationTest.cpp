@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -186,6 +187,99 @@ TEST (ReverbMeasures, SchroederCurveOfAnExponentialDecay)
     const auto single = schroederDecayCurve (samples, rate, 150, 100, 0.0);
     ASSERT_EQ (single.axis.size(), 1u) << "an end before the start reads the sample at the start";
     EXPECT_FLOAT_EQ (single.levelsDb[0], 0.0f);
+}
+
+TEST (ReverbMeasures, BandDecayIsTheIntegratedEnergysAndOnlyWhereTheBandDecaysThroughTheRange)
+{
+    // Envelopes at 5 ms over 2.5 s, as the band decay draws them.
+    const auto envelopeOf = [] (auto levelAt)
+    {
+        LevelEnvelope envelope;
+
+        for (int i = 0; i < 500; ++i)
+        {
+            envelope.axis.push_back (0.005f * (float) i);
+            envelope.levelsDb.push_back ((float) levelAt (0.005 * i));
+        }
+
+        return envelope;
+    };
+
+    const auto low = octaveBandwidthHz (125.0), mid = octaveBandwidthHz (1000.0);
+    EXPECT_NEAR (low, 88.4, 0.1);
+
+    // Modes beating at 7 Hz on a fall of 60 dB per 1.2 s, swinging by 6 dB: a line through the
+    // envelope's own points reads 1287 ms; its energy summed backward falls at the modes' rate.
+    const auto beating = envelopeOf ([] (double t)
+        { return -50.0 * t + 10.0 * std::log10 (0.3 + std::pow (std::cos (juce::MathConstants<double>::pi * 7.0 * t), 2.0)); });
+    ASSERT_TRUE (bandDecayMs (beating, mid).has_value());
+    EXPECT_NEAR (*bandDecayMs (beating, mid), 1200.0f, 12.0f);
+
+    const struct
+    {
+        const char* what;
+        std::function<double (double)> levelAt;
+        double bandwidthHz;
+        std::optional<float> decayMs;
+    } cases[] {
+        { "an exact fall of 60 dB per second", [] (double t)
+            { return -60.0 * t; },
+            low,
+            1000.0f },
+        { "a tail still within 10 dB at the window's end of where the fit ends", [] (double t)
+            { return -15.0 * t; },
+            mid,
+            std::nullopt },
+        { "an early spike over a body that falls 25 dB in the window", [] (double t)
+            { return t < 0.02 ? 0.0 : -25.0 - 10.0 * t; },
+            mid,
+            std::nullopt },
+        { "a fall of 60 dB in 120 ms, the low band filter's own ringing", [] (double t)
+            { return -500.0 * t; },
+            low,
+            std::nullopt },
+        { "the same fall in the mid band, whose filter rings for 23 ms", [] (double t)
+            { return -500.0 * t; },
+            mid,
+            120.0f },
+        { "a lone echo: one window and then silence", [] (double t)
+            { return t < 0.02 ? 0.0 : -120.0; },
+            mid,
+            std::nullopt },
+        { "a level that never falls", [] (double)
+            { return -3.0; },
+            mid,
+            std::nullopt },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto decay = bandDecayMs (envelopeOf (c.levelAt), c.bandwidthHz);
+        ASSERT_EQ (decay.has_value(), c.decayMs.has_value()) << c.what;
+
+        if (decay)
+        {
+            EXPECT_NEAR (*decay, *c.decayMs, 0.01f * *c.decayMs) << c.what;
+        }
+    }
+
+    EXPECT_FALSE (bandDecayMs (LevelEnvelope {}, mid).has_value());
+}
+
+TEST (ReverbTraceEvaluation, BandsOfABeatingReverbReadItsDecay)
+{
+    // The fixture's bank of combs at RT60 1200 ms: after each tone burst its modes beat and the
+    // tail's envelope swings by 10 dB and more; every band of it falls 60 dB per 1.2 s.
+    FixtureSettings settings;
+    settings.model = FixtureModel::reverb;
+    settings.reverb.beating = true;
+    const auto bands = evaluateReverb (renderTraceThroughFixture (traceFocusReverb, settings, 48000.0))["measured_behavior"]["band_decay"];
+
+    for (const auto* key : { "low_rt60_like_ms", "mid_rt60_like_ms", "high_rt60_like_ms" })
+    {
+        ASSERT_FALSE (bands[key].isVoid()) << key;
+        EXPECT_NEAR ((double) bands[key], 1200.0, 180.0) << key;
+    }
 }
 
 TEST (ReverbMeasures, RelativeSpectrum)
