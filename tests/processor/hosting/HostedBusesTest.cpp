@@ -83,10 +83,15 @@ struct Heard
 
 void observe (BrivolanAudioProcessor& processor, FakePluginLog& log, Heard& heard)
 {
-    // A trace renders the next block while the first is taken in: only A's first render is the one taken.
+    // A trace first renders silence until A is quiet, then the next block while the first is
+    // taken in: only A's first render that hears the probe is the one taken.
     log.onRender = [&heard] (const juce::AudioBuffer<float>& b)
     {
-        if (heard.rendered)
+        auto hears = false;
+        for (int channel = 0; channel < b.getNumChannels(); ++channel)
+            hears = hears || b.getMagnitude (channel, 0, b.getNumSamples()) > 0.0f;
+
+        if (heard.rendered || ! hears)
             return;
         heard.pluginInput.makeCopyOf (b);
         heard.rendered = true;
