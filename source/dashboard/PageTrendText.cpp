@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 namespace
 {
@@ -1054,15 +1055,22 @@ ImpulseTail measureImpulseTail (const PairedArrays& response)
         { return std::abs (a) < std::abs (b); }));
     tail.largestShare = largest / peakMagnitude;
 
-    // Sign changes of the tail's clear swings: a one-sided decay has none.
+    // Crossings of the tail's own mean by its clear swings: a decay crosses it once, a ring
+    // (about zero or about an offset) again and again.
+    const auto mean = std::accumulate (after.begin(), after.end(), 0.0f) / (float) after.size();
+    auto widest = 0.0f;
+
+    for (const auto v : after)
+        widest = std::max (widest, std::abs (v - mean));
+
     auto changes = 0, sign = 0;
 
     for (const auto v : after)
     {
-        if (std::abs (v) <= 0.25f * largest)
+        if (std::abs (v - mean) <= 0.25f * widest)
             continue;
 
-        const auto now = v > 0.0f ? 1 : -1;
+        const auto now = v > mean ? 1 : -1;
         changes += sign != 0 && now != sign ? 1 : 0;
         sign = now;
     }

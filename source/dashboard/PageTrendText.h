@@ -47,8 +47,8 @@ constexpr float compactImpulseShare = 0.02f;
 /**
     The tail of a drawn impulse response (time in ms, amplitude): its largest magnitude from
     impulseTailStartMs after the peak to the end of the picture, as a share of the peak's, and
-    whether it swings about zero there (three sign changes or more among the points beyond a
-    quarter of that largest magnitude) rather than decaying on one side.
+    whether it swings there (crosses its own mean three times or more among the points more than
+    a quarter of its widest swing from it) rather than decaying.
 */
 struct ImpulseTail
 {

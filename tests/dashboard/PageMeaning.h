@@ -1821,7 +1821,7 @@ inline double largestMagnitude (const std::vector<std::pair<double, double>>& po
     return largest;
 }
 
-/** The drawn impulse response's tail from 1 ms after its peak: its largest swing as a share of the peak, and its sign changes beyond a quarter of that. */
+/** The drawn impulse response's tail from 1 ms after its peak: its largest swing as a share of the peak, and how often it crosses its own mean beyond a quarter of its widest swing from it. */
 struct DrawnImpulseTail
 {
     bool measured = false;
@@ -1848,19 +1848,21 @@ inline DrawnImpulseTail drawnImpulseTail (const juce::var& report)
     if (after.empty() || peak.second == 0.0)
         return tail;
 
-    auto largest = 0.0;
+    auto largest = 0.0, widest = 0.0;
+    const auto mean = std::accumulate (after.begin(), after.end(), 0.0) / (double) after.size();
 
     for (const auto v : after)
-        largest = std::max (largest, std::abs (v));
+        largest = std::max (largest, std::abs (v)), widest = std::max (widest, std::abs (v - mean));
 
+    // Swings about the tail's own mean: a ring may ride on an offset.
     auto sign = 0;
 
     for (const auto v : after)
     {
-        if (std::abs (v) <= 0.25 * largest)
+        if (std::abs (v - mean) <= 0.25 * widest)
             continue;
 
-        const auto now = v > 0.0 ? 1 : -1;
+        const auto now = v > mean ? 1 : -1;
         tail.signChanges += sign != 0 && now != sign ? 1 : 0;
         sign = now;
     }
@@ -2249,7 +2251,7 @@ inline std::vector<std::string> silentOutputVerdicts (const ShownPage& page, con
 inline const std::vector<VerdictRule>& verdictRules()
 {
     static const std::vector<VerdictRule> rules {
-        { "compact / rings / not compact (chart 4)", "the drawn impulse response's largest swing from 1 ms after its peak, as a share of the peak: compact within 2%; rings where it also changes sign three times or more beyond a quarter of that swing", impulseTailVerdicts },
+        { "compact / rings / not compact (chart 4)", "the drawn impulse response's largest swing from 1 ms after its peak, as a share of the peak: compact within 2%; rings where it also crosses its own mean three times or more (counting swings beyond a quarter of the widest)", impulseTailVerdicts },
         { "flat / boost / cut / rise / drop / multiple bands move (charts 1, 2, 3, 5, 6)", "the drawn curve's largest |value|: flat below 0.05 dB (phase and delay: reading 0); boost or rise above 0, cut or drop below (with directionProblems); more than one run of drawn points beyond 1 dB", flatCurveVerdicts },
         { "level-reactive / track closely (chart 7)", "the drawn difference curve's largest |value| of 0.5 dB or more, and the report's mean and largest difference not \"very similar\" (extremeProblems)", levelReactionVerdicts },
         { "silent / nothing remains (chart 8)", "each bar's own level at the -120 dBFS floor; against the input, the RMS's; nothing remains only where the RMS and the peak both are", silentResidualVerdicts },
