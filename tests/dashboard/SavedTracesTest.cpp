@@ -54,6 +54,35 @@ juce::ComboBox& savedDataBox (TraceReportDashboard& dashboard)
 
     throw std::logic_error ("no saved-data box");
 }
+/**
+    The dashboard's library holds `count` EQ traces, in the file too; then another host, which
+    has read the file, saves `othersSaves` entries that the dashboard has not seen.
+*/
+void fillThenLetAnotherHostSave (SavedTraceBench& bench, int count, int othersSaves)
+{
+    auto& library = bench.entries();
+
+    for (int i = 0; i < count; ++i)
+        library.push_back (savedEntry (library, traceFocusEq, "eq " + juce::String (i), 1000 + i));
+
+    ASSERT_TRUE (bench.store.save());
+    DiagnosticLibraryStore other (bench.store.getFile());
+
+    for (int i = 0; i < othersSaves; ++i)
+        other.append (library_tests::namedEntry ("other " + juce::String (i)));
+
+    ASSERT_TRUE (other.save());
+}
+
+/** A notice as the dashboard shows it, in its message box, beside the test executable (on a display). */
+void photographNotice (const Notice& notice, const juce::String& fileName)
+{
+    if (! editor_test::hasDisplay())
+        return;
+
+    const auto box = OpenDialogs::makeMessageBox (notice.icon, notice.title, notice.text);
+    test_utils::writeScreenshot (box->createComponentSnapshot (box->getLocalBounds(), false), fileName);
+}
 } // namespace
 
 TEST (SavedTraces, RepeatedNamesNumberTheirLabelsAndColoursCycle)
@@ -197,11 +226,36 @@ TEST (SavedTraces, TheCapDropsTheOldestEntryOfAnyKind)
     ASSERT_EQ (bench.notices.size(), 2u);
     EXPECT_EQ (bench.notices[1].text, "The library holds 96 traces: \"" + nextOldest + "\" was removed to make room.");
 
-    if (editor_test::hasDisplay())
-    {
-        const auto box = OpenDialogs::makeMessageBox (bench.notices[0].icon, bench.notices[0].title, bench.notices[0].text);
-        test_utils::writeScreenshot (box->createComponentSnapshot (box->getLocalBounds(), false), "notice-oldest-trace-removed.png");
-    }
+    photographNotice (bench.notices[0], "notice-oldest-trace-removed.png");
+}
+
+TEST (SavedTraces, AnOldestTraceAnotherHostsSaveRemovedIsNotToldAgain)
+{
+    // The dashboard's list is full; another host saves one more, and its write removes the
+    // oldest and tells its own user so.
+    SavedTraceBench bench;
+    auto& library = bench.entries();
+
+    for (int i = 0; i < 96; ++i)
+        library.push_back (savedEntry (library, traceFocusEq, "eq " + juce::String (i), 1000 + i));
+
+    ASSERT_TRUE (bench.store.save());
+    const auto oldest = library[0].label, nextOldest = library[1].label;
+    DiagnosticLibraryStore other (bench.store.getFile());
+    other.append (library_tests::namedEntry ("other"));
+    juce::StringArray toldTheOther;
+    ASSERT_TRUE (other.save ([&toldTheOther] (const DiagnosticLibraryStore::WriteOutcome& outcome)
+        { toldTheOther = keysOf (outcome.removedFromFull); }));
+    EXPECT_EQ (toldTheOther.joinIntoString (","), keysOf (library)[0]);
+
+    // The dashboard's list lets the same oldest go for its trace, but only its write's removal
+    // is told here: the next oldest, pushed out by the other's save.
+    bench.take (completedTrace (traceFocusComp, reportOfKind (traceFocusComp)));
+    ASSERT_TRUE (bench.dashboard->saveCurrentTrace ("comp"));
+    ASSERT_EQ (bench.notices.size(), 1u);
+    EXPECT_EQ (bench.notices[0].text, "Traces saved meanwhile in another window or program filled the library's 96 places: \"" + nextOldest + "\" was removed to make room.");
+    EXPECT_FALSE (bench.notices[0].text.contains (oldest));
+    EXPECT_EQ (keysOf (library), keysInFile (bench.store.getFile()));
 }
 
 TEST (SavedTraces, ASaveThatMakesRoomForAnothersSavesTellsWhichItRemoved)
@@ -210,17 +264,7 @@ TEST (SavedTraces, ASaveThatMakesRoomForAnothersSavesTellsWhichItRemoved)
     // the other saves 6, which the dashboard has not seen when its own save comes.
     SavedTraceBench bench;
     auto& library = bench.entries();
-
-    for (int i = 0; i < 90; ++i)
-        library.push_back (savedEntry (library, traceFocusEq, "eq " + juce::String (i), 1000 + i));
-
-    ASSERT_TRUE (bench.store.save());
-    DiagnosticLibraryStore other (bench.store.getFile());
-
-    for (int i = 0; i < 6; ++i)
-        other.append (library_tests::namedEntry ("other " + juce::String (i)));
-
-    ASSERT_TRUE (other.save());
+    fillThenLetAnotherHostSave (bench, 90, 6);
     const auto oldest = library.front().label;
 
     bench.take (completedTrace (traceFocusComp, reportOfKind (traceFocusComp)));
@@ -241,11 +285,7 @@ TEST (SavedTraces, ASaveThatMakesRoomForAnothersSavesTellsWhichItRemoved)
     ASSERT_EQ (bench.notices.size(), 2u);
     EXPECT_TRUE (bench.notices[1].text.startsWith ("The library holds 96 traces: ")) << bench.notices[1].text;
 
-    if (editor_test::hasDisplay())
-    {
-        const auto box = OpenDialogs::makeMessageBox (bench.notices[0].icon, bench.notices[0].title, bench.notices[0].text);
-        test_utils::writeScreenshot (box->createComponentSnapshot (box->getLocalBounds(), false), "notice-oldest-trace-removed-by-merge.png");
-    }
+    photographNotice (bench.notices[0], "notice-oldest-trace-removed-by-merge.png");
 }
 
 TEST (SavedTraces, ALibraryFileOfMoreThan96EntriesIsToldWhereItIsKeptWhole)
