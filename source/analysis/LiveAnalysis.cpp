@@ -119,7 +119,9 @@ struct LiveAnalysis::BlockSums
 
 //==============================================================================
 LiveAnalysis::LiveAnalysis()
-    : frameA ((size_t) hopSizes::frame)
+    : pendingReferenceDb ((size_t) pendingCapacity)
+    , pendingMeasuredDb ((size_t) pendingCapacity)
+    , frameA ((size_t) hopSizes::frame)
     , frameB ((size_t) hopSizes::frame)
     , binsA ((size_t) hopSizes::bins)
     , binsB ((size_t) hopSizes::bins)
@@ -127,8 +129,6 @@ LiveAnalysis::LiveAnalysis()
     , longFrameB ((size_t) hopSizes::longFrame)
     , longBinsA ((size_t) hopSizes::bins)
     , longBinsB ((size_t) hopSizes::bins)
-    , pendingReferenceDb ((size_t) pendingCapacity)
-    , pendingMeasuredDb ((size_t) pendingCapacity)
 {
     for (auto* ring : { &rings.reference, &rings.measured, &rings.measuredLeft, &rings.measuredRight })
         ring->resize ((size_t) SpectrumRings::size);

@@ -165,9 +165,9 @@ TEST (DashboardLayout, ControlsAtThreeWidths)
         int width;
         DashboardControlsLayout expected;
     } cases[] {
-        { 900, { R (718, 19, 34, 24), R (758, 19, 92, 24), R (856, 19, 34, 24), R (508, 19, 160, 24), R (674, 19, 30, 24), R (706, 82, 82, 28), R (794, 82, 82, 28) } },
-        { 500, { R (318, 19, 34, 24), R (358, 19, 92, 24), R (456, 19, 34, 24), R (108, 19, 160, 24), R (274, 19, 30, 24), R (306, 82, 82, 28), R (394, 82, 82, 28) } },
-        { 1200, { R (1018, 19, 34, 24), R (1058, 19, 92, 24), R (1156, 19, 34, 24), R (808, 19, 160, 24), R (974, 19, 30, 24), R (1006, 82, 82, 28), R (1094, 82, 82, 28) } },
+        { 900, { R (718, 19, 34, 24), R (758, 19, 92, 24), R (856, 19, 34, 24), R (508, 19, 160, 24), R (674, 19, 30, 24), R (706, 82, 82, 28), R (794, 82, 82, 28), R (264, 44, 440, 15) } },
+        { 500, { R (318, 19, 34, 24), R (358, 19, 92, 24), R (456, 19, 34, 24), R (108, 19, 160, 24), R (274, 19, 30, 24), R (306, 82, 82, 28), R (394, 82, 82, 28), R (10, 44, 294, 15) } },
+        { 1200, { R (1018, 19, 34, 24), R (1058, 19, 92, 24), R (1156, 19, 34, 24), R (808, 19, 160, 24), R (974, 19, 30, 24), R (1006, 82, 82, 28), R (1094, 82, 82, 28), R (564, 44, 440, 15) } },
     };
 
     for (const auto& c : cases)
@@ -180,6 +180,7 @@ TEST (DashboardLayout, ControlsAtThreeWidths)
         EXPECT_EQ (layout.overlayMenu, c.expected.overlayMenu) << c.width;
         EXPECT_EQ (layout.currentToggle, c.expected.currentToggle) << c.width;
         EXPECT_EQ (layout.savedToggle, c.expected.savedToggle) << c.width;
+        EXPECT_EQ (layout.libraryNotice, c.expected.libraryNotice) << c.width;
     }
 
     // Squeezed: a 20 px wide row has no width; a 20 px high strip puts the row at -2.

@@ -380,10 +380,14 @@ TEST (PageTextsOfRealReports, AttackAndReleaseReadOneFigureInBoxAndSentence)
 
             // A figure the sentence quotes is the box's; one it calls unreliable has no row.
             if (said.isNotEmpty())
+            {
                 EXPECT_TRUE (boxValue (texts, row).isEmpty() || boxValue (texts, row) == said) << name << ": " << row << " " << boxValue (texts, row) << " / " << sentence;
+            }
 
             if (sentence.contains (juce::String (edge) + " not reliable"))
+            {
                 EXPECT_TRUE (boxValue (texts, row).isEmpty()) << name << ": " << row << " " << boxValue (texts, row);
+            }
 
             quoted += said.isNotEmpty() && boxValue (texts, row).isNotEmpty() ? 1 : 0;
         }
@@ -424,8 +428,12 @@ TEST (PageTextsOfRealReports, WithCurrentHiddenOnlyWhatIsDrawnIsNamed)
                     allowed.add (entry.name);
 
                 for (const auto& drawn : texts)
+                {
                     if (row.contains (drawn.box.getCentre()))
+                    {
                         EXPECT_TRUE (allowed.contains (drawn.text)) << where << ": \"" << drawn.text << "\" is not drawn";
+                    }
+                }
             }
 
             // The saved trace is named where it is drawn, and said not to be where it is not.

@@ -434,8 +434,12 @@ TEST (TraceAcrossWindows, TheWindowOpensAgainOnTheSavedTraceTheUserComparedWith)
     photograph (*editor, "brivolan-reopened-on-its-comparison.png");
 
     for (auto* child : dashboard->getChildren())
+    {
         if (auto* box = dynamic_cast<juce::ComboBox*> (child))
+        {
             EXPECT_EQ (box->getSelectedId(), 1);
+        }
+    }
 
     // Another trace type's pages compare with none of it.
     editor.reset();
