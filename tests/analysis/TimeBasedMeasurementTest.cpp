@@ -312,7 +312,9 @@ TEST (TimeBasedFromHistories, PreDelayIsTheSoundsFirstSample)
         EXPECT_NEAR (valueOr (figures.reverbPreDelayMs), c.preDelayMs, 1.0) << where;
 
         if (! c.pureDelay)
+        {
             EXPECT_NEAR (valueOr (figures.reverbDecay20Ms), 200.0f, 1.0f) << where;
+        }
     }
 }
 

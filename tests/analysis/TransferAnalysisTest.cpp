@@ -407,7 +407,9 @@ TEST (TransferAnalysis, ASteadyTonesPointShowsOnceItHoldsAndNotOnceItSettlesElse
             EXPECT_EQ (std::isfinite (snapshot.magnitudeDb[80]), c.shown[build]) << "build " << build;
 
             if (c.shown[build])
+            {
                 EXPECT_NEAR (snapshot.magnitudeDb[80], 20.0 * std::log10 (c.gains[build]), 0.2) << "build " << build;
+            }
         }
     }
 }

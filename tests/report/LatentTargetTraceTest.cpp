@@ -122,7 +122,9 @@ TEST (LatentTargetTrace, EveryTraceTypeReadsTheFiguresOfThePlainTarget)
         EXPECT_NEAR ((double) latent["raw_analysis"]["latency_ms"], 10.0, 1.0e-9) << name;
 
         if (c.focus == traceFocusEq || c.focus == traceFocusDynamicEq)
+        {
             EXPECT_EQ ((int) latent["measured_behavior"]["impulse"]["latency_samples"], latentSamples) << name;
+        }
 
         // The measured copy moved back by the latency is the plain one but for the program's
         // last 10 ms, which the latent target plays after the capture ends: nothing the
