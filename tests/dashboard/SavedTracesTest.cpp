@@ -229,24 +229,33 @@ TEST (SavedTraces, TheCapDropsTheOldestEntryOfAnyKind)
     photographNotice (bench.notices[0], "notice-oldest-trace-removed.png");
 }
 
-TEST (SavedTraces, ASaveIntoAFullLibraryThatAnotherFilledFurtherTellsBothRemovalsInOneNotice)
+TEST (SavedTraces, AnOldestTraceAnotherHostsSaveRemovedIsNotToldAgain)
 {
-    // The dashboard's list is full; another host has saved one more meanwhile.
+    // The dashboard's list is full; another host saves one more, and its write removes the
+    // oldest and tells its own user so.
     SavedTraceBench bench;
     auto& library = bench.entries();
-    fillThenLetAnotherHostSave (bench, 96, 1);
-    const auto first = library[0].label, second = library[1].label;
 
+    for (int i = 0; i < 96; ++i)
+        library.push_back (savedEntry (library, traceFocusEq, "eq " + juce::String (i), 1000 + i));
+
+    ASSERT_TRUE (bench.store.save());
+    const auto oldest = library[0].label, nextOldest = library[1].label;
+    DiagnosticLibraryStore other (bench.store.getFile());
+    other.append (library_tests::namedEntry ("other"));
+    juce::StringArray toldTheOther;
+    ASSERT_TRUE (other.save ([&toldTheOther] (const DiagnosticLibraryStore::WriteOutcome& outcome)
+        { toldTheOther = keysOf (outcome.removedFromFull); }));
+    EXPECT_EQ (toldTheOther.joinIntoString (","), keysOf (library)[0]);
+
+    // The dashboard's list lets the same oldest go for its trace, but only its write's removal
+    // is told here: the next oldest, pushed out by the other's save.
     bench.take (completedTrace (traceFocusComp, reportOfKind (traceFocusComp)));
     ASSERT_TRUE (bench.dashboard->saveCurrentTrace ("comp"));
-
-    // The list let go of the first for the dashboard's trace; the other's save took the second.
     ASSERT_EQ (bench.notices.size(), 1u);
-    EXPECT_EQ (bench.notices[0].text,
-        "The library holds 96 traces: \"" + first + "\" was removed to make room.\nTraces saved meanwhile in another window or program filled the library's 96 places: \"" + second + "\" was removed to make room.");
+    EXPECT_EQ (bench.notices[0].text, "Traces saved meanwhile in another window or program filled the library's 96 places: \"" + nextOldest + "\" was removed to make room.");
+    EXPECT_FALSE (bench.notices[0].text.contains (oldest));
     EXPECT_EQ (keysOf (library), keysInFile (bench.store.getFile()));
-
-    photographNotice (bench.notices[0], "notice-oldest-traces-removed-both-ways.png");
 }
 
 TEST (SavedTraces, ASaveThatMakesRoomForAnothersSavesTellsWhichItRemoved)

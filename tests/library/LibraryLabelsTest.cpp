@@ -110,3 +110,19 @@ TEST (LibraryLabels, DefaultColourIsThePalettesCyan)
     EXPECT_EQ (libraryDefaultColourArgb, accentCyan.getARGB());
     EXPECT_EQ (LibraryStateEntry().colour, accentCyan.getARGB());
 }
+
+TEST (LibraryLabels, ANoticeOfRemovalsSaysWhichMadeRoomInAFullListAndWhichOthersSavesPushedOut)
+{
+    // Named by label, else state label, else target.
+    std::vector<LibraryStateEntry> ownTwo (2), others (1);
+    ownTwo[0].label = "A";
+    ownTwo[1].stateLabel = "B";
+    others[0].target = "C";
+
+    const juce::String own = "The library holds 96 traces: \"A\" and \"B\" were removed to make room.";
+    const juce::String filled = "Traces saved meanwhile in another window or program filled the library's 96 places: \"C\" was removed to make room.";
+    EXPECT_EQ (removedToMakeRoomNotice ({}, {}), "");
+    EXPECT_EQ (removedToMakeRoomNotice (ownTwo, {}), own);
+    EXPECT_EQ (removedToMakeRoomNotice ({}, others), filled);
+    EXPECT_EQ (removedToMakeRoomNotice (ownTwo, others), own + "\n" + filled);
+}
