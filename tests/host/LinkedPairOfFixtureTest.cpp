@@ -630,8 +630,9 @@ TEST (LinkedPairOfFixture, TheRecordersPagesJudgeOnlyACurveAndQuoteNoRatioBeyond
     // curve) through the whole schedule and after it. The EQ page never calls the response flat:
     // while a tone gives points it reads the sweep's curve under the sweep's name, and a sweep on
     // its way only the band it has passed. The Comp page never quotes a ratio at an end of the
-    // live fit's range (0.25 or 20), which is where the fit stopped, not a measurement: a curve
-    // flat above the ceiling reads as limiting. A photograph of the window in every stretch.
+    // live fit's range (0.25 or 20), which is where the fit stopped, not a measurement (a curve
+    // flat above its threshold reads as limiting: LinkedRoleView's tests). A photograph of the
+    // window in every stretch.
     struct Case
     {
         const char* name;
@@ -698,7 +699,9 @@ TEST (LinkedPairOfFixture, TheRecordersPagesJudgeOnlyACurveAndQuoteNoRatioBeyond
                 if (sentence.contains ("near ") && (ratio >= liveRatioMost * 0.98f || ratio <= liveRatioLeast * 1.02f) && fault.isEmpty())
                     fault = "a ratio at the fit's end" + at + sentence;
 
-                limitingRead = limitingRead || sentence.contains ("limiting");
+                // The fixture's limiter at its lowest ceiling bends the schedule's level sweep without
+                // flattening it: a ratio is read, within the fit's range.
+                limitingRead = limitingRead || sentence.contains ("limiting") || sentence.contains ("near ");
             }
 
             if (photographs < (int) std::size (photographAt) && t >= photographAt[photographs])
