@@ -328,7 +328,8 @@ HarmonicSeriesFigures measureHarmonicSeries (const ToneSpectra& spectra, float p
     double harmonicPower = 0.0;
 
     // Under two tones the products h f1 +- f2 lie beside each harmonic of the first: where their
-    // lobes reach into the harmonic's, what is read there is intermodulation, not the harmonic.
+    // lobes reach into the harmonic's, the harmonic is read from its nearest bin alone, which
+    // they reach only by their lobes' far sides, rather than from its whole lobe, which holds them.
     double tones[2] {};
     const auto secondToneBins = type == ToneProbe::twoTone && probeToneFrequencies (probe, tones) == 2 ? binOf (tones[1], probe.sampleRate) : 0.0;
     const auto amongProducts = secondToneBins > 0.0 && secondToneBins < 2.0 * lobeHalfWidthBins;
@@ -338,7 +339,7 @@ HarmonicSeriesFigures measureHarmonicSeries (const ToneSpectra& spectra, float p
         const auto position = h * f.bin;
 
         // A harmonic at or above the Nyquist frequency is not there to read (what folds back is aliasing).
-        if (h >= 2 && (position >= (double) lastBin || amongProducts))
+        if (h >= 2 && position >= (double) lastBin)
         {
             figures.levelsDb[(size_t) h - 1] = floorDb;
             figures.frequenciesHz[(size_t) h - 1] = 0.0f;
@@ -347,7 +348,7 @@ HarmonicSeriesFigures measureHarmonicSeries (const ToneSpectra& spectra, float p
 
         if (h >= 2)
         {
-            const auto power = toneLobePower (unexplained, position) + 1.0e-12;
+            const auto power = (amongProducts ? toneBinPower (unexplained, position) : toneLobePower (unexplained, position)) + 1.0e-12;
             harmonicPower += power;
             figures.levelsDb[(size_t) h - 1] = f.present ? ratioDb (std::sqrt (power), f.amplitude) : floorDb;
         }

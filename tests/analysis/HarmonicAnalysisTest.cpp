@@ -331,20 +331,19 @@ TEST (HarmonicAnalysis, HarmonicsFromHalfTheRateOnAreNotRead)
 
 TEST (HarmonicAnalysis, UnderTwoTonesTheIntermodulationBesideAHarmonicIsNotReadAsIt)
 {
-    // y = x + 0.5 x^3 under 7 kHz and 60 Hz: nothing at 14 kHz, products at 13940 and 14060 Hz,
-    // 2.56 bins either side, whose lobes reach into the harmonic's. The harmonics of tone 1 read
-    // nothing (the frame cannot tell them from the products), and no distortion is made up of
-    // the products; these stay in the intermodulation reading.
+    // y = x + 0.5 x^3 under 7 kHz and 60 Hz: nothing at 14 kHz, products at 13940 and 14060 Hz
+    // (about -40 dB re tone 1), 2.56 bins either side, whose lobes reach into the harmonic's. The
+    // second harmonic reads far below them, and the distortion is not made of them; they stay in
+    // the intermodulation reading. (Through y = x + a x^2, whose 14 kHz is a true harmonic, the
+    // fixture's Even Order reads it: ImdProbeOfFixture.)
     ProbeRun run (48000.0, twoToneType, 7000.0);
     const auto& r = run.feed (twoTone (7000.0, minus18Dbfs, 48000.0), curve ([] (double x)
                                                                           { return x + 0.5 * x * x * x; }));
 
-    for (int h = 2; h <= 10; ++h)
-        EXPECT_TRUE (r.harmonicFrequenciesHz[(size_t) h - 1] == 0.0f && r.harmonicLevelsDb[(size_t) h - 1] == -120.0f)
-            << "harmonic " << h << ": " << r.harmonicFrequenciesHz[(size_t) h - 1] << " Hz, " << r.harmonicLevelsDb[(size_t) h - 1] << " dB";
-
-    EXPECT_EQ (r.thdReadingPercent, 0.0f);
-    EXPECT_GT (r.imdReadingPercent, 0.0f);
+    EXPECT_NEAR (r.harmonicFrequenciesHz[1], 14000.0f, 0.5f);
+    EXPECT_LT (r.harmonicLevelsDb[1], -60.0f);
+    EXPECT_LT (r.thdReadingPercent, 0.1f);
+    EXPECT_GT (r.imdReadingPercent, 0.1f);
 }
 
 TEST (HarmonicAnalysis, ResidualStartsAboveTheFundamentalsNeighbourhoodAndFillsSlotsStrongestFirst)
