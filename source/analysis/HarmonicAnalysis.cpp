@@ -328,13 +328,28 @@ HarmonicSeriesFigures measureHarmonicSeries (const ToneSpectra& spectra, float p
     const auto& f = figures.fundamental = findFundamental (spectra, probeHz, probe);
     double harmonicPower = 0.0;
 
+    // Under two tones the products h f1 +- f2 lie beside each harmonic of the first: where their
+    // lobes reach into the harmonic's, the harmonic is read from its nearest bin alone, which
+    // they reach only by their lobes' far sides, rather than from its whole lobe, which holds them.
+    double tones[2] {};
+    const auto secondToneBins = type == ToneProbe::twoTone && probeToneFrequencies (probe, tones) == 2 ? binOf (tones[1], probe.sampleRate) : 0.0;
+    const auto amongProducts = secondToneBins > 0.0 && secondToneBins < 2.0 * lobeHalfWidthBins;
+
     for (int h = 1; h <= curveSizes::harmonics; ++h)
     {
-        const auto position = std::min (h * f.bin, (double) lastBin);
+        const auto position = h * f.bin;
+
+        // A harmonic at or above the Nyquist frequency is not there to read (what folds back is aliasing).
+        if (h >= 2 && position >= (double) lastBin)
+        {
+            figures.levelsDb[(size_t) h - 1] = floorDb;
+            figures.frequenciesHz[(size_t) h - 1] = 0.0f;
+            continue;
+        }
 
         if (h >= 2)
         {
-            const auto power = toneLobePower (unexplained, position) + 1.0e-12;
+            const auto power = (amongProducts ? toneBinPower (unexplained, position) : toneLobePower (unexplained, position)) + 1.0e-12;
             harmonicPower += power;
             figures.levelsDb[(size_t) h - 1] = f.present ? ratioDb (std::sqrt (power), f.amplitude) : floorDb;
         }
@@ -621,6 +636,11 @@ ResidualFigures measureResidualSpectrum (const ToneSpectra& spectra, float peakH
 void HarmonicAnalysis::reset() noexcept
 {
     readings = {};
+    forgetSpectra();
+}
+
+void HarmonicAnalysis::forgetSpectra() noexcept
+{
     spectra.reset();
     longSpectra.reset();
     longFrameTaken = false;

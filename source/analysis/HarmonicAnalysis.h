@@ -239,6 +239,9 @@ public:
     /** Back to the initial figures and an empty average. */
     void reset() noexcept;
 
+    /** A new probe: the averaged tone spectra start afresh; the readings move on by their own rules. */
+    void forgetSpectra() noexcept;
+
     /** Adds one hop's frames to the averages; `reference` and `measured` are bins 0..frame/2 of the windowed frames of the same samples. */
     void takeFrame (const std::complex<float>* reference, const std::complex<float>* measured, const ToneProbe& probe) noexcept { spectra.takeFrame (reference, measured, probe); }
 

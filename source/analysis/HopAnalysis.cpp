@@ -367,6 +367,8 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
     const auto range = juce::FloatVectorOperations::findMinAndMax (frameA.data(), hopSizes::frame);
     referenceFramePeak = juce::jmax (-range.getStart(), range.getEnd());
     const auto probeThroughout = holdsSignalAtBothEnds (frameA.data(), hopSizes::frame, referenceFramePeak);
+    const auto clicksApart = clicking && ! context.traceProgram && spectra.clickMeasuredPower.size() == (size_t) hopSizes::bins;
+    const auto clickTaken = takeClickFrame (clicksApart);
     transform.transform (frameA.data(), frameB.data(), binsA.data(), binsB.data());
 
     const auto a = context.analysisAveraging;
@@ -440,7 +442,9 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
         // unchanged reads exactly 1 however little of the probe a bin has seen. (1 - (1 - bk)
         // is not bk in floats: below 2^-24 it is 0, and a bin ahead of a sweep would collect
         // the product's share alone.)
-        const auto bk = holding ? b * juce::jmin (1.0f, referencePower * passageWeight) : steadyTone ? b : 0.0f;
+        const auto bk = ! clickTaken ? 0.0f : holding  ? b * juce::jmin (1.0f, referencePower * passageWeight)
+                                          : steadyTone ? b
+                                                       : 0.0f;
         const auto ak = 1.0f - bk;
         const auto referenceSquare = r.real() * r.real() + r.imag() * r.imag();
         auto& divisor = spectra.referencePowerDenominator[(size_t) k];
@@ -452,6 +456,9 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
         const auto productIm = r.real() * m.imag() - r.imag() * m.real();
         cross[2 * k] = cross[2 * k] * ak + productRe * bk;
         cross[2 * k + 1] = cross[2 * k + 1] * ak + productIm * bk;
+
+        if (clicksApart)
+            spectra.clickMeasuredPower[(size_t) k] = spectra.clickMeasuredPower[(size_t) k] * ak + measuredPower * bk;
 
         auto& reach = spectra.probeReach[(size_t) k];
 
@@ -498,15 +505,76 @@ void LiveAnalysis::followProbeInForce (const LiveAnalysisContext& context) noexc
     { return i < toneCount && tones[i] >= lowestHz ? (float) tones[i] : 0.0f; };
     const float toneHz[2] { reachable (0), reachable (1) };
 
-    if (kind == spectra.reachOf && toneHz[0] == spectra.reachToneHz[0] && toneHz[1] == spectra.reachToneHz[1])
+    if (kind == spectra.reachOf && toneHz[0] == spectra.reachToneHz[0] && toneHz[1] == spectra.reachToneHz[1] && context.generatorType == probeTypeInForce)
         return;
 
-    std::fill (spectra.probeReach.begin(), spectra.probeReach.end(), 0.0f);
+    // A trace's program reads its own capture: its averages run on through its stages as ever.
+    if (context.traceProgram)
+    {
+        std::fill (spectra.probeReach.begin(), spectra.probeReach.end(), 0.0f);
+        ++spectra.reachGeneration;
+        toneHold.reset();
+    }
+    else
+    {
+        forgetProbeBefore();
+    }
+
     spectra.reachOf = kind;
     spectra.reachToneHz[0] = toneHz[0];
     spectra.reachToneHz[1] = toneHz[1];
+    probeTypeInForce = context.generatorType;
+}
+
+void LiveAnalysis::forgetProbeBefore() noexcept
+{
+    // A new probe starts from nothing: the frames hold none of the probe before (the first hop
+    // reads the new one's first samples), and its averages, clicks and tone analysers go too;
+    // the transfer analysis forgets its latency with the generation.
+    for (auto* ring : { &rings.reference, &rings.measured, &rings.measuredLeft, &rings.measuredRight })
+        std::fill (ring->begin(), ring->end(), 0.0f);
+
+    for (auto* power : { &spectra.referencePower, &spectra.measuredPower, &spectra.referencePowerDenominator, &spectra.probeReach, &spectra.clickMeasuredPower, &spectra.lastClick.referencePower, &spectra.lastClick.measuredPower, &spectra.clickBefore.referencePower, &spectra.clickBefore.measuredPower })
+        std::fill (power->begin(), power->end(), 0.0f);
+
+    for (auto* cross : { &spectra.crossSpectrum, &spectra.lastClick.crossSpectrum, &spectra.clickBefore.crossSpectrum })
+        std::fill (cross->begin(), cross->end(), std::complex<float> {});
+
+    spectra.clicksCompleted = 0;
+    spectra.measuredShiftSamples = spectra.lastClick.measuredShiftSamples = spectra.clickBefore.measuredShiftSamples = 0;
     ++spectra.reachGeneration;
+    loudestClickPeak = 0.0f;
+    clickInFrames = false;
     toneHold.reset();
+    harmonics.forgetSpectra();
+}
+
+bool LiveAnalysis::takeClickFrame (bool clicking) noexcept
+{
+    // Outside a trace each click is measured on its own. A frame holds the click when its
+    // reference reaches a tenth of the loudest click's; the others (an echo's, a tail's, the
+    // silence between) add nothing. The frames after a click's last one keep it and start the next.
+    if (! clicking)
+        return true;
+
+    loudestClickPeak = juce::jmax (loudestClickPeak, referenceFramePeak);
+    const auto holdsClick = referenceFramePeak > 0.0f && referenceFramePeak >= 0.1f * loudestClickPeak;
+
+    if (! holdsClick && clickInFrames)
+    {
+        std::swap (spectra.clickBefore, spectra.lastClick);
+        std::copy (spectra.crossSpectrum.begin(), spectra.crossSpectrum.end(), spectra.lastClick.crossSpectrum.begin());
+        std::copy (spectra.referencePowerDenominator.begin(), spectra.referencePowerDenominator.end(), spectra.lastClick.referencePower.begin());
+        std::copy (spectra.clickMeasuredPower.begin(), spectra.clickMeasuredPower.end(), spectra.lastClick.measuredPower.begin());
+        spectra.lastClick.measuredShiftSamples = spectra.measuredShiftSamples;
+        ++spectra.clicksCompleted;
+        std::fill (spectra.crossSpectrum.begin(), spectra.crossSpectrum.end(), std::complex<float> {});
+        std::fill (spectra.referencePowerDenominator.begin(), spectra.referencePowerDenominator.end(), 0.0f);
+        std::fill (spectra.clickMeasuredPower.begin(), spectra.clickMeasuredPower.end(), 0.0f);
+    }
+
+    clickInFrames = holdsClick;
+    return holdsClick;
 }
 
 void LiveAnalysis::takeLongSweepFrame (const LiveAnalysisContext& context, const ToneProbe& probe) noexcept

@@ -85,6 +85,17 @@ bool findThresholdLikeDb (const LevelCurveView& curve, float& thresholdDb) noexc
 
 bool fitRatioLike (const LevelCurveView& curve, float& ratio) noexcept
 {
+    double slope = 0.0;
+
+    if (! fitSlopeAboveMinus30 (curve, slope))
+        return false;
+
+    ratio = (float) std::clamp (1.0 / std::max (slope, 1.0 / liveRatioMost), (double) liveRatioLeast, (double) liveRatioMost);
+    return true;
+}
+
+bool fitSlopeAboveMinus30 (const LevelCurveView& curve, double& slope) noexcept
+{
     double n = 0.0, sumX = 0.0, sumY = 0.0, sumXX = 0.0, sumXY = 0.0;
 
     for (int i = 0; i < bins; ++i)
@@ -105,9 +116,8 @@ bool fitRatioLike (const LevelCurveView& curve, float& ratio) noexcept
     if (n <= 3.0 || ! (std::abs (divisor) > 1.0e-6))
         return false;
 
-    const auto slope = (n * sumXY - sumX * sumY) / divisor;
-    ratio = (float) std::clamp (1.0 / std::max (slope, 0.05), 0.25, 20.0);
-    return true;
+    slope = (n * sumXY - sumX * sumY) / divisor;
+    return std::isfinite (slope);
 }
 
 bool meanGainOffsetDb (const LevelCurveView& curve, float& offsetDb) noexcept

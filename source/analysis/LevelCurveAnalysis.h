@@ -6,7 +6,7 @@
 /** The dynamics readings of the static level curve, smoothed over successive snapshot builds. */
 struct StaticCurveReadings
 {
-    float ratioLike = 1.0f; // 1 / slope of the curve above -30 dBFS, 0.25..20
+    float ratioLike = 1.0f; // 1 / slope of the curve above -30 dBFS, liveRatioLeast..liveRatioMost
     float thresholdLikeDb = 0.0f; // input level where the curve first leaves slope 1
     float kneeWidthDb = 0.0f;
     float gainOffsetDb = 0.0f; // mean output minus input of the covered bins above -12 dBFS
@@ -30,7 +30,13 @@ struct LevelCurveView
 /** The input level of the first bin whose covered neighbourhood leaves slope 1 by more than 0.12; false when none does. */
 bool findThresholdLikeDb (const LevelCurveView& curve, float& thresholdDb) noexcept;
 
-/** 1 / the least-squares slope of the covered bins from -30 dB on, 0.25..20; false with 3 bins or fewer. */
+/** The range the live ratio is held to: a ratio at either end is where the fit stopped, not a measured one. */
+constexpr float liveRatioLeast = 0.25f, liveRatioMost = 20.0f;
+
+/** The least-squares slope of the covered bins from -30 dB on, as it is; false with 3 bins or fewer. */
+bool fitSlopeAboveMinus30 (const LevelCurveView& curve, double& slope) noexcept;
+
+/** 1 / that slope, liveRatioLeast..liveRatioMost; false with 3 bins or fewer. */
 bool fitRatioLike (const LevelCurveView& curve, float& ratio) noexcept;
 
 /** Mean output minus input over the covered bins above -12 dB; false when there are none. */

@@ -139,6 +139,15 @@ LiveAnalysis::LiveAnalysis()
     spectra.crossSpectrum.resize ((size_t) hopSizes::bins);
     spectra.probeReach.resize ((size_t) hopSizes::bins);
 
+    for (auto* click : { &spectra.lastClick, &spectra.clickBefore })
+    {
+        click->crossSpectrum.resize ((size_t) hopSizes::bins);
+        click->referencePower.resize ((size_t) hopSizes::bins);
+        click->measuredPower.resize ((size_t) hopSizes::bins);
+    }
+
+    spectra.clickMeasuredPower.resize ((size_t) hopSizes::bins);
+
     reset();
 }
 
@@ -163,9 +172,6 @@ void LiveAnalysis::reset() noexcept
     scope.mid.fill (0.0f);
     scope.scopeWriteIndex = scope.scopeCount = scope.vectorscopeWriteIndex = 0;
 
-    for (auto* ring : { &rings.reference, &rings.measured, &rings.measuredLeft, &rings.measuredRight })
-        std::fill (ring->begin(), ring->end(), 0.0f);
-
     rings.writeIndex = 0;
     hopCountdown = hopSizes::hop;
     hopsRun = 0;
@@ -173,16 +179,14 @@ void LiveAnalysis::reset() noexcept
     histories.resetCounters();
     readings = {};
 
-    for (auto* power : { &spectra.referencePower, &spectra.measuredPower, &spectra.referencePowerDenominator, &spectra.leftPower, &spectra.rightPower, &spectra.midPower, &spectra.sidePower })
-        std::fill (power->begin(), power->end(), 0.0f);
-
-    std::fill (spectra.crossSpectrum.begin(), spectra.crossSpectrum.end(), std::complex<float> {});
-    std::fill (spectra.probeReach.begin(), spectra.probeReach.end(), 0.0f);
+    forgetProbeBefore();
+    std::fill (spectra.leftPower.begin(), spectra.leftPower.end(), 0.0f);
+    std::fill (spectra.rightPower.begin(), spectra.rightPower.end(), 0.0f);
+    std::fill (spectra.midPower.begin(), spectra.midPower.end(), 0.0f);
+    std::fill (spectra.sidePower.begin(), spectra.sidePower.end(), 0.0f);
     spectra.reachOf = ProbeReach::everything;
     spectra.reachToneHz[0] = spectra.reachToneHz[1] = 0.0f;
-    ++spectra.reachGeneration;
-    spectra.measuredShiftSamples = 0;
-    toneHold.reset();
+    probeTypeInForce = -1;
 
     cues = {};
     harmonics.reset();
@@ -217,6 +221,9 @@ bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce
     analysedProbe.referenceIsProbe = partnerWindowUsed || context.referenceIsProbe;
     analysedProbe.reach = probeReachOf (context.generatorType, analysedProbe.referenceIsProbe);
     analysedProbe.measuredChannels = measured.getNumChannels();
+
+    // Before this block's samples join the frames: nothing of the probe before stays in them.
+    followProbeInForce (context);
 
     const auto capturing = context.capturing && ! histories.isEmpty();
     const auto release = std::exp (-1.0 / juce::jmax (0.03 * context.sampleRate, 1.0));

@@ -67,6 +67,12 @@ enum class ProbeReach
 /** The reach of a generator type; `referenceIsProbe` false: the host's own signal. */
 ProbeReach probeReachOf (int generatorType, bool referenceIsProbe) noexcept;
 
+/** A probe that gives points of the response (at its tones), never a curve. */
+inline bool probeGivesPointsOnly (int generatorType) noexcept
+{
+    return probeReachOf (generatorType, true) == ProbeReach::tones;
+}
+
 /**
     Whether the transfer a probe gives places a delay: a tone's phase repeats every period (a
     stepped tone's too, between its steps), so only broadband references and a sweep's passage
@@ -151,6 +157,15 @@ struct SpectrumRings
     int writeIndex = 0; // next slot, the oldest sample
 };
 
+/** One click's transfer, taken from the frames that hold it alone. */
+struct ClickTransfer
+{
+    std::vector<std::complex<float>> crossSpectrum; // conj (R) x M over the click's frames
+    std::vector<float> referencePower; // the divisor of the transfer
+    std::vector<float> measuredPower; // averaged as the divisor: how much of the output the click explains
+    int measuredShiftSamples = 0; // as AveragedSpectra's
+};
+
 /** Exponentially averaged spectra, bins 0..1024 of the 2048-point transform. */
 struct AveragedSpectra
 {
@@ -165,6 +180,12 @@ struct AveragedSpectra
     float reachToneHz[2] {};
     juce::uint32 reachGeneration = 0; // grows with every new probe: readings of the one before do not carry over
     int measuredShiftSamples = 0; // how much later than the reference the measured frames in these averages start
+    // Clicks far apart outside a trace: the cross spectrum and its divisor above take only the
+    // click now in the frames, and each click, once its frames have passed, is kept here with the
+    // one before it, so that a transfer is shown only where two clicks agree on it.
+    ClickTransfer lastClick, clickBefore;
+    std::vector<float> clickMeasuredPower; // of the click now in the frames
+    int clicksCompleted = 0; // of the probe in force
     std::vector<float> leftPower, rightPower, midPower, sidePower; // of the measured left and right
 };
 
@@ -255,6 +276,8 @@ private:
     void takeLongSweepFrame (const LiveAnalysisContext&, const ToneProbe&) noexcept;
     void realignCrossSpectrum (int measuredShift, bool heldProbe) noexcept;
     void followProbeInForce (const LiveAnalysisContext&) noexcept;
+    void forgetProbeBefore() noexcept;
+    bool takeClickFrame (bool clicking) noexcept;
     void updateSpectralBehaviourCues (float peakHz, const LiveAnalysisContext&) noexcept;
     void analyseStereoSpectrum (const juce::AudioBuffer<float>& measured, const LiveAnalysisContext&) noexcept;
 
@@ -291,6 +314,9 @@ private:
     StereoLagSearch stereoLagSearch;
     std::vector<float> frameA, frameB;
     float referenceFramePeak = 0.0f; // of the hop's reference frame, before its window
+    int probeTypeInForce = -1; // the generator type the averages are of
+    float loudestClickPeak = 0.0f; // of the clicks' reference frames since the probe began
+    bool clickInFrames = false; // the last hop's frames held a click
     std::vector<std::complex<float>> binsA, binsB;
 
     // The long span of a log sweep's low passage, taken only while the sweep is there.

@@ -171,6 +171,13 @@ struct TraceReportSnapshot
     int latencyState = latencyUnmeasured; // LatencyReading
     int measuredChannels = 0; // of the measured signal (0 before any block): 1 for a mono output, whose stereo readings are NaN
     int analysedProbeType = 0; // the generator type the live analysis read last: the partner's in the recorder role
+    // The linked recorder's last response curve, while its schedule plays a probe that gives
+    // points, not a curve: the curve a sweep of the schedule drew, and that probe (0: none kept).
+    int keptCurveProbeType = 0;
+    float keptFrequencyHz[curveSizes::frequencyGrid] {};
+    float keptMagnitudeDb[curveSizes::frequencyGrid] {};
+    float keptPhaseDeg[curveSizes::frequencyGrid] {};
+    float keptGroupDelayMs[curveSizes::frequencyGrid] {};
     float thresholdLikeDb = 0.0f;
     float kneeWidthDb = 0.0f;
     float gainOffsetDb = 0.0f;

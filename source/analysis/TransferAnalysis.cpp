@@ -125,6 +125,10 @@ constexpr float impulseReferenceFloor = 1.0e-3f; // -30 dB
 /** A broadband probe holds its energy in every bin: only rounding lies this far below its strongest (a pink noise's top octave lies 30 dB down). */
 constexpr float broadbandReferenceFloor = 1.0e-6f; // -60 dB
 
+/** Two clicks agree on a response whose every measured point they read within this of each other, and on a delay within this many samples. */
+constexpr float clicksAgreeDb = 1.0f;
+constexpr int clicksAgreeSamples = 2;
+
 /** The transfer where the averaged reference holds energy (`floor` of its strongest bin), 0 elsewhere. */
 void transferBackedByReference (const std::complex<float>* transfer, const float* referencePower, float floor, std::complex<float>* backed) noexcept
 {
@@ -428,6 +432,7 @@ bool TonePointSettling::settle (int point, float magnitudeDb, float referenceDb,
 TransferAnalysis::TransferAnalysis()
     : transfer ((size_t) hopSizes::bins)
     , impulseTransfer ((size_t) hopSizes::bins)
+    , clickBeforeTransfer ((size_t) hopSizes::bins)
 {
 }
 
@@ -447,21 +452,33 @@ void TransferAnalysis::reset() noexcept
     hopsSinceControlsTurned = -1.0f;
 }
 
+void TransferAnalysis::forgetResponseReadings() noexcept
+{
+    readings.curvePeakDb = readings.curvePeakFrequencyHz = readings.curveMinimumDb = notMeasured;
+    partlyExplained = false;
+    hopsBeforeOutput = 0.0f;
+    outputCame = false;
+    toneSettling.reset();
+}
+
 void TransferAnalysis::analyse (const TransferAnalysisInputs& inputs, TraceReportSnapshot& snapshot, bool referencePresent, TimeBasedSteps* timeBasedSteps) noexcept
 {
     if (inputs.spectra == nullptr)
         return;
 
-    // The response readings are of the probe in force: a new one starts them afresh.
+    // Every reading is of the probe in force: a new one starts them afresh, its latency too (the
+    // averages it was read from are gone).
     if (inputs.spectra->reachGeneration != readingsGeneration)
     {
+        if (inputs.traceProgram)
+            forgetResponseReadings();
+        else
+            reset();
+
         readingsGeneration = inputs.spectra->reachGeneration;
-        readings.curvePeakDb = readings.curvePeakFrequencyHz = readings.curveMinimumDb = notMeasured;
-        partlyExplained = false;
-        hopsBeforeOutput = 0.0f;
-        outputCame = false;
-        toneSettling.reset();
     }
+
+    source = sourceOf (inputs);
 
     settleTonesAfreshAfterControlsTurned (inputs);
 
@@ -506,6 +523,17 @@ void TransferAnalysis::analyse (const TransferAnalysisInputs& inputs, TraceRepor
         if (beyondReach)
             forgetResponse (snapshot);
 
+        // Nothing of the probe has come out yet: the transfer of nothing is no impulse.
+        if (! outputCame && ! inputs.traceProgram)
+            std::fill (std::begin (snapshot.impulseResponse), std::end (snapshot.impulseResponse), 0.0f);
+
+        // Clicks far apart: a response only where the last two clicks agree on it.
+        const auto lastClickLag = signedLag ((juce::int64) peakIndex + source.measuredShiftSamples);
+        readings.clicksDisagree = readsClicksApart (inputs) && ! beyondReach && ! lastClicksAgree (inputs, lastClickLag, snapshot);
+
+        if (readings.clicksDisagree)
+            forgetResponse (snapshot);
+
         findPeaksAndReadings (snapshot.magnitudeDb, -48.0f, 48.0f, inputs.smoothingSteps, snapshot, true);
 
         // The readings follow what a partly explained output measured, smoothed as ever; its
@@ -524,7 +552,7 @@ void TransferAnalysis::analyseSpectraAndTransfer (const TransferAnalysisInputs& 
     const auto rate = inputs.sampleRate;
 
     for (int k = 0; k < hopSizes::bins; ++k)
-        transfer[(size_t) k] = spectra.crossSpectrum[(size_t) k] / std::max (1.0e-12f, spectra.referencePowerDenominator[(size_t) k]);
+        transfer[(size_t) k] = source.crossSpectrum[k] / std::max (1.0e-12f, source.referencePower[k]);
 
     SpectrumBinLevels referenceLevels (spectra.referencePower.data()), measuredLevels (spectra.measuredPower.data());
 
@@ -571,7 +599,7 @@ void TransferAnalysis::findMeasuredPoints (const AveragedSpectra& spectra, const
         // The tone's level as the transfer took it: the frames it left out (a level change on its
         // way through the path) do not count as a level it settled at.
         if (tones)
-            measured = toneSettling.settle (i, measured ? db : notMeasured, reached ? bins.levelDb (spectra.referencePowerDenominator.data()) : notMeasured, hops, hopsBeforeOutput > lateForLevelsHops);
+            measured = toneSettling.settle (i, measured ? db : notMeasured, reached ? bins.levelDb (source.referencePower) : notMeasured, hops, hopsBeforeOutput > lateForLevelsHops);
 
         measuredPoint[i] = measured;
     }
@@ -681,14 +709,14 @@ void TransferAnalysis::fitMeasuredBand (TraceReportSnapshot& snapshot) noexcept
 int TransferAnalysis::computeImpulseAndLatency (const TransferAnalysisInputs& inputs, TraceReportSnapshot& snapshot) noexcept
 {
     const auto floor = inputs.broadbandProbe ? broadbandReferenceFloor : impulseReferenceFloor;
-    transferBackedByReference (transfer.data(), inputs.spectra->referencePowerDenominator.data(), floor, impulseTransfer.data());
+    transferBackedByReference (transfer.data(), source.referencePower, floor, impulseTransfer.data());
     const auto peak = impulse.compute (impulseTransfer.data());
 
     // The averages were taken with the measured frames already started measuredShiftSamples late;
     // the peak shows only what delay is left, so the latency is the two together. A probe that
     // cannot place a delay leaves the frames lined up as they were. A trace's program is read as
     // the transfer places it, as it always was: its report measures the latency itself.
-    const auto lag = signedLag ((juce::int64) peak + inputs.spectra->measuredShiftSamples);
+    const auto lag = signedLag ((juce::int64) peak + source.measuredShiftSamples);
 
     if (inputs.traceProgram)
     {
@@ -810,14 +838,76 @@ void TransferAnalysis::followOutputArrival (const AveragedSpectra& spectra, bool
         hopsBeforeOutput += hops;
 }
 
-bool TransferAnalysis::holdsFreshReference (const AveragedSpectra& spectra) noexcept
+bool TransferAnalysis::holdsFreshReference (const AveragedSpectra& spectra) const noexcept
 {
     // A transfer that holds its last probe (a sweep's passage, a click) while the averages of what
     // plays now have fallen 30 dB below it brings no new evidence of a delay: between clicks the
     // measured averages hold only what the target leaves in its tail.
     const auto latest = *std::max_element (spectra.referencePower.begin(), spectra.referencePower.end());
-    const auto held = *std::max_element (spectra.referencePowerDenominator.begin(), spectra.referencePowerDenominator.end());
+    const auto held = *std::max_element (source.referencePower, source.referencePower + hopSizes::bins);
     return latest > 0.0f && latest >= held * impulseReferenceFloor;
+}
+
+bool TransferAnalysis::readsClicksApart (const TransferAnalysisInputs& inputs) noexcept
+{
+    // Averages made without a record of each click are read as they are.
+    const auto& spectra = *inputs.spectra;
+    const auto recorded = [] (const ClickTransfer& click)
+    {
+        constexpr auto bins = (size_t) hopSizes::bins;
+        return click.crossSpectrum.size() == bins && click.referencePower.size() == bins && click.measuredPower.size() == bins;
+    };
+
+    return inputs.impulsiveProbe && ! inputs.traceProgram && recorded (spectra.lastClick) && recorded (spectra.clickBefore);
+}
+
+TransferAnalysis::TransferSource TransferAnalysis::sourceOf (const TransferAnalysisInputs& inputs) noexcept
+{
+    const auto& spectra = *inputs.spectra;
+
+    if (readsClicksApart (inputs))
+        return { spectra.lastClick.crossSpectrum.data(), spectra.lastClick.referencePower.data(), spectra.lastClick.measuredPower.data(), spectra.lastClick.measuredShiftSamples };
+
+    return { spectra.crossSpectrum.data(), spectra.referencePowerDenominator.data(), nullptr, spectra.measuredShiftSamples };
+}
+
+bool TransferAnalysis::lastClicksAgree (const TransferAnalysisInputs& inputs, int lastClickLag, const TraceReportSnapshot& snapshot) noexcept
+{
+    const auto& spectra = *inputs.spectra;
+
+    // Two clicks agree when they place the path alike (within a sample or two) and every point
+    // of the response that either measured lies within a dB of the other's.
+    if (spectra.clicksCompleted < 2)
+        return false;
+
+    const auto& before = spectra.clickBefore;
+
+    for (int k = 0; k < hopSizes::bins; ++k)
+        clickBeforeTransfer[(size_t) k] = before.crossSpectrum[(size_t) k] / std::max (1.0e-12f, before.referencePower[(size_t) k]);
+
+    auto pointsCompared = 0;
+
+    for (int i = 0; i < gridSize; ++i)
+    {
+        if (! measuredPoint[i])
+            continue;
+
+        const auto bins = SpectrumBinPosition::of (snapshot.frequencyHz[i], inputs.sampleRate);
+        const auto h = bins.interpolate (clickBeforeTransfer.data());
+        const auto beforeDb = gainToDb (std::hypot (h.real(), h.imag()));
+
+        if (! (std::abs (beforeDb - snapshot.magnitudeDb[i]) <= clicksAgreeDb))
+            return false;
+
+        ++pointsCompared;
+    }
+
+    if (pointsCompared == 0)
+        return false;
+
+    transferBackedByReference (clickBeforeTransfer.data(), before.referencePower.data(), broadbandReferenceFloor, clickBeforeTransfer.data());
+    const auto beforeLag = signedLag ((juce::int64) clickBeforeImpulse.compute (clickBeforeTransfer.data()) + before.measuredShiftSamples);
+    return std::abs (beforeLag - lastClickLag) <= clicksAgreeSamples;
 }
 
 float TransferAnalysis::explainedShareOfMeasured (const AveragedSpectra& spectra) const noexcept
@@ -826,8 +916,9 @@ float TransferAnalysis::explainedShareOfMeasured (const AveragedSpectra& spectra
     // measured power from the reference, against all the measured power (a probe beyond the
     // frames leaves the passage's bins all but empty). Any other reference: the mean coherence
     // of the bins that hold both, so that no few strong bins (a pink noise's lowest) decide.
-    const auto& measuredPower = spectra.measuredPower;
-    const auto& referencePower = spectra.referencePower;
+    // A click far from the others: how much of what its own frames measured it explains.
+    const auto* measuredPower = source.measuredPower != nullptr ? source.measuredPower : spectra.measuredPower.data();
+    const auto* referencePower = source.measuredPower != nullptr ? source.referencePower : spectra.referencePower.data();
 
     if (spectra.reachOf == ProbeReach::passage)
     {
@@ -842,7 +933,7 @@ float TransferAnalysis::explainedShareOfMeasured (const AveragedSpectra& spectra
         return measured > 1.0e-30 && std::isfinite (predicted) ? (float) (predicted / measured) : -1.0f;
     }
 
-    const auto floor = *std::max_element (measuredPower.begin(), measuredPower.end()) * 1.0e-9f;
+    const auto floor = *std::max_element (measuredPower, measuredPower + hopSizes::bins) * 1.0e-9f;
     double coherence = 0.0;
     int bins = 0;
 

@@ -125,6 +125,12 @@ struct TransferReadings
     float curvePeakFrequencyHz = std::numeric_limits<float>::quiet_NaN();
     float curvePeakDb = std::numeric_limits<float>::quiet_NaN();
     float curveMinimumDb = std::numeric_limits<float>::quiet_NaN();
+    // Clicks far apart outside a trace: the response is shown only once the last two clicks
+    // agree on it, and its latency with it. One click may be a leak, or an echo of another.
+    bool clicksDisagree = false;
+
+    /** The latency state as shown: one the clicks do not yet agree on is not settled. */
+    int shownLatencyState() const noexcept { return clicksDisagree && latencyState == latencyMeasured ? latencySettling : latencyState; }
 };
 
 /** What the transfer analysis reads from the processor on each build. */
@@ -227,7 +233,21 @@ private:
     void forgetCurves (TraceReportSnapshot&) noexcept;
     void followOutputArrival (const AveragedSpectra&, bool probePlays, float hops) noexcept;
     float explainedShareOfMeasured (const AveragedSpectra&) const noexcept;
-    static bool holdsFreshReference (const AveragedSpectra&) noexcept;
+    bool holdsFreshReference (const AveragedSpectra&) const noexcept;
+    bool lastClicksAgree (const TransferAnalysisInputs&, int lastClickLag, const TraceReportSnapshot&) noexcept;
+
+    /** What the transfer is taken from: the averages, or under clicks far apart the last click alone. */
+    struct TransferSource
+    {
+        const std::complex<float>* crossSpectrum = nullptr;
+        const float* referencePower = nullptr; // the divisor
+        const float* measuredPower = nullptr; // the last click's own; null: the averages' (how much of the output the transfer explains)
+        int measuredShiftSamples = 0;
+    };
+
+    static TransferSource sourceOf (const TransferAnalysisInputs&) noexcept;
+    static bool readsClicksApart (const TransferAnalysisInputs&) noexcept;
+    void forgetResponseReadings() noexcept;
 
     TransferReadings readings;
     juce::uint32 readingsGeneration = 0; // the probe the response readings are of (AveragedSpectra::reachGeneration)
@@ -246,6 +266,9 @@ private:
     std::vector<std::complex<float>> transfer; // H (k), bins 0..1024
     std::vector<std::complex<float>> impulseTransfer; // H (k) where the reference holds energy, 0 elsewhere
     TransferImpulse impulse;
+    TransferSource source; // of the analysis in progress
+    std::vector<std::complex<float>> clickBeforeTransfer; // H (k) of the click before the last, where its reference holds energy
+    TransferImpulse clickBeforeImpulse;
     float rawPhase[curveSizes::frequencyGrid] {};
     bool measuredPoint[curveSizes::frequencyGrid] {};
 

@@ -5,10 +5,12 @@
 #include "numbers/NumberText.h"
 #include "processor/PluginParameters.h"
 #include "processor/link/TraceMode.h"
+#include "report/CompTraceSections.h"
 #include "report/TraceCatalogue.h"
 #include "report/TraceReportHelpers.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -40,20 +42,33 @@ juce::String scheduleText (const TraceReportSnapshot& s)
     return "schedule " + formatPercent (s.sequenceProgress) + "%, " + probeName (s.analysedProbeType);
 }
 
+constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
+
 juce::var numberOrVoid (float value)
 {
     return std::isfinite (value) ? juce::var ((double) value) : juce::var();
 }
 
+/** While the schedule's probe gives points only, the pages draw the curve an earlier probe drew. */
+bool drawsKeptCurve (const TraceReportSnapshot& s)
+{
+    return s.keptCurveProbeType != 0 && probeGivesPointsOnly (s.analysedProbeType);
+}
+
 juce::DynamicObject::Ptr transferSection (const TraceReportSnapshot& s)
 {
     constexpr auto grid = (size_t) curveSizes::frequencyGrid;
-    std::vector<float> hz (s.frequencyHz, s.frequencyHz + grid), magnitude (s.magnitudeDb, s.magnitudeDb + grid), groupDelay (s.groupDelayMs, s.groupDelayMs + grid), phase (grid);
+    const auto kept = drawsKeptCurve (s);
+    const auto* frequencyHz = kept ? s.keptFrequencyHz : s.frequencyHz;
+    const auto* magnitudeDb = kept ? s.keptMagnitudeDb : s.magnitudeDb;
+    const auto* groupDelayMs = kept ? s.keptGroupDelayMs : s.groupDelayMs;
+    const auto* phaseDeg = kept ? s.keptPhaseDeg : s.phaseDeg;
+    std::vector<float> hz (frequencyHz, frequencyHz + grid), magnitude (magnitudeDb, magnitudeDb + grid), groupDelay (groupDelayMs, groupDelayMs + grid), phase (grid);
     auto measured = false;
 
     for (size_t i = 0; i < grid; ++i)
     {
-        phase[i] = s.phaseDeg[i] * juce::MathConstants<float>::pi / 180.0f;
+        phase[i] = phaseDeg[i] * juce::MathConstants<float>::pi / 180.0f;
         measured = measured || std::isfinite (magnitude[i]);
     }
 
@@ -67,7 +82,7 @@ juce::DynamicObject::Ptr transferSection (const TraceReportSnapshot& s)
     section->setProperty ("magnitude_peak_db", numberOrVoid (s.curvePeakDb));
     section->setProperty ("magnitude_peak_frequency_hz", numberOrVoid (s.curvePeakFrequencyHz));
     section->setProperty ("measurement_available", measured);
-    section->setProperty ("probe_name", probeName (s.analysedProbeType)); // the legend names the probe, not an impulse
+    section->setProperty ("probe_name", probeName (kept ? s.keptCurveProbeType : s.analysedProbeType)); // the legend names the probe, not an impulse
     return section;
 }
 
@@ -84,13 +99,26 @@ juce::DynamicObject::Ptr levelCurveSection (const TraceReportSnapshot& s)
         }
     }
 
-    const auto ratio = s.ratioLike;
+    // A ratio at an end of the live fit's range is where the fit stopped: the drawn points' own
+    // slope says what lies beyond it (flat: limiting), as a trace's report reads it.
+    auto ratio = s.ratioLike;
+    auto slope = ratio > 0.0f ? 1.0f / ratio : notANumber;
+    double drawnSlope = 0.0;
+    const LevelCurveView view { s.levelCurveInputDb, s.levelCurveOutputDb, s.levelCurveCoverage };
+    const auto atRangeEnd = ratio >= liveRatioMost * 0.98f || ratio <= liveRatioLeast * 1.02f;
+
+    if (atRangeEnd && fitSlopeAboveMinus30 (view, drawnSlope))
+    {
+        slope = (float) drawnSlope;
+        ratio = slope <= 1.0f / limitingRatio ? limitingRatio : 1.0f / slope;
+    }
+
     juce::DynamicObject::Ptr section (new juce::DynamicObject());
     setFloatArrayProperty (*section, "measured_input_rms_db", input);
     setFloatArrayProperty (*section, "measured_output_rms_db", output);
     section->setProperty ("threshold_like_db", input.size() >= 2 ? numberOrVoid (s.thresholdLikeDb) : juce::var());
     section->setProperty ("ratio_like", input.size() >= 2 ? numberOrVoid (ratio) : juce::var());
-    section->setProperty ("slope_above_threshold", input.size() >= 2 && ratio > 0.0f ? numberOrVoid (1.0f / ratio) : juce::var());
+    section->setProperty ("slope_above_threshold", input.size() >= 2 ? numberOrVoid (slope) : juce::var());
     section->setProperty ("makeup_gain_like_db", input.size() >= 2 ? numberOrVoid (s.gainOffsetDb) : juce::var());
     section->setProperty ("measurement_available", input.size() >= 2);
     return section;
@@ -139,6 +167,48 @@ juce::var pairReadingsReport (const TraceReportSnapshot& s)
     report->setProperty ("trace_metadata", juce::var (metadata.get()));
     report->setProperty ("measured_behavior", juce::var (sections.get()));
     return juce::var (report.get());
+}
+
+juce::String pairResponseSentence (const TraceReportSnapshot& s, int chartNumber, const juce::String& usual)
+{
+    if (! showsPairReadings (s) || ! isEqKind (s.traceFocus) || chartNumber < 1 || chartNumber > 3 || ! usual.startsWith ("Measured: "))
+        return usual;
+
+    const auto playing = probeName (s.analysedProbeType);
+    const auto reading = usual.fromFirstOccurrenceOf ("Measured: ", false, false);
+
+    if (drawsKeptCurve (s))
+        return "Measured by the " + probeName (s.keptCurveProbeType) + " (kept while the " + playing + " gives points): " + reading;
+
+    std::vector<int> measured;
+
+    for (int i = 0; i < curveSizes::frequencyGrid; ++i)
+        if (std::isfinite (s.magnitudeDb[i]))
+            measured.push_back (i);
+
+    if (measured.empty())
+        return usual;
+
+    if (probeGivesPointsOnly (s.analysedProbeType))
+    {
+        juce::StringArray points;
+
+        for (const auto i : measured)
+            points.add (formatSignedDb (s.magnitudeDb[i]) + " at " + formatFrequency (s.frequencyHz[i]));
+
+        return "Measured: " + points.joinIntoString (", ") + " under the " + playing
+               + ": points, not a curve; the response is judged once a sweep of the schedule has drawn one.";
+    }
+
+    // A sweep on its first pass has measured the band up to where it is: nothing beyond is judged.
+    constexpr int wholeBandShort = 8; // grid points, about half an octave
+    const auto reachedHz = s.frequencyHz[measured.back()];
+
+    if (s.analysedProbeType == LiveAnalysisContext::logSweepGenerator && measured.back() < curveSizes::frequencyGrid - wholeBandShort)
+        return "Measured so far, up to " + formatFrequency (reachedHz) + " where the " + playing + " has come: "
+               + (usual.contains (" is flat") ? juce::String ("nothing boosted or cut up to there.") : reading);
+
+    return usual;
 }
 
 juce::String linkedRolePendingText (const ReportPage& page, const TraceReportSnapshot& s)

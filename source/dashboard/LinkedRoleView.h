@@ -33,6 +33,14 @@ bool pairReadingsDrawChart (int traceKind, int chartNumber);
 */
 juce::var pairReadingsReport (const TraceReportSnapshot& snapshot);
 
+/**
+    The sentence of the recorder's response pages (charts 1 to 3 of the EQ kinds) given the one its
+    readings would get (`usual`): a curve kept from an earlier probe is read under that probe's
+    name; a tone's points, and a sweep that has not yet passed the whole band, get no verdict on
+    the whole response. Elsewhere `usual` stands.
+*/
+juce::String pairResponseSentence (const TraceReportSnapshot& snapshot, int chartNumber, const juce::String& usual);
+
 /** The notice of a page without its chart in a linked role: what the pair shows instead, and what the chart needs. */
 juce::String linkedRolePendingText (const ReportPage& page, const TraceReportSnapshot& snapshot);
 

@@ -278,7 +278,8 @@ juce::String TraceReportDashboard::buildPageTrendText (const ReportPage& page, b
         context.savedDrawn = isSavedTraceDrawn (page);
     }
 
-    return ::buildPageTrendText (context, page);
+    const auto sentence = ::buildPageTrendText (context, page);
+    return context.currentShown ? pairResponseSentence (snapshot, page.chartNumber, sentence) : sentence;
 }
 
 juce::String TraceReportDashboard::getPageCaptionText (const ReportPage& page) const

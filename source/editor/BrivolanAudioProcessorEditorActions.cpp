@@ -323,13 +323,23 @@ void BrivolanAudioProcessorEditor::runAnalyze()
     processor.publishing().copyOut (snapshot);
     const auto settings = analyzeSettingsFor (snapshot.traceFocus, snapshot.traceMode);
 
-    // The trace borrows the host's output for its probe and gives it back once it ends.
-    processor.heardOutput().analyzeStarting();
-    const juce::ScopeGuard giveBackWhenTraceEnds { [this]
-        { processor.heardOutput().analyzeDone(); } };
+    // A trace borrows the host's output for its probe and gives it back once it ends. Without a
+    // target none starts (the recorder starts its pair's schedule), and the output stays as it is.
+    const auto traceStarts = processor.targets().hasTarget();
+
+    if (traceStarts)
+        processor.heardOutput().analyzeStarting();
+
+    const juce::ScopeGuard giveBackWhenTraceEnds { [this, traceStarts]
+        {
+            if (traceStarts)
+                processor.heardOutput().analyzeDone();
+        } };
 
     setChoiceParameter ("trace_path", settings.tracePath);
-    setChoiceParameter ("output_mode", settings.outputMode);
+
+    if (traceStarts)
+        setChoiceParameter ("output_mode", settings.outputMode);
     setChoiceParameter ("reference_source", settings.referenceSource);
     setChoiceParameter ("measured_source", settings.measuredSource);
 
@@ -338,7 +348,7 @@ void BrivolanAudioProcessorEditor::runAnalyze()
     setChoiceParameter ("analysis_mode", settings.analysisMode);
     setChoiceParameter ("generator_type", settings.generatorType);
 
-    if (processor.targets().hasTarget())
+    if (traceStarts)
     {
         processor.fullTrace().start();
         return;

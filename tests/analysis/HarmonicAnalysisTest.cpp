@@ -298,14 +298,52 @@ TEST (HarmonicAnalysis, TwoToneProductsAreReadOnlyWhereTheFrameTellsThemApart)
     }
 }
 
-TEST (HarmonicAnalysis, HarmonicsAboveTheTopBinAreReadThere)
+TEST (HarmonicAnalysis, HarmonicsFromHalfTheRateOnAreNotRead)
 {
-    ProbeRun run (48000.0, sineType, 12000.0);
-    const auto& r = run.feed (sine (12000.0, 0.5, 48000.0), gainAndDelay (1.0, 0), 0.5);
+    // At 48 kHz a 7 kHz tone's harmonics 2 and 3 lie below 24 kHz, its 4th above; a 12 kHz
+    // tone's 2nd lies at 24 kHz itself, where no sine is sampled. A harmonic not there to read has
+    // no frequency and no level.
+    const struct
+    {
+        double hz;
+        int lastReadHarmonic;
+    } cases[] = { { 7000.0, 3 }, { 12000.0, 1 } };
 
-    EXPECT_NEAR (r.harmonicFrequenciesHz[0], 12000.0f, 0.05f);
-    for (int h = 2; h <= 10; ++h)
-        EXPECT_EQ (r.harmonicFrequenciesHz[(size_t) h - 1], 24000.0f) << h;
+    for (const auto& c : cases)
+    {
+        ProbeRun run (48000.0, sineType, c.hz);
+        const auto& r = run.feed (sine (c.hz, 0.5, 48000.0), curve ([] (double x)
+                                                                 { return std::tanh (2.0 * x); }),
+            0.5);
+
+        for (int h = 1; h <= 10; ++h)
+        {
+            const auto i = (size_t) h - 1;
+
+            if (h <= c.lastReadHarmonic)
+                EXPECT_NEAR (r.harmonicFrequenciesHz[i], h * c.hz, 0.5) << c.hz << " Hz, harmonic " << h;
+            else
+                EXPECT_TRUE (r.harmonicFrequenciesHz[i] == 0.0f && r.harmonicLevelsDb[i] == -120.0f) << c.hz << " Hz, harmonic " << h << ": "
+                                                                                                     << r.harmonicFrequenciesHz[i] << " Hz, " << r.harmonicLevelsDb[i] << " dB";
+        }
+    }
+}
+
+TEST (HarmonicAnalysis, UnderTwoTonesTheIntermodulationBesideAHarmonicIsNotReadAsIt)
+{
+    // y = x + 0.5 x^3 under 7 kHz and 60 Hz: nothing at 14 kHz, products at 13940 and 14060 Hz
+    // (about -40 dB re tone 1), 2.56 bins either side, whose lobes reach into the harmonic's. The
+    // second harmonic reads far below them, and the distortion is not made of them; they stay in
+    // the intermodulation reading. (Through y = x + a x^2, whose 14 kHz is a true harmonic, the
+    // fixture's Even Order reads it: ImdProbeOfFixture.)
+    ProbeRun run (48000.0, twoToneType, 7000.0);
+    const auto& r = run.feed (twoTone (7000.0, minus18Dbfs, 48000.0), curve ([] (double x)
+                                                                          { return x + 0.5 * x * x * x; }));
+
+    EXPECT_NEAR (r.harmonicFrequenciesHz[1], 14000.0f, 0.5f);
+    EXPECT_LT (r.harmonicLevelsDb[1], -60.0f);
+    EXPECT_LT (r.thdReadingPercent, 0.1f);
+    EXPECT_GT (r.imdReadingPercent, 0.1f);
 }
 
 TEST (HarmonicAnalysis, ResidualStartsAboveTheFundamentalsNeighbourhoodAndFillsSlotsStrongestFirst)

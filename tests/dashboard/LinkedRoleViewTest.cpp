@@ -6,6 +6,7 @@
 #include "analysis/FrequencyGrid.h"
 #include "dashboard/ChartPlotting.h"
 #include "dashboard/LinkedRoleView.h"
+#include "dashboard/PageTrendText.h"
 #include "dashboard/ReportReaders.h"
 #include "dashboard/ReportSections.h"
 #include "dashboard/TraceReportDashboard.h"
@@ -179,7 +180,9 @@ TEST (LinkedRoleView, TheRecordersPagesShowTheReadingsAndSayWhatTheOthersNeed)
     {
         // The magnitude page draws the pair's curve and reads it; no trace is asked for.
         Window window;
-        const auto texts = window.texts (recorderSnapshot (traceFocusEq), 1);
+        auto noise = recorderSnapshot (traceFocusEq);
+        noise->analysedProbeType = generatorWhiteNoise;
+        const auto texts = window.texts (std::move (noise), 1);
         EXPECT_TRUE (has (texts, "Linked recorder")) << texts.joinIntoString (" | ");
         EXPECT_TRUE (has (texts, "Measured: main boost is +6 dB at ")) << texts.joinIntoString (" | ");
         EXPECT_FALSE (has (texts, "Run Analyze")) << texts.joinIntoString (" | ");
@@ -215,8 +218,8 @@ TEST (LinkedRoleView, TheRecordersPagesShowTheReadingsAndSayWhatTheOthersNeed)
 TEST (LinkedRoleView, AToneMeasuredAtOneOrTwoPointsIsMarkedOnItsChart)
 {
     // A steady tone's stage measures the response at its own grid points only: page 1 marks
-    // them and reads them, as it does a curve. A point is marked where the chart shows it: the
-    // cyan that moves when the tone's point moves from one place to another.
+    // them and quotes them, but judges no response from them. A point is marked where the chart
+    // shows it: the cyan that moves when the tone's point moves from one place to another.
     const auto tonePoints = [] (std::vector<float> tonesHz)
     {
         auto s = recorderSnapshot (traceFocusEq, latencyUnmeasured);
@@ -271,7 +274,8 @@ TEST (LinkedRoleView, AToneMeasuredAtOneOrTwoPointsIsMarkedOnItsChart)
         const auto texts = shown.texts (tonePoints (c.tonesHz), 1);
         moved.texts (tonePoints (c.movedHz), 1);
         EXPECT_FALSE (texts.joinIntoString (" | ").contains ("Run Analyze")) << c.name << ": " << texts.joinIntoString (" | ");
-        EXPECT_TRUE (texts.joinIntoString (" | ").contains ("Measured: main boost is +6 dB at ")) << c.name << ": " << texts.joinIntoString (" | ");
+        EXPECT_TRUE (texts.joinIntoString (" | ").contains ("Measured: +6 dB at ")) << c.name << ": " << texts.joinIntoString (" | ");
+        EXPECT_TRUE (texts.joinIntoString (" | ").contains ("points, not a curve")) << c.name << ": " << texts.joinIntoString (" | ");
         EXPECT_GE (cyanMoved (shown.picture(), moved.picture()), 12 * (int) c.tonesHz.size()) << c.name;
         EXPECT_TRUE (texts.contains ("Magnitude (" + juce::String (c.name) + ")")) << c.name << ": the legend names the probe read, " << texts.joinIntoString (" | ");
         EXPECT_FALSE (texts.joinIntoString (" | ").contains ("(impulse)")) << c.name << ": no impulse was played";
@@ -283,5 +287,110 @@ TEST (LinkedRoleView, AToneMeasuredAtOneOrTwoPointsIsMarkedOnItsChart)
         Window window;
         const auto texts = window.texts (tonePoints ({}), 1);
         EXPECT_TRUE (texts.joinIntoString (" | ").contains ("Run Analyze again to generate this report curve.")) << texts.joinIntoString (" | ");
+    }
+}
+
+TEST (LinkedRoleView, TheResponsePagesJudgeOnlyACurveThatHoldsOne)
+{
+    // A -9 dB cut at 300 Hz as the schedule's sweep drew it, and what the pages say of it while
+    // each stage plays: the sweep's curve kept under its name while a tone gives its point; a
+    // sweep on its way reads only the band it has passed; a tone with no curve kept yet is quoted,
+    // not judged. None calls the response flat.
+    const auto cutDb = [] (double hz)
+    { return -9.0 * std::exp (-std::pow (std::log2 (hz / 300.0), 2.0)); };
+
+    const auto snapshotOf = [&] (int probe, double sweptToHz, bool curveKept)
+    {
+        constexpr auto unmeasured = std::numeric_limits<float>::quiet_NaN();
+        auto s = recorderSnapshot (traceFocusEq, latencyUnmeasured);
+        s->analysedProbeType = probe;
+        const auto tone = probeGivesPointsOnly (probe) ? nearestGridPoint (1000.0) : -1;
+
+        for (int i = 0; i < curveSizes::frequencyGrid; ++i)
+        {
+            const auto hz = s->frequencyHz[i];
+            const auto shown = i == tone || (tone < 0 && hz <= sweptToHz);
+            s->magnitudeDb[i] = shown ? (float) cutDb (hz) : unmeasured;
+            s->phaseDeg[i] = s->groupDelayMs[i] = shown ? 0.0f : unmeasured;
+            s->keptFrequencyHz[i] = hz;
+            s->keptMagnitudeDb[i] = (float) cutDb (hz);
+            s->keptPhaseDeg[i] = s->keptGroupDelayMs[i] = 0.0f;
+        }
+
+        s->keptCurveProbeType = curveKept ? generatorLogSweep : 0;
+        return s;
+    };
+
+    const struct
+    {
+        const char* name;
+        int probe;
+        double sweptToHz;
+        bool curveKept;
+        const char* says;
+    } cases[] {
+        { "the sweep below the cut", generatorLogSweep, 150.0, false, "Measured so far, up to " },
+        { "the sweep past the cut", generatorLogSweep, 2000.0, false, "Measured so far, up to 2" },
+        { "the whole sweep", generatorLogSweep, 30000.0, false, "Measured: main cut is -9 dB at 29" },
+        { "a sine after the sweep", generatorSine, 0.0, true, "Measured by the Log Sweep (kept while the Sine gives points): main cut is -9 dB at 29" },
+        { "the level sweep after it", generatorLevelSweep, 0.0, true, "Measured by the Log Sweep (kept while the Level Sweep gives points): main cut" },
+        { "a sine with no curve kept", generatorSine, 0.0, false, "under the Sine: points, not a curve" },
+    };
+
+    for (const auto& c : cases)
+    {
+        Window window;
+        const auto texts = window.texts (snapshotOf (c.probe, c.sweptToHz, c.curveKept), 1).joinIntoString (" | ");
+        EXPECT_TRUE (texts.contains (c.says)) << c.name << ": " << texts;
+        EXPECT_FALSE (texts.contains ("flat")) << c.name << ": " << texts;
+
+        if (c.curveKept)
+            EXPECT_TRUE (texts.contains ("Magnitude (Log Sweep)")) << c.name << ": the legend names the probe that drew the curve, " << texts;
+    }
+}
+
+TEST (LinkedRoleView, TheStaticCurveQuotesNoRatioWhereTheLiveFitStopped)
+{
+    // The live fit holds its ratio to 0.25..20: at either end the page reads the drawn points'
+    // own slope, as a trace's report reads it (flat above the threshold: limiting), never the end.
+    const auto sentenceOf = [] (float slopeAbove, float ratioLike)
+    {
+        auto s = recorderSnapshot (traceFocusComp);
+        s->thresholdLikeDb = -30.0f;
+        s->ratioLike = ratioLike;
+
+        for (int k = 0; k < curveSizes::levelCurveBins; ++k)
+        {
+            const auto in = s->levelCurveInputDb[k];
+            s->levelCurveOutputDb[k] = in <= -30.0f ? in : -30.0f + (in + 30.0f) * slopeAbove;
+            s->levelCurveCoverage[k] = in >= -60.0f && in <= 0.0f ? 1.0f : 0.0f;
+        }
+
+        PageTrendContext context;
+        context.traceKind = traceFocusComp;
+        context.pairReadings = true;
+        context.report = pairReadingsReport (*s);
+        ReportPage page;
+        page.chartNumber = 9;
+        return buildPageTrendText (context, page);
+    };
+
+    const struct
+    {
+        float slope, ratioLike;
+        const char* says;
+    } cases[] {
+        { 0.0f, 20.0f, "holds flat above about -30" },
+        { 0.0f, 19.9f, "limiting (100:1 or more)" },
+        { 0.03f, 20.0f, "(ratio above 20:1)" },
+        { 0.25f, 4.0f, "near 4" },
+        { 6.0f, 0.25f, "near 0.17:1" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto sentence = sentenceOf (c.slope, c.ratioLike);
+        EXPECT_TRUE (sentence.contains (c.says)) << c.slope << ": " << sentence;
+        EXPECT_FALSE (sentence.contains ("20.0:1") || sentence.contains ("20:1 above") || sentence.contains ("0.25:1")) << c.slope << ": " << sentence;
     }
 }

@@ -5,11 +5,13 @@
 #include "FixtureVariants.h"
 #include "HostCheck.h"
 #include "analysis/CurveSizes.h"
+#include "analysis/LevelCurveAnalysis.h"
 #include "dashboard/LinkedRoleView.h"
 #include "dashboard/TextRecordingContext.h"
 #include "dashboard/TraceReportDashboard.h"
 #include "editor/BrivolanAudioProcessorEditor.h"
 #include "processor/BrivolanAudioProcessor.h"
+#include "test_utils/DisplayUtils.h"
 #include "test_utils/TestUtils.h"
 
 #include <gtest/gtest.h>
@@ -474,6 +476,10 @@ TEST (LinkedPairOfFixture, TheRecordersWindowNamesItsRoleAndItsAnalyzeStartsTheS
     EXPECT_EQ (pair.generator.probeSource().getEffectiveGeneratorType(), generatorLogSweep);
     EXPECT_FALSE (headerOf (*windows[1]).contains ("Load Target First"));
 
+    // Nothing was borrowed of the recorder's output: no word of giving Output Mode back.
+    EXPECT_EQ (pair.recorder.getParameterTree().getParameter ("output_mode")->getValue(), 0.0f);
+    EXPECT_FALSE (windows[1]->getDashboard()->getPageStatusLine().contains ("Output Mode")) << windows[1]->getDashboard()->getPageStatusLine();
+
     // A second request is followed too; the first was not followed twice.
     playSeconds (1.0);
     click (*analyze);
@@ -614,5 +620,100 @@ TEST (LinkedPairOfFixture, ATraceTypeClickInEitherRoleStartsTheSchedulesOfBothAt
         for (int i = 0; i < curveSizes::frequencyGrid; ++i)
             EXPECT_FALSE (snapshot.frequencyHz[i] > 200.0f && std::isfinite (snapshot.magnitudeDb[i]))
                 << name << ": a point at " << snapshot.frequencyHz[i] << " Hz, " << snapshot.magnitudeDb[i] << " dB";
+    }
+}
+
+TEST (LinkedPairOfFixture, TheRecordersPagesJudgeOnlyACurveAndQuoteNoRatioBeyondTheFit)
+{
+    // The fixture cutting 9 dB at 300 Hz, and limiting at -24 dBFS, between the pair; the
+    // recorder's window on the page that draws its readings (the EQ magnitude, the Comp static
+    // curve) through the whole schedule and after it. The EQ page never calls the response flat:
+    // while a tone gives points it reads the sweep's curve under the sweep's name, and a sweep on
+    // its way only the band it has passed. The Comp page never quotes a ratio at an end of the
+    // live fit's range (0.25 or 20), which is where the fit stopped, not a measurement (a curve
+    // flat above its threshold reads as limiting: LinkedRoleView's tests). A photograph of the
+    // window in every stretch.
+    struct Case
+    {
+        const char* name;
+        TargetSettings settings;
+        const char* traceButton;
+        int chartNumber;
+    };
+
+    const Case cases[] {
+        { "cut", { { "Model", "EQ" }, { "EQ Shape", "Bell" }, { "EQ Frequency", "300" }, { "EQ Gain", "-9" }, { "EQ Q", "1" } }, "EQ", 1 },
+        { "limiter", { { "Model", "Limiter" }, { "Limiter Ceiling", "-24" } }, "Comp", 9 },
+    };
+
+    // Inside each stretch of the schedule (log sweep, level sweep, 1 and 12 kHz sines, two-tone) and after it.
+    const double photographAt[] { 1.5, 4.5, 7.2, 9.5, 11.7, 14.5 };
+    double now = 1000.0;
+
+    for (const auto& c : cases)
+    {
+        now += 2000.0; // the last case's instances are no longer live
+        PairAroundFixture pair (now, blockSize, c.settings);
+        ASSERT_NE (pair.target, nullptr) << pair.error;
+        const auto windows = pair.openWindows();
+        auto& recorder = *windows[1];
+        click (*findChild (recorder, c.traceButton));
+        recorder.timerCallback();
+
+        auto& dashboard = *recorder.getDashboard();
+        const auto pages = dashboard.buildReportPages();
+        const auto page = std::find_if (pages.begin(), pages.end(), [&c] (const ReportPage& p)
+            { return p.chartNumber == c.chartNumber; });
+        ASSERT_NE (page, pages.end()) << c.name;
+        dashboard.showPage ((int) (page - pages.begin()));
+
+        juce::StringArray seen;
+        std::set<juce::String> kinds;
+        juce::String fault;
+        auto photographs = 0;
+        auto cutRead = false, limitingRead = false;
+
+        for (auto t = 0.0; t < 15.0;)
+        {
+            pair.playSeconds (now, 0.1);
+            t = pair.generator.probeSource().getSequence().elapsedSeconds (now);
+            recorder.timerCallback();
+            const auto sentence = dashboard.getPageCaptionText (dashboard.getCurrentPage()).fromFirstOccurrenceOf ("\n", false, false);
+            const auto at = " at " + juce::String (t, 2) + " s: ";
+            // Each kind of sentence once, with the figures it first read.
+            if (kinds.insert (sentence.retainCharacters ("abcdefghijklmnopqrstuvwxyz ;:()")).second)
+                seen.add (juce::String (t, 1) + " s: " + sentence);
+
+            if (c.chartNumber == 1)
+            {
+                if (sentence.contains ("flat") && fault.isEmpty())
+                    fault = "flat" + at + sentence;
+
+                cutRead = cutRead || sentence.contains ("main cut is -9");
+            }
+            else
+            {
+                const auto ratioText = sentence.fromFirstOccurrenceOf ("near ", false, false).upToFirstOccurrenceOf (":1", false, false);
+                const auto ratio = ratioText.getFloatValue();
+
+                if (sentence.contains ("near ") && (ratio >= liveRatioMost * 0.98f || ratio <= liveRatioLeast * 1.02f) && fault.isEmpty())
+                    fault = "a ratio at the fit's end" + at + sentence;
+
+                // The fixture's limiter at its lowest ceiling bends the schedule's level sweep without
+                // flattening it: a ratio is read, within the fit's range.
+                limitingRead = limitingRead || sentence.contains ("limiting") || sentence.contains ("near ");
+            }
+
+            if (photographs < (int) std::size (photographAt) && t >= photographAt[photographs])
+            {
+                test_utils::writeScreenshot (recorder.createComponentSnapshot (recorder.getLocalBounds()),
+                    "linked-recorder-" + juce::String (c.name) + "-" + juce::String (photographAt[photographs], 1) + "s.png");
+                ++photographs;
+            }
+        }
+
+        EXPECT_TRUE (fault.isEmpty()) << c.name << ": " << fault;
+        EXPECT_TRUE (c.chartNumber == 1 ? cutRead : limitingRead) << c.name << ": " << seen.joinIntoString ("\n");
+        std::cout << c.name << ", the sentences read:\n  " << seen.joinIntoString ("\n  ") << "\n";
     }
 }

@@ -257,7 +257,9 @@ TEST (LiveViewOfFixture, EveryProbeKindShowsOnlyWhatItMeasured)
 {
     // The fixture in its mono, stereo and latent builds, loaded once each through the real VST3
     // path, at host blocks 256 and 4096, as a +6 dB bell at 1 kHz and as a pure 7682-sample
-    // (160 ms) delay, under every probe kind for 3 s (sweeps, steps and impulse periods of 2 s).
+    // (160 ms) delay, under every probe kind for 3 s (sweeps, steps and impulse periods of 2 s;
+    // clicks for 5 s, since a response needs two clicks that agree, and a latent path's first
+    // click is taken before the frames are lined up).
     // At every publish from 0.5 s on: every shown point lies within 0.5 dB of the response
     // (a tone whose level moves included, through the delay too);
     // nothing shows where the probe gave no energy (a tone's own bins, ahead of a first sweep,
@@ -317,7 +319,7 @@ TEST (LiveViewOfFixture, EveryProbeKindShowsOnlyWhatItMeasured)
                     TraceReportSnapshot record;
                     auto shownAfterSettling = false;
 
-                    play (playSeconds, [&] (double seconds)
+                    play (kind.generatorType == 6 ? 2.0 * periodSeconds + 1.0 : playSeconds, [&] (double seconds)
                         {
                         processor.publishing().copyOut (record);
                         const auto latencyShown = std::isfinite (record.latencySamples);
@@ -400,7 +402,8 @@ TEST (LiveViewOfFixture, EveryProbeKindShowsOnlyWhatItMeasured)
 TEST (LiveViewOfFixture, ADelayBeyondTheFramesShowsNoLatencyOfItsEchoAndNoCurveOffItsDirectPath)
 {
     // The fixture's delay at 0.5 s and 1 s, its echo at -6 dB alone or on a dry path at 0 dB,
-    // under every probe kind for the delay and 2.5 s more, at the probes' own period (4 s) and,
+    // under every probe kind for the delay and 2.5 s more (clicks a period more: a response needs
+    // two of them that agree), at the probes' own period (4 s) and,
     // for the echo alone, at their shortest (0.25 s: sweeps and clicks repeat within the delay,
     // and a later period lines up with the echo of an earlier one). At every publish: no
     // latency figure but the dry path's 0 samples (the echo lies far beyond the frames' reach),
@@ -448,7 +451,7 @@ TEST (LiveViewOfFixture, ADelayBeyondTheFramesShowsNoLatencyOfItsEchoAndNoCurveO
             ProbeFaults faults;
             TraceReportSnapshot record;
 
-            play (delaySeconds + playAfterDelaySeconds, [&] (double seconds)
+            play (delaySeconds + playAfterDelaySeconds + (kind.generatorType == 6 ? periodSeconds : 0.0f), [&] (double seconds)
                 {
                 processor.publishing().copyOut (record);
 
@@ -538,5 +541,168 @@ TEST (LiveViewOfFixture, ASteadyTonesPointFollowsAControlTurnedUnderTheSameProbe
         ASSERT_TRUE (targets.setParameterFromText (gain, "-12"));
         play (2.0);
         EXPECT_TRUE (shownNear (-12.0)) << kind.name << ", after the control is turned";
+    }
+}
+
+namespace
+{
+/** The path's impulse response from its first sample on, `length` samples, as the fixture plays it. */
+std::vector<double> bellImpulse (const FixtureBiquad& band, int length)
+{
+    FixtureBiquadState state;
+    std::vector<double> response;
+
+    for (int n = 0; n < length; ++n)
+        response.push_back (state.process (band, n == 0 ? 1.0f : 0.0f));
+
+    return response;
+}
+} // namespace
+
+TEST (LiveViewOfFixture, ProbesPlayedInTurnShowOnlyWhatThePlayingProbeMeasured)
+{
+    // Each probe kind after another with nothing in between, as a user picks them: Sine, Impulse,
+    // White Noise, Log Sweep, Impulse, Sine (sweeps and clicks 2 s apart), through the fixture's
+    // delay at 500 ms with its dry path, through its echo alone, through its echo alone with the
+    // first click let through the dry path (Impulse chosen from the first block, then the
+    // others in turn), and through its +6 dB bell. At every publish: a
+    // latency only where a probe that places one plays and the path has a direct one (0 samples);
+    // an impulse response only as the path's own; every drawn point within 1 dB of the direct
+    // path (the echo's -6 dB where it is the only path). Once each probe has played, what it
+    // measures is shown: the clicks' and the noise's curve and the clicks' latency of a path
+    // within the frames, the sine's point.
+    constexpr double periodSeconds = 2.0, echoDb = -6.0, echoSeconds = 0.5;
+    const auto band = FixtureBiquad::equaliser (FixtureEqShape::bell, 1000.0, 6.0, 1.0, rate);
+    const auto bellResponse = bellImpulse (band, curveSizes::impulse / 2);
+
+    struct Stage
+    {
+        const ProbeKind* kind;
+        double seconds;
+    };
+
+    const auto kindNamed = [] (const char* name)
+    { return &*std::find_if (probeKinds.begin(), probeKinds.end(), [name] (const ProbeKind& k)
+          { return juce::String (k.name) == name; }); };
+
+    const std::vector<Stage> stagesInTurn { { kindNamed ("Sine"), 2.0 }, { kindNamed ("Impulse"), 5.0 }, { kindNamed ("White Noise"), 3.0 }, { kindNamed ("Log Sweep"), 3.0 }, { kindNamed ("Impulse"), 5.0 }, { kindNamed ("Sine"), 2.0 } };
+
+    enum class Path
+    {
+        delayWithDryPath,
+        echoAlone,
+        echoAloneFirstClickLetThrough,
+        bell
+    };
+
+    const std::pair<Path, const char*> paths[] { { Path::delayWithDryPath, "delay with its dry path" }, { Path::echoAlone, "echo alone" }, { Path::echoAloneFirstClickLetThrough, "echo alone, the first click let through" }, { Path::bell, "bell" } };
+
+    for (const auto& [path, pathName] : paths)
+    {
+        BrivolanAudioProcessor processor;
+        processor.prepareToPlay (rate, 512);
+        const auto isBell = path == Path::bell;
+        ASSERT_TRUE (loadFixtureAsTarget (processor, isBell ? std::vector<std::pair<juce::String, juce::String>> { { "Model", "EQ" }, { "EQ Shape", "Bell" }, { "EQ Frequency", "1000" }, { "EQ Gain", "6" }, { "EQ Q", "1" } } : std::vector<std::pair<juce::String, juce::String>> { { "Model", "Gain Delay" }, { "Gain", juce::String (echoDb) }, { "Delay", juce::String (juce::roundToInt (echoSeconds * rate)) }, { "Delay Dry Path", path == Path::delayWithDryPath ? "On" : "Off" } }))
+            << pathName;
+        setRawParameter (processor, "output_mode", 1.0f); // the probe feeds the target
+        setRawParameter (processor, "generator_sweep_seconds", (float) periodSeconds);
+        auto& targets = processor.targets();
+        const auto dryPath = indexOfFixtureParameter (processor, "Delay Dry Path");
+
+        const auto direct = path == Path::delayWithDryPath || isBell;
+        const auto truthDb = [&] (double hz)
+        { return isBell ? 20.0 * std::log10 (std::abs (band.responseAt (hz, rate))) : path == Path::delayWithDryPath ? 0.0
+                                                                                                                     : echoDb; };
+
+        // The click let through is the very first: Impulse chosen from the first block.
+        auto stages = stagesInTurn;
+
+        if (path == Path::echoAloneFirstClickLetThrough)
+            stages.insert (stages.begin(), { kindNamed ("Impulse"), 5.0 });
+
+        juce::AudioBuffer<float> buffer (2, 512);
+        auto firstImpulseStage = true;
+
+        for (const auto& stage : stages)
+        {
+            const auto& kind = *stage.kind;
+            const auto name = ::testing::Message() << pathName << ", " << kind.name << " at " << (&stage - stages.data()) + 1;
+            setRawParameter (processor, "generator_type", (float) kind.generatorType);
+
+            // The clicks' first one goes through the dry path as well, then only the echo comes out.
+            const auto letThrough = path == Path::echoAloneFirstClickLetThrough && kind.generatorType == 6 && firstImpulseStage;
+            firstImpulseStage = firstImpulseStage && kind.generatorType != 6;
+
+            if (letThrough)
+            {
+                ASSERT_TRUE (targets.setParameterFromText (dryPath, "On"));
+            }
+
+            ProbeFaults faults;
+            TraceReportSnapshot record;
+            auto pointShown = false, dryPathOn = letThrough;
+
+            playSilence (processor, buffer, stage.seconds, [&] (double seconds)
+                {
+                    if (dryPathOn && seconds > 0.1)
+                    {
+                        dryPathOn = false;
+                        ASSERT_TRUE (targets.setParameterFromText (dryPath, "Off"));
+                    }
+
+                    processor.publishing().copyOut (record);
+                    const auto at = " at " + juce::String (seconds, 2) + " s";
+
+                    if (std::isfinite (record.latencySamples) && ! (direct && kind.placesDelay && record.latencySamples == 0.0f))
+                        faults.note (faults.latency, "latency " + juce::String (record.latencySamples) + " samples" + at);
+
+                    // The impulse response drawn is the path's: the bell's, or a single spike.
+                    const auto drawsImpulse = std::any_of (std::begin (record.impulseResponse), std::end (record.impulseResponse), [] (float v)
+                        { return v != 0.0f; });
+
+                    if (drawsImpulse && ! (direct && kind.placesDelay))
+                        faults.note (faults.place, "an impulse response" + at);
+
+                    // A first sweep's impulse holds only the band it has passed: its shape is not the path's.
+                    const auto wholeBand = kind.generatorType == 4 || kind.generatorType == 5 || kind.generatorType == 6;
+
+                    for (int n = 0; drawsImpulse && wholeBand && n < curveSizes::impulse; ++n)
+                    {
+                        const auto lag = n - curveSizes::impulse / 2;
+                        const auto truth = lag < 0 ? 0.0 : isBell ? bellResponse[(size_t) lag] / bellResponse[0] : (lag == 0 ? 1.0 : 0.0);
+
+                        if (std::abs (record.impulseResponse[n] - truth) > 0.1)
+                        {
+                            faults.note (faults.place, "impulse " + juce::String (record.impulseResponse[n], 2) + " at " + juce::String (lag) + " samples, truth " + juce::String (truth, 2) + at);
+                            break;
+                        }
+                    }
+
+                    for (int i = 0; i < curveSizes::frequencyGrid; ++i)
+                    {
+                        if (! std::isfinite (record.magnitudeDb[i]))
+                            continue;
+
+                        pointShown = true;
+                        const auto error = record.magnitudeDb[i] - truthDb (record.frequencyHz[i]);
+
+                        if (std::abs (error) > 1.0)
+                            faults.note (faults.curve, juce::String (error, 2) + " dB off at " + juce::String (record.frequencyHz[i], 1) + " Hz" + at);
+                    } });
+
+            // What the probe measures once it has played.
+            if (direct && kind.generatorType == 6 && (record.latencyState != latencyMeasured || record.latencySamples != 0.0f))
+                faults.note (faults.latency, "ends in latency state " + juce::String (record.latencyState));
+
+            if (isBell && kind.generatorType != 1 && ! std::isfinite (record.magnitudeDb[nearestGridPoint (1000.0)]))
+                faults.note (faults.curve, "ends with no point at 1 kHz");
+
+            if (kind.generatorType == 1 && ! pointShown)
+                faults.note (faults.curve, "the tone's point never shown");
+
+            EXPECT_TRUE (faults.curve.isEmpty()) << name << ": " << faults.curve;
+            EXPECT_TRUE (faults.place.isEmpty()) << name << ": " << faults.place;
+            EXPECT_TRUE (faults.latency.isEmpty()) << name << ": " << faults.latency;
+        }
     }
 }

@@ -20,6 +20,13 @@ void sizeLikeTheLiveSpectra (AveragedSpectra& spectra)
 
     spectra.crossSpectrum.assign ((size_t) hopSizes::bins, {});
     spectra.probeReach.assign ((size_t) hopSizes::bins, 0.0f);
+
+    for (auto* click : { &spectra.lastClick, &spectra.clickBefore })
+    {
+        click->crossSpectrum.assign ((size_t) hopSizes::bins, {});
+        click->referencePower.assign ((size_t) hopSizes::bins, 0.0f);
+        click->measuredPower.assign ((size_t) hopSizes::bins, 0.0f);
+    }
 }
 
 // Copies between vectors of equal size: element by element, so nothing is reallocated.
@@ -45,6 +52,15 @@ void copySpectra (const AveragedSpectra& from, AveragedSpectra& to) noexcept
     to.reachToneHz[0] = from.reachToneHz[0];
     to.reachToneHz[1] = from.reachToneHz[1];
     to.reachGeneration = from.reachGeneration;
+    copyValues (from.lastClick.crossSpectrum, to.lastClick.crossSpectrum);
+    copyValues (from.lastClick.referencePower, to.lastClick.referencePower);
+    copyValues (from.clickBefore.crossSpectrum, to.clickBefore.crossSpectrum);
+    copyValues (from.clickBefore.referencePower, to.clickBefore.referencePower);
+    copyValues (from.lastClick.measuredPower, to.lastClick.measuredPower);
+    copyValues (from.clickBefore.measuredPower, to.clickBefore.measuredPower);
+    to.lastClick.measuredShiftSamples = from.lastClick.measuredShiftSamples;
+    to.clickBefore.measuredShiftSamples = from.clickBefore.measuredShiftSamples;
+    to.clicksCompleted = from.clicksCompleted;
 }
 
 void makeFresh (TraceReportSnapshot& record)
@@ -171,9 +187,10 @@ void CurveStage::computeLocked (const AveragedSpectra& spectra, const Settings& 
 
     const auto& readings = transfer.getReadings();
     record.hasReference = settings.referencePresent;
-    const auto latencyShown = readings.latencyState == latencyMeasured;
+    const auto latencyState = readings.shownLatencyState();
+    const auto latencyShown = latencyState == latencyMeasured;
     constexpr auto notShown = std::numeric_limits<float>::quiet_NaN();
-    record.latencyState = readings.latencyState;
+    record.latencyState = latencyState;
     record.latencySamples = latencyShown ? (float) readings.detectedLatencySamples : notShown;
     record.latencyMs = latencyShown ? readings.latencyMs : notShown;
     record.measuredFloorDb = readings.measuredFloorDb;

@@ -72,6 +72,18 @@ bool PairScheduleResults::restoreInto (TraceReportSnapshot& record) const noexce
     return transferKept || latencyKept;
 }
 
+void PairScheduleResults::lendCurveTo (TraceReportSnapshot& record) const noexcept
+{
+    if (! transferKept)
+        return;
+
+    record.keptCurveProbeType = generatorLogSweep;
+    copyCurve (transfer.frequencyHz, record.keptFrequencyHz);
+    copyCurve (transfer.magnitudeDb, record.keptMagnitudeDb);
+    copyCurve (transfer.phaseDeg, record.keptPhaseDeg);
+    copyCurve (transfer.groupDelayMs, record.keptGroupDelayMs);
+}
+
 void PairScheduleResults::clear() noexcept
 {
     transferKept = latencyKept = false;

@@ -21,6 +21,9 @@ public:
     /** Writes the kept results over the record's live ones (a build after the schedule); true when there were any. */
     bool restoreInto (TraceReportSnapshot& record) const noexcept;
 
+    /** Gives the record the kept sweep's curve beside its own readings (a build under a probe that gives points only). */
+    void lendCurveTo (TraceReportSnapshot& record) const noexcept;
+
     /** Forgets them: the schedule starts again. */
     void clear() noexcept;
 

@@ -278,11 +278,19 @@ void SnapshotPublisher::keepOrRestorePairResults (TraceReportSnapshot& record) n
     if (record.isRecorder == 0)
         return;
 
-    // Once the schedule has played, the pages show what it read until it starts again.
+    // Once the schedule has played, the pages show what it read until it starts again. While a
+    // stage gives points only (a tone), they keep the curve its sweep drew beside them.
     if (record.sequenceStarted)
+    {
         pairResults.restoreInto (record);
+    }
     else
+    {
         pairResults.keepFrom (record);
+
+        if (probeGivesPointsOnly (record.analysedProbeType))
+            pairResults.lendCurveTo (record);
+    }
 }
 
 void SnapshotPublisher::fillSequenceProgress (TraceReportSnapshot& record) const
