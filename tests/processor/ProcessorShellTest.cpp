@@ -104,10 +104,12 @@ TEST (ProcessorLifecycle, CaptureHistoriesExistOnlyWhileACaptureNeedsThem)
     processor.fullTrace().start();
     ASSERT_TRUE (test_utils::waitUntil ([&processor]
         { return processor.fullTrace().getPosition() > 4096; }));
-    EXPECT_EQ (histories.capacity(), 11520000) << "240 s at 48 kHz for the trace";
 
-    // The host's release and a new preparation at the same rate leave the trace and its capture alone.
+    // The host's release and a new preparation at the same rate leave the trace and its capture
+    // alone. The render thread makes the capture under the processing lock, and its readers read
+    // it under that lock: so the capture is looked at here only after a call that takes it.
     processor.releaseResources();
+    EXPECT_EQ (histories.capacity(), 11520000) << "240 s at 48 kHz for the trace, kept through the host's release";
     processor.prepareToPlay (48000.0, 256);
     EXPECT_TRUE (processor.fullTrace().isRunning());
     EXPECT_EQ (histories.capacity(), 11520000) << "kept through the host's new preparation";
