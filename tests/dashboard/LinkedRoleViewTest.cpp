@@ -345,7 +345,9 @@ TEST (LinkedRoleView, TheResponsePagesJudgeOnlyACurveThatHoldsOne)
         EXPECT_FALSE (texts.contains ("flat")) << c.name << ": " << texts;
 
         if (c.curveKept)
+        {
             EXPECT_TRUE (texts.contains ("Magnitude (Log Sweep)")) << c.name << ": the legend names the probe that drew the curve, " << texts;
+        }
     }
 }
 

@@ -449,7 +449,9 @@ TEST (TimeBasedReportSections, TheWaitForAQuietTargetIsToldOnlyWhereItCarriedSom
     for (const auto& card : *notQuiet["summary_cards"].getArray())
     {
         if (card["tag"] == "target_not_quiet")
+        {
             EXPECT_EQ (card["detail"].toString(), "After 6.24 s of silence the target still put out peaks of -41.0 dBFS (-23.5 dBFS when the trace began to wait); the figures include what it played on its own.");
+        }
     }
 }
 
