@@ -25,7 +25,9 @@ namespace
 // take a good part of a second on a busy two-core one. Loading has room for a loaded machine
 // too: the 1.7 M-entry file is read whole (112 MB, 0.8 s on a quiet machine) before its root is
 // found to hold too many entries, while the pipe would hang and the old linear scans took 22 s.
-constexpr double releaseBoundMs = 2000.0, paintBoundMs = 50.0, loadBoundMs = 15000.0;
+// A paint that read that file itself would take its 0.8 s; one that does not takes under 50 ms
+// of processor time on a quiet machine, and somewhat more where other processes share its caches.
+constexpr double releaseBoundMs = 2000.0, paintBoundMs = 250.0, loadBoundMs = 15000.0;
 constexpr juce::int64 memoryGrowthBoundKb = 256 * 1024;
 
 const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BRIVOLAN_DIAGNOSTIC_LIBRARY version=\"12\">\n";
