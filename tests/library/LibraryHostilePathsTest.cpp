@@ -28,7 +28,13 @@ namespace
 // A paint that read that file itself would take its 0.8 s; one that does not takes under 50 ms
 // of processor time on a quiet machine, and somewhat more where other processes share its caches.
 constexpr double releaseBoundMs = 2000.0, paintBoundMs = 250.0, loadBoundMs = 15000.0;
+// AddressSanitizer holds freed blocks back in a quarantine of up to 256 MB before it reuses
+// them, so under it the resident peak grows by that much more without any more of ours in use.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr juce::int64 memoryGrowthBoundKb = (256 + 256) * 1024;
+#else
 constexpr juce::int64 memoryGrowthBoundKb = 256 * 1024;
+#endif
 
 const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BRIVOLAN_DIAGNOSTIC_LIBRARY version=\"12\">\n";
 const std::string footer = "</BRIVOLAN_DIAGNOSTIC_LIBRARY>\n";
