@@ -30,10 +30,20 @@ vptr:juce_VST3PluginFormat.cpp
 vptr:juce_VST3Common.h
 SUPPRESSIONS
 
+# ThreadSanitizer reads a race through any frame of either access. A target plug-in built with
+# JUCE runs its own message thread beside the host's until the host's run loop reaches it, and its
+# editor is sized from the host's thread meanwhile: a race wholly inside the target's copy of JUCE,
+# which no host can prevent. Only the test targets' modules are named, so every race of our own
+# code, Brivolan.vst3 hosted included, still stops its test.
+tsan_suppressions="$PWD/$build_dir/tsan-suppressions.txt"
+cat > "$tsan_suppressions" <<'SUPPRESSIONS'
+race:Fixture Target
+SUPPRESSIONS
+
 cat > "$build_dir/sanitizer-options.sh" <<OPTIONS
 export ASAN_OPTIONS="\${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="\${UBSAN_OPTIONS:-print_stacktrace=1:suppressions=$ubsan_suppressions}"
-export TSAN_OPTIONS="\${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
+export TSAN_OPTIONS="\${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$tsan_suppressions}"
 OPTIONS
 source "$build_dir/sanitizer-options.sh"
 
