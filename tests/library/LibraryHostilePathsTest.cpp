@@ -27,14 +27,21 @@ namespace
 // found to hold too many entries, while the pipe would hang and the old linear scans took 22 s.
 // A paint that read that file itself would take its 0.8 s; one that does not takes under 50 ms
 // of processor time on a quiet machine, and somewhat more where other processes share its caches.
-constexpr double releaseBoundMs = 2000.0, paintBoundMs = 250.0, loadBoundMs = 15000.0;
-// AddressSanitizer holds freed blocks back in a quarantine of up to 256 MB before it reuses
-// them, so under it the resident peak grows by that much more without any more of ours in use.
-#if defined(__SANITIZE_ADDRESS__)
+// The sanitizers slow every instruction they watch and hold memory of their own beside ours:
+// ThreadSanitizer paints some twenty times as slowly and shadows every byte in use several times
+// over; AddressSanitizer keeps freed blocks in a quarantine of up to 256 MB before reusing them.
+// Under them the bounds grow by as much, and a paint that read the file itself still fails them.
+#if defined(__SANITIZE_THREAD__)
+constexpr double sanitizerSlowdown = 10.0;
+constexpr juce::int64 memoryGrowthBoundKb = 4 * 256 * 1024;
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr double sanitizerSlowdown = 2.0;
 constexpr juce::int64 memoryGrowthBoundKb = (256 + 256) * 1024;
 #else
+constexpr double sanitizerSlowdown = 1.0;
 constexpr juce::int64 memoryGrowthBoundKb = 256 * 1024;
 #endif
+constexpr double releaseBoundMs = 2000.0 * sanitizerSlowdown, paintBoundMs = 250.0 * sanitizerSlowdown, loadBoundMs = 15000.0 * sanitizerSlowdown;
 
 const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BRIVOLAN_DIAGNOSTIC_LIBRARY version=\"12\">\n";
 const std::string footer = "</BRIVOLAN_DIAGNOSTIC_LIBRARY>\n";
