@@ -352,7 +352,6 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
     // until the sweep comes back: averaged over every frame, the passage would be forgotten
     // within a second or two. Clicks far apart likewise: a frame without one adds nothing, and
     // the transfer of the last click holds.
-    followProbeInForce (context);
     const auto reachKind = spectra.reachOf;
     const auto sweeping = reachKind == ProbeReach::passage;
     const auto clicking = analysedProbe.referenceIsProbe && context.generatorType == LiveAnalysisContext::impulseGenerator;
@@ -367,7 +366,7 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
     const auto range = juce::FloatVectorOperations::findMinAndMax (frameA.data(), hopSizes::frame);
     referenceFramePeak = juce::jmax (-range.getStart(), range.getEnd());
     const auto probeThroughout = holdsSignalAtBothEnds (frameA.data(), hopSizes::frame, referenceFramePeak);
-    const auto clicksApart = clicking && ! context.traceProgram && spectra.clickMeasuredPower.size() == (size_t) hopSizes::bins;
+    const auto clicksApart = clicking && ! context.traceProgram;
     const auto clickTaken = takeClickFrame (clicksApart);
     transform.transform (frameA.data(), frameB.data(), binsA.data(), binsB.data());
 
