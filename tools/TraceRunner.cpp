@@ -198,18 +198,28 @@ private:
 */
 juce::String playPinkNoiseBefore (BrivolanAudioProcessor& processor, double seconds, double rate, int blockSize)
 {
+    // The same noise twice from one seed, once for its level and once to play: ten minutes at
+    // the highest rate would take a gigabyte kept whole.
     const auto total = (int) std::llround (seconds * rate);
-    std::vector<float> noise ((size_t) total);
     PinkNoiseState pink;
-    juce::Random random (1); // the same noise every run
-    auto squares = 0.0;
-
-    for (auto& sample : noise)
+    juce::Random random;
+    const auto restart = [&]
     {
-        sample = filterPinkNoise (pink, random.nextFloat() * 2.0f - 1.0f);
+        pink = {};
+        random.setSeed (1); // the same noise every run
+    };
+    const auto nextSample = [&]
+    { return filterPinkNoise (pink, random.nextFloat() * 2.0f - 1.0f); };
+    auto squares = 0.0;
+    restart();
+
+    for (int i = 0; i < total; ++i)
+    {
+        const auto sample = nextSample();
         squares += (double) sample * sample;
     }
 
+    restart();
     const auto gain = total > 0 && squares > 0.0 ? juce::Decibels::decibelsToGain (playBeforeRmsDbfs) / std::sqrt (squares / total) : 0.0;
     const auto channels = juce::jmax (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
     juce::AudioBuffer<float> buffer (channels, blockSize);
@@ -223,9 +233,13 @@ juce::String playPinkNoiseBefore (BrivolanAudioProcessor& processor, double seco
         buffer.setSize (channels, samples, false, false, true);
         buffer.clear();
 
-        for (int channel = 0; channel < processor.getTotalNumInputChannels(); ++channel)
-            for (int i = 0; i < samples; ++i)
-                buffer.setSample (channel, i, (float) (gain * noise[(size_t) (start + i)]));
+        for (int i = 0; i < samples; ++i)
+        {
+            const auto sample = (float) (gain * nextSample());
+
+            for (int channel = 0; channel < processor.getTotalNumInputChannels(); ++channel)
+                buffer.setSample (channel, i, sample);
+        }
 
         processor.processBlock (buffer, midi);
 
