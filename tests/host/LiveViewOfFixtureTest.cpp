@@ -738,3 +738,36 @@ TEST (LiveViewOfFixture, ClicksFarApartShowASharpBellUnderEveryMagnitudeSmoothin
         EXPECT_EQ (record.latencyState, latencyMeasured) << smoothings[smoothing];
     }
 }
+
+TEST (LiveViewOfFixture, ClicksTurnedDownStillFollowTheTarget)
+{
+    // Clicks 2 s apart at -6 dBFS through a +6 dB bell; then the clicks are turned down and the
+    // bell set to -6 dB. However far the clicks were turned down, the response shown at 1 kHz
+    // follows the bell within 10 s.
+    for (const auto levelDb : { -10.0f, -60.0f })
+    {
+        BrivolanAudioProcessor processor;
+        processor.prepareToPlay (rate, 512);
+        ASSERT_TRUE (loadFixtureAsTarget (processor, { { "Model", "EQ" }, { "EQ Shape", "Bell" }, { "EQ Frequency", "1000" }, { "EQ Gain", "6" }, { "EQ Q", "1" } }));
+        setRawParameter (processor, "output_mode", 1.0f); // the probe feeds the target
+        setRawParameter (processor, "generator_sweep_seconds", 2.0f);
+        setRawParameter (processor, "generator_level_db", -6.0f);
+        setRawParameter (processor, "generator_type", 6.0f); // Impulse
+
+        juce::AudioBuffer<float> buffer (2, 512);
+        TraceReportSnapshot record;
+        const auto shownAt1kHz = [&]
+        {
+            processor.publishing().copyOut (record);
+            return record.magnitudeDb[nearestGridPoint (1000.0)];
+        };
+
+        playSilence (processor, buffer, 5.0, {});
+        EXPECT_NEAR (shownAt1kHz(), 6.0, 0.5) << levelDb << " dBFS, before";
+
+        setRawParameter (processor, "generator_level_db", levelDb);
+        ASSERT_TRUE (processor.targets().setParameterFromText (indexOfFixtureParameter (processor, "EQ Gain"), "-6"));
+        playSilence (processor, buffer, 10.0, {});
+        EXPECT_NEAR (shownAt1kHz(), -6.0, 0.5) << levelDb << " dBFS, after";
+    }
+}
