@@ -368,6 +368,15 @@ TraceCommand parseTraceArguments (const juce::StringArray& arguments, const juce
         return arguments[++i];
     };
 
+    // A plain decimal number: digits with at most one point, as a user types a rate or seconds.
+    const auto decimalOf = [] (const std::optional<juce::String>& value) -> std::optional<double>
+    {
+        if (! value || ! value->containsOnly ("0123456789.") || ! value->containsAnyOf ("0123456789") || value->indexOfChar ('.') != value->lastIndexOfChar ('.'))
+            return std::nullopt;
+
+        return value->getDoubleValue();
+    };
+
     for (int i = 0; i < arguments.size() && command.error.isEmpty(); ++i)
     {
         const auto& argument = arguments[i];
@@ -385,11 +394,12 @@ TraceCommand parseTraceArguments (const juce::StringArray& arguments, const juce
         else if (argument == "--rate")
         {
             const auto value = valueAfter (i);
+            const auto rate = decimalOf (value);
 
-            if (! value || value->isEmpty() || ! value->containsOnly ("0123456789.") || value->indexOfChar ('.') != value->lastIndexOfChar ('.'))
+            if (! rate)
                 command.error = "--rate needs a sample rate in Hz, such as 48000" + (value ? ", not " + quoted (*value) : juce::String());
             else
-                options.sampleRate = value->getDoubleValue();
+                options.sampleRate = *rate;
         }
         else if (argument == "--block")
         {
@@ -403,23 +413,23 @@ TraceCommand parseTraceArguments (const juce::StringArray& arguments, const juce
         else if (argument == "--stall")
         {
             const auto value = valueAfter (i);
-            const auto seconds = value ? value->getDoubleValue() : 0.0;
+            const auto seconds = decimalOf (value);
 
-            if (! value || ! value->containsOnly ("0123456789.") || ! (seconds >= 0.1 && seconds <= 3600.0))
+            if (! seconds || ! (*seconds >= 0.1 && *seconds <= 3600.0))
                 command.error = "--stall needs the seconds a target may stay in one block, 0.1 to 3600" + (value ? ", not " + quoted (*value) : juce::String());
             else
-                options.stallSeconds = seconds;
+                options.stallSeconds = *seconds;
         }
         else if (argument == "--play-before")
         {
             const auto value = valueAfter (i);
-            const auto seconds = value ? value->getDoubleValue() : -1.0;
+            const auto seconds = decimalOf (value);
 
-            if (! value || value->isEmpty() || ! value->containsOnly ("0123456789.") || ! (seconds >= 0.0 && seconds <= longestPlayBeforeSeconds))
+            if (! seconds || ! (*seconds >= 0.0 && *seconds <= longestPlayBeforeSeconds))
                 command.error = "--play-before needs the seconds of pink noise to play through the target first, 0 to "
                                 + juce::String (longestPlayBeforeSeconds, 0) + (value ? ", not " + quoted (*value) : juce::String());
             else
-                options.playBeforeSeconds = seconds;
+                options.playBeforeSeconds = *seconds;
         }
         else if (argument.startsWith ("--"))
         {
