@@ -198,18 +198,28 @@ private:
 */
 juce::String playPinkNoiseBefore (BrivolanAudioProcessor& processor, double seconds, double rate, int blockSize)
 {
+    // The same noise twice from one seed, once for its level and once to play: ten minutes at
+    // the highest rate would take a gigabyte kept whole.
     const auto total = (int) std::llround (seconds * rate);
-    std::vector<float> noise ((size_t) total);
     PinkNoiseState pink;
-    juce::Random random (1); // the same noise every run
-    auto squares = 0.0;
-
-    for (auto& sample : noise)
+    juce::Random random;
+    const auto restart = [&]
     {
-        sample = filterPinkNoise (pink, random.nextFloat() * 2.0f - 1.0f);
+        pink = {};
+        random.setSeed (1); // the same noise every run
+    };
+    const auto nextSample = [&]
+    { return filterPinkNoise (pink, random.nextFloat() * 2.0f - 1.0f); };
+    auto squares = 0.0;
+    restart();
+
+    for (int i = 0; i < total; ++i)
+    {
+        const auto sample = nextSample();
         squares += (double) sample * sample;
     }
 
+    restart();
     const auto gain = total > 0 && squares > 0.0 ? juce::Decibels::decibelsToGain (playBeforeRmsDbfs) / std::sqrt (squares / total) : 0.0;
     const auto channels = juce::jmax (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
     juce::AudioBuffer<float> buffer (channels, blockSize);
@@ -223,9 +233,13 @@ juce::String playPinkNoiseBefore (BrivolanAudioProcessor& processor, double seco
         buffer.setSize (channels, samples, false, false, true);
         buffer.clear();
 
-        for (int channel = 0; channel < processor.getTotalNumInputChannels(); ++channel)
-            for (int i = 0; i < samples; ++i)
-                buffer.setSample (channel, i, (float) (gain * noise[(size_t) (start + i)]));
+        for (int i = 0; i < samples; ++i)
+        {
+            const auto sample = (float) (gain * nextSample());
+
+            for (int channel = 0; channel < processor.getTotalNumInputChannels(); ++channel)
+                buffer.setSample (channel, i, sample);
+        }
 
         processor.processBlock (buffer, midi);
 
@@ -354,6 +368,15 @@ TraceCommand parseTraceArguments (const juce::StringArray& arguments, const juce
         return arguments[++i];
     };
 
+    // A plain decimal number: digits with at most one point, as a user types a rate or seconds.
+    const auto decimalOf = [] (const std::optional<juce::String>& value) -> std::optional<double>
+    {
+        if (! value || ! value->containsOnly ("0123456789.") || ! value->containsAnyOf ("0123456789") || value->indexOfChar ('.') != value->lastIndexOfChar ('.'))
+            return std::nullopt;
+
+        return value->getDoubleValue();
+    };
+
     for (int i = 0; i < arguments.size() && command.error.isEmpty(); ++i)
     {
         const auto& argument = arguments[i];
@@ -371,11 +394,12 @@ TraceCommand parseTraceArguments (const juce::StringArray& arguments, const juce
         else if (argument == "--rate")
         {
             const auto value = valueAfter (i);
+            const auto rate = decimalOf (value);
 
-            if (! value || value->isEmpty() || ! value->containsOnly ("0123456789.") || value->indexOfChar ('.') != value->lastIndexOfChar ('.'))
+            if (! rate)
                 command.error = "--rate needs a sample rate in Hz, such as 48000" + (value ? ", not " + quoted (*value) : juce::String());
             else
-                options.sampleRate = value->getDoubleValue();
+                options.sampleRate = *rate;
         }
         else if (argument == "--block")
         {
@@ -389,23 +413,23 @@ TraceCommand parseTraceArguments (const juce::StringArray& arguments, const juce
         else if (argument == "--stall")
         {
             const auto value = valueAfter (i);
-            const auto seconds = value ? value->getDoubleValue() : 0.0;
+            const auto seconds = decimalOf (value);
 
-            if (! value || ! value->containsOnly ("0123456789.") || ! (seconds >= 0.1 && seconds <= 3600.0))
+            if (! seconds || ! (*seconds >= 0.1 && *seconds <= 3600.0))
                 command.error = "--stall needs the seconds a target may stay in one block, 0.1 to 3600" + (value ? ", not " + quoted (*value) : juce::String());
             else
-                options.stallSeconds = seconds;
+                options.stallSeconds = *seconds;
         }
         else if (argument == "--play-before")
         {
             const auto value = valueAfter (i);
-            const auto seconds = value ? value->getDoubleValue() : -1.0;
+            const auto seconds = decimalOf (value);
 
-            if (! value || value->isEmpty() || ! value->containsOnly ("0123456789.") || ! (seconds >= 0.0 && seconds <= longestPlayBeforeSeconds))
+            if (! seconds || ! (*seconds >= 0.0 && *seconds <= longestPlayBeforeSeconds))
                 command.error = "--play-before needs the seconds of pink noise to play through the target first, 0 to "
                                 + juce::String (longestPlayBeforeSeconds, 0) + (value ? ", not " + quoted (*value) : juce::String());
             else
-                options.playBeforeSeconds = seconds;
+                options.playBeforeSeconds = *seconds;
         }
         else if (argument.startsWith ("--"))
         {

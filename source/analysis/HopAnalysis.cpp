@@ -17,6 +17,9 @@ namespace
 {
 constexpr int lastBin = hopSizes::bins - 1;
 
+/** How long the loudest click a frame is held to takes to fall to a tenth: far longer than a click's own tail or echo. */
+constexpr double clickPeakFallSeconds = 4.0;
+
 /** Whether the first and the last few samples of a frame rise above silence, against its peak. */
 bool holdsSignalAtBothEnds (const float* frame, int size, float peak) noexcept
 {
@@ -352,7 +355,6 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
     // until the sweep comes back: averaged over every frame, the passage would be forgotten
     // within a second or two. Clicks far apart likewise: a frame without one adds nothing, and
     // the transfer of the last click holds.
-    followProbeInForce (context);
     const auto reachKind = spectra.reachOf;
     const auto sweeping = reachKind == ProbeReach::passage;
     const auto clicking = analysedProbe.referenceIsProbe && context.generatorType == LiveAnalysisContext::impulseGenerator;
@@ -367,8 +369,8 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
     const auto range = juce::FloatVectorOperations::findMinAndMax (frameA.data(), hopSizes::frame);
     referenceFramePeak = juce::jmax (-range.getStart(), range.getEnd());
     const auto probeThroughout = holdsSignalAtBothEnds (frameA.data(), hopSizes::frame, referenceFramePeak);
-    const auto clicksApart = clicking && ! context.traceProgram && spectra.clickMeasuredPower.size() == (size_t) hopSizes::bins;
-    const auto clickTaken = takeClickFrame (clicksApart);
+    const auto clicksApart = clicking && ! context.traceProgram;
+    const auto clickTaken = takeClickFrame (clicksApart, context.sampleRate);
     transform.transform (frameA.data(), frameB.data(), binsA.data(), binsB.data());
 
     const auto a = context.analysisAveraging;
@@ -549,7 +551,7 @@ void LiveAnalysis::forgetProbeBefore() noexcept
     harmonics.forgetSpectra();
 }
 
-bool LiveAnalysis::takeClickFrame (bool clicking) noexcept
+bool LiveAnalysis::takeClickFrame (bool clicking, double sampleRate) noexcept
 {
     // Outside a trace each click is measured on its own. A frame holds the click when its
     // reference reaches a tenth of the loudest click's; the others (an echo's, a tail's, the
@@ -557,7 +559,9 @@ bool LiveAnalysis::takeClickFrame (bool clicking) noexcept
     if (! clicking)
         return true;
 
-    loudestClickPeak = juce::jmax (loudestClickPeak, referenceFramePeak);
+    // The loudest falls away slowly: clicks turned down by more than a tenth are taken again.
+    const auto fall = (float) std::pow (0.1, hopSizes::hop / (juce::jmax (sampleRate, 1.0) * clickPeakFallSeconds));
+    loudestClickPeak = juce::jmax (loudestClickPeak * fall, referenceFramePeak);
     const auto holdsClick = referenceFramePeak > 0.0f && referenceFramePeak >= 0.1f * loudestClickPeak;
 
     if (! holdsClick && clickInFrames)

@@ -277,7 +277,7 @@ private:
     void realignCrossSpectrum (int measuredShift, bool heldProbe) noexcept;
     void followProbeInForce (const LiveAnalysisContext&) noexcept;
     void forgetProbeBefore() noexcept;
-    bool takeClickFrame (bool clicking) noexcept;
+    bool takeClickFrame (bool clicking, double sampleRate) noexcept;
     void updateSpectralBehaviourCues (float peakHz, const LiveAnalysisContext&) noexcept;
     void analyseStereoSpectrum (const juce::AudioBuffer<float>& measured, const LiveAnalysisContext&) noexcept;
 
@@ -315,7 +315,7 @@ private:
     std::vector<float> frameA, frameB;
     float referenceFramePeak = 0.0f; // of the hop's reference frame, before its window
     int probeTypeInForce = -1; // the generator type the averages are of
-    float loudestClickPeak = 0.0f; // of the clicks' reference frames since the probe began
+    float loudestClickPeak = 0.0f; // of the clicks' reference frames since the probe began, falling to a tenth in a few seconds
     bool clickInFrames = false; // the last hop's frames held a click
     std::vector<std::complex<float>> binsA, binsB;
 

@@ -129,6 +129,12 @@ constexpr float broadbandReferenceFloor = 1.0e-6f; // -60 dB
 constexpr float clicksAgreeDb = 1.0f;
 constexpr int clicksAgreeSamples = 2;
 
+/** The transfer's gain at a point, in dB. */
+float gainDbOf (std::complex<float> h) noexcept
+{
+    return gainToDb (std::hypot (h.real(), h.imag()));
+}
+
 /** The transfer where the averaged reference holds energy (`floor` of its strongest bin), 0 elsewhere. */
 void transferBackedByReference (const std::complex<float>* transfer, const float* referencePower, float floor, std::complex<float>* backed) noexcept
 {
@@ -228,7 +234,7 @@ void transferGridCurves (const std::complex<float>* transfer, double sampleRate,
         }
 
         const auto h = SpectrumBinPosition::of (grid.readHz[i], sampleRate).interpolate (transfer);
-        magnitudeDb[i] = std::clamp (gainToDb (std::hypot (h.real(), h.imag())), -48.0f, 48.0f);
+        magnitudeDb[i] = std::clamp (gainDbOf (h), -48.0f, 48.0f);
 
         auto phase = std::atan2 (h.imag(), h.real());
 
@@ -592,8 +598,7 @@ void TransferAnalysis::findMeasuredPoints (const AveragedSpectra& spectra, const
         const auto reached = ! recorded
                              || (reach[(size_t) bins.lower] >= measuredReach && (bins.fraction <= 0.0f || reach[(size_t) bins.upper] >= measuredReach));
 
-        const auto h = bins.interpolate (transfer.data());
-        const auto db = gainToDb (std::hypot (h.real(), h.imag()));
+        const auto db = gainDbOf (bins.interpolate (transfer.data()));
         auto measured = reached && db > magnitudeFloorDb;
 
         // The tone's level as the transfer took it: the frames it left out (a level change on its
@@ -876,7 +881,8 @@ bool TransferAnalysis::lastClicksAgree (const TransferAnalysisInputs& inputs, in
     const auto& spectra = *inputs.spectra;
 
     // Two clicks agree when they place the path alike (within a sample or two) and every point
-    // of the response that either measured lies within a dB of the other's.
+    // of the response that either measured lies within a dB of the other's. Both are read from
+    // their transfers as they are: the drawn curve is smoothed, the click before's is not.
     if (spectra.clicksCompleted < 2)
         return false;
 
@@ -893,10 +899,8 @@ bool TransferAnalysis::lastClicksAgree (const TransferAnalysisInputs& inputs, in
             continue;
 
         const auto bins = SpectrumBinPosition::of (snapshot.frequencyHz[i], inputs.sampleRate);
-        const auto h = bins.interpolate (clickBeforeTransfer.data());
-        const auto beforeDb = gainToDb (std::hypot (h.real(), h.imag()));
 
-        if (! (std::abs (beforeDb - snapshot.magnitudeDb[i]) <= clicksAgreeDb))
+        if (! (std::abs (gainDbOf (bins.interpolate (clickBeforeTransfer.data())) - gainDbOf (bins.interpolate (transfer.data()))) <= clicksAgreeDb))
             return false;
 
         ++pointsCompared;

@@ -45,12 +45,15 @@ struct ResidualBar
 
 constexpr ResidualBar residualBars[] { { "RMS", "residual_rms_dbfs", true }, { "Peak", "residual_peak_dbfs", true }, { "Vs input", "residual_to_input_rms_db", false } };
 
-/** A bar's value: a level at the silent floor is no measured level and reads "silent". */
+/** A level at the report's silent floor (-120 dBFS) is no measured level. */
+bool atSilentFloor (float db) noexcept
+{
+    return db <= -119.95f;
+}
+
+/** A measured bar's value. */
 juce::String residualBarText (const ResidualBar& bar, float value)
 {
-    if (bar.fullScale && value <= -119.95f)
-        return "silent";
-
     return bar.fullScale ? formatSignedDbfs (value) : formatSignedDb (value);
 }
 
@@ -64,7 +67,7 @@ ChartRange residualAxisRange (const std::array<float, 3>& values, float plotHeig
 
     for (const auto v : values)
     {
-        if (std::isfinite (v) && v > -119.95f)
+        if (std::isfinite (v) && ! atSilentFloor (v))
         {
             low = juce::jmin (low, std::floor (v / 12.0f) * 12.0f);
             high = juce::jmax (high, v);
@@ -157,7 +160,7 @@ void paintResidualChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle
     const auto gap = juce::jmin (remaining, 8.0f);
     const juce::Rectangle<float> plot { area.getX() + 50.0f, area.getY() + 50.0f, juce::jmax (area.getWidth() - 72.0f, 0.0f), juce::jmax (remaining - gap - 83.0f, 0.0f) };
     const auto bottom = plot.getBottom();
-    const auto silentRms = readFloatOrDefault (section, "residual_rms_dbfs", 0.0f) <= -119.95f;
+    const auto silentRms = atSilentFloor (readFloatOrDefault (section, "residual_rms_dbfs", 0.0f));
 
     // Each level is silent only where it lies at the floor itself: a residual whose RMS is lost
     // below it can still hold a measured peak. Its RMS is then no level relative to the input
@@ -168,7 +171,7 @@ void paintResidualChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle
     for (size_t i = 0; i < values.size(); ++i)
     {
         values[i] = readFloatOrDefault (section, residualBars[i].key, std::nanf (""));
-        silent[i] = residualBars[i].fullScale ? values[i] <= -119.95f : silentRms;
+        silent[i] = residualBars[i].fullScale ? atSilentFloor (values[i]) : silentRms;
         values[i] = silent[i] ? std::nanf ("") : values[i];
     }
 

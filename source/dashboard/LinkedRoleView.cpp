@@ -105,7 +105,9 @@ juce::DynamicObject::Ptr levelCurveSection (const TraceReportSnapshot& s)
     auto slope = ratio > 0.0f ? 1.0f / ratio : notANumber;
     double drawnSlope = 0.0;
     const LevelCurveView view { s.levelCurveInputDb, s.levelCurveOutputDb, s.levelCurveCoverage };
-    const auto atRangeEnd = ratio >= liveRatioMost * 0.98f || ratio <= liveRatioLeast * 1.02f;
+    // The live ratio is smoothed over builds: it comes within a few percent of an end, not onto it.
+    constexpr float nearEnd = 0.02f;
+    const auto atRangeEnd = ratio >= liveRatioMost * (1.0f - nearEnd) || ratio <= liveRatioLeast * (1.0f + nearEnd);
 
     if (atRangeEnd && fitSlopeAboveMinus30 (view, drawnSlope))
     {

@@ -340,10 +340,11 @@ juce::DynamicObject::Ptr buildPinkNoiseBurstSection (const TraceCapture& capture
 
     if (schedule.enabled[CompTraceSchedule::pinkPumping] && hasTraceCapture (capture))
     {
-        const auto curve = makeLevelCurve (capture.reference, capture.measured, p, 42.5, 30.0, 5.0, sampleRate, makeupDb);
-        // Every point's 30 ms window lies inside the stretch: one that reaches into the next
-        // burst reads that burst's onset, not this burst's release.
-        writeLevelCurve (*section, curve, burstStart, burstStart - 0.5, burstEnd + 1.5, 30.0);
+        // Every point's window lies inside the stretch: one that reaches into the next burst
+        // reads that burst's onset, not this burst's release.
+        constexpr double windowMs = 30.0;
+        const auto curve = makeLevelCurve (capture.reference, capture.measured, p, 42.5, windowMs, 5.0, sampleRate, makeupDb);
+        writeLevelCurve (*section, curve, burstStart, burstStart - 0.5, burstEnd + 1.5, windowMs);
 
         const auto grLike = innerOnGrLike (capture, sampleRate, makeupDb, burstStart, 500, 50);
         steady = medianOrVoid (grLike);

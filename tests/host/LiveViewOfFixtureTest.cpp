@@ -706,3 +706,68 @@ TEST (LiveViewOfFixture, ProbesPlayedInTurnShowOnlyWhatThePlayingProbeMeasured)
         }
     }
 }
+
+TEST (LiveViewOfFixture, ClicksFarApartShowASharpBellUnderEveryMagnitudeSmoothing)
+{
+    // Clicks 2 s apart through a +12 dB bell at 1 kHz of Q 8, whose peak the 1/6 octave
+    // smoothing lowers by more than a decibel: two clicks through the same path agree whatever
+    // the smoothing, so after three of them the peak's point and the latency are shown.
+    const auto band = FixtureBiquad::equaliser (FixtureEqShape::bell, 1000.0, 12.0, 8.0, rate);
+    const auto peakPoint = nearestGridPoint (1000.0);
+    const char* smoothings[] { "Off", "1/24 Oct", "1/12 Oct", "1/6 Oct" };
+
+    for (int smoothing = 0; smoothing < (int) std::size (smoothings); ++smoothing)
+    {
+        BrivolanAudioProcessor processor;
+        processor.prepareToPlay (rate, 512);
+        ASSERT_TRUE (loadFixtureAsTarget (processor, { { "Model", "EQ" }, { "EQ Shape", "Bell" }, { "EQ Frequency", "1000" }, { "EQ Gain", "12" }, { "EQ Q", "8" } }));
+        setRawParameter (processor, "output_mode", 1.0f); // the probe feeds the target
+        setRawParameter (processor, "generator_sweep_seconds", 2.0f);
+        setRawParameter (processor, "magnitude_smoothing", (float) smoothing);
+        setRawParameter (processor, "generator_type", 6.0f); // Impulse
+
+        juce::AudioBuffer<float> buffer (2, 512);
+        playSilence (processor, buffer, 5.0, {});
+
+        TraceReportSnapshot record;
+        processor.publishing().copyOut (record);
+        const auto truthDb = 20.0 * std::log10 (std::abs (band.responseAt (record.frequencyHz[peakPoint], rate)));
+
+        EXPECT_TRUE (std::isfinite (record.magnitudeDb[peakPoint])) << smoothings[smoothing];
+        EXPECT_NEAR (record.magnitudeDb[peakPoint], truthDb, 3.0) << smoothings[smoothing];
+        EXPECT_EQ (record.latencyState, latencyMeasured) << smoothings[smoothing];
+    }
+}
+
+TEST (LiveViewOfFixture, ClicksTurnedDownStillFollowTheTarget)
+{
+    // Clicks 2 s apart at -6 dBFS through a +6 dB bell; then the clicks are turned down and the
+    // bell set to -6 dB. However far the clicks were turned down, the response shown at 1 kHz
+    // follows the bell within 10 s.
+    for (const auto levelDb : { -10.0f, -60.0f })
+    {
+        BrivolanAudioProcessor processor;
+        processor.prepareToPlay (rate, 512);
+        ASSERT_TRUE (loadFixtureAsTarget (processor, { { "Model", "EQ" }, { "EQ Shape", "Bell" }, { "EQ Frequency", "1000" }, { "EQ Gain", "6" }, { "EQ Q", "1" } }));
+        setRawParameter (processor, "output_mode", 1.0f); // the probe feeds the target
+        setRawParameter (processor, "generator_sweep_seconds", 2.0f);
+        setRawParameter (processor, "generator_level_db", -6.0f);
+        setRawParameter (processor, "generator_type", 6.0f); // Impulse
+
+        juce::AudioBuffer<float> buffer (2, 512);
+        TraceReportSnapshot record;
+        const auto shownAt1kHz = [&]
+        {
+            processor.publishing().copyOut (record);
+            return record.magnitudeDb[nearestGridPoint (1000.0)];
+        };
+
+        playSilence (processor, buffer, 5.0, {});
+        EXPECT_NEAR (shownAt1kHz(), 6.0, 0.5) << levelDb << " dBFS, before";
+
+        setRawParameter (processor, "generator_level_db", levelDb);
+        ASSERT_TRUE (processor.targets().setParameterFromText (indexOfFixtureParameter (processor, "EQ Gain"), "-6"));
+        playSilence (processor, buffer, 10.0, {});
+        EXPECT_NEAR (shownAt1kHz(), -6.0, 0.5) << levelDb << " dBFS, after";
+    }
+}

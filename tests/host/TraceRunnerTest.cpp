@@ -163,6 +163,8 @@ TEST (TraceRunner, BadRequestsEndWithExitCodeTwoBeforeAnyTrace)
         { { fixture, "eq", "--stall" }, "--stall needs the seconds" },
         { { fixture, "eq", "--play-before", "-1" }, "--play-before needs the seconds of pink noise to play through the target first, 0 to 600, not \"-1\"" },
         { { fixture, "eq", "--play-before", "601" }, "--play-before needs the seconds of pink noise to play through the target first, 0 to 600, not \"601\"" },
+        { { fixture, "eq", "--play-before", "1.2.3" }, "--play-before needs the seconds of pink noise to play through the target first, 0 to 600, not \"1.2.3\"" },
+        { { fixture, "eq", "--stall", "1.2.3" }, "--stall needs the seconds a target may stay in one block, 0.1 to 3600, not \"1.2.3\"" },
         { { fixture, "eq", "--tempo", "120" }, "unknown option \"--tempo\" (--set, --rate, --block, --stall or --play-before)" },
         { { fixture, "loudness" }, "unknown trace type \"loudness\"" },
     };

@@ -18,7 +18,9 @@
     limitMs of silence (a feedback delay at full regeneration, a generator): the wait ends
     there, and the report says what the output still carried. Every bound is in program time.
 
-    Threads: one thread at a time (the trace's render thread, under the processing lock).
+    Threads: begin() and skip() on the message thread as a trace starts or is cleared,
+    takeBlock() and isWaiting() on the trace's render thread, record() on whichever thread
+    evaluates the report; every call under the processing lock.
 */
 class QuietWait
 {
