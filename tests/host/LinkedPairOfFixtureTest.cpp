@@ -625,14 +625,14 @@ TEST (LinkedPairOfFixture, ATraceTypeClickInEitherRoleStartsTheSchedulesOfBothAt
 
 TEST (LinkedPairOfFixture, TheRecordersPagesJudgeOnlyACurveAndQuoteNoRatioBeyondTheFit)
 {
-    // The fixture cutting 9 dB at 300 Hz, and limiting at -24 dBFS, between the pair; the
-    // recorder's window on the page that draws its readings (the EQ magnitude, the Comp static
-    // curve) through the whole schedule and after it. The EQ page never calls the response flat:
-    // while a tone gives points it reads the sweep's curve under the sweep's name, and a sweep on
-    // its way only the band it has passed. The Comp page never quotes a ratio at an end of the
-    // live fit's range (0.25 or 20), which is where the fit stopped, not a measurement (a curve
-    // flat above its threshold reads as limiting: LinkedRoleView's tests). A photograph of the
-    // window in every stretch.
+    // The fixture cutting 9 dB at 300 Hz, and limiting at -60 dBFS (flat over the level sweep
+    // above -30 dBFS, where the live fit stops at its end, 20:1), between the pair on the
+    // samples' clock; the recorder's window on the page that draws its readings (the EQ
+    // magnitude, the Comp static curve) read every 0.1 s through the whole schedule and after it.
+    // The EQ page never calls the response flat: while a tone gives points it reads the sweep's
+    // curve under the sweep's name, and a sweep on its way only the band it has passed. The Comp
+    // page never quotes a ratio at or near an end of the live fit's range (0.25 or 20), which is
+    // where the fit stopped, not a measurement: the flat curve reads as limiting.
     struct Case
     {
         const char* name;
@@ -643,11 +643,9 @@ TEST (LinkedPairOfFixture, TheRecordersPagesJudgeOnlyACurveAndQuoteNoRatioBeyond
 
     const Case cases[] {
         { "cut", { { "Model", "EQ" }, { "EQ Shape", "Bell" }, { "EQ Frequency", "300" }, { "EQ Gain", "-9" }, { "EQ Q", "1" } }, "EQ", 1 },
-        { "limiter", { { "Model", "Limiter" }, { "Limiter Ceiling", "-24" } }, "Comp", 9 },
+        { "limiter", { { "Model", "Limiter" }, { "Limiter Ceiling", "-24" }, { "Limiter Ceiling Drop", "36" } }, "Comp", 9 },
     };
 
-    // Inside each stretch of the schedule (log sweep, level sweep, 1 and 12 kHz sines, two-tone) and after it.
-    const double photographAt[] { 1.5, 4.5, 7.2, 9.5, 11.7, 14.5 };
     double now = 1000.0;
 
     for (const auto& c : cases)
@@ -670,7 +668,6 @@ TEST (LinkedPairOfFixture, TheRecordersPagesJudgeOnlyACurveAndQuoteNoRatioBeyond
         juce::StringArray seen;
         std::set<juce::String> kinds;
         juce::String fault;
-        auto photographs = 0;
         auto cutRead = false, limitingRead = false;
 
         for (auto t = 0.0; t < 15.0;)
@@ -699,16 +696,7 @@ TEST (LinkedPairOfFixture, TheRecordersPagesJudgeOnlyACurveAndQuoteNoRatioBeyond
                 if (sentence.contains ("near ") && (ratio >= liveRatioMost * 0.98f || ratio <= liveRatioLeast * 1.02f) && fault.isEmpty())
                     fault = "a ratio at the fit's end" + at + sentence;
 
-                // The fixture's limiter at its lowest ceiling bends the schedule's level sweep without
-                // flattening it: a ratio is read, within the fit's range.
-                limitingRead = limitingRead || sentence.contains ("limiting") || sentence.contains ("near ");
-            }
-
-            if (photographs < (int) std::size (photographAt) && t >= photographAt[photographs])
-            {
-                test_utils::writeScreenshot (recorder.createComponentSnapshot (recorder.getLocalBounds()),
-                    "linked-recorder-" + juce::String (c.name) + "-" + juce::String (photographAt[photographs], 1) + "s.png");
-                ++photographs;
+                limitingRead = limitingRead || sentence.contains ("limiting");
             }
         }
 
