@@ -562,16 +562,19 @@ std::vector<double> bellImpulse (const FixtureBiquad& band, int length)
 TEST (LiveViewOfFixture, ProbesPlayedInTurnShowOnlyWhatThePlayingProbeMeasured)
 {
     // Each probe kind after another with nothing in between, as a user picks them: Sine, Impulse,
-    // White Noise, Log Sweep, Impulse, Sine (sweeps and clicks 2 s apart), through the fixture's
+    // White Noise, Log Sweep, Impulse, Sine (sweeps and clicks 2 s apart; clicks for 7 s, three
+    // of them, so that two agree where the last probe's echo spoils the first), through the fixture's
     // delay at 500 ms with its dry path, through its echo alone, through its echo alone with the
     // first click let through the dry path (Impulse chosen from the first block, then the
-    // others in turn), and through its +6 dB bell. At every publish: a
-    // latency only where a probe that places one plays and the path has a direct one (0 samples);
+    // others in turn), through its dry path with an echo as loud at 500, 800 and 1500 ms (dry
+    // and wet at 0.5 make the same path 6 dB down; the clicks from a fresh instance's first
+    // block, then the others), and through its +6 dB bell. At every publish: a latency only
+    // where a probe that places one plays and the path has a direct one (0 samples);
     // an impulse response only as the path's own; every drawn point within 1 dB of the direct
     // path (the echo's -6 dB where it is the only path). Once each probe has played, what it
     // measures is shown: the clicks' and the noise's curve and the clicks' latency of a path
     // within the frames, the sine's point.
-    constexpr double periodSeconds = 2.0, echoDb = -6.0, echoSeconds = 0.5;
+    constexpr double periodSeconds = 2.0;
     const auto band = FixtureBiquad::equaliser (FixtureEqShape::bell, 1000.0, 6.0, 1.0, rate);
     const auto bellResponse = bellImpulse (band, curveSizes::impulse / 2);
 
@@ -585,7 +588,7 @@ TEST (LiveViewOfFixture, ProbesPlayedInTurnShowOnlyWhatThePlayingProbeMeasured)
     { return &*std::find_if (probeKinds.begin(), probeKinds.end(), [name] (const ProbeKind& k)
           { return juce::String (k.name) == name; }); };
 
-    const std::vector<Stage> stagesInTurn { { kindNamed ("Sine"), 2.0 }, { kindNamed ("Impulse"), 5.0 }, { kindNamed ("White Noise"), 3.0 }, { kindNamed ("Log Sweep"), 3.0 }, { kindNamed ("Impulse"), 5.0 }, { kindNamed ("Sine"), 2.0 } };
+    const std::vector<Stage> stagesInTurn { { kindNamed ("Sine"), 2.0 }, { kindNamed ("Impulse"), 7.0 }, { kindNamed ("White Noise"), 3.0 }, { kindNamed ("Log Sweep"), 3.0 }, { kindNamed ("Impulse"), 7.0 }, { kindNamed ("Sine"), 2.0 } };
 
     enum class Path
     {
@@ -595,10 +598,29 @@ TEST (LiveViewOfFixture, ProbesPlayedInTurnShowOnlyWhatThePlayingProbeMeasured)
         bell
     };
 
-    const std::pair<Path, const char*> paths[] { { Path::delayWithDryPath, "delay with its dry path" }, { Path::echoAlone, "echo alone" }, { Path::echoAloneFirstClickLetThrough, "echo alone, the first click let through" }, { Path::bell, "bell" } };
-
-    for (const auto& [path, pathName] : paths)
+    struct PathCase
     {
+        Path path;
+        const char* name;
+        double echoSeconds = 0.5, echoDb = -6.0;
+        bool clicksFirst = false; // Impulse chosen from the first block
+    };
+
+    const PathCase paths[] {
+        { Path::delayWithDryPath, "delay with its dry path" },
+        { Path::echoAlone, "echo alone" },
+        { Path::echoAloneFirstClickLetThrough, "echo alone, the first click let through", 0.5, -6.0, true },
+        { Path::delayWithDryPath, "dry path and an echo as loud at 500 ms", 0.5, 0.0, true },
+        { Path::delayWithDryPath, "dry path and an echo as loud at 800 ms", 0.8, 0.0, true },
+        { Path::delayWithDryPath, "dry path and an echo as loud at 1500 ms", 1.5, 0.0, true },
+        { Path::bell, "bell" },
+    };
+
+    for (const auto& row : paths)
+    {
+        const auto path = row.path;
+        const auto* pathName = row.name;
+        const auto echoSeconds = row.echoSeconds, echoDb = row.echoDb;
         BrivolanAudioProcessor processor;
         processor.prepareToPlay (rate, 512);
         const auto isBell = path == Path::bell;
@@ -614,11 +636,11 @@ TEST (LiveViewOfFixture, ProbesPlayedInTurnShowOnlyWhatThePlayingProbeMeasured)
         { return isBell ? 20.0 * std::log10 (std::abs (band.responseAt (hz, rate))) : path == Path::delayWithDryPath ? 0.0
                                                                                                                      : echoDb; };
 
-        // The click let through is the very first: Impulse chosen from the first block.
+        // Clicks first: Impulse chosen from the first block (the click let through is the very first).
         auto stages = stagesInTurn;
 
-        if (path == Path::echoAloneFirstClickLetThrough)
-            stages.insert (stages.begin(), { kindNamed ("Impulse"), 5.0 });
+        if (row.clicksFirst)
+            stages.insert (stages.begin(), { kindNamed ("Impulse"), 7.0 });
 
         juce::AudioBuffer<float> buffer (2, 512);
         auto firstImpulseStage = true;
