@@ -396,3 +396,41 @@ TEST (LinkedRoleView, TheStaticCurveQuotesNoRatioWhereTheLiveFitStopped)
         EXPECT_FALSE (sentence.contains ("20.0:1") || sentence.contains ("20:1 above") || sentence.contains ("0.25:1")) << c.slope << ": " << sentence;
     }
 }
+
+TEST (LinkedRoleView, TheStaticCurveQuotesAThresholdOnlyWhereItsDrawnPointsHoldOne)
+{
+    // The live threshold starts at 0 dB and keeps its last value while no covered stretch of the
+    // curve leaves slope 1: the first steps of a level sweep, or a target that does not compress.
+    const struct
+    {
+        float fromDb, toDb, slopeAbove, liveThresholdDb;
+        const char* says;
+    } cases[] {
+        { -72.0f, -70.5f, 1.0f, 0.0f, "shows no compression threshold" }, // two steps
+        { -72.0f, 0.0f, 1.0f, 0.0f, "shows no compression threshold" }, // unity all the way
+        { -72.0f, 0.0f, 0.25f, -30.0f, "above about -30 dBFS" },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto s = recorderSnapshot (traceFocusComp);
+        s->thresholdLikeDb = c.liveThresholdDb;
+        s->ratioLike = 1.0f / c.slopeAbove;
+
+        for (int k = 0; k < curveSizes::levelCurveBins; ++k)
+        {
+            const auto in = s->levelCurveInputDb[k];
+            s->levelCurveOutputDb[k] = in <= -30.0f ? in : -30.0f + (in + 30.0f) * c.slopeAbove;
+            s->levelCurveCoverage[k] = in >= c.fromDb && in <= c.toDb ? 1.0f : 0.0f;
+        }
+
+        PageTrendContext context;
+        context.traceKind = traceFocusComp;
+        context.pairReadings = true;
+        context.report = pairReadingsReport (*s);
+        ReportPage page;
+        page.chartNumber = 9;
+        const auto sentence = buildPageTrendText (context, page);
+        EXPECT_TRUE (sentence.contains (c.says)) << c.fromDb << ".." << c.toDb << ": " << sentence;
+    }
+}
