@@ -113,15 +113,15 @@ juce::DynamicObject::Ptr levelCurveSection (const TraceReportSnapshot& s)
         ratio = slope <= 1.0f / limitingRatio ? limitingRatio : 1.0f / slope;
     }
 
-    // The live reading keeps its last threshold (at first its start value) while the drawn points
-    // hold none, as a level sweep's first steps do: the page quotes it only where they hold one.
+    // The live threshold is smoothed from its start value (0 dB) and kept while the drawn points
+    // hold none, as a level sweep's first steps do: the page quotes the drawn points' own.
     float drawnThresholdDb = 0.0f;
     const auto thresholdDrawn = findThresholdLikeDb (view, drawnThresholdDb);
 
     juce::DynamicObject::Ptr section (new juce::DynamicObject());
     setFloatArrayProperty (*section, "measured_input_rms_db", input);
     setFloatArrayProperty (*section, "measured_output_rms_db", output);
-    section->setProperty ("threshold_like_db", input.size() >= 2 && thresholdDrawn ? numberOrVoid (s.thresholdLikeDb) : juce::var());
+    section->setProperty ("threshold_like_db", input.size() >= 2 && thresholdDrawn ? numberOrVoid (drawnThresholdDb) : juce::var());
     section->setProperty ("ratio_like", input.size() >= 2 ? numberOrVoid (ratio) : juce::var());
     section->setProperty ("slope_above_threshold", input.size() >= 2 ? numberOrVoid (slope) : juce::var());
     section->setProperty ("makeup_gain_like_db", input.size() >= 2 ? numberOrVoid (s.gainOffsetDb) : juce::var());

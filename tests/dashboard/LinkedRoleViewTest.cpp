@@ -399,8 +399,9 @@ TEST (LinkedRoleView, TheStaticCurveQuotesNoRatioWhereTheLiveFitStopped)
 
 TEST (LinkedRoleView, TheStaticCurveQuotesAThresholdOnlyWhereItsDrawnPointsHoldOne)
 {
-    // The live threshold starts at 0 dB and keeps its last value while no covered stretch of the
-    // curve leaves slope 1: the first steps of a level sweep, or a target that does not compress.
+    // The live threshold starts at 0 dB, is smoothed toward the curve's and keeps its last value
+    // while no covered stretch of the curve leaves slope 1 (the first steps of a level sweep, or a
+    // target that does not compress): the page quotes where the drawn points bend, or none.
     const struct
     {
         float fromDb, toDb, slopeAbove, liveThresholdDb;
@@ -408,7 +409,7 @@ TEST (LinkedRoleView, TheStaticCurveQuotesAThresholdOnlyWhereItsDrawnPointsHoldO
     } cases[] {
         { -72.0f, -70.5f, 1.0f, 0.0f, "shows no compression threshold" }, // two steps
         { -72.0f, 0.0f, 1.0f, 0.0f, "shows no compression threshold" }, // unity all the way
-        { -72.0f, 0.0f, 0.25f, -30.0f, "above about -30 dBFS" },
+        { -72.0f, 0.0f, 0.25f, -47.3f, "above about -30" }, // the live figure on its way from 0 dB
     };
 
     for (const auto& c : cases)
