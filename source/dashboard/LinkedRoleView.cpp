@@ -99,15 +99,14 @@ juce::DynamicObject::Ptr levelCurveSection (const TraceReportSnapshot& s)
         }
     }
 
-    // A ratio at an end of the live fit's range is where the fit stopped: the drawn points' own
-    // slope says what lies beyond it (flat: limiting), as a trace's report reads it.
-    auto ratio = s.ratioLike;
-    auto slope = ratio > 0.0f ? 1.0f / ratio : notANumber;
-    double drawnSlope = 0.0;
+    // The live ratio is smoothed on its way from 1:1 and held to 0.25..20, where an end is where the
+    // fit stopped: the page reads the drawn points' own slope (flat: limiting), as a trace's report
+    // reads it, and no ratio where too few of them lie above -30 dB to fit one.
     const LevelCurveView view { s.levelCurveInputDb, s.levelCurveOutputDb, s.levelCurveCoverage };
-    const auto atRangeEnd = ratio >= liveRatioMost * 0.98f || ratio <= liveRatioLeast * 1.02f;
+    double drawnSlope = 0.0;
+    auto ratio = notANumber, slope = notANumber;
 
-    if (atRangeEnd && fitSlopeAboveMinus30 (view, drawnSlope))
+    if (fitSlopeAboveMinus30 (view, drawnSlope))
     {
         slope = (float) drawnSlope;
         ratio = slope <= 1.0f / limitingRatio ? limitingRatio : 1.0f / slope;

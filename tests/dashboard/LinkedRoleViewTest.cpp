@@ -353,9 +353,11 @@ TEST (LinkedRoleView, TheResponsePagesJudgeOnlyACurveThatHoldsOne)
 
 TEST (LinkedRoleView, TheStaticCurveQuotesNoRatioWhereTheLiveFitStopped)
 {
-    // The live fit holds its ratio to 0.25..20: at either end the page reads the drawn points'
-    // own slope, as a trace's report reads it (flat above the threshold: limiting), never the end.
-    const auto sentenceOf = [] (float slopeAbove, float ratioLike)
+    // The live fit holds its ratio to 0.25..20 and smooths it on its way from 1:1: the page reads
+    // the drawn points' own slope, as a trace's report reads it (flat above the threshold:
+    // limiting), never an end of that range nor a figure on its way, and no ratio where too few
+    // points lie above -30 dB to fit one.
+    const auto sentenceOf = [] (float slopeAbove, float ratioLike, float coveredToDb)
     {
         auto s = recorderSnapshot (traceFocusComp);
         s->thresholdLikeDb = -30.0f;
@@ -365,7 +367,7 @@ TEST (LinkedRoleView, TheStaticCurveQuotesNoRatioWhereTheLiveFitStopped)
         {
             const auto in = s->levelCurveInputDb[k];
             s->levelCurveOutputDb[k] = in <= -30.0f ? in : -30.0f + (in + 30.0f) * slopeAbove;
-            s->levelCurveCoverage[k] = in >= -60.0f && in <= 0.0f ? 1.0f : 0.0f;
+            s->levelCurveCoverage[k] = in >= -60.0f && in <= coveredToDb ? 1.0f : 0.0f;
         }
 
         PageTrendContext context;
@@ -379,20 +381,23 @@ TEST (LinkedRoleView, TheStaticCurveQuotesNoRatioWhereTheLiveFitStopped)
 
     const struct
     {
-        float slope, ratioLike;
+        float slope, ratioLike, coveredToDb;
         const char* says;
     } cases[] {
-        { 0.0f, 20.0f, "holds flat above about -30" },
-        { 0.0f, 19.9f, "limiting (100:1 or more)" },
-        { 0.03f, 20.0f, "(ratio above 20:1)" },
-        { 0.25f, 4.0f, "near 4" },
-        { 6.0f, 0.25f, "near 0.17:1" },
+        { 0.0f, 20.0f, 0.0f, "holds flat above about -30" },
+        { 0.0f, 19.9f, 0.0f, "limiting (100:1 or more)" },
+        { 0.0f, 18.2f, 0.0f, "limiting (100:1 or more)" }, // the live figure on its way to the end
+        { 0.03f, 20.0f, 0.0f, "(ratio above 20:1)" },
+        { 0.25f, 4.0f, 0.0f, "near 4" },
+        { 0.25f, 3.1f, 0.0f, "near 4" },
+        { 6.0f, 0.25f, 0.0f, "near 0.17:1" },
+        { 0.0f, 20.0f, -28.0f, "too few steps above it to read a ratio" },
     };
 
     for (const auto& c : cases)
     {
-        const auto sentence = sentenceOf (c.slope, c.ratioLike);
-        EXPECT_TRUE (sentence.contains (c.says)) << c.slope << ": " << sentence;
+        const auto sentence = sentenceOf (c.slope, c.ratioLike, c.coveredToDb);
+        EXPECT_TRUE (sentence.contains (c.says)) << c.slope << ", " << c.ratioLike << ": " << sentence;
         EXPECT_FALSE (sentence.contains ("20.0:1") || sentence.contains ("20:1 above") || sentence.contains ("0.25:1")) << c.slope << ": " << sentence;
     }
 }
