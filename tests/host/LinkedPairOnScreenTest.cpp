@@ -205,8 +205,9 @@ TEST (LinkedPairOnScreen, TheRecordersPagesJudgeOnlyACurveAndQuoteNoRatioBeyondT
     // level sweep flat above -30 dBFS and the live fit stops at its end, 20:1. The recorder's
     // window on the page that draws its reading (the EQ magnitude, the Comp static curve) through
     // the whole schedule and after it: the EQ page never calls the response flat and reads the
-    // cut once the sweep has drawn it; the Comp page never quotes the fit's end and reads the
-    // flat curve as limiting. A photograph of the window in every stretch of the schedule.
+    // cut once the sweep has drawn it; the Comp page never quotes a ratio ("near ...:1"), the
+    // fit's end least of all, and reads the flat curve as limiting. A photograph of the window in
+    // every stretch of the schedule.
     struct Case
     {
         const char* name;
@@ -218,7 +219,7 @@ TEST (LinkedPairOnScreen, TheRecordersPagesJudgeOnlyACurveAndQuoteNoRatioBeyondT
 
     const Case cases[] {
         { "cut", { { "Model", "EQ" }, { "EQ Shape", "Bell" }, { "EQ Frequency", "300" }, { "EQ Gain", "-9" }, { "EQ Q", "1" } }, eqButtonCentre, "main cut", { "flat" } },
-        { "limiter", { { "Model", "Limiter" }, { "Limiter Ceiling", "-24" }, { "Limiter Ceiling Drop", "36" } }, compButtonCentre, "limiting", { "20.0:1", "0.25:1" } },
+        { "limiter", { { "Model", "Limiter" }, { "Limiter Ceiling", "-24" }, { "Limiter Ceiling Drop", "36" } }, compButtonCentre, "limiting", { "near", "20.0:1", "0.25:1" } },
     };
 
     // A photograph inside each stretch of the schedule (log sweep, level sweep, 1 and 12 kHz
