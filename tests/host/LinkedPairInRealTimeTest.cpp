@@ -3,6 +3,7 @@
 #include "ChainInRealTime.h"
 #include "FixtureVariants.h"
 #include "HostCheck.h"
+#include "HostedBrivolan.h"
 #include "dashboard/LinkedRoleView.h"
 #include "dashboard/TextRecordingContext.h"
 #include "dashboard/TraceReportDashboard.h"
@@ -23,13 +24,6 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 constexpr double blockMs = blockSize * 1000.0 / rate;
-
-void setFromText (juce::AudioPluginInstance& plugin, const juce::String& name, const juce::String& text)
-{
-    for (auto* parameter : plugin.getParameters())
-        if (parameter->getName (64) == name)
-            parameter->setValueNotifyingHost (parameter->getValueForText (text));
-}
 
 juce::Button* findButton (juce::Component& parent, const juce::String& name)
 {
@@ -115,7 +109,7 @@ TEST (LinkedPairInRealTime, TheRecorderReadsTheLatentCompressorThroughTheSchedul
     ASSERT_NE (target, nullptr) << error;
 
     for (const auto& [name, text] : { std::pair { "Model", "Compressor" }, { "Comp Threshold", "-30" }, { "Comp Ratio", "4" } })
-        setFromText (*target, name, text);
+        setParameterFromText (*target, name, text);
 
     for (auto* processor : std::initializer_list<juce::AudioProcessor*> { &generator, &recorder, target.get() })
         processor->prepareToPlay (rate, blockSize);

@@ -4,6 +4,7 @@
 #include "FixtureTraceRoad.h"
 #include "FixtureVariants.h"
 #include "HostCheck.h"
+#include "HostedBrivolan.h"
 #include "analysis/CurveSizes.h"
 #include "analysis/LevelCurveAnalysis.h"
 #include "dashboard/LinkedRoleView.h"
@@ -28,13 +29,6 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 constexpr double blockMs = blockSize * 1000.0 / rate;
-
-void setFromText (juce::AudioPluginInstance& plugin, const juce::String& name, const juce::String& text)
-{
-    for (auto* parameter : plugin.getParameters())
-        if (parameter->getName (64) == name)
-            parameter->setValueNotifyingHost (parameter->getValueForText (text));
-}
 
 using TargetSettings = std::vector<std::pair<juce::String, juce::String>>;
 
@@ -66,7 +60,7 @@ struct PairAroundFixture
             return;
 
         for (const auto& [name, text] : settings)
-            setFromText (*target, name, text);
+            setParameterFromText (*target, name, text);
 
         target->prepareToPlay (rate, size); // takes the model and its delay on
     }

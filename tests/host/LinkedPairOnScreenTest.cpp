@@ -3,6 +3,7 @@
 // X display. The recorder's pages are read as a user reads them, off the screen.
 #include "ChainInRealTime.h"
 #include "HostCheck.h"
+#include "HostedBrivolan.h"
 #include "drawing/InterfacePalette.h"
 #include "drawing/StyledFont.h"
 #include "test_utils/DisplayUtils.h"
@@ -152,21 +153,6 @@ bool isFoundWhereACaptionDrawsIt (const CaptionWord& word)
     return true;
 }
 
-std::unique_ptr<juce::AudioPluginInstance> load (PluginHost& host, const juce::File& bundle)
-{
-    juce::String error;
-    auto plugin = host.load (bundle, rate, blockSize, error);
-    EXPECT_NE (plugin, nullptr) << error;
-    return plugin;
-}
-
-void setFromText (juce::AudioPluginInstance& plugin, const juce::String& name, const juce::String& text)
-{
-    for (auto* parameter : plugin.getParameters())
-        if (parameter->getName (64) == name)
-            parameter->setValueNotifyingHost (parameter->getValueForText (text));
-}
-
 /** An instance's editor in a window of its own at `topLeft`, settled on the screen. */
 std::unique_ptr<juce::AudioProcessorEditor> openWindow (juce::AudioPluginInstance& plugin, juce::Point<int> topLeft)
 {
@@ -246,13 +232,13 @@ TEST (LinkedPairOnScreen, TheRecordersPagesJudgeOnlyACurveAndQuoteNoRatioBeyondT
         std::this_thread::sleep_for (std::chrono::milliseconds (1600));
 
         PluginHost host;
-        auto generator = load (host, test_utils::brivolanBundle());
-        auto recorder = load (host, test_utils::brivolanBundle());
-        auto target = load (host, test_utils::fixtureBundle());
+        auto generator = loadPlugin (host, test_utils::brivolanBundle(), rate, blockSize);
+        auto recorder = loadPlugin (host, test_utils::brivolanBundle(), rate, blockSize);
+        auto target = loadPlugin (host, test_utils::fixtureBundle(), rate, blockSize);
         ASSERT_TRUE (generator != nullptr && recorder != nullptr && target != nullptr);
 
         for (const auto& [name, text] : c.settings)
-            setFromText (*target, name, text);
+            setParameterFromText (*target, name, text);
 
         for (auto* plugin : { generator.get(), target.get(), recorder.get() })
             plugin->prepareToPlay (rate, blockSize);
