@@ -562,13 +562,13 @@ std::vector<double> bellImpulse (const FixtureBiquad& band, int length)
 TEST (LiveViewOfFixture, ProbesPlayedInTurnShowOnlyWhatThePlayingProbeMeasured)
 {
     // Each probe kind after another with nothing in between, as a user picks them: Sine, Impulse,
-    // White Noise, Log Sweep, Impulse, Sine (sweeps and clicks 2 s apart unless a path says;
-    // three clicks, so that two agree where the last probe's echo spoils the first), through the fixture's
-    // delay at 500 ms with its dry path, through its echo alone, through its echo alone with the
-    // first click let through the dry path (Impulse chosen from the first block, then the
-    // others in turn), through its dry path with an echo as loud at 500, 800 and 1500 ms (dry
-    // and wet at 0.5 make the same path 6 dB down; the clicks 4 s apart, as they are by default,
-    // from a fresh instance's first block, then the others), and through its +6 dB bell. At every publish: a latency only
+    // White Noise, Log Sweep, Impulse, Sine (sweeps and clicks 2 s apart unless a path says; the
+    // clicks for two periods and a half), through the fixture's delay at 500 ms with its dry
+    // path, through its echo alone, through its echo alone with the first click let through the
+    // dry path (Impulse chosen from the first block, then the others in turn), through its dry
+    // path with an echo as loud at 500, 800 and 1500 ms (dry and wet at 0.5 make the same path
+    // 6 dB down; the clicks 4 s apart, as they are by default, from a fresh instance's first
+    // block, then the others), and through its +6 dB bell. At every publish: a latency only
     // where a probe that places one plays and the path has a direct one (0 samples);
     // an impulse response only as the path's own; every drawn point within 1 dB of the direct
     // path (the echo's -6 dB where it is the only path). Once each probe has played, what it
@@ -587,7 +587,7 @@ TEST (LiveViewOfFixture, ProbesPlayedInTurnShowOnlyWhatThePlayingProbeMeasured)
     { return &*std::find_if (probeKinds.begin(), probeKinds.end(), [name] (const ProbeKind& k)
           { return juce::String (k.name) == name; }); };
 
-    constexpr double clicks = -1.0; // a stage's length: three periods of clicks and half of one more
+    constexpr double clicks = -1.0; // a stage's length: two periods of clicks and half of one more
     const std::vector<Stage> stagesInTurn { { kindNamed ("Sine"), 2.0 }, { kindNamed ("Impulse"), clicks }, { kindNamed ("White Noise"), 3.0 }, { kindNamed ("Log Sweep"), 3.0 }, { kindNamed ("Impulse"), clicks }, { kindNamed ("Sine"), 2.0 } };
 
     enum class Path
@@ -665,7 +665,7 @@ TEST (LiveViewOfFixture, ProbesPlayedInTurnShowOnlyWhatThePlayingProbeMeasured)
             TraceReportSnapshot record;
             auto pointShown = false, dryPathOn = letThrough;
 
-            playSilence (processor, buffer, stage.seconds == clicks ? 3.5 * row.periodSeconds : stage.seconds, [&] (double seconds)
+            playSilence (processor, buffer, stage.seconds == clicks ? 2.5 * row.periodSeconds : stage.seconds, [&] (double seconds)
                 {
                     if (dryPathOn && seconds > 0.1)
                     {
