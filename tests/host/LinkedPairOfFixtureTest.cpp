@@ -6,7 +6,6 @@
 #include "HostCheck.h"
 #include "HostedBrivolan.h"
 #include "analysis/CurveSizes.h"
-#include "analysis/LevelCurveAnalysis.h"
 #include "dashboard/LinkedRoleView.h"
 #include "dashboard/TextRecordingContext.h"
 #include "dashboard/TraceReportDashboard.h"
@@ -625,8 +624,8 @@ TEST (LinkedPairOfFixture, TheRecordersPagesJudgeOnlyACurveAndQuoteNoRatioBeyond
     // magnitude, the Comp static curve) read every 0.1 s through the whole schedule and after it.
     // The EQ page never calls the response flat: while a tone gives points it reads the sweep's
     // curve under the sweep's name, and a sweep on its way only the band it has passed. The Comp
-    // page never quotes a ratio at or near an end of the live fit's range (0.25 or 20), which is
-    // where the fit stopped, not a measurement: the flat curve reads as limiting.
+    // page never quotes a ratio (the live fit's, smoothed on its way to the end of its range,
+    // 20:1, where the fit stopped, is no measurement): the flat curve reads as limiting.
     struct Case
     {
         const char* name;
@@ -684,11 +683,9 @@ TEST (LinkedPairOfFixture, TheRecordersPagesJudgeOnlyACurveAndQuoteNoRatioBeyond
             }
             else
             {
-                const auto ratioText = sentence.fromFirstOccurrenceOf ("near ", false, false).upToFirstOccurrenceOf (":1", false, false);
-                const auto ratio = ratioText.getFloatValue();
-
-                if (sentence.contains ("near ") && (ratio >= liveRatioMost * 0.98f || ratio <= liveRatioLeast * 1.02f) && fault.isEmpty())
-                    fault = "a ratio at the fit's end" + at + sentence;
+                // Over the limiter's flat curve any ratio read is the live fit's, on its way to or at its end.
+                if (sentence.contains ("near ") && fault.isEmpty())
+                    fault = "a ratio over a flat curve" + at + sentence;
 
                 limitingRead = limitingRead || sentence.contains ("limiting");
             }
