@@ -331,16 +331,20 @@ HarmonicSeriesFigures measureHarmonicSeries (const ToneSpectra& spectra, float p
     // Under two tones the products h f1 +- f2 lie beside each harmonic of the first: where their
     // lobes reach into the harmonic's, the harmonic is read from its nearest bin alone, which
     // they reach only by their lobes' far sides, rather than from its whole lobe, which holds them.
+    // Nearer than the frame tells apart (a 1 kHz tone's 20 Hz partner) they fill that bin too:
+    // no harmonic is read then, as no product is.
     double tones[2] {};
     const auto secondToneBins = type == ToneProbe::twoTone && probeToneFrequencies (probe, tones) == 2 ? binOf (tones[1], probe.sampleRate) : 0.0;
     const auto amongProducts = secondToneBins > 0.0 && secondToneBins < 2.0 * lobeHalfWidthBins;
+    const auto productsUnresolved = secondToneBins > 0.0 && secondToneBins < resolvableBins;
 
     for (int h = 1; h <= curveSizes::harmonics; ++h)
     {
         const auto position = h * f.bin;
 
-        // A harmonic at or above the Nyquist frequency is not there to read (what folds back is aliasing).
-        if (h >= 2 && position >= (double) lastBin)
+        // A harmonic at or above the Nyquist frequency is not there to read (what folds back is
+        // aliasing), nor one among products the frame cannot tell it from.
+        if (h >= 2 && (position >= (double) lastBin || productsUnresolved))
         {
             figures.levelsDb[(size_t) h - 1] = floorDb;
             figures.frequenciesHz[(size_t) h - 1] = 0.0f;

@@ -99,26 +99,28 @@ juce::DynamicObject::Ptr levelCurveSection (const TraceReportSnapshot& s)
         }
     }
 
-    // A ratio at an end of the live fit's range is where the fit stopped: the drawn points' own
-    // slope says what lies beyond it (flat: limiting), as a trace's report reads it.
-    auto ratio = s.ratioLike;
-    auto slope = ratio > 0.0f ? 1.0f / ratio : notANumber;
-    double drawnSlope = 0.0;
+    // The live ratio is smoothed on its way from 1:1 and held to 0.25..20, where an end is where the
+    // fit stopped: the page reads the drawn points' own slope (flat: limiting), as a trace's report
+    // reads it, and no ratio where too few of them lie above -30 dB to fit one.
     const LevelCurveView view { s.levelCurveInputDb, s.levelCurveOutputDb, s.levelCurveCoverage };
-    // The live ratio is smoothed over builds: it comes within a few percent of an end, not onto it.
-    constexpr float nearEnd = 0.02f;
-    const auto atRangeEnd = ratio >= liveRatioMost * (1.0f - nearEnd) || ratio <= liveRatioLeast * (1.0f + nearEnd);
+    double drawnSlope = 0.0;
+    auto ratio = notANumber, slope = notANumber;
 
-    if (atRangeEnd && fitSlopeAboveMinus30 (view, drawnSlope))
+    if (fitSlopeAboveMinus30 (view, drawnSlope))
     {
         slope = (float) drawnSlope;
         ratio = slope <= 1.0f / limitingRatio ? limitingRatio : 1.0f / slope;
     }
 
+    // The live threshold is smoothed from its start value (0 dB) and kept while the drawn points
+    // hold none, as a level sweep's first steps do: the page quotes the drawn points' own.
+    float drawnThresholdDb = 0.0f;
+    const auto thresholdDrawn = findThresholdLikeDb (view, drawnThresholdDb);
+
     juce::DynamicObject::Ptr section (new juce::DynamicObject());
     setFloatArrayProperty (*section, "measured_input_rms_db", input);
     setFloatArrayProperty (*section, "measured_output_rms_db", output);
-    section->setProperty ("threshold_like_db", input.size() >= 2 ? numberOrVoid (s.thresholdLikeDb) : juce::var());
+    section->setProperty ("threshold_like_db", input.size() >= 2 && thresholdDrawn ? numberOrVoid (drawnThresholdDb) : juce::var());
     section->setProperty ("ratio_like", input.size() >= 2 ? numberOrVoid (ratio) : juce::var());
     section->setProperty ("slope_above_threshold", input.size() >= 2 ? numberOrVoid (slope) : juce::var());
     section->setProperty ("makeup_gain_like_db", input.size() >= 2 ? numberOrVoid (s.gainOffsetDb) : juce::var());

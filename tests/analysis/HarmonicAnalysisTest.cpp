@@ -331,19 +331,33 @@ TEST (HarmonicAnalysis, HarmonicsFromHalfTheRateOnAreNotRead)
 
 TEST (HarmonicAnalysis, UnderTwoTonesTheIntermodulationBesideAHarmonicIsNotReadAsIt)
 {
-    // y = x + 0.5 x^3 under 7 kHz and 60 Hz: nothing at 14 kHz, products at 13940 and 14060 Hz
-    // (about -40 dB re tone 1), 2.56 bins either side, whose lobes reach into the harmonic's. The
-    // second harmonic reads far below them, and the distortion is not made of them; they stay in
-    // the intermodulation reading. (Through y = x + a x^2, whose 14 kHz is a true harmonic, the
-    // fixture's Even Order reads it: ImdProbeOfFixture.)
-    ProbeRun run (48000.0, twoToneType, 7000.0);
-    const auto& r = run.feed (twoTone (7000.0, minus18Dbfs, 48000.0), curve ([] (double x)
+    // y = x + 0.5 x^3 under two tones: nothing at 2 f1, products at 2 f1 +- f2 (about -40 dB re
+    // tone 1). Under 7 kHz and 60 Hz they lie 2.56 bins either side and their lobes reach into
+    // the harmonic's: the second harmonic reads far below them. Under 3 kHz and 25.7 Hz, or 1 kHz
+    // and 20 Hz (about a bin), the frame cannot tell them from it: no harmonic is read, as no
+    // product is. Either way the distortion is not made of them. (Through y = x + a x^2, whose
+    // 14 kHz is a true harmonic, the fixture's Even Order reads it: ImdProbeOfFixture.)
+    for (const auto hz : { 7000.0, 3000.0, 1000.0 })
+    {
+        ProbeRun run (48000.0, twoToneType, hz);
+        const auto& r = run.feed (twoTone (hz, minus18Dbfs, 48000.0), curve ([] (double x)
                                                                           { return x + 0.5 * x * x * x; }));
 
-    EXPECT_NEAR (r.harmonicFrequenciesHz[1], 14000.0f, 0.5f);
-    EXPECT_LT (r.harmonicLevelsDb[1], -60.0f);
-    EXPECT_LT (r.thdReadingPercent, 0.1f);
-    EXPECT_GT (r.imdReadingPercent, 0.1f);
+        if (hz == 7000.0)
+        {
+            EXPECT_NEAR (r.harmonicFrequenciesHz[1], 14000.0f, 0.5f);
+            EXPECT_LT (r.harmonicLevelsDb[1], -60.0f);
+            EXPECT_GT (r.imdReadingPercent, 0.1f);
+        }
+        else
+        {
+            for (size_t i = 1; i < 10; ++i)
+                EXPECT_TRUE (r.harmonicFrequenciesHz[i] == 0.0f && r.harmonicLevelsDb[i] == -120.0f) << hz << " Hz, harmonic " << i + 1 << ": "
+                                                                                                     << r.harmonicFrequenciesHz[i] << " Hz, " << r.harmonicLevelsDb[i] << " dB";
+        }
+
+        EXPECT_LT (r.thdReadingPercent, 0.1f) << hz;
+    }
 }
 
 TEST (HarmonicAnalysis, ResidualStartsAboveTheFundamentalsNeighbourhoodAndFillsSlotsStrongestFirst)

@@ -351,21 +351,43 @@ TEST (LinkedRoleView, TheResponsePagesJudgeOnlyACurveThatHoldsOne)
     }
 }
 
-TEST (LinkedRoleView, TheStaticCurveQuotesNoRatioWhereTheLiveFitStopped)
+TEST (LinkedRoleView, TheStaticCurveQuotesOnlyWhatItsDrawnPointsHold)
 {
-    // The live fit holds its ratio to 0.25..20: at either end the page reads the drawn points'
-    // own slope, as a trace's report reads it (flat above the threshold: limiting), never the end.
-    const auto sentenceOf = [] (float slopeAbove, float ratioLike)
+    // The live fit holds its ratio to 0.25..20 and smooths it on its way from 1:1; the live
+    // threshold starts at 0 dB, is smoothed toward the curve's and keeps its last value while no
+    // covered stretch leaves slope 1 (a level sweep's first steps, a target that does not
+    // compress). The page reads the drawn points, as a trace's report reads its curve: their own
+    // slope (flat above the threshold: limiting), never an end of that range nor a figure on its
+    // way; no ratio where too few lie above -30 dB to fit one; the threshold where they bend, or none.
+    const struct
+    {
+        float fromDb, toDb, slopeAbove, liveRatio, liveThresholdDb;
+        const char* says;
+    } cases[] {
+        { -60.0f, 0.0f, 0.0f, 20.0f, -30.0f, "holds flat above about -30" },
+        { -60.0f, 0.0f, 0.0f, 19.9f, -30.0f, "limiting (100:1 or more)" },
+        { -60.0f, 0.0f, 0.0f, 18.2f, -30.0f, "limiting (100:1 or more)" }, // the live ratio on its way to the end
+        { -60.0f, 0.0f, 0.03f, 20.0f, -30.0f, "(ratio above 20:1)" },
+        { -60.0f, 0.0f, 0.25f, 4.0f, -30.0f, "near 4" },
+        { -60.0f, 0.0f, 0.25f, 3.1f, -30.0f, "near 4" },
+        { -60.0f, 0.0f, 6.0f, 0.25f, -30.0f, "near 0.17:1" },
+        { -60.0f, -28.0f, 0.0f, 20.0f, -30.0f, "too few steps above it to read a ratio" },
+        { -72.0f, 0.0f, 0.25f, 4.0f, -47.3f, "above about -30" }, // the live threshold on its way from 0 dB
+        { -72.0f, -70.5f, 1.0f, 1.0f, 0.0f, "shows no compression threshold" }, // two steps
+        { -72.0f, 0.0f, 1.0f, 1.0f, 0.0f, "shows no compression threshold" }, // unity all the way
+    };
+
+    for (const auto& c : cases)
     {
         auto s = recorderSnapshot (traceFocusComp);
-        s->thresholdLikeDb = -30.0f;
-        s->ratioLike = ratioLike;
+        s->thresholdLikeDb = c.liveThresholdDb;
+        s->ratioLike = c.liveRatio;
 
         for (int k = 0; k < curveSizes::levelCurveBins; ++k)
         {
             const auto in = s->levelCurveInputDb[k];
-            s->levelCurveOutputDb[k] = in <= -30.0f ? in : -30.0f + (in + 30.0f) * slopeAbove;
-            s->levelCurveCoverage[k] = in >= -60.0f && in <= 0.0f ? 1.0f : 0.0f;
+            s->levelCurveOutputDb[k] = in <= -30.0f ? in : -30.0f + (in + 30.0f) * c.slopeAbove;
+            s->levelCurveCoverage[k] = in >= c.fromDb && in <= c.toDb ? 1.0f : 0.0f;
         }
 
         PageTrendContext context;
@@ -374,25 +396,9 @@ TEST (LinkedRoleView, TheStaticCurveQuotesNoRatioWhereTheLiveFitStopped)
         context.report = pairReadingsReport (*s);
         ReportPage page;
         page.chartNumber = 9;
-        return buildPageTrendText (context, page);
-    };
-
-    const struct
-    {
-        float slope, ratioLike;
-        const char* says;
-    } cases[] {
-        { 0.0f, 20.0f, "holds flat above about -30" },
-        { 0.0f, 19.9f, "limiting (100:1 or more)" },
-        { 0.03f, 20.0f, "(ratio above 20:1)" },
-        { 0.25f, 4.0f, "near 4" },
-        { 6.0f, 0.25f, "near 0.17:1" },
-    };
-
-    for (const auto& c : cases)
-    {
-        const auto sentence = sentenceOf (c.slope, c.ratioLike);
-        EXPECT_TRUE (sentence.contains (c.says)) << c.slope << ": " << sentence;
-        EXPECT_FALSE (sentence.contains ("20.0:1") || sentence.contains ("20:1 above") || sentence.contains ("0.25:1")) << c.slope << ": " << sentence;
+        const auto sentence = buildPageTrendText (context, page);
+        const auto name = ::testing::Message() << c.fromDb << ".." << c.toDb << " dB, slope " << c.slopeAbove << ", live " << c.liveRatio << ":1 above " << c.liveThresholdDb << ": ";
+        EXPECT_TRUE (sentence.contains (c.says)) << name << sentence;
+        EXPECT_FALSE (sentence.contains ("20.0:1") || sentence.contains ("20:1 above") || sentence.contains ("0.25:1") || sentence.contains ("above about 0 dBFS")) << name << sentence;
     }
 }

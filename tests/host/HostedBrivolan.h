@@ -15,6 +15,23 @@ inline std::unique_ptr<juce::AudioPluginInstance> loadBrivolan()
     return plugin;
 }
 
+/** A plug-in of `bundle` loaded through VST3 hosting as a DAW would, for `rate` and `blockSize`; null, and a failure, when it does not load. */
+inline std::unique_ptr<juce::AudioPluginInstance> loadPlugin (PluginHost& host, const juce::File& bundle, double rate, int blockSize)
+{
+    juce::String error;
+    auto plugin = host.load (bundle, rate, blockSize, error);
+    EXPECT_NE (plugin, nullptr) << error;
+    return plugin;
+}
+
+/** Sets the parameter named `name` to the value its `text` stands for, as a host's user types it. */
+inline void setParameterFromText (juce::AudioPluginInstance& plugin, const juce::String& name, const juce::String& text)
+{
+    for (auto* parameter : plugin.getParameters())
+        if (parameter->getName (64) == name)
+            parameter->setValueNotifyingHost (parameter->getValueForText (text));
+}
+
 /** Every parameter's value as the host sees it (0..1), the wrapper's bypass last. */
 inline std::vector<float> parameterValuesOf (juce::AudioPluginInstance& plugin)
 {

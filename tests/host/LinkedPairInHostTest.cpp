@@ -1,6 +1,7 @@
 // Brivolan.vst3 loaded twice around the fixture target through VST3 hosting and chained as a DAW
 // chains them: the instances pair up by creation order, wherever they sit in the chain.
 #include "HostCheck.h"
+#include "HostedBrivolan.h"
 #include "test_utils/TestUtils.h"
 
 #include <gtest/gtest.h>
@@ -12,11 +13,10 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 
+/** A plug-in of `bundle` through VST3 hosting, prepared to play; null, and a failure, when it does not load. */
 std::unique_ptr<juce::AudioPluginInstance> load (PluginHost& host, const juce::File& bundle)
 {
-    juce::String error;
-    auto plugin = host.load (bundle, rate, blockSize, error);
-    EXPECT_NE (plugin, nullptr) << error;
+    auto plugin = loadPlugin (host, bundle, rate, blockSize);
 
     if (plugin != nullptr)
         plugin->prepareToPlay (rate, blockSize);

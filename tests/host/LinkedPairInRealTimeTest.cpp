@@ -1,7 +1,9 @@
 // The linked pair as a user meets it: two instances around the fixture target in a chain that a
 // host's audio thread plays in real time, both windows open on the message thread.
+#include "ChainInRealTime.h"
 #include "FixtureVariants.h"
 #include "HostCheck.h"
+#include "HostedBrivolan.h"
 #include "dashboard/LinkedRoleView.h"
 #include "dashboard/TextRecordingContext.h"
 #include "dashboard/TraceReportDashboard.h"
@@ -13,8 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <thread>
 
 using dashboard_test::drawnTexts;
@@ -24,59 +24,6 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 constexpr double blockMs = blockSize * 1000.0 / rate;
-
-/**
-    A host's audio thread playing generator -> target -> recorder: one block every
-    blockSize / rate seconds, from silence, until it is destroyed. A late block is played at once,
-    so a busy machine delays the chain but never thins it out.
-*/
-class ChainInRealTime
-{
-public:
-    explicit ChainInRealTime (std::vector<juce::AudioProcessor*> chainToPlay)
-        : chain (std::move (chainToPlay)), thread ([this]
-                                               { run(); })
-    {
-    }
-
-    ~ChainInRealTime()
-    {
-        running = false;
-        thread.join();
-    }
-
-private:
-    void run()
-    {
-        using Clock = std::chrono::steady_clock;
-        const auto period = std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (blockSize / rate));
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-        auto next = Clock::now();
-
-        while (running.load())
-        {
-            buffer.clear();
-
-            for (auto* processor : chain)
-                processor->processBlock (buffer, midi);
-
-            next += period;
-            std::this_thread::sleep_until (next);
-        }
-    }
-
-    std::vector<juce::AudioProcessor*> chain;
-    std::atomic<bool> running { true };
-    std::thread thread;
-};
-
-void setFromText (juce::AudioPluginInstance& plugin, const juce::String& name, const juce::String& text)
-{
-    for (auto* parameter : plugin.getParameters())
-        if (parameter->getName (64) == name)
-            parameter->setValueNotifyingHost (parameter->getValueForText (text));
-}
 
 juce::Button* findButton (juce::Component& parent, const juce::String& name)
 {
@@ -162,7 +109,7 @@ TEST (LinkedPairInRealTime, TheRecorderReadsTheLatentCompressorThroughTheSchedul
     ASSERT_NE (target, nullptr) << error;
 
     for (const auto& [name, text] : { std::pair { "Model", "Compressor" }, { "Comp Threshold", "-30" }, { "Comp Ratio", "4" } })
-        setFromText (*target, name, text);
+        setParameterFromText (*target, name, text);
 
     for (auto* processor : std::initializer_list<juce::AudioProcessor*> { &generator, &recorder, target.get() })
         processor->prepareToPlay (rate, blockSize);
@@ -172,7 +119,7 @@ TEST (LinkedPairInRealTime, TheRecorderReadsTheLatentCompressorThroughTheSchedul
     windows[1].reset (dynamic_cast<BrivolanAudioProcessorEditor*> (recorder.createEditor()));
     auto& recorderWindow = *windows[1];
 
-    ChainInRealTime chain ({ &generator, target.get(), &recorder });
+    ChainInRealTime chain ({ &generator, target.get(), &recorder }, rate, blockSize);
 
     ASSERT_TRUE (runMessagesUntil ([&]
         { return generator.link().getMode() == traceModeLinkedGenerator && recorder.link().getMode() == traceModeLinkedRecorder; },

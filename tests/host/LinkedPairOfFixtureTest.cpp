@@ -4,8 +4,8 @@
 #include "FixtureTraceRoad.h"
 #include "FixtureVariants.h"
 #include "HostCheck.h"
+#include "HostedBrivolan.h"
 #include "analysis/CurveSizes.h"
-#include "analysis/LevelCurveAnalysis.h"
 #include "dashboard/LinkedRoleView.h"
 #include "dashboard/TextRecordingContext.h"
 #include "dashboard/TraceReportDashboard.h"
@@ -28,13 +28,6 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 constexpr double blockMs = blockSize * 1000.0 / rate;
-
-void setFromText (juce::AudioPluginInstance& plugin, const juce::String& name, const juce::String& text)
-{
-    for (auto* parameter : plugin.getParameters())
-        if (parameter->getName (64) == name)
-            parameter->setValueNotifyingHost (parameter->getValueForText (text));
-}
 
 using TargetSettings = std::vector<std::pair<juce::String, juce::String>>;
 
@@ -66,7 +59,7 @@ struct PairAroundFixture
             return;
 
         for (const auto& [name, text] : settings)
-            setFromText (*target, name, text);
+            setParameterFromText (*target, name, text);
 
         target->prepareToPlay (rate, size); // takes the model and its delay on
     }
@@ -625,14 +618,14 @@ TEST (LinkedPairOfFixture, ATraceTypeClickInEitherRoleStartsTheSchedulesOfBothAt
 
 TEST (LinkedPairOfFixture, TheRecordersPagesJudgeOnlyACurveAndQuoteNoRatioBeyondTheFit)
 {
-    // The fixture cutting 9 dB at 300 Hz, and limiting at -24 dBFS, between the pair; the
-    // recorder's window on the page that draws its readings (the EQ magnitude, the Comp static
-    // curve) through the whole schedule and after it. The EQ page never calls the response flat:
-    // while a tone gives points it reads the sweep's curve under the sweep's name, and a sweep on
-    // its way only the band it has passed. The Comp page never quotes a ratio at an end of the
-    // live fit's range (0.25 or 20), which is where the fit stopped, not a measurement (a curve
-    // flat above its threshold reads as limiting: LinkedRoleView's tests). A photograph of the
-    // window in every stretch.
+    // The fixture cutting 9 dB at 300 Hz, and limiting at -60 dBFS (flat over the level sweep
+    // above -30 dBFS, where the live fit stops at its end, 20:1), between the pair on the
+    // samples' clock; the recorder's window on the page that draws its readings (the EQ
+    // magnitude, the Comp static curve) read every 0.1 s through the whole schedule and after it.
+    // The EQ page never calls the response flat: while a tone gives points it reads the sweep's
+    // curve under the sweep's name, and a sweep on its way only the band it has passed. The Comp
+    // page never quotes a ratio (the live fit's, smoothed on its way to the end of its range,
+    // 20:1, where the fit stopped, is no measurement): the flat curve reads as limiting.
     struct Case
     {
         const char* name;
@@ -643,11 +636,9 @@ TEST (LinkedPairOfFixture, TheRecordersPagesJudgeOnlyACurveAndQuoteNoRatioBeyond
 
     const Case cases[] {
         { "cut", { { "Model", "EQ" }, { "EQ Shape", "Bell" }, { "EQ Frequency", "300" }, { "EQ Gain", "-9" }, { "EQ Q", "1" } }, "EQ", 1 },
-        { "limiter", { { "Model", "Limiter" }, { "Limiter Ceiling", "-24" } }, "Comp", 9 },
+        { "limiter", { { "Model", "Limiter" }, { "Limiter Ceiling", "-24" }, { "Limiter Ceiling Drop", "36" } }, "Comp", 9 },
     };
 
-    // Inside each stretch of the schedule (log sweep, level sweep, 1 and 12 kHz sines, two-tone) and after it.
-    const double photographAt[] { 1.5, 4.5, 7.2, 9.5, 11.7, 14.5 };
     double now = 1000.0;
 
     for (const auto& c : cases)
@@ -670,7 +661,6 @@ TEST (LinkedPairOfFixture, TheRecordersPagesJudgeOnlyACurveAndQuoteNoRatioBeyond
         juce::StringArray seen;
         std::set<juce::String> kinds;
         juce::String fault;
-        auto photographs = 0;
         auto cutRead = false, limitingRead = false;
 
         for (auto t = 0.0; t < 15.0;)
@@ -693,22 +683,11 @@ TEST (LinkedPairOfFixture, TheRecordersPagesJudgeOnlyACurveAndQuoteNoRatioBeyond
             }
             else
             {
-                const auto ratioText = sentence.fromFirstOccurrenceOf ("near ", false, false).upToFirstOccurrenceOf (":1", false, false);
-                const auto ratio = ratioText.getFloatValue();
+                // Over the limiter's flat curve any ratio read is the live fit's, on its way to or at its end.
+                if (sentence.contains ("near ") && fault.isEmpty())
+                    fault = "a ratio over a flat curve" + at + sentence;
 
-                if (sentence.contains ("near ") && (ratio >= liveRatioMost * 0.98f || ratio <= liveRatioLeast * 1.02f) && fault.isEmpty())
-                    fault = "a ratio at the fit's end" + at + sentence;
-
-                // The fixture's limiter at its lowest ceiling bends the schedule's level sweep without
-                // flattening it: a ratio is read, within the fit's range.
-                limitingRead = limitingRead || sentence.contains ("limiting") || sentence.contains ("near ");
-            }
-
-            if (photographs < (int) std::size (photographAt) && t >= photographAt[photographs])
-            {
-                test_utils::writeScreenshot (recorder.createComponentSnapshot (recorder.getLocalBounds()),
-                    "linked-recorder-" + juce::String (c.name) + "-" + juce::String (photographAt[photographs], 1) + "s.png");
-                ++photographs;
+                limitingRead = limitingRead || sentence.contains ("limiting");
             }
         }
 

@@ -562,16 +562,18 @@ std::vector<double> bellImpulse (const FixtureBiquad& band, int length)
 TEST (LiveViewOfFixture, ProbesPlayedInTurnShowOnlyWhatThePlayingProbeMeasured)
 {
     // Each probe kind after another with nothing in between, as a user picks them: Sine, Impulse,
-    // White Noise, Log Sweep, Impulse, Sine (sweeps and clicks 2 s apart), through the fixture's
-    // delay at 500 ms with its dry path, through its echo alone, through its echo alone with the
-    // first click let through the dry path (Impulse chosen from the first block, then the
-    // others in turn), and through its +6 dB bell. At every publish: a
-    // latency only where a probe that places one plays and the path has a direct one (0 samples);
+    // White Noise, Log Sweep, Impulse, Sine (sweeps and clicks 2 s apart unless a path says; the
+    // clicks for two periods and a half), through the fixture's delay at 500 ms with its dry
+    // path, through its echo alone, through its echo alone with the first click let through the
+    // dry path (Impulse chosen from the first block, then the others in turn), through its dry
+    // path with an echo as loud at 500, 800 and 1500 ms (dry and wet at 0.5 make the same path
+    // 6 dB down; the clicks 4 s apart, as they are by default, from a fresh instance's first
+    // block, then the others), and through its +6 dB bell. At every publish: a latency only
+    // where a probe that places one plays and the path has a direct one (0 samples);
     // an impulse response only as the path's own; every drawn point within 1 dB of the direct
     // path (the echo's -6 dB where it is the only path). Once each probe has played, what it
     // measures is shown: the clicks' and the noise's curve and the clicks' latency of a path
     // within the frames, the sine's point.
-    constexpr double periodSeconds = 2.0, echoDb = -6.0, echoSeconds = 0.5;
     const auto band = FixtureBiquad::equaliser (FixtureEqShape::bell, 1000.0, 6.0, 1.0, rate);
     const auto bellResponse = bellImpulse (band, curveSizes::impulse / 2);
 
@@ -585,7 +587,8 @@ TEST (LiveViewOfFixture, ProbesPlayedInTurnShowOnlyWhatThePlayingProbeMeasured)
     { return &*std::find_if (probeKinds.begin(), probeKinds.end(), [name] (const ProbeKind& k)
           { return juce::String (k.name) == name; }); };
 
-    const std::vector<Stage> stagesInTurn { { kindNamed ("Sine"), 2.0 }, { kindNamed ("Impulse"), 5.0 }, { kindNamed ("White Noise"), 3.0 }, { kindNamed ("Log Sweep"), 3.0 }, { kindNamed ("Impulse"), 5.0 }, { kindNamed ("Sine"), 2.0 } };
+    constexpr double clicks = -1.0; // a stage's length: two periods of clicks and half of one more
+    const std::vector<Stage> stagesInTurn { { kindNamed ("Sine"), 2.0 }, { kindNamed ("Impulse"), clicks }, { kindNamed ("White Noise"), 3.0 }, { kindNamed ("Log Sweep"), 3.0 }, { kindNamed ("Impulse"), clicks }, { kindNamed ("Sine"), 2.0 } };
 
     enum class Path
     {
@@ -595,17 +598,37 @@ TEST (LiveViewOfFixture, ProbesPlayedInTurnShowOnlyWhatThePlayingProbeMeasured)
         bell
     };
 
-    const std::pair<Path, const char*> paths[] { { Path::delayWithDryPath, "delay with its dry path" }, { Path::echoAlone, "echo alone" }, { Path::echoAloneFirstClickLetThrough, "echo alone, the first click let through" }, { Path::bell, "bell" } };
-
-    for (const auto& [path, pathName] : paths)
+    struct PathCase
     {
+        Path path;
+        const char* name;
+        double echoSeconds = 0.5, echoDb = -6.0;
+        bool clicksFirst = false; // Impulse chosen from the first block
+        double periodSeconds = 2.0;
+    };
+
+    const PathCase paths[] {
+        { Path::delayWithDryPath, "delay with its dry path" },
+        { Path::echoAlone, "echo alone" },
+        { Path::echoAloneFirstClickLetThrough, "echo alone, the first click let through", 0.5, -6.0, true },
+        { Path::delayWithDryPath, "dry path and an echo as loud at 500 ms", 0.5, 0.0, true, defaultGeneratorSweepSeconds },
+        { Path::delayWithDryPath, "dry path and an echo as loud at 800 ms", 0.8, 0.0, true, defaultGeneratorSweepSeconds },
+        { Path::delayWithDryPath, "dry path and an echo as loud at 1500 ms", 1.5, 0.0, true, defaultGeneratorSweepSeconds },
+        { Path::bell, "bell" },
+    };
+
+    for (const auto& row : paths)
+    {
+        const auto path = row.path;
+        const auto* pathName = row.name;
+        const auto echoSeconds = row.echoSeconds, echoDb = row.echoDb;
         BrivolanAudioProcessor processor;
         processor.prepareToPlay (rate, 512);
         const auto isBell = path == Path::bell;
         ASSERT_TRUE (loadFixtureAsTarget (processor, isBell ? std::vector<std::pair<juce::String, juce::String>> { { "Model", "EQ" }, { "EQ Shape", "Bell" }, { "EQ Frequency", "1000" }, { "EQ Gain", "6" }, { "EQ Q", "1" } } : std::vector<std::pair<juce::String, juce::String>> { { "Model", "Gain Delay" }, { "Gain", juce::String (echoDb) }, { "Delay", juce::String (juce::roundToInt (echoSeconds * rate)) }, { "Delay Dry Path", path == Path::delayWithDryPath ? "On" : "Off" } }))
             << pathName;
         setRawParameter (processor, "output_mode", 1.0f); // the probe feeds the target
-        setRawParameter (processor, "generator_sweep_seconds", (float) periodSeconds);
+        setRawParameter (processor, "generator_sweep_seconds", (float) row.periodSeconds);
         auto& targets = processor.targets();
         const auto dryPath = indexOfFixtureParameter (processor, "Delay Dry Path");
 
@@ -614,11 +637,11 @@ TEST (LiveViewOfFixture, ProbesPlayedInTurnShowOnlyWhatThePlayingProbeMeasured)
         { return isBell ? 20.0 * std::log10 (std::abs (band.responseAt (hz, rate))) : path == Path::delayWithDryPath ? 0.0
                                                                                                                      : echoDb; };
 
-        // The click let through is the very first: Impulse chosen from the first block.
+        // Clicks first: Impulse chosen from the first block (the click let through is the very first).
         auto stages = stagesInTurn;
 
-        if (path == Path::echoAloneFirstClickLetThrough)
-            stages.insert (stages.begin(), { kindNamed ("Impulse"), 5.0 });
+        if (row.clicksFirst)
+            stages.insert (stages.begin(), { kindNamed ("Impulse"), clicks });
 
         juce::AudioBuffer<float> buffer (2, 512);
         auto firstImpulseStage = true;
@@ -642,7 +665,7 @@ TEST (LiveViewOfFixture, ProbesPlayedInTurnShowOnlyWhatThePlayingProbeMeasured)
             TraceReportSnapshot record;
             auto pointShown = false, dryPathOn = letThrough;
 
-            playSilence (processor, buffer, stage.seconds, [&] (double seconds)
+            playSilence (processor, buffer, stage.seconds == clicks ? 2.5 * row.periodSeconds : stage.seconds, [&] (double seconds)
                 {
                     if (dryPathOn && seconds > 0.1)
                     {
