@@ -55,6 +55,21 @@ bool drawsKeptCurve (const TraceReportSnapshot& s)
     return s.keptCurveProbeType != 0 && probeGivesPointsOnly (s.analysedProbeType);
 }
 
+/** The highest measured point of a drawn curve; level and frequency stay NaN where none is measured. */
+void highestPointOf (const std::vector<float>& hz, const std::vector<float>& magnitudeDb, float& peakDb, float& peakHz)
+{
+    peakDb = peakHz = notANumber;
+
+    for (size_t i = 0; i < magnitudeDb.size(); ++i)
+    {
+        if (std::isfinite (magnitudeDb[i]) && (std::isnan (peakDb) || magnitudeDb[i] > peakDb))
+        {
+            peakDb = magnitudeDb[i];
+            peakHz = hz[i];
+        }
+    }
+}
+
 juce::DynamicObject::Ptr transferSection (const TraceReportSnapshot& s)
 {
     constexpr auto grid = (size_t) curveSizes::frequencyGrid;
@@ -79,8 +94,14 @@ juce::DynamicObject::Ptr transferSection (const TraceReportSnapshot& s)
     setFloatArrayProperty (*section, "group_delay_curve_ms", groupDelay);
     section->setProperty ("latency_samples", numberOrVoid (s.latencySamples));
     section->setProperty ("latency_ms", numberOrVoid (s.latencyMs));
-    section->setProperty ("magnitude_peak_db", numberOrVoid (s.curvePeakDb));
-    section->setProperty ("magnitude_peak_frequency_hz", numberOrVoid (s.curvePeakFrequencyHz));
+    // The live peak follows the points the playing tone gives; a kept curve's peak is its own.
+    auto peakDb = s.curvePeakDb, peakHz = s.curvePeakFrequencyHz;
+
+    if (kept)
+        highestPointOf (hz, magnitude, peakDb, peakHz);
+
+    section->setProperty ("magnitude_peak_db", numberOrVoid (peakDb));
+    section->setProperty ("magnitude_peak_frequency_hz", numberOrVoid (peakHz));
     section->setProperty ("measurement_available", measured);
     section->setProperty ("probe_name", probeName (kept ? s.keptCurveProbeType : s.analysedProbeType)); // the legend names the probe, not an impulse
     return section;

@@ -347,6 +347,13 @@ TEST (LinkedRoleView, TheResponsePagesJudgeOnlyACurveThatHoldsOne)
         if (c.curveKept)
         {
             EXPECT_TRUE (texts.contains ("Magnitude (Log Sweep)")) << c.name << ": the legend names the probe that drew the curve, " << texts;
+
+            // The peak quoted is the kept curve's (0 dB away from the cut), not the tone's live +6 dB point.
+            const auto impulse = getMeasuredSection (pairReadingsReport (*snapshotOf (c.probe, c.sweptToHz, c.curveKept)), "impulse");
+            const auto curve = readPairedArrays (impulse, "curve_frequency_hz", "magnitude_curve_db");
+            const auto highest = (size_t) std::distance (curve.y.begin(), std::max_element (curve.y.begin(), curve.y.end()));
+            EXPECT_EQ (readFloat (impulse, "magnitude_peak_db"), curve.y[highest]) << c.name;
+            EXPECT_EQ (readFloat (impulse, "magnitude_peak_frequency_hz"), curve.x[highest]) << c.name;
         }
     }
 }
