@@ -49,4 +49,12 @@ source "$build_dir/sanitizer-options.sh"
 
 # The option stays in the build folder's cache; the test script's own build then keeps it.
 scripts/build.sh -DBRIVOLAN_SANITIZERS="$sanitizers"
-scripts/test.sh "$@"
+status=0
+scripts/test.sh "$@" || status=$?
+
+# A target's copy of JUCE asks /usr/bin/gsettings for the desktop's theme by fork and exec when the
+# display names none, and waits 200 ms for it. Under the sanitizers the forked child can stop for
+# good in the sanitizer's allocator before its exec, whose lock another thread held at the fork,
+# and outlives the test that passed: what is left of the run's test programs goes with it.
+pkill -KILL -f "^$PWD/$build_dir/tests/" || true
+exit "$status"
