@@ -263,7 +263,7 @@ HostedParameterPanel::Row::Row (BrivolanAudioProcessor& processorToUse, const Sn
 
     valueEditor.onReturnKey = [this]
     {
-        applyTypedText();
+        applyTypedText (valueEditor.getText());
         valueEditor.returnApplied = true;
         juce::Component::unfocusAllComponents();
     };
@@ -275,7 +275,7 @@ HostedParameterPanel::Row::Row (BrivolanAudioProcessor& processorToUse, const Sn
             return;
 
         if (valueEditor.isVisible() && ! valueEditor.isDragging)
-            applyTypedText();
+            applyTypedText (valueEditor.typedAtFocusLoss);
     };
 
     toggle.setColour (juce::ToggleButton::textColourId, textPrimary);
@@ -371,9 +371,9 @@ bool HostedParameterPanel::Row::updateRow (const Snapshot& snapshot)
     return changed;
 }
 
-void HostedParameterPanel::Row::applyTypedText()
+void HostedParameterPanel::Row::applyTypedText (const juce::String& typed)
 {
-    processor.targets().setParameterFromText (parameterIndex, valueEditor.getText());
+    processor.targets().setParameterFromText (parameterIndex, typed);
 }
 
 void HostedParameterPanel::Row::paint (juce::Graphics& g)
@@ -493,7 +493,8 @@ void HostedParameterPanel::Row::DragValueEditor::focusGained (FocusChangeType ca
 
 void HostedParameterPanel::Row::DragValueEditor::focusLost (FocusChangeType cause)
 {
-    valueText = getText(); // what was typed shows until the target's own text comes back
+    typedAtFocusLoss = getText();
+    valueText = typedAtFocusLoss; // what was typed shows until the target's own text comes back
     juce::TextEditor::focusLost (cause);
     showFitted();
 }

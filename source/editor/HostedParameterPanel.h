@@ -97,6 +97,8 @@ public:
 
         /** Return applied the text; the focus loss it causes must not apply it again. */
         bool returnApplied = false;
+        // What the field held as it lost focus: the loss is told later, after a refresh may have shown the target's text.
+        juce::String typedAtFocusLoss;
 
     private:
         void showFitted();
@@ -130,7 +132,7 @@ public:
     juce::ComboBox stepChoice; // item 1 the step at 0, item 2 the step at 1
 
 private:
-    void applyTypedText();
+    void applyTypedText (const juce::String& typed);
 
     BrivolanAudioProcessor& processor;
     int unitColumnWidth = 0;

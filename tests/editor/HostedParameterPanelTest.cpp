@@ -288,7 +288,11 @@ TEST (HostedParameterPanelFocus, TypedTextIsAppliedOnceAndAFocusedFieldKeepsItsT
         if (byReturn)
             field.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
         else
+        {
+            // The field is told of its focus loss by a message; a refresh tick may come first.
             juce::Component::unfocusAllComponents();
+            panel.refreshRows();
+        }
 
         test_utils::waitWhileMessagesRun ([&]
             { return ! field.hasKeyboardFocus (true) && log.events.contains ("end"); },
