@@ -12,7 +12,7 @@ juce::Result replaceFileAtomicallyWithReason (const juce::File& target, const vo
 {
     // A folder in the file's place would be removed by the rename when empty: it is the user's.
     if (target.isDirectory())
-        return juce::Result::fail ("a folder stands at " + target.getFullPathName());
+        return juce::Result::fail ("a folder stands in its place");
 
     const juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
 
@@ -37,7 +37,7 @@ juce::Result replaceFileAtomicallyWithReason (const juce::File& target, const vo
 
     // The temporary file is deleted with `temporary` when the rename fails.
     if (! temporary.overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("it could not be put in place of " + target.getFullPathName());
+        return juce::Result::fail ("it could not be put in place of the file there");
 
     return juce::Result::ok();
 }

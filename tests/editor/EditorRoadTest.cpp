@@ -139,8 +139,7 @@ TEST (EditorRoad, AReportThatCannotBeSavedIsToldOnceAndTheResultsStayOnScreen)
     ASSERT_EQ (notices.notices.size(), 1u) << "told once, however often the window ticks";
     EXPECT_EQ (notices.notices[0].icon, juce::MessageBoxIconType::WarningIcon);
     EXPECT_EQ (notices.notices[0].title, "Report Not Saved");
-    EXPECT_EQ (notices.notices[0].text, "Brivolan could not save this trace's report. Could not write " + report.getFullPathName() + ": a folder stands at "
-                                            + report.getFullPathName() + ". The trace's results stay on screen; a report file left at that path by an earlier trace is not this trace's report.");
+    EXPECT_EQ (notices.notices[0].text, "Brivolan could not save this trace's report. Could not write " + report.getFullPathName() + ": a folder stands in its place. The trace's results stay on screen; a report file left at that path by an earlier trace is not this trace's report.");
     EXPECT_TRUE (report.getChildFile ("kept").existsAsFile());
 
     const auto& snapshot = editor->getLastSnapshot();

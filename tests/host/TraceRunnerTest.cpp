@@ -387,7 +387,7 @@ TEST (TraceRunner, AReportThatCannotBeWrittenFailsTheRunAndNoFileIsPassedOffAsIt
             false },
         { "a folder, not empty, at the report's path", [&]
             { return report.getChildFile ("keep").create().wasOk() ? juce::String() : "no folder"; },
-            { "a folder stands at " + report.getFullPathName() },
+            { report.getFullPathName() + ": a folder stands in its place" },
             false },
     };
 
