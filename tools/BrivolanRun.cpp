@@ -1,5 +1,5 @@
 // The headless runner.
-//   brivolan_run check [bundle]                 loads Brivolan.vst3 as a host would and reports on it
+//   brivolan_run check [bundle] [--stall s]     loads Brivolan.vst3 as a host would and reports on it
 //   brivolan_run trace <target> [trace type] [--set "Name=text"]... [--rate Hz] [--block N] [--stall s] [--play-before s]
 //                                               sets the target's parameters, runs a full trace of it and reports
 #include "HostCheck.h"
@@ -25,7 +25,7 @@ int printAndExit (const juce::StringArray& lines, int exitCode)
 
 int usage()
 {
-    std::cerr << "usage: brivolan_run check [Brivolan.vst3]\n"
+    std::cerr << "usage: brivolan_run check [Brivolan.vst3] [--stall seconds]\n"
                  "       brivolan_run trace <target plug-in> [comp|eq|multiband_comp|dynamic_eq|limiter|saturation|reverb]\n"
                  "                          [--set \"Name=text\"]... [--rate Hz] [--block N] [--stall seconds] [--play-before seconds]\n";
     return 2;
@@ -43,9 +43,35 @@ int main (int argc, char* argv[])
 
     if (command == "check")
     {
-        const auto bundle = argc > 2 ? fileArgument (argv[2])
-                                     : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/Brivolan.vst3");
-        const auto report = runHostCheck (bundle);
+        auto bundle = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/Brivolan.vst3");
+        auto stallSeconds = 10.0;
+
+        for (int i = 2; i < argc; ++i)
+        {
+            const auto argument = juce::String::fromUTF8 (argv[i]);
+
+            if (argument == "--stall")
+            {
+                const auto value = i + 1 < argc ? juce::String::fromUTF8 (argv[++i]) : juce::String();
+                stallSeconds = value.getDoubleValue();
+
+                if (! value.containsOnly ("0123456789.") || ! (stallSeconds >= 0.1 && stallSeconds <= 3600.0))
+                {
+                    std::cerr << "error: --stall needs the seconds a plug-in may stay in one block, 0.1 to 3600\n";
+                    return usage();
+                }
+            }
+            else if (i == 2)
+            {
+                bundle = fileArgument (argv[i]);
+            }
+            else
+            {
+                return usage();
+            }
+        }
+
+        const auto report = runHostCheck (bundle, stallSeconds);
         return printAndExit (report.lines, report.passed ? 0 : 1);
     }
 

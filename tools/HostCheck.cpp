@@ -1,5 +1,6 @@
 #include "HostCheck.h"
 
+#include "StallWatch.h"
 #include "processor/hosting/PluginBundleCheck.h"
 
 PluginHost::PluginHost()
@@ -69,10 +70,11 @@ juce::String describeBus (const juce::AudioProcessor::Bus& bus)
     return bus.getName() + " " + bus.getCurrentLayout().getDescription() + (bus.isEnabled() ? " on" : " off");
 }
 
-bool runBlocks (juce::AudioPluginInstance& plugin, double rate, int blockSize)
+bool runBlocks (juce::AudioPluginInstance& plugin, double rate, int blockSize, BlockCounter& steps)
 {
     plugin.setRateAndBufferSizeDetails (rate, blockSize);
     plugin.prepareToPlay (rate, blockSize);
+    steps.blockEnded();
 
     juce::AudioBuffer<float> buffer (juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), blockSize);
     juce::MidiBuffer midi;
@@ -86,15 +88,17 @@ bool runBlocks (juce::AudioPluginInstance& plugin, double rate, int blockSize)
                 buffer.setSample (channel, i, random.nextFloat() * 0.5f - 0.25f);
 
         plugin.processBlock (buffer, midi);
+        steps.blockEnded();
         ok = isFinite (buffer, blockSize);
     }
 
     plugin.releaseResources();
+    steps.blockEnded();
     return ok;
 }
 } // namespace
 
-HostCheckReport runHostCheck (const juce::File& bundle)
+HostCheckReport runHostCheck (const juce::File& bundle, double stallSeconds)
 {
     HostCheckReport report;
     PluginHost host;
@@ -129,12 +133,24 @@ HostCheckReport runHostCheck (const juce::File& bundle)
         report.lines.add ("  " + parameter->getName (64) + " = " + parameter->getCurrentValueAsText());
 
     report.passed = true;
+    StallWatch watch (stallSeconds);
+    BlockCounter steps;
+    std::atomic<double> rateNow { 0.0 };
+    std::atomic<int> blockNow { 0 };
+    watch.watch (
+        "plug-in", [&steps]
+        { return steps.count(); },
+        [&rateNow, &blockNow]
+        { return "in blocks of " + juce::String (blockNow.load()) + " samples at " + juce::String (rateNow.load()) + " Hz; the check is stopped"; });
 
     for (auto rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
     {
         for (auto blockSize : { 1, 17, 64, 512, 4096 })
         {
-            if (! runBlocks (*plugin, rate, blockSize))
+            rateNow = rate;
+            blockNow = blockSize;
+
+            if (! runBlocks (*plugin, rate, blockSize, steps))
             {
                 report.lines.add ("Non-finite output at " + juce::String (rate) + " Hz, block " + juce::String (blockSize));
                 report.passed = false;
@@ -142,6 +158,7 @@ HostCheckReport runHostCheck (const juce::File& bundle)
         }
     }
 
+    watch.idle();
     report.lines.add (report.passed ? "Processing: finite output at every rate and block size" : "Processing: FAILED");
     return report;
 }

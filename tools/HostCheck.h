@@ -29,9 +29,11 @@ struct HostCheckReport
 
 /**
     Loads the bundle, prints its identity, buses and parameters, and runs blocks of
-    several sizes at several rates, checking that the output stays finite.
+    several sizes at several rates, checking that the output stays finite. A plug-in that stays
+    inside one block (or its preparation or release) for `stallSeconds` ends the process with
+    exit code 1 and a line saying where (StallWatch).
 */
-HostCheckReport runHostCheck (const juce::File& bundle);
+HostCheckReport runHostCheck (const juce::File& bundle, double stallSeconds = 10.0);
 
 /** True when every sample of the first `numSamples` of every channel is finite. */
 bool isFinite (const juce::AudioBuffer<float>& buffer, int numSamples);

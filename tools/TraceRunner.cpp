@@ -1,20 +1,16 @@
 #include "TraceRunner.h"
 
 #include "MeasuredFigures.h"
+#include "StallWatch.h"
 #include "processor/BrivolanAudioProcessor.h"
 #include "processor/hosting/HostedParameterText.h"
 #include "processor/probe/ProbeGenerator.h"
+#include "report/JsonWriter.h"
 #include "report/TraceFolder.h"
 
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <cstdlib>
-#include <iostream>
 #include <limits>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 int traceFocusForKey (const juce::String& key)
 {
@@ -128,75 +124,11 @@ juce::String describeCard (const juce::var& card)
     return "[" + card["severity"].toString() + "] " + card["title"].toString() + ": " + card["detail"].toString();
 }
 /**
-    Ends the process when a running trace has rendered no block for the stall time: the target
-    is inside one block and holds the trace's render thread there.
-*/
-class StallWatch
-{
-public:
-    StallWatch (const FullTraceRunner& traceToWatch, double stallSecondsToAllow, double sampleRateOfProgram)
-        : trace (traceToWatch)
-        , stallMs (stallSecondsToAllow * 1000.0)
-        , sampleRate (sampleRateOfProgram)
-        , thread ([this]
-              { watch(); })
-    {
-    }
-
-    ~StallWatch()
-    {
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            stopping = true;
-        }
-
-        wake.notify_all();
-        thread.join();
-    }
-
-private:
-    void watch()
-    {
-        // Blocks, not the position: the silence of the wait for a quiet target leaves the position at 0.
-        auto blocks = trace.getBlocksRendered();
-        auto movedAtMs = juce::Time::getMillisecondCounterHiRes();
-        std::unique_lock<std::mutex> lock (mutex);
-
-        while (! wake.wait_for (lock, std::chrono::milliseconds (50), [this]
-            { return stopping; }))
-        {
-            const auto now = juce::Time::getMillisecondCounterHiRes();
-            const auto position = trace.getPosition();
-
-            if (trace.getBlocksRendered() != blocks || ! trace.isRunning())
-            {
-                blocks = trace.getBlocksRendered();
-                movedAtMs = now;
-            }
-            else if (now - movedAtMs > stallMs)
-            {
-                std::cout << "error: the target has not returned from a block for " << juce::String (stallMs / 1000.0, 1)
-                          << " s, " << juce::String ((double) position / sampleRate, 2) << " s into the trace's program; the trace is stopped"
-                          << std::endl;
-                std::_Exit (traceRunFailed); // the stuck thread can be neither joined nor unwound
-            }
-        }
-    }
-
-    const FullTraceRunner& trace;
-    const double stallMs, sampleRate;
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool stopping = false;
-    std::thread thread;
-};
-
-/**
     Plays `seconds` of pink noise at playBeforeRmsDbfs RMS, the same on every input channel,
     through the processor as the host's callbacks would, in blocks of `blockSize`; the line
     that says what went in and what came out.
 */
-juce::String playPinkNoiseBefore (BrivolanAudioProcessor& processor, double seconds, double rate, int blockSize)
+juce::String playPinkNoiseBefore (BrivolanAudioProcessor& processor, double seconds, double rate, int blockSize, BlockCounter& blocksPlayed, std::atomic<juce::int64>& samplesPlayed)
 {
     // The same noise twice from one seed, once for its level and once to play: ten minutes at
     // the highest rate would take a gigabyte kept whole.
@@ -225,7 +157,7 @@ juce::String playPinkNoiseBefore (BrivolanAudioProcessor& processor, double seco
     juce::AudioBuffer<float> buffer (channels, blockSize);
     juce::MidiBuffer midi;
     auto outSquares = 0.0;
-    juce::int64 outSamples = 0;
+    juce::int64 outSamples = 0, outNotFinite = 0;
 
     for (int start = 0; start < total; start += blockSize)
     {
@@ -242,17 +174,29 @@ juce::String playPinkNoiseBefore (BrivolanAudioProcessor& processor, double seco
         }
 
         processor.processBlock (buffer, midi);
+        blocksPlayed.blockEnded();
+        samplesPlayed.store (start + samples, std::memory_order_relaxed);
 
         // The last second: what the target gave the host just before the click.
         if (start + samples > total - (int) rate)
             for (int channel = 0; channel < juce::jmin (2, channels); ++channel, outSamples += samples)
                 for (int i = 0; i < samples; ++i)
-                    outSquares += (double) buffer.getSample (channel, i) * buffer.getSample (channel, i);
+                {
+                    const auto sample = (double) buffer.getSample (channel, i);
+
+                    if (std::isfinite (sample))
+                        outSquares += sample * sample;
+                    else
+                        ++outNotFinite;
+                }
     }
 
+    // Output that is no number has no level: it is named, never quoted in dBFS or taken for silence.
     const auto outDbfs = outSamples > 0 && outSquares > 0.0 ? juce::Decibels::gainToDecibels (std::sqrt (outSquares / (double) outSamples), -240.0) : -240.0;
-    return "Played before: " + juce::String (seconds, 2) + " s of pink noise at " + juce::String (playBeforeRmsDbfs, 0) + " dBFS RMS through the target; its output "
-           + (outDbfs <= -240.0 ? juce::String ("silent") : juce::String (outDbfs, 1) + " dBFS RMS") + " in the last second";
+    const auto output = outNotFinite > 0 ? juce::String (outNotFinite) + " of the " + juce::String (outSamples) + " samples of its " + juce::String (juce::jmin (2, channels)) + " output channels not finite numbers (NaN or infinity)"
+                                         : "its output " + (outDbfs <= -240.0 ? juce::String ("silent") : juce::String (outDbfs, 1) + " dBFS RMS");
+    return "Played before: " + juce::String (seconds, 2) + " s of pink noise at " + juce::String (playBeforeRmsDbfs, 0) + " dBFS RMS through the target; "
+           + output + " in the last second";
 }
 
 /**
@@ -293,10 +237,22 @@ TraceRunResult runFullTrace (const TraceRunOptions& options)
     dispatchPendingMessages();
     juce::String playedBefore;
 
+    // Every stage that hands the target blocks is watched: one it never returns from ends the run.
+    StallWatch watch (options.stallSeconds);
+
     if (options.playBeforeSeconds > 0.0)
     {
         processor.setChoiceParameterIndex ("output_mode", 0);
-        playedBefore = playPinkNoiseBefore (processor, options.playBeforeSeconds, options.sampleRate, options.blockSize);
+        BlockCounter blocksPlayed;
+        std::atomic<juce::int64> samplesPlayed { 0 };
+        const auto rate = options.sampleRate;
+        watch.watch (
+            "target", [&blocksPlayed]
+            { return blocksPlayed.count(); },
+            [&samplesPlayed, rate]
+            { return juce::String ((double) samplesPlayed.load (std::memory_order_relaxed) / rate, 2) + " s into the noise played before the trace; the run is stopped"; });
+        playedBefore = playPinkNoiseBefore (processor, options.playBeforeSeconds, options.sampleRate, options.blockSize, blocksPlayed, samplesPlayed);
+        watch.idle();
         dispatchPendingMessages();
     }
 
@@ -307,16 +263,22 @@ TraceRunResult runFullTrace (const TraceRunOptions& options)
         return failure ("the trace did not start");
 
     // The trace renders on its own thread; the message loop runs meanwhile, as a host's does
-    // (a latency the first blocks changed is read when the report is made).
+    // (a latency the first blocks changed is read when the report is made). Blocks, not the
+    // position: the silence of the wait for a quiet target leaves the position at 0.
     const auto startMs = juce::Time::getMillisecondCounterHiRes();
     const auto limitMs = options.timeLimitSeconds * 1000.0;
+    const auto& trace = processor.fullTrace();
+    const auto rate = options.sampleRate;
+    watch.watch (
+        "target", [&trace]
+        { return trace.getBlocksRendered(); },
+        [&trace, rate]
+        { return juce::String ((double) trace.getPosition() / rate, 2) + " s into the trace's program; the trace is stopped"; });
 
-    {
-        const StallWatch watch (processor.fullTrace(), options.stallSeconds, options.sampleRate);
+    while (processor.fullTrace().isRunning() && juce::Time::getMillisecondCounterHiRes() - startMs < limitMs)
+        dispatchPendingMessages();
 
-        while (processor.fullTrace().isRunning() && juce::Time::getMillisecondCounterHiRes() - startMs < limitMs)
-            dispatchPendingMessages();
-    }
+    watch.idle();
 
     const auto renderedInTime = ! processor.fullTrace().isRunning();
     const auto renderSeconds = (juce::Time::getMillisecondCounterHiRes() - startMs) * 0.001;
@@ -329,16 +291,33 @@ TraceRunResult runFullTrace (const TraceRunOptions& options)
     if (! renderedInTime || processor.fullTrace().hasTimedOut() || ! snapshot.traceComplete)
         return failure ("the trace timed out after " + juce::String (renderSeconds, 1) + " s (" + snapshot.traceStateLabel + ")");
 
+    // The report file is named only when it holds this run's report; a file left there by an
+    // earlier run is never passed off as this one's.
+    const auto reportFile = lastTraceReportFile();
+    auto written = processor.publishing().getReportFileResult();
+
+    if (written.wasOk() && reportFile.loadFileAsString() != toJsonText (snapshot.reportJson))
+        written = juce::Result::fail ("Could not write " + reportFile.getFullPathName() + ": what it holds is not what was written");
+
     TraceRunResult result;
-    result.completed = true;
-    result.exitCode = traceRunCompleted;
-    result.reportFile = lastTraceReportFile();
+    result.completed = written.wasOk();
+    result.exitCode = written.wasOk() ? traceRunCompleted : traceRunFailed;
     result.lines.add ("Target: " + processor.targets().getTargetName() + " by " + processor.targets().getTargetMaker());
     if (playedBefore.isNotEmpty())
         result.lines.add (playedBefore);
 
     result.lines.add ("Trace: " + traceDisplayName (focus) + ", " + juce::String (snapshot.traceDurationSeconds, 2) + " s of program rendered in " + juce::String (renderSeconds, 2) + " s");
-    result.lines.add ("Report: " + result.reportFile.getFullPathName());
+
+    if (written.wasOk())
+    {
+        result.reportFile = reportFile;
+        result.lines.add ("Report: " + reportFile.getFullPathName());
+    }
+    else
+    {
+        result.lines.add ("error: the report was not saved (" + written.getErrorMessage() + "); " + reportFile.getFullPathName()
+                          + " does not hold this run's report. Its summary follows.");
+    }
 
     const auto* cards = snapshot.summaryCards.getArray();
     result.lines.add ("Summary cards: " + juce::String (cards != nullptr ? cards->size() : 0));

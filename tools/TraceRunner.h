@@ -64,9 +64,14 @@ TraceCommand parseTraceArguments (const juce::StringArray& arguments, const juce
     block size, an unknown parameter or a text a parameter cannot take ends the run before
     the trace with `traceRunBadRequest`.
 
-    A target that stays inside one block for `stallSeconds` holds the trace's render thread,
-    and nothing can take that thread back: the run prints why on the standard output and
-    ends the process with `traceRunFailed`.
+    A target that stays inside one block for `stallSeconds` (of the noise played before, of the
+    wait for it to fall quiet or of the program) holds the thread that called it, and nothing can
+    take that thread back: the run prints why on the standard output and ends the process with
+    `traceRunFailed`.
+
+    A report that could not be written whole fails the run with `traceRunFailed` and a line
+    saying why; the report file is named ("Report: ...", `reportFile`) only when it holds this
+    run's report.
 */
 TraceRunResult runFullTrace (const TraceRunOptions& options);
 

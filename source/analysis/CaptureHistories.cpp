@@ -12,11 +12,11 @@
 #include <sys/mman.h>
 #endif
 
-bool UnusableOutput::count (float sample) noexcept
+bool UnusableOutput::countFrame (float mono, float left, float right) noexcept
 {
-    if (! std::isfinite (sample))
+    if (! std::isfinite (mono) || ! std::isfinite (left) || ! std::isfinite (right))
         ++nonFinite;
-    else if (std::abs (sample) > maxSaneOutputLevel)
+    else if (isUnusable (mono) || isUnusable (left) || isUnusable (right))
         ++overLimit;
     else
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -11,14 +12,21 @@
 constexpr float maxSaneOutputLevel = 1000.0f;
 constexpr int maxSaneOutputDbfs = 60;
 
-/** Samples a target put out that are no level: not a finite number (NaN, infinity), or beyond maxSaneOutputLevel either way. */
+/**
+    Output frames (one sample of each of the target's output channels, as its mono and channels
+    hold them) that hold a sample that is no level: not a finite number (NaN, infinity), or beyond
+    maxSaneOutputLevel either way. A frame counts once, as not finite where any sample is.
+*/
 struct UnusableOutput
 {
     long long nonFinite = 0;
     long long overLimit = 0;
 
-    /** Counts `sample` when it is unusable; true when it was. */
-    bool count (float sample) noexcept;
+    /** Counts the frame of these samples when one is unusable; true when it was. */
+    bool countFrame (float mono, float left, float right) noexcept;
+
+    /** True when `sample` is no level. */
+    static bool isUnusable (float sample) noexcept { return ! std::isfinite (sample) || std::abs (sample) > maxSaneOutputLevel; }
 };
 
 /**
@@ -51,7 +59,7 @@ struct CaptureHistories
     int count = 0;
     std::int64_t written = 0; // samples written since the counters were reset
     std::uint32_t resets = 0; // counts the resets, so a reader can tell new samples from old ones
-    UnusableOutput unkeptChannels; // among the channel samples written since the reset, while not kept
+    UnusableOutput unkeptChannels; // the frames written since the reset while the channels were not kept
 
     /** Samples a trace's capture rings over at a prepared rate: 240 s at no less than 44.1 kHz, at least 4096. */
     static int capacityFor (double sampleRate);
@@ -97,10 +105,7 @@ struct CaptureHistories
         }
 
         if (! keepsChannels)
-        {
-            unkeptChannels.count (left);
-            unkeptChannels.count (right);
-        }
+            unkeptChannels.countFrame (measuredSample, left, right);
 
         writeIndex = writeIndex + 1 < ringLength ? writeIndex + 1 : 0;
         count = count < ringLength ? count + 1 : ringLength;

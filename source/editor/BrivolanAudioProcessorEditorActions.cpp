@@ -278,6 +278,13 @@ void BrivolanAudioProcessorEditor::tellWhatTheTargetDid (bool traceWasRunning)
         stuckNoticeShowing = false;
     }
 
+    // A report or trace folder the last publish could not write: told once, and the results stay.
+    if (const auto failure = processor.publishing().takeUntoldWriteFailure(); failure.file >= 0)
+    {
+        const auto notice = traceFileNotSavedNotice (failure.file == TraceFolderWriter::traceFileLastReport, failure.reason);
+        showNotice (juce::MessageBoxIconType::WarningIcon, notice.title, notice.text);
+    }
+
     // A trace that ended without its report, or a report that went with its target, whichever
     // window was open then: the first one to tick tells it, as things stand now.
     if (const auto end = processor.fullTrace().takeUntoldEnd(); end.reason != traceEndNone)

@@ -102,3 +102,15 @@ NoticeText traceEndNotice (const TraceEnd& end, const TraceSetting& now)
             return {};
     }
 }
+
+NoticeText traceFileNotSavedNotice (bool isReport, const juce::String& reason)
+{
+    const auto why = reason.trimCharactersAtEnd (".") + ".";
+
+    if (isReport)
+        return { "Report Not Saved",
+            "Brivolan could not save this trace's report. " + why
+                + " The trace's results stay on screen; a report file left at that path by an earlier trace is not this trace's report." };
+
+    return { "Trace Folder Not Writable", "Brivolan could not write to its trace folder. " + why + " The trace's results stay on screen." };
+}

@@ -5,8 +5,8 @@
 #include <juce_core/juce_core.h>
 
 /*
-    What the window tells the user when the target stops answering or a trace ends without the
-    report it was started for. Pure texts, any thread.
+    What the window tells the user when the target stops answering, a trace ends without the
+    report it was started for, or its files cannot be written. Pure texts, any thread.
 */
 
 /** A notice's title and text. */
@@ -27,3 +27,10 @@ struct TraceSetting
 
 /** Why the trace of `end` stopped or its report went, and what Analyze does with `now`; an empty notice for traceEndNone. */
 NoticeText traceEndNotice (const TraceEnd& end, const TraceSetting& now);
+
+/**
+    A file of the trace folder could not be written, with the writer's reason: the report
+    (`isReport`) or another file of the folder (the folder itself, the debug state). The trace's
+    results stay on screen either way.
+*/
+NoticeText traceFileNotSavedNotice (bool isReport, const juce::String& reason);

@@ -16,3 +16,10 @@ bool replaceFileAtomically (const juce::File& target, const void* data, size_t n
     rewritten many times a second, where waiting for the disk on every write costs the most.
 */
 bool replaceFileAtomicallyWithoutSync (const juce::File& target, const void* data, size_t numBytes);
+
+/**
+    As replaceFileAtomically (or, with `syncToDisk` false, its unsynced form), with the reason of
+    a failure: the folder refused the temporary file, the disk took only part of the bytes, or
+    something that cannot be replaced (a folder) stands at the target's path.
+*/
+juce::Result replaceFileAtomicallyWithReason (const juce::File& target, const void* data, size_t numBytes, bool syncToDisk);

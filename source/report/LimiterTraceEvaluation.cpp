@@ -209,6 +209,36 @@ juce::DynamicObject::Ptr buildPumpingSection (const TraceCapture& capture, doubl
     return section;
 }
 
+float heldSpreadOf (std::vector<float> values)
+{
+    if (values.empty())
+        return std::numeric_limits<float>::quiet_NaN();
+
+    std::sort (values.begin(), values.end());
+    const auto at = [&values] (double fraction)
+    {
+        const auto position = fraction * (double) (values.size() - 1);
+        const auto below = (size_t) std::floor (position);
+        const auto above = std::min (below + 1, values.size() - 1);
+        return values[below] + (float) (position - (double) below) * (values[above] - values[below]);
+    };
+
+    return at (1.0 - heldSpreadTail) - at (heldSpreadTail);
+}
+
+std::vector<float> drawnPumpingPoints (const std::vector<float>& times, const std::vector<float>& values, double burstSeconds)
+{
+    // Points whose 50 ms window lies wholly inside the burst's inner-on region, 50 ms clear of its edges.
+    constexpr double clear = 0.05 + 0.025;
+    std::vector<float> inside;
+
+    for (const auto value : valuesInTimeRange (times, values, clear, burstSeconds - clear))
+        if (std::isfinite (value))
+            inside.push_back (value);
+
+    return inside;
+}
+
 juce::DynamicObject::Ptr buildHotPinkPumpingSection (const TraceCapture& capture, double sampleRate)
 {
     // Six pink-noise bursts of 0.7 s, 1.7 s apart from 0.5 s into the stage, each hotter than the
@@ -218,12 +248,14 @@ juce::DynamicObject::Ptr buildHotPinkPumpingSection (const TraceCapture& capture
 
     auto section = buildPumpingSection (capture, sampleRate, stageStart, stageSeconds, 50.0, 10.0, burstStart);
 
-    // What the limiter holds while that burst holds on, and how far its gain moves meanwhile;
-    // the largest reduction anywhere stays the peak.
+    // What the limiter holds while that burst holds on, and how far the drawn curve moves
+    // meanwhile: the span it keeps to for most of the burst, so a tick or two of a few tens of ms
+    // is not read as pumping. The largest reduction anywhere stays the peak.
     const auto inner = innerOnGrLike (capture, sampleRate, 0.0f, burstStart, (int) std::lround (burstSeconds * 1000.0), 50);
-    const auto [smallest, largest] = std::minmax_element (inner.begin(), inner.end());
-    section->setProperty ("pumping_depth_db", inner.empty() ? juce::var() : juce::var (*largest - *smallest));
-    section->setProperty ("pumping_measurement_is_reliable", ! inner.empty());
+    const auto drawn = drawnPumpingPoints (floatsOf (section->getProperty ("curve_time_sec")), floatsOf (section->getProperty ("curve_level_reduction_db")), burstSeconds);
+    const auto measured = ! inner.empty() && ! drawn.empty();
+    section->setProperty ("pumping_depth_db", measured ? juce::var (heldSpreadOf (drawn)) : juce::var());
+    section->setProperty ("pumping_measurement_is_reliable", measured);
     section->setProperty ("steady_gr_like_db", inner.empty() ? juce::var() : juce::var (medianOf (inner)));
     section->setProperty ("selected_burst_start_sec", burstStart);
     section->setProperty ("selected_burst_end_sec", burstStart + burstSeconds);

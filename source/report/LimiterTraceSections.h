@@ -44,10 +44,23 @@ constexpr double lowTransientRecoveryReadMs = 250.0;
 */
 juce::DynamicObject::Ptr buildLowTransientRecoverySection (const TraceCapture& capture, double sampleRate);
 
+/** The share of points left out at each end of a curve's held spread. */
+constexpr double heldSpreadTail = 0.1;
+
+/**
+    The span a curve keeps to for most of its points: its 90th less its 10th percentile
+    (linear between ranks), NaN for no values. A tick of a few points does not widen it.
+*/
+float heldSpreadOf (std::vector<float> values);
+
+/** The finite values of a hot pink burst's drawn curve (times from the burst's start) whose 50 ms window lies 50 ms clear of both its edges. */
+std::vector<float> drawnPumpingPoints (const std::vector<float>& times, const std::vector<float>& values, double burstSeconds);
+
 /**
     "pink_noise_burst" of the hot pink-noise bursts (54.85 s, 10.7 s): the pumping curve with
     times from the start of the hottest (last) burst, which the section names as its selected
-    burst; steady gain reduction (median) and pumping depth (spread) of that burst's inner
-    windows, 50 ms clear of its edges; the largest reduction of the stage as its peak.
+    burst; steady gain reduction (median of that burst's inner windows, 50 ms clear of its
+    edges); pumping depth: the held spread (heldSpreadOf) of the drawn curve's points inside
+    that region (drawnPumpingPoints); the largest reduction of the stage as its peak.
 */
 juce::DynamicObject::Ptr buildHotPinkPumpingSection (const TraceCapture& capture, double sampleRate);

@@ -192,13 +192,13 @@ void addUnusableOutputFindings (TraceReport& report, const UnusableOutput& unusa
     if (unusable.nonFinite > 0)
         report.summaryCards.add (makeFinding ({ "output_non_finite",
             "Output not finite",
-            "The target put out " + juce::String (unusable.nonFinite) + " samples that were not finite numbers (NaN or infinity)" + unread,
+            "In " + juce::String (unusable.nonFinite) + " of its output frames (a frame is one sample of each output channel) the target put out samples that were not finite numbers (NaN or infinity)" + unread,
             "notice" }));
 
     if (unusable.overLimit > 0)
         report.summaryCards.add (makeFinding ({ "output_over_limit",
             "Output beyond +" + juce::String (maxSaneOutputDbfs) + " dBFS",
-            "The target put out " + juce::String (unusable.overLimit) + " samples beyond +" + juce::String (maxSaneOutputDbfs) + " dBFS, a thousand times full scale" + unread,
+            "In " + juce::String (unusable.overLimit) + " of its output frames (a frame is one sample of each output channel) the target put out samples beyond +" + juce::String (maxSaneOutputDbfs) + " dBFS, a thousand times full scale" + unread,
             "notice" }));
 }
 /**
@@ -210,23 +210,33 @@ void addQuietBeforeTrace (TraceReport& report, const QuietBeforeTrace& quiet)
     if (! quiet.carried)
         return;
 
+    // Output that is no number has no level: null, and named as such.
     static const juce::StringArray outcomes { "quiet", "steady_floor", "not_quiet" };
     auto* wait = new juce::DynamicObject();
     wait->setProperty ("waited_ms", quiet.waitedMs);
-    wait->setProperty ("from_level_dbfs", quiet.fromLevelDbfs);
-    wait->setProperty ("end_level_dbfs", quiet.endLevelDbfs);
+    wait->setProperty ("from_level_dbfs", quiet.fromNotFinite ? juce::var() : juce::var (quiet.fromLevelDbfs));
+    wait->setProperty ("end_level_dbfs", quiet.endNotFinite ? juce::var() : juce::var (quiet.endLevelDbfs));
     wait->setProperty ("outcome", outcomes[juce::jlimit (0, outcomes.size() - 1, quiet.outcome)]);
+
+    if (quiet.fromNotFinite || quiet.endNotFinite)
+        wait->setProperty ("output_not_finite", true);
+
     report.rawAnalysis->setProperty ("quiet_before_trace", juce::var (wait));
 
     // Only a target that never fell quiet changes the figures: they hold what it played on its own.
     if (quiet.outcome != quietWaitNotQuiet)
         return;
 
+    const juce::String notFinite = "samples that were not finite numbers (NaN or infinity)";
+    const auto atEnd = quiet.endNotFinite ? notFinite : "peaks of " + formatSignificant (quiet.endLevelDbfs) + " dBFS";
+    const auto atStart = quiet.fromNotFinite             ? juce::String ("not finite")
+                         : quiet.fromLevelDbfs <= -240.0 ? juce::String ("silent")
+                                                         : formatSignificant (quiet.fromLevelDbfs) + " dBFS";
+
     report.summaryCards.add (makeFinding ({ "target_not_quiet",
         "Target not quiet",
-        "After " + formatSignificant (quiet.waitedMs * 0.001) + " s of silence the target still put out peaks of "
-            + formatSignificant (quiet.endLevelDbfs) + " dBFS (" + formatSignificant (quiet.fromLevelDbfs)
-            + " dBFS when the trace began to wait); the figures include what it played on its own.",
+        "After " + formatSignificant (quiet.waitedMs * 0.001) + " s of silence the target still put out " + atEnd + " (" + atStart
+            + " when the trace began to wait); the figures include what it played on its own.",
         "notice" }));
 }
 } // namespace

@@ -12,8 +12,8 @@ juce::Result writeTraceFolderFile (TraceFolderWriter& writer, int file, const ju
     if (writer.deferredOnAudioThread (file))
         return juce::Result::fail ("Trace files are not written on the audio thread.");
 
-    if (! ensureTraceFolder())
-        return juce::Result::fail ("Could not create " + traceFolder().getFullPathName());
+    if (const auto folder = makeTraceFolder(); folder.failed())
+        return folder;
 
     return writer.write (file, target, toJsonText (json));
 }

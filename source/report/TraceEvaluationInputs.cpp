@@ -74,17 +74,22 @@ TraceCapture takeTraceCapture (CaptureHistories&& histories, juce::int64 maxSamp
 
 UnusableOutput silenceUnusableSamples (TraceCapture& capture) noexcept
 {
-    UnusableOutput found;
+    // Frames, counted once however many of the copies hold them: the channels where they were
+    // kept, as they passed where not (their mono is among them then).
+    UnusableOutput found = capture.unkeptChannels;
+    auto& mono = capture.measured;
+    auto& left = capture.measuredLeft;
+    auto& right = capture.measuredRight;
+    if (! left.empty() || ! right.empty())
+        for (size_t i = 0; i < mono.size(); ++i)
+            found.countFrame (mono[i], i < left.size() ? left[i] : mono[i], i < right.size() ? right[i] : mono[i]);
 
-    for (auto* copy : { &capture.measured, &capture.measuredLeft, &capture.measuredRight })
+    for (auto* copy : { &mono, &left, &right })
     {
         for (auto& sample : *copy)
-            if (found.count (sample))
+            if (UnusableOutput::isUnusable (sample))
                 sample = 0.0f;
     }
-
-    found.nonFinite += capture.unkeptChannels.nonFinite;
-    found.overLimit += capture.unkeptChannels.overLimit;
     capture.unusable = found;
     return found;
 }

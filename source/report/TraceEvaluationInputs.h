@@ -19,7 +19,7 @@ struct CapturedParameter
 /**
     The capture histories, each oldest sample first, with the ring's own figures. The measured
     channels are empty where the capture did not keep them (a trace type whose evaluation does
-    not read them); their unusable samples are then counted in `unkeptChannels`.
+    not read them); their frames with unusable samples are then counted in `unkeptChannels`.
 */
 struct TraceCapture
 {
@@ -28,8 +28,8 @@ struct TraceCapture
     juce::int64 historyValidSamples = 0; // the histories' count of valid samples
     juce::int64 reportedLatencySamples = 0; // plug-in A's latency as it reports it to its host; stands in where the capture cannot tell
     juce::int64 alignedLatencySamples = 0; // how far the measured copies have been moved earlier (alignCaptureToLatency)
-    UnusableOutput unkeptChannels; // among the measured channels' samples that were not kept
-    UnusableOutput unusable; // what silenceUnusableSamples replaced by silence, with unkeptChannels
+    UnusableOutput unkeptChannels; // the frames counted as they passed, where the channels were not kept
+    UnusableOutput unusable; // the frames in which silenceUnusableSamples replaced samples by silence, with unkeptChannels
 };
 
 /**
@@ -50,9 +50,10 @@ TraceCapture takeTraceCapture (CaptureHistories&& histories, juce::int64 maxSamp
 
 /**
     Sets every sample of the measured copies that is not a finite number (NaN, infinity) or
-    lies beyond maxSaneOutputLevel to 0 and counts them, so that no level reads as a number
-    that is not one, or as the target's work; the report then says the target put them out.
-    The counts, with those of the channels not kept, are also kept on the capture.
+    lies beyond maxSaneOutputLevel to 0 and counts the output frames that held them, each once
+    (UnusableOutput), so that no level reads as a number that is not one, or as the target's
+    work; the report then says the target put them out. The counts, with those of the channels
+    not kept, are also kept on the capture.
 */
 UnusableOutput silenceUnusableSamples (TraceCapture& capture) noexcept;
 
@@ -67,15 +68,19 @@ enum QuietWaitOutcome : int
 /**
     The silence a trace rendered through its target, reset, before the program's first sample,
     until the target's output had fallen quiet. `carried` is false where the output was quiet
-    from its first block on: then there was nothing to wait for, and the report says nothing.
+    from its first block on and the wait ended quiet: then there was nothing to wait for, and
+    the report says nothing. A wait that did not end quiet is told whatever its first block held
+    (a reverb's pre-delay leaves that block silent).
 */
 struct QuietBeforeTrace
 {
     bool carried = false;
     int outcome = quietWaitQuiet;
     double waitedMs = 0.0; // the silence rendered, the hold included
-    double fromLevelDbfs = 0.0; // the output's peak in the first block of silence
+    double fromLevelDbfs = 0.0; // the output's peak in the first block of silence (-240: silent)
     double endLevelDbfs = 0.0; // its peak over the last hold time, when the program started
+    bool fromNotFinite = false; // the first block held samples that were no finite number: it had no level
+    bool endNotFinite = false; // so did the last hold time
 };
 
 /**

@@ -38,8 +38,25 @@ juce::var makeSessionJson (const TraceSession& session)
 
 bool ensureTraceFolder()
 {
+    return makeTraceFolder().wasOk();
+}
+
+juce::Result makeTraceFolder()
+{
     const auto folder = traceFolder();
-    return folder.isDirectory() || folder.createDirectory().wasOk();
+
+    if (folder.isDirectory())
+        return juce::Result::ok();
+
+    // A file where a folder of the path goes is the likeliest cause, and the system's own words for it ("File exists") do not say which.
+    for (auto step = folder; step.getParentDirectory() != step; step = step.getParentDirectory())
+        if (step.existsAsFile())
+            return juce::Result::fail ("Could not create " + folder.getFullPathName() + ": " + step.getFullPathName() + " is a file, not a folder");
+
+    if (const auto made = folder.createDirectory(); made.failed())
+        return juce::Result::fail ("Could not create " + folder.getFullPathName() + ": " + made.getErrorMessage().substring (0, 1).toLowerCase() + made.getErrorMessage().substring (1));
+
+    return juce::Result::ok();
 }
 
 bool writeSessionFile (const TraceSession& session, juce::String& error, TraceFolderWriter& writer)
@@ -62,7 +79,7 @@ bool writeSessionFile (const TraceSession& session, juce::String& error, TraceFo
 
     if (result.failed())
     {
-        error = result.getErrorMessage();
+        error = "Could not write " + file.getFullPathName();
         return false;
     }
 

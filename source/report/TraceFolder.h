@@ -45,3 +45,6 @@ bool writeSessionFile (const TraceSession& session, juce::String& error, TraceFo
 
 /** Creates the trace folder with any missing parents; false when it neither exists nor can be made. */
 bool ensureTraceFolder();
+
+/** As ensureTraceFolder, with why the folder could not be made. */
+juce::Result makeTraceFolder();

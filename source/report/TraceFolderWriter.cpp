@@ -76,14 +76,14 @@ juce::Result TraceFolderWriter::write (int file, const juce::File& target, const
 
     // The debug state is rewritten on every tick of a trace; waiting for the disk each time was
     // a large part of a trace's time. Reports and session files still reach the disk at once.
-    const auto replace = file == traceFileDebugState ? replaceFileAtomicallyWithoutSync : replaceFileAtomically;
+    const auto written = replaceFileAtomicallyWithReason (target, text.toRawUTF8(), text.getNumBytesAsUTF8(), file != traceFileDebugState);
 
-    if (! replace (target, text.toRawUTF8(), text.getNumBytesAsUTF8()))
+    if (written.failed())
     {
         if (wasPending)
             markPending (file);
 
-        return juce::Result::fail ("Could not write " + target.getFullPathName());
+        return juce::Result::fail ("Could not write " + target.getFullPathName() + ": " + written.getErrorMessage());
     }
 
     return juce::Result::ok();

@@ -1075,6 +1075,24 @@ TEST (DashboardRoad, MeaningChecksReportEachMutationOfARealPage)
         { "verdict flipped", "ZamChild670_comp_default", 25, [] (juce::var& report)
             { report = withCurveValue (report, "pink_noise_burst", "none", 0, 0.0, { { "pumping_depth_db", 0.001 } }); },
             nullptr },
+        // A limiter flat through the burst but for two ticks of 30 to 40 ms, given the span of its
+        // points as its pumping: "strong" from one figure, where the drawn curve holds still.
+        { "verdict flipped", "ZamChild670_limiter_input-0dB-time-1", 25, [] (juce::var& report)
+            {
+                report = withCurveValue (report, "pink_noise_burst", "none", 0, 0.0, { { "pumping_depth_db", 1.09 }, { "steady_gr_like_db", 0.0 } });
+                const auto section = report["measured_behavior"]["pink_noise_burst"];
+                const auto* times = section["curve_time_sec"].getArray();
+                auto* values = section["curve_level_reduction_db"].getArray();
+                const std::map<int, double> ticks { { 205, 0.12 }, { 215, 0.37 }, { 225, 0.3 }, { 235, 0.1 }, { 405, 0.4 }, { 415, 1.12 }, { 425, 0.9 }, { 435, 0.2 } };
+
+                for (int i = 0; times != nullptr && values != nullptr && i < juce::jmin (times->size(), values->size()); ++i)
+                {
+                    const auto ms = (int) std::lround ((double) (*times)[i] * 1000.0);
+
+                    if (ms >= 0 && ms <= 700)
+                        values->set (i, ticks.count (ms) > 0 ? ticks.at (ms) : 0.0);
+                } },
+            nullptr },
         { "verdict flipped", "ZamChild670_limiter_input-0dB-time-1", 14, [] (juce::var& report)
             { report = withCurveValue (report, "low_transient_recovery", "none", 0, 0.0, { { "pumping_depth_db", 0.0 } }); },
             nullptr },

@@ -1872,7 +1872,12 @@ inline DrawnImpulseTail drawnImpulseTail (const juce::var& report)
     return tail;
 }
 
-/** The pumping page's drawn movement: the span of the curve's points whose window lies inside the selected burst's inner-on region. */
+/**
+    The pumping page's drawn movement, from the curve's points whose window lies inside the
+    selected burst's inner-on region: a limiter's is the span its curve keeps to for 80 % of
+    them (10th to 90th percentile), so two ticks of a few points are not pumping; a
+    compressor's the span of them all.
+*/
 inline std::optional<double> drawnPumpingMovement (const juce::var& report)
 {
     const auto section = getMeasuredSection (report, "pink_noise_burst");
@@ -1883,14 +1888,26 @@ inline std::optional<double> drawnPumpingMovement (const juce::var& report)
         return std::nullopt;
 
     // 50 ms clear of the edges, as the inner-on windows are, and half the drawn envelope's window more.
-    const auto margin = 0.05 + (report["trace_metadata"]["focus"].toString() == "limiter" ? 0.025 : 0.015);
-    auto low = 1.0e9, high = -1.0e9;
+    const auto limiter = report["trace_metadata"]["focus"].toString() == "limiter";
+    const auto margin = 0.05 + (limiter ? 0.025 : 0.015);
+    std::vector<double> inside;
 
     for (const auto& p : sectionPoints (section, "curve_time_sec", "curve_level_reduction_db"))
-        if (p.first >= margin && p.first <= (end - start) - margin)
-            low = std::min (low, p.second), high = std::max (high, p.second);
+        if (p.first >= margin && p.first <= (end - start) - margin && std::isfinite (p.second))
+            inside.push_back (p.second);
 
-    return high >= low ? std::optional<double> (high - low) : std::nullopt;
+    if (inside.empty())
+        return std::nullopt;
+
+    std::sort (inside.begin(), inside.end());
+    const auto rank = [&inside] (double q)
+    {
+        const auto at = q * (double) (inside.size() - 1);
+        const auto below = (size_t) at;
+        return inside[below] + (at - (double) below) * (inside[std::min (below + 1, inside.size() - 1)] - inside[below]);
+    };
+
+    return limiter ? rank (0.9) - rank (0.1) : inside.back() - inside.front();
 }
 
 /** The limiter's low-transient recovery as drawn: the curve 250 ms after each transient (median within 12.5 ms), beyond the first transient's. */

@@ -110,6 +110,46 @@ TEST (EditorRoad, LoadChooseAnalyzeAndTickUntilTheTraceCompletes)
     EXPECT_EQ (editor->getNextStep(), nextStepNone);
 }
 
+TEST (EditorRoad, AReportThatCannotBeSavedIsToldOnceAndTheResultsStayOnScreen)
+{
+    BrivolanAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 1024);
+    auto editor = openEditor (processor);
+    editor->stopTimer(); // the test ticks the editor itself
+    CapturedNotices notices (*editor);
+
+    // A folder the user keeps stands where the report goes.
+    const auto report = lastTraceReportFile();
+    report.deleteRecursively();
+    ASSERT_TRUE (report.getChildFile ("kept").create().wasOk());
+
+    editor->loadChosenPluginFile (test_utils::fixtureBundle(), false);
+    ASSERT_TRUE (processor.targets().hasTarget());
+    click (*findChild (*editor, "Reverb"));
+    click (*findChild (*editor, "Analyze"));
+    ASSERT_TRUE (processor.fullTrace().isRunning());
+    ASSERT_TRUE (test_utils::waitUntil ([&]
+        {
+        editor->timerCallback();
+        return ! processor.fullTrace().isRunning() && ! processor.fullTrace().isRendering(); }));
+
+    for (int tick = 0; tick < 5; ++tick)
+        editor->timerCallback();
+
+    ASSERT_EQ (notices.notices.size(), 1u) << "told once, however often the window ticks";
+    EXPECT_EQ (notices.notices[0].icon, juce::MessageBoxIconType::WarningIcon);
+    EXPECT_EQ (notices.notices[0].title, "Report Not Saved");
+    EXPECT_EQ (notices.notices[0].text, "Brivolan could not save this trace's report. Could not write " + report.getFullPathName() + ": a folder stands in its place. The trace's results stay on screen; a report file left at that path by an earlier trace is not this trace's report.");
+    EXPECT_TRUE (report.getChildFile ("kept").existsAsFile());
+
+    const auto& snapshot = editor->getLastSnapshot();
+    EXPECT_TRUE (snapshot.traceComplete);
+    ASSERT_TRUE (snapshot.reportJson.isObject()) << "the results stay";
+    EXPECT_EQ (snapshot.reportJson["trace_metadata"]["focus"].toString(), "reverb");
+
+    report.deleteRecursively();
+}
+
 TEST (EditorRoad, FailedLoadShowsTheLoadersTextAndKeepsTheTarget)
 {
     const auto notAPlugin = test_utils::testHome().getChildFile ("notes.txt");

@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <regex>
+
 using test_utils::keysOf;
 
 TEST (TraceRunner, CompTraceOnTheFixtureWritesTheReport)
@@ -209,14 +214,16 @@ TEST (TraceRunner, OutputBeyondSixtyDbfsIsFlaggedAndNotReadAsUnity)
     ASSERT_EQ (result.exitCode, traceRunCompleted) << result.lines.joinIntoString ("\n");
 
     const auto printed = result.lines.joinIntoString ("\n");
-    EXPECT_TRUE (printed.contains ("[notice] Output beyond +60 dBFS: The target put out ")) << printed;
     EXPECT_FALSE (printed.contains ("close to unity")) << printed;
     EXPECT_TRUE (result.lines[result.lines.size() - 1].endsWith ("[measured] none: the target's output could not be read (see the notice above)")) << printed;
     EXPECT_FALSE (printed.contains ("Static curve: ratio")) << printed;
 
+    // Counted in frames of the stereo target's output, each once: one per sample of the program.
+    const auto frames = fullTraceRequiredSamples (traceFocusComp, options.sampleRate);
+    EXPECT_TRUE (printed.contains ("[notice] Output beyond +60 dBFS: In " + juce::String (frames) + " of its output frames (a frame is one sample of each output channel)")) << printed;
     const auto report = juce::JSON::parse (result.reportFile.loadFileAsString());
     EXPECT_TRUE ((bool) report["raw_analysis"]["output_over_limit"]);
-    EXPECT_EQ ((juce::int64) report["raw_analysis"]["output_over_limit_samples"], 3 * fullTraceRequiredSamples (traceFocusComp, options.sampleRate));
+    EXPECT_EQ ((juce::int64) report["raw_analysis"]["output_over_limit_samples"], frames);
     EXPECT_TRUE (test_utils::textsOf (report["classification"]).contains ("output_over_limit"));
 }
 
@@ -235,4 +242,325 @@ TEST (TraceRunner, EndsWithTheFiguresTheTraceMeasured)
     for (int focus = 0; focus < 7; ++focus)
         for (const auto& line : measuredFigureLines (focus, juce::var (new juce::DynamicObject())))
             EXPECT_TRUE (line.contains ("not measured") || line.contains ("not reliable")) << focus << ": " << line;
+}
+
+namespace
+{
+int runShell (const juce::String& command)
+{
+    return std::system (command.toRawUTF8());
+}
+
+juce::String quotedPath (const juce::File& file)
+{
+    return "'" + file.getFullPathName().replace ("'", "'\\''") + "'";
+}
+
+/**
+    Hostile places for the trace folder under the test's HOME, each undone before the next and
+    at the end: immutable folders (chattr), small full file systems (tmpfs, which needs the
+    right to mount), files where folders go.
+*/
+struct HostileConfig
+{
+    HostileConfig() { undo(); }
+    ~HostileConfig() { undo(); }
+
+    juce::File config() const { return test_utils::testHome().getChildFile (".config"); }
+
+    void undo()
+    {
+        for (auto it = immutable.rbegin(); it != immutable.rend(); ++it)
+            runShell ("chattr -i " + quotedPath (*it) + " 2>/dev/null");
+
+        for (auto it = mounted.rbegin(); it != mounted.rend(); ++it)
+            runShell ("umount " + quotedPath (*it) + " 2>/dev/null");
+
+        immutable.clear();
+        mounted.clear();
+        config().deleteRecursively();
+    }
+
+    /** Empty when `folder` is now immutable, else why not. */
+    juce::String makeImmutable (const juce::File& folder)
+    {
+        if (runShell ("chattr +i " + quotedPath (folder) + " 2>/dev/null") != 0)
+            return "the file system does not let chattr make " + folder.getFullPathName() + " immutable";
+
+        immutable.push_back (folder);
+
+        // Written through, the folder is no hostile place: as root only the flag stops writes.
+        if (folder.getChildFile ("probe").create().wasOk())
+        {
+            folder.getChildFile ("probe").deleteFile();
+            return "an immutable folder still takes files here";
+        }
+
+        return {};
+    }
+
+    /** Empty when a full 64 KiB file system is mounted at `folder` (made first), else why not. */
+    juce::String mountFullFilesystem (const juce::File& folder, const juce::String& keep = {})
+    {
+        folder.createDirectory();
+
+        if (runShell ("mount -t tmpfs -o size=64k tmpfs " + quotedPath (folder) + " 2>/dev/null") != 0)
+            return "mounting a small file system needs privileges this run does not have";
+
+        mounted.push_back (folder);
+
+        if (keep.isNotEmpty() && ! folder.getChildFile ("last_trace_report.json").replaceWithText (keep))
+            return "the old report did not fit";
+
+        // Filled to its last block.
+        juce::FileOutputStream filler (folder.getChildFile ("filler"));
+        const juce::HeapBlock<char> zeros (4096, true);
+
+        while (filler.openedOk() && filler.write (zeros, 4096) && filler.getPosition() < (1 << 20))
+            filler.flush();
+
+        return {};
+    }
+
+    std::vector<juce::File> immutable, mounted;
+};
+} // namespace
+
+TEST (TraceRunner, AReportThatCannotBeWrittenFailsTheRunAndNoFileIsPassedOffAsIt)
+{
+    const auto fixture = test_utils::fixtureBundle().getFullPathName();
+    const juce::StringArray arguments { fixture, "reverb", "--rate", "8000" };
+    const juce::String oldReport = "{\"left\": \"by an earlier run\"}";
+    HostileConfig hostile;
+    const auto config = hostile.config();
+    const auto support = config.getChildFile ("Application Support");
+    const auto folder = traceFolder();
+    const auto report = lastTraceReportFile();
+
+    struct Case
+    {
+        const char* what;
+        std::function<juce::String()> make; // empty, or why the place cannot be made here
+        juce::StringArray causes; // one of them is named
+        bool oldReportThere;
+    };
+
+    const Case cases[] = {
+        { "the trace folder immutable, an old report in it", [&]
+            {
+                folder.createDirectory();
+                report.replaceWithText (oldReport);
+                return hostile.makeImmutable (folder); },
+            { "operation not permitted", "permission denied" },
+            true },
+        { ".config immutable", [&]
+            {
+                config.createDirectory();
+                return hostile.makeImmutable (config); },
+            { "operation not permitted", "permission denied" },
+            false },
+        { ".config a file", [&]
+            { return config.replaceWithText ("x") ? juce::String() : "no file"; },
+            { "/.config is a file, not a folder" },
+            false },
+        { "Application Support a file", [&]
+            {
+                config.createDirectory();
+                return support.replaceWithText ("x") ? juce::String() : "no file"; },
+            { "/Application Support is a file, not a folder" },
+            false },
+        { "the trace folder a file", [&]
+            {
+                support.createDirectory();
+                return folder.replaceWithText ("x") ? juce::String() : "no file"; },
+            { "/Brivolan is a file, not a folder" },
+            false },
+        { "a full small file system as the trace folder, an old report in it", [&]
+            {
+                support.createDirectory();
+                return hostile.mountFullFilesystem (folder, oldReport); },
+            { "no space left on device", "fit on the disk" },
+            true },
+        { "a full small file system as .config", [&]
+            { return hostile.mountFullFilesystem (config); },
+            { "no space left on device", "fit on the disk" },
+            false },
+        { "a folder, not empty, at the report's path", [&]
+            { return report.getChildFile ("keep").create().wasOk() ? juce::String() : "no folder"; },
+            { report.getFullPathName() + ": a folder stands in its place" },
+            false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        hostile.undo();
+
+        if (const auto refused = c.make(); refused.isNotEmpty())
+        {
+            std::cout << "[ SKIPPED  ] " << c.what << ": " << refused << std::endl;
+            continue;
+        }
+
+        const auto result = runTraceCommand (arguments, juce::File());
+        const auto printed = result.lines.joinIntoString ("\n");
+        EXPECT_EQ (result.exitCode, traceRunFailed) << printed;
+        EXPECT_FALSE (result.completed);
+        EXPECT_EQ (result.reportFile, juce::File()) << "no file is named as the report";
+        EXPECT_FALSE (printed.contains ("Report:")) << printed;
+        EXPECT_TRUE (printed.contains ("error: the report was not saved (")) << printed;
+        EXPECT_TRUE (printed.contains (report.getFullPathName() + " does not hold this run's report")) << printed;
+        EXPECT_TRUE (std::any_of (c.causes.begin(), c.causes.end(), [&printed] (const juce::String& cause)
+            { return printed.containsIgnoreCase (cause); }))
+            << "names its cause: " << printed;
+        EXPECT_TRUE (printed.contains ("Summary cards: ")) << "what the trace found is still printed";
+
+        if (c.oldReportThere)
+        {
+            EXPECT_EQ (report.loadFileAsString(), oldReport) << "the earlier report is left as it was";
+        }
+    }
+
+    // A writable folder with an old report: replaced by this run's, and named.
+    hostile.undo();
+    folder.createDirectory();
+    report.replaceWithText (oldReport);
+    const auto written = runTraceCommand (arguments, juce::File());
+    ASSERT_EQ (written.exitCode, traceRunCompleted) << written.lines.joinIntoString ("\n");
+    EXPECT_EQ (written.reportFile, report);
+    EXPECT_TRUE (written.lines.contains ("Report: " + report.getFullPathName()));
+    EXPECT_EQ (juce::JSON::parse (report.loadFileAsString())["trace_metadata"]["focus"].toString(), "reverb");
+}
+
+TEST (TraceRunner, EveryStageThatHandsATargetBlocksEndsWithinTheStallTime)
+{
+    // A target stuck in the played-before noise's first block (the "Hang" model), and in the host
+    // check's first block (a hang file every fixture instance waits on).
+    const auto hangFile = test_utils::testHome().getChildFile ("hang-while-this-exists");
+    ASSERT_TRUE (hangFile.create().wasOk());
+
+    struct Case
+    {
+        juce::StringArray arguments;
+        bool hangFileSet;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        { { BRIVOLAN_RUN_PATH, "trace", test_utils::fixtureBundle().getFullPathName(), "comp", "--set", "Model=Hang", "--play-before", "1", "--stall", "1" },
+            false,
+            "error: the target has not returned from a block for 1.0 s, 0.00 s into the noise played before the trace; the run is stopped" },
+        { { BRIVOLAN_RUN_PATH, "check", test_utils::fixtureBundle().getFullPathName(), "--stall", "1" },
+            true,
+            "error: the plug-in has not returned from a block for 1.0 s, in blocks of 1 samples at 44100 Hz; the check is stopped" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.arguments.joinIntoString (" "));
+
+        if (c.hangFileSet)
+            setenv ("FIXTURE_TARGET_HANG_FILE", hangFile.getFullPathName().toRawUTF8(), 1);
+
+        juce::ChildProcess runner;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto started = runner.start (c.arguments);
+        unsetenv ("FIXTURE_TARGET_HANG_FILE");
+        ASSERT_TRUE (started);
+
+        const auto output = runner.readAllProcessOutput();
+        const auto finished = runner.waitForProcessToFinish (60000);
+        const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+
+        if (! finished)
+            runner.kill();
+
+        ASSERT_TRUE (finished) << "still running after 60 s: " << output;
+        EXPECT_EQ (runner.getExitCode(), (juce::uint32) traceRunFailed);
+        EXPECT_TRUE (output.contains (c.expected)) << output;
+        std::cout << "ended after " << seconds << " s (a 1 s stall, and the loading before it)" << std::endl;
+        EXPECT_LT (seconds, 30.0);
+    }
+
+    hangFile.deleteFile();
+}
+
+namespace
+{
+/** Every "<number> dBFS" in `text` whose number is not the level of a finite output (600 stands in for a non-finite one), or "inf"/"nan" as a level. */
+std::vector<std::string> madeUpLevels (const juce::String& text)
+{
+    std::vector<std::string> found;
+    const std::regex level (R"(([-+]?[0-9.]+|inf|nan|-inf)\s*dBFS)", std::regex::icase);
+    const auto plain = text.toStdString();
+
+    for (auto it = std::sregex_iterator (plain.begin(), plain.end(), level); it != std::sregex_iterator(); ++it)
+    {
+        const auto number = (*it)[1].str();
+        const auto value = std::strtod (number.c_str(), nullptr);
+
+        if (number.find_first_of ("iInN") != std::string::npos || ! std::isfinite (value) || value > 100.0)
+            found.push_back (it->str());
+    }
+
+    return found;
+}
+} // namespace
+
+TEST (TraceRunner, OutputThatIsNoNumberIsNamedSoAndGivenNoLevel)
+{
+    const auto fixture = test_utils::fixtureBundle().getFullPathName();
+
+    for (const char* fault : { "nan", "inf" })
+    {
+        SCOPED_TRACE (fault);
+        setenv ("FIXTURE_TARGET_OUTPUT_FAULT", fault, 1);
+        const auto result = runTraceCommand ({ fixture, "reverb", "--rate", "8000", "--play-before", "0.5" }, juce::File());
+        unsetenv ("FIXTURE_TARGET_OUTPUT_FAULT");
+        ASSERT_EQ (result.exitCode, traceRunCompleted) << result.lines.joinIntoString ("\n");
+
+        const auto printed = result.lines.joinIntoString ("\n");
+        const auto reportText = result.reportFile.loadFileAsString();
+        const auto report = juce::JSON::parse (reportText);
+
+        EXPECT_TRUE (result.lines[1].endsWith ("dBFS RMS through the target; 8000 of the 8000 samples of its 2 output channels not finite numbers (NaN or infinity) in the last second")) << result.lines[1];
+        EXPECT_TRUE (madeUpLevels (printed).empty()) << madeUpLevels (printed).front() << " in " << printed;
+        EXPECT_FALSE (printed.containsIgnoreCase ("silent")) << printed;
+
+        const auto wait = report["raw_analysis"]["quiet_before_trace"];
+        EXPECT_EQ (wait["outcome"].toString(), "not_quiet");
+        EXPECT_TRUE (wait["from_level_dbfs"].isVoid()) << juce::JSON::toString (wait);
+        EXPECT_TRUE (wait["end_level_dbfs"].isVoid()) << juce::JSON::toString (wait);
+        EXPECT_TRUE ((bool) wait["output_not_finite"]);
+
+        juce::String cards;
+        for (const auto& card : *report["summary_cards"].getArray())
+            cards << card["title"].toString() << ": " << card["detail"].toString() << "\n";
+
+        EXPECT_TRUE (cards.contains (" s of silence the target still put out samples that were not finite numbers (NaN or infinity) (not finite when the trace began to wait)")) << cards;
+        EXPECT_TRUE (madeUpLevels (cards).empty()) << cards;
+
+        // Frames of the stereo target's output, each counted once: one for each sample of the program.
+        const auto frames = fullTraceRequiredSamples (traceFocusReverb, 8000.0);
+        EXPECT_EQ ((juce::int64) report["raw_analysis"]["non_finite_output_samples"], frames);
+        EXPECT_TRUE (cards.contains ("Output not finite: In " + juce::String (frames) + " of its output frames")) << cards;
+    }
+}
+
+TEST (TraceRunner, AWaitThatEndsNotQuietIsToldThoughItsFirstBlockWasSilent)
+{
+    // A 10 s reverb whose 250 ms pre-delay leaves the wait's first block silent; 0.1 s of noise
+    // before leaves it still audible after the 20 s the wait may last.
+    const auto fixture = test_utils::fixtureBundle().getFullPathName();
+    const auto result = runTraceCommand ({ fixture, "reverb", "--set", "Model=Reverb", "--set", "Reverb RT60=10000", "--set", "Reverb Pre-delay=250", "--set", "Ignore Reset=On", "--rate", "16000", "--play-before", "0.1" }, juce::File());
+    ASSERT_EQ (result.exitCode, traceRunCompleted) << result.lines.joinIntoString ("\n");
+
+    const auto report = juce::JSON::parse (result.reportFile.loadFileAsString());
+    const auto wait = report["raw_analysis"]["quiet_before_trace"];
+    ASSERT_TRUE (wait.isObject()) << result.lines.joinIntoString ("\n");
+    EXPECT_EQ (wait["outcome"].toString(), "not_quiet");
+    EXPECT_LT ((double) wait["from_level_dbfs"], QuietWait::quietDbfs) << "the first block was silent";
+    EXPECT_GT ((double) wait["end_level_dbfs"], QuietWait::quietDbfs);
+    EXPECT_TRUE (test_utils::textsOf (report["classification"]).contains ("target_not_quiet"));
+    EXPECT_TRUE (result.lines.joinIntoString ("\n").contains ("(silent when the trace began to wait)")) << result.lines.joinIntoString ("\n");
 }

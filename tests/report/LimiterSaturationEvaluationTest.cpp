@@ -246,6 +246,51 @@ TEST (LimiterTraceEvaluation, HotPinkPumpingHoldsTheHottestBurstsSteadyAndKeepsT
     EXPECT_NEAR ((double) section["curve_time_sec"][0], 54.85 + 0.025 - 63.85, 0.01);
 }
 
+TEST (LimiterTraceEvaluation, HotPinkPumpingIsTheSpanTheDrawnCurveHoldsInsideTheBurstNotItsTicks)
+{
+    // The hottest burst held 10 dB down, its gain moved as each case says from 63.85 s on.
+    const struct
+    {
+        const char* what;
+        std::function<float (double)> moreReductionDb; // at a time into the burst
+        double lowest, highest; // what its pumping depth may read
+    } cases[] = {
+        { "steady but for two ticks of 30 and 40 ms", [] (double into)
+            { return into >= 0.2 && into < 0.23 ? 0.5f : (into >= 0.4 && into < 0.44 ? 1.4f : 0.0f); },
+            0.0,
+            0.5 },
+        { "pumping: the gain swings 3 dB four times a second", [] (double into)
+            { return 1.5f + 1.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 4.0 * into); },
+            1.5,
+            3.2 },
+    };
+
+    const auto noise = test_utils::makeNoise (1, (int) (rate * 66.0), 11, 0.3f);
+    constexpr double stage = 54.85, hottest = 63.85;
+
+    for (const auto& c : cases)
+    {
+        TraceCapture capture;
+
+        for (int i = 0; i < noise.getNumSamples(); ++i)
+        {
+            const auto t = i / rate - stage - 0.5;
+            const auto burst = (int) std::floor (t / 1.7);
+            const auto into = t - 1.7 * burst;
+            const auto on = t >= 0.0 && burst < 6 && into < 0.7;
+            const auto reductionDb = 2.0f * (float) burst + (burst == 5 ? c.moreReductionDb (i / rate - hottest) : 0.0f);
+            const auto x = on ? noise.getSample (0, i) : 0.0f;
+            capture.reference.push_back (x);
+            capture.measured.push_back (x * juce::Decibels::decibelsToGain (-reductionDb));
+        }
+
+        const auto section = juce::var (buildHotPinkPumpingSection (capture, rate).get());
+        const auto depth = (double) section["pumping_depth_db"];
+        EXPECT_GE (depth, c.lowest) << c.what;
+        EXPECT_LE (depth, c.highest) << c.what;
+    }
+}
+
 TEST (LimiterAndSaturationEvaluations, EmptyCopiesGiveTheirFailureShapes)
 {
     struct Case

@@ -248,7 +248,7 @@ TEST (TimeBasedReportSections, OutputNotFiniteOrBeyond60DbfsIsCountedFlaggedAndN
 
         const auto json = evaluate (inputs, *completedTrace (traceFocusComp));
         const auto raw = json["raw_analysis"];
-        const auto samples = (juce::int64) (capture.measured.size() + capture.measuredLeft.size() + capture.measuredRight.size());
+        const auto samples = (juce::int64) capture.measured.size(); // frames, each counted once
         const auto overLimit = (juce::int64) raw["output_over_limit_samples"];
 
         EXPECT_EQ ((juce::int64) raw["non_finite_output_samples"], c.allNonFinite ? samples : 0);
@@ -267,17 +267,16 @@ TEST (TimeBasedReportSections, OutputNotFiniteOrBeyond60DbfsIsCountedFlaggedAndN
             EXPECT_EQ (overLimit, 0);
         }
 
-        // A capture that kept only the measured mono, its channels' unusable samples counted as
+        // A capture that kept only the measured mono, its frames with unusable samples counted as
         // they passed (as a Comp trace captures), reads the same.
         auto monoOnly = inputs;
+        auto& kept = monoOnly.capture;
 
-        for (auto* channel : { &monoOnly.capture.measuredLeft, &monoOnly.capture.measuredRight })
-        {
-            for (const auto sample : *channel)
-                monoOnly.capture.unkeptChannels.count (sample);
+        for (size_t i = 0; i < kept.measured.size(); ++i)
+            kept.unkeptChannels.countFrame (kept.measured[i], kept.measuredLeft[i], kept.measuredRight[i]);
 
-            channel->clear();
-        }
+        kept.measuredLeft.clear();
+        kept.measuredRight.clear();
 
         EXPECT_EQ (toJsonText (evaluate (monoOnly, *completedTrace (traceFocusComp))), toJsonText (json));
 

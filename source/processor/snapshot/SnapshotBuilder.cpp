@@ -648,10 +648,16 @@ void SnapshotPublisher::writeFiles (const FilesToWrite& files)
     if (record.traceComplete)
         addTraceReportDebugState (debugState, record, files.facts, files.reportSource);
 
-    writeTraceDebugState (traceFiles, debugState);
+    noteFileWrite (TraceFolderWriter::traceFileDebugState, writeTraceDebugState (traceFiles, debugState), 0);
 
-    if (files.report.isObject() && writeLastTraceReport (traceFiles, files.report).wasOk())
-        writtenReportSerial = files.reportSerial;
+    if (files.report.isObject())
+    {
+        const auto written = writeLastTraceReport (traceFiles, files.report);
+        noteFileWrite (TraceFolderWriter::traceFileLastReport, written, files.reportSerial);
+
+        if (written.wasOk())
+            writtenReportSerial = files.reportSerial;
+    }
 
     if (files.session)
         writeSessionState();

@@ -154,6 +154,56 @@ void SnapshotPublisher::clearKeptReport()
     reportKept = false;
 }
 
+juce::Result SnapshotPublisher::getReportFileResult() const
+{
+    juce::uint32 serial = 0;
+
+    {
+        const juce::ScopedLock sl (sources.processingLock);
+
+        if (! keptReportJson.isObject())
+            return juce::Result::fail ("there is no report");
+
+        serial = keptReportSerial;
+    }
+
+    if (writtenReportSerial.load() == serial)
+        return juce::Result::ok();
+
+    const std::lock_guard<std::mutex> lock (writeOutcomes);
+    return juce::Result::fail (reportFailure.isNotEmpty() ? reportFailure : "Could not write " + lastTraceReportFile().getFullPathName() + ": it was not written yet");
+}
+
+SnapshotPublisher::WriteFailure SnapshotPublisher::takeUntoldWriteFailure()
+{
+    const std::lock_guard<std::mutex> lock (writeOutcomes);
+    return std::exchange (untoldFailure, {});
+}
+
+void SnapshotPublisher::noteFileWrite (int file, const juce::Result& result, juce::uint32 reportSerial)
+{
+    if (file < 0 || file >= TraceFolderWriter::traceFileCount)
+        return;
+
+    const std::lock_guard<std::mutex> lock (writeOutcomes);
+
+    if (file == TraceFolderWriter::traceFileLastReport)
+        reportFailure = result.getErrorMessage();
+
+    if (result.wasOk())
+    {
+        failureKeys[file].clear();
+        return;
+    }
+
+    const auto key = result.getErrorMessage() + (file == TraceFolderWriter::traceFileLastReport ? "#" + juce::String (reportSerial) : juce::String());
+
+    if (key != failureKeys[file])
+        untoldFailure = { file, result.getErrorMessage() };
+
+    failureKeys[file] = key;
+}
+
 void SnapshotPublisher::showTraceControls()
 {
     const auto& p = sources;

@@ -173,6 +173,26 @@ public:
     */
     void showTraceControls();
 
+    /**
+        Whether the report now kept is the one in the trace folder's report file: fails, with
+        why, when there is no report, or its write failed or has not happened yet. Any thread
+        but the audio thread; takes the processing lock.
+    */
+    juce::Result getReportFileResult() const;
+
+    /**
+        The last failure to write a trace-folder file that no window has told yet (file -1: none); each
+        failure is told once: a file that keeps failing for the same reason (the debug state
+        rewritten on every tick) again only after a write of it worked, a report for each report.
+        Any thread.
+    */
+    struct WriteFailure
+    {
+        int file = -1; // TraceFolderWriter::TraceFile; -1: none
+        juce::String reason;
+    };
+    WriteFailure takeUntoldWriteFailure();
+
     /** Drops the kept report, as starting or clearing a trace does. */
     void clearKeptReport();
 
@@ -229,6 +249,7 @@ private:
     void handOverLocked() noexcept;
     FilesToWrite prepareFiles (const TraceReportSnapshot& record);
     void writeFiles (const FilesToWrite& files);
+    void noteFileWrite (int file, const juce::Result& result, juce::uint32 reportSerial);
 
     Sources sources;
 
@@ -261,6 +282,12 @@ private:
     std::atomic<juce::uint32> writtenReportSerial { 0 }; // of the last report written to disk
     std::mutex fileWriting; // a write and the check that it is not older than the last one
     juce::int64 writtenAtPublish = -1; // of the record the files on disk were made from, under fileWriting
+
+    // How the trace-folder writes went, under writeOutcomes.
+    mutable std::mutex writeOutcomes;
+    juce::String failureKeys[TraceFolderWriter::traceFileCount]; // the failure each file last had, empty once written
+    juce::String reportFailure; // why the last report write failed, empty once one worked
+    WriteFailure untoldFailure;
 
     // What the last build knew, for the debug-state file the publish writes once.
     TraceCaptureFacts lastFacts;

@@ -9,10 +9,11 @@ double toDbfs (double amplitude) noexcept
     return amplitude > 1.0e-12 ? 20.0 * std::log10 (amplitude) : -240.0;
 }
 
-/** The block's peak; a sample that is no finite number counts as full loud. */
-float peakOf (const juce::AudioBuffer<float>& output, int channels, int numSamples, double& squares) noexcept
+/** The block's peak; a sample that is no finite number counts as full loud, and is told in `notFinite`. */
+float peakOf (const juce::AudioBuffer<float>& output, int channels, int numSamples, double& squares, bool& notFinite) noexcept
 {
     auto peak = 0.0f;
+    notFinite = false;
 
     for (int channel = 0; channel < channels; ++channel)
     {
@@ -21,8 +22,10 @@ float peakOf (const juce::AudioBuffer<float>& output, int channels, int numSampl
         for (int i = 0; i < numSamples; ++i)
         {
             const auto magnitude = std::abs (samples[i]);
-            peak = std::isfinite (magnitude) ? juce::jmax (peak, magnitude) : 1.0e30f;
-            squares += std::isfinite (magnitude) ? (double) magnitude * magnitude : 1.0e30;
+            const auto finite = std::isfinite (magnitude);
+            notFinite = notFinite || ! finite;
+            peak = finite ? juce::jmax (peak, magnitude) : 1.0e30f;
+            squares += finite ? (double) magnitude * magnitude : 1.0e30;
         }
     }
 
@@ -37,6 +40,7 @@ void QuietWait::begin (double sampleRate) noexcept
     rendered = quietRun = windowSamples = holdSamples = 0;
     windowSquares = 0.0;
     holdPeak = 0.0f;
+    holdNotFinite = false;
     windowsTaken = 0;
     result = {};
 }
@@ -49,11 +53,13 @@ bool QuietWait::takeBlock (const juce::AudioBuffer<float>& output, int channels,
     const auto hold = (juce::int64) std::ceil (holdMs * 0.001 * rate);
     channels = juce::jlimit (0, output.getNumChannels(), channels);
     auto squares = 0.0;
-    const auto peak = peakOf (output, channels, numSamples, squares);
+    auto notFinite = false;
+    const auto peak = peakOf (output, channels, numSamples, squares, notFinite);
 
     if (rendered == 0)
     {
         result.fromLevelDbfs = toDbfs (peak);
+        result.fromNotFinite = notFinite;
         result.carried = result.fromLevelDbfs >= quietDbfs;
     }
 
@@ -62,11 +68,13 @@ bool QuietWait::takeBlock (const juce::AudioBuffer<float>& output, int channels,
 
     // The peak over the last hold time, kept by the hold's stretches.
     if (holdSamples >= hold)
-        holdPeak = 0.0f, holdSamples = 0;
+        holdPeak = 0.0f, holdSamples = 0, holdNotFinite = false;
 
     holdPeak = juce::jmax (holdPeak, peak);
+    holdNotFinite = holdNotFinite || notFinite;
     holdSamples += numSamples;
     result.endLevelDbfs = toDbfs (holdPeak);
+    result.endNotFinite = holdNotFinite;
 
     windowSquares += squares;
     windowSamples += (juce::int64) numSamples * juce::jmax (1, channels);
@@ -112,5 +120,8 @@ void QuietWait::finish (int outcome) noexcept
 {
     waiting = false;
     result.outcome = outcome;
+
+    // A wait that did not end quiet is told, however silent its first block was.
+    result.carried = result.carried || outcome != quietWaitQuiet;
     result.waitedMs = (double) rendered * 1000.0 / rate;
 }

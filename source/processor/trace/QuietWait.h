@@ -60,6 +60,7 @@ private:
     juce::int64 rendered = 0, quietRun = 0, windowSamples = 0;
     double windowSquares = 0.0;
     float holdPeak = 0.0f; // the peak since the last hold time began
+    bool holdNotFinite = false; // a sample since then was no finite number
     juce::int64 holdSamples = 0;
     double windowsDb[settleWindows] {};
     int windowsTaken = 0;

@@ -95,3 +95,20 @@ TEST (QuietWait, ATargetThatNeverFallsQuietEndsTheWaitAtItsBound)
         EXPECT_GT (record.endLevelDbfs, QuietWait::quietDbfs) << c.what;
     }
 }
+
+TEST (QuietWait, AWaitThatEndsNotQuietIsToldThoughItsFirstBlockWasSilentAndOutputThatIsNoNumberHasNoLevel)
+{
+    // A pre-delay of 250 ms, then a tail too slow to fall quiet within the bound.
+    const auto late = waitOn ([] (juce::int64 i)
+        { return i < (juce::int64) (0.25 * rate) ? 0.0f : decayingNoise (i, -40.0, 2.0); });
+    EXPECT_TRUE (late.carried) << "told, whatever its first block held";
+    EXPECT_EQ (late.outcome, quietWaitNotQuiet);
+    EXPECT_LE (late.fromLevelDbfs, -240.0);
+    EXPECT_FALSE (late.fromNotFinite || late.endNotFinite);
+
+    const auto noNumber = waitOn ([] (juce::int64)
+        { return std::nanf (""); });
+    EXPECT_EQ (noNumber.outcome, quietWaitNotQuiet);
+    EXPECT_TRUE (noNumber.fromNotFinite);
+    EXPECT_TRUE (noNumber.endNotFinite);
+}

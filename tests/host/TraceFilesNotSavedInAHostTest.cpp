@@ -1,0 +1,52 @@
+// Brivolan.vst3 hosted as a DAW hosts it, its trace folder unable to take the report: the window
+// tells the user once, in a box of its own, and keeps the trace's results on screen.
+#include "HostedSession.h"
+#include "test_utils/DisplayUtils.h"
+#include "test_utils/TestUtils.h"
+#include "test_utils/Waiting.h"
+
+#include <gtest/gtest.h>
+
+using test_utils::HostedSession;
+
+TEST (TraceFilesNotSavedInAHostFocus, AReportThatCannotBeWrittenIsToldOnceAndTheResultsStay)
+{
+    if (! test_utils::prepareDisplayForWindows())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+
+    HostedSession session (48000.0, 512);
+    ASSERT_NE (session.get(), nullptr) << session.loadError;
+    ASSERT_TRUE (session.openEditor().wasOk());
+    const auto loaded = session.loadFixtureAsA();
+    ASSERT_TRUE (loaded.wasOk()) << loaded.getErrorMessage();
+    ASSERT_TRUE (session.setParameter ("Trace Focus", "Reverb Trace"));
+    HostedSession::runMessageLoop (500);
+    const auto windowsBefore = test_utils::countShownTopLevelWindows();
+
+    // A folder the user keeps stands where the report goes: no rename may replace it.
+    const auto report = HostedSession::reportFile();
+    ASSERT_TRUE (report.getChildFile ("kept by the user").create().wasOk());
+
+    const auto started = session.startTrace();
+    ASSERT_TRUE (started.wasOk()) << started.getErrorMessage();
+    ASSERT_TRUE (HostedSession::waitFor ([]
+        {
+            const auto state = HostedSession::traceState();
+            return (bool) state["trace_complete"] && (bool) state["report_available"]; },
+        test_utils::patientWaitMs))
+        << "the trace completes, its report evaluated";
+
+    EXPECT_TRUE (HostedSession::waitFor ([windowsBefore]
+        { return test_utils::countShownTopLevelWindows() > windowsBefore; },
+        10000))
+        << "a notice box";
+    HostedSession::runMessageLoop (1500); // the window ticks on: the failure is told once
+    EXPECT_EQ (test_utils::countShownTopLevelWindows(), windowsBefore + 1) << "one notice box";
+    test_utils::writeScreenshot (test_utils::captureScreenArea (test_utils::capturableScreenArea()), "brivolan-hosted-report-not-saved.png");
+
+    // The report never reached the file, and the results are the window's still.
+    EXPECT_TRUE (report.getChildFile ("kept by the user").existsAsFile());
+    const auto state = HostedSession::traceState();
+    EXPECT_TRUE ((bool) state["report_available"]);
+    EXPECT_EQ (state["trace_focus"].toString(), "reverb");
+}
