@@ -768,31 +768,41 @@ float impulseDecayMs (const Context& context)
 }
 
 /** The lower end of the levels the RT-like figure was fitted between: -35 dB for the RT30-based one, -25 dB for the RT20-based one. */
-juce::String impulseDecayFloor (const Context& context)
+float impulseDecayFloorDb (const Context& context)
 {
-    return isFinite (readFloat (sectionOf (context, "impulse"), "rt60_estimated_from_rt30_ms")) ? "-35 dB" : "-25 dB";
+    return isFinite (readFloat (sectionOf (context, "impulse"), "rt60_estimated_from_rt30_ms")) ? -35.0f : -25.0f;
 }
 
 juce::String impulseEnvelopeSentence (const Context& context)
 {
     const auto decay = impulseDecayMs (context);
     const auto preDelay = readFloat (sectionOf (context, "impulse"), "pre_delay_like_ms");
-    // A line through every envelope point between the two levels: echoes and plateaus count as much as the first fall.
-    return (isFinite (decay) ? "Measured: RT-like decay is about " + formatMilliseconds (decay) + ", fitted on the RMS envelope's points from -5 to " + impulseDecayFloor (context) + " below its peak"
+    // The figure is the tail's: the integrated decay drawn from where the field starts, fitted in its
+    // steady fall, through the tops of its steps where echoes make it fall in steps.
+    const auto impulse = sectionOf (context, "impulse");
+    const auto floorDb = impulseDecayFloorDb (context);
+    const auto throughSteps = fitIntegratedDecay (listOf (impulse, "decay_time_sec"), listOf (impulse, "decay_curve_db"), -5.0f, floorDb).throughSteps;
+    return (isFinite (decay) ? "Measured: the tail's RT-like decay is about " + formatMilliseconds (decay) + ", fitted on the integrated decay's " + (throughSteps ? "step tops, one per echo," : "points") + " from -5 to "
+                                   + juce::String (juce::roundToInt (floorDb)) + " dB below the tail's start, the direct sound left out"
                              : juce::String ("Measured: RT-like decay was not stable enough to quote"))
            + when (isFinite (preDelay), "; pre-delay-like response " + formatMilliseconds (preDelay)) + ".";
 }
 
 juce::String decayCurveSentence (const Context& context)
 {
-    // The curve this page draws, fitted where its reference lines mark: from -5 to -35 dB.
+    // The curve this page draws, fitted where its reference lines mark: from -5 dB to the RT30's
+    // -35 dB, or the RT20's -25 dB where the tail's range only gave that figure.
     const auto impulse = sectionOf (context, "impulse");
-    const auto decay = decayTimeFromSlope (listOf (impulse, "decay_time_sec"), listOf (impulse, "decay_curve_db"), -5.0f, -35.0f);
+    const auto quoted = isFinite (impulseDecayMs (context));
+    const auto floorDb = impulseDecayFloorDb (context);
+    const auto fit = quoted ? fitIntegratedDecay (listOf (impulse, "decay_time_sec"), listOf (impulse, "decay_curve_db"), -5.0f, floorDb) : IntegratedDecayFit {};
 
-    if (! decay.has_value())
+    if (! fit.ms.has_value())
         return "Measured: integrated decay did not provide a stable RT-like estimate.";
 
-    return "Measured: the integrated decay falls 60 dB in about " + formatMilliseconds (*decay) + " at its slope from -5 to -35 dB.";
+    // An echo train's integral falls a step per echo: its slope is the line through the steps' tops.
+    return "Measured: the tail's integrated decay falls 60 dB in about " + formatMilliseconds (*fit.ms) + (fit.throughSteps ? juce::String (" along the tops of its echoes' steps") : juce::String (" at its slope"))
+           + " from -5 to " + juce::String (juce::roundToInt (floorDb)) + " dB.";
 }
 
 juce::String tailSpectrumSentence (const Context& context)
@@ -838,6 +848,9 @@ bool echoRisesAboveAfter (const PairedArrays& envelope, float seconds, float lev
     return false;
 }
 
+/** A noise-burst tail whose drawn peak lies later than this after the curve's first point peaks late: an echo, not the burst's own tail. */
+constexpr float latePeakSeconds = 0.02f;
+
 juce::String noiseBurstTailSentence (const Context& context)
 {
     const auto section = sectionOf (context, "short_noise_burst");
@@ -853,8 +866,21 @@ juce::String noiseBurstTailSentence (const Context& context)
     const auto rises20 = isFinite (decay20) && echoRisesAboveAfter (envelope, decay20 / 1000.0f, -20.0f);
     const auto rises40 = isFinite (decay40) && echoRisesAboveAfter (envelope, decay40 / 1000.0f, -40.0f);
 
-    return "Measured: noise-burst tail" + when (isFinite (decay20), juce::String (rises20 ? " first" : "") + " reaches -20 dB in " + formatMilliseconds (decay20))
-           + when (isFinite (decay40), juce::String (rises40 ? "; first" : ";") + " -40 dB in " + formatMilliseconds (decay40))
+    // The times count from the drawn curve's start; a tail whose peak comes later (a delay's first
+    // echo) is timed below that peak, and the sentence says where it lies.
+    auto peakSeconds = std::numeric_limits<float>::quiet_NaN();
+    auto peakLevel = -std::numeric_limits<float>::infinity();
+
+    for (size_t i = 0; i < envelope.size(); ++i)
+        if (isFinite (envelope.y[i]) && envelope.y[i] > peakLevel)
+            peakLevel = envelope.y[i], peakSeconds = envelope.x[i];
+
+    const auto latePeak = isFinite (peakSeconds) && peakSeconds - envelope.x.front() > latePeakSeconds;
+    const auto at = juce::String (latePeak ? " below that peak at " : " in ");
+
+    return "Measured: noise-burst tail" + when (latePeak, " peaks late, at " + formatMilliseconds (1000.0f * peakSeconds) + ";")
+           + when (isFinite (decay20), juce::String (rises20 ? " first" : "") + " reaches -20 dB" + at + formatMilliseconds (decay20))
+           + when (isFinite (decay40), juce::String (rises40 ? "; first" : ";") + " -40 dB" + at + formatMilliseconds (decay40))
            + when (rises20 || rises40, "; later echoes rise above " + juce::String (rises20 ? "-20 dB" : "-40 dB") + " again")
            + when (isFinite (tailRms), "; tail RMS " + formatSignedDbfs (tailRms)) + ".";
 }

@@ -39,7 +39,6 @@ constexpr juce::int64 spectrumSummedSamples = 8192;
 constexpr std::array<double, 5> spectrumSmoothing { 0.1, 0.23, 0.34, 0.23, 0.1 };
 constexpr float levelFloorDb = -120.0f; // where rangeRmsDb stops
 
-constexpr float onsetWithinDb = 20.0f; // the wet response has begun once it comes this close to its peak
 constexpr float decayShortBelowMs = 700.0f, decayLongFromMs = 1800.0f;
 constexpr float clearDampingBelow = 0.65f, someDampingBelow = 0.9f;
 
@@ -65,32 +64,39 @@ std::optional<float> positive (float value)
     return std::isfinite (value) && value > 0.0f ? std::optional<float> (value) : std::nullopt;
 }
 
-/** The RT-like slope fit of the envelope from its peak on: the rising edge is not part of the decay. */
-std::optional<float> decayAfterPeak (const LevelEnvelope& envelope, float highDb, float lowDb)
+/** measured[0, endSample) with the stretch from the impulse to the tail's start silenced: the tail alone, on the program's time. */
+std::vector<float> tailAlone (const std::vector<float>& meas, double rate, const ReverbTailStart& tail, juce::int64 endSample)
 {
-    const auto decay = envelopeFromPeak (envelope);
-    return decayTimeFromSlope (decay.axis, decay.levelsDb, highDb, lowDb);
+    auto samples = std::vector<float> (meas.begin(), meas.begin() + (std::ptrdiff_t) std::clamp<juce::int64> (endSample, 0, (juce::int64) meas.size()));
+    const auto impulseSample = std::min ((juce::int64) samples.size(), secondsToSamples (rate, reverbProgram::impulseAt));
+    const auto tailSample = std::clamp (tail.tailSample, impulseSample, (juce::int64) samples.size());
+    std::fill (samples.begin() + (std::ptrdiff_t) impulseSample, samples.begin() + (std::ptrdiff_t) tailSample, 0.0f);
+    return samples;
 }
 
 //==============================================================================
-juce::DynamicObject::Ptr buildImpulseSection (const std::vector<float>& meas, double rate)
+juce::DynamicObject::Ptr buildImpulseSection (const std::vector<float>& meas, double rate, const ReverbTailStart& tail)
 {
     using namespace reverbProgram;
     const auto at = [rate] (double seconds)
     { return secondsToSamples (rate, seconds); };
 
     juce::DynamicObject::Ptr section (new juce::DynamicObject());
-    const auto envelope = relativeLevelEnvelope (meas, rate, impulseAt, impulseTailEnd - impulseAt, 10.0, 2.0);
+    const auto envelope = impulseLevelEnvelope (meas, rate, impulseAt, impulseTailEnd - impulseAt, 10.0, 2.0);
     setEnvelope (*section, "curve_time_sec", "rms_envelope_db", envelope);
-    setEnvelope (*section, "decay_time_sec", "decay_curve_db", schroederDecayCurve (meas, rate, at (impulseAt), at (impulseTailEnd), impulseAt));
+
+    // The tail's own integrated decay from the impulse on: 0 dB through the direct sound, which
+    // it leaves out, and a pre-delay's silence, until the tail starts.
+    const auto decay = schroederDecayCurve (tailAlone (meas, rate, tail, at (impulseTailEnd)), rate, at (impulseAt), at (impulseTailEnd), impulseAt);
+    setEnvelope (*section, "decay_time_sec", "decay_curve_db", decay);
 
     writeRelativeSpectrum (*section, "early", meas, rate, at (0.52), at (0.62));
     writeRelativeSpectrum (*section, "mid", meas, rate, at (0.62), at (1.1));
     writeRelativeSpectrum (*section, "late", meas, rate, at (1.1), at (2.5));
 
-    section->setProperty ("rt60_estimated_from_rt20_ms", numberOrNull (decayAfterPeak (envelope, -5.0f, -25.0f)));
-    section->setProperty ("rt60_estimated_from_rt30_ms", numberOrNull (decayAfterPeak (envelope, -5.0f, -35.0f)));
-    section->setProperty ("pre_delay_like_ms", numberOrNull (responseOnsetMs (meas, rate, at (impulseAt), at (impulseTailEnd), onsetWithinDb)));
+    section->setProperty ("rt60_estimated_from_rt20_ms", numberOrNull (tailDecayMs (decay, tailDecayRule::rt20LowDb)));
+    section->setProperty ("rt60_estimated_from_rt30_ms", numberOrNull (tailDecayMs (decay, tailDecayRule::rt30LowDb)));
+    section->setProperty ("pre_delay_like_ms", numberOrNull (tail.preDelayMs));
     section->setProperty ("tail_rms_dbfs_0_5_to_3s", (double) rmsDbOverSeconds (meas, rate, 1.0, 3.5));
     section->setProperty ("measurement_available", envelope.axis.size() >= 2);
     return section;
@@ -111,19 +117,21 @@ juce::DynamicObject::Ptr buildNoiseBurstSection (const std::vector<float>& meas,
 }
 
 /**
-    Each band's envelope is the impulse response's in the octave around the band's tone, from
-    where the pre-delay lets the wet response start. A tone burst's tail beats between the few
-    modes the tone excites, so its envelope swings by 10 dB and more and its decay lands
-    wherever the swings put it; the impulse excites every mode of the octave, as a room's decay
-    is measured.
+    Each band's envelope is the impulse response's tail in the octave around the band's tone,
+    with the direct sound taken out before the band filter so that its ringing does not pass
+    for the tail. A tone burst's tail beats between the few modes the
+    tone excites, so its envelope swings by 10 dB and more and its decay lands wherever the
+    swings put it; the impulse excites every mode of the octave, as a room's decay is measured.
 */
-juce::DynamicObject::Ptr buildBandDecaySection (const std::vector<float>& meas, double rate, std::optional<float> preDelayMs)
+juce::DynamicObject::Ptr buildBandDecaySection (const std::vector<float>& meas, double rate, const ReverbTailStart& tail)
 {
     juce::DynamicObject::Ptr section (new juce::DynamicObject());
     std::vector<float> decays;
     juce::Array<juce::var> labels;
-    const auto decayStart = reverbProgram::impulseAt + preDelayMs.value_or (0.0f) / 1000.0;
-    const auto impulseStretch = std::vector<float> (meas.begin(), meas.begin() + (std::ptrdiff_t) std::min ((juce::int64) meas.size(), secondsToSamples (rate, decayStart + reverbProgram::bandTailSeconds)));
+    // From the impulse, as the tail's own impulse response is read: the direct sound and a
+    // pre-delay's gap hold nothing once the direct sound is taken out.
+    const auto decayStart = reverbProgram::impulseAt;
+    const auto impulseStretch = tailAlone (meas, rate, tail, secondsToSamples (rate, decayStart + reverbProgram::bandTailSeconds));
 
     for (size_t b = 0; b < decayBands.size(); ++b)
     {
@@ -343,7 +351,7 @@ std::optional<float> bandDecayMs (const LevelEnvelope& envelope, double bandwidt
     if (meanLevelDb (times.back() - stretch, times.back()) > meanLevelDb (times[fitEnd] - stretch / 2, times[fitEnd] + stretch / 2) - bandDecayRule::endBelowFitEndDb)
         return std::nullopt;
 
-    const auto decay = decayTimeFromSlope (integrated.axis, integrated.levelsDb, bandDecayRule::fitHighDb, bandDecayRule::fitLowDb);
+    const auto decay = fitIntegratedDecay (integrated.axis, integrated.levelsDb, bandDecayRule::fitHighDb, bandDecayRule::fitLowDb).ms;
 
     // Shorter, it is the band filter's own ringing that decays (a lone echo's, a dry path's).
     if (! decay || *decay < 1000.0 * bandDecayRule::filterCycles / bandwidthHz)
@@ -443,6 +451,139 @@ std::optional<float> responseOnsetMs (const std::vector<float>& measured, double
             return (float) ((double) (i - impulseSample) * 1000.0 / sampleRate);
 
     return std::nullopt;
+}
+
+LevelEnvelope impulseLevelEnvelope (const std::vector<float>& measured, double sampleRate, double impulseSeconds, double durationSeconds, double windowMs, double hopMs)
+{
+    // Laid from half a window before the impulse, the first window's centre, where its weight is
+    // whole, falls on the impulse: a window starting on it would give the direct sound no weight.
+    const auto halfWindowSeconds = 0.5 * windowMs / 1000.0;
+    auto envelope = relativeLevelEnvelope (measured, sampleRate, impulseSeconds - halfWindowSeconds, durationSeconds + halfWindowSeconds, windowMs, hopMs);
+
+    for (auto& time : envelope.axis)
+        time = (float) ((double) time - halfWindowSeconds);
+
+    return envelope;
+}
+
+ReverbTailStart findReverbTail (const std::vector<float>& measured, double sampleRate, juce::int64 impulseSample, juce::int64 endSample)
+{
+    using namespace reverbTailRule;
+    const auto start = std::max<juce::int64> (0, impulseSample);
+    const auto end = std::min (endSample, (juce::int64) measured.size());
+    const auto msToSamples = [sampleRate] (double ms)
+    { return std::max<juce::int64> (1, std::llround (ms * sampleRate / 1000.0)); };
+    const auto msFromImpulse = [&] (juce::int64 sample)
+    { return std::optional<float> ((float) ((double) (sample - impulseSample) * 1000.0 / sampleRate)); };
+    const auto directEnd = std::min (end, start + msToSamples (directSoundMs));
+
+    if (start >= end)
+        return { start, std::nullopt };
+
+    auto fieldPeak = 0.0f;
+
+    for (auto i = directEnd; i < end; ++i)
+        fieldPeak = std::max (fieldPeak, std::abs (measured[(size_t) i]));
+
+    // Nothing after the direct sound: the response is the direct sound alone.
+    if (! (fieldPeak > 0.0f))
+        return { directEnd, responseOnsetMs (measured, sampleRate, impulseSample, end, onsetWithinDb) };
+
+    const auto threshold = fieldPeak * std::pow (10.0f, -onsetWithinDb / 20.0f);
+    const auto firstAbove = [&] (juce::int64 from, juce::int64 to)
+    {
+        for (auto i = from; i < to; ++i)
+            if (std::abs (measured[(size_t) i]) >= threshold)
+                return i;
+
+        return to;
+    };
+
+    const auto onset = firstAbove (directEnd, end);
+    const auto loudDirect = firstAbove (start, directEnd);
+
+    // A field that follows a direct sound as loud at once begins with it: no pre-delay.
+    if (loudDirect < directEnd && onset - directEnd <= msToSamples (fieldGapMs))
+        return { onset, msFromImpulse (loudDirect) };
+
+    return { onset, msFromImpulse (onset) };
+}
+
+IntegratedDecayFit fitIntegratedDecay (const std::vector<float>& times, const std::vector<float>& levels, float highDb, float lowDb)
+{
+    using namespace steppedDecayRule;
+    const auto n = std::min (times.size(), levels.size());
+    const auto usable = [&] (size_t i)
+    { return i < n && std::isfinite (times[i]) && std::isfinite (levels[i]); };
+    const auto dropAfter = [&] (size_t i)
+    { return usable (i) && usable (i + 1) ? levels[i] - levels[i + 1] : 0.0f; };
+
+    int inRange = 0, flat = 0;
+    double fall = 0.0, stepFall = 0.0;
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        if (! usable (i) || levels[i] < lowDb || levels[i] > highDb)
+            continue;
+
+        const auto drop = dropAfter (i);
+        ++inRange;
+        flat += drop < flatDropDb ? 1 : 0;
+        fall += std::max (0.0f, drop);
+        stepFall += drop >= stepDropDb ? drop : 0.0f;
+    }
+
+    // Each step's top: the point from which the curve starts to fall by a step; from the curve's
+    // start on, as far down as the fit reaches, they come at a train's even period.
+    std::vector<size_t> tops;
+
+    for (size_t i = 0; i < n; ++i)
+        if (usable (i) && levels[i] >= lowDb && dropAfter (i) >= stepDropDb && (i == 0 || dropAfter (i - 1) < stepDropDb))
+            tops.push_back (i);
+
+    std::vector<float> periods;
+
+    for (size_t k = 1; k < tops.size(); ++k)
+        periods.push_back (times[tops[k]] - times[tops[k - 1]]);
+
+    std::sort (periods.begin(), periods.end());
+    const auto even = periods.size() >= 2 && periods.front() >= (1.0f - periodSpread) * periods[periods.size() / 2] && periods.back() <= (1.0f + periodSpread) * periods[periods.size() / 2];
+    const auto stepped = even && inRange > 0 && fall > 0.0 && (float) flat >= flatShare * (float) inRange && stepFall >= stepShare * fall;
+
+    if (! stepped)
+        return { decayTimeFromSlope (times, levels, highDb, lowDb), false };
+
+    LeastSquaresSums line;
+
+    for (const auto i : tops)
+        if (levels[i] <= highDb)
+            line.add ((double) times[i], (double) levels[i]);
+
+    if (line.n < 2.0 || std::abs (line.denominator()) < 1.0e-12 || ! (line.slope() < -1.0e-6))
+        return { std::nullopt, true };
+
+    return { (float) (-60.0 / line.slope() * 1000.0), true };
+}
+
+std::optional<float> tailDecayMs (const LevelEnvelope& integratedDecay, float lowDb)
+{
+    using namespace tailDecayRule;
+    const auto& times = integratedDecay.axis;
+    const auto& levels = integratedDecay.levelsDb;
+    const auto n = std::min (times.size(), levels.size());
+
+    if (n < 2)
+        return std::nullopt;
+
+    const auto fit = fitIntegratedDecay (times, levels, fitHighDb, lowDb).ms;
+    const auto endStart = (size_t) std::distance (times.begin(), std::lower_bound (times.begin(), times.begin() + (std::ptrdiff_t) n, times[n - 1] - endStretchSeconds));
+
+    // Energy cut off at the stretch's end pulls the integral down before it: the tail must be
+    // spent well before the end for the fit's stretch to keep its shape.
+    if (! fit || endStart >= n || levels[endStart] > lowDb - endBelowFitEndDb)
+        return std::nullopt;
+
+    return fit;
 }
 
 std::optional<float> decayTimeFromSlope (const std::vector<float>& times, const std::vector<float>& levels, float highDb, float lowDb)
@@ -624,9 +765,10 @@ juce::Array<juce::var> buildReverbFindings (float decayMs, float preDelayMs, flo
 void buildReverbTraceSections (TraceReport& report, const TraceReportSnapshot& snapshot, const TraceCapture& capture, double sampleRate)
 {
     const auto& meas = capture.measured;
-    const juce::var impulse (buildImpulseSection (meas, sampleRate).get());
+    const auto tail = findReverbTail (meas, sampleRate, secondsToSamples (sampleRate, reverbProgram::impulseAt), secondsToSamples (sampleRate, reverbProgram::impulseTailEnd));
+    const juce::var impulse (buildImpulseSection (meas, sampleRate, tail).get());
     const auto preDelayMs = readNumberOrNaN (impulse, "pre_delay_like_ms");
-    const juce::var bandDecay (buildBandDecaySection (meas, sampleRate, std::isfinite (preDelayMs) ? std::optional<float> (preDelayMs) : std::nullopt).get());
+    const juce::var bandDecay (buildBandDecaySection (meas, sampleRate, tail).get());
 
     auto& measured = *report.measuredBehavior;
     measured.setProperty ("impulse", impulse);

@@ -41,6 +41,78 @@ LevelEnvelope envelopeFromPeak (const LevelEnvelope& envelope);
 std::optional<float> responseOnsetMs (const std::vector<float>& measured, double sampleRate, juce::int64 impulseSample, juce::int64 endSample, float withinDb);
 
 /**
+    The impulse's level envelope with its windows centred every `hopMs` from the impulse on,
+    the first one on the impulse itself, so that the direct sound is weighted fully; times
+    count from the impulse and levels from the largest.
+*/
+LevelEnvelope impulseLevelEnvelope (const std::vector<float>& measured, double sampleRate, double impulseSeconds, double durationSeconds, double windowMs, double hopMs);
+
+/**
+    How the reverberant tail is told from the direct sound: the direct sound is the impulse's
+    first directSoundMs (a dry path's impulse, smeared a little); the field is where the
+    response after it first comes within onsetWithinDb of its own largest sample. A field
+    that begins more than fieldGapMs after the direct sound is delayed (its pre-delay);
+    one that follows at once, with the direct sound as loud, starts at the impulse.
+*/
+namespace reverbTailRule
+{
+constexpr double directSoundMs = 0.5;
+constexpr double fieldGapMs = 2.0;
+constexpr float onsetWithinDb = 20.0f;
+} // namespace reverbTailRule
+
+/** Where the reverberant tail of an impulse response begins. */
+struct ReverbTailStart
+{
+    juce::int64 tailSample = 0; // the first sample of the field, after the direct sound
+    std::optional<float> preDelayMs; // from the impulse to the field; none for a silent response
+};
+
+ReverbTailStart findReverbTail (const std::vector<float>& measured, double sampleRate, juce::int64 impulseSample, juce::int64 endSample);
+
+/**
+    How the tail's decay is read: its energy integrated backward from the stretch's end,
+    relative to the energy at the tail's start, fitted from -5 dB to fitLowDb (decayTimeFromSlope).
+    Quoted only where the integral has fallen endBelowFitEndDb further by endStretchSeconds
+    before the stretch's end, so that energy cut off there does not bend the fitted stretch.
+*/
+namespace tailDecayRule
+{
+constexpr float fitHighDb = -5.0f, rt30LowDb = -35.0f, rt20LowDb = -25.0f;
+constexpr float endBelowFitEndDb = 10.0f;
+constexpr float endStretchSeconds = 0.1f;
+} // namespace tailDecayRule
+
+/**
+    How an integrated decay is fitted. A smooth decay's line is its points' least-squares line
+    (decayTimeFromSlope). An echo train's integral falls a step at each echo and lies flat
+    between them: a line through all its points tilts with the flats (by a ninth over three
+    steps), so the line goes through the steps' tops instead, the point where each step begins
+    (two or more of them). A curve is stepped where at least flatShare of its points in the range
+    lie flat (falling under flatDropDb to the next), drops of stepDropDb or more make stepShare of
+    its fall there, and its steps from its start down to the fit's floor (three or more) come
+    evenly, each period within periodSpread of their median: a few early reflections are no train.
+*/
+namespace steppedDecayRule
+{
+constexpr float flatDropDb = 0.1f, stepDropDb = 1.0f;
+constexpr float flatShare = 0.5f, stepShare = 0.9f;
+constexpr float periodSpread = 0.2f;
+} // namespace steppedDecayRule
+
+/** The RT-like decay (ms) of an integrated decay from highDb to lowDb, and whether it is the line through its steps. */
+struct IntegratedDecayFit
+{
+    std::optional<float> ms;
+    bool throughSteps = false;
+};
+
+IntegratedDecayFit fitIntegratedDecay (const std::vector<float>& times, const std::vector<float>& levels, float highDb, float lowDb);
+
+/** The RT-like decay (ms) of a tail's integrated decay curve, fitted from -5 dB to `lowDb` (tailDecayRule). */
+std::optional<float> tailDecayMs (const LevelEnvelope& integratedDecay, float lowDb);
+
+/**
     -60 dB over the least-squares slope (dB per second) of the finite points whose level lies
     in [lowDb, highDb], in ms; none below 8 points, without spread in time, or unless the
     level falls by more than 1e-6 dB per second.

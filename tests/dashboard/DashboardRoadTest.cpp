@@ -888,8 +888,8 @@ struct PageMutation
 
 /**
     A number of the same section for a placeholder: "{median}" is the sentence's own median,
-    "{attack90}" the 90% attack time, "{rt20}" the RT20-based decay, "{first}" the first drive
-    step's gain change.
+    "{attack90}" the 90% attack time, "{rt20}" the RT20-based decay, "{envelopeFit}" the RMS
+    envelope's own RT-like slope from its peak, "{first}" the first drive step's gain change.
 */
 juce::String resolvePlaceholders (juce::String sentence, const juce::var& report, const juce::String& original)
 {
@@ -905,7 +905,60 @@ juce::String resolvePlaceholders (juce::String sentence, const juce::var& report
     return sentence.replace ("{median}", written ("median |change| "))
         .replace ("{attack90}", formatMilliseconds ((float) (double) measured["short_burst"]["attack_90_percent_ms"]).upToFirstOccurrenceOf (" ", false, false))
         .replace ("{rt20}", juce::String ((double) measured["impulse"]["rt60_estimated_from_rt20_ms"], 0))
+        .replace ("{envelopeFit}", juce::String (dashboard_test::fittedDecayMs (readFloatArray (measured["impulse"]["curve_time_sec"]), readFloatArray (measured["impulse"]["rms_envelope_db"])), 0))
         .replace ("{first}", firstGain.empty() ? juce::String ("?") : formatSignedDb (firstGain.front()).upToFirstOccurrenceOf (" ", false, false));
+}
+
+/** The report as an impulse envelope blind to the direct sound drew it: on its floor through the direct sound's windows, the response said to begin at once. */
+juce::var withDirectSoundUnseen (juce::var report)
+{
+    report = juce::JSON::parse (juce::JSON::toString (report));
+    auto impulse = report["measured_behavior"]["impulse"];
+    const auto times = readFloatArray (impulse["curve_time_sec"]);
+
+    if (auto* levels = impulse["rms_envelope_db"].getArray())
+        for (int i = 0; i < std::min ((int) times.size(), levels->size()); ++i)
+            if (times[(size_t) i] < 0.006f)
+                levels->set (i, -120.0);
+
+    impulse.getDynamicObject()->setProperty ("pre_delay_like_ms", 0.0);
+    return report;
+}
+
+/** The report with its integrated decay drawn from the impulse, a direct sound `stepDb` above the tail's energy included. */
+juce::var withDirectSoundInDecay (juce::var report, double stepDb)
+{
+    report = juce::JSON::parse (juce::JSON::toString (report));
+    auto impulse = report["measured_behavior"]["impulse"];
+    const auto times = readFloatArray (impulse["decay_time_sec"]);
+    const auto levels = readFloatArray (impulse["decay_curve_db"]);
+    juce::Array<juce::var> newTimes { 0.0 }, newLevels { 0.0 };
+
+    for (auto t = 0.002; ! times.empty() && t < times.front() - 1.0e-6; t += 0.002)
+        newTimes.add (t), newLevels.add (-stepDb);
+
+    for (size_t i = 0; i < std::min (times.size(), levels.size()); ++i)
+        newTimes.add (times[i]), newLevels.add (levels[i] - stepDb);
+
+    impulse.getDynamicObject()->setProperty ("decay_time_sec", newTimes);
+    impulse.getDynamicObject()->setProperty ("decay_curve_db", newLevels);
+    return report;
+}
+
+/** The report with its decay card's figure scaled by `factor`, the impulse's figures left as they are. */
+juce::var withDecayCardScaled (juce::var report, double factor)
+{
+    report = juce::JSON::parse (juce::JSON::toString (report));
+
+    for (const auto& card : *report["summary_cards"].getArray())
+        if (card["title"].toString() == "Decay")
+        {
+            const auto detail = card["detail"].toString();
+            const auto figure = detail.fromFirstOccurrenceOf ("around ", false, false).upToFirstOccurrenceOf (" ", false, false);
+            card.getDynamicObject()->setProperty ("detail", detail.replace (figure, juce::String (figure.getDoubleValue() * factor, 0)));
+        }
+
+    return report;
 }
 
 juce::var withoutCurve (juce::var report, const char* section, const char* curve)
@@ -1098,6 +1151,30 @@ TEST (DashboardRoad, MeaningChecksReportEachMutationOfARealPage)
             nullptr },
         { "probe renamed", "ZamChild670_multiband_comp_default", 25, nullptr, nullptr, nullptr, [] (ShownPage& page)
             { page.subtitle = "Noise burst held steady, then cut"; } },
+        // A reverb's decay read past its tail. The envelope blind to the direct sound: on its floor
+        // until the field, the response said to begin at once.
+        { "direct sound unseen", "MVerb_reverb_decay-50", 27, [] (juce::var& report)
+            { report = withDirectSoundUnseen (report); },
+            nullptr },
+        // The integrated decay drawn with the direct sound's step in it (the dry impulse holding
+        // 99.7 % of the energy), its slope no longer the figure's.
+        { "direct sound fitted", "MVerb_reverb_decay-50", 28, [] (juce::var& report)
+            { report = withDirectSoundInDecay (report, 25.0); },
+            [] (const juce::String& sentence)
+            { return sentence; } },
+        // The headline taken from the RMS envelope's own slope, as the figure of another kind it is.
+        { "decay of another kind", "MVerb_reverb_decay-50", 27, nullptr, [] (const juce::String& sentence)
+            { return replaceNumberAfter (sentence, "decay is about ", "{envelopeFit}").replace ("the integrated decay's points", "the RMS envelope's points").replace ("below the tail's start", "below its peak"); } },
+        // The decay card against the figure the pages draw: one report, two decay times.
+        { "decay card apart", "MVerb_reverb_decay-50", 27, [] (juce::var& report)
+            { report = withDecayCardScaled (report, 1.3); },
+            [] (const juce::String& sentence)
+            { return sentence; } },
+        // An echo train's decay that is not the slope through its echoes.
+        { "number swapped", "ZamDelay_reverb_time-500-feedback-0.3", 28, nullptr, replacePattern ("about [0-9.]+ m?s", "about 3227 ms") },
+        // The noise-burst tail of a delay timed from the curve's start, its late first echo unnamed.
+        { "late peak unnamed", "ZamDelay_reverb_time-500-feedback-0.3", 30, nullptr, [] (const juce::String& sentence)
+            { return juce::String (std::regex_replace (sentence.toStdString(), std::regex (" peaks late, at [0-9.]+ m?s;"), "")).replace (" below that peak at ", " in "); } },
     };
 
     // Each changed report's page as drawn, to be looked at.

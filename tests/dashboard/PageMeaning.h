@@ -240,7 +240,7 @@ inline juce::StringArray sectionsOfChart (int chartNumber)
     return {};
 }
 
-inline double integratedDecayMs (const juce::var& report);
+inline double integratedDecayMs (const juce::var& report, float floorDb = -35.0f);
 
 /** The values a page of `chartNumber` may quote from `report`, and the stated functions of them that it quotes. */
 inline std::vector<SectionValue> pageValues (const juce::var& report, int chartNumber)
@@ -821,20 +821,68 @@ inline std::vector<std::string> steadyProblems (const ShownPage& page, const std
     return problems;
 }
 
-/** The RT-like decay (ms) of the drawn integrated decay: -60 dB over its slope between -5 and -35 dB. */
-inline double integratedDecayMs (const juce::var& report)
+/** The lower end of the decay fit a sentence names ("from -5 to -25 dB"): -35 dB unless it names -25 dB. */
+inline float namedFitFloorDb (const juce::String& sentence)
+{
+    return sentence.contains ("to -25 dB") ? -25.0f : -35.0f;
+}
+
+/**
+    -60 dB over the slope (ms) of a drawn decay's points from `first` on that lie between -5 dB
+    and `floorDb`: their least-squares line (at least 8 points), or, where the curve falls in
+    steps as an echo train's integral does (half its points there within 0.1 dB of the next, nine
+    tenths of its fall in drops of 1 dB or more, three or more steps from `first` down to the
+    floor at an even period), the line through the points each step falls from (at least 2).
+*/
+inline double drawnDecaySlopeMs (const std::vector<float>& times, const std::vector<float>& levels, size_t first, float floorDb)
+{
+    const auto n = std::min (times.size(), levels.size());
+    const auto inRange = [&] (size_t i)
+    { return i < n && std::isfinite (times[i]) && std::isfinite (levels[i]) && levels[i] <= -5.0f && levels[i] >= floorDb; };
+    const auto drop = [&] (size_t i)
+    { return i + 1 < n && std::isfinite (levels[i]) && std::isfinite (levels[i + 1]) ? (double) levels[i] - levels[i + 1] : 0.0; };
+
+    std::vector<double> x, y, stepX, stepY, stepTimes;
+    double fall = 0.0, stepFall = 0.0;
+    int flat = 0;
+
+    for (auto i = first; i < n; ++i)
+    {
+        const auto top = std::isfinite (levels[i]) && levels[i] >= floorDb && drop (i) >= 1.0 && (i == 0 || drop (i - 1) < 1.0);
+
+        if (top)
+            stepTimes.push_back (times[i]);
+
+        if (! inRange (i))
+            continue;
+
+        x.push_back (times[i]), y.push_back (levels[i]);
+        fall += std::max (0.0, drop (i));
+        stepFall += drop (i) >= 1.0 ? drop (i) : 0.0;
+        flat += drop (i) < 0.1 ? 1 : 0;
+
+        if (top)
+            stepX.push_back (times[i]), stepY.push_back (levels[i]);
+    }
+
+    // The steps of a train come at an even period: each within a fifth of the median one.
+    std::vector<double> periods;
+
+    for (size_t k = 1; k < stepTimes.size(); ++k)
+        periods.push_back (stepTimes[k] - stepTimes[k - 1]);
+
+    std::sort (periods.begin(), periods.end());
+    const auto even = periods.size() >= 2 && periods.front() >= 0.8 * periods[periods.size() / 2] && periods.back() <= 1.2 * periods[periods.size() / 2];
+    const auto stepped = even && ! x.empty() && fall > 0.0 && flat >= 0.5 * (double) x.size() && stepFall >= 0.9 * fall;
+    const auto slope = stepped ? (stepX.size() >= 2 ? slopeOf (stepX, stepY) : std::nan ("")) : (x.size() >= 8 ? slopeOf (x, y) : std::nan (""));
+    return slope < 0.0 ? -60.0 / slope * 1000.0 : std::nan ("");
+}
+
+/** The RT-like decay (ms) of the drawn integrated decay: -60 dB over its slope between -5 dB and `floorDb` (drawnDecaySlopeMs). */
+inline double integratedDecayMs (const juce::var& report, float floorDb)
 {
     const auto impulse = getMeasuredSection (report, "impulse");
-    const auto times = readFloatArray (impulse["decay_time_sec"]);
-    const auto levels = readFloatArray (impulse["decay_curve_db"]);
-    std::vector<double> x, y;
-
-    for (size_t i = 0; i < std::min (times.size(), levels.size()); ++i)
-        if (std::isfinite (times[i]) && levels[i] <= -5.0f && levels[i] >= -35.0f)
-            x.push_back (times[i]), y.push_back (levels[i]);
-
-    const auto slope = x.size() >= 8 ? slopeOf (x, y) : std::nan ("");
-    return slope < 0.0 ? -60.0 / slope * 1000.0 : std::nan ("");
+    return drawnDecaySlopeMs (readFloatArray (impulse["decay_time_sec"]), readFloatArray (impulse["decay_curve_db"]), 0, floorDb);
 }
 
 /** A decay time the integrated-decay page quotes is that of the curve it draws. */
@@ -845,7 +893,7 @@ inline std::vector<std::string> decayProblems (const ShownPage& page)
     if (page.chartNumber != 28)
         return problems;
 
-    const auto drawn = integratedDecayMs (page.sentenceReport);
+    const auto drawn = integratedDecayMs (page.sentenceReport, namedFitFloorDb (page.sentence));
 
     for (const auto& written : writtenNumbers (page.sentence))
     {
@@ -1226,8 +1274,8 @@ inline double firstFallSeconds (const std::vector<float>& times, const std::vect
     return std::nan ("");
 }
 
-/** The least-squares RT-like time (ms) of a curve's points from its peak on that lie between -5 and -35 dB. */
-inline double fittedDecayMs (const std::vector<float>& times, const std::vector<float>& levels)
+/** The RT-like time (ms) of a curve's points from its peak on that lie between -5 dB and `floorDb` (drawnDecaySlopeMs). */
+inline double fittedDecayMs (const std::vector<float>& times, const std::vector<float>& levels, float floorDb = -35.0f)
 {
     auto peak = std::numeric_limits<size_t>::max();
 
@@ -1235,14 +1283,7 @@ inline double fittedDecayMs (const std::vector<float>& times, const std::vector<
         if (std::isfinite (levels[i]) && (peak == std::numeric_limits<size_t>::max() || levels[i] > levels[peak]))
             peak = i;
 
-    std::vector<double> x, y;
-
-    for (auto i = peak; peak != std::numeric_limits<size_t>::max() && i < std::min (times.size(), levels.size()); ++i)
-        if (std::isfinite (levels[i]) && levels[i] <= -5.0f && levels[i] >= -35.0f)
-            x.push_back (times[i]), y.push_back (levels[i]);
-
-    const auto slope = x.size() >= 8 ? slopeOf (x, y) : std::nan ("");
-    return slope < 0.0 ? -60.0 / slope * 1000.0 : std::nan ("");
+    return peak == std::numeric_limits<size_t>::max() ? std::nan ("") : drawnDecaySlopeMs (times, levels, peak, floorDb);
 }
 
 /**
@@ -1274,7 +1315,7 @@ inline std::vector<std::string> envelopeDecayProblems (const ShownPage& page)
 
         if (page.sentence.contains ("fitted on"))
         {
-            const auto fit = fittedDecayMs (times, levels);
+            const auto fit = fittedDecayMs (times, levels, namedFitFloorDb (page.sentence));
 
             if (! (std::abs (ms - fit) <= 0.02 * fit + roundingOf (written)))
                 problems.push_back (("the sentence quotes a fit of " + written.text + " where the drawn points' fit gives " + juce::String (fit, 0) + " ms: " + page.sentence).toStdString());
@@ -1342,14 +1383,16 @@ inline std::pair<std::vector<float>, std::vector<float>> drawnNoiseBurstTail (co
 /** A noise-burst sentence's tail times: "first " (1), "reaches " (2), the level (3), the time (4) and its unit (5). */
 inline const std::regex& tailTimeClause()
 {
-    static const std::regex clause (R"((first )?(reaches )?(-[0-9]+) dB in ([0-9.]+) (ms|s))");
+    static const std::regex clause (R"((first )?(reaches )?(-[0-9]+) dB (?:below that peak at|in) ([0-9.]+) (ms|s))");
     return clause;
 }
 
 /**
     A tail time the noise-burst page quotes ("reaches -20 dB in 481 ms") is where the drawn
     envelope first falls that far below its peak (whether an echo rises after it is
-    echoVerdictProblems' to hold).
+    echoVerdictProblems' to hold). A drawn peak more than 20 ms after the curve's first point (a delay's first
+    echo) is named with its time, "peaks late, at 300 ms", and the times are said to lie below
+    that peak: read from the curve's start alone they would pass for the tail's own fall.
 */
 inline std::vector<std::string> tailTimeProblems (const ShownPage& page)
 {
@@ -1388,6 +1431,21 @@ inline std::vector<std::string> tailTimeProblems (const ShownPage& page)
         if (! (std::abs (seconds - first) <= 0.0015 + 0.005 * first))
             problems.push_back (("the sentence quotes " + juce::String ((*it)[0].str()) + " where the drawn tail first falls " + juce::String (-drop, 0) + " dB at " + juce::String (first * 1000.0, 0) + " ms: " + page.sentence).toStdString());
     }
+
+    auto peakAt = n;
+
+    for (size_t i = 0; i < n; ++i)
+        if (std::isfinite (levels[i]) && (peakAt == n || levels[i] > levels[peakAt]))
+            peakAt = i;
+
+    const auto late = peakAt < n && times[peakAt] - times.front() > 0.02f;
+    const auto named = numberAfter (page.sentence, "peaks late, at ");
+    const auto namedSeconds = named.has_value() ? (named->unit == "s" ? named->value : named->value / 1000.0) : std::nan ("");
+
+    if (late != named.has_value() || (late && ! (std::abs (namedSeconds - times[peakAt]) <= 0.0015 + 0.005 * times[peakAt])) || (late && page.sentence.contains (" dB in ")))
+        problems.push_back (("the drawn tail peaks " + (peakAt < n ? juce::String (times[peakAt] * 1000.0, 0) + " ms" : juce::String ("nowhere")) + " into the curve where the sentence "
+                             + (named.has_value() ? "says it peaks late, at " + named->text : juce::String ("names no late peak")) + (late && page.sentence.contains (" dB in ") ? " and times a fall from the curve's start" : "") + ": " + page.sentence)
+                                .toStdString());
 
     return problems;
 }

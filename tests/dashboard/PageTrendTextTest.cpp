@@ -178,11 +178,12 @@ const SentenceCase sentenceCases[] {
     { traceFocusSaturation, 22, "{}", "Measured: DC/asymmetry data is not available in this report." },
 
     // Reverb pages
-    { traceFocusReverb, 27, R"({ "impulse": { "rt60_estimated_from_rt30_ms": 1187.5, "rt60_estimated_from_rt20_ms": 1300, "pre_delay_like_ms": 8.26 } })", "Measured: RT-like decay is about 1188 ms, fitted on the RMS envelope's points from -5 to -35 dB below its peak; pre-delay-like response 8.26 ms." },
-    { traceFocusReverb, 27, R"({ "impulse": { "rt60_estimated_from_rt30_ms": null, "rt60_estimated_from_rt20_ms": 1150, "pre_delay_like_ms": 0.0 } })", "Measured: RT-like decay is about 1150 ms, fitted on the RMS envelope's points from -5 to -25 dB below its peak; pre-delay-like response 0 ms." }, // 0.0 is a value
+    { traceFocusReverb, 27, R"({ "impulse": { "rt60_estimated_from_rt30_ms": 1187.5, "rt60_estimated_from_rt20_ms": 1300, "pre_delay_like_ms": 8.26 } })", "Measured: the tail's RT-like decay is about 1188 ms, fitted on the integrated decay's points from -5 to -35 dB below the tail's start, the direct sound left out; pre-delay-like response 8.26 ms." },
+    { traceFocusReverb, 27, R"({ "impulse": { "rt60_estimated_from_rt30_ms": null, "rt60_estimated_from_rt20_ms": 1150, "pre_delay_like_ms": 0.0 } })", "Measured: the tail's RT-like decay is about 1150 ms, fitted on the integrated decay's points from -5 to -25 dB below the tail's start, the direct sound left out; pre-delay-like response 0 ms." }, // 0.0 is a value
     { traceFocusReverb, 27, "{}", "Measured: RT-like decay was not stable enough to quote." },
-    // The curve the page draws, not the envelope's figure: 60 dB per 1.2 s between -5 and -35 dB.
-    { traceFocusReverb, 28, R"({ "impulse": { "rt60_estimated_from_rt20_ms": 1150, "decay_time_sec": [0, 0.05, 0.1, 0.15, 0.2, 0.25, 0.3, 0.35, 0.4, 0.45, 0.5, 0.55, 0.6, 0.65, 0.7, 0.75, 0.8], "decay_curve_db": [-0, -2.5, -5, -7.5, -10, -12.5, -15, -17.5, -20, -22.5, -25, -27.5, -30, -32.5, -35, -37.5, -40] } })", "Measured: the integrated decay falls 60 dB in about 1200 ms at its slope from -5 to -35 dB." },
+    // The curve the page draws, fitted over the range of the figure the report quotes: the RT20-based one here.
+    { traceFocusReverb, 28, R"({ "impulse": { "rt60_estimated_from_rt20_ms": 1150, "decay_time_sec": [0, 0.05, 0.1, 0.15, 0.2, 0.25, 0.3, 0.35, 0.4, 0.45, 0.5, 0.55, 0.6, 0.65, 0.7, 0.75, 0.8], "decay_curve_db": [-0, -2.5, -5, -7.5, -10, -12.5, -15, -17.5, -20, -22.5, -25, -27.5, -30, -32.5, -35, -37.5, -40] } })", "Measured: the tail's integrated decay falls 60 dB in about 1200 ms at its slope from -5 to -25 dB." },
+    { traceFocusReverb, 28, R"({ "impulse": { "decay_time_sec": [0, 0.05, 0.1, 0.15, 0.2, 0.25, 0.3, 0.35, 0.4, 0.45, 0.5, 0.55, 0.6, 0.65, 0.7, 0.75, 0.8], "decay_curve_db": [-0, -2.5, -5, -7.5, -10, -12.5, -15, -17.5, -20, -22.5, -25, -27.5, -30, -32.5, -35, -37.5, -40] } })", "Measured: integrated decay did not provide a stable RT-like estimate." }, // the report quotes no figure
     { traceFocusReverb, 28, "{}", "Measured: integrated decay did not provide a stable RT-like estimate." },
     { traceFocusReverb, 29, "{}", "Measured: tail spectrum is split into early, mid, and late windows; compare the relative slopes rather than absolute level." },
     { traceFocusReverb, 30, R"({ "short_noise_burst": { "decay_20db_ms": 400, "decay_40db_ms": 800, "tail_rms_dbfs": -48.2 } })", "Measured: noise-burst tail reaches -20 dB in 400 ms; -40 dB in 800 ms; tail RMS -48.2 dBFS." },
@@ -191,6 +192,8 @@ const SentenceCase sentenceCases[] {
     // Ripple on a diffuse tail: 6 dB above -40 dB but only for 10 ms, and 5 dB above for 30 ms, is no echo.
     { traceFocusReverb, 30, R"({ "short_noise_burst": { "curve_time_sec": [0.1, 0.3, 0.5, 0.6, 0.61, 0.8, 0.81, 0.83, 1.4], "tail_envelope_db": [0, -25, -41, -34, -34, -35, -35, -35, -60], "decay_20db_ms": 300, "decay_40db_ms": 500 } })", "Measured: noise-burst tail reaches -20 dB in 300 ms; -40 dB in 500 ms." },
     { traceFocusReverb, 30, R"({ "short_noise_burst": { "decay_40db_ms": 800 } })", "Measured: noise-burst tail; -40 dB in 800 ms." },
+    // A delay's tail: nothing drawn before its first echo at 300 ms, so the falls lie below that peak.
+    { traceFocusReverb, 30, R"({ "short_noise_burst": { "curve_time_sec": [0.005, 0.1, 0.3, 0.35, 0.5, 0.7], "tail_envelope_db": [-92.7, -92.7, 0, -10, -25, -45], "decay_20db_ms": 500, "decay_40db_ms": 700 } })", "Measured: noise-burst tail peaks late, at 300 ms; reaches -20 dB below that peak at 500 ms; -40 dB below that peak at 700 ms." },
     { traceFocusReverb, 30, "{}", "Measured: noise-burst tail was not measured in this run." },
     { traceFocusReverb, 31, R"({ "band_decay": { "low_rt60_like_ms": 1300, "mid_rt60_like_ms": 1200, "high_rt60_like_ms": 950, "high_to_mid_decay_ratio": 0.7917 } })", "Measured: low 1300 ms, mid 1200 ms, high 950 ms; high/mid ratio 0.79." },
     { traceFocusReverb, 31, R"({ "band_decay": { "low_rt60_like_ms": 1300, "mid_rt60_like_ms": null } })", "Measured: low 1300 ms, mid not measured, high not measured." },

@@ -13,7 +13,8 @@ namespace dashboard_test
 {
 /**
     The decay a drawn band envelope gives: its points' energies summed backward from its end,
-    fitted from -5 to -30 dB below the sum at its peak. NaN where the band does not decay
+    fitted from -5 to -30 dB below the sum at its peak (drawnDecaySlopeMs: through the steps'
+    tops of an echo train's). NaN where the band does not decay
     through that range inside the window: its last 100 ms lie on average less than 10 dB below
     its mean over 100 ms around where the sum falls past -30 dB (the energy past the window
     would lift the sum there), or the decay lasts less than
@@ -65,14 +66,13 @@ inline double drawnBandDecayMs (const std::vector<float>& times, const std::vect
     if (meanDb (times[n - 1] - 0.1, times[n - 1]) > meanDb (times[fitEnd] - 0.05, times[fitEnd] + 0.05) - 10.0)
         return std::nan ("");
 
-    std::vector<double> x, y;
+    // Fitted as the integrated decay is: through the steps' tops where an echo train makes steps.
+    std::vector<float> sumTimes, sumDb;
 
     for (auto i = peak; i < n; ++i)
-        if (const auto db = 10.0 * std::log10 (std::max (remaining[i - peak], 1.0e-30) / remaining.front()); db <= -5.0 && db >= -30.0)
-            x.push_back (times[i]), y.push_back (db);
+        sumTimes.push_back (times[i]), sumDb.push_back ((float) (10.0 * std::log10 (std::max (remaining[i - peak], 1.0e-30) / remaining.front())));
 
-    const auto slope = x.size() >= 8 ? slopeOf (x, y) : std::nan ("");
-    const auto decayMs = slope < 0.0 ? -60.0 / slope * 1000.0 : std::nan ("");
+    const auto decayMs = drawnDecaySlopeMs (sumTimes, sumDb, 0, -30.0f);
     const auto octaveWidthHz = centreHz * (std::sqrt (2.0) - std::sqrt (0.5));
     return decayMs >= 16000.0 / octaveWidthHz ? decayMs : std::nan ("");
 }
@@ -250,12 +250,93 @@ inline std::vector<std::string> echoVerdictProblems (const ShownPage& page)
     return problems;
 }
 
+/**
+    The decay the report quotes (page 1's RT-like decay, the decay card) is the drawn integrated
+    decay's: -60 dB over its slope from -5 dB to the fit's floor (-35 dB for the RT30-based
+    figure, -25 dB for the RT20-based one), within 5 %. A figure of another kind fails, however
+    its words name it.
+*/
+inline std::vector<std::string> decayAgreementProblems (const ShownPage& page)
+{
+    std::vector<std::string> problems;
+    const auto& report = page.sentenceReport;
+    const auto impulse = getMeasuredSection (report, "impulse");
+
+    if (! impulse.isObject())
+        return problems;
+
+    const auto floorDb = impulse["rt60_estimated_from_rt30_ms"].isVoid() ? -25.0f : -35.0f;
+    const auto drawn = integratedDecayMs (report, floorDb);
+    const auto check = [&] (const juce::String& what, double ms)
+    {
+        if (! (std::abs (ms - drawn) <= 0.05 * drawn))
+            problems.push_back (("the " + what + " quotes a decay of " + juce::String (ms, 0) + " ms where the drawn integrated decay falls 60 dB in "
+                                 + (std::isfinite (drawn) ? juce::String (drawn, 0) + " ms" : juce::String ("no time it can be fitted over"))
+                                 + " at its slope from -5 to " + juce::String ((int) floorDb) + " dB")
+                                    .toStdString());
+    };
+
+    if (page.chartNumber == 27)
+        if (const auto figure = numberAfter (page.sentence.upToFirstOccurrenceOf ("pre-delay", false, false), "decay is about "); figure.has_value())
+            check ("sentence (" + page.sentence + ")", figure->unit == "s" ? figure->value * 1000.0 : figure->value);
+
+    if (page.chartNumber == 0 || page.chartNumber == 27 || page.chartNumber == 28)
+        if (const auto* cards = report["summary_cards"].getArray())
+            for (const auto& card : *cards)
+                if (card["title"].toString() == "Decay")
+                    if (const auto figure = numberAfter (card["detail"].toString(), "around "); figure.has_value())
+                        check ("decay card (" + card["detail"].toString() + ")", figure->value);
+
+    return problems;
+}
+
+/**
+    Page 1's pre-delay is where its drawn envelope's field begins: within 15 ms after it the
+    envelope comes within 20 dB of its largest level after the direct sound's first 5 ms. An
+    envelope that never sees the direct sound lies on its floor until the first reflection while
+    the sentence says the response began at once.
+*/
+inline std::vector<std::string> preDelayEnvelopeProblems (const ShownPage& page)
+{
+    std::vector<std::string> problems;
+    const auto figure = numberAfter (page.sentence, "pre-delay-like response ");
+
+    if (page.chartNumber != 27 || ! figure.has_value())
+        return problems;
+
+    const auto impulse = getMeasuredSection (page.sentenceReport, "impulse");
+    const auto times = readFloatArray (impulse["curve_time_sec"]);
+    const auto levels = readFloatArray (impulse["rms_envelope_db"]);
+    const auto preDelay = figure->unit == "s" ? figure->value : figure->value / 1000.0;
+    auto field = -1.0e9;
+
+    for (size_t i = 0; i < std::min (times.size(), levels.size()); ++i)
+        if (times[i] >= 0.005f && std::isfinite (levels[i]))
+            field = std::max (field, (double) levels[i]);
+
+    auto begun = false;
+
+    for (size_t i = 0; i < std::min (times.size(), levels.size()); ++i)
+        begun = begun || (times[i] >= preDelay - 0.005 && times[i] <= preDelay + 0.015 && levels[i] >= field - 20.0);
+
+    if (! begun)
+        problems.push_back (("the sentence's pre-delay-like response " + figure->text + " where the drawn envelope stays more than 20 dB under its field's top until 15 ms later: " + page.sentence).toStdString());
+
+    return problems;
+}
+
 /** Every reverb verdict a drawn page gives that its envelopes contradict. */
 inline std::vector<std::string> reverbVerdictProblems (const ShownPage& page)
 {
     auto problems = bandDecayVerdictProblems (page);
     const auto echoes = echoVerdictProblems (page);
     problems.insert (problems.end(), echoes.begin(), echoes.end());
+
+    for (const auto& problem : decayAgreementProblems (page))
+        problems.push_back (problem);
+
+    for (const auto& problem : preDelayEnvelopeProblems (page))
+        problems.push_back (problem);
 
     if (page.chartNumber == 31 || page.chartNumber == 0)
         if (getMeasuredSection (page.sentenceReport, "band_decay").isObject() && page.sentenceReport["summary_cards"].isArray())

@@ -68,11 +68,11 @@ TEST (PageTrendOfFixtureTrace, ReverbPagesQuoteTheirReport)
     const auto rt = floatOf (measured["impulse"]["rt60_estimated_from_rt30_ms"]);
     const auto preDelay = floatOf (measured["impulse"]["pre_delay_like_ms"]);
     EXPECT_EQ (preDelay, 0.0f); // the comb answers the impulse at once
-    EXPECT_EQ (lines.at (27), "Measured: RT-like decay is about " + formatMilliseconds (rt) + ", fitted on the RMS envelope's points from -5 to -35 dB below its peak; pre-delay-like response 0 ms.");
-    EXPECT_NEAR (numberAfter (lines.at (27), "decay is about "), rt, rt * 1.0e-5f);
+    EXPECT_EQ (lines.at (27), "Measured: the tail's RT-like decay is about " + formatMilliseconds (rt) + ", fitted on the integrated decay's points from -5 to -35 dB below the tail's start, the direct sound left out; pre-delay-like response 0 ms.");
+    EXPECT_NEAR (numberAfter (lines.at (27), "decay is about "), rt, 0.5f); // whole milliseconds
     EXPECT_NEAR (numberAfter (lines.at (27), "decay is about "), 1200.0f, 24.0f);
     // The integrated decay quotes its own slope, which for the comb is the same 60 dB per RT60.
-    EXPECT_TRUE (lines.at (28).startsWith ("Measured: the integrated decay falls 60 dB in about ")) << lines.at (28);
+    EXPECT_TRUE (lines.at (28).startsWith ("Measured: the tail's integrated decay falls 60 dB in about ")) << lines.at (28);
     EXPECT_NEAR (numberAfter (lines.at (28), "falls 60 dB in about "), 1200.0f, 36.0f) << lines.at (28);
 
     EXPECT_NEAR (numberAfter (lines.at (30), "reaches -20 dB in "), 400.0f, 15.0f) << lines.at (30);

@@ -483,3 +483,115 @@ TEST (ReverbTraceEvaluation, LateTailStereoComesFromTheCapturedChannels)
         EXPECT_NEAR ((double) stereo["late_tail_width_like"], c.widthLike, c.widthTolerance) << c.name;
     }
 }
+
+TEST (ReverbTraceEvaluation, TheEnvelopeSeesTheDirectSoundAndTheTailStartsAfterIt)
+{
+    // A dry impulse at the program's impulse and one echo 100 ms later at a quarter of its level.
+    TraceCapture capture;
+    capture.measured.assign ((size_t) (48000 * 8), 0.0f);
+    capture.measured[24000] = 0.5f;
+    capture.measured[24000 + 4800] = 0.125f;
+    capture.reference = capture.measuredLeft = capture.measuredRight = capture.measured;
+    capture.historyCapacitySamples = capture.historyValidSamples = (juce::int64) capture.measured.size();
+
+    const auto impulse = evaluateReverb (capture)["measured_behavior"]["impulse"];
+    const auto times = numbersOf (impulse["curve_time_sec"]);
+    const auto levels = numbersOf (impulse["rms_envelope_db"]);
+    ASSERT_GE (levels.size(), 60u);
+
+    // The first window is centred on the impulse; those beside it still hold it.
+    EXPECT_NEAR (times[0], 0.0, 1.0e-6);
+    EXPECT_NEAR (levels[0], 0.0, 1.0e-3) << "the direct sound is the envelope's peak";
+
+    EXPECT_NEAR (levels[1], 20.0 * std::log10 (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * 144.0 / 479.0)), 0.01) << "the window centred 2 ms later weights the impulse by its Hann weight there";
+
+    // The echo is 12 dB under the direct sound in the window centred on it, at 100 ms.
+    EXPECT_NEAR (levels[50], -12.04, 0.05) << times[50];
+
+    // The field starts with the echo: that is its pre-delay, and the integrated decay leaves the
+    // direct sound out, holding 0 dB until the echo and falling to nothing past it.
+    EXPECT_NEAR ((double) impulse["pre_delay_like_ms"], 100.0, 1.0e-3);
+    const auto decayTimes = numbersOf (impulse["decay_time_sec"]);
+    const auto decayLevels = numbersOf (impulse["decay_curve_db"]);
+    ASSERT_GT (decayLevels.size(), 51u);
+    EXPECT_NEAR (decayTimes.front(), 0.0, 1.0e-6);
+    EXPECT_NEAR (decayTimes[50], 0.1, 1.0e-6);
+    EXPECT_NEAR (decayLevels[50], 0.0, 1.0e-6) << "the echo's own point";
+    EXPECT_LT (decayLevels[51], -120.0) << "past the echo";
+}
+
+namespace
+{
+/** A fixture reverb design with the decay it is built to have and how near each figure must come to it. */
+struct DesignedTail
+{
+    const char* name;
+    FixtureReverbSettings settings;
+    float designedMs, tolerance;
+};
+
+/** The decay figures a reverb report quotes: the headline's two, the curve page 2 fits, the card's, and each quoted band's. */
+std::vector<std::pair<juce::String, double>> decayFiguresOf (const juce::var& report)
+{
+    const auto impulse = report["measured_behavior"]["impulse"];
+    const auto bands = report["measured_behavior"]["band_decay"];
+    std::vector<std::pair<juce::String, double>> figures;
+
+    for (const auto* key : { "rt60_estimated_from_rt30_ms", "rt60_estimated_from_rt20_ms" })
+        figures.push_back ({ key, impulse[key].isVoid() ? std::nan ("") : (double) impulse[key] });
+
+    std::vector<float> times, levels;
+
+    for (const auto& value : numbersOf (impulse["decay_time_sec"]))
+        times.push_back ((float) value);
+
+    for (const auto& value : numbersOf (impulse["decay_curve_db"]))
+        levels.push_back ((float) value);
+
+    figures.push_back ({ "page 2's fit of the drawn integrated decay from -5 to -35 dB", fitIntegratedDecay (times, levels, -5.0f, -35.0f).ms.value_or (std::nanf ("")) });
+    const auto card = report["summary_cards"][0]["detail"].toString();
+    figures.push_back ({ "the decay card (" + card + ")", card.fromFirstOccurrenceOf ("around ", false, false).getDoubleValue() });
+
+    for (const auto* key : { "low_rt60_like_ms", "mid_rt60_like_ms", "high_rt60_like_ms" })
+        if (! bands[key].isVoid())
+            figures.push_back ({ key, (double) bands[key] });
+
+    return figures;
+}
+} // namespace
+
+TEST (ReverbTraceEvaluation, EveryDecayFigureIsTheTailsAtAnyDryMix)
+{
+    // A comb tail 40 dB under a dry impulse at 0 dB, 50 ms after it, holds a hundredth of the energy;
+    // a late field that builds up for 70 ms after two louder early reflections; an echo train of
+    // 500 ms whose echoes fall 10.4 dB each (60 dB in 2885 ms), as a delay's at feedback 0.3.
+    auto comb = FixtureReverbSettings {};
+    comb.wetLevelDb = -40.0f;
+    comb.preDelayMs = 50.0f;
+    auto buildUp = FixtureReverbSettings {};
+    buildUp.rt60Ms = 1000.0f;
+    buildUp.buildUp = true;
+    buildUp.wetLevelDb = -12.0f;
+    auto echoes = FixtureReverbSettings {};
+    echoes.rt60Ms = 2885.0f;
+    echoes.echoPeriodMs = 500.0f;
+
+    const DesignedTail designs[] { { "comb", comb, 1200.0f, 0.05f }, { "build-up", buildUp, 1000.0f, 0.05f }, { "echo train", echoes, 2885.0f, 0.1f } };
+
+    // Each also behind the latent build's 480 samples, which the capture states and the evaluation takes off.
+    for (const auto& design : designs)
+    {
+        for (const auto& [dryDb, latency] : { std::pair { -100.0f, 0 }, std::pair { -12.0f, 0 }, std::pair { 0.0f, 0 }, std::pair { 0.0f, 480 } })
+        {
+            FixtureSettings settings;
+            settings.model = FixtureModel::reverb;
+            settings.reverb = design.settings;
+            settings.reverb.dryLevelDb = dryDb;
+            const auto report = evaluateReverb (renderTraceThroughFixture (traceFocusReverb, settings, 48000.0, latency, 8.0));
+            const auto label = juce::String (design.name) + (dryDb <= -100.0f ? ", dry off" : ", dry at " + juce::String (dryDb) + " dB") + (latency > 0 ? ", latent" : "");
+
+            for (const auto& [figure, ms] : decayFiguresOf (report))
+                EXPECT_NEAR (ms, design.designedMs, design.tolerance * design.designedMs) << label << ": " << figure;
+        }
+    }
+}
