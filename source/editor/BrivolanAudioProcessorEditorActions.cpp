@@ -321,6 +321,21 @@ void BrivolanAudioProcessorEditor::selectTraceType (int buttonIndex)
 
 void BrivolanAudioProcessorEditor::runAnalyze()
 {
+    // A trace takes the host's output over for its own duration, leaving Output Mode as the user
+    // set it: the host records no automation of it. Without a target none starts (the recorder
+    // starts its pair's schedule), and the output stays as it is. What the host hears fades out
+    // first, by the callback's own blocks, before the callback is held off.
+    const auto traceStarts = processor.targets().hasTarget();
+
+    if (traceStarts)
+        processor.holdOutputSilentForTrace (true);
+
+    const juce::ScopeGuard letOutputGo { [this, traceStarts]
+        {
+            if (traceStarts)
+                processor.holdOutputSilentForTrace (false);
+        } };
+
     const CallbackGate::HoldOff holdOff (processor.gate(), true);
 
     if (refuseUnlessTargetAnswers (holdOff))
@@ -330,23 +345,16 @@ void BrivolanAudioProcessorEditor::runAnalyze()
     processor.publishing().copyOut (snapshot);
     const auto settings = analyzeSettingsFor (snapshot.traceFocus, snapshot.traceMode);
 
-    // A trace borrows the host's output for its probe and gives it back once it ends. Without a
-    // target none starts (the recorder starts its pair's schedule), and the output stays as it is.
-    const auto traceStarts = processor.targets().hasTarget();
-
     if (traceStarts)
         processor.heardOutput().analyzeStarting();
 
-    const juce::ScopeGuard giveBackWhenTraceEnds { [this, traceStarts]
+    const juce::ScopeGuard noteWhenTraceEnds { [this, traceStarts]
         {
             if (traceStarts)
                 processor.heardOutput().analyzeDone();
         } };
 
     setChoiceParameter ("trace_path", settings.tracePath);
-
-    if (traceStarts)
-        setChoiceParameter ("output_mode", settings.outputMode);
     setChoiceParameter ("reference_source", settings.referenceSource);
     setChoiceParameter ("measured_source", settings.measuredSource);
 

@@ -62,7 +62,7 @@ juce::Colour traceTypeButtonInitialOnColour (int buttonIndex)
 
 AnalyzeSettings analyzeSettingsFor (int traceFocus, int traceMode) noexcept
 {
-    AnalyzeSettings settings { tracePathHost, 1, 0, traceMode == traceModeLinkedRecorder ? 0 : 1, analysisStatic, generatorLogSweep };
+    AnalyzeSettings settings { tracePathHost, 0, traceMode == traceModeLinkedRecorder ? 0 : 1, analysisStatic, generatorLogSweep };
 
     switch (traceFocus)
     {

@@ -34,11 +34,10 @@ juce::Colour traceTypeButtonAccent (int buttonIndex);
 /** The on-colour a trace-type button is built with, before the first status refresh. */
 juce::Colour traceTypeButtonInitialOnColour (int buttonIndex);
 
-/** The choices "Analyze" sets before starting the full trace. */
+/** The choices "Analyze" sets before starting the full trace (Output Mode is left as it is: the trace takes the output over on its own). */
 struct AnalyzeSettings
 {
     int tracePath;
-    int outputMode;
     int referenceSource;
     int measuredSource;
     int analysisMode;

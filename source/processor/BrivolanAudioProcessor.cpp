@@ -200,6 +200,25 @@ void BrivolanAudioProcessor::publishForHostCall()
         publishOwed = true;
 }
 
+void BrivolanAudioProcessor::holdOutputSilentForTrace (bool hold)
+{
+    auto& fade = signalRouter.outputFade();
+    fade.holdSilent (hold);
+
+    if (! hold)
+        return;
+
+    // A host whose blocks are long, late or stuck in A is not waited for long: the trace then
+    // starts while the output is still fading, and the safe blocks meanwhile are silent.
+    const auto blockMs = blockDurationMs (blockSize, sampleRate);
+    const auto limitMs = juce::jlimit (30.0, 250.0, 3.0 * blockMs + OutputFade::fadeMs);
+    const auto until = juce::Time::getMillisecondCounterHiRes() + limitMs;
+
+    while (! fade.isSilent() && callbackMeter.isAudioRunning() && ! callbackGate.isBlockStalled()
+           && juce::Time::getMillisecondCounterHiRes() < until)
+        juce::Thread::sleep (1);
+}
+
 //==============================================================================
 void BrivolanAudioProcessor::resetCaptureState()
 {

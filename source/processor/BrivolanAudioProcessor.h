@@ -116,6 +116,14 @@ public:
     HeardOutput& heardOutput() noexcept { return heardOutputEngine; }
     const HeardOutput& heardOutput() const noexcept { return heardOutputEngine; }
 
+    /**
+        A trace is about to take the host's output over: the output fades out and stays silent
+        until `hold` is false again. With `hold`, waits until the host hears silence, at most a
+        few of its blocks (not at all while its audio does not run). Message thread, before the
+        callback is held off: the fade-out is made by the callback's own blocks.
+    */
+    void holdOutputSilentForTrace (bool hold);
+
     //==============================================================================
     /** Returns every live measurement to its initial state; parameters, plug-ins and the trace stay. */
     void resetCaptureState();

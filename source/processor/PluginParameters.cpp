@@ -129,6 +129,12 @@ ParameterCache::ParameterCache (juce::AudioProcessorValueTreeState& tree)
 void setParameterAsUsersChange (juce::AudioProcessorParameter& parameter, float normalised)
 {
     jassert (juce::MessageManager::existsAndIsCurrentThread());
+
+    // A value already in force is no move: a host recording automation would record a gesture
+    // that changes nothing (Analyze and a trace's start set what the trace type already set).
+    if (std::abs (parameter.getValue() - normalised) < 1.0e-6f)
+        return;
+
     parameter.beginChangeGesture();
     parameter.setValueNotifyingHost (normalised);
     parameter.endChangeGesture();

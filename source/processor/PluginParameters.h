@@ -60,7 +60,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 // what Brivolan sets on its own, so each is called on the message thread and wrapped in a
 // change gesture: the host hears it as it hears a user's change (the VST3 wrapper passes a
 // change made elsewhere on only as an output parameter change, which hosts may drop).
-/** Sets one parameter to `normalised` (0..1) as a user's change. */
+/** Sets one parameter to `normalised` (0..1) as a user's change; nothing when it already holds that value. */
 void setParameterAsUsersChange (juce::AudioProcessorParameter& parameter, float normalised);
 /** Sets a choice by index, clamped to its choices. */
 void setChoiceIndexNotifyingHost (juce::AudioProcessorValueTreeState& parameters, const juce::String& identifier, int index);

@@ -14,7 +14,7 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     // lock is held: a trace may have started in between.
     if (traceRunner.isRenderingTrace())
     {
-        buffer.clear();
+        signalRouter.outputTraceBlock (buffer);
         return;
     }
 
@@ -31,7 +31,7 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     if (traceRunner.isRenderingTrace())
     {
-        buffer.clear();
+        signalRouter.outputTraceBlock (buffer);
         return;
     }
 

@@ -256,7 +256,7 @@ FullTraceRunner::Hooks BrivolanAudioProcessor::fullTraceHooks()
     {
         refreshAndPublish (true);
         // A trace that has ended gives the host its output back once its report is published.
-        heardOutputEngine.giveBackIfTraceEnded();
+        heardOutputEngine.noteIfTraceEnded();
     };
     // The audio callback stays out of a running trace: the heartbeat comes from its render.
     hooks.heartbeat = [this]
@@ -371,8 +371,6 @@ HeardOutput::Hooks BrivolanAudioProcessor::heardOutputHooks()
     { return hostedTargets.isTargetBypassed(); };
     hooks.outputMode = [this]
     { return juce::jlimit (0, 1, parameterCache.choice (ParameterIndex::outputMode)); };
-    hooks.setOutputMode = [this] (int mode)
-    { setChoiceParameterIndex (parameterId (ParameterIndex::outputMode), mode); };
     hooks.traceRuns = [this]
     { return traceRunner.isRunning(); };
     hooks.reportedLatency = [this]

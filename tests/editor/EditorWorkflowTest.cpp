@@ -106,7 +106,6 @@ TEST (EditorWorkflow, AnalyzeSettingsByTraceTypeAndRole)
         {
             const auto s = analyzeSettingsFor (focus, mode);
             EXPECT_EQ (s.tracePath, 0);
-            EXPECT_EQ (s.outputMode, 1);
             EXPECT_EQ (s.referenceSource, 0);
             EXPECT_EQ (s.measuredSource, mode == traceModeLinkedRecorder ? 0 : 1) << "mode " << mode;
             EXPECT_EQ (s.analysisMode, analysis) << "focus " << focus;
@@ -138,7 +137,7 @@ TEST (EditorWorkflow, AnalyzeStartsTheTraceWithTheTypesSettings)
     EXPECT_TRUE (notices.notices.empty());
     EXPECT_TRUE (processor.fullTrace().isRunning());
     EXPECT_EQ (processor.getChoiceIndex ("trace_path"), 0);
-    EXPECT_EQ (processor.getChoiceIndex ("output_mode"), 1);
+    EXPECT_EQ (processor.getChoiceIndex ("output_mode"), 0) << "the trace takes the output over without the parameter";
     EXPECT_EQ (processor.getChoiceIndex ("reference_source"), 0);
     EXPECT_EQ (processor.getChoiceIndex ("measured_source"), 1);
     EXPECT_EQ (processor.getChoiceIndex ("analysis_mode"), 2);

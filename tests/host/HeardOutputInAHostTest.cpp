@@ -1,15 +1,20 @@
 // Brivolan.vst3 as an insert in a DAW: the host compensates the latency of what it hears from
-// us, and after a trace hears the track again. Through the real VST3 path, the host's audio
+// us, hears the track fade out and back in around a trace, and records no parameter move of it. Through the real VST3 path, the host's audio
 // thread calling back in real time, plug-in A loaded and the trace started with the pointer in
 // the editor's window.
 #include "HostedBrivolan.h"
 #include "HostedSession.h"
+#include "processor/BrivolanAudioProcessor.h"
+#include "processor/audio/OutputFade.h"
 #include "test_utils/DisplayUtils.h"
+#include "test_utils/FakePluginInstance.h"
 #include "test_utils/PacedHostAudio.h"
 #include "test_utils/TestUtils.h"
 #include "test_utils/Waiting.h"
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 using test_utils::FixtureBuild;
 using test_utils::HostedSession;
@@ -151,10 +156,11 @@ TEST (HeardOutputInAHostFocus, AfterATraceTheHostHearsWhatItHeardBeforeAnalyzeUn
     auto difference = 1.0f;
     ASSERT_TRUE (hostHearsInputThroughA (audio, difference)) << "before Analyze: " << difference;
 
-    // Analyze borrows the output for the probe: the host hears silence while the trace runs.
+    // The trace takes the output over on its own: the host hears silence while it runs, and
+    // holds Output Mode as the user set it, with the latency of what it hears after.
     ASSERT_TRUE (session.startTrace().wasOk());
-    EXPECT_EQ (outputMode->getCurrentValueAsText(), "Generator");
-    EXPECT_TRUE (hostReadsLatency (plugin, 0));
+    EXPECT_EQ (outputMode->getCurrentValueAsText(), "Pass Through");
+    EXPECT_EQ (plugin.getLatencySamples(), fixtureLatency);
     ASSERT_TRUE (HostedSession::waitFor ([]
         { return (double) HostedSession::traceState().getProperty ("trace_progress", 0.0) > 0.2 || HostedSession::reportFile().existsAsFile(); },
         test_utils::patientWaitMs));
@@ -164,18 +170,15 @@ TEST (HeardOutputInAHostFocus, AfterATraceTheHostHearsWhatItHeardBeforeAnalyzeUn
         { return HostedSession::reportFile().existsAsFile(); },
         test_utils::patientWaitMs));
 
-    // Complete: Output Mode back to Pass Through, the track heard through A again, A's latency compensated.
-    EXPECT_TRUE (HostedSession::waitFor ([&]
-        { return outputMode->getCurrentValueAsText() == "Pass Through"; },
-        20000))
-        << outputMode->getCurrentValueAsText();
+    // Complete: the track heard through A again, A's latency compensated.
+    EXPECT_EQ (outputMode->getCurrentValueAsText(), "Pass Through");
     EXPECT_TRUE (hostHearsInputThroughA (audio, difference)) << "after the trace: " << difference;
     EXPECT_TRUE (hostReadsLatency (plugin, fixtureLatency)) << plugin.getLatencySamples();
     session.photographSettledEditor();
     photograph (session, "heard-output-given-back.png");
 
     // The user had the generator on before Analyze and switches to Pass Through during the
-    // trace: it stays as the user set it, not as it was before Analyze.
+    // trace: the output follows what the user set.
     HostedSession::forgetTraceFiles();
     ASSERT_TRUE (session.setParameter ("Output Mode", "Generator"));
     ASSERT_TRUE (session.startTrace().wasOk());
@@ -187,7 +190,7 @@ TEST (HeardOutputInAHostFocus, AfterATraceTheHostHearsWhatItHeardBeforeAnalyzeUn
         { return HostedSession::reportFile().existsAsFile(); },
         test_utils::patientWaitMs));
 
-    HostedSession::runMessageLoop (1000); // a give-back would have come by now
+    HostedSession::runMessageLoop (1000);
     EXPECT_EQ (outputMode->getCurrentValueAsText(), "Pass Through");
     EXPECT_TRUE (hostHearsInputThroughA (audio, difference)) << "after the second trace: " << difference;
     session.photographSettledEditor();
@@ -203,10 +206,15 @@ TEST (HeardOutputInAHostFocus, AfterATraceTheHostHearsWhatItHeardBeforeAnalyzeUn
 
 namespace
 {
-/** What the host learns of Output Mode as it learns a user's change: the edits the plug-in makes to it, with their gestures. */
+/** What the host learns of one parameter as it learns a user's change: the edits the plug-in makes to it, with their gestures. */
 struct HostEditWatch : juce::AudioProcessorParameter::Listener
 {
-    void parameterValueChanged (int, float newValue) override { lastValue = newValue; }
+    void parameterValueChanged (int, float newValue) override
+    {
+        lastValue = newValue;
+        ++edits;
+    }
+
     void parameterGestureChanged (int, bool starting) override
     {
         if (starting)
@@ -214,7 +222,55 @@ struct HostEditWatch : juce::AudioProcessorParameter::Listener
     }
 
     std::atomic<float> lastValue { -1.0f };
-    std::atomic<int> gestures { 0 };
+    std::atomic<int> edits { 0 }, gestures { 0 };
+};
+
+/** A watch on every parameter of the hosted plug-in. */
+struct HostEditWatches
+{
+    explicit HostEditWatches (juce::AudioPluginInstance& p)
+        : plugin (p), watches ((size_t) p.getParameters().size())
+    {
+        for (int i = 0; i < p.getParameters().size(); ++i)
+            p.getParameters()[i]->addListener (&watches[(size_t) i]);
+    }
+
+    ~HostEditWatches()
+    {
+        for (int i = 0; i < plugin.getParameters().size(); ++i)
+            plugin.getParameters()[i]->removeListener (&watches[(size_t) i]);
+    }
+
+    HostEditWatch& of (const juce::String& name)
+    {
+        for (int i = 0; i < plugin.getParameters().size(); ++i)
+            if (plugin.getParameters()[i]->getName (64) == name)
+                return watches[(size_t) i];
+
+        ADD_FAILURE() << "no parameter " << name;
+        return watches.front();
+    }
+
+    void reset()
+    {
+        for (auto& watch : watches)
+            watch.edits = watch.gestures = 0;
+    }
+
+    /** The parameters the host heard an edit or a gesture of since the last reset, by name. */
+    juce::StringArray moved() const
+    {
+        juce::StringArray names;
+
+        for (int i = 0; i < plugin.getParameters().size(); ++i)
+            if (watches[(size_t) i].edits.load() > 0 || watches[(size_t) i].gestures.load() > 0)
+                names.add (plugin.getParameters()[i]->getName (64));
+
+        return names;
+    }
+
+    juce::AudioPluginInstance& plugin;
+    std::vector<HostEditWatch> watches;
 };
 
 /** Output Mode as the plug-in itself holds it: its index in the state it gives its host. */
@@ -229,9 +285,27 @@ int pluginsOwnOutputMode (juce::AudioPluginInstance& plugin)
 
     return -1;
 }
+
+/** Where a trace-type button sits in a window of `size` with a target loaded: the same editor, made here. */
+juce::Point<int> traceTypeButtonCentre (const juce::String& caption, juce::Rectangle<int> size)
+{
+    BrivolanAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    auto fake = std::make_unique<test_utils::FakePluginInstance> ("Fixture Target", "Tests");
+    const auto description = fake->getPluginDescription();
+    processor.targets().installTarget (std::move (fake), description);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    editor->setSize (size.getWidth(), size.getHeight());
+
+    for (auto* child : editor->getChildren())
+        if (child->getName() == caption && dynamic_cast<juce::Button*> (child) != nullptr)
+            return child->getBounds().getCentre();
+
+    return {};
+}
 } // namespace
 
-TEST (HeardOutputInAHostFocus, TheHostLearnsOutputModeGivenBackAsAUsersChange)
+TEST (HeardOutputInAHostFocus, ATraceMovesNoParameterOfTheHostWhileTheUsersOwnClickDoes)
 {
     if (! test_utils::prepareDisplayForWindows())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
@@ -239,54 +313,99 @@ TEST (HeardOutputInAHostFocus, TheHostLearnsOutputModeGivenBackAsAUsersChange)
     HostedSession session (48000.0, 512);
     ASSERT_NE (session.get(), nullptr) << session.loadError;
     auto& plugin = *session.get();
-    auto* outputMode = parameterNamed (plugin, "Output Mode");
-    ASSERT_NE (outputMode, nullptr);
-    HostEditWatch host;
-    outputMode->addListener (&host);
+    HostEditWatches host (plugin);
     test_utils::PacedHostAudio audio (plugin, 48000.0, 512);
 
     ASSERT_TRUE (session.openEditor().wasOk());
     ASSERT_TRUE (session.loadFixtureAsA().wasOk());
-    // The shortest program: 38 s.
-    ASSERT_TRUE (session.setParameter ("Trace Focus", "Reverb Trace"));
-    ASSERT_TRUE (session.setParameter ("Reality Check", "Reverb"));
+    test_utils::waitForWindowToSettle (*session.getEditor());
 
-    const auto hostLearns = [&] (float value)
-    {
-        return HostedSession::waitFor ([&]
-            { return host.lastValue.load() == value; },
-            20000);
-    };
+    // The user's own click on "Reverb" (the shortest program, 38 s) reaches the host as a
+    // user's change: Trace Focus moves, in a gesture. Output Mode is no part of it.
+    host.reset();
+    const auto reverb = traceTypeButtonCentre ("Reverb", session.getEditor()->getLocalBounds());
+    ASSERT_FALSE (reverb.isOrigin());
+    ASSERT_TRUE (test_utils::clickOnScreen (session.getEditor()->getScreenPosition() + reverb));
+    EXPECT_TRUE (HostedSession::waitFor ([&]
+        { return plugin.getParameters()[(int) ParameterIndex::traceFocus]->getCurrentValueAsText() == "Reverb Trace"; },
+        20000));
+    HostedSession::runMessageLoop (500);
+    EXPECT_GT (host.of ("Trace Focus").gestures.load(), 0);
+    EXPECT_GT (host.of ("Trace Focus").edits.load(), 0);
+    EXPECT_EQ (host.of ("Output Mode").gestures.load(), 0);
+    EXPECT_EQ (host.of ("Output Mode").edits.load(), 0);
 
-    // "Analyze" borrows the output: the host learns of Generator as of a user's change.
+    // Analyze, the trace and its end: the host hears of no parameter at all, and holds Output
+    // Mode as the plug-in does throughout.
+    host.reset();
     ASSERT_TRUE (session.startTrace().wasOk());
-    EXPECT_TRUE (hostLearns (1.0f)) << host.lastValue.load();
-    const auto gesturesAtStart = host.gestures.load();
-    EXPECT_GT (gesturesAtStart, 0);
-
-    // Given back as the trace ends, on the message thread: the host's edit, not an output parameter change.
+    EXPECT_EQ (pluginsOwnOutputMode (plugin), 0);
     ASSERT_TRUE (HostedSession::waitFor ([]
         { return HostedSession::reportFile().existsAsFile(); },
         test_utils::patientWaitMs));
-    EXPECT_TRUE (hostLearns (0.0f)) << host.lastValue.load();
-    EXPECT_GT (host.gestures.load(), gesturesAtStart);
+    HostedSession::runMessageLoop (1000); // a late edit would have come by now
+    EXPECT_TRUE (host.moved().isEmpty()) << host.moved().joinIntoString (", ");
     EXPECT_EQ (pluginsOwnOutputMode (plugin), 0);
-    EXPECT_EQ (outputMode->getCurrentValueAsText(), "Pass Through");
+    EXPECT_EQ (plugin.getParameters()[(int) ParameterIndex::outputMode]->getCurrentValueAsText(), "Pass Through");
 
-    // The user sets Output Mode during the trace: it stays so, and host and plug-in agree on it.
+    // The host's own automation of Output Mode during a trace is the plug-in's value after it.
     HostedSession::forgetTraceFiles();
     ASSERT_TRUE (session.startTrace().wasOk());
-    EXPECT_TRUE (hostLearns (1.0f)) << host.lastValue.load();
-    ASSERT_TRUE (session.setParameter ("Output Mode", "Pass Through"));
     ASSERT_TRUE (session.setParameter ("Output Mode", "Generator"));
     ASSERT_TRUE (HostedSession::waitFor ([]
         { return HostedSession::reportFile().existsAsFile(); },
         test_utils::patientWaitMs));
-    HostedSession::runMessageLoop (1000); // a give-back would have come by now
-    EXPECT_EQ (host.lastValue.load(), 1.0f);
+    HostedSession::runMessageLoop (1000);
     EXPECT_EQ (pluginsOwnOutputMode (plugin), 1);
-    EXPECT_EQ (outputMode->getCurrentValueAsText(), "Generator");
+    EXPECT_EQ (plugin.getParameters()[(int) ParameterIndex::outputMode]->getCurrentValueAsText(), "Generator");
 
     audio.stop();
-    outputMode->removeListener (&host);
+}
+
+TEST (HeardOutputInAHostFocus, TheHostsAudioFadesOutAndBackInAroundATrace)
+{
+    if (! test_utils::prepareDisplayForWindows())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+
+    // A 100 Hz tone at -20 dBFS through the fixture at unity: its own largest step is 0.0013, and
+    // a cut anywhere but near a zero crossing steps far more.
+    constexpr double rate = 48000.0;
+    constexpr double toneHz = 100.0;
+    constexpr float amplitude = 0.1f;
+    HostedSession session (rate, 512);
+    ASSERT_NE (session.get(), nullptr) << session.loadError;
+    auto& plugin = *session.get();
+    test_utils::PacedHostAudio audio (plugin, rate, 512);
+    audio.setToneHz (toneHz);
+
+    ASSERT_TRUE (session.openEditor().wasOk());
+    ASSERT_TRUE (session.loadFixtureAsA().wasOk());
+    ASSERT_TRUE (session.setParameter ("Trace Focus", "Reverb Trace"));
+    ASSERT_TRUE (session.setParameter ("Reality Check", "Reverb"));
+    HostedSession::runMessageLoop (500);
+
+    audio.watch (true);
+    ASSERT_TRUE (HostedSession::waitFor ([&]
+        { return audio.audibleCallbacksWatched() > 20; },
+        20000))
+        << "the host hears the tone before Analyze";
+    ASSERT_TRUE (session.startTrace().wasOk());
+    ASSERT_TRUE (HostedSession::waitFor ([]
+        { return HostedSession::reportFile().existsAsFile(); },
+        test_utils::patientWaitMs));
+    const auto audibleAtEnd = audio.audibleCallbacksWatched();
+    ASSERT_TRUE (HostedSession::waitFor ([&]
+        { return audio.audibleCallbacksWatched() > audibleAtEnd + 20; },
+        20000))
+        << "the host hears the tone again after the trace";
+    audio.watch (false);
+
+    EXPECT_LT (audio.audibleCallbacksWatched(), audio.callbacksWatched()) << "silent while the trace ran";
+
+    const auto fadeSamples = std::round (OutputFade::fadeMs * 0.001 * rate);
+    const auto allowed = amplitude * (float) (juce::MathConstants<double>::twoPi * toneHz / rate) + amplitude / (float) fadeSamples + 1.0e-5f;
+    EXPECT_LE (audio.largestOutputStep(), allowed) << "at sample " << audio.largestOutputStepAt();
+    std::cout << "largest step " << audio.largestOutputStep() << " (allowed " << allowed << ") at sample " << audio.largestOutputStepAt() << std::endl;
+
+    audio.stop();
 }

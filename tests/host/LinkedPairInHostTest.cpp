@@ -134,11 +134,12 @@ TEST (LinkedPairInHost, CreationOrderDecidesRolesAndAThirdOrALostPartnerEndsTheP
     ASSERT_NE (third, nullptr);
     const std::vector<juce::AudioPluginInstance*> withThird { earlier.get(), target.get(), later.get(), third.get() };
 
-    for (int block = 0; block < 4; ++block)
+    for (int block = 0; block < 6; ++block)
     {
         const auto rendered = renderChain (withThird, blockIndex++);
 
-        if (block < 1)
+        // The next heartbeat ends the pair; the probe then fades out over a block and the input in over the next.
+        if (block < 3)
             continue;
 
         for (const auto place : { 0, 2, 3 })
@@ -169,10 +170,13 @@ TEST (LinkedPairInHost, CreationOrderDecidesRolesAndAThirdOrALostPartnerEndsTheP
         const auto rendered = renderChain (recorderOnly, blockIndex++);
         const auto elapsed = nowMs() - generatorStoppedMs;
 
-        if (isUnchanged (rendered.outputs[1], rendered.inputs[1]) && ! isSilent (rendered.inputs[1]))
+        // The input fades in over the first block it is heard, and passes unchanged from the next.
+        if (! isSilent (rendered.outputs[1]))
+        {
             passedAfterMs = elapsed;
-        else
-            ASSERT_TRUE (isSilent (rendered.outputs[1])) << "at " << elapsed << " ms";
+            const auto next = renderChain (recorderOnly, blockIndex++);
+            EXPECT_TRUE (isUnchanged (next.outputs[1], next.inputs[1]) && ! isSilent (next.inputs[1])) << "at " << elapsed << " ms";
+        }
 
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }

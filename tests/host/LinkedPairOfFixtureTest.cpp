@@ -428,6 +428,54 @@ TEST (LinkedPairOfFixture, RecorderReadsEveryStageOfTheScheduleByTheLiveViewsRul
     }
 }
 
+namespace
+{
+/** The edits and gestures of every parameter of an instance, as its VST3 wrapper hears them and passes them to the host. */
+struct ParameterMoves : juce::AudioProcessorParameter::Listener
+{
+    explicit ParameterMoves (juce::AudioProcessor& p)
+        : processor (p), moves ((size_t) p.getParameters().size())
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->addListener (this);
+    }
+
+    ~ParameterMoves() override
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->removeListener (this);
+    }
+
+    void parameterValueChanged (int index, float) override { note (index); }
+    void parameterGestureChanged (int index, bool) override { note (index); }
+
+    void note (int index)
+    {
+        ++moves[(size_t) index];
+
+        if (index == (int) ParameterIndex::outputMode)
+            ++outputModeMovesEver;
+    }
+
+    void reset() { std::fill (moves.begin(), moves.end(), 0); }
+
+    juce::StringArray moved() const
+    {
+        juce::StringArray names;
+
+        for (size_t i = 0; i < moves.size(); ++i)
+            if (moves[i] > 0)
+                names.add (processor.getParameters()[(int) i]->getName (64));
+
+        return names;
+    }
+
+    juce::AudioProcessor& processor;
+    std::vector<int> moves;
+    int outputModeMovesEver = 0;
+};
+} // namespace
+
 TEST (LinkedPairOfFixture, TheRecordersWindowNamesItsRoleAndItsAnalyzeStartsTheScheduleAgain)
 {
     double now = 1000.0;
@@ -438,6 +486,9 @@ TEST (LinkedPairOfFixture, TheRecordersWindowNamesItsRoleAndItsAnalyzeStartsTheS
     const auto playSeconds = [&] (double seconds)
     { pair.playSeconds (now, seconds); };
     const auto windows = pair.openWindows();
+
+    // What each instance's host hears of its parameters: the wrapper passes on exactly these.
+    ParameterMoves generatorMoves (pair.generator), recorderMoves (pair.recorder);
 
     const auto headerOf = [] (BrivolanAudioProcessorEditor& window)
     {
@@ -473,13 +524,20 @@ TEST (LinkedPairOfFixture, TheRecordersWindowNamesItsRoleAndItsAnalyzeStartsTheS
     EXPECT_EQ (pair.recorder.getParameterTree().getParameter ("output_mode")->getValue(), 0.0f);
     EXPECT_FALSE (windows[1]->getDashboard()->getPageStatusLine().contains ("Output Mode")) << windows[1]->getDashboard()->getPageStatusLine();
 
-    // A second request is followed too; the first was not followed twice.
+    // A second request is followed too; the first was not followed twice. The schedule it
+    // starts over moves no parameter of either instance: a host records nothing of it.
     playSeconds (1.0);
+    generatorMoves.reset();
+    recorderMoves.reset();
     click (*analyze);
     playSeconds (3.0 * blockMs / 1000.0);
     EXPECT_LT (pair.generator.probeSource().getSequence().elapsedSeconds (now), 4.0 * blockMs / 1000.0);
     playSeconds (0.5);
     EXPECT_GT (pair.generator.probeSource().getSequence().elapsedSeconds (now), 0.45);
+    EXPECT_TRUE (generatorMoves.moved().isEmpty()) << generatorMoves.moved().joinIntoString (", ");
+    EXPECT_TRUE (recorderMoves.moved().isEmpty()) << recorderMoves.moved().joinIntoString (", ");
+    EXPECT_EQ (generatorMoves.outputModeMovesEver, 0);
+    EXPECT_EQ (recorderMoves.outputModeMovesEver, 0);
 }
 
 TEST (LinkedPairOfFixture, TheRecordersStaticCurveIsTheCompressorsAndTheScheduleResultsStayAfterIt)
@@ -580,6 +638,9 @@ TEST (LinkedPairOfFixture, ATraceTypeClickInEitherRoleStartsTheSchedulesOfBothAt
     const auto playSeconds = [&] (double seconds)
     { pair.playSeconds (now, seconds); };
     const auto windows = pair.openWindows();
+
+    // What each instance's host hears of its parameters: the wrapper passes on exactly these.
+    ParameterMoves generatorMoves (pair.generator), recorderMoves (pair.recorder);
 
     struct Click
     {

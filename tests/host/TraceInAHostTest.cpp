@@ -36,6 +36,11 @@ TEST (TraceInAHostFocus, CompTraceCompletesWhileTheHostCallsBackWithTheWindowOpe
     ASSERT_TRUE (session.setParameter ("Reality Check", "Comp"));
     // As "Analyze" sets it: the host hears the silence of the hosted set-up from before the click on.
     ASSERT_TRUE (session.setParameter ("Output Mode", "Generator"));
+    // The tone fades out over the next block.
+    const auto callbacksBefore = audio.callbacks();
+    ASSERT_TRUE (HostedSession::waitFor ([&]
+        { return audio.callbacks() > callbacksBefore + 2; },
+        20000));
 
     audio.watch (true);
     const auto startMs = juce::Time::getMillisecondCounterHiRes();

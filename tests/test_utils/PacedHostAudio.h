@@ -59,6 +59,17 @@ public:
     /** While on, the host plays loud programme material in place of the tone: white noise at about -11 dBFS RMS, peaks at -6 dBFS. */
     void playLoud (bool loud) { loudInput = loud; }
 
+    /** The tone's frequency from the next callback on (1 kHz until set); toneAt() assumes 1 kHz. */
+    void setToneHz (double hz) { toneHz = hz; }
+
+    /**
+        The largest step between consecutive output samples of a channel, across the blocks'
+        seams, over the watched callbacks; and the index (in samples since the first callback)
+        where it was met.
+    */
+    float largestOutputStep() const noexcept { return largestStep.load(); }
+    juce::int64 largestOutputStepAt() const noexcept { return largestStepAt.load(); }
+
     /** From now on the output of each callback is kept, for latestOutput(). */
     void keepOutput() { keeping = true; }
 
@@ -91,7 +102,9 @@ private:
         {
             const auto loud = loudInput.load();
 
-            for (int i = 0; i < blockSize; ++i, phase = std::fmod (phase + 1000.0 / sampleRate, 1.0))
+            const auto hz = toneHz.load();
+
+            for (int i = 0; i < blockSize; ++i, phase = std::fmod (phase + hz / sampleRate, 1.0))
                 for (int channel = 0; channel < 2; ++channel)
                     buffer.setSample (channel, i, loud ? noise.nextFloat() - 0.5f : 0.1f * (float) std::sin (juce::MathConstants<double>::twoPi * phase));
 
@@ -122,10 +135,37 @@ private:
 
                 if (buffer.getMagnitude (0, blockSize) > 0.0f)
                     ++audible;
+
+                noteSteps (buffer, (juce::int64) (total.load() - 1) * blockSize);
             }
+
+            for (int channel = 0; channel < 2; ++channel)
+                lastOutput[channel] = buffer.getSample (channel, blockSize - 1);
 
             next += period;
             std::this_thread::sleep_until (next);
+        }
+    }
+
+    void noteSteps (const juce::AudioBuffer<float>& output, juce::int64 firstIndex)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            auto previous = lastOutput[channel];
+
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto sample = output.getSample (channel, i);
+                const auto step = std::abs (sample - previous);
+
+                if (step > largestStep.load())
+                {
+                    largestStep = step;
+                    largestStepAt = firstIndex + i;
+                }
+
+                previous = sample;
+            }
         }
     }
 
@@ -137,7 +177,10 @@ private:
     mutable std::mutex keptMutex;
     juce::AudioBuffer<float> kept;
     juce::int64 keptStart = -1;
-    std::atomic<double> worstMs { 0.0 }, worstCpuMs { 0.0 };
+    std::atomic<double> worstMs { 0.0 }, worstCpuMs { 0.0 }, toneHz { 1000.0 };
+    float lastOutput[2] {};
+    std::atomic<float> largestStep { 0.0f };
+    std::atomic<juce::int64> largestStepAt { -1 };
     std::atomic<int> watched { 0 }, audible { 0 }, heavy { 0 }, total { 0 };
     std::thread thread;
 };

@@ -26,7 +26,6 @@ HeardOutput::HeardOutput (Hooks hooksToUse)
 HeardOutput::~HeardOutput()
 {
     stopTimer();
-    cancelPendingUpdate();
 
     if (auto* target = watchedTarget.exchange (nullptr))
         target->removeListener (this);
@@ -78,79 +77,52 @@ void HeardOutput::updateLatency()
         hooks.reportLatency (heard);
 }
 
-void HeardOutput::handleAsyncUpdate()
-{
-    giveBackIfTraceEnded();
-}
-
 void HeardOutput::timerCallback()
 {
-    giveBackIfTraceEnded();
+    noteIfTraceEnded();
     updateLatency();
 }
 
 //==============================================================================
 void HeardOutput::analyzeStarting()
 {
-    const std::lock_guard<std::mutex> hold (borrowMutex);
+    const std::lock_guard<std::mutex> hold (holdMutex);
 
-    // A trace still running was started by an earlier click: what it borrowed is what goes back.
-    const auto borrowed = borrowedFrom.exchange (-1);
-    modeBeforeAnalyze = borrowed >= 0 && ! userSetMode.load() ? borrowed : hooks.outputMode();
-    userSetMode = false;
+    // A trace still running was started by an earlier click: a change the user made during it still counts.
+    if (! holding.load())
+        userSetMode = false;
+
+    holding = false;
     outcome = outcomeNone;
 }
 
 void HeardOutput::analyzeDone()
 {
-    {
-        const std::lock_guard<std::mutex> hold (borrowMutex);
-        userSetMode = false;
-        borrowedFrom = modeBeforeAnalyze;
-    }
+    holding = true;
 
-    // A trace that did not start (no target, a bypassed one) or ended at once gives back now.
-    giveBackIfTraceEnded();
+    // A trace that did not start (no target, a bypassed one) or ended at once is over now.
+    noteIfTraceEnded();
     updateLatency();
 }
 
-void HeardOutput::giveBackIfTraceEnded()
+void HeardOutput::noteIfTraceEnded()
 {
-    if (borrowedFrom.load() < 0 || hooks.traceRuns())
+    if (! holding.load() || hooks.traceRuns())
         return;
 
-    // Set elsewhere, the host would hear of it only as an output parameter change.
-    if (! onMessageThread())
-    {
-        triggerAsyncUpdate();
-        return;
-    }
+    const std::lock_guard<std::mutex> hold (holdMutex);
 
-    const std::lock_guard<std::mutex> hold (borrowMutex);
-    const auto before = borrowedFrom.exchange (-1);
-
-    if (before < 0)
+    if (! holding.exchange (false))
         return;
 
-    if (userSetMode.load())
-    {
-        outcomeMode = hooks.outputMode();
-        outcome = outcomeKeptAsSet;
-        return;
-    }
-
-    givingBack = true; // the listener hears our own change, not the user's
-    hooks.setOutputMode (before);
-    givingBack = false;
-
-    outcomeMode = before;
-    outcome = outcomeGivenBack;
-    updateLatency();
+    // Output Mode was never touched: what it says now is what the host hears.
+    outcomeMode = hooks.outputMode();
+    outcome = userSetMode.exchange (false) ? outcomeKeptAsSet : outcomeGivenBack;
 }
 
 void HeardOutput::outputModeChanged()
 {
-    if (! givingBack.load() && borrowedFrom.load() >= 0)
+    if (holding.load())
         userSetMode = true;
 
     updateLatency();

@@ -32,24 +32,23 @@ int heardLatencySamples (const HeardPath& path) noexcept;
       is called only on the message thread: at once when the change is made there, otherwise at
       the next turn of this engine's timer (a host automating Output Mode does so within its
       audio block).
-    - "Analyze" borrows the output for its probe (Output Mode "Generator") and the trace gives
-      it back once it ends, however it ends (complete, timed out, cancelled, its target
-      replaced) or when it never started: Output Mode returns to what it was before the click,
-      unless the user set it meanwhile. What happened is kept for the window to tell. Output
-      Mode is set back on the message thread only, in a change gesture, so the host hears of
-      it as of a user's change: a trace that ends on its render thread has it set back at the
-      message loop's next turn.
+    - A trace takes the output over for its own duration without touching Output Mode: the
+      parameter stays as the user (or the host's automation) set it, so a host recording
+      automation records nothing of a trace, and the host never holds a value the plug-in does
+      not. The output itself is the trace's meanwhile (silence, faded in and out by the router).
+      What the host hears once the trace ends, however it ends (complete, timed out,
+      cancelled, its target replaced), is what Output Mode says then; whether the user set it
+      during the trace is kept for the window to tell.
 
     Threads: analyzeStarting() and analyzeDone() on the message thread (the editor's "Analyze");
     targetChanged() on the message thread under the processing lock; updateLatency() on any
-    thread (it reports only on the message thread); giveBackIfTraceEnded() on any thread but the
-    audio thread (a trace's render thread as it ends, the message thread), which gives back on
-    the message thread only (an async update from elsewhere); outputModeChanged()
+    thread (it reports only on the message thread); noteIfTraceEnded() on any thread but the
+    audio thread (a trace's render thread as it ends, the message thread); outputModeChanged()
     on any thread (a parameter listener, the audio thread included: atomics only); told() on any
     thread. A's change notifications arrive on whichever thread A sends them (the message
     thread for a VST3 target). The timer runs on the message thread.
 */
-class HeardOutput : private juce::AudioProcessorListener, private juce::Timer, private juce::AsyncUpdater
+class HeardOutput : private juce::AudioProcessorListener, private juce::Timer
 {
 public:
     struct Hooks
@@ -57,18 +56,17 @@ public:
         std::function<bool()> targetLoaded; // atomics only
         std::function<bool()> targetBypassed;
         std::function<int()> outputMode; // output_mode, 0..1
-        std::function<void (int)> setOutputMode; // through the host
         std::function<bool()> traceRuns;
         std::function<int()> reportedLatency; // what the host was last told
         std::function<void (int)> reportLatency; // tells the host (message thread)
     };
 
-    /** What the host was given back when a trace ended. */
+    /** What the host hears once a trace has ended. */
     enum Outcome : int
     {
         outcomeNone = 0,
-        outcomeGivenBack = 1, // Output Mode is back as it was before "Analyze"
-        outcomeKeptAsSet = 2 // the user set Output Mode during the trace; it stays so
+        outcomeGivenBack = 1, // the output is back to Output Mode as it was before "Analyze"
+        outcomeKeptAsSet = 2 // the user set Output Mode during the trace: the output follows it
     };
 
     struct Told
@@ -90,14 +88,14 @@ public:
     void updateLatency();
 
     //==============================================================================
-    // The output a trace borrows
+    // The output a trace takes over
 
-    /** "Analyze" is about to set Output Mode: what the host hears now is what it gets back (a trace still running keeps what it borrowed). */
+    /** "Analyze" is about to start a trace (a trace still running goes on holding the output). */
     void analyzeStarting();
-    /** "Analyze" has started its trace, or found none to start: then the output is given back at once. */
+    /** "Analyze" has started its trace, or found none to start: then the output is the host's again at once. */
     void analyzeDone();
-    /** Once the trace "Analyze" started no longer runs, Output Mode goes back (unless the user set it meanwhile). */
-    void giveBackIfTraceEnded();
+    /** Once the trace "Analyze" started no longer runs, what the host hears again is noted for the window. */
+    void noteIfTraceEnded();
     /** Output Mode changed (parameter listener). */
     void outputModeChanged();
 
@@ -108,7 +106,6 @@ private:
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override;
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
     void timerCallback() override;
-    void handleAsyncUpdate() override;
 
     Hooks hooks;
 
@@ -117,12 +114,10 @@ private:
     std::atomic<juce::AudioProcessor*> watchedTarget { nullptr };
     std::atomic<int> latencyOfTarget { 0 };
 
-    // The output a trace borrows
-    std::mutex borrowMutex; // analyzeStarting() and a give-back never interleave
-    int modeBeforeAnalyze = 0; // under borrowMutex, from analyzeStarting() to analyzeDone()
-    std::atomic<int> borrowedFrom { -1 }; // the Output Mode to give back; -1 while nothing is borrowed
+    // The output a trace takes over
+    std::mutex holdMutex; // analyzeStarting() and a trace's end never interleave
+    std::atomic<bool> holding { false }; // a trace "Analyze" started holds the output
     std::atomic<bool> userSetMode { false };
-    std::atomic<bool> givingBack { false };
     std::atomic<int> outcome { outcomeNone };
     std::atomic<int> outcomeMode { 0 };
 

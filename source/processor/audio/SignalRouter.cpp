@@ -168,7 +168,8 @@ void SignalRouter::routeThroughTargets (juce::AudioBuffer<float>& out, juce::Mid
     const auto n = blockSamples;
     renderProbe (blockChannels, n);
 
-    routing = currentRoutingState();
+    // A switch of what the host hears waits until the output has faded out of the routing in force.
+    routing = fade.routingFor (currentRoutingState());
     auto& targets = engines.hostedTargets;
     auto* pluginA = targets.target().get();
     auto* pluginB = targets.compare().get();
@@ -226,6 +227,8 @@ void SignalRouter::routeThroughTargets (juce::AudioBuffer<float>& out, juce::Mid
     if (outputIsSilenced (routing))
         out.clear();
 
+    fade.apply (out, n, engines.sampleRate);
+
     const auto traceMode = routing.traceMode;
     passesInputWhenBusy = traceMode == traceModeNone || (traceMode == traceModeHosted && routing.paused);
 }
@@ -252,8 +255,9 @@ void SignalRouter::feedComparePathsOfBlock()
 
 void SignalRouter::outputSafeBlock (juce::AudioBuffer<float>& buffer, int mainInputChannels) const noexcept
 {
-    // The state is being replaced: pass the dry input where the routing passes input through, else silence.
-    if (passesInputWhenBusy.load())
+    // The state is being replaced: pass the dry input where the routing passes input through, else
+    // silence. An output faded out, or fading out for a trace, stays silent.
+    if (passesInputWhenBusy.load() && ! fade.isSilent() && ! fade.isHoldingSilent())
     {
         for (int channel = mainInputChannels; channel < buffer.getNumChannels(); ++channel)
             buffer.clear (channel, 0, buffer.getNumSamples());
@@ -262,6 +266,12 @@ void SignalRouter::outputSafeBlock (juce::AudioBuffer<float>& buffer, int mainIn
     {
         buffer.clear();
     }
+}
+
+void SignalRouter::outputTraceBlock (juce::AudioBuffer<float>& buffer) noexcept
+{
+    buffer.clear();
+    fade.silentBlock();
 }
 
 //==============================================================================

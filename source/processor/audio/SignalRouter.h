@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/audio/OutputFade.h"
 #include "processor/audio/SignalRouting.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -23,7 +24,8 @@ class SnapshotPublisher;
 
     Threads: everything but outputSafeBlock() runs under the processor's processing lock: on
     the audio thread (the callback's block: takeHostInput, inputLevelDb, routeThroughTargets,
-    the analysis signals and feedComparePathsOfBlock); on the host's thread (reserve,
+    the analysis signals and feedComparePathsOfBlock; outputTraceBlock without the lock, while a
+    trace renders); on the host's thread (reserve,
     resizeWorkBuffers and release, from prepareToPlay and releaseResources); on the message
     thread (reserve when A is loaded or B changes; renderProbe in the offline probe cycle;
     renderCompareOnProbe and feedComparePaths in the probe
@@ -84,6 +86,12 @@ public:
     /** The host's block while the lock is busy: the dry input where the routing passes input through, else silence. */
     void outputSafeBlock (juce::AudioBuffer<float>& buffer, int mainInputChannels) const noexcept;
 
+    /** The host's block while a trace renders: silence, from which the next routed block fades in. */
+    void outputTraceBlock (juce::AudioBuffer<float>& buffer) noexcept;
+
+    /** The fade between what the host hears (holdSilent() and isSilent() on any thread). */
+    OutputFade& outputFade() noexcept { return fade; }
+
     //==============================================================================
     // The offline probe cycle's block
 
@@ -104,6 +112,7 @@ private:
     juce::AudioBuffer<float> outputOfA; // A's main output: a view into pluginABuffer
     juce::AudioBuffer<float> referenceOfA; // what A's main input was fed: a view into the routed reference
     RoutingState routing;
+    OutputFade fade;
     int blockChannels = 1, blockSamples = 0;
     std::atomic<bool> passesInputWhenBusy { true };
 };

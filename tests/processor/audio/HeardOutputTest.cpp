@@ -1,4 +1,4 @@
-// What the host hears of us: the latency it is told, and the output a trace borrows and gives back.
+// What the host hears of us: the latency it is told, and what it hears once a trace has held the output.
 #include "processor/audio/HeardOutput.h"
 #include "processor/BrivolanAudioProcessor.h"
 #include "test_utils/FakePluginInstance.h"
@@ -137,9 +137,9 @@ TEST (HeardOutput, TheHostIsToldTheLatencyOfWhatItHearsOnTheMessageThreadOnly)
 namespace
 {
 /** The engine on its own, with the parameter and the trace as plain values. */
-struct BorrowRig
+struct TraceHoldRig
 {
-    BorrowRig()
+    TraceHoldRig()
     {
         HeardOutput::Hooks hooks;
         hooks.targetLoaded = []
@@ -148,11 +148,6 @@ struct BorrowRig
         { return false; };
         hooks.outputMode = [this]
         { return mode.load(); };
-        hooks.setOutputMode = [this] (int newMode)
-        {
-            setOffMessageThread = setOffMessageThread || ! juce::MessageManager::existsAndIsCurrentThread();
-            change (newMode);
-        };
         hooks.traceRuns = [this]
         { return running.load(); };
         hooks.reportedLatency = []
@@ -168,11 +163,10 @@ struct BorrowRig
             engine->outputModeChanged();
     }
 
-    /** "Analyze": Output Mode to Generator, then the trace starts (or does not). */
+    /** "Analyze": the trace starts (or does not). */
     void analyze (bool traceStarts)
     {
         engine->analyzeStarting();
-        change (1);
         running = traceStarts;
         engine->analyzeDone();
     }
@@ -180,23 +174,22 @@ struct BorrowRig
     void traceEnds()
     {
         running = false;
-        engine->giveBackIfTraceEnded();
+        engine->noteIfTraceEnded();
     }
 
     std::atomic<int> mode { 0 };
     std::atomic<bool> running { false };
-    std::atomic<bool> setOffMessageThread { false };
     std::unique_ptr<HeardOutput> engine;
 };
 } // namespace
 
-TEST (HeardOutput, AnalyzeBorrowsTheOutputAndItsTraceGivesItBack)
+TEST (HeardOutput, ATraceLeavesOutputModeAsSetAndTellsWhatTheHostHearsOnceItEnds)
 {
     {
-        BorrowRig rig;
+        TraceHoldRig rig;
         rig.analyze (true);
-        rig.engine->giveBackIfTraceEnded();
-        EXPECT_EQ (rig.mode.load(), 1) << "the probe plays while the trace runs";
+        rig.engine->noteIfTraceEnded();
+        EXPECT_EQ (rig.mode.load(), 0) << "the trace never touches the parameter";
         EXPECT_EQ (rig.engine->told().outcome, HeardOutput::outcomeNone);
 
         rig.traceEnds();
@@ -209,9 +202,8 @@ TEST (HeardOutput, AnalyzeBorrowsTheOutputAndItsTraceGivesItBack)
         EXPECT_EQ (rig.engine->told().outcome, HeardOutput::outcomeNone);
     }
     {
-        BorrowRig rig; // the user sets Output Mode during the trace: it stays so
+        TraceHoldRig rig; // the user sets Output Mode during the trace: the output follows it
         rig.analyze (true);
-        rig.change (0);
         rig.change (1);
         rig.traceEnds();
         EXPECT_EQ (rig.mode.load(), 1);
@@ -219,50 +211,33 @@ TEST (HeardOutput, AnalyzeBorrowsTheOutputAndItsTraceGivesItBack)
         EXPECT_EQ (rig.engine->told().outputMode, 1);
     }
     {
-        BorrowRig rig; // Analyze again while the first trace runs: what goes back is what the host heard before the first
+        TraceHoldRig rig; // Analyze again while the first trace runs: a change made during the first still counts
         rig.analyze (true);
+        rig.change (1);
         rig.analyze (true);
         rig.traceEnds();
-        EXPECT_EQ (rig.mode.load(), 0);
+        EXPECT_EQ (rig.engine->told().outcome, HeardOutput::outcomeKeptAsSet);
     }
     {
-        BorrowRig rig; // the generator before Analyze stays the generator
+        TraceHoldRig rig; // the generator before Analyze is the generator after
         rig.change (1);
         rig.analyze (true);
         rig.traceEnds();
         EXPECT_EQ (rig.mode.load(), 1);
         EXPECT_EQ (rig.engine->told().outcome, HeardOutput::outcomeGivenBack);
+        EXPECT_EQ (rig.engine->told().outputMode, 1);
     }
     {
-        BorrowRig rig; // no trace started (no target, a bypassed one): the output comes back at once
+        TraceHoldRig rig; // no trace started (no target, a bypassed one): the output is the host's at once
         rig.analyze (false);
-        EXPECT_EQ (rig.mode.load(), 0);
+        EXPECT_EQ (rig.engine->told().outcome, HeardOutput::outcomeGivenBack);
     }
     {
-        BorrowRig rig; // a user's change after the trace ended is not undone
+        TraceHoldRig rig; // a trace ending on its render thread is told as well
         rig.analyze (true);
-        rig.traceEnds();
-        rig.change (1);
-        rig.engine->giveBackIfTraceEnded();
-        EXPECT_EQ (rig.mode.load(), 1);
+        std::thread ([&rig]
+            { rig.traceEnds(); })
+            .join();
+        EXPECT_EQ (rig.engine->told().outcome, HeardOutput::outcomeGivenBack);
     }
-}
-
-TEST (HeardOutput, ATraceEndingOnItsRenderThreadHasOutputModeSetBackOnTheMessageThread)
-{
-    // Set from the render thread, the host would hear of it only as an output parameter change.
-    BorrowRig rig;
-    rig.analyze (true);
-    std::thread ([&rig]
-        { rig.traceEnds(); })
-        .join();
-
-    EXPECT_EQ (rig.mode.load(), 1) << "not yet: the message loop has not turned";
-    EXPECT_TRUE (test_utils::waitUntil ([&rig]
-        {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        return rig.mode.load() == 0; },
-        10000));
-    EXPECT_FALSE (rig.setOffMessageThread.load());
-    EXPECT_EQ (rig.engine->told().outcome, HeardOutput::outcomeGivenBack);
 }

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "processor/audio/SignalRouting.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+
+/** What the host hears of a block's routing. */
+enum HeardSignal : int
+{
+    heardSilence = 0,
+    heardHostAudio = 1, // the host's input, through A or dry
+    heardProbe = 2
+};
+
+/** What the host hears from a block routed so. */
+HeardSignal heardSignalOf (const RoutingState& routing) noexcept;
+
+/**
+    The host's output never cuts from one signal to another: where it switches between the
+    host's audio, silence and the probe (a trace starting and ending, the generator armed, a
+    linked schedule, the host starting or stopping its audio), the signal heard so far fades out
+    over fadeMs and the host's audio fades in over fadeMs. The routing in force is kept until the
+    output has faded out, so the fade-out is of what the host was hearing, not of the signal
+    that replaces it; the switch then comes at the next block. Where the host heard silence
+    all the last block there is nothing to fade out, and the switch comes at once. The probe
+    starts as it is: its start is part of what a linked partner measures (a sweep starts from
+    zero), and only its end fades.
+
+    A measurement that takes the output over (a trace about to start) asks for silence with
+    holdSilent(): the output fades out and stays silent until it lets go. isSilent() tells the
+    asker once the host hears nothing.
+
+    Threads: routingFor(), apply() and silentBlock() on the audio thread only (the callback's
+    block, under the processing lock or, for silentBlock(), while a trace renders without it);
+    holdSilent() and isSilent() on any thread (atomics). Nothing allocates.
+*/
+class OutputFade
+{
+public:
+    static constexpr double fadeMs = 5.0;
+
+    /** The routing to render this block with: `wanted`, unless the output must first fade out of the set-up in force (its trace mode, pause and Output Mode; whether A runs is always `wanted`'s). */
+    RoutingState routingFor (const RoutingState& wanted) noexcept;
+
+    /** Applies this block's gain to the host's output (`out`, `numSamples` samples at `sampleRate`). */
+    void apply (juce::AudioBuffer<float>& out, int numSamples, double sampleRate) noexcept;
+
+    /** The callback gave the host silence without routing (a trace renders): the next signal fades in. */
+    void silentBlock() noexcept;
+
+    /** While held, the output fades out and stays silent. */
+    void holdSilent (bool hold) noexcept { silenceHeld = hold; }
+    bool isHoldingSilent() const noexcept { return silenceHeld.load(); }
+
+    /** True once the host hears silence: faded out, or silent anyway. */
+    bool isSilent() const noexcept { return silentNow.load(); }
+
+private:
+    RoutingState inForce;
+    bool started = false;
+    int heard = heardSilence; // what inForce gives the host
+    bool fadingOut = false;
+    bool lastBlockSilent = true;
+    float gain = 0.0f;
+
+    std::atomic<bool> silenceHeld { false };
+    std::atomic<bool> silentNow { true };
+};

@@ -1,0 +1,169 @@
+// The host's output fades between its audio, silence and the probe instead of cutting.
+#include "processor/audio/OutputFade.h"
+#include "processor/link/TraceMode.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
+constexpr float amplitude = 0.5f;
+const float fadeSamples = (float) std::round (OutputFade::fadeMs * 0.001 * rate);
+
+RoutingState hostedPlaying() // the host plays through A: its audio is heard
+{
+    RoutingState state;
+    state.traceMode = traceModeHosted;
+    state.paused = true;
+    state.pluginARuns = true;
+    return state;
+}
+
+RoutingState hostedProbing() // A takes the probe: the host hears nothing
+{
+    auto state = hostedPlaying();
+    state.paused = false;
+    state.outputMode = 1;
+    return state;
+}
+
+RoutingState linkedGenerator() // the probe is heard
+{
+    RoutingState state;
+    state.traceMode = traceModeLinkedGenerator;
+    return state;
+}
+
+/** A block of what the routing gives the host: a 1 kHz sine (the probe's from its own start), silence where the routing silences it. */
+void routedBlock (juce::AudioBuffer<float>& out, const RoutingState& routing, juce::int64 first, juce::int64 probeStart = 0)
+{
+    const auto heard = heardSignalOf (routing);
+    const auto origin = heard == heardProbe ? probeStart : 0;
+
+    for (int channel = 0; channel < out.getNumChannels(); ++channel)
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            out.setSample (channel, i, heard == heardSilence ? 0.0f : amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * (double) (first + i - origin) / rate));
+}
+
+/** Plays `blocks` blocks wanting `wanted`; the largest sample-to-sample step of the output, across the seams. */
+struct Player
+{
+    float play (OutputFade& fade, const RoutingState& wanted, int blocks)
+    {
+        juce::AudioBuffer<float> out (2, blockSize);
+        auto largest = 0.0f;
+
+        for (int b = 0; b < blocks; ++b, position += blockSize)
+        {
+            const auto routing = fade.routingFor (wanted);
+
+            if (heardSignalOf (routing) == heardProbe && heardSignalOf (lastRouting) != heardProbe)
+                probeStart = position;
+
+            lastRouting = routing;
+            routedBlock (out, lastRouting, position, probeStart);
+            fade.apply (out, blockSize, rate);
+
+            for (int i = 0; i < blockSize; ++i)
+            {
+                largest = juce::jmax (largest, std::abs (out.getSample (0, i) - previous));
+                previous = out.getSample (0, i);
+            }
+        }
+
+        return largest;
+    }
+
+    juce::int64 position = 0, probeStart = 0;
+    float previous = 0.0f;
+    RoutingState lastRouting;
+};
+} // namespace
+
+TEST (OutputFade, EverySwitchOfWhatTheHostHearsFadesOutAndInWithinItsSlope)
+{
+    // The probe starts as it is, from its own start; everything else fades.
+    // The sine's own largest step, and what a linear fade of fadeMs adds to it.
+    const auto allowed = amplitude * (float) (juce::MathConstants<double>::twoPi * 1000.0 / rate) + amplitude / fadeSamples + 1.0e-5f;
+
+    struct Case
+    {
+        const char* name;
+        RoutingState from, to;
+    };
+
+    for (const auto& c : { Case { "host audio to silence", hostedPlaying(), hostedProbing() },
+             Case { "silence to host audio", hostedProbing(), hostedPlaying() },
+             Case { "host audio to the probe", RoutingState {}, linkedGenerator() },
+             Case { "the probe to host audio", linkedGenerator(), RoutingState {} } })
+    {
+        OutputFade fade;
+        Player player;
+        player.play (fade, c.from, 4);
+        EXPECT_LE (player.play (fade, c.to, 6), allowed) << c.name;
+        EXPECT_EQ (heardSignalOf (player.lastRouting), heardSignalOf (c.to)) << c.name << ": switched once faded";
+    }
+}
+
+TEST (OutputFade, TheSetUpInForceStaysUntilItsOutputHasFadedOut)
+{
+    OutputFade fade;
+    Player player;
+    player.play (fade, RoutingState {}, 2);
+
+    // The first block of the switch still routes the host's audio, faded out to nothing within it.
+    auto wanted = linkedGenerator();
+    wanted.pluginARuns = true; // A's presence is always the present one
+    const auto first = fade.routingFor (wanted);
+    EXPECT_EQ (first.traceMode, traceModeNone);
+    EXPECT_TRUE (first.pluginARuns);
+
+    juce::AudioBuffer<float> out (1, blockSize);
+    routedBlock (out, first, 0);
+    fade.apply (out, blockSize, rate);
+    EXPECT_EQ (out.getMagnitude (0, (int) fadeSamples, blockSize - (int) fadeSamples), 0.0f);
+    EXPECT_GT (out.getMagnitude (0, 0, (int) fadeSamples / 2), 0.0f);
+    EXPECT_TRUE (fade.isSilent());
+
+    EXPECT_EQ (fade.routingFor (wanted).traceMode, traceModeLinkedGenerator);
+}
+
+TEST (OutputFade, AfterASilentBlockTheSwitchComesAtOnce)
+{
+    // A linked generator whose host played nothing: its probe is heard from the first block paired.
+    OutputFade fade;
+    juce::AudioBuffer<float> out (2, blockSize);
+    out.clear();
+    fade.routingFor (RoutingState {});
+    fade.apply (out, blockSize, rate);
+
+    EXPECT_EQ (fade.routingFor (linkedGenerator()).traceMode, traceModeLinkedGenerator);
+    routedBlock (out, linkedGenerator(), 0);
+    const auto probe = out.getSample (0, 10);
+    fade.apply (out, blockSize, rate);
+    EXPECT_EQ (out.getSample (0, 10), probe) << "the probe as it is";
+}
+
+TEST (OutputFade, ATraceHoldsTheOutputSilentAndTheHostsAudioFadesBackIn)
+{
+    const auto allowed = amplitude * (float) (juce::MathConstants<double>::twoPi * 1000.0 / rate) + amplitude / fadeSamples + 1.0e-5f;
+    OutputFade fade;
+    Player player;
+    player.play (fade, hostedPlaying(), 3);
+    EXPECT_FALSE (fade.isSilent());
+
+    // Asked before the trace starts: the host's audio fades out, and stays out while held.
+    fade.holdSilent (true);
+    EXPECT_LE (player.play (fade, hostedPlaying(), 3), allowed);
+    EXPECT_TRUE (fade.isSilent());
+
+    // The trace renders: the callback gives silence without routing. Then the audio fades back in.
+    fade.silentBlock();
+    fade.holdSilent (false);
+    player.previous = 0.0f;
+    EXPECT_LE (player.play (fade, hostedPlaying(), 3), allowed);
+    EXPECT_FALSE (fade.isSilent());
+}
