@@ -1,10 +1,13 @@
-# The plug-ins compile JUCE's VST3 wrapper from a copy of Debian's source mended by the patch in
-# cmake/patches (its header says why).
+# The plug-ins compile JUCE's VST3 wrapper from a copy of Debian's source mended by the patches in
+# cmake/patches, one after the other (each one's header says why).
 set (BRIVOLAN_WRAPPER_DIR "${BRIVOLAN_JUCE_MODULES_DIR}/juce_audio_plugin_client/VST3")
 set (BRIVOLAN_PATCHED_WRAPPER "${CMAKE_BINARY_DIR}/juce_patched/juce_VST3_Wrapper.cpp")
 
 brivolan_apply_juce_patch ("${BRIVOLAN_WRAPPER_DIR}/juce_VST3_Wrapper.cpp"
     "${PROJECT_SOURCE_DIR}/cmake/patches/juce_VST3_Wrapper-private-state.patch"
+    "${CMAKE_BINARY_DIR}/juce_patched/juce_VST3_Wrapper-private-state.cpp")
+brivolan_apply_juce_patch ("${CMAKE_BINARY_DIR}/juce_patched/juce_VST3_Wrapper-private-state.cpp"
+    "${PROJECT_SOURCE_DIR}/cmake/patches/juce_VST3_Wrapper-shared-run-loop.patch"
     "${BRIVOLAN_PATCHED_WRAPPER}")
 
 # The wrapper target lists JUCE's VST3 client source, which only includes the wrapper; it gets

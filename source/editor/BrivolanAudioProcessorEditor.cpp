@@ -301,6 +301,7 @@ void BrivolanAudioProcessorEditor::styleToolbarButtons()
         button->setColour (juce::TextButton::textColourOffId, textPrimary);
         button->setLookAndFeel (&toolbarButtonLookAndFeel());
         addAndMakeVisible (*button);
+        focusKeeper.watchButton (*button);
     }
 
     for (size_t i = 0; i < traceTypeButtons.size(); ++i)

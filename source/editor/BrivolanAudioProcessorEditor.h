@@ -3,6 +3,7 @@
 #include "drawing/OpenDialogs.h"
 #include "editor/EditorWorkflow.h"
 #include "editor/FloatingToolWindow.h"
+#include "editor/KeyboardFocusKeeper.h"
 #include "editor/TargetNotices.h"
 #include "editor/UpdateCheck.h"
 #include "editor/UpdateCheckState.h"
@@ -33,6 +34,9 @@ public:
     ~BrivolanAudioProcessorEditor() override;
 
     void mouseUp (const juce::MouseEvent&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void focusGained (FocusChangeType) override;
+    void focusOfChildComponentChanged (FocusChangeType) override;
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
@@ -232,6 +236,8 @@ private:
     std::unique_ptr<DiagnosticLibraryComponent> libraryView;
 
     std::unique_ptr<FloatingToolWindow> pluginAControlsWindow, pluginBControlsWindow, stateLibraryWindow;
+
+    KeyboardFocusKeeper focusKeeper { *this };
 
     // Last, so that it goes first: its destructor cancels the request and joins its thread.
     UpdateCheckWorker updateCheckWorker;

@@ -255,3 +255,18 @@ void BrivolanAudioProcessorEditor::mouseUp (const juce::MouseEvent& event)
     if (event.originalComponent == &titleLabel)
         openReleaseNotes();
 }
+
+bool BrivolanAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    return focusKeeper.keyPressed (key);
+}
+
+void BrivolanAudioProcessorEditor::focusGained (FocusChangeType)
+{
+    focusKeeper.windowFocusChanged();
+}
+
+void BrivolanAudioProcessorEditor::focusOfChildComponentChanged (FocusChangeType)
+{
+    focusKeeper.windowFocusChanged();
+}

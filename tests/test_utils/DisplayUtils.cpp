@@ -4,12 +4,14 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #if BRIVOLAN_HAS_XTEST
 #include <X11/extensions/XTest.h>
 #endif
 
 #include <cstdlib>
+#include <vector>
 
 namespace test_utils
 {
@@ -205,6 +207,79 @@ bool clickOnScreen (juce::Point<int> screenPoint)
     juce::ignoreUnused (screenPoint);
     return false;
 #endif
+}
+
+namespace
+{
+/** Each key pressed and released, a capital letter with Shift held. */
+bool sendKeys (const std::vector<KeySym>& keys)
+{
+#if BRIVOLAN_HAS_XTEST
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return false;
+
+    auto allSent = true;
+
+    for (const auto key : keys)
+    {
+        const auto code = XKeysymToKeycode (display, key);
+        const auto shift = key >= XK_A && key <= XK_Z ? XKeysymToKeycode (display, XK_Shift_L) : 0;
+        allSent = allSent && code != 0;
+
+        if (shift != 0)
+            XTestFakeKeyEvent (display, shift, True, CurrentTime);
+
+        XTestFakeKeyEvent (display, code, True, CurrentTime);
+        XTestFakeKeyEvent (display, code, False, CurrentTime);
+
+        if (shift != 0)
+            XTestFakeKeyEvent (display, shift, False, CurrentTime);
+
+        XFlush (display);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    }
+
+    XCloseDisplay (display);
+    return allSent;
+#else
+    juce::ignoreUnused (keys);
+    return false;
+#endif
+}
+} // namespace
+
+bool typeOnKeyboard (const juce::String& text)
+{
+    std::vector<KeySym> keys;
+
+    for (const auto character : text)
+        keys.push_back (character == ' ' ? XK_space : character == '-' ? XK_minus
+                                                  : character == '.'   ? XK_period
+                                                                       : (KeySym) character);
+
+    return sendKeys (keys);
+}
+
+bool pressKey (const juce::String& keyName)
+{
+    const auto key = XStringToKeysym (keyName.toRawUTF8());
+    return key != NoSymbol && sendKeys ({ key });
+}
+
+bool giveKeyboardFocusTo (juce::Component& window)
+{
+    auto* display = testDisplay();
+    auto* peer = window.getPeer();
+
+    if (display == nullptr || peer == nullptr)
+        return false;
+
+    XSetInputFocus (display, (Window) (juce::pointer_sized_uint) peer->getNativeHandle(), RevertToParent, CurrentTime);
+    XSync (display, False);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    return true;
 }
 
 int countShownTopLevelWindows()

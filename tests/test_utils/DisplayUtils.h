@@ -27,6 +27,17 @@ juce::Image captureScreenArea (juce::Rectangle<int> area);
 /** A press and release of the first button at `screenPoint`, through the X server as a pointer would; false without XTest or a display. */
 bool clickOnScreen (juce::Point<int> screenPoint);
 
+/**
+    Presses and releases keys through the X server as a keyboard would: each character of `text`
+    ("-", digits, letters, space), or one named key ("Return", "Tab"). The keys go to whichever
+    window holds the keyboard focus. False without XTest or a display.
+*/
+bool typeOnKeyboard (const juce::String& text);
+bool pressKey (const juce::String& keyName);
+
+/** Gives the X keyboard focus to `window`'s own X window at once, as a window manager does when the user turns to another window. */
+bool giveKeyboardFocusTo (juce::Component& window);
+
 /** Pixels of `a` and `b` that differ in some channel by more than `tolerance`, over the size they share. */
 int differingPixels (const juce::Image& a, const juce::Image& b, int tolerance);
 
