@@ -40,9 +40,9 @@ struct CompareTraceResult
     float measuredPeakDb = -120.0f;
     float measuredRmsDb = -120.0f;
     float gainDb = 0.0f; // measured RMS minus reference RMS
-    float thdPercent = 0.0f;
+    float thdPercent = 0.0f; // NaN: none of the tone's harmonics told apart
     float thdPlusNoisePercent = 0.0f;
-    float imdPercent = 0.0f;
+    float imdPercent = 0.0f; // NaN: none of the two tones' products told apart
     int imdResolvedProducts = 0; // products the frame tells apart from the tones; 0: none is read
     float residualPercent = 0.0f;
     float ratioLike = 1.0f; // 0.25..20

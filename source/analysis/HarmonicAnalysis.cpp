@@ -15,6 +15,8 @@ namespace
 {
 constexpr int lastBin = hopSizes::bins - 1;
 
+constexpr float notMeasured = std::numeric_limits<float>::quiet_NaN();
+
 // A Hann-windowed tone spreads over +-2 bins; within 3 bins of its exact position lies all of
 // that lobe (at least 99.99 % of its power wherever the tone falls between bins).
 constexpr double lobeHalfWidthBins = 3.0;
@@ -45,6 +47,18 @@ constexpr float sweepSmoothing = 0.26f;
 constexpr float sweepHarmonicSmoothing = 0.28f;
 constexpr float productSmoothing = 0.18f;
 constexpr float decay = 0.12f;
+
+/**
+    A total that may be not measured (NaN): a reading not measured reads so at once, and one
+    measured again starts where it is read rather than gliding up from nothing.
+*/
+void smoothUnlessUnmeasured (float& value, float latest, float k) noexcept
+{
+    if (std::isfinite (latest) && std::isfinite (value))
+        smoothToward (value, latest, k);
+    else
+        value = latest;
+}
 
 /** 20 log10 (a / b) in dB, limited to -120..+12. */
 float ratioDb (double a, double b) noexcept
@@ -103,6 +117,117 @@ struct LobeBins
     {
     }
 };
+
+/** |W (d)|: the normalised Hann window's amplitude response d bins off a tone, 1 at 0. */
+double hannResponse (double d) noexcept
+{
+    d = std::abs (d);
+
+    if (d < 1.0e-6)
+        return 1.0;
+
+    if (std::abs (d - 1.0) < 1.0e-6)
+        return 0.5;
+
+    const auto x = juce::MathConstants<double>::pi * d;
+    return std::abs (std::sin (x) / (x * (1.0 - d * d)));
+}
+
+/**
+    Where the distortion of the probe in force may put a component, in fractional bins: the
+    harmonics of a single tone, or every m f1 + n f2 of two tones (both within 0..frame/2).
+*/
+struct ComponentPositions
+{
+    static constexpr int maxOrder = 10, maxSpacings = 8;
+    std::array<double, (maxOrder + 1) * (2 * maxSpacings + 1)> bins {};
+    int count = 0;
+
+    ComponentPositions (double firstBin, double secondBin) noexcept
+    {
+        for (int m = 0; m <= maxOrder; ++m)
+        {
+            for (int n = -maxSpacings; n <= maxSpacings; ++n)
+            {
+                if (secondBin <= 0.0 && n != 0)
+                    continue;
+
+                const auto position = std::abs (m * firstBin + n * secondBin);
+
+                if (position >= 1.0 && position <= (double) lastBin)
+                    bins[(size_t) count++] = position;
+            }
+        }
+    }
+};
+
+/**
+    How far from a component's neighbours its reading must stand: its nearest bin holds ten times
+    (10 dB) the most their window lobes can put there, so that it reads its own level within about
+    3 dB. A Hann window's first side lobe (-31 dB, 2.5 bins off) carries a strong product's level
+    into a weak neighbour 2.56 bins away (a 7 kHz and 60 Hz pair at 48 kHz).
+*/
+constexpr double clearOfSpill = 10.0;
+
+/** Neighbours' leakage below -100 dB re the tone changes no reading anyone reads (a percentage shows 0 there). */
+constexpr double neglectedSpill = 1.0e-10;
+
+/** How far (bins) a neighbour's window leakage is counted: beyond 6 bins a Hann lobe is below -50 dB. */
+constexpr double spillReachBins = 6.0;
+
+/** What a frame tells of a component among its neighbours. */
+enum class Resolution
+{
+    unresolved, // it holds no more than their window leakage: not read
+    belowFloor, // neither it nor their leakage reaches the floor: read as nothing
+    clear // it stands clear of their leakage: read as it is
+};
+
+/**
+    How the component at `position` is told apart from the others of `components` in `power`:
+    what lies in its nearest bin stands clear of the most their lobes could put there (adding in
+    phase), or else whether they can put nothing there above `floorPower`.
+*/
+Resolution resolvedFromNeighbours (const float* power, double position, const ComponentPositions& components, double floorPower) noexcept
+{
+    const auto bin = limitedInt (std::round (position), 1, lastBin);
+    double spillAmplitude = 0.0;
+
+    for (int i = 0; i < components.count; ++i)
+    {
+        const auto neighbour = components.bins[(size_t) i];
+        const auto distance = std::abs (neighbour - position);
+
+        if (distance < 1.0e-3 || distance > spillReachBins)
+            continue;
+
+        spillAmplitude += std::sqrt (toneBinPower (power, neighbour) / 1.5) * hannResponse (bin - neighbour);
+    }
+
+    const auto spill = spillAmplitude * spillAmplitude;
+
+    if (! std::isfinite (spill))
+        return Resolution::unresolved;
+
+    if ((double) power[bin] >= clearOfSpill * spill)
+        return Resolution::clear;
+
+    return spill <= floorPower ? Resolution::belowFloor : Resolution::unresolved;
+}
+
+/** Whether another of `components` lies close enough for its window lobe to reach into the lobe of the one at `position`. */
+bool lobesMeet (double position, const ComponentPositions& components) noexcept
+{
+    for (int i = 0; i < components.count; ++i)
+    {
+        const auto distance = std::abs (components.bins[(size_t) i] - position);
+
+        if (distance >= 1.0e-3 && distance < 2.0 * lobeHalfWidthBins)
+            return true;
+    }
+
+    return false;
+}
 } // namespace
 
 //==============================================================================
@@ -337,14 +462,20 @@ HarmonicSeriesFigures measureHarmonicSeries (const ToneSpectra& spectra, float p
     const auto secondToneBins = type == ToneProbe::twoTone && probeToneFrequencies (probe, tones) == 2 ? binOf (tones[1], probe.sampleRate) : 0.0;
     const auto amongProducts = secondToneBins > 0.0 && secondToneBins < 2.0 * lobeHalfWidthBins;
     const auto productsUnresolved = secondToneBins > 0.0 && secondToneBins < resolvableBins;
+    const ComponentPositions components (f.bin, secondToneBins);
+    const auto spillFloor = f.power * neglectedSpill;
+    auto resolvedHarmonics = 0;
 
     for (int h = 1; h <= curveSizes::harmonics; ++h)
     {
         const auto position = h * f.bin;
 
         // A harmonic at or above the Nyquist frequency is not there to read (what folds back is
-        // aliasing), nor one among products the frame cannot tell it from.
-        if (h >= 2 && (position >= (double) lastBin || productsUnresolved))
+        // aliasing), nor one among products the frame cannot tell it from, nor one that holds
+        // no more than its neighbours' window leakage (a weak harmonic beside strong products).
+        const auto resolution = h >= 2 && position < (double) lastBin ? resolvedFromNeighbours (unexplained, position, components, spillFloor) : Resolution::clear;
+
+        if (h >= 2 && (position >= (double) lastBin || productsUnresolved || resolution == Resolution::unresolved))
         {
             figures.levelsDb[(size_t) h - 1] = floorDb;
             figures.frequenciesHz[(size_t) h - 1] = 0.0f;
@@ -353,9 +484,14 @@ HarmonicSeriesFigures measureHarmonicSeries (const ToneSpectra& spectra, float p
 
         if (h >= 2)
         {
-            const auto power = (amongProducts ? toneBinPower (unexplained, position) : toneLobePower (unexplained, position)) + 1.0e-12;
+            // Where a neighbour's lobe reaches into the harmonic's (products beside it, or the
+            // harmonics of a tone a few bins up), its nearest bin alone reads it, which the
+            // neighbour reaches only by its lobe's far side.
+            const auto crowded = amongProducts || lobesMeet (position, components);
+            const auto power = resolution == Resolution::belowFloor ? 1.0e-12 : (crowded ? toneBinPower (unexplained, position) : toneLobePower (unexplained, position)) + 1.0e-12;
             harmonicPower += power;
-            figures.levelsDb[(size_t) h - 1] = f.present ? ratioDb (std::sqrt (power), f.amplitude) : floorDb;
+            ++resolvedHarmonics;
+            figures.levelsDb[(size_t) h - 1] = f.present && resolution == Resolution::clear ? ratioDb (std::sqrt (power), f.amplitude) : floorDb;
         }
 
         figures.frequenciesHz[(size_t) h - 1] = (float) (position * toHz);
@@ -370,7 +506,9 @@ HarmonicSeriesFigures measureHarmonicSeries (const ToneSpectra& spectra, float p
             noisePower += unexplained[k];
 
     const auto amplitude = std::max (f.amplitude, 1.0e-6);
-    figures.thdPercent = f.present ? (float) (std::sqrt (harmonicPower) * 100.0 / amplitude) : 0.0f;
+    // A tone none of whose harmonics the frame tells apart has no THD to read: not measured, not 0.
+    figures.thdPercent = ! f.present ? 0.0f : resolvedHarmonics == 0 ? notMeasured
+                                                                     : (float) (std::sqrt (harmonicPower) * 100.0 / amplitude);
     figures.thdPlusNoisePercent = f.present ? (float) (std::sqrt (noisePower) * 100.0 / amplitude) : 0.0f;
     return figures;
 }
@@ -536,13 +674,17 @@ TwoToneFigures measureTwoToneImd (const ToneSpectra& spectra, const ToneProbe& p
     // Products only where the frame tells them apart: the spacing (the second tone) must clear
     // a main lobe, and each product must clear the second tone's.
     const auto spacingResolves = binOf (second, rate) >= resolvableBins;
+    const ComponentPositions components (tone.bin, binOf (second, rate));
+    const auto spillFloor = tone.power * neglectedSpill;
 
     for (int i = 0; i < curveSizes::imdProducts; ++i)
     {
         const auto order = i / 2 + 1;
         const auto hz = limitToBand (tone.hz + (i % 2 == 0 ? -order : order) * second, rate);
-        const auto resolved = spacingResolves && std::abs (binOf (hz, rate) - binOf (second, rate)) >= resolvableBins
-                              && std::abs (binOf (hz, rate) - tone.bin) >= resolvableBins;
+        const auto clearOfTones = spacingResolves && std::abs (binOf (hz, rate) - binOf (second, rate)) >= resolvableBins
+                                  && std::abs (binOf (hz, rate) - tone.bin) >= resolvableBins;
+        const auto resolution = clearOfTones ? resolvedFromNeighbours (spectra.unexplained(), binOf (hz, rate), components, spillFloor) : Resolution::unresolved;
+        const auto resolved = resolution != Resolution::unresolved;
         figures.productHz[(size_t) i] = (float) hz;
         figures.productResolved[(size_t) i] = resolved;
         figures.productDb[(size_t) i] = floorDb;
@@ -550,13 +692,15 @@ TwoToneFigures measureTwoToneImd (const ToneSpectra& spectra, const ToneProbe& p
         if (! resolved)
             continue;
 
-        const auto power = toneBinPower (spectra.unexplained(), binOf (hz, rate)) + 1.0e-12;
+        const auto power = resolution == Resolution::belowFloor ? 1.0e-12 : toneBinPower (spectra.unexplained(), binOf (hz, rate)) + 1.0e-12;
         productPower += power;
         ++figures.resolvedProducts;
-        figures.productDb[(size_t) i] = tone.present ? ratioDb (std::sqrt (power), toneAmplitude) : floorDb;
+        figures.productDb[(size_t) i] = tone.present && resolution == Resolution::clear ? ratioDb (std::sqrt (power), toneAmplitude) : floorDb;
     }
 
-    figures.imdPercent = tone.present ? (float) (std::sqrt (productPower) * 100.0 / toneAmplitude) : 0.0f;
+    // Two tones none of whose products the frame tells apart have no IMD to read: not measured, not 0.
+    figures.imdPercent = ! tone.present ? 0.0f : figures.resolvedProducts == 0 ? notMeasured
+                                                                               : (float) (std::sqrt (productPower) * 100.0 / toneAmplitude);
     return figures;
 }
 
@@ -672,9 +816,14 @@ void HarmonicAnalysis::analyseHarmonicSeries (float peakHz, const ToneProbe& pro
 {
     const auto figures = measureHarmonicSeries (spectra, peakHz, probe);
 
+    // A harmonic not read (no frequency) reads no level at once rather than falling to it.
     for (size_t h = 0; h < (size_t) curveSizes::harmonics; ++h)
     {
-        smoothToward (readings.harmonicLevelsDb[h], figures.levelsDb[h], harmonicSmoothing);
+        if (h > 0 && figures.frequenciesHz[h] == 0.0f)
+            readings.harmonicLevelsDb[h] = floorDb;
+        else
+            smoothToward (readings.harmonicLevelsDb[h], figures.levelsDb[h], harmonicSmoothing);
+
         readings.harmonicFrequenciesHz[h] = figures.frequenciesHz[h];
     }
 
@@ -683,7 +832,7 @@ void HarmonicAnalysis::analyseHarmonicSeries (float peakHz, const ToneProbe& pro
 
     longFrameTaken = false;
 
-    smoothToward (readings.thdReadingPercent, figures.thdPercent, readingSmoothing);
+    smoothUnlessUnmeasured (readings.thdReadingPercent, figures.thdPercent, readingSmoothing);
     smoothToward (readings.thdPlusNoiseReadingPercent, figures.thdPlusNoisePercent, readingSmoothing);
 }
 
@@ -742,13 +891,18 @@ void HarmonicAnalysis::analyseTwoToneImd (const ToneProbe& probe) noexcept
 
     const auto figures = measureTwoToneImd (spectra, probe);
 
+    // A product not told apart reads no level at once rather than falling to it.
     for (size_t i = 0; i < (size_t) curveSizes::imdProducts; ++i)
     {
-        smoothToward (readings.imdProductDb[i], figures.productDb[i], productSmoothing);
+        if (figures.productResolved[i])
+            smoothToward (readings.imdProductDb[i], figures.productDb[i], productSmoothing);
+        else
+            readings.imdProductDb[i] = floorDb;
+
         readings.imdProductHz[i] = figures.productHz[i];
     }
 
-    smoothToward (readings.imdReadingPercent, figures.imdPercent, productSmoothing);
+    smoothUnlessUnmeasured (readings.imdReadingPercent, figures.imdPercent, productSmoothing);
     readings.imdResolvedProducts = figures.resolvedProducts;
 }
 
@@ -792,7 +946,7 @@ void HarmonicAnalysis::decayResidualOutputs() noexcept
 
 void HarmonicAnalysis::decayIntermodulationOutputs() noexcept
 {
-    smoothToward (readings.imdReadingPercent, 0.0f, decay);
+    smoothUnlessUnmeasured (readings.imdReadingPercent, 0.0f, decay);
     readings.imdResolvedProducts = 0;
 
     for (auto& hz : readings.imdProductHz)

@@ -370,7 +370,7 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
     referenceFramePeak = juce::jmax (-range.getStart(), range.getEnd());
     const auto probeThroughout = holdsSignalAtBothEnds (frameA.data(), hopSizes::frame, referenceFramePeak);
     const auto clicksApart = clicking && ! context.traceProgram;
-    const auto clickTaken = takeClickFrame (clicksApart, context.sampleRate);
+    const auto clickTaken = takeClickFrame (clicksApart, context.sampleRate, shift, context.analysisAveraging);
     transform.transform (frameA.data(), frameB.data(), binsA.data(), binsB.data());
 
     const auto a = context.analysisAveraging;
@@ -551,7 +551,7 @@ void LiveAnalysis::forgetProbeBefore() noexcept
     harmonics.forgetSpectra();
 }
 
-bool LiveAnalysis::takeClickFrame (bool clicking, double sampleRate) noexcept
+bool LiveAnalysis::takeClickFrame (bool clicking, double sampleRate, int measuredShift, float averaging) noexcept
 {
     // Outside a trace each click is measured on its own. A frame holds the click when its
     // reference reaches a tenth of the loudest click's; the others (an echo's, a tail's, the
@@ -566,11 +566,12 @@ bool LiveAnalysis::takeClickFrame (bool clicking, double sampleRate) noexcept
 
     if (! holdsClick && clickInFrames)
     {
+        const auto takenAt = retakeClickAtItsLag (measuredShift, averaging);
         std::swap (spectra.clickBefore, spectra.lastClick);
         std::copy (spectra.crossSpectrum.begin(), spectra.crossSpectrum.end(), spectra.lastClick.crossSpectrum.begin());
         std::copy (spectra.referencePowerDenominator.begin(), spectra.referencePowerDenominator.end(), spectra.lastClick.referencePower.begin());
         std::copy (spectra.clickMeasuredPower.begin(), spectra.clickMeasuredPower.end(), spectra.lastClick.measuredPower.begin());
-        spectra.lastClick.measuredShiftSamples = spectra.measuredShiftSamples;
+        spectra.lastClick.measuredShiftSamples = takenAt;
         ++spectra.clicksCompleted;
         std::fill (spectra.crossSpectrum.begin(), spectra.crossSpectrum.end(), std::complex<float> {});
         std::fill (spectra.referencePowerDenominator.begin(), spectra.referencePowerDenominator.end(), 0.0f);
@@ -579,6 +580,104 @@ bool LiveAnalysis::takeClickFrame (bool clicking, double sampleRate) noexcept
 
     clickInFrames = holdsClick;
     return holdsClick;
+}
+
+int LiveAnalysis::retakeClickAtItsLag (int measuredShift, float averaging) noexcept
+{
+    // A click taken while the frames were lined up far from its own lag (the first click through
+    // a latent path, before any latency is known) reads its transfer low: the window weighs the
+    // click and its response differently in each frame (-3 dB at 480 samples). The click is
+    // still in the rings when it completes: its frames are taken again, lined up by where its
+    // response peaks, so that the first click reads as the next ones do and two can agree.
+    // Returns the shift the click's transfer is taken with.
+    constexpr int size = SpectrumRings::size;
+    constexpr int reach = hopSizes::frame / 2; // as far either way as the frames place a latency
+    const auto sampleBack = [this] (const std::vector<float>& ring, int back)
+    { return ring[(size_t) (((rings.writeIndex - 1 - back) % size + size) % size)]; };
+
+    // The click left the reference frame with this hop: it lies within the frames before.
+    const auto frameEnd = std::max (measuredShift, 0);
+    auto clickBack = -1;
+    auto clickPeak = 0.0f;
+
+    for (int back = frameEnd; back < frameEnd + hopSizes::frame + 2 * hopSizes::hop; ++back)
+    {
+        const auto v = std::abs (sampleBack (rings.reference, back));
+
+        if (v > clickPeak)
+        {
+            clickPeak = v;
+            clickBack = back;
+        }
+    }
+
+    if (clickBack < reach || ! (clickPeak > 0.0f))
+        return measuredShift;
+
+    auto lag = 0;
+    auto responsePeak = 0.0f;
+
+    for (int k = -reach; k <= reach; ++k)
+    {
+        const auto v = std::abs (sampleBack (rings.measured, clickBack - k));
+
+        if (v > responsePeak)
+        {
+            responsePeak = v;
+            lag = k;
+        }
+    }
+
+    // No response within reach (an echo from beyond it, a mute), or frames already lined up.
+    if (! (responsePeak >= 0.01f * clickPeak) || std::abs (lag - measuredShift) <= hopSizes::forgivenShift)
+        return measuredShift;
+
+    // A peak that does not stand alone within the reach (what an earlier probe left in the
+    // target, an echo of it still coming out) places nothing: the click is kept as taken.
+    constexpr int ownSpan = hopSizes::frame / 8;
+
+    for (int k = -reach; k <= reach; ++k)
+        if (std::abs (k - lag) > ownSpan && std::abs (sampleBack (rings.measured, clickBack - k)) >= 0.25f * responsePeak)
+            return measuredShift;
+
+    // The click where the hops' frames held it, a hop apart; frames whose response has not all
+    // come in yet are left out. Weighted as the hops weigh them.
+    std::fill (spectra.crossSpectrum.begin(), spectra.crossSpectrum.end(), std::complex<float> {});
+    std::fill (spectra.referencePowerDenominator.begin(), spectra.referencePowerDenominator.end(), 0.0f);
+    std::fill (spectra.clickMeasuredPower.begin(), spectra.clickMeasuredPower.end(), 0.0f);
+    const auto b = 1.0f - averaging;
+
+    for (int position = hopSizes::hop / 2; position < hopSizes::frame; position += hopSizes::hop)
+    {
+        const auto referenceEnd = clickBack + position - (hopSizes::frame - 1);
+        const auto measuredEnd = referenceEnd - lag;
+
+        if (referenceEnd < 0 || measuredEnd < 0 || std::max (referenceEnd, measuredEnd) + hopSizes::frame > size)
+            continue;
+
+        copyRingTail (rings.reference.data(), size, rings.writeIndex, referenceEnd, clickFrameA.data(), hopSizes::frame);
+        copyRingTail (rings.measured.data(), size, rings.writeIndex, measuredEnd, clickFrameB.data(), hopSizes::frame);
+        transform.transform (clickFrameA.data(), clickFrameB.data(), clickBinsA.data(), clickBinsB.data());
+
+        auto strongest = 0.0f;
+
+        for (const auto& r : clickBinsA)
+            strongest = std::max (strongest, std::norm (r));
+
+        const auto weight = strongest > 0.0f ? 1.0f / strongest : 0.0f;
+
+        for (size_t k = 0; k < (size_t) hopSizes::bins; ++k)
+        {
+            const auto r = clickBinsA[k], m = clickBinsB[k];
+            const auto bk = b * std::min (1.0f, std::norm (r) * weight);
+            const auto ak = 1.0f - bk;
+            spectra.crossSpectrum[k] = spectra.crossSpectrum[k] * ak + std::conj (r) * m * bk;
+            spectra.referencePowerDenominator[k] = spectra.referencePowerDenominator[k] * ak + std::norm (r) * bk;
+            spectra.clickMeasuredPower[k] = spectra.clickMeasuredPower[k] * ak + std::norm (m) * bk;
+        }
+    }
+
+    return lag;
 }
 
 void LiveAnalysis::takeLongSweepFrame (const LiveAnalysisContext& context, const ToneProbe& probe) noexcept

@@ -277,7 +277,8 @@ private:
     void realignCrossSpectrum (int measuredShift, bool heldProbe) noexcept;
     void followProbeInForce (const LiveAnalysisContext&) noexcept;
     void forgetProbeBefore() noexcept;
-    bool takeClickFrame (bool clicking, double sampleRate) noexcept;
+    bool takeClickFrame (bool clicking, double sampleRate, int measuredShift, float averaging) noexcept;
+    int retakeClickAtItsLag (int measuredShift, float averaging) noexcept;
     void updateSpectralBehaviourCues (float peakHz, const LiveAnalysisContext&) noexcept;
     void analyseStereoSpectrum (const juce::AudioBuffer<float>& measured, const LiveAnalysisContext&) noexcept;
 
@@ -318,6 +319,10 @@ private:
     float loudestClickPeak = 0.0f; // of the clicks' reference frames since the probe began, falling to a tenth in a few seconds
     bool clickInFrames = false; // the last hop's frames held a click
     std::vector<std::complex<float>> binsA, binsB;
+
+    // A click taken again from the rings, its frames lined up by its own lag.
+    std::vector<float> clickFrameA, clickFrameB;
+    std::vector<std::complex<float>> clickBinsA, clickBinsB;
 
     // The long span of a log sweep's low passage, taken only while the sweep is there.
     std::vector<float> longFrameA, longFrameB;

@@ -88,7 +88,7 @@ struct TraceReportSnapshot
     float sweepFundamentalDb[curveSizes::frequencyGrid] {};
     float sweepHarmonicDb[sweepHarmonics][curveSizes::frequencyGrid] {}; // harmonics 1..7 re fundamental
     float sweepAliasDb[sweepHarmonics][curveSizes::frequencyGrid] {}; // folded harmonic products
-    float imdPercent = 0.0f;
+    float imdPercent = 0.0f; // NaN: two tones play but the frame tells none of their products apart
     float imdFrequencyHz[curveSizes::imdProducts] {};
     float imdLevelDb[curveSizes::imdProducts] { -120.0f, -120.0f, -120.0f, -120.0f, -120.0f, -120.0f, -120.0f, -120.0f };
     int imdResolvedProducts = 0; // products the frame tells apart from the tones; 0: none is read
@@ -131,7 +131,7 @@ struct TraceReportSnapshot
     float crestFactorDb = 0.0f;
     float gainDb = 0.0f;
     float ratioLike = 1.0f; // 0.25..20
-    float thdPercent = 0.0f;
+    float thdPercent = 0.0f; // NaN: a tone plays but the frame tells none of its harmonics apart
     float dominantFrequencyHz = 0.0f;
     float latencyMs = 0.0f; // NaN unless latencyState is measured
     float measuredFloorDb = -96.0f;

@@ -35,11 +35,12 @@ MeasuredComparisonInputs gatherMeasuredComparisonInputs (const TraceReportSnapsh
     in.hasReference = s.hasReference;
     in.residualPercent = s.residualPercent;
     in.thdPlusNoisePercent = s.thdPlusNoisePercent;
-    in.thdPercent = s.thdPercent;
-    in.imdPercent = s.imdPercent;
-    // Readings not measured (a mono output's stereo ones, a response with no point yet) count as no evidence.
+    // Readings not measured (a mono output's stereo ones, a response with no point yet, a THD or
+    // IMD whose components the frame cannot tell apart) count as no evidence.
     const auto measuredOr = [] (float value, float none)
     { return std::isfinite (value) ? value : none; };
+    in.thdPercent = measuredOr (s.thdPercent, 0.0f);
+    in.imdPercent = measuredOr (s.imdPercent, 0.0f);
     in.correlation = measuredOr (s.correlation, 1.0f);
     in.sideMidRatio = measuredOr (s.sideMidRatio, 0.0f);
     in.interChannelDelayMs = measuredOr (s.interChannelDelayMs, 0.0f);

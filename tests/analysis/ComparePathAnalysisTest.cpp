@@ -235,7 +235,11 @@ TEST (ComparePaths, LinearPathReadsCleanInOneBlock)
         { return 0.0625 * (std::sin (twoPi * hz * n / rate) + std::sin (twoPi * second * n / rate)); };
         Analysis analysis;
         const auto& r = analysis.run (block (1, samples, twoTone), block (1, samples, scaled (twoTone, 0.5)), settingsFor (twoToneType, (float) hz));
-        EXPECT_LE (r.imdPercent, 0.1f) << "two-tone at " << hz << " Hz";
+        // 1 kHz's 20 Hz partner lies too close for any product to be told apart: not measured, not 0.
+        if (hz == 1000.0)
+            EXPECT_TRUE (std::isnan (r.imdPercent)) << "two-tone at " << hz << " Hz: " << r.imdPercent;
+        else
+            EXPECT_LE (r.imdPercent, 0.1f) << "two-tone at " << hz << " Hz";
     }
 }
 

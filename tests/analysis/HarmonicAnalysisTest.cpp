@@ -8,9 +8,11 @@
 #include <iostream>
 
 #include <cmath>
+#include <complex>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -137,7 +139,13 @@ TEST (HarmonicAnalysis, LinearPathsReadClean)
             {
                 ProbeRun run (rate, twoToneType, hz);
                 const auto& r = run.feed (twoTone (hz, minus18Dbfs, rate), gainAndDelay (path.gain, path.delay));
-                EXPECT_LE (r.imdReadingPercent, 0.1f) << "two-tone, " << where (hz);
+
+                // A second tone within two bins of 0 Hz (1 kHz's 20 Hz partner; 7 kHz's 60 Hz at
+                // 96 kHz) lies too close for any product to be told apart: not measured.
+                if (hz * secondToneRatio * hopSizes::frame / rate < 2.0 || hz * secondToneRatio < 20.0)
+                    EXPECT_TRUE (std::isnan (r.imdReadingPercent)) << "two-tone, " << where (hz) << ": " << r.imdReadingPercent;
+                else
+                    EXPECT_LE (r.imdReadingPercent, 0.1f) << "two-tone, " << where (hz);
 
                 for (const auto db : r.imdProductDb)
                     EXPECT_LE (db, -70.0f) << "two-tone, " << where (hz);
@@ -270,12 +278,14 @@ TEST (HarmonicAnalysis, TwoToneProductsLieAtTheToneLessAndMoreWholeMultiplesOfTh
 TEST (HarmonicAnalysis, TwoToneProductsAreReadOnlyWhereTheFrameTellsThemApart)
 {
     // y = x + 0.5 x^2 makes f1 +- f2 alone. 20 Hz apart (0.85 bins at 48 kHz) no product clears
-    // the tone's window lobe: none is read, and the reading says so; 60 Hz apart (2.56 bins) all are.
+    // the tone's window lobe: none is read, and the IMD is not measured; 60 Hz apart (2.56 bins)
+    // the first pair is read, and so is the fourth, beyond the first pair's leakage; the second
+    // and third hold only that leakage (-33 and -62 dB below it) and are not read.
     const struct
     {
         double hz;
         int resolved;
-    } cases[] = { { 1000.0, 0 }, { 7000.0, 8 } };
+    } cases[] = { { 1000.0, 0 }, { 7000.0, 4 } };
 
     for (const auto& c : cases)
     {
@@ -286,7 +296,7 @@ TEST (HarmonicAnalysis, TwoToneProductsAreReadOnlyWhereTheFrameTellsThemApart)
 
         if (c.resolved == 0)
         {
-            EXPECT_EQ (r.imdReadingPercent, 0.0f) << c.hz;
+            EXPECT_TRUE (std::isnan (r.imdReadingPercent)) << "not measured, not " << r.imdReadingPercent << " at " << c.hz;
             for (size_t i = 0; i < 8; ++i)
                 EXPECT_EQ (r.imdProductDb[i], -120.0f) << "product " << i << " at " << c.hz;
         }
@@ -333,20 +343,21 @@ TEST (HarmonicAnalysis, UnderTwoTonesTheIntermodulationBesideAHarmonicIsNotReadA
 {
     // y = x + 0.5 x^3 under two tones: nothing at 2 f1, products at 2 f1 +- f2 (about -40 dB re
     // tone 1). Under 7 kHz and 60 Hz they lie 2.56 bins either side and their lobes reach into
-    // the harmonic's: the second harmonic reads far below them. Under 3 kHz and 25.7 Hz, or 1 kHz
-    // and 20 Hz (about a bin), the frame cannot tell them from it: no harmonic is read, as no
-    // product is. Either way the distortion is not made of them. (Through y = x + a x^2, whose
-    // 14 kHz is a true harmonic, the fixture's Even Order reads it: ImdProbeOfFixture.)
+    // the harmonic's: what its bin holds is their leakage, so it is not read. Under 3 kHz and
+    // 25.7 Hz, or 1 kHz and 20 Hz (about a bin), the frame cannot tell them from it: no harmonic
+    // is read, as no product is, and the THD is not measured. Either way the distortion is not
+    // made of them. (Through y = x + a x^2, whose 14 kHz is a true harmonic, the fixture's Even
+    // Order reads it: ImdProbeOfFixture.)
     for (const auto hz : { 7000.0, 3000.0, 1000.0 })
     {
         ProbeRun run (48000.0, twoToneType, hz);
         const auto& r = run.feed (twoTone (hz, minus18Dbfs, 48000.0), curve ([] (double x)
                                                                           { return x + 0.5 * x * x * x; }));
 
+        EXPECT_TRUE (r.harmonicFrequenciesHz[1] == 0.0f && r.harmonicLevelsDb[1] == -120.0f) << hz << " Hz: " << r.harmonicFrequenciesHz[1] << " Hz, " << r.harmonicLevelsDb[1] << " dB";
+
         if (hz == 7000.0)
         {
-            EXPECT_NEAR (r.harmonicFrequenciesHz[1], 14000.0f, 0.5f);
-            EXPECT_LT (r.harmonicLevelsDb[1], -60.0f);
             EXPECT_GT (r.imdReadingPercent, 0.1f);
         }
         else
@@ -354,9 +365,104 @@ TEST (HarmonicAnalysis, UnderTwoTonesTheIntermodulationBesideAHarmonicIsNotReadA
             for (size_t i = 1; i < 10; ++i)
                 EXPECT_TRUE (r.harmonicFrequenciesHz[i] == 0.0f && r.harmonicLevelsDb[i] == -120.0f) << hz << " Hz, harmonic " << i + 1 << ": "
                                                                                                      << r.harmonicFrequenciesHz[i] << " Hz, " << r.harmonicLevelsDb[i] << " dB";
+
+            EXPECT_TRUE (std::isnan (r.thdReadingPercent)) << hz << " Hz: " << r.thdReadingPercent;
         }
 
-        EXPECT_LT (r.thdReadingPercent, 0.1f) << hz;
+        EXPECT_FALSE (r.thdReadingPercent >= 0.1f) << hz;
+    }
+}
+
+namespace
+{
+/** Amplitude of the component at `hz` of a path's output to `probe`, from a transform over a whole second (1 Hz bins, no leakage). */
+double truthAmplitude (const Signal& probe, const Path& path, double hz, double rate)
+{
+    const auto n = (int) rate;
+    std::complex<double> sum;
+
+    for (int i = 0; i < n; ++i)
+        sum += path (probe, i) * std::polar (1.0, -twoPi * hz * i / rate);
+
+    return 2.0 * std::abs (sum) / n;
+}
+} // namespace
+
+TEST (HarmonicAnalysis, AComponentWithinItsNeighboursWindowLeakageIsNotRead)
+{
+    // tanh, whose products and harmonics are all odd, under tones whose neighbours lie 2 to 3
+    // bins apart: a Hann window's first side lobe (-31 dB) carries a strong neighbour's level into
+    // a component that is not there (the 7 kHz + 60 Hz pair's 14 kHz and f1 +- f2 beside the
+    // f1 +- 2 f2 products and 2 f1 +- f2; a 50 Hz sine's 100 Hz beside its 150 Hz). Such a
+    // component is not read (-120 dB, no frequency); every one read lies within 0.5 dB of the
+    // truth (a transform of a whole second of the output), and THD and IMD within 5 % of theirs.
+    // Under 1 kHz + 20 Hz nothing is told apart: THD and IMD are not measured, never 0.
+    struct Case
+    {
+        const char* name;
+        int type;
+        double hz, level;
+        std::vector<int> harmonicsWithheld, productsWithheld, harmonicsRead, productsRead;
+        bool totalsMeasured;
+    };
+
+    const Case cases[] {
+        { "7 kHz + 60 Hz at -6 dBFS", twoToneType, 7000.0, 0.5, { 2 }, { 0, 1 }, { 3 }, { 2, 3 }, true },
+        { "1 kHz + 20 Hz at -6 dBFS", twoToneType, 1000.0, 0.5, { 2, 3, 4, 5 }, { 0, 1, 2, 3, 4, 5, 6, 7 }, {}, {}, false },
+        { "50 Hz sine at -6 dBFS", sineType, 50.0, 0.5, { 2, 4 }, {}, { 3, 5 }, {}, true },
+    };
+
+    constexpr double rate = 48000.0;
+    const auto saturator = curve ([] (double x)
+        { return std::tanh (x); });
+
+    for (const auto& c : cases)
+    {
+        ProbeRun run (rate, c.type, c.hz);
+        const auto probe = c.type == twoToneType ? twoTone (c.hz, c.level, rate) : sine (c.hz, c.level, rate);
+        const auto& r = run.feed (probe, saturator);
+        const auto fundamental = truthAmplitude (probe, saturator, c.hz, rate);
+        const auto second = c.hz * secondToneRatio;
+        const auto truthDb = [&] (double hz)
+        { return dbOf (truthAmplitude (probe, saturator, hz, rate) / fundamental); };
+
+        for (const auto h : c.harmonicsWithheld)
+            EXPECT_TRUE (r.harmonicFrequenciesHz[(size_t) h - 1] == 0.0f && r.harmonicLevelsDb[(size_t) h - 1] == -120.0f)
+                << c.name << ", harmonic " << h << " (truth " << truthDb (h * c.hz) << " dB): " << r.harmonicLevelsDb[(size_t) h - 1] << " dB";
+
+        for (const auto h : c.harmonicsRead)
+            EXPECT_NEAR (r.harmonicLevelsDb[(size_t) h - 1], truthDb (h * c.hz), 0.5) << c.name << ", harmonic " << h;
+
+        for (const auto i : c.productsWithheld)
+            EXPECT_EQ (r.imdProductDb[(size_t) i], -120.0f) << c.name << ", product " << i << " (truth " << truthDb (r.imdProductHz[(size_t) i]) << " dB)";
+
+        for (const auto i : c.productsRead)
+            EXPECT_NEAR (r.imdProductDb[(size_t) i], truthDb (r.imdProductHz[(size_t) i]), 0.5) << c.name << ", product " << i;
+
+        if (! c.totalsMeasured)
+        {
+            EXPECT_TRUE (std::isnan (r.thdReadingPercent)) << c.name << ": THD " << r.thdReadingPercent;
+            EXPECT_TRUE (std::isnan (r.imdReadingPercent)) << c.name << ": IMD " << r.imdReadingPercent;
+            continue;
+        }
+
+        double harmonics = 0.0, products = 0.0;
+
+        for (int h = 2; h * c.hz < rate / 2; ++h)
+            harmonics += std::pow (truthAmplitude (probe, saturator, h * c.hz, rate), 2.0);
+
+        for (int order = 1; order <= 4 && c.type == twoToneType; ++order)
+            for (const auto sign : { -1.0, 1.0 })
+                products += std::pow (truthAmplitude (probe, saturator, c.hz + sign * order * second, rate), 2.0);
+
+        const auto thd = 100.0 * std::sqrt (harmonics) / fundamental;
+        EXPECT_NEAR (r.thdReadingPercent, thd, 0.05 * thd) << c.name;
+
+        if (c.type == twoToneType)
+        {
+            const auto imd = 100.0 * std::sqrt (products) / fundamental;
+            EXPECT_NEAR (r.imdReadingPercent, imd, 0.05 * imd) << c.name;
+        }
     }
 }
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 constexpr double rate = 48000.0;
@@ -106,9 +108,10 @@ TEST (ComparePathsOfFixture, BAndTheDifferenceReadTheirKnownPaths)
         play (1);
         EXPECT_NE (processor.comparison().getResultB().processMs, lastProcessMs) << c.name;
 
-        setRawParameter (processor, "generator_type", 8.0f); // Two-Tone: 1 kHz and 20 Hz
+        // Two-Tone: 1 kHz and 20 Hz, too close for any product to be told apart: not measured, not 0.
+        setRawParameter (processor, "generator_type", 8.0f);
         play (3);
-        EXPECT_LE (processor.comparison().getResultB().imdPercent, 0.1f) << c.name;
+        EXPECT_TRUE (std::isnan (processor.comparison().getResultB().imdPercent)) << c.name << ": " << processor.comparison().getResultB().imdPercent;
 
         processor.targets().unloadCompare();
         play (1);

@@ -13,7 +13,7 @@ namespace
 {
 constexpr int imdProbePreset = 4;
 
-TraceReportSnapshot playImdProbe (test_utils::FixtureBuild build, double rate, const juce::String& model, float evenOrderAmount)
+TraceReportSnapshot playImdProbe (test_utils::FixtureBuild build, double rate, const juce::String& model, float evenOrderAmount, float levelDb = -18.0f)
 {
     BrivolanAudioProcessor processor;
     processor.prepareToPlay (rate, 512);
@@ -38,6 +38,10 @@ TraceReportSnapshot playImdProbe (test_utils::FixtureBuild build, double rate, c
     setRawParameter (processor, "generator_type", 5.0f);
     play (1.0);
     processor.probeSource().applyMeasurementPreset (imdProbePreset);
+
+    if (levelDb != -18.0f)
+        setRawParameter (processor, "generator_level_db", levelDb);
+
     play (2.0);
 
     TraceReportSnapshot snapshot;
@@ -84,6 +88,21 @@ TEST (ImdProbeOfFixture, UnityReadsCleanAndEvenOrderReadsItsClosedForm)
             EXPECT_NEAR (even.harmonicFrequencyHz[1], 14000.0f, 0.1f) << where;
             EXPECT_EQ (even.latencyState, latencyUnmeasured) << where;
             EXPECT_TRUE (std::isnan (even.latencyMs)) << where;
+
+            // At -6 dBFS (each tone at t = 0.25) tanh (x) ~ x - x^3 / 3 makes odd products alone:
+            // f1 +- 2 f2 at about t^2 / 4 re tone 1 (-36 dB), nothing at f1 +- f2 nor at 14 kHz,
+            // which hold only the window leakage of the products 2.56 bins beside them (-33 dB
+            // below them) and are not read.
+            const auto tanh = playImdProbe (build, rate, "Tanh", amount, -6.0f);
+            constexpr double loud = 0.25;
+            const auto oddProductDb = 20.0 * std::log10 (loud * loud / 4.0);
+            const auto oddImdPercent = std::sqrt (2.0) * loud * loud / 4.0 * 100.0;
+            EXPECT_EQ (tanh.imdLevelDb[0], -120.0f) << where;
+            EXPECT_EQ (tanh.imdLevelDb[1], -120.0f) << where;
+            EXPECT_NEAR (tanh.imdLevelDb[2], oddProductDb, 0.5) << where;
+            EXPECT_NEAR (tanh.imdLevelDb[3], oddProductDb, 0.5) << where;
+            EXPECT_NEAR (tanh.imdPercent, oddImdPercent, 0.1 * oddImdPercent) << where;
+            EXPECT_TRUE (tanh.harmonicFrequencyHz[1] == 0.0f && tanh.harmonicLevelDb[1] == -120.0f) << where << ": " << tanh.harmonicLevelDb[1] << " dB";
         }
     }
 }

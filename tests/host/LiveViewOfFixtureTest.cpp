@@ -794,3 +794,86 @@ TEST (LiveViewOfFixture, ClicksTurnedDownStillFollowTheTarget)
         EXPECT_NEAR (shownAt1kHz(), -6.0, 0.5) << levelDb << " dBFS, after";
     }
 }
+
+TEST (LiveViewOfFixture, ClicksPlaceTheLatencyAsSoonAsTwoClicksAgreeAndAsTheSweepDoes)
+{
+    // Clicks at their own period (4 s) through the fixture's limiter in its latent build (480
+    // samples, as a lookahead limiter runs late) and through its bell, from a fresh instance's
+    // first block and after each other probe kind that plays before them (as a user and a linked
+    // schedule switch). Clicks chosen while another probe plays start a quarter second later,
+    // once what that probe left in the target has come out. The clicks' first two agree once the
+    // second has played: from then on (and half a second for the lead and the frames) the
+    // latency shown is the target's; before it none is, nor ever another figure or "beyond
+    // reach". The log sweep, played after them, reads the same latency.
+    struct Row
+    {
+        const char* name;
+        test_utils::FixtureBuild build;
+        std::vector<std::pair<juce::String, juce::String>> settings;
+        int latency;
+        const ProbeKind* before; // nullptr: clicks from the first block
+    };
+
+    const auto kindNamed = [] (const char* name)
+    { return &*std::find_if (probeKinds.begin(), probeKinds.end(), [name] (const ProbeKind& k)
+          { return juce::String (k.name) == name; }); };
+
+    const std::vector<std::pair<juce::String, juce::String>> limiter { { "Model", "Limiter" } };
+    const std::vector<std::pair<juce::String, juce::String>> bell { { "Model", "EQ" }, { "EQ Shape", "Bell" }, { "EQ Frequency", "1000" }, { "EQ Gain", "6" }, { "EQ Q", "1" } };
+    std::vector<Row> rows;
+
+    for (const auto* before : { (const ProbeKind*) nullptr, kindNamed ("Sine"), kindNamed ("Log Sweep"), kindNamed ("White Noise"), kindNamed ("Pink Noise"), kindNamed ("Step"), kindNamed ("Two-Tone") })
+        rows.push_back ({ "latent limiter", test_utils::FixtureBuild::latent, limiter, fixtureFixedLatencySamples, before });
+
+    rows.push_back ({ "bell", test_utils::FixtureBuild::stereo, bell, 0, nullptr });
+    rows.push_back ({ "bell", test_utils::FixtureBuild::stereo, bell, 0, kindNamed ("White Noise") });
+
+    constexpr double period = defaultGeneratorSweepSeconds, beforeSeconds = 6.0, takenInSeconds = 0.5;
+
+    for (const auto& row : rows)
+    {
+        const auto name = ::testing::Message() << row.name << ", clicks " << (row.before != nullptr ? juce::String ("after ") + row.before->name : juce::String ("from the first block"));
+        BrivolanAudioProcessor processor;
+        processor.prepareToPlay (rate, 512);
+        ASSERT_TRUE (loadFixtureAsTarget (processor, row.settings, row.build)) << name;
+        setRawParameter (processor, "output_mode", 1.0f); // the probe feeds the target
+        juce::AudioBuffer<float> buffer (2, 512);
+
+        if (row.before != nullptr)
+        {
+            setRawParameter (processor, "generator_type", (float) row.before->generatorType);
+            playSilence (processor, buffer, beforeSeconds, {});
+        }
+
+        setRawParameter (processor, "generator_type", 6.0f); // Impulse
+        juce::String fault;
+        double firstShownAt = -1.0;
+        TraceReportSnapshot record;
+
+        playSilence (processor, buffer, period + 2.0, [&] (double seconds)
+            {
+                processor.publishing().copyOut (record);
+                const auto at = " at " + juce::String (seconds, 2) + " s";
+
+                if (record.latencyState == latencyMeasured && record.latencySamples != (float) row.latency && fault.isEmpty())
+                    fault = "latency " + juce::String (record.latencySamples) + at;
+
+                if (record.latencyState == latencyBeyondReach && fault.isEmpty())
+                    fault = "beyond reach" + at;
+
+                if (record.latencyState == latencyMeasured && firstShownAt < 0.0)
+                    firstShownAt = seconds;
+
+                if (seconds > period + takenInSeconds && record.latencyState != latencyMeasured && fault.isEmpty())
+                    fault = "state " + juce::String (record.latencyState) + at; });
+
+        EXPECT_TRUE (fault.isEmpty()) << name << ": " << fault;
+        std::cout << name << ": latency first shown at " << firstShownAt << " s\n";
+
+        setRawParameter (processor, "generator_type", 3.0f); // Log Sweep
+        playSilence (processor, buffer, period + 1.0, {});
+        processor.publishing().copyOut (record);
+        EXPECT_EQ (record.latencyState, latencyMeasured) << name << ", the sweep after the clicks";
+        EXPECT_EQ (record.latencySamples, (float) row.latency) << name << ", the sweep after the clicks";
+    }
+}

@@ -54,6 +54,7 @@ void ProbeGenerator::reset() noexcept
 {
     resetPhaseAndPositions();
     impulseCountdown = 0;
+    typeBefore = generatorOff;
     pinkState = {};
     drawnPinkState = {};
 }
@@ -167,6 +168,14 @@ float ProbeGenerator::nextSample (const GeneratorInputs& in) noexcept
     const auto f = limitFrequency (finiteOr (in.frequencyHz, defaultGeneratorFrequencyHz), rate);
     const auto period = std::max ((double) finiteOr (in.periodSeconds, defaultGeneratorSweepSeconds), 0.25);
     const auto g = gainFor (finiteOr (in.levelDb, defaultGeneratorLevelDb));
+
+    if (in.type != typeBefore)
+    {
+        if (in.type == generatorImpulse)
+            impulseCountdown = typeBefore == generatorOff ? 0 : (int) (clicksLeadSeconds * rate);
+
+        typeBefore = in.type;
+    }
 
     switch (in.type)
     {

@@ -100,6 +100,13 @@ public:
     /** The next sample; a frequency, level or period that is not finite plays its parameter's default. */
     float nextSample (const GeneratorInputs& inputs) noexcept;
 
+    /**
+        Clicks chosen while another probe plays start after this much silence: what that probe
+        left in the target (its output as late as the frames reach, and a frame's worth more)
+        has come out before the first click, whose response would otherwise hold it.
+    */
+    static constexpr double clicksLeadSeconds = 0.25;
+
     /** Back to phase 0, both positions 0, impulse due at once and cleared pink-noise states; the noise source runs on. */
     void reset() noexcept;
 
@@ -152,6 +159,7 @@ private:
     double sweepPosition = 0.0;
     double levelSweepPosition = 0.0;
     int impulseCountdown = 0;
+    int typeBefore = generatorOff; // of the last sample played
     juce::Random noise;
     juce::int64 programNoiseSeed;
     PinkNoiseState pinkState;
