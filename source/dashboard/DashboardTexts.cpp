@@ -90,7 +90,7 @@ juce::String heardOutputNote (int outcome, int outputMode)
 
     switch (outcome)
     {
-        case HeardOutput::outcomeGivenBack: return "Output Mode back to " + mode;
+        case HeardOutput::outcomeGivenBack: return "Output back to " + mode;
         case HeardOutput::outcomeKeptAsSet: return "Output Mode kept as you set it: " + mode;
         default: return {};
     }

@@ -21,7 +21,8 @@ juce::String pageStatusLine (int pageIndex, int pageCount, const juce::String& s
 
 /**
     What the end of the last trace did with the host's output (HeardOutput::Outcome), for the
-    status line: "Output Mode back to Pass Through", "Output Mode kept as you set it: Generator";
+    status line: "Output back to Pass Through" (a trace never moves Output Mode; its output is its
+    own while it runs), "Output Mode kept as you set it: Generator";
     empty for none.
 */
 juce::String heardOutputNote (int outcome, int outputMode);

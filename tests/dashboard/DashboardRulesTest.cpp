@@ -313,8 +313,8 @@ TEST (DashboardTexts, HeaderAndPageStatusLine)
     }
 
     // What the last trace's end did with the host's output.
-    EXPECT_EQ (heardOutputNote (HeardOutput::outcomeGivenBack, 0), "Output Mode back to Pass Through");
-    EXPECT_EQ (heardOutputNote (HeardOutput::outcomeGivenBack, 1), "Output Mode back to Generator");
+    EXPECT_EQ (heardOutputNote (HeardOutput::outcomeGivenBack, 0), "Output back to Pass Through");
+    EXPECT_EQ (heardOutputNote (HeardOutput::outcomeGivenBack, 1), "Output back to Generator");
     EXPECT_EQ (heardOutputNote (HeardOutput::outcomeKeptAsSet, 0), "Output Mode kept as you set it: Pass Through");
     EXPECT_EQ (heardOutputNote (HeardOutput::outcomeNone, 0), "");
 }

@@ -131,7 +131,7 @@ TEST (TraceAcrossWindows, ATraceOutlivesItsWindowAndEveryWindowShowsItAsItStands
         EXPECT_TRUE (window == 0 || snapshot.reportJson.getDynamicObject() == shownReport.getDynamicObject()) << "the same report object";
         shownReport = snapshot.reportJson;
         // The trace gave the host its output back as it ended, window or not, and the line says so.
-        EXPECT_TRUE (dashboard.getPageStatusLine().endsWith ("  |  Complete  |  Output Mode back to Pass Through")) << dashboard.getPageStatusLine();
+        EXPECT_TRUE (dashboard.getPageStatusLine().endsWith ("  |  Complete  |  Output back to Pass Through")) << dashboard.getPageStatusLine();
         EXPECT_EQ (editor->getNextStep(), nextStepNone);
 
         const auto pages = dashboard.buildReportPages();

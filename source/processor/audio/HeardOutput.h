@@ -65,7 +65,7 @@ public:
     enum Outcome : int
     {
         outcomeNone = 0,
-        outcomeGivenBack = 1, // the output is back to Output Mode as it was before "Analyze"
+        outcomeGivenBack = 1, // the output follows Output Mode again, which the trace left as it was
         outcomeKeptAsSet = 2 // the user set Output Mode during the trace: the output follows it
     };
 
