@@ -146,8 +146,31 @@ TEST (EditorRoad, AReportThatCannotBeSavedIsToldOnceAndTheResultsStayOnScreen)
     EXPECT_TRUE (snapshot.traceComplete);
     ASSERT_TRUE (snapshot.reportJson.isObject()) << "the results stay";
     EXPECT_EQ (snapshot.reportJson["trace_metadata"]["focus"].toString(), "reverb");
-
     report.deleteRecursively();
+
+    // No trace folder can be made: the folder is told as its files first fail, then the report.
+    const auto support = traceFolder().getParentDirectory();
+    support.deleteRecursively();
+    ASSERT_TRUE (support.replaceWithText ("a file where the folder goes"));
+    notices.notices.clear();
+    click (*findChild (*editor, "Analyze"));
+    ASSERT_TRUE (test_utils::waitUntil ([&]
+        {
+        editor->timerCallback();
+        return ! processor.fullTrace().isRunning() && ! processor.fullTrace().isRendering(); }));
+
+    for (int tick = 0; tick < 5; ++tick)
+        editor->timerCallback();
+
+    const auto because = "Could not create " + traceFolder().getFullPathName() + ": " + support.getFullPathName() + " is a file, not a folder.";
+    ASSERT_EQ (notices.notices.size(), 2u);
+    EXPECT_EQ (notices.notices[0].title, "Trace Folder Not Writable");
+    EXPECT_EQ (notices.notices[0].text, "Brivolan could not write to its trace folder. " + because + " The trace's results stay on screen.");
+    EXPECT_EQ (notices.notices[1].title, "Report Not Saved");
+    EXPECT_TRUE (notices.notices[1].text.contains (because)) << notices.notices[1].text;
+    EXPECT_TRUE (editor->getLastSnapshot().reportJson.isObject()) << "the results stay";
+
+    support.deleteFile();
 }
 
 TEST (EditorRoad, FailedLoadShowsTheLoadersTextAndKeepsTheTarget)

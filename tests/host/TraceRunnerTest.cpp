@@ -468,12 +468,14 @@ TEST (TraceRunner, EveryStageThatHandsATargetBlocksEndsWithinTheStallTime)
         unsetenv ("FIXTURE_TARGET_HANG_FILE");
         ASSERT_TRUE (started);
 
-        const auto output = runner.readAllProcessOutput();
+        // Waited for before its output is read: a run that never ends would hold the read for ever.
         const auto finished = runner.waitForProcessToFinish (60000);
         const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
 
         if (! finished)
             runner.kill();
+
+        const auto output = runner.readAllProcessOutput();
 
         ASSERT_TRUE (finished) << "still running after 60 s: " << output;
         EXPECT_EQ (runner.getExitCode(), (juce::uint32) traceRunFailed);
