@@ -38,6 +38,49 @@ float fittedHeight (const juce::Font& font, const juce::String& text, juce::Rect
     return std::ceil (fittedTextHeight (font, text, (float) textBoxFor (box).getWidth(), maximumLines)) + 1.0f;
 }
 
+/**
+    The clauses of `line` (parted by `separator`) from its start that fit `width` in `font`, ended
+    with a full stop when any were left out; a first clause too long alone is shortened the same
+    way at its commas.
+*/
+juce::String wholeClausesThatFit (const juce::String& line, const juce::Font& font, float width, juce::juce_wchar separator = ';')
+{
+    if (font.getStringWidthFloat (line) <= width)
+        return line;
+
+    const auto clauses = juce::StringArray::fromTokens (line, juce::String::charToString (separator), {});
+    auto kept = clauses[0].trim();
+
+    for (int i = 1; i < clauses.size(); ++i)
+    {
+        const auto longer = kept + juce::String::charToString (separator) + " " + clauses[i].trim();
+
+        if (font.getStringWidthFloat (longer + ".") > width)
+            break;
+
+        kept = longer;
+    }
+
+    if (separator == ';' && font.getStringWidthFloat (kept + ".") > width)
+        kept = wholeClausesThatFit (kept, font, width, ',').trimCharactersAtEnd (".");
+
+    // Still too long: the clause without its last qualifying phrases ("... at its slope from ...").
+    for (auto end = kept.length(); separator == ';' && font.getStringWidthFloat (kept + ".") > width && end > 0;)
+    {
+        end = -1;
+
+        for (const auto* phrase : { " at ", " from ", " over ", " across ", " with ", " for " })
+            end = juce::jmax (end, kept.lastIndexOf (phrase));
+
+        if (end <= 0)
+            break;
+
+        kept = kept.substring (0, end);
+    }
+
+    return kept.endsWithChar ('.') ? kept : kept + ".";
+}
+
 void fillAndOutline (juce::Graphics& g, juce::Rectangle<float> box, float corner, juce::Colour fill, juce::Colour outline)
 {
     g.setColour (fill);
@@ -116,8 +159,9 @@ void TraceReportDashboard::paintReportPagePanel (juce::Graphics& g, juce::Rectan
     const auto page = getCurrentPage();
     const auto layout = pagePanelLayout (area);
 
+    // A long title beside the comparison buttons of a narrow page is set smaller, never cut.
     g.setColour (textPrimary);
-    g.setFont (makeStyledFont (15.0f, "Bold"));
+    g.setFont (fontToFit (page.title, layout.title.getWidth() - 2.0f, "Bold", 15.0f, 10.0f));
     drawText (g, page.title, layout.title, juce::Justification::centredLeft, true);
 
     g.setColour (textSecondary);
@@ -137,26 +181,30 @@ juce::String TraceReportDashboard::fittedPageStatusLine (const ReportPage& page,
     { return pageStatusLine (pageIndex, (int) buildReportPages().size(), subtitle, snapshot) + note; };
 
     // The note tells what the host hears now: it keeps its words, and so does the trace's state;
-    // the page's subtitle gives way.
-    auto subtitle = page.subtitle;
-    auto line = lineWith (subtitle);
+    // the page's subtitle gives way, whole (the page's title still names the page).
+    const auto line = lineWith (page.subtitle);
 
-    while (note.isNotEmpty() && subtitle.isNotEmpty() && font.getStringWidthFloat (line) > width)
-    {
-        subtitle = subtitle.dropLastCharacters (1).trimEnd();
-        line = lineWith (subtitle.isEmpty() ? juce::String() : subtitle + "...");
-    }
+    if (font.getStringWidthFloat (line) <= width)
+        return line;
 
-    return line;
+    return lineWith ({});
 }
 
 void TraceReportDashboard::paintPageCaptionPill (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text)
 {
     fillAndOutline (g, area, 6.0f, panelFill.brighter (0.07f), panelOutline.withAlpha (0.58f));
 
+    // Every line of the caption shows: a narrow pill takes the text a little smaller rather than cut.
+    const juce::Rectangle<float> box { area.getX() + 10.0f, area.getY() + 6.0f, juce::jmax (area.getWidth() - 20.0f, 0.0f), juce::jmax (area.getHeight() - 12.0f, 0.0f) };
+    constexpr int anyLines = 32;
+    auto font = makeStyledFont (11.0f, "Medium");
+
+    for (auto height = 10.5f; height >= 8.5f && fittedHeight (font, text, box, anyLines) > box.getHeight(); height -= 0.5f)
+        font = makeStyledFont (height, "Medium");
+
     g.setColour (textSecondary);
-    g.setFont (makeStyledFont (11.0f, "Medium"));
-    drawFitted (g, text, { area.getX() + 10.0f, area.getY() + 6.0f, juce::jmax (area.getWidth() - 20.0f, 0.0f), juce::jmax (area.getHeight() - 12.0f, 0.0f) }, juce::Justification::centredLeft, 3);
+    g.setFont (font);
+    drawFitted (g, text, box, juce::Justification::centredLeft, juce::jmax (1, (int) (box.getHeight() / font.getHeight())));
 }
 
 void TraceReportDashboard::paintChapterSummaryChart (juce::Graphics& g, juce::Rectangle<float> area)
@@ -185,9 +233,12 @@ void TraceReportDashboard::paintChapterSummaryChart (juce::Graphics& g, juce::Re
         drawText (g, page.title, parts.title, juce::Justification::centredLeft, true);
 
         g.setColour (textSecondary);
-        g.setFont (makeStyledFont (compact ? 8.8f : 9.5f, "Medium"));
-        // The chapters of the current trace, whatever a chart page would draw.
-        drawText (g, summaryTileStimulusLine (page, buildPageTrendText (page, false)), parts.stimulus, juce::Justification::centredLeft, true);
+        // The chapters of the current trace, whatever a chart page would draw: the clauses that
+        // fit whole, set smaller where even the first does not.
+        const auto stimulusWidth = parts.stimulus.getWidth() - 2.0f;
+        const auto stimulus = wholeClausesThatFit (summaryTileStimulusLine (page, buildPageTrendText (page, false)), makeStyledFont (compact ? 8.8f : 9.5f, "Medium"), stimulusWidth);
+        g.setFont (fontToFit (stimulus, stimulusWidth, "Medium", compact ? 8.8f : 9.5f, 7.5f));
+        drawText (g, stimulus, parts.stimulus, juce::Justification::centredLeft, true);
     }
 }
 
@@ -231,7 +282,7 @@ void TraceReportDashboard::paintExplanationCards (juce::Graphics& g, juce::Recta
     const auto boxTitleHeight = juce::jmin (boxInner, 18.0f);
     fillAndOutline (g, { x, boxTop, width, boxHeight }, 8.0f, panelFill.brighter (0.07f), accentGreen.withAlpha (0.68f));
     g.setColour (textPrimary);
-    g.setFont (makeStyledFont (12.0f, "Bold"));
+    g.setFont (fontToFit (page.title, textWidth - 2.0f, "Bold", 12.0f, 9.0f));
     drawText (g, page.title, { textX, boxTop + 7.0f, textWidth, boxTitleHeight }, juce::Justification::centredLeft, true);
     g.setColour (textSecondary);
     g.setFont (captionFont);

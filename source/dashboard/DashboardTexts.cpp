@@ -68,7 +68,10 @@ juce::String dashboardHeaderText (const juce::String& targetName, const juce::St
 juce::String pageStatusLine (int pageIndex, int pageCount, const juce::String& subtitle, const TraceReportSnapshot& snapshot)
 {
     // Counted as the summary's tiles count the chapters: the summary page is none of them.
-    auto line = (pageIndex <= 0 ? juce::String ("Summary") : juce::String (pageIndex) + " / " + juce::String (juce::jmax (pageCount - 1, 1))) + "  |  " + subtitle;
+    auto line = pageIndex <= 0 ? juce::String ("Summary") : juce::String (pageIndex) + " / " + juce::String (juce::jmax (pageCount - 1, 1));
+
+    if (subtitle.isNotEmpty())
+        line << "  |  " << subtitle;
 
     // What the user waits for: the share done and the time left at the render's pace, not the program's length.
     if (snapshot.traceRunning && snapshot.traceProgress < 0.999f)

@@ -233,7 +233,15 @@ bool paintLegendRowItem (juce::Graphics& g, juce::Rectangle<float>& row, const j
     if (row.getWidth() < swatch + 20.0f)
         return false;
 
-    const auto font = g.getCurrentFont();
+    // The last item of a narrow chart's row is set smaller (down to 70 %) rather than cut short.
+    auto font = g.getCurrentFont();
+    const auto wanted = std::ceil (measureTextWidth (font, name)) + 2.0f;
+
+    if (wanted > row.getWidth() - swatch)
+        font = font.withHeight (font.getHeight() * juce::jmax (0.7f, (row.getWidth() - swatch) / wanted));
+
+    const juce::Graphics::ScopedSaveState keepFont (g);
+    g.setFont (font);
     const auto nameWidth = juce::jmin (std::ceil (measureTextWidth (font, name)) + 2.0f, row.getWidth() - swatch);
     const auto item = row.removeFromLeft (swatch + nameWidth);
     row.removeFromLeft (juce::jmin (row.getWidth(), 12.0f));

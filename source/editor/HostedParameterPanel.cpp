@@ -16,6 +16,7 @@ const char* const HostedParameterPanel::helpText = "Hosted: load a target and it
 
 namespace
 {
+const juce::String readingTooltip ("A value the target reports: it follows the target and cannot be set here.");
 const juce::String fieldTooltip ("Type a value, or drag horizontally/vertically to change the target parameter.");
 
 HostedParameterControl controlOf (const HostedParameterSnapshot& snapshot)
@@ -296,7 +297,7 @@ HostedParameterPanel::Row::Row (BrivolanAudioProcessor& processorToUse, const Sn
     };
 
     if (control == HostedParameterControl::reading)
-        setTooltip ("A value the target reports: it follows the target and cannot be set here.");
+        setTooltip (readingTooltip);
 
     addChildComponent (valueEditor);
     addChildComponent (toggle);
@@ -412,6 +413,11 @@ void HostedParameterPanel::Row::resized()
     valueEditor.setBounds (frame.valueEditor);
     stepChoice.setBounds (frame.valueEditor);
     toggle.setBounds (frame.toggle);
+
+    // A name cut short in its column shows whole while the pointer rests on the row.
+    const auto nameIsCut = makeStyledFont (11.0f, "SemiBold").getStringWidthFloat (name) > (float) frame.name.getWidth();
+    const auto about = control == HostedParameterControl::reading ? juce::String (readingTooltip) : juce::String();
+    setTooltip (nameIsCut ? name + (about.isEmpty() ? juce::String() : "\n" + about) : about);
 }
 
 void HostedParameterPanel::Row::setUnitColumnWidth (int width)
