@@ -69,6 +69,31 @@ juce::StringArray tagsOfCards (const juce::var& json)
 
     return tags;
 }
+
+/**
+    The limiter program's hot pink bursts (0.7 s, 1.7 s apart from 55.35 s), each held 2 dB more
+    than the last (0, 2, ..., 10 dB) and `moreReductionDb` more at a time into a burst.
+*/
+TraceCapture hotPinkBursts (std::function<float (int burst, double into)> moreReductionDb)
+{
+    const auto noise = test_utils::makeNoise (1, (int) (rate * 66.0), 11, 0.3f);
+    constexpr double stage = 54.85;
+    TraceCapture capture;
+
+    for (int i = 0; i < noise.getNumSamples(); ++i)
+    {
+        const auto t = i / rate - stage - 0.5;
+        const auto burst = (int) std::floor (t / 1.7);
+        const auto into = t - 1.7 * burst;
+        const auto on = t >= 0.0 && burst < 6 && into < 0.7;
+        const auto reductionDb = 2.0f * (float) burst + moreReductionDb (burst, into);
+        const auto x = on ? noise.getSample (0, i) : 0.0f;
+        capture.reference.push_back (x);
+        capture.measured.push_back (x * juce::Decibels::decibelsToGain (-reductionDb));
+    }
+
+    return capture;
+}
 } // namespace
 
 TEST (LimiterTraceEvaluation, SharedSectionsAreWrittenInFullUnderBothNames)
@@ -217,22 +242,8 @@ TEST (LimiterTraceEvaluation, HotPinkPumpingHoldsTheHottestBurstsSteadyAndKeepsT
     // The six hot bursts (0.7 s, 1.7 s apart from 55.35 s), each held 2 dB more than the last
     // (0, 2, ..., 10 dB), each opening with a 30 ms spike of 6 dB more: the steady figure is the
     // hottest burst's hold, its spread inside that burst no pumping, the spike the peak.
-    const auto noise = test_utils::makeNoise (1, (int) (rate * 66.0), 11, 0.3f);
-    constexpr double stage = 54.85;
-    TraceCapture capture;
-
-    for (int i = 0; i < noise.getNumSamples(); ++i)
-    {
-        const auto t = i / rate - stage - 0.5;
-        const auto burst = (int) std::floor (t / 1.7);
-        const auto into = t - 1.7 * burst;
-        const auto on = t >= 0.0 && burst < 6 && into < 0.7;
-        const auto reductionDb = 2.0f * (float) burst + (into < 0.03 ? 6.0f : 0.0f);
-        const auto x = on ? noise.getSample (0, i) : 0.0f;
-        capture.reference.push_back (x);
-        capture.measured.push_back (x * juce::Decibels::decibelsToGain (-reductionDb));
-    }
-
+    const auto capture = hotPinkBursts ([] (int, double into)
+        { return into < 0.03 ? 6.0f : 0.0f; });
     const auto section = juce::var (buildHotPinkPumpingSection (capture, rate).get());
 
     EXPECT_NEAR ((double) section["selected_burst_start_sec"], 63.85, 1.0e-9);
@@ -265,25 +276,10 @@ TEST (LimiterTraceEvaluation, HotPinkPumpingIsTheSpanTheDrawnCurveHoldsInsideThe
             3.2 },
     };
 
-    const auto noise = test_utils::makeNoise (1, (int) (rate * 66.0), 11, 0.3f);
-    constexpr double stage = 54.85, hottest = 63.85;
-
     for (const auto& c : cases)
     {
-        TraceCapture capture;
-
-        for (int i = 0; i < noise.getNumSamples(); ++i)
-        {
-            const auto t = i / rate - stage - 0.5;
-            const auto burst = (int) std::floor (t / 1.7);
-            const auto into = t - 1.7 * burst;
-            const auto on = t >= 0.0 && burst < 6 && into < 0.7;
-            const auto reductionDb = 2.0f * (float) burst + (burst == 5 ? c.moreReductionDb (i / rate - hottest) : 0.0f);
-            const auto x = on ? noise.getSample (0, i) : 0.0f;
-            capture.reference.push_back (x);
-            capture.measured.push_back (x * juce::Decibels::decibelsToGain (-reductionDb));
-        }
-
+        const auto capture = hotPinkBursts ([&c] (int burst, double into)
+            { return burst == 5 ? c.moreReductionDb (into) : 0.0f; });
         const auto section = juce::var (buildHotPinkPumpingSection (capture, rate).get());
         const auto depth = (double) section["pumping_depth_db"];
         EXPECT_GE (depth, c.lowest) << c.what;
