@@ -178,7 +178,7 @@ void BrivolanAudioProcessor::setStateInformation (const void* data, int sizeInBy
         if (auto restored = restoredParameterState (*xml, parameters); restored.isValid())
         {
             parameters.replaceState (restored);
-            // A restored Output Mode is the host's word, even where it equals what a trace borrowed.
+            // A restored Output Mode is the host's word: the window tells it as set during the trace.
             heardOutputEngine.outputModeChanged();
         }
 
