@@ -82,7 +82,7 @@ void TraceReportDashboard::paintReportPageChart (juce::Graphics& g, juce::Rectan
         {
             auto key = paintSavedCurves (g, page, saved, false);
             key.currentShown = false;
-            paintLegendArea (g, frame, savedSeriesLegend (page.chartNumber, key, saved), key);
+            shortenedLegendText = paintLegendArea (g, frame, savedSeriesLegend (page.chartNumber, key, saved), key);
             return;
         }
 
@@ -115,7 +115,7 @@ void TraceReportDashboard::paintReportPageChart (juce::Graphics& g, juce::Rectan
         key.currentHiddenInRow = ! paintCurrentHiddenBadge (g, saved);
 
     // The legend names only what is drawn: none of a hidden current trace's series.
-    paintLegendArea (g, frame, key.currentShown ? series : savedSeriesLegend (page.chartNumber, key, saved), key);
+    shortenedLegendText = paintLegendArea (g, frame, key.currentShown ? series : savedSeriesLegend (page.chartNumber, key, saved), key);
 }
 
 std::vector<LegendEntry> TraceReportDashboard::paintDispatchedChart (juce::Graphics& g, juce::Rectangle<float> area, const ReportPage& page, std::vector<SavedCurve>& saved)

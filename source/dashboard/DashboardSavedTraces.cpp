@@ -235,6 +235,10 @@ void TraceReportDashboard::updateOverlayControls()
     overlayMenuButton.setEnabled (true);
     savedDataBox.setEnabled (! savedTraceKeys.isEmpty());
     savedDataBox.setAlpha (savedTraceKeys.isEmpty() ? 0.55f : 1.0f);
+
+    // A name of any length is shortened in the box; hovering it shows the name whole.
+    const juce::String boxTooltip ("Choose saved measurement data for this chart.");
+    savedDataBox.setTooltip (savedDataBox.getSelectedId() > 0 ? savedDataBox.getText() + "\n" + boxTooltip : boxTooltip);
 }
 
 const LibraryStateEntry* TraceReportDashboard::findSelectedLibraryEntry() const

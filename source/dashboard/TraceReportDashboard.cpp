@@ -328,6 +328,7 @@ void TraceReportDashboard::resized()
 void TraceReportDashboard::paint (juce::Graphics& g)
 {
     g.fillAll (dashboardBackground);
+    shortenedLegendText = {};
 
     const auto areas = dashboardPaintAreas ((float) getWidth(), (float) getHeight(), showExplanationCards);
     paintDashboardHeader (g, areas.header);
@@ -335,4 +336,20 @@ void TraceReportDashboard::paint (juce::Graphics& g)
 
     if (showExplanationCards)
         paintExplanationCards (g, areas.cards);
+}
+
+//==============================================================================
+void TraceReportDashboard::mouseMove (const juce::MouseEvent& event)
+{
+    hoverPosition = event.position;
+}
+
+void TraceReportDashboard::mouseExit (const juce::MouseEvent&)
+{
+    hoverPosition = { -1.0f, -1.0f };
+}
+
+juce::String TraceReportDashboard::getTooltip()
+{
+    return shortenedLegendText.box.contains (hoverPosition) ? shortenedLegendText.text : juce::String();
 }

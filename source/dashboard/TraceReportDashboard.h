@@ -23,7 +23,8 @@ class BrivolanAudioProcessor;
     the editor's tick writes the target's names and hands it each new snapshot. Saved traces live
     in a library store (the process's own unless a test hands another). Message thread only.
 */
-class TraceReportDashboard : public juce::Component
+class TraceReportDashboard : public juce::Component,
+                             public juce::TooltipClient
 {
 public:
     explicit TraceReportDashboard (BrivolanAudioProcessor& processorToUse, DiagnosticLibraryStore& libraryToUse = diagnosticLibrary());
@@ -116,6 +117,11 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+
+    /** The whole text of the chart key's saved-trace name while the pointer is over it and it is drawn shortened; else none. */
+    juce::String getTooltip() override;
 
     /** Shows page `index` of the trace kind's pages (kept inside the list), zoom reset. */
     void showPage (int index);
@@ -209,6 +215,8 @@ private:
     mutable juce::var savedReport;
 
     ChartInteraction interaction; // the zoom, the registered chart view and the zoom drag
+    ShortenedLegendText shortenedLegendText; // of the page last painted, for the hover
+    juce::Point<float> hoverPosition { -1.0f, -1.0f };
     bool zoomChartKnown = false;
     int zoomChartNumber = 0;
 

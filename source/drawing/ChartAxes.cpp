@@ -265,9 +265,31 @@ bool paintLegendRowItem (juce::Graphics& g, juce::Rectangle<float>& row, const j
     g.drawText (name, textBoxFor (item.withTrimmedLeft (swatch)), juce::Justification::centredLeft, true);
     return true;
 }
+
+/** `text` at the left of `row`, set smaller (down to 70 %) where it is too wide and shortened past that; what it shortened. */
+ShortenedLegendText paintLegendNote (juce::Graphics& g, juce::Rectangle<float> row, const juce::String& text)
+{
+    const auto box = textBoxFor (row);
+    const auto room = (float) box.getWidth() - 2.0f;
+    auto font = g.getCurrentFont();
+    const auto wanted = std::ceil (measureTextWidth (font, text));
+
+    if (wanted > room && room > 0.0f)
+        font = font.withHeight (font.getHeight() * juce::jmax (0.7f, room / wanted));
+
+    const juce::Graphics::ScopedSaveState keepFont (g);
+    g.setFont (font);
+    g.setColour (textSecondary.withAlpha (0.88f));
+    g.drawText (text, box, juce::Justification::centredLeft, true);
+
+    if (std::ceil (measureTextWidth (font, text)) <= room)
+        return {};
+
+    return { box.toFloat(), text };
+}
 } // namespace
 
-void paintLegendArea (juce::Graphics& g, juce::Rectangle<float> frame, const std::vector<LegendEntry>& series, const SavedTraceKey& key)
+ShortenedLegendText paintLegendArea (juce::Graphics& g, juce::Rectangle<float> frame, const std::vector<LegendEntry>& series, const SavedTraceKey& key)
 {
     const auto rows = legendAreaRows (frame);
     g.setFont (makeStyledFont (10.0f, "Medium"));
@@ -292,17 +314,12 @@ void paintLegendArea (juce::Graphics& g, juce::Rectangle<float> frame, const std
     }
 
     if (! key.shown)
-    {
-        g.setColour (textSecondary.withAlpha (0.88f));
-        g.drawText (key.notDrawnNote, textBoxFor (keyRow), juce::Justification::centredLeft, true);
-        return;
-    }
+        return paintLegendNote (g, keyRow, key.notDrawnNote);
 
     const auto currentFits = ! key.currentShown || paintLegendRowItem (g, keyRow, "Current", key.currentColour, 0, false);
 
     if (currentFits && paintLegendRowItem (g, keyRow, "Saved", key.savedColour, 1, true) && key.caption.isNotEmpty())
-    {
-        g.setColour (textSecondary.withAlpha (0.88f));
-        g.drawText (key.caption, textBoxFor (keyRow), juce::Justification::centredLeft, true);
-    }
+        return paintLegendNote (g, keyRow, key.caption);
+
+    return {};
 }

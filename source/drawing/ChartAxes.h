@@ -72,5 +72,16 @@ struct LegendAreaRows
 
 LegendAreaRows legendAreaRows (juce::Rectangle<float> frame);
 
-/** The chart's one legend area: its series and, when shown, the current / saved key and the saved trace's name (or that it is not drawn). */
-void paintLegendArea (juce::Graphics& g, juce::Rectangle<float> frame, const std::vector<LegendEntry>& series, const SavedTraceKey& key);
+/** A text of the legend area that did not fit whole (a saved trace's name can be any length): hovering `box` shows `text`. */
+struct ShortenedLegendText
+{
+    juce::Rectangle<float> box;
+    juce::String text;
+};
+
+/**
+    The chart's one legend area: its series and, when shown, the current / saved key and the saved
+    trace's name (or that it is not drawn). That name's text is set smaller where it is too wide,
+    and shortened only past that: the text it shortened is returned (an empty box when none).
+*/
+ShortenedLegendText paintLegendArea (juce::Graphics& g, juce::Rectangle<float> frame, const std::vector<LegendEntry>& series, const SavedTraceKey& key);

@@ -173,6 +173,7 @@ void HostedParameterPanel::paint (juce::Graphics& g)
     const auto hasPlugin = processor.targets().hasTarget();
     const auto hasSavedData = savedDataText.isNotEmpty();
     const auto frame = hostedParameterPanelFrame (bounds, hasSavedData);
+    shortenedHeadingBox = {};
 
     paintPanelCard (g, bounds.toFloat(), {}, accentViolet);
 
@@ -197,7 +198,9 @@ void HostedParameterPanel::paint (juce::Graphics& g)
 
         g.setColour (textPrimary);
         g.setFont (makeStyledFont (10.8f, "Bold"));
-        g.drawText (savedDataTitle.isNotEmpty() ? savedDataTitle : juce::String ("Saved Data Parameters"), heading, juce::Justification::centredLeft, true);
+        const auto title = savedDataTitle.isNotEmpty() ? savedDataTitle : juce::String ("Saved Data Parameters");
+        g.drawText (title, heading, juce::Justification::centredLeft, true);
+        shortenedHeadingBox = std::ceil (measureTextWidth (g.getCurrentFont(), title)) > (float) heading.getWidth() - 1.0f ? heading.toFloat() : juce::Rectangle<float>();
 
         // The body wraps at its items within the box, as many lines as its height holds.
         const auto font = makeStyledFont (9.8f, "Medium");
@@ -231,6 +234,21 @@ juce::String HostedParameterPanel::getSubtitle() const
         return countText ((int) rows.size(), "control") + " live-synced";
 
     return countText ((int) rows.size() - readings, "control") + ", " + countText (readings, "reading") + " live-synced";
+}
+
+void HostedParameterPanel::mouseMove (const juce::MouseEvent& event)
+{
+    hoverPosition = event.position;
+}
+
+void HostedParameterPanel::mouseExit (const juce::MouseEvent&)
+{
+    hoverPosition = { -1.0f, -1.0f };
+}
+
+juce::String HostedParameterPanel::getTooltip()
+{
+    return shortenedHeadingBox.contains (hoverPosition) ? savedDataTitle : juce::String();
 }
 
 void HostedParameterPanel::resized()

@@ -17,6 +17,7 @@
     changes and never overwriting a field being typed in or dragged. Message thread only.
 */
 class HostedParameterPanel : public juce::Component,
+                             public juce::TooltipClient,
                              private juce::Timer
 {
 public:
@@ -28,6 +29,11 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+
+    /** The saved-data heading whole while the pointer is over it and it is drawn shortened (a saved trace's name can be any length); else none. */
+    juce::String getTooltip() override;
 
     /** Re-reads plug-in A's parameters and brings the rows up to date. */
     void refreshRows();
@@ -56,6 +62,8 @@ private:
     juce::Viewport viewport;
     bool lastHadPlugin = false;
     int unitColumnWidth = 0; // shared by the rows, so that their fields line up
+    juce::Rectangle<float> shortenedHeadingBox; // of the saved-data heading as last painted, when it did not fit whole
+    juce::Point<float> hoverPosition { -1.0f, -1.0f };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HostedParameterPanel)
 };
