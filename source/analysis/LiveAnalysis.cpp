@@ -162,6 +162,8 @@ void LiveAnalysis::reset() noexcept
     levelSweepSamples = 0;
     levelSweepTopDb = floorDb;
     pendingWrite = pendingCount = 0;
+    placedLatencySamples = 0;
+    latencyPlaced = false;
 
     levelCurve.levelDb.fill (floorDb);
     levelCurve.weight.fill (0.0f);
@@ -244,11 +246,20 @@ bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce
     // The recorder's curve holds only what the target did to the partner's level sweep: points of
     // other probes, or of the output's decay once a probe stops, say nothing of its static curve.
     const auto pairedLevels = partnerWindowUsed;
-    const auto latency = juce::jlimit (0, SpectrumRings::size - 1, context.detectedLatencySamples);
+    const auto sweeping = pairedLevels && context.generatorType == LiveAnalysisContext::levelSweepGenerator;
+
+    // A probe change forgets the latency, and a level sweep's tone cannot place one (its phase
+    // repeats every period): its points are lined up by the latency the last probe that places a
+    // delay held, or a latent target's output lags the rising sweep and every point sits low.
+    if (probePlacesDelay (analysedProbe.reach) && context.alignmentHeld)
+    {
+        placedLatencySamples = context.detectedLatencySamples;
+        latencyPlaced = true;
+    }
+
+    const auto latency = juce::jlimit (0, SpectrumRings::size - 1, sweeping && latencyPlaced ? placedLatencySamples : context.detectedLatencySamples);
     const auto pairedSettle = (int) (pairedLevelSettleSeconds * context.sampleRate) + latency;
     const auto pairedSmoothing = 1.0 - std::exp (-1.0 / juce::jmax (pairedLevelSeconds * context.sampleRate, 1.0));
-
-    const auto sweeping = pairedLevels && context.generatorType == LiveAnalysisContext::levelSweepGenerator;
 
     if (! sweeping)
     {

@@ -291,6 +291,8 @@ private:
     double pairedReferenceSquare = 0.0, pairedMeasuredSquare = 0.0;
     int levelSweepSamples = 0; // of the partner's level sweep in force, 0 under any other probe
     float levelSweepTopDb = levelMaths::floorDb; // the highest level it has read so far
+    int placedLatencySamples = 0; // the last latency held under a probe that places a delay
+    bool latencyPlaced = false;
     // Its points wait here until the sweep has passed their bin: a bin holds the gain at the last
     // level taken in it, so one the sweep ends in would sit off the line of those it crossed.
     std::vector<float> pendingReferenceDb, pendingMeasuredDb;

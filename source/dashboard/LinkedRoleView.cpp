@@ -9,6 +9,7 @@
 #include "report/TraceCatalogue.h"
 #include "report/TraceReportHelpers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -107,6 +108,155 @@ juce::DynamicObject::Ptr transferSection (const TraceReportSnapshot& s)
     return section;
 }
 
+/** What the drawn points of a static curve hold, read from them alone. */
+struct DrawnCurveReading
+{
+    float constantGainDb = notANumber; // set where every point lies one gain from the diagonal
+    float thresholdDb = notANumber; // where the unity stretch below meets the stretch above
+    float slope = notANumber; // of the highest points above the threshold that lie on one line
+};
+
+// Ripple of a few tenths of a dB is no bend: a curve within this much of one gain is that gain.
+constexpr float onGainToleranceDb = 0.75f;
+// A slope is read from a run of points within this much of one line, spanning this much input:
+// a few points past a soft knee lie near a line of any slope between 1 and flat.
+constexpr float onSlopeToleranceDb = 0.25f, leastSlopeSpanDb = 6.0f;
+constexpr size_t leastPointsForSlope = 4;
+constexpr double halvesAgreeWithin = 0.05; // dB per dB
+constexpr float ratioFromDb = -30.0f;
+
+struct LineFit
+{
+    double offset = 0.0, slope = 1.0, largestMissDb = 0.0;
+};
+
+/** Least squares over points [from, to); slope 1 when the inputs do not spread. */
+LineFit fitLine (const std::vector<float>& x, const std::vector<float>& y, size_t from, size_t to)
+{
+    const auto n = (double) (to - from);
+    double sumX = 0.0, sumY = 0.0, sumXX = 0.0, sumXY = 0.0;
+
+    for (auto i = from; i < to; ++i)
+    {
+        sumX += x[i];
+        sumY += y[i];
+        sumXX += (double) x[i] * x[i];
+        sumXY += (double) x[i] * y[i];
+    }
+
+    LineFit fit;
+    const auto divisor = n * sumXX - sumX * sumX;
+
+    if (std::abs (divisor) > 1.0e-6)
+        fit.slope = (n * sumXY - sumX * sumY) / divisor;
+
+    fit.offset = (sumY - fit.slope * sumX) / n;
+
+    for (auto i = from; i < to; ++i)
+        fit.largestMissDb = std::max (fit.largestMissDb, std::abs (y[i] - (fit.offset + fit.slope * x[i])));
+
+    return fit;
+}
+
+/** Mean output minus input over points [from, to), and the furthest point from that gain. */
+LineFit fitGain (const std::vector<float>& x, const std::vector<float>& y, size_t from, size_t to)
+{
+    LineFit fit;
+
+    for (auto i = from; i < to; ++i)
+        fit.offset += y[i] - x[i];
+
+    fit.offset /= (double) (to - from);
+
+    for (auto i = from; i < to; ++i)
+        fit.largestMissDb = std::max (fit.largestMissDb, std::abs (y[i] - x[i] - fit.offset));
+
+    return fit;
+}
+
+/**
+    The live fit takes every covered point above -30 dB and the live threshold the first local
+    slope off 1, so a knee inside that range mixes two slopes into one ratio and ripple reads as a
+    threshold. Here a curve within the tolerance of one gain is that gain; otherwise the points
+    split where a unity stretch and the stretch above fit best, and only the highest points above
+    the split (and above -30 dB) that lie on one line give the slope.
+*/
+DrawnCurveReading readDrawnCurve (const std::vector<float>& x, const std::vector<float>& y)
+{
+    DrawnCurveReading reading;
+    const auto n = x.size();
+
+    if (n < 2)
+        return reading;
+
+    if (const auto whole = fitGain (x, y, 0, n); whole.largestMissDb <= onGainToleranceDb)
+    {
+        reading.constantGainDb = (float) whole.offset;
+        return reading;
+    }
+
+    auto bestError = std::numeric_limits<double>::max();
+    size_t split = 0;
+    LineFit below, above;
+
+    for (size_t b = 1; b < n; ++b)
+    {
+        const auto low = fitGain (x, y, 0, b);
+        const auto high = fitLine (x, y, b, n);
+        auto error = 0.0;
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            const auto miss = i < b ? y[i] - x[i] - low.offset : y[i] - (high.offset + high.slope * x[i]);
+            error += miss * miss;
+        }
+
+        if (error < bestError)
+        {
+            bestError = error;
+            split = b;
+            below = low;
+            above = high;
+        }
+    }
+
+    // The knee is where the two lines meet, kept between the last point below and the first above.
+    auto knee = (double) x[split];
+
+    if (std::abs (1.0 - above.slope) > 1.0e-6)
+        knee = (above.offset - below.offset) / (1.0 - above.slope);
+
+    reading.thresholdDb = (float) std::clamp (knee, (double) x[split - 1], (double) x[split]);
+
+    // Widen a run down from the top while its points stay on one line.
+    auto from = n;
+
+    const auto onOneSlope = [&] (size_t first)
+    {
+        // A curve that keeps bending fits a line closely over a short span: its halves say so.
+        const auto middle = first + (n - first) / 2;
+
+        if (fitLine (x, y, first, n).largestMissDb > onSlopeToleranceDb)
+            return false;
+
+        return n - first < leastPointsForSlope || std::abs (fitLine (x, y, first, middle).slope - fitLine (x, y, middle, n).slope) <= halvesAgreeWithin;
+    };
+
+    // As a trace's report reads its ratio: from the points at -30 dB and above only.
+    auto lowest = split;
+
+    while (lowest < n && x[lowest] < ratioFromDb)
+        ++lowest;
+
+    while (from > lowest && onOneSlope (from - 1))
+        --from;
+
+    if (n - from >= leastPointsForSlope && x[n - 1] - x[from] >= leastSlopeSpanDb)
+        reading.slope = (float) fitLine (x, y, from, n).slope;
+
+    return reading;
+}
+
 juce::DynamicObject::Ptr levelCurveSection (const TraceReportSnapshot& s)
 {
     std::vector<float> input, output;
@@ -120,30 +270,22 @@ juce::DynamicObject::Ptr levelCurveSection (const TraceReportSnapshot& s)
         }
     }
 
-    // The live ratio is smoothed on its way from 1:1 and held to 0.25..20, where an end is where the
-    // fit stopped: the page reads the drawn points' own slope (flat: limiting), as a trace's report
-    // reads it, and no ratio where too few of them lie above -30 dB to fit one.
-    const LevelCurveView view { s.levelCurveInputDb, s.levelCurveOutputDb, s.levelCurveCoverage };
-    double drawnSlope = 0.0;
-    auto ratio = notANumber, slope = notANumber;
+    // The live ratio is smoothed on its way from 1:1 and held to 0.25..20, and the live threshold
+    // starts at 0 dB and keeps its last value while no point bends: the page reads the drawn
+    // points' own, as a trace's report reads its curve (flat above the threshold: limiting).
+    const auto drawn = readDrawnCurve (input, output);
+    auto ratio = notANumber;
 
-    if (fitSlopeAboveMinus30 (view, drawnSlope))
-    {
-        slope = (float) drawnSlope;
-        ratio = slope <= 1.0f / limitingRatio ? limitingRatio : 1.0f / slope;
-    }
-
-    // The live threshold is smoothed from its start value (0 dB) and kept while the drawn points
-    // hold none, as a level sweep's first steps do: the page quotes the drawn points' own.
-    float drawnThresholdDb = 0.0f;
-    const auto thresholdDrawn = findThresholdLikeDb (view, drawnThresholdDb);
+    if (std::isfinite (drawn.slope))
+        ratio = drawn.slope <= 1.0f / limitingRatio ? limitingRatio : 1.0f / drawn.slope;
 
     juce::DynamicObject::Ptr section (new juce::DynamicObject());
     setFloatArrayProperty (*section, "measured_input_rms_db", input);
     setFloatArrayProperty (*section, "measured_output_rms_db", output);
-    section->setProperty ("threshold_like_db", input.size() >= 2 && thresholdDrawn ? numberOrVoid (drawnThresholdDb) : juce::var());
-    section->setProperty ("ratio_like", input.size() >= 2 ? numberOrVoid (ratio) : juce::var());
-    section->setProperty ("slope_above_threshold", input.size() >= 2 ? numberOrVoid (slope) : juce::var());
+    section->setProperty ("threshold_like_db", numberOrVoid (drawn.thresholdDb));
+    section->setProperty ("ratio_like", numberOrVoid (ratio));
+    section->setProperty ("slope_above_threshold", numberOrVoid (drawn.slope));
+    section->setProperty ("constant_gain_db", numberOrVoid (drawn.constantGainDb));
     section->setProperty ("makeup_gain_like_db", input.size() >= 2 ? numberOrVoid (s.gainOffsetDb) : juce::var());
     section->setProperty ("measurement_available", input.size() >= 2);
     return section;

@@ -400,7 +400,15 @@ juce::String compressionCurveSentence (const juce::var& section)
         return "Measured: static curve has one step so far, " + formatSignedDb (steps.x[0]) + " in, " + formatSignedDb (steps.y[0]) + " out.";
 
     if (! isFinite (threshold))
+    {
+        // A curve one gain from the diagonal all the way: a level change, not compression.
+        const auto gain = readFloat (section, "constant_gain_db");
+
+        if (isFinite (gain))
+            return "Trend: static curve shows no compression threshold on the measured steps: they lie at a constant gain of " + formatSignedDb (gain) + ".";
+
         return "Trend: static curve shows no compression threshold on the measured steps.";
+    }
 
     const auto above = " above about " + formatSignedDbfs (threshold);
 

@@ -370,6 +370,7 @@ TEST (LinkedRoleView, TheStaticCurveQuotesOnlyWhatItsDrawnPointsHold)
     {
         float fromDb, toDb, slopeAbove, liveRatio, liveThresholdDb;
         const char* says;
+        float kneeDb = -30.0f, gainDb = 0.0f, rippleDb = 0.0f;
     } cases[] {
         { -60.0f, 0.0f, 0.0f, 20.0f, -30.0f, "holds flat above about -30" },
         { -60.0f, 0.0f, 0.0f, 19.9f, -30.0f, "limiting (100:1 or more)" },
@@ -382,6 +383,11 @@ TEST (LinkedRoleView, TheStaticCurveQuotesOnlyWhatItsDrawnPointsHold)
         { -72.0f, 0.0f, 0.25f, 4.0f, -47.3f, "above about -30" }, // the live threshold on its way from 0 dB
         { -72.0f, -70.5f, 1.0f, 1.0f, 0.0f, "shows no compression threshold" }, // two steps
         { -72.0f, 0.0f, 1.0f, 1.0f, 0.0f, "shows no compression threshold" }, // unity all the way
+        // A limiter at -20 dB: a fit from -30 dB on mixes the unity points below it with the flat ones.
+        { -40.0f, -10.0f, 0.0f, 1.2f, -23.6f, "holds flat above about -20", -20.0f },
+        { -40.0f, -6.0f, 0.25f, 1.6f, -23.6f, "near 4", -20.0f },
+        // A reverb's tail: -3 dB all the way with +-0.3 dB ripple is a gain, with no threshold to quote.
+        { -72.0f, 0.0f, 1.0f, 1.02f, -70.4f, "they lie at a constant gain of -3", -30.0f, -3.0f, 0.3f },
     };
 
     for (const auto& c : cases)
@@ -393,7 +399,7 @@ TEST (LinkedRoleView, TheStaticCurveQuotesOnlyWhatItsDrawnPointsHold)
         for (int k = 0; k < curveSizes::levelCurveBins; ++k)
         {
             const auto in = s->levelCurveInputDb[k];
-            s->levelCurveOutputDb[k] = in <= -30.0f ? in : -30.0f + (in + 30.0f) * c.slopeAbove;
+            s->levelCurveOutputDb[k] = c.gainDb + c.rippleDb * std::sin ((float) k * 1.3f) + (in <= c.kneeDb ? in : c.kneeDb + (in - c.kneeDb) * c.slopeAbove);
             s->levelCurveCoverage[k] = in >= c.fromDb && in <= c.toDb ? 1.0f : 0.0f;
         }
 
@@ -407,5 +413,27 @@ TEST (LinkedRoleView, TheStaticCurveQuotesOnlyWhatItsDrawnPointsHold)
         const auto name = ::testing::Message() << c.fromDb << ".." << c.toDb << " dB, slope " << c.slopeAbove << ", live " << c.liveRatio << ":1 above " << c.liveThresholdDb << ": ";
         EXPECT_TRUE (sentence.contains (c.says)) << name << sentence;
         EXPECT_FALSE (sentence.contains ("20.0:1") || sentence.contains ("20:1 above") || sentence.contains ("0.25:1") || sentence.contains ("above about 0 dBFS")) << name << sentence;
+
+        // The recorder's own window says the same over the points it draws.
+        if (c.kneeDb != -30.0f || c.rippleDb > 0.0f)
+        {
+            Window window;
+            auto texts = window.texts (std::make_unique<TraceReportSnapshot> (*s), 0).joinIntoString (" | ");
+
+            for (int click = 0; click < 20 && window.dashboard.getCurrentPage().chartNumber != 9; ++click)
+            {
+                editor_test::findChild (window.dashboard, ">")->triggerClick();
+                editor_test::pumpMessages (10);
+                texts = drawnTexts (window.dashboard).joinIntoString (" | ");
+            }
+
+            EXPECT_TRUE (texts.contains (c.says)) << name << texts;
+            test_utils::writeScreenshot (window.picture(), "linked-recorder-static-curve-" + juce::String (&c - cases) + ".png");
+        }
+
+        if (c.rippleDb > 0.0f)
+        {
+            EXPECT_FALSE (sentence.contains (" above about ") || sentence.contains ("reads near")) << name << "ripple is neither a threshold nor a ratio: " << sentence;
+        }
     }
 }

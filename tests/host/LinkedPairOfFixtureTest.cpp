@@ -6,6 +6,7 @@
 #include "HostCheck.h"
 #include "HostedBrivolan.h"
 #include "analysis/CurveSizes.h"
+#include "analysis/LevelCurveAnalysis.h"
 #include "dashboard/LinkedRoleView.h"
 #include "dashboard/TextRecordingContext.h"
 #include "dashboard/TraceReportDashboard.h"
@@ -612,6 +613,16 @@ TEST (LinkedPairOfFixture, TheRecordersStaticCurveIsTheCompressorsAndTheSchedule
 
         EXPECT_TRUE (fault.isEmpty()) << fault;
         EXPECT_GT (checks, 100) << c.name;
+        // Below its threshold the compressor passes the sweep as it is: a latent build's points
+        // lie on the diagonal too, not a latency's worth of the sweep's rise below it.
+        auto unityPoints = 0;
+        for (int k = 0; k < curveSizes::levelCurveBins; ++k)
+            if (const auto in = snapshot.levelCurveInputDb[k]; snapshot.levelCurveCoverage[k] >= levelCurveCoveredWeight && in >= -60.0f && in <= -32.0f)
+            {
+                ++unityPoints;
+                EXPECT_NEAR (snapshot.levelCurveOutputDb[k], in, 0.05f) << c.name << " at " << in << " dB in";
+            }
+        EXPECT_GT (unityPoints, 20) << c.name;
         ASSERT_TRUE (snapshot.sequenceStarted) << c.name << ": the schedule has played";
         EXPECT_EQ (snapshot.latencyState, latencyMeasured) << c.name;
         EXPECT_EQ (snapshot.latencySamples, (float) c.latency) << c.name;
