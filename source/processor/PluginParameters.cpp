@@ -65,14 +65,49 @@ using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
 // Version hint 1 for every parameter: the identifiers have been stable since the first release.
 juce::ParameterID idOf (ParameterIndex index) { return { parameterId (index), 1 }; }
 
+// What Analyze, a linked schedule and the trace-type buttons set is the measurement's own set-up,
+// no performance move: a host in Write or Latch records every value change of an automatable
+// parameter, gesture or not, and would play the set-up back over the user's later. Without an
+// automation lane the host still hears each change and saves it with the state.
+bool isAutomatable (ParameterIndex index)
+{
+    using P = ParameterIndex;
+
+    switch (index)
+    {
+        case P::analysisMode:
+        case P::realityCheckMode:
+        case P::traceFocus:
+        case P::tracePath:
+        case P::referenceSource:
+        case P::measuredSource:
+        case P::generatorType:
+        case P::freeze:
+            return false;
+        default:
+            return true;
+    }
+}
+
+// The set-up reaches a VST3 host as read-only (the framework's meter category) rather than only
+// not automatable: a host that keys a session's stored values and lanes by the position of each
+// automatable parameter in its own list (Ardour drops the others from it) keeps every position of
+// earlier sessions, so a stored Output Mode lane stays Output Mode's.
+juce::AudioProcessorParameter::Category categoryOf (ParameterIndex index)
+{
+    return isAutomatable (index) ? juce::AudioProcessorParameter::genericParameter : juce::AudioProcessorParameter::otherMeter;
+}
+
 void addChoice (Layout& layout, ParameterIndex index, const char* name, const juce::StringArray& choices, int defaultIndex)
 {
-    layout.add (std::make_unique<juce::AudioParameterChoice> (idOf (index), name, choices, defaultIndex));
+    const auto attributes = juce::AudioParameterChoiceAttributes().withAutomatable (isAutomatable (index)).withCategory (categoryOf (index));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (idOf (index), name, choices, defaultIndex, attributes));
 }
 
 void addBool (Layout& layout, ParameterIndex index, const char* name, bool defaultValue)
 {
-    layout.add (std::make_unique<juce::AudioParameterBool> (idOf (index), name, defaultValue));
+    const auto attributes = juce::AudioParameterBoolAttributes().withAutomatable (isAutomatable (index)).withCategory (categoryOf (index));
+    layout.add (std::make_unique<juce::AudioParameterBool> (idOf (index), name, defaultValue, attributes));
 }
 
 void addFloat (Layout& layout, ParameterIndex index, const char* name, float start, float end, float step, float skew, float defaultValue, const char* unit)

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <map>
 
 using test_utils::FixtureBuild;
 using test_utils::HostedSession;
@@ -358,6 +359,122 @@ TEST (HeardOutputInAHostFocus, ATraceMovesNoParameterOfTheHostWhileTheUsersOwnCl
     HostedSession::runMessageLoop (1000);
     EXPECT_EQ (pluginsOwnOutputMode (plugin), 1);
     EXPECT_EQ (plugin.getParameters()[(int) ParameterIndex::outputMode]->getCurrentValueAsText(), "Generator");
+
+    audio.stop();
+}
+
+namespace
+{
+/** What Analyze, a linked schedule and the trace-type buttons set: the measurement's own set-up. */
+const juce::StringArray measurementSetUp { "Trace Focus", "Reality Check", "Analysis Mode", "Generator Type", "Trace Path", "Reference Source", "Measured Source", "Freeze" };
+
+/** The set-up parameters the host's value of differs from the plug-in's own (its state's), by name. */
+juce::StringArray setUpTheHostHoldsOtherwise (juce::AudioPluginInstance& plugin)
+{
+    std::map<juce::String, double> own;
+    const auto component = componentStateOf (plugin);
+
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize()))
+        for (auto* parameter : xml->getChildWithTagNameIterator ("PARAM"))
+            own[parameter->getStringAttribute ("id")] = parameter->getDoubleAttribute ("value");
+
+    juce::StringArray differing;
+
+    // The host lists the parameters in the plug-in's own order; every set-up parameter is a choice or a switch.
+    for (int i = 0; i < parameterCount; ++i)
+    {
+        auto* parameter = plugin.getParameters()[i];
+
+        if (! measurementSetUp.contains (parameter->getName (64)))
+            continue;
+
+        const auto hostsIndex = std::lround (parameter->getValue() * (float) (parameter->getNumSteps() - 1));
+        const auto found = own.find (parameterIds[(size_t) i]);
+
+        if (found == own.end() || std::lround (found->second) != hostsIndex)
+            differing.add (parameter->getName (64));
+    }
+
+    return differing;
+}
+} // namespace
+
+TEST (HeardOutputInAHostFocus, TheMeasurementSetUpHasNoAutomationLaneYetEachChangeOfItReachesTheHost)
+{
+    if (! test_utils::prepareDisplayForWindows())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+
+    HostedSession session (48000.0, 512);
+    ASSERT_NE (session.get(), nullptr) << session.loadError;
+    auto& plugin = *session.get();
+
+    // The flag the edit controller's parameter info gives (kCanAutomate) is what a host that
+    // records automation offers a lane for: none for the set-up, one for every other parameter.
+    juce::StringArray setUpFound;
+
+    for (auto* parameter : plugin.getParameters())
+    {
+        const auto name = parameter->getName (64);
+        EXPECT_EQ (parameter->isAutomatable(), ! measurementSetUp.contains (name)) << name;
+
+        if (measurementSetUp.contains (name))
+            setUpFound.add (name);
+    }
+
+    EXPECT_EQ (setUpFound.size(), measurementSetUp.size()) << setUpFound.joinIntoString (", ");
+
+    HostEditWatches host (plugin);
+    test_utils::PacedHostAudio audio (plugin, 48000.0, 512);
+    ASSERT_TRUE (session.openEditor().wasOk());
+    ASSERT_TRUE (session.loadFixtureAsA().wasOk());
+    test_utils::waitForWindowToSettle (*session.getEditor());
+
+    // The host (its generic controls, say) set the four a trace-type button sets otherwise; the
+    // click on "Reverb" sets each back, and the host hears each as a user's change.
+    for (const auto& [name, text] : { std::pair<const char*, const char*> { "Trace Focus", "EQ Trace" }, { "Reality Check", "EQ" }, { "Analysis Mode", "Harmonics" }, { "Generator Type", "Sine" } })
+        ASSERT_TRUE (session.setParameter (name, text));
+
+    HostedSession::runMessageLoop (500);
+    host.reset();
+    const auto reverb = traceTypeButtonCentre ("Reverb", session.getEditor()->getLocalBounds());
+    ASSERT_FALSE (reverb.isOrigin());
+    ASSERT_TRUE (test_utils::clickOnScreen (session.getEditor()->getScreenPosition() + reverb));
+    EXPECT_TRUE (HostedSession::waitFor ([&]
+        { return plugin.getParameters()[(int) ParameterIndex::generatorType]->getCurrentValueAsText() == "Impulse"; },
+        20000));
+    HostedSession::runMessageLoop (500);
+
+    for (const auto* name : { "Trace Focus", "Reality Check", "Analysis Mode", "Generator Type" })
+    {
+        EXPECT_GT (host.of (name).gestures.load(), 0) << name;
+        EXPECT_GT (host.of (name).edits.load(), 0) << name;
+    }
+
+    EXPECT_TRUE (setUpTheHostHoldsOtherwise (plugin).isEmpty()) << setUpTheHostHoldsOtherwise (plugin).joinIntoString (", ");
+
+    // The same for what Analyze sets: each value it changes reaches the host in a gesture.
+    for (const auto& [name, text] : { std::pair<const char*, const char*> { "Trace Path", "AAX Recorder" }, { "Reference Source", "Sidechain" }, { "Measured Source", "Internal" }, { "Freeze", "On" }, { "Analysis Mode", "Harmonics" }, { "Generator Type", "Sine" } })
+        ASSERT_TRUE (session.setParameter (name, text));
+
+    HostedSession::runMessageLoop (500);
+    host.reset();
+    ASSERT_TRUE (session.startTrace().wasOk());
+    HostedSession::runMessageLoop (500);
+
+    for (const auto* name : { "Trace Path", "Reference Source", "Measured Source", "Freeze", "Analysis Mode", "Generator Type" })
+    {
+        EXPECT_GT (host.of (name).gestures.load(), 0) << name;
+        EXPECT_GT (host.of (name).edits.load(), 0) << name;
+    }
+
+    EXPECT_EQ (host.of ("Output Mode").edits.load(), 0);
+    EXPECT_TRUE (setUpTheHostHoldsOtherwise (plugin).isEmpty()) << setUpTheHostHoldsOtherwise (plugin).joinIntoString (", ");
+
+    ASSERT_TRUE (HostedSession::waitFor ([]
+        { return HostedSession::reportFile().existsAsFile(); },
+        test_utils::patientWaitMs));
+    HostedSession::runMessageLoop (1000);
+    EXPECT_TRUE (setUpTheHostHoldsOtherwise (plugin).isEmpty()) << setUpTheHostHoldsOtherwise (plugin).joinIntoString (", ");
 
     audio.stop();
 }
