@@ -178,6 +178,15 @@ struct TraceReportSnapshot
     float keptMagnitudeDb[curveSizes::frequencyGrid] {};
     float keptPhaseDeg[curveSizes::frequencyGrid] {};
     float keptGroupDelayMs[curveSizes::frequencyGrid] {};
+    // And its last impulse response and latency, with the probes that measured them (0: none
+    // kept), while the probe playing places neither.
+    int keptImpulseProbeType = 0;
+    float keptImpulseResponse[curveSizes::impulse] {};
+    float keptImpulseTimeMs[curveSizes::impulse] {};
+    int keptLatencyProbeType = 0;
+    int keptLatencyState = latencyUnmeasured; // LatencyReading: measured or beyond reach when kept
+    float keptLatencySamples = 0.0f;
+    float keptLatencyMs = 0.0f;
     float thresholdLikeDb = 0.0f;
     float kneeWidthDb = 0.0f;
     float gainOffsetDb = 0.0f;

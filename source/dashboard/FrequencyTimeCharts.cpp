@@ -17,7 +17,7 @@
 namespace
 {
 /** The impulse waveform of the snapshot, or any curve given as two lists, over a linear x axis. */
-void paintTimeValue (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<float> area, const std::vector<float>& xs, const std::vector<float>& ys, const ChartDispatchEntry& chart)
+void paintTimeValue (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<float> area, const std::vector<float>& xs, const std::vector<float>& ys, const ChartDispatchEntry& chart, const juce::String& legendName)
 {
     PairedArrays curve { xs, ys };
     const auto n = juce::jmin (xs.size(), ys.size());
@@ -31,7 +31,7 @@ void paintTimeValue (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<flo
         canvas.strokeCurveAsIs (g, { plot, visible, false, false }, curve, chart.colour, 1.25f);
     }
 
-    canvas.legend = { { chart.legendName, chart.colour } };
+    canvas.legend = { { legendName, chart.colour } };
     canvas.paintAxisLabels (g, "Time (ms)", chart.yTitle);
 }
 
@@ -80,9 +80,9 @@ ChartRange residualAxisRange (const std::array<float, 3>& values, float plotHeig
 }
 
 /** The legend's name for a curve; a section read live names the probe it was read under instead of the trace's section. */
-juce::String legendNameOf (const ChartDispatchEntry& chart, const juce::var& section)
+juce::String legendNameOf (const ChartDispatchEntry& chart, const juce::var& section, const juce::Identifier& probeKey = "probe_name")
 {
-    const auto probe = section.getProperty ("probe_name", {}).toString();
+    const auto probe = section.getProperty (probeKey, {}).toString();
 
     if (probe.isEmpty())
         return chart.legendName;
@@ -125,9 +125,11 @@ void paintTimeValueChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangl
 {
     // The impulse the report keeps: the live one keeps changing with whatever the host plays
     // after the trace, which is not what the trace measured nor what its file holds.
-    if (const auto kept = readPairedArrays (canvas.findMeasuredBehavior ("impulse"), "impulse_time_ms", "impulse_response"); kept.size() > 0)
+    const auto impulse = canvas.findMeasuredBehavior ("impulse");
+
+    if (const auto kept = readPairedArrays (impulse, "impulse_time_ms", "impulse_response"); kept.size() > 0)
     {
-        paintTimeValue (canvas, g, area, kept.x, kept.y, chart);
+        paintTimeValue (canvas, g, area, kept.x, kept.y, chart, legendNameOf (chart, impulse, "impulse_probe_name"));
         return;
     }
 
@@ -148,7 +150,8 @@ void paintTimeValueChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangl
         area,
         { std::begin (snapshot.impulseTimeMs), std::end (snapshot.impulseTimeMs) },
         { std::begin (snapshot.impulseResponse), std::end (snapshot.impulseResponse) },
-        chart);
+        chart,
+        chart.legendName);
 }
 
 void paintResidualChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<float> area, const ChartDispatchEntry&)

@@ -56,6 +56,48 @@ bool drawsKeptCurve (const TraceReportSnapshot& s)
     return s.keptCurveProbeType != 0 && probeGivesPointsOnly (s.analysedProbeType);
 }
 
+bool placesAnImpulse (const float (&response)[curveSizes::impulse])
+{
+    return std::any_of (std::begin (response), std::end (response), [] (float v)
+        { return v != 0.0f; });
+}
+
+/** While the probe playing places no impulse, the page draws the last one placed. */
+bool drawsKeptImpulse (const TraceReportSnapshot& s)
+{
+    return s.keptImpulseProbeType != 0 && ! placesAnImpulse (s.impulseResponse);
+}
+
+/** The latency the pages quote: the live reading, or while the probe playing places no delay the last one kept. */
+struct ShownLatency
+{
+    int state = latencyUnmeasured;
+    float samples = notANumber, ms = notANumber;
+    bool kept = false;
+};
+
+ShownLatency shownLatency (const TraceReportSnapshot& s)
+{
+    if (s.latencyState == latencyUnmeasured && s.keptLatencyProbeType != 0)
+        return { s.keptLatencyState, s.keptLatencySamples, s.keptLatencyMs, true };
+
+    return { s.latencyState, s.latencySamples, s.latencyMs, false };
+}
+
+bool isOverSchedule (const TraceReportSnapshot& s)
+{
+    return s.traceMode == traceModeLinkedRecorder && s.sequenceStarted;
+}
+
+/** "Measured by the Log Sweep (kept while the Sine gives points): " or, once the schedule has played, "Measured by the last schedule's Log Sweep: ". */
+juce::String keptLead (const TraceReportSnapshot& s, int probe, const char* whileItDoes)
+{
+    if (isOverSchedule (s))
+        return "Measured by the last schedule's " + probeName (probe) + ": ";
+
+    return "Measured by the " + probeName (probe) + " (kept while the " + probeName (s.analysedProbeType) + " " + whileItDoes + "): ";
+}
+
 /** The highest measured point of a drawn curve; level and frequency stay NaN where none is measured. */
 void highestPointOf (const std::vector<float>& hz, const std::vector<float>& magnitudeDb, float& peakDb, float& peakHz)
 {
@@ -93,8 +135,25 @@ juce::DynamicObject::Ptr transferSection (const TraceReportSnapshot& s)
     setFloatArrayProperty (*section, "magnitude_curve_db", magnitude);
     setFloatArrayProperty (*section, "phase_curve_rad", phase);
     setFloatArrayProperty (*section, "group_delay_curve_ms", groupDelay);
-    section->setProperty ("latency_samples", numberOrVoid (s.latencySamples));
-    section->setProperty ("latency_ms", numberOrVoid (s.latencyMs));
+    const auto latency = shownLatency (s);
+    const auto latencyIsFigure = latency.state == latencyMeasured;
+    section->setProperty ("latency_samples", latencyIsFigure ? numberOrVoid (latency.samples) : juce::var());
+    section->setProperty ("latency_ms", latencyIsFigure ? numberOrVoid (latency.ms) : juce::var());
+
+    if (latency.kept || isOverSchedule (s))
+        section->setProperty ("latency_probe_name", probeName (s.keptLatencyProbeType));
+
+    // The impulse page draws the impulse the probe playing places, else the last one placed.
+    const auto keptImpulse = drawsKeptImpulse (s);
+
+    if (keptImpulse || placesAnImpulse (s.impulseResponse))
+    {
+        const auto& response = keptImpulse ? s.keptImpulseResponse : s.impulseResponse;
+        const auto& timeMs = keptImpulse ? s.keptImpulseTimeMs : s.impulseTimeMs;
+        setFloatArrayProperty (*section, "impulse_time_ms", std::vector<float> (std::begin (timeMs), std::end (timeMs)));
+        setFloatArrayProperty (*section, "impulse_response", std::vector<float> (std::begin (response), std::end (response)));
+        section->setProperty ("impulse_probe_name", probeName (keptImpulse || isOverSchedule (s) ? s.keptImpulseProbeType : s.analysedProbeType));
+    }
     // The live peak follows the points the playing tone gives; a kept curve's peak is its own.
     auto peakDb = s.curvePeakDb, peakHz = s.curvePeakFrequencyHz;
 
@@ -112,8 +171,10 @@ juce::DynamicObject::Ptr transferSection (const TraceReportSnapshot& s)
 struct DrawnCurveReading
 {
     float constantGainDb = notANumber; // set where every point lies one gain from the diagonal
+    float constantGainFromDb = notANumber; // set where only the points from there up do
     float thresholdDb = notANumber; // where the unity stretch below meets the stretch above
     float slope = notANumber; // of the highest points above the threshold that lie on one line
+    bool stepsKeepNoSlope = false; // enough points above the threshold to read one, but on no one line
 };
 
 // Ripple of a few tenths of a dB is no bend: a curve within this much of one gain is that gain.
@@ -121,6 +182,8 @@ constexpr float onGainToleranceDb = 0.75f;
 // A slope is read from a run of points within this much of one line, spanning this much input:
 // a few points past a soft knee lie near a line of any slope between 1 and flat.
 constexpr float onSlopeToleranceDb = 0.25f, leastSlopeSpanDb = 6.0f;
+// Highest steps at one gain over this much input are a gain, not a stretch above a knee.
+constexpr float leastGainSpanDb = 12.0f;
 constexpr size_t leastPointsForSlope = 4;
 constexpr double halvesAgreeWithin = 0.05; // dB per dB
 constexpr float ratioFromDb = -30.0f;
@@ -195,6 +258,20 @@ DrawnCurveReading readDrawnCurve (const std::vector<float>& x, const std::vector
         return reading;
     }
 
+    // The highest steps lying at one gain over a wide stretch, whatever lies below them (a reverb's
+    // or an echo's first steps carry the tail of the probe before them): a gain from there up, no knee.
+    auto gainFrom = n;
+
+    while (gainFrom > 0 && fitGain (x, y, gainFrom - 1, n).largestMissDb <= onGainToleranceDb)
+        --gainFrom;
+
+    if (n - gainFrom >= leastPointsForSlope && x[n - 1] - x[gainFrom] >= leastGainSpanDb)
+    {
+        reading.constantGainDb = (float) fitGain (x, y, gainFrom, n).offset;
+        reading.constantGainFromDb = x[gainFrom];
+        return reading;
+    }
+
     auto bestError = std::numeric_limits<double>::max();
     size_t split = 0;
     LineFit below, above;
@@ -251,8 +328,13 @@ DrawnCurveReading readDrawnCurve (const std::vector<float>& x, const std::vector
     while (from > lowest && onOneSlope (from - 1))
         --from;
 
-    if (n - from >= leastPointsForSlope && x[n - 1] - x[from] >= leastSlopeSpanDb)
+    const auto spans = [&] (size_t first)
+    { return first < n && n - first >= leastPointsForSlope && x[n - 1] - x[first] >= leastSlopeSpanDb; };
+
+    if (spans (from))
         reading.slope = (float) fitLine (x, y, from, n).slope;
+    else
+        reading.stepsKeepNoSlope = spans (lowest);
 
     return reading;
 }
@@ -286,6 +368,8 @@ juce::DynamicObject::Ptr levelCurveSection (const TraceReportSnapshot& s)
     section->setProperty ("ratio_like", numberOrVoid (ratio));
     section->setProperty ("slope_above_threshold", numberOrVoid (drawn.slope));
     section->setProperty ("constant_gain_db", numberOrVoid (drawn.constantGainDb));
+    section->setProperty ("constant_gain_from_db", numberOrVoid (drawn.constantGainFromDb));
+    section->setProperty ("steps_keep_no_slope", drawn.stepsKeepNoSlope);
     section->setProperty ("makeup_gain_like_db", input.size() >= 2 ? numberOrVoid (s.gainOffsetDb) : juce::var());
     section->setProperty ("measurement_available", input.size() >= 2);
     return section;
@@ -336,36 +420,84 @@ juce::var pairReadingsReport (const TraceReportSnapshot& s)
     return juce::var (report.get());
 }
 
+namespace
+{
+/** A response page's own curve (1 magnitude, 2 phase, 3 group delay) as the live readings hold it. */
+const float* liveCurveOf (const TraceReportSnapshot& s, int chartNumber)
+{
+    return chartNumber == 1 ? s.magnitudeDb : chartNumber == 2 ? s.phaseDeg
+                                                               : s.groupDelayMs;
+}
+
+/** One point of a page's curve in its own unit: "-10 dB", "-1.57 rad", "2.00 ms". */
+juce::String curveValueText (int chartNumber, float value)
+{
+    if (chartNumber == 1)
+        return formatSignedDb (value);
+
+    if (chartNumber == 2)
+        return formatSignificant (value * juce::MathConstants<float>::pi / 180.0f, 3, 2) + " rad";
+
+    return formatMilliseconds (value);
+}
+
+/** What a page's curve is called where the sentence says it is judged or shows nothing. */
+const char* curveName (int chartNumber)
+{
+    return chartNumber == 1 ? "response" : chartNumber == 2 ? "phase"
+                                                            : "group delay";
+}
+
+/** A flat stretch of a page's curve in words, as far as a sweep has come. */
+const char* flatUpToThere (int chartNumber)
+{
+    return chartNumber == 1 ? "nothing boosted or cut up to there." : chartNumber == 2 ? "no frequency shifted up to there."
+                                                                                       : "no frequency delayed up to there.";
+}
+} // namespace
+
 juce::String pairResponseSentence (const TraceReportSnapshot& s, int chartNumber, const juce::String& usual)
 {
-    if (! showsPairReadings (s) || ! isEqKind (s.traceFocus) || chartNumber < 1 || chartNumber > 3 || ! usual.startsWith ("Measured: "))
+    if (! showsPairReadings (s) || ! isEqKind (s.traceFocus) || chartNumber < 1 || chartNumber > 4 || ! usual.startsWith ("Measured: "))
         return usual;
 
     const auto playing = probeName (s.analysedProbeType);
     const auto reading = usual.fromFirstOccurrenceOf ("Measured: ", false, false);
 
-    if (drawsKeptCurve (s))
-        return "Measured by the " + probeName (s.keptCurveProbeType) + " (kept while the " + playing + " gives points): " + reading;
+    // The impulse page: a latency kept from an earlier probe, or the schedule's, under that probe's name.
+    if (chartNumber == 4)
+    {
+        const auto latency = shownLatency (s);
+        return (latency.kept || (isOverSchedule (s) && s.keptLatencyProbeType != 0)) ? keptLead (s, s.keptLatencyProbeType, "places no delay") + reading : usual;
+    }
 
+    if (drawsKeptCurve (s) || (isOverSchedule (s) && s.keptCurveProbeType != 0))
+        return keptLead (s, s.keptCurveProbeType, "gives points") + reading;
+
+    // The page's own curve: the phase and the delay are quoted where they were read, not the magnitude.
+    const auto* curve = liveCurveOf (s, chartNumber);
     std::vector<int> measured;
 
     for (int i = 0; i < curveSizes::frequencyGrid; ++i)
-        if (std::isfinite (s.magnitudeDb[i]))
+        if (std::isfinite (curve[i]))
             measured.push_back (i);
-
-    if (measured.empty())
-        return usual;
 
     if (probeGivesPointsOnly (s.analysedProbeType))
     {
+        if (measured.empty())
+            return "Measured: no " + juce::String (curveName (chartNumber)) + " under the " + playing + ": a steady tone gives none; it is read once a sweep of the schedule has drawn it.";
+
         juce::StringArray points;
 
         for (const auto i : measured)
-            points.add (formatSignedDb (s.magnitudeDb[i]) + " at " + formatFrequency (s.frequencyHz[i]));
+            points.add (curveValueText (chartNumber, curve[i]) + " at " + formatFrequency (s.frequencyHz[i]));
 
-        return "Measured: " + points.joinIntoString (", ") + " under the " + playing
-               + ": points, not a curve; the response is judged once a sweep of the schedule has drawn one.";
+        return "Measured: " + points.joinIntoString (", ") + " under the " + playing + ": points, not a curve; the " + curveName (chartNumber)
+               + " is judged once a sweep of the schedule has drawn one.";
     }
+
+    if (measured.empty())
+        return usual;
 
     // A sweep on its first pass has measured the band up to where it is: nothing beyond is judged.
     constexpr int wholeBandShort = 8; // grid points, about half an octave
@@ -373,7 +505,7 @@ juce::String pairResponseSentence (const TraceReportSnapshot& s, int chartNumber
 
     if (s.analysedProbeType == LiveAnalysisContext::logSweepGenerator && measured.back() < curveSizes::frequencyGrid - wholeBandShort)
         return "Measured so far, up to " + formatFrequency (reachedHz) + " where the " + playing + " has come: "
-               + (usual.contains (" is flat") ? juce::String ("nothing boosted or cut up to there.") : reading);
+               + (usual.contains (" is flat") ? juce::String (flatUpToThere (chartNumber)) : reading);
 
     return usual;
 }
@@ -393,11 +525,13 @@ juce::String linkedRolePendingText (const ReportPage& page, const TraceReportSna
 
 juce::String latencyReadingText (const TraceReportSnapshot& s)
 {
-    switch (s.latencyState)
+    const auto latency = showsPairReadings (s) ? shownLatency (s) : ShownLatency { s.latencyState, s.latencySamples, s.latencyMs, false };
+
+    switch (latency.state)
     {
         case latencyMeasured:
-            if (std::isfinite (s.latencySamples) && std::isfinite (s.latencyMs))
-                return formatFixed (s.latencySamples, 0) + " samples (" + formatMilliseconds (s.latencyMs) + ")";
+            if (std::isfinite (latency.samples) && std::isfinite (latency.ms))
+                return formatFixed (latency.samples, 0) + " samples (" + formatMilliseconds (latency.ms) + ")";
             break;
         case latencyBeyondReach: return juce::String::fromUTF8 ("beyond \xc2\xb1") + juce::String (latencyReachSamples) + " samples";
         case latencySettling: return "not settled";

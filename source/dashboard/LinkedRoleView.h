@@ -34,10 +34,11 @@ bool pairReadingsDrawChart (int traceKind, int chartNumber);
 juce::var pairReadingsReport (const TraceReportSnapshot& snapshot);
 
 /**
-    The sentence of the recorder's response pages (charts 1 to 3 of the EQ kinds) given the one its
-    readings would get (`usual`): a curve kept from an earlier probe is read under that probe's
-    name; a tone's points, and a sweep that has not yet passed the whole band, get no verdict on
-    the whole response. Elsewhere `usual` stands.
+    The sentence of the recorder's response and impulse pages (charts 1 to 4 of the EQ kinds) given
+    the one its readings would get (`usual`): a curve or latency kept from an earlier probe, or from
+    the last schedule, is read under that probe's name; a tone's points, and a sweep that has not yet
+    passed the whole band, get no verdict on the whole response, each page quoting its own curve
+    (magnitude, phase or group delay) as far as that curve reaches. Elsewhere `usual` stands.
 */
 juce::String pairResponseSentence (const TraceReportSnapshot& snapshot, int chartNumber, const juce::String& usual);
 

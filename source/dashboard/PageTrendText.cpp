@@ -138,9 +138,13 @@ int countStrongRuns (const std::vector<float>& values)
     auto runs = 0;
     auto inRun = false;
 
+    // An unmeasured point inside a band leaves a gap in its curve, not a second band.
     for (auto value : values)
     {
-        const auto strong = isFinite (value) && std::abs (value) >= 1.0f;
+        if (! isFinite (value))
+            continue;
+
+        const auto strong = std::abs (value) >= 1.0f;
         runs += strong && ! inRun ? 1 : 0;
         inRun = strong;
     }
@@ -404,6 +408,9 @@ juce::String compressionCurveSentence (const juce::var& section)
         // A curve one gain from the diagonal all the way: a level change, not compression.
         const auto gain = readFloat (section, "constant_gain_db");
 
+        if (const auto from = readFloat (section, "constant_gain_from_db"); isFinite (gain) && isFinite (from))
+            return "Trend: static curve shows no compression threshold on the measured steps: from " + formatSignedDbfs (from) + " up they lie at a constant gain of " + formatSignedDb (gain) + ".";
+
         if (isFinite (gain))
             return "Trend: static curve shows no compression threshold on the measured steps: they lie at a constant gain of " + formatSignedDb (gain) + ".";
 
@@ -413,8 +420,10 @@ juce::String compressionCurveSentence (const juce::var& section)
     const auto above = " above about " + formatSignedDbfs (threshold);
 
     // Too few steps above the threshold to fit a line: the report keeps the 1:1 it starts from.
+    // The recorder's reading also says where enough steps lie above it, but on no one line.
     if (! isFinite (ratio) || ! isFinite (slope) || (ratio == 1.0f && slope == 1.0f))
-        return "Trend: static curve bends up to " + magnitudeDb (largestBendDb (section)) + " below unity gain" + above + "; too few steps above it to read a ratio.";
+        return "Trend: static curve bends up to " + magnitudeDb (largestBendDb (section)) + " below unity gain" + above
+               + (readBool (section, "steps_keep_no_slope") ? "; its steps above it keep no one slope, so no ratio is read." : "; too few steps above it to read a ratio.");
 
     // Flat is the strongest compression there is: it only falls where it clearly does.
     const auto limiting = ratio >= limitingRatio ? ": limiting (" + formatRatio (limitingRatio) + " or more)" : juce::String (" (ratio above 20:1)");
@@ -1000,9 +1009,13 @@ juce::String buildPageTrendText (const PageTrendContext& context, const ReportPa
 {
     const auto chart = page.chartNumber;
 
-    // The pair's impulse page quotes the latency reading as it stands: a figure, or why there is none.
+    // The pair's impulse page quotes the latency reading as it stands (a figure, or why there is
+    // none), and what the impulse it draws says of its tail.
     if (context.pairReadings && chart == 4)
-        return "Measured: latency " + context.latencyReading + ".";
+    {
+        const auto tail = impulseTailClause (sectionOf (context, "impulse"));
+        return "Measured: latency " + context.latencyReading + when (tail.isNotEmpty(), "; the " + tail) + ".";
+    }
 
     if (chart != 0 && ! context.pairReadings && ! isTraceFinished (context.traceComplete, context.traceProgress))
         return "Trend: this chart will summarize the measured tendency after Analyze finishes.";

@@ -73,8 +73,12 @@ bool isTraceFinished (const TraceReportSnapshot& snapshot)
 
 bool isPageLive (const TraceReportSnapshot& snapshot, int chartNumber)
 {
-    return chartNumber == 0 || (showsPairReadings (snapshot) && pairReadingsDrawChart (snapshot.traceFocus, chartNumber))
-           || (snapshot.traceFocus == traceFocusReverb && isReverbReport (snapshot.reportJson))
+    // The recorder's readings stand in for a report of every trace kind, a reverb's too, but
+    // draw only the charts they hold: the others say what the pair reads instead.
+    if (showsPairReadings (snapshot))
+        return chartNumber == 0 || pairReadingsDrawChart (snapshot.traceFocus, chartNumber);
+
+    return chartNumber == 0 || (snapshot.traceFocus == traceFocusReverb && isReverbReport (snapshot.reportJson))
            || (isTraceFinished (snapshot) && reportMatchesFocus (snapshot.reportJson, snapshot.traceFocus));
 }
 

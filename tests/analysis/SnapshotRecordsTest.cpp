@@ -51,6 +51,7 @@ Values snapshotDefaults()
         { "sessionId", "\"A\"" },
         { "traceSecondsLeft", "-1" }, // not known
         { "latencyState", "1" }, // not measured
+        { "keptLatencyState", "1" }, // none kept
     };
 
     values.merge (nested ("compareB", compareResultDefaults));

@@ -10,6 +10,7 @@
 #include "PageMeaning.h"
 #include "RealReportSupport.h"
 #include "ReverbMeaning.h"
+#include "ShownPageOfDashboard.h"
 #include "TextRecordingContext.h"
 
 #include "dashboard/ChartValueFormat.h"
@@ -425,24 +426,7 @@ std::vector<std::string> pointsOutsidePlotProblems (const ChartView& view)
 /** The page as the meaning checks read it: its texts, the reports its sentence and its chart read, and what it drew. */
 dashboard_test::ShownPage shownPage (const TraceReportDashboard& dashboard, const dashboard_test::TextRecordingContext& context, const juce::Image& image)
 {
-    dashboard_test::ShownPage page;
-    const auto current = dashboard.getCurrentPage();
-    const auto caption = dashboard.getPageCaptionText (current);
-    const auto* entry = dashboard.findSelectedLibraryEntry();
-    const auto saved = entry != nullptr ? dashboard.getSavedReport (*entry) : juce::var();
-    const auto live = isPageLive (dashboard.getSnapshot(), current.chartNumber);
-
-    page.chartNumber = current.chartNumber;
-    page.readLine = caption.upToFirstOccurrenceOf ("\n", false, false);
-    page.subtitle = current.subtitle;
-    page.sentence = caption.fromFirstOccurrenceOf ("\n", false, false);
-    page.sentenceReport = page.sentence.startsWith ("Saved ") ? saved : dashboard.getSnapshot().reportJson;
-    page.drawnReport = live && dashboard.isShowingCurrent() ? dashboard.getSnapshot().reportJson : dashboard.isShowingSaved() ? saved
-                                                                                                                              : juce::var();
-    page.context = &context;
-    page.image = &image;
-    page.view = &dashboard.getChartInteraction().view;
-    return page;
+    return dashboard_test::shownPageOf (dashboard, context, image);
 }
 
 /**

@@ -5,6 +5,7 @@
 
 #include "analysis/FrequencyGrid.h"
 #include "dashboard/ChartPlotting.h"
+#include "dashboard/ChartValueFormat.h"
 #include "dashboard/LinkedRoleView.h"
 #include "dashboard/PageTrendText.h"
 #include "dashboard/ReportReaders.h"
@@ -371,6 +372,7 @@ TEST (LinkedRoleView, TheStaticCurveQuotesOnlyWhatItsDrawnPointsHold)
         float fromDb, toDb, slopeAbove, liveRatio, liveThresholdDb;
         const char* says;
         float kneeDb = -30.0f, gainDb = 0.0f, rippleDb = 0.0f;
+        float tailBelowDb = -120.0f; // below it the points carry the tail of an earlier probe, 3 dB more per dB lower
     } cases[] {
         { -60.0f, 0.0f, 0.0f, 20.0f, -30.0f, "holds flat above about -30" },
         { -60.0f, 0.0f, 0.0f, 19.9f, -30.0f, "limiting (100:1 or more)" },
@@ -380,6 +382,8 @@ TEST (LinkedRoleView, TheStaticCurveQuotesOnlyWhatItsDrawnPointsHold)
         { -60.0f, 0.0f, 0.25f, 3.1f, -30.0f, "near 4" },
         { -60.0f, 0.0f, 6.0f, 0.25f, -30.0f, "near 0.17:1" },
         { -60.0f, -28.0f, 0.0f, 20.0f, -30.0f, "too few steps above it to read a ratio" },
+        // A knee that keeps bending all the way up: enough steps above it, but no one slope.
+        { -60.0f, 0.0f, -1.0f, 4.0f, -30.0f, "its steps above it keep no one slope, so no ratio is read" },
         { -72.0f, 0.0f, 0.25f, 4.0f, -47.3f, "above about -30" }, // the live threshold on its way from 0 dB
         { -72.0f, -70.5f, 1.0f, 1.0f, 0.0f, "shows no compression threshold" }, // two steps
         { -72.0f, 0.0f, 1.0f, 1.0f, 0.0f, "shows no compression threshold" }, // unity all the way
@@ -388,6 +392,8 @@ TEST (LinkedRoleView, TheStaticCurveQuotesOnlyWhatItsDrawnPointsHold)
         { -40.0f, -6.0f, 0.25f, 1.6f, -23.6f, "near 4", -20.0f },
         // A reverb's tail: -3 dB all the way with +-0.3 dB ripple is a gain, with no threshold to quote.
         { -72.0f, 0.0f, 1.0f, 1.02f, -70.4f, "they lie at a constant gain of -3", -30.0f, -3.0f, 0.3f },
+        // And with its first steps lifted by the tail of the sweep before: a gain from where they end.
+        { -72.0f, -21.0f, 1.0f, 1.0f, -63.8f, "from -57.2 dBFS up they lie at a constant gain of -2.", -30.0f, -2.3f, 0.0f, -57.0f },
     };
 
     for (const auto& c : cases)
@@ -399,7 +405,10 @@ TEST (LinkedRoleView, TheStaticCurveQuotesOnlyWhatItsDrawnPointsHold)
         for (int k = 0; k < curveSizes::levelCurveBins; ++k)
         {
             const auto in = s->levelCurveInputDb[k];
-            s->levelCurveOutputDb[k] = c.gainDb + c.rippleDb * std::sin ((float) k * 1.3f) + (in <= c.kneeDb ? in : c.kneeDb + (in - c.kneeDb) * c.slopeAbove);
+            // A slope below -0.5 stands for a knee whose slope falls steadily from 1 to 0 over 30 dB.
+            const auto above = in - c.kneeDb;
+            const auto bent = c.slopeAbove < -0.5f ? c.kneeDb + above - above * above / 60.0f : c.kneeDb + above * c.slopeAbove;
+            s->levelCurveOutputDb[k] = c.gainDb + c.rippleDb * std::sin ((float) k * 1.3f) + (in <= c.kneeDb ? in : bent) + juce::jmax (0.0f, 3.0f * (c.tailBelowDb - in));
             s->levelCurveCoverage[k] = in >= c.fromDb && in <= c.toDb ? 1.0f : 0.0f;
         }
 
@@ -435,5 +444,181 @@ TEST (LinkedRoleView, TheStaticCurveQuotesOnlyWhatItsDrawnPointsHold)
         {
             EXPECT_FALSE (sentence.contains (" above about ") || sentence.contains ("reads near")) << name << "ripple is neither a threshold nor a ratio: " << sentence;
         }
+    }
+}
+
+TEST (LinkedRoleView, ThePagesKeepTheLastImpulseLatencyAndCurveWithTheProbeThatMadeThem)
+{
+    // The schedule's sweep placed a 480-sample latency and an impulse; a tone plays now, which
+    // places neither: page 4 draws the sweep's impulse and quotes its latency under its name, as
+    // it does once the schedule has played. Before any probe placed them it says so, and while the
+    // sweep plays it quotes its own reading.
+    enum class Stage
+    {
+        toneAfterTheSweep,
+        afterTheSchedule,
+        underTheSweep,
+        toneBeforeAnySweep
+    };
+
+    const auto snapshotAt = [] (Stage stage)
+    {
+        const auto live = stage == Stage::afterTheSchedule || stage == Stage::underTheSweep;
+        auto s = recorderSnapshot (traceFocusEq, live ? latencyMeasured : latencyUnmeasured);
+        s->analysedProbeType = live ? generatorLogSweep : generatorSine;
+        s->sequenceStarted = stage == Stage::afterTheSchedule;
+
+        for (int i = 0; i < curveSizes::impulse; ++i)
+        {
+            const auto value = i == 10 ? 1.0f : i == 11 ? -0.25f
+                                                        : 0.0f;
+            s->impulseTimeMs[i] = s->keptImpulseTimeMs[i] = (float) i * 1000.0f / 48000.0f;
+            s->impulseResponse[i] = live ? value : 0.0f;
+            s->keptImpulseResponse[i] = value;
+        }
+
+        const auto kept = stage != Stage::toneBeforeAnySweep;
+        s->keptImpulseProbeType = s->keptLatencyProbeType = kept ? generatorLogSweep : 0;
+        s->keptLatencyState = latencyMeasured;
+        s->keptLatencySamples = 480.0f;
+        s->keptLatencyMs = 10.0f;
+        return s;
+    };
+
+    const struct
+    {
+        Stage stage;
+        const char* name;
+        const char* says;
+        bool impulseDrawn;
+    } cases[] {
+        { Stage::toneAfterTheSweep, "a tone after the sweep", "Measured by the Log Sweep (kept while the Sine places no delay): latency 480 samples (10.0 ms)", true },
+        { Stage::afterTheSchedule, "after the schedule", "Measured by the last schedule's Log Sweep: latency 480 samples (10.0 ms)", true },
+        { Stage::underTheSweep, "under the sweep", "Measured: latency 480 samples (10.0 ms)", true },
+        { Stage::toneBeforeAnySweep, "a tone before any sweep", "Measured: latency not measured.", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        Window window;
+        const auto texts = window.texts (snapshotAt (c.stage), 4).joinIntoString (" | ");
+        EXPECT_TRUE (texts.contains (c.says)) << c.name << ": " << texts;
+        EXPECT_EQ (texts.contains ("Run Analyze again"), ! c.impulseDrawn) << c.name << ": " << texts;
+        EXPECT_EQ (texts.contains ("Impulse response (Log Sweep)"), c.impulseDrawn) << c.name << ": the legend names the probe that placed it, " << texts;
+        test_utils::writeScreenshot (window.picture(), "linked-recorder-impulse-" + juce::String (&c - cases) + ".png");
+
+        const auto impulse = getMeasuredSection (pairReadingsReport (*snapshotAt (c.stage)), "impulse");
+        EXPECT_EQ (impulse["latency_samples"].isVoid(), ! c.impulseDrawn) << c.name;
+    }
+
+    // The magnitude page after the schedule names the probe its curve was read under too.
+    Window window;
+    auto over = snapshotAt (Stage::afterTheSchedule);
+    over->keptCurveProbeType = generatorLogSweep;
+    const auto texts = window.texts (std::move (over), 1).joinIntoString (" | ");
+    EXPECT_TRUE (texts.contains ("Measured by the last schedule's Log Sweep: main boost is +6 dB")) << texts;
+}
+
+TEST (LinkedRoleView, APageOfATraceKindThePairDoesNotMeasureSaysSo)
+{
+    // The pair reads a reverb's, a limiter's or a saturator's pages no more than an EQ's fifth: each
+    // says what the pair reads and what the chart needs, with no sentence of a measurement over an
+    // empty chart.
+    const struct
+    {
+        int kind, page;
+    } cases[] {
+        { traceFocusReverb, 1 },
+        { traceFocusReverb, 2 },
+        { traceFocusReverb, 3 },
+        { traceFocusLimiter, 1 },
+        { traceFocusSaturation, 1 },
+        { traceFocusEq, 5 },
+        { traceFocusComp, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        Window window;
+        const auto texts = window.texts (recorderSnapshot (c.kind), c.page).joinIntoString (" | ");
+        const auto name = ::testing::Message() << traceDisplayName (c.kind) << " page " << c.page << ": ";
+        EXPECT_TRUE (texts.contains ("The linked pair reads the live response")) << name << texts;
+        EXPECT_TRUE (texts.contains ("needs a hosted " + traceDisplayName (c.kind))) << name << texts;
+        EXPECT_TRUE (texts.contains ("Trend: a linked pair does not draw this chart.")) << name << texts;
+        EXPECT_FALSE (texts.contains ("Measured:")) << name << texts;
+        EXPECT_FALSE (isPageLive (*recorderSnapshot (c.kind), window.dashboard.getCurrentPage().chartNumber)) << name;
+
+        if (c.kind == traceFocusReverb)
+            test_utils::writeScreenshot (window.picture(), "linked-recorder-reverb-page-" + juce::String (c.page) + ".png");
+    }
+}
+
+TEST (LinkedRoleView, EachResponsePageSpeaksOfItsOwnCurveAndItsDrawnReach)
+{
+    // A flat path: a tone's point at 1 kHz (a phase of -90 degrees, no group delay: a steady tone
+    // gives none), and a sweep on its way up to 2 kHz. The phase and delay pages quote their own
+    // quantities, never the magnitude, and a sweep's reach is the last point each page draws (the
+    // group delay, a difference of the phase, ends a grid point before the magnitude).
+    const auto snapshotOf = [] (int probe)
+    {
+        auto s = recorderSnapshot (traceFocusEq, latencyUnmeasured);
+        s->analysedProbeType = probe;
+        const auto tone = nearestGridPoint (1000.0);
+        auto last = -1;
+
+        for (int i = 0; i < curveSizes::frequencyGrid; ++i)
+        {
+            const auto shown = probe == generatorSine ? i == tone : s->frequencyHz[i] <= 2000.0f;
+            last = shown ? i : last;
+            s->magnitudeDb[i] = shown ? 0.0f : std::numeric_limits<float>::quiet_NaN();
+            s->phaseDeg[i] = shown ? (probe == generatorSine ? -90.0f : 0.0f) : std::numeric_limits<float>::quiet_NaN();
+            s->groupDelayMs[i] = shown && probe != generatorSine ? 0.0f : std::numeric_limits<float>::quiet_NaN();
+        }
+
+        if (probe != generatorSine)
+            s->groupDelayMs[last] = std::numeric_limits<float>::quiet_NaN();
+
+        return s;
+    };
+
+    const auto sweepReach = [&snapshotOf] (int chart)
+    {
+        const auto s = snapshotOf (generatorLogSweep);
+        const auto* curve = chart == 3 ? s->groupDelayMs : s->magnitudeDb;
+        auto last = 0;
+
+        for (int i = 0; i < curveSizes::frequencyGrid; ++i)
+            last = std::isfinite (curve[i]) ? i : last;
+
+        return "up to " + formatFrequency (s->frequencyHz[last]) + " where";
+    };
+
+    const struct
+    {
+        int probe, chart;
+        juce::String says;
+    } cases[] {
+        { generatorSine, 1, "Measured: 0 dB at 998 Hz under the Sine: points, not a curve; the response is judged" },
+        { generatorSine, 2, "Measured: -1.57 rad at 998 Hz under the Sine: points, not a curve; the phase is judged" },
+        { generatorSine, 3, "Measured: no group delay under the Sine: a steady tone gives none" },
+        { generatorLogSweep, 1, sweepReach (1) + " the Log Sweep has come: nothing boosted or cut up to there." },
+        { generatorLogSweep, 2, sweepReach (2) + " the Log Sweep has come: no frequency shifted up to there." },
+        { generatorLogSweep, 3, sweepReach (3) + " the Log Sweep has come: no frequency delayed up to there." },
+    };
+
+    for (const auto& c : cases)
+    {
+        Window window;
+        const auto texts = window.texts (snapshotOf (c.probe), c.chart).joinIntoString (" | ");
+        const auto name = ::testing::Message() << "chart " << c.chart << ", " << (c.probe == generatorSine ? "sine" : "sweep") << ": ";
+        EXPECT_TRUE (texts.contains (c.says)) << name << texts;
+
+        if (c.chart != 1)
+        {
+            const auto sentence = texts.fromFirstOccurrenceOf ("Measured", true, false);
+            EXPECT_FALSE (sentence.contains (" dB") || sentence.contains ("boosted")) << name << "the magnitude on another page: " << sentence;
+        }
+
+        test_utils::writeScreenshot (window.picture(), "linked-recorder-response-" + juce::String (&c - cases) + ".png");
     }
 }

@@ -3,6 +3,7 @@
 #include "TextRecordingContext.h"
 
 #include "dashboard/ChartDispatchTable.h"
+#include "dashboard/ChartPlotting.h"
 #include "dashboard/ReportPageCatalogue.h"
 #include "dashboard/ReportReaders.h"
 #include "dashboard/ReportSections.h"
@@ -373,6 +374,8 @@ struct ShownPage
     const TextRecordingContext* context = nullptr;
     const juce::Image* image = nullptr;
     const ChartView* view = nullptr;
+    bool pairReadings = false; // the linked recorder's live readings stand in for the report
+    bool chartLive = true; // the page draws its chart (not the notice of a chart still to come)
 };
 
 /** The texts drawn inside the chart's grid: its chips, marks and value boxes (tick labels are plain numbers). */
@@ -398,7 +401,7 @@ inline bool isFixedMark (int chartNumber, const WrittenNumber& written)
 
     switch (chartNumber)
     {
-        case 4: return is (1.0, "ms");
+        case 4: return is (1.0, "ms") || is (1024.0, ""); // the latency's reach: "beyond ±1024 samples"
         case 10: return is (-60.0, "dBFS");
         case 16: return is (1.0, "kHz");
         case 11:
@@ -2318,6 +2321,174 @@ inline std::vector<std::string> silentOutputVerdicts (const ShownPage& page, con
     return peak <= -119.95f ? std::vector<std::string>() : std::vector<std::string> { ("\"silent\" after the burst where the output's peak there is " + juce::String (peak, 1) + " dBFS: " + page.sentence).toStdString() };
 }
 
+//==============================================================================
+// What a response, impulse or static-curve page quotes: its own quantity, as far as it draws, with
+// the probe that measured it named; the ratio and threshold its drawn steps hold.
+
+/** The phase and delay pages quote their own curves, never the magnitude's level or its words. */
+inline std::vector<std::string> ownQuantityProblems (const ShownPage& page)
+{
+    if (page.chartNumber != 2 && page.chartNumber != 3)
+        return {};
+
+    const auto quoted = page.sentence.fromFirstOccurrenceOf (": ", false, false);
+    const auto numbers = writtenNumbers (quoted);
+    const auto writesDb = std::any_of (numbers.begin(), numbers.end(), [] (const WrittenNumber& n)
+        { return n.unit == "dB" || n.unit == "dBFS"; });
+
+    if (writesDb || quoted.contains ("boosted") || quoted.contains ("boost is") || quoted.contains ("cut is"))
+        return { ("the " + juce::String (page.chartNumber == 2 ? "phase" : "group delay") + " page quotes the magnitude: " + page.sentence).toStdString() };
+
+    return {};
+}
+
+/** "up to X where the sweep has come": X is the last point the page's own curve draws. */
+inline std::vector<std::string> reachProblems (const ShownPage& page)
+{
+    const auto* entry = findChartDispatchEntry (page.chartNumber);
+
+    if (entry == nullptr || entry->xKey.isEmpty() || ! page.sentence.contains (" up to ") || ! page.sentence.contains (" has come"))
+        return {};
+
+    const auto reach = numberAfter (page.sentence, " up to ");
+    const auto curve = finitePairs (readPairedArrays (getMeasuredSection (page.sentenceReport, entry->section), entry->xKey, entry->yKey));
+
+    if (! reach.has_value() || curve.size() == 0)
+        return {};
+
+    const auto lastHz = (double) *std::max_element (curve.x.begin(), curve.x.end());
+
+    if (std::abs (hertzOf (*reach) - lastHz) > 0.006 * lastHz)
+        return { ("the sentence's reach " + reach->text + " where the drawn curve ends at " + juce::String (lastHz, 1) + " Hz: " + page.sentence).toStdString() };
+
+    return {};
+}
+
+/** The impulse page's latency: the report's figure in samples and ms, or a word of why there is none. */
+inline std::vector<std::string> latencyProblems (const ShownPage& page)
+{
+    if (page.chartNumber != 4 || ! page.sentence.contains ("latency "))
+        return {};
+
+    const auto impulse = getMeasuredSection (page.sentenceReport, "impulse");
+    const auto samples = readFloat (impulse, "latency_samples"), ms = readFloat (impulse, "latency_ms");
+    const auto told = page.sentence.fromFirstOccurrenceOf ("latency ", false, false);
+    const auto numbers = writtenNumbers (told);
+    const auto saysNone = told.startsWith ("not ") || told.startsWith ("beyond");
+    std::vector<std::string> problems;
+
+    if (std::isfinite (samples) && saysNone)
+        problems.push_back (("\"" + told.upToFirstOccurrenceOf (".", false, false) + "\" where the report holds a latency of " + juce::String (samples, 0) + " samples: " + page.sentence).toStdString());
+
+    if (! saysNone && ! numbers.empty() && told.contains (" samples"))
+    {
+        if (! std::isfinite (samples) || std::abs (numbers[0].value - samples) > 0.5)
+            problems.push_back (("a latency of " + numbers[0].text + " samples where the report holds " + juce::String (samples, 0) + ": " + page.sentence).toStdString());
+
+        if (numbers.size() > 1 && (! std::isfinite (ms) || std::abs (numbers[1].value * (numbers[1].unit == "s" ? 1000.0 : 1.0) - ms) > roundingOf (numbers[1]) + 1.0e-6))
+            problems.push_back (("a latency of " + numbers[1].text + " where the report holds " + juce::String (ms, 3) + " ms: " + page.sentence).toStdString());
+    }
+
+    return problems;
+}
+
+/** "Measured by the <probe>": the probe that measured what the page quotes, as its report names it. */
+inline std::vector<std::string> namedProbeProblems (const ShownPage& page)
+{
+    if (! page.sentence.startsWith ("Measured by the "))
+        return {};
+
+    auto named = page.sentence.fromFirstOccurrenceOf ("Measured by the ", false, false).upToFirstOccurrenceOf (":", false, false).upToFirstOccurrenceOf (" (", false, false);
+    named = named.fromFirstOccurrenceOf ("last schedule's ", false, false).isNotEmpty() ? named.fromFirstOccurrenceOf ("last schedule's ", false, false) : named;
+    const auto impulse = getMeasuredSection (page.sentenceReport, "impulse");
+    const auto probe = impulse[page.chartNumber == 4 ? "latency_probe_name" : "probe_name"].toString();
+
+    if (named != probe)
+        return { ("the sentence names the " + named + " where the " + (page.chartNumber == 4 ? "latency" : "curve") + " was measured by the " + (probe.isEmpty() ? juce::String ("probe playing") : probe) + ": " + page.sentence).toStdString() };
+
+    return {};
+}
+
+/** A page the linked pair does not draw quotes no measurement: it says what the pair reads instead. */
+inline std::vector<std::string> undrawnPairPageProblems (const ShownPage& page)
+{
+    if (! page.pairReadings || page.chartLive || page.chartNumber == 0 || ! page.sentence.startsWith ("Measured"))
+        return {};
+
+    return { ("a measurement sentence on a chart the linked pair does not draw: " + page.sentence).toStdString() };
+}
+
+/** The drawn steps of a static curve, in input order. */
+inline std::vector<std::pair<double, double>> drawnSteps (const juce::var& report)
+{
+    const auto section = getMeasuredSection (report, "static_curve");
+    const auto inputs = readFloatArray (section["measured_input_rms_db"]);
+    const auto outputs = readFloatArray (section["measured_output_rms_db"]);
+    std::vector<std::pair<double, double>> steps;
+
+    for (size_t i = 0; i < std::min (inputs.size(), outputs.size()); ++i)
+        if (std::isfinite (inputs[i]) && std::isfinite (outputs[i]))
+            steps.emplace_back (inputs[i], outputs[i]);
+
+    std::sort (steps.begin(), steps.end());
+    return steps;
+}
+
+/**
+    The recorder's static curve: the threshold it names is where its drawn steps leave the unity
+    line of its lowest ones (those 3 dB and more below it lie within 1 dB of that line; those 6 dB
+    and more above it lie 0.5 dB and more below it), and a ratio it reads is the slope of its
+    highest 6 dB of steps, within 0.05 dB per dB.
+*/
+inline std::vector<std::string> pairStaticCurveProblems (const ShownPage& page)
+{
+    if (! page.pairReadings || page.chartNumber != 9)
+        return {};
+
+    std::vector<std::string> problems;
+    const auto steps = drawnSteps (page.sentenceReport);
+    const auto threshold = numberAfter (page.sentence, " above about ");
+
+    if (steps.size() < 2 || ! threshold.has_value())
+        return problems;
+
+    const auto gain = steps.front().second - steps.front().first;
+    const auto bend = [gain] (const std::pair<double, double>& step)
+    { return step.first + gain - step.second; };
+
+    for (const auto& step : steps)
+    {
+        if (step.first <= threshold->value - 3.0 && std::abs (bend (step)) > 1.0)
+        {
+            problems.push_back (("a threshold of " + threshold->text + " where the drawn step at " + juce::String (step.first, 1) + " dB already lies " + juce::String (bend (step), 2) + " dB off the unity line: " + page.sentence).toStdString());
+            break;
+        }
+
+        if (step.first >= threshold->value + 6.0 && bend (step) < 0.5)
+        {
+            problems.push_back (("a threshold of " + threshold->text + " where the drawn step at " + juce::String (step.first, 1) + " dB, 6 dB and more above it, still lies within " + juce::String (bend (step), 2) + " dB of the unity line: " + page.sentence).toStdString());
+            break;
+        }
+    }
+
+    const auto top = steps.back().first;
+    std::vector<double> x, y;
+
+    for (const auto& step : steps)
+        if (step.first >= top - 6.0 && step.first >= threshold->value)
+            x.push_back (step.first), y.push_back (step.second);
+
+    const auto slope = x.size() >= 2 ? slopeOf (x, y) : std::nan ("");
+
+    if (const auto ratio = numberAfter (page.sentence, "reads near "); ratio.has_value() && std::isfinite (slope) && std::abs (1.0 / ratio->value - slope) > 0.05)
+        problems.push_back (("a ratio of " + ratio->text + " where the highest drawn steps rise " + juce::String (slope, 3) + " dB per dB: " + page.sentence).toStdString());
+
+    if (page.sentence.contains ("holds flat") && std::isfinite (slope) && std::abs (slope) > 0.05)
+        problems.push_back (("\"holds flat\" where the highest drawn steps rise " + juce::String (slope, 3) + " dB per dB: " + page.sentence).toStdString());
+
+    return problems;
+}
+
 /**
     Every verdict word or phrase the pages write, the drawn property that decides it, and the
     check that computes that property from the drawn element. The reverb pages' "later echoes"
@@ -2402,6 +2573,12 @@ inline std::vector<std::string> meaningProblems (const ShownPage& page)
     append (residualBarProblems (page));
     append (drawnOutputProblems (page));
     append (pointFigureProblems (page));
+    append (ownQuantityProblems (page));
+    append (reachProblems (page));
+    append (latencyProblems (page));
+    append (namedProbeProblems (page));
+    append (undrawnPairPageProblems (page));
+    append (pairStaticCurveProblems (page));
     append (verdictProblems (page, grid));
     return problems;
 }

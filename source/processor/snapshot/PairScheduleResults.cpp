@@ -1,5 +1,6 @@
 #include "processor/snapshot/PairScheduleResults.h"
 
+#include "analysis/LiveAnalysis.h"
 #include "processor/probe/ProbeGenerator.h"
 
 #include <algorithm>
@@ -19,7 +20,20 @@ bool drawsAnyPoint (const TraceReportSnapshot& record) noexcept
         { return std::isfinite (db); });
 }
 
-/** The sweep's transfer fields, which the record and the kept copy name alike. */
+bool placesAnImpulse (const TraceReportSnapshot& record) noexcept
+{
+    return std::any_of (std::begin (record.impulseResponse), std::end (record.impulseResponse), [] (float v)
+        { return v != 0.0f; });
+}
+
+/** A sweep's passage or a broadband probe draws a curve; a tone only its own points. */
+bool drawsACurve (int generatorType) noexcept
+{
+    const auto reach = probeReachOf (generatorType, true);
+    return reach == ProbeReach::passage || reach == ProbeReach::everything;
+}
+
+/** The transfer's fields, which the record and the kept copy name alike. */
 template <typename From, typename To>
 void copyTransfer (const From& from, To& to) noexcept
 {
@@ -29,8 +43,6 @@ void copyTransfer (const From& from, To& to) noexcept
     copyCurve (from.magnitudeDb, to.magnitudeDb);
     copyCurve (from.phaseDeg, to.phaseDeg);
     copyCurve (from.groupDelayMs, to.groupDelayMs);
-    copyCurve (from.impulseResponse, to.impulseResponse);
-    copyCurve (from.impulseTimeMs, to.impulseTimeMs);
     to.curvePeakDb = from.curvePeakDb;
     to.curvePeakFrequencyHz = from.curvePeakFrequencyHz;
     to.curveMinimumDb = from.curveMinimumDb;
@@ -40,51 +52,76 @@ void copyTransfer (const From& from, To& to) noexcept
 
 void PairScheduleResults::keepFrom (const TraceReportSnapshot& record) noexcept
 {
-    // The sweep's curve grows with its passage: its last build holds all of it.
-    if (record.analysedProbeType == generatorLogSweep && drawsAnyPoint (record))
+    // A sweep's curve grows with its passage: its last build holds all of it.
+    if (drawsACurve (record.analysedProbeType) && drawsAnyPoint (record))
     {
         copyTransfer (record, transfer);
-        transferKept = true;
+        transfer.probe = record.analysedProbeType;
+    }
+
+    if (placesAnImpulse (record))
+    {
+        copyCurve (record.impulseResponse, impulse.response);
+        copyCurve (record.impulseTimeMs, impulse.timeMs);
+        impulse.probe = record.analysedProbeType;
     }
 
     if (record.latencyState == latencyMeasured || record.latencyState == latencyBeyondReach)
-    {
-        latency = { record.latencyState, record.latencySamples, record.latencyMs };
-        latencyKept = true;
-    }
+        latency = { record.analysedProbeType, record.latencyState, record.latencySamples, record.latencyMs };
 }
 
 bool PairScheduleResults::restoreInto (TraceReportSnapshot& record) const noexcept
 {
-    if (transferKept)
+    if (transfer.probe != 0)
     {
         copyTransfer (transfer, record);
-        record.analysedProbeType = generatorLogSweep; // the probe the curve was read under
+        record.analysedProbeType = transfer.probe; // the probe the curve was read under
     }
 
-    if (latencyKept)
+    if (impulse.probe != 0)
+    {
+        copyCurve (impulse.response, record.impulseResponse);
+        copyCurve (impulse.timeMs, record.impulseTimeMs);
+    }
+
+    if (latency.probe != 0)
     {
         record.latencyState = latency.state;
         record.latencySamples = latency.samples;
         record.latencyMs = latency.ms;
     }
 
-    return transferKept || latencyKept;
+    lendTo (record);
+    return transfer.probe != 0 || impulse.probe != 0 || latency.probe != 0;
 }
 
-void PairScheduleResults::lendCurveTo (TraceReportSnapshot& record) const noexcept
+void PairScheduleResults::lendTo (TraceReportSnapshot& record) const noexcept
 {
-    if (! transferKept)
-        return;
+    record.keptCurveProbeType = transfer.probe;
 
-    record.keptCurveProbeType = generatorLogSweep;
-    copyCurve (transfer.frequencyHz, record.keptFrequencyHz);
-    copyCurve (transfer.magnitudeDb, record.keptMagnitudeDb);
-    copyCurve (transfer.phaseDeg, record.keptPhaseDeg);
-    copyCurve (transfer.groupDelayMs, record.keptGroupDelayMs);
+    if (transfer.probe != 0)
+    {
+        copyCurve (transfer.frequencyHz, record.keptFrequencyHz);
+        copyCurve (transfer.magnitudeDb, record.keptMagnitudeDb);
+        copyCurve (transfer.phaseDeg, record.keptPhaseDeg);
+        copyCurve (transfer.groupDelayMs, record.keptGroupDelayMs);
+    }
+
+    record.keptImpulseProbeType = impulse.probe;
+
+    if (impulse.probe != 0)
+    {
+        copyCurve (impulse.response, record.keptImpulseResponse);
+        copyCurve (impulse.timeMs, record.keptImpulseTimeMs);
+    }
+
+    record.keptLatencyProbeType = latency.probe;
+    record.keptLatencyState = latency.state;
+    record.keptLatencySamples = latency.samples;
+    record.keptLatencyMs = latency.ms;
 }
 
 void PairScheduleResults::clear() noexcept
 {
-    transferKept = latencyKept = false;
+    transfer.probe = impulse.probe = latency.probe = 0;
 }

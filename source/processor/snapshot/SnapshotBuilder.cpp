@@ -278,8 +278,9 @@ void SnapshotPublisher::keepOrRestorePairResults (TraceReportSnapshot& record) n
     if (record.isRecorder == 0)
         return;
 
-    // Once the schedule has played, the pages show what it read until it starts again. While a
-    // stage gives points only (a tone), they keep the curve its sweep drew beside them.
+    // Once the schedule has played, the pages show what it read until it starts again. While it
+    // plays, each build carries the last curve, impulse and latency beside its own readings, for
+    // the stages that measure none of them (a tone).
     if (record.sequenceStarted)
     {
         pairResults.restoreInto (record);
@@ -287,9 +288,7 @@ void SnapshotPublisher::keepOrRestorePairResults (TraceReportSnapshot& record) n
     else
     {
         pairResults.keepFrom (record);
-
-        if (probeGivesPointsOnly (record.analysedProbeType))
-            pairResults.lendCurveTo (record);
+        pairResults.lendTo (record);
     }
 }
 
