@@ -156,6 +156,9 @@ TEST (InstancesOnScreen, AWindowKeepsPaintingAndAnsweringWhateverBecomesOfAnothe
         EXPECT_NE (traceFocus->getCurrentValueAsText(), focusBefore) << c.name << ": the click on EQ went unanswered";
         EXPECT_GT (test_utils::differingPixels (before.getClippedImage (eqButtonArea), after.getClippedImage (eqButtonArea), 16), 40) << c.name << ": the EQ button was not drawn again, see " << afterFile.getFullPathName();
 
+        // While a window of the plug-in is open: the host's own errors still reach the host's handler.
+        EXPECT_TRUE (xErrors.ownConnectionErrorReachesIt()) << c.name << ": the host no longer hears the errors of its own connections";
+
         for (auto& w : windows)
             w.reset();
 

@@ -14,6 +14,7 @@ struct Recorded
     Display* frameworkDisplay = nullptr;
     Display* otherClient = nullptr;
     std::vector<XErrorSeen> others;
+    int otherClientErrors = 0;
 };
 
 Recorded& recorded()
@@ -28,7 +29,9 @@ int recordXError (Display* display, XErrorEvent* event)
     auto& r = recorded();
     const std::scoped_lock hold (r.lock);
 
-    if (display != r.frameworkDisplay && display != r.otherClient)
+    if (display == r.otherClient)
+        ++r.otherClientErrors;
+    else if (display != r.frameworkDisplay)
         r.others.push_back ({ event->request_code, event->error_code, event->resourceid });
 
     return 0;
@@ -65,6 +68,30 @@ std::vector<XErrorSeen> XErrorRecorder::errorsOfOtherConnections() const
     auto& r = recorded();
     const std::scoped_lock hold (r.lock);
     return r.others;
+}
+
+bool XErrorRecorder::ownConnectionErrorReachesIt()
+{
+    auto* display = otherClientDisplay();
+
+    if (display == nullptr)
+        return false;
+
+    auto& r = recorded();
+    const auto countNow = [&r]
+    {
+        const std::scoped_lock hold (r.lock);
+        return r.otherClientErrors;
+    };
+    const auto before = countNow();
+
+    // A window that no longer exists.
+    const auto gone = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1, 1, 0, 0, 0);
+    XDestroyWindow (display, gone);
+    XMapWindow (display, gone);
+    XSync (display, False);
+
+    return countNow() > before;
 }
 
 juce::String XErrorRecorder::describe (const std::vector<XErrorSeen>& errors)

@@ -28,6 +28,13 @@ public:
     /** The errors of connections other than the framework's and the test's own, so far. */
     std::vector<XErrorSeen> errorsOfOtherConnections() const;
 
+    /**
+        Makes a request fail on the test's own connection that plays another client; whether the
+        error reached this recorder (a plug-in must leave the errors of the host's own
+        connections to the host's handler).
+    */
+    bool ownConnectionErrorReachesIt();
+
     /** "request 15, error 3 (window 0x...)", one a line. */
     static juce::String describe (const std::vector<XErrorSeen>&);
 
