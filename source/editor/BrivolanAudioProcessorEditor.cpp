@@ -6,6 +6,7 @@
 #include "drawing/ToolbarButtonLookAndFeel.h"
 #include "editor/EditorWorkflow.h"
 #include "editor/HostedParameterPanel.h"
+#include "editor/X11ErrorsKeptFromHost.h"
 #include "library/view/DiagnosticLibraryComponent.h"
 
 using APVTS = juce::AudioProcessorValueTreeState;
@@ -52,6 +53,9 @@ void styleToggle (juce::ToggleButton& toggle)
 BrivolanAudioProcessorEditor::BrivolanAudioProcessorEditor (BrivolanAudioProcessor& processorToEdit)
     : AudioProcessorEditor (processorToEdit), processor (processorToEdit)
 {
+    // Before the first window: an X error of this window's connection must never end the host.
+    keepOwnX11ErrorsFromHost();
+
     noticePresenter = [this] (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
     {
         openDialogs.showDialog (OpenDialogs::makeMessageBox (icon, title, text), [this, title] (juce::AlertWindow&, int)

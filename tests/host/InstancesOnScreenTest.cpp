@@ -1,10 +1,12 @@
 // Two Brivolan instances loaded through VST3 hosting as a DAW loads them, their windows opened,
 // closed and the instances removed in the orders a user takes: the window left keeps painting and
-// answering clicks, whatever became of the other instance.
+// answering clicks, whatever became of the other instance, and no X error of a plug-in's own
+// connection reaches the host's handler (a GTK 2 host ends the process on one).
 #include "HostCheck.h"
 #include "HostedBrivolan.h"
 #include "test_utils/DisplayUtils.h"
 #include "test_utils/TestUtils.h"
+#include "test_utils/XErrorRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +22,8 @@ enum class Step
     load,
     open,
     close,
-    remove
+    remove,
+    hostWindowGone // another client destroys the host's window that holds the view, before the host closes the view
 };
 
 struct Action
@@ -69,12 +72,17 @@ TEST (InstancesOnScreen, AWindowKeepsPaintingAndAnsweringWhateverBecomesOfAnothe
         { "other-never-opened", { { Step::load, 0 }, { Step::open, 0 }, { Step::load, 1 }, { Step::remove, 1 } }, 0 },
         { "first-made-removed", { { Step::load, 0 }, { Step::load, 1 }, { Step::open, 0 }, { Step::open, 1 }, { Step::close, 0 }, { Step::remove, 0 } }, 1 },
         { "other-made-and-removed-before-opening", { { Step::load, 0 }, { Step::load, 1 }, { Step::open, 1 }, { Step::close, 1 }, { Step::remove, 1 } }, 0 },
+        // A window above a view vanishes while the framework of the plug-in still looks its
+        // ancestors up: in Ardour a window manager's frame, going as the window was closed.
+        { "other-host-window-gone-first", { { Step::load, 0 }, { Step::load, 1 }, { Step::open, 0 }, { Step::open, 1 }, { Step::hostWindowGone, 1 }, { Step::close, 1 }, { Step::remove, 1 } }, 0 },
+        { "first-made-host-window-gone-first", { { Step::load, 0 }, { Step::load, 1 }, { Step::open, 0 }, { Step::open, 1 }, { Step::hostWindowGone, 0 }, { Step::close, 0 }, { Step::open, 0 }, { Step::close, 0 }, { Step::remove, 0 } }, 1 },
     };
 
     const std::array<juce::Point<int>, 2> places { juce::Point<int> { screen.getRight() - 920, screen.getBottom() - 600 }, juce::Point<int> { screen.getRight() - 1850, screen.getBottom() - 600 } };
 
     for (const auto& c : cases)
     {
+        test_utils::XErrorRecorder xErrors;
         PluginHost host;
         std::array<std::unique_ptr<juce::AudioPluginInstance>, 2> plugins;
         std::array<std::unique_ptr<juce::AudioProcessorEditor>, 2> windows;
@@ -111,6 +119,9 @@ TEST (InstancesOnScreen, AWindowKeepsPaintingAndAnsweringWhateverBecomesOfAnothe
                     plugins[i]->releaseResources();
                     plugins[i].reset();
                     break;
+                case Step::hostWindowGone:
+                    ASSERT_TRUE (test_utils::destroyNativeWindowFromAnotherClient (*windows[i])) << c.name;
+                    break;
             }
 
             pump (100);
@@ -145,6 +156,9 @@ TEST (InstancesOnScreen, AWindowKeepsPaintingAndAnsweringWhateverBecomesOfAnothe
         EXPECT_NE (traceFocus->getCurrentValueAsText(), focusBefore) << c.name << ": the click on EQ went unanswered";
         EXPECT_GT (test_utils::differingPixels (before.getClippedImage (eqButtonArea), after.getClippedImage (eqButtonArea), 16), 40) << c.name << ": the EQ button was not drawn again, see " << afterFile.getFullPathName();
 
+        // While a window of the plug-in is open: the host's own errors still reach the host's handler.
+        EXPECT_TRUE (xErrors.ownConnectionErrorReachesIt()) << c.name << ": the host no longer hears the errors of its own connections";
+
         for (auto& w : windows)
             w.reset();
 
@@ -152,6 +166,13 @@ TEST (InstancesOnScreen, AWindowKeepsPaintingAndAnsweringWhateverBecomesOfAnothe
             if (p != nullptr)
                 p->releaseResources();
 
+        for (auto& p : plugins)
+            p.reset();
+
         pump (100);
+
+        const auto errors = xErrors.errorsOfOtherConnections();
+        EXPECT_TRUE (errors.empty()) << c.name << ": X errors of a plug-in's connection reached the host's handler:\n"
+                                     << test_utils::XErrorRecorder::describe (errors);
     }
 }
