@@ -325,6 +325,8 @@ void ToneSpectra::reset() noexcept
         std::fill (spectrum->begin(), spectrum->end(), 0.0f);
 
     frameExplainedPower = 0.0;
+    frameMeasuredPower = 0.0;
+    frameHeldReference = false;
     frameGainMagnitude = 0.0;
     referencePeak = 0.0f;
 }
@@ -332,10 +334,13 @@ void ToneSpectra::reset() noexcept
 void ToneSpectra::takeFrame (const std::complex<float>* reference, const std::complex<float>* measured, const ToneProbe& probe) noexcept
 {
     frameExplainedPower = 0.0;
+    frameMeasuredPower = 0.0;
+    frameHeldReference = false;
     referencePeak = probe.referencePeak;
 
     for (int k = 0; k <= lastBin; ++k)
     {
+        frameMeasuredPower += (k == 0 || k == lastBin ? 0.5 : 1.0) * std::norm (measured[k]);
         averageToward (measuredPower[(size_t) k], std::norm (measured[k]), probe.averaging);
         frameReferencePower[(size_t) k] = std::norm (reference[k]);
     }
@@ -382,6 +387,7 @@ void ToneSpectra::removeExplainedPart (int lo, int hi, const std::complex<float>
 
     if (referencePower >= silentTonePower)
     {
+        frameHeldReference = true;
         gain = std::complex<double> (crossRe, crossIm) / referencePower;
 
         if (lo == 0 && hi >= 1)
@@ -499,10 +505,13 @@ HarmonicSeriesFigures measureHarmonicSeries (const ToneSpectra& spectra, float p
 
     // Noise and distortion: everything the linear response leaves, but DC (bins 0 and 1 hold
     // its window lobe) and the fundamental's own lobe.
+    // Under two tones the second is the probe's too: its lobe is left out with the first's (near
+    // 0 Hz it meets its own image, which a path's phase there turns apart from it).
     double noisePower = 0.0;
+    const auto secondBin = secondToneBins > 0.0 ? secondToneBins : -1.0e9;
 
     for (int k = 2; k <= lastBin; ++k)
-        if (std::abs (k - f.bin) >= lobeHalfWidthBins)
+        if (std::abs (k - f.bin) >= lobeHalfWidthBins && std::abs (k - secondBin) >= lobeHalfWidthBins)
             noisePower += unexplained[k];
 
     const auto amplitude = std::max (f.amplitude, 1.0e-6);
@@ -784,11 +793,20 @@ ResidualFigures measureResidualSpectrum (const ToneSpectra& spectra, float peakH
 void HarmonicAnalysis::reset() noexcept
 {
     readings = {};
+    shown = {};
     forgetSpectra();
+}
+
+void HarmonicAnalysis::restartAverages() noexcept
+{
+    steadyHops = 0;
+    spectra.reset();
 }
 
 void HarmonicAnalysis::forgetSpectra() noexcept
 {
+    steadyHops = 0;
+    seriesShown = false;
     spectra.reset();
     longSpectra.reset();
     longFrameTaken = false;
@@ -929,6 +947,84 @@ void HarmonicAnalysis::analyseResidualSpectrum (float peakHz, const ToneProbe& p
             readings.residualPeakDb[s] = floorDb;
         }
     }
+}
+
+void HarmonicAnalysis::publish (const ToneProbe& probe) noexcept
+{
+    // What no gate holds back.
+    shown.sweepThdPercent = readings.sweepThdPercent;
+    shown.sweepFundamentalDb = readings.sweepFundamentalDb;
+    shown.sweepHarmonicDb = readings.sweepHarmonicDb;
+    shown.sweepAliasDb = readings.sweepAliasDb;
+    shown.residualReadingPercent = readings.residualReadingPercent;
+    shown.residualReadingDb = readings.residualReadingDb;
+    shown.residualPeakHz = readings.residualPeakHz;
+    shown.residualPeakDb = readings.residualPeakDb;
+
+    if (! probe.measuresSeries)
+    {
+        steadyHops = 0;
+        seriesShown = false;
+        showSeriesNotMeasured();
+        return;
+    }
+
+    // Far less than any target that still passes a tone explains: a hard clip's square wave
+    // leaves 81 % of its power explained.
+    constexpr double explainedShareOfTone = 0.5;
+    const auto steady = probe.steadyFrame && spectra.frameExplainedShare() >= explainedShareOfTone;
+
+    std::rotate (recentThdPlusNoise.begin(), recentThdPlusNoise.begin() + 1, recentThdPlusNoise.end());
+    recentThdPlusNoise.back() = readings.thdPlusNoiseReadingPercent;
+    steadyHops = steady ? juce::jmin (steadyHops + 1, seriesAgreeHops) : 0;
+
+    auto holds = false;
+
+    if (steadyHops == seriesAgreeHops)
+    {
+        const auto [lowest, highest] = std::minmax_element (recentThdPlusNoise.begin(), recentThdPlusNoise.end());
+        holds = std::isfinite (*lowest) && std::isfinite (*highest) && *highest - *lowest <= juce::jmax (0.1f * *highest, 0.001f);
+    }
+
+    if (holds)
+    {
+        seriesShown = true;
+        shown.harmonicLevelsDb = readings.harmonicLevelsDb;
+        shown.harmonicFrequenciesHz = readings.harmonicFrequenciesHz;
+        shown.thdReadingPercent = readings.thdReadingPercent;
+        shown.thdPlusNoiseReadingPercent = readings.thdPlusNoiseReadingPercent;
+
+        // The products only while two tones play: what the last ones left decays unshown.
+        if (probe.generatorType == ToneProbe::twoTone)
+        {
+            shown.imdReadingPercent = readings.imdReadingPercent;
+            shown.imdProductHz = readings.imdProductHz;
+            shown.imdProductDb = readings.imdProductDb;
+            shown.imdResolvedProducts = readings.imdResolvedProducts;
+        }
+        else
+        {
+            shown.imdReadingPercent = notMeasured;
+            shown.imdProductHz.fill (0.0f);
+            shown.imdProductDb.fill (floorDb);
+            shown.imdResolvedProducts = 0;
+        }
+    }
+    else if (! seriesShown)
+    {
+        showSeriesNotMeasured();
+    }
+}
+
+void HarmonicAnalysis::showSeriesNotMeasured() noexcept
+{
+    shown.harmonicLevelsDb.fill (floorDb);
+    shown.harmonicLevelsDb[0] = 0.0f;
+    shown.harmonicFrequenciesHz.fill (0.0f);
+    shown.thdReadingPercent = shown.thdPlusNoiseReadingPercent = shown.imdReadingPercent = notMeasured;
+    shown.imdProductHz.fill (0.0f);
+    shown.imdProductDb.fill (floorDb);
+    shown.imdResolvedProducts = 0;
 }
 
 //==============================================================================

@@ -18,6 +18,13 @@ struct ToneProbe
     bool precisionHarmonics = false; // search the fundamental's peak within +-2 bins
     float averaging = 0.86f; // weight of the old spectrum, 0..1
     float referencePeak = 0.0f; // largest reference sample of the frame, 0 when not known
+    // The probe has a tone of its own whose series is read: a steady tone, or the host's signal,
+    // which no probe kind describes. A sweep's passage, noise and clicks read their distortion
+    // over frequency (a log sweep's curves) or none.
+    bool measuresSeries = true;
+    // The frame holds one level of the tone through the path: its onset, a level step and the
+    // path's delay have passed. Only such frames go into the series' averages.
+    bool steadyFrame = true;
 };
 
 namespace harmonicDetail
@@ -120,6 +127,17 @@ public:
     double frameExplained() const noexcept { return frameExplainedPower; }
     /** The path's gain at the fundamental in the last frame, and the frame's largest reference sample (0 when not known). */
     double frameGain() const noexcept { return frameGainMagnitude; }
+    /**
+        Share of the last frame's measured power that the path's linear response explains (0 when
+        it holds none); 1 when the frame held no reference, from which nothing is explained.
+    */
+    double frameExplainedShare() const noexcept
+    {
+        if (! frameHeldReference)
+            return 1.0;
+
+        return frameMeasuredPower > 0.0 ? juce::jmin (1.0, frameExplainedPower / frameMeasuredPower) : 0.0;
+    }
     float frameReferencePeak() const noexcept { return referencePeak; }
 
 private:
@@ -129,6 +147,8 @@ private:
     std::vector<float> unexplainedPower;
     std::vector<float> frameReferencePower, frameUnexplainedPower;
     double frameExplainedPower = 0.0;
+    double frameMeasuredPower = 0.0; // of one side of the spectrum, as frameExplainedPower
+    bool frameHeldReference = false;
     double frameGainMagnitude = 0.0;
     float referencePeak = 0.0f;
 };
@@ -242,6 +262,13 @@ public:
     /** A new probe: the averaged tone spectra start afresh; the readings move on by their own rules. */
     void forgetSpectra() noexcept;
 
+    /**
+        A steady tone's level or path moved: its averages start again from the next steady frame,
+        so that what a louder level left unexplained is not read against a quieter one. What was
+        shown stays until the series holds again.
+    */
+    void restartAverages() noexcept;
+
     /** Adds one hop's frames to the averages; `reference` and `measured` are bins 0..frame/2 of the windowed frames of the same samples. */
     void takeFrame (const std::complex<float>* reference, const std::complex<float>* measured, const ToneProbe& probe) noexcept { spectra.takeFrame (reference, measured, probe); }
 
@@ -270,13 +297,37 @@ public:
     void decayResidualOutputs() noexcept;
     void decayIntermodulationOutputs() noexcept;
 
-    const HarmonicReadings& getReadings() const noexcept { return readings; }
+    /**
+        Ends the hop: the series (harmonics, THD, THD+N) and the two-tone products are shown
+        once the probe in force has given seriesAgreeHops steady frames in a row that the path
+        explains (an output the tone does not explain half of is what the probe before left in
+        the target, or silence before a delay lets the tone out) and whose THD+N agreed within
+        10 % (or 0.001 % of the tone). Until then they read not measured; a level step later
+        keeps what was shown until the series holds again. The sweep curves and the residual
+        are shown as read.
+    */
+    void publish (const ToneProbe&) noexcept;
+
+    /** What is shown: the readings as publish() last let them through. */
+    const HarmonicReadings& getReadings() const noexcept { return shown; }
+
+    /**
+        Steady frames in a row whose THD+N must agree before the series is shown: the averages,
+        taking 14 % of each frame, move by 70 % of what they have left to go over 8 hops, so a
+        reading still on its way from an onset does not agree. 8 hops are 85 ms at 48 kHz.
+    */
+    static constexpr int seriesAgreeHops = 8;
 
 private:
     void gatherSweepPoints (const ToneProbe&) noexcept;
     void takeSweepPoint (const SweepPointFigures&) noexcept;
+    void showSeriesNotMeasured() noexcept;
 
-    HarmonicReadings readings;
+    HarmonicReadings readings; // as smoothed from every frame taken
+    HarmonicReadings shown;
+    std::array<float, seriesAgreeHops> recentThdPlusNoise {};
+    int steadyHops = 0; // in a row, of the probe in force
+    bool seriesShown = false; // since the probe in force began
     ToneSpectra spectra;
     ToneSpectra longSpectra;
     ToneProbe longProbe; // of the averaged frames

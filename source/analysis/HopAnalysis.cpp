@@ -316,7 +316,16 @@ void LiveAnalysis::runHopAnalysis (const LiveAnalysisContext& context) noexcept
     probe.precisionHarmonics = context.precisionHarmonics;
     probe.averaging = context.analysisAveraging;
     probe.referencePeak = referenceFramePeak;
-    harmonics.takeFrame (binsA.data(), binsB.data(), probe);
+    probe.measuresSeries = analysedProbe.reach == ProbeReach::tones || ! analysedProbe.referenceIsProbe;
+    // A frame with no reference reads the measured signal alone: no level or gain of it moves.
+    probe.steadyFrame = toneFrameSteady || ! (referenceFramePeak > 0.0f);
+
+    // A tone's frame whose level moved within it or the path's delay would read the change as
+    // distortion: the averages keep the steady frames before it.
+    if (probe.steadyFrame)
+        harmonics.takeFrame (binsA.data(), binsB.data(), probe);
+    else
+        harmonics.restartAverages();
 
     if (harmonics.wantsLongFrame (probe))
         takeLongSweepFrame (context, probe);
@@ -337,15 +346,22 @@ void LiveAnalysis::runHopAnalysis (const LiveAnalysisContext& context) noexcept
         harmonics.decayIntermodulationOutputs();
     }
 
+    harmonics.publish (probe);
+
     ++hopsRun;
 }
 
-int LiveAnalysis::measuredFrameShift (const LiveAnalysisContext& context) noexcept
+int LiveAnalysis::measuredFrameShift (const LiveAnalysisContext& context) const noexcept
 {
     // With latency compensation the measured frame starts the detected latency later than the
-    // reference frame, as far as the rings reach.
+    // reference frame, as far as the rings reach. A steady tone places no delay, and a new probe
+    // starts its latency afresh: its frames are lined up by the latency the last probe that
+    // places one held. Out of line, a tone near 0 Hz (the Two-Tone's 60 Hz) turns apart from its
+    // own image in the window, which no one gain explains: it would read as distortion.
     const auto limit = SpectrumRings::largestShift;
-    return context.latencyCompensation ? juce::jlimit (-limit, limit, context.detectedLatencySamples) : 0;
+    const auto tonesAfterPlacedLatency = analysedProbe.reach == ProbeReach::tones && latencyPlaced && ! context.traceProgram;
+    const auto latency = tonesAfterPlacedLatency ? placedLatencySamples : context.detectedLatencySamples;
+    return context.latencyCompensation ? juce::jlimit (-limit, limit, latency) : 0;
 }
 
 float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) noexcept
@@ -412,10 +428,13 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
     // A tone's frame that its level did not hold over is left out of the transfer and of what
     // the tone reached: the averages keep what the steady frames before it measured.
     auto steadyTone = true;
+    toneFrameSteady = true;
 
     if (reachKind == ProbeReach::tones)
     {
         auto toneReferencePower = 0.0f, toneMeasuredPower = 0.0f;
+        std::complex<float> toneCross;
+        auto firstToneReferencePower = 0.0f;
 
         for (int k = 1; k < hopSizes::bins; ++k)
         {
@@ -424,9 +443,19 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
                 toneReferencePower += std::norm (binsA[(size_t) k]);
                 toneMeasuredPower += std::norm (binsB[(size_t) k]);
             }
+
+            // The first tone's gain alone: a second one near 0 Hz meets its own image in the
+            // window, and what a frame reads of it turns with its phase.
+            if (std::abs ((float) k - toneBinA) <= 1.0f)
+            {
+                toneCross += std::conj (binsA[(size_t) k]) * binsB[(size_t) k];
+                firstToneReferencePower += std::norm (binsA[(size_t) k]);
+            }
         }
 
         steadyTone = toneHold.take (toneReferencePower, toneMeasuredPower);
+        spectra.toneDelayHops = toneHold.delayHops();
+        toneFrameSteady = steadyTone && toneGainHold.take (firstToneReferencePower > 0.0f ? toneCross / firstToneReferencePower : std::complex<float> {});
     }
 
     for (int k = 0; k < hopSizes::bins; ++k)
@@ -516,6 +545,7 @@ void LiveAnalysis::followProbeInForce (const LiveAnalysisContext& context) noexc
         std::fill (spectra.probeReach.begin(), spectra.probeReach.end(), 0.0f);
         ++spectra.reachGeneration;
         toneHold.reset();
+        toneGainHold.reset();
     }
     else
     {
@@ -543,11 +573,13 @@ void LiveAnalysis::forgetProbeBefore() noexcept
         std::fill (cross->begin(), cross->end(), std::complex<float> {});
 
     spectra.clicksCompleted = 0;
+    spectra.toneDelayHops = 0;
     spectra.measuredShiftSamples = spectra.lastClick.measuredShiftSamples = spectra.clickBefore.measuredShiftSamples = 0;
     ++spectra.reachGeneration;
     loudestClickPeak = 0.0f;
     clickInFrames = false;
     toneHold.reset();
+    toneGainHold.reset();
     harmonics.forgetSpectra();
 }
 
@@ -882,4 +914,24 @@ bool ToneLevelHold::take (float referencePower, float measuredPower) noexcept
             return false;
 
     return true;
+}
+
+//==============================================================================
+void ToneGainHold::reset() noexcept
+{
+    std::fill (std::begin (gains), std::end (gains), std::complex<float> {});
+    newest = 0;
+    taken = 0;
+}
+
+bool ToneGainHold::take (std::complex<float> gain) noexcept
+{
+    newest = (newest + 1) % frameHops;
+    const auto before = gains[newest]; // a frame's span of hops ago
+    gains[newest] = gain;
+    taken = juce::jmin (taken + 1, frameHops);
+
+    // A frame with no reference at the tone has no gain to move (the measured signal is read alone).
+    const auto largest = juce::jmax (std::abs (gain), std::abs (before));
+    return taken == frameHops && std::isfinite (largest) && std::abs (gain - before) <= movedShare * largest;
 }

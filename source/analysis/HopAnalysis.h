@@ -134,3 +134,30 @@ private:
     int awaitedHops = -1; // hops since the reference change that waits for its answer; -1: none waits
     int lagHops = 0;
 };
+
+/**
+    Whether a tone's path held still over the last frame's span: its complex gain at the tones
+    (the measured tone bins on the reference's) within 0.2 % of what it was a frame's span of hops
+    before. What joins the output without the probe's level moving (an echo coming out, the echo
+    of the probe before ending, a compressor still settling) moves it while the frames hold the
+    change: read as distortion, a change of 2 % within a frame is a THD+N of about 0.3 %. A path
+    whose frames are not lined up by its delay holds still too: a steady tone's delay is a turn.
+*/
+class ToneGainHold
+{
+public:
+    ToneGainHold() noexcept { reset(); }
+
+    void reset() noexcept;
+
+    /** One hop's gain at the tones (0 when the reference holds none); returns whether it held. */
+    bool take (std::complex<float> gain) noexcept;
+
+private:
+    static constexpr int frameHops = hopSizes::frame / hopSizes::hop;
+    static constexpr float movedShare = 0.002f;
+
+    std::complex<float> gains[frameHops] {};
+    int newest = 0;
+    int taken = 0; // hops since the reset, up to frameHops
+};

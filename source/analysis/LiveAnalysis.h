@@ -186,6 +186,7 @@ struct AveragedSpectra
     ClickTransfer lastClick, clickBefore;
     std::vector<float> clickMeasuredPower; // of the click now in the frames
     int clicksCompleted = 0; // of the probe in force
+    int toneDelayHops = 0; // a steady tone's output answered its last level change this many hops late (ToneLevelHold)
     std::vector<float> leftPower, rightPower, midPower, sidePower; // of the measured left and right
 };
 
@@ -271,7 +272,7 @@ private:
 
     // Hop analysis
     void runHopAnalysis (const LiveAnalysisContext&) noexcept;
-    static int measuredFrameShift (const LiveAnalysisContext&) noexcept;
+    int measuredFrameShift (const LiveAnalysisContext&) const noexcept;
     float updateTransferSpectra (const LiveAnalysisContext&) noexcept;
     void takeLongSweepFrame (const LiveAnalysisContext&, const ToneProbe&) noexcept;
     void realignCrossSpectrum (int measuredShift, bool heldProbe) noexcept;
@@ -308,6 +309,7 @@ private:
     BehaviourCues cues;
     HarmonicAnalysis harmonics;
     ToneLevelHold toneHold;
+    ToneGainHold toneGainHold;
 
     AnalysedProbe analysedProbe;
     bool blockTaken = false; // ingest() took the current block in
@@ -317,6 +319,7 @@ private:
     StereoLagSearch stereoLagSearch;
     std::vector<float> frameA, frameB;
     float referenceFramePeak = 0.0f; // of the hop's reference frame, before its window
+    bool toneFrameSteady = true; // the hop's frames hold one level of a steady tone through the path (true under any other probe)
     int probeTypeInForce = -1; // the generator type the averages are of
     float loudestClickPeak = 0.0f; // of the clicks' reference frames since the probe began, falling to a tenth in a few seconds
     bool clickInFrames = false; // the last hop's frames held a click

@@ -529,6 +529,15 @@ void TransferAnalysis::analyse (const TransferAnalysisInputs& inputs, TraceRepor
         if (beyondReach)
             forgetResponse (snapshot);
 
+        // A tone whose output answered its onset or a level change only later than the frames
+        // reach (or had put out nothing by then) comes through no direct path: its points would
+        // read an echo, of the level the tone had that much earlier.
+        const auto tonesFromEcho = inputs.spectra->reachOf == ProbeReach::tones && ! inputs.traceProgram
+                                   && ((float) inputs.spectra->toneDelayHops > lateForFramesHops || hopsBeforeOutput > lateForFramesHops);
+
+        if (tonesFromEcho)
+            forgetResponse (snapshot);
+
         // Nothing of the probe has come out yet: the transfer of nothing is no impulse.
         if (! outputCame && ! inputs.traceProgram)
             std::fill (std::begin (snapshot.impulseResponse), std::end (snapshot.impulseResponse), 0.0f);

@@ -34,11 +34,12 @@ MeasuredComparisonInputs gatherMeasuredComparisonInputs (const TraceReportSnapsh
     std::copy (std::begin (s.impulseResponse), std::end (s.impulseResponse), in.impulseResponse.begin());
     in.hasReference = s.hasReference;
     in.residualPercent = s.residualPercent;
-    in.thdPlusNoisePercent = s.thdPlusNoisePercent;
     // Readings not measured (a mono output's stereo ones, a response with no point yet, a THD or
-    // IMD whose components the frame cannot tell apart) count as no evidence.
+    // IMD whose components the frame cannot tell apart, a series still being measured) count as
+    // no evidence.
     const auto measuredOr = [] (float value, float none)
     { return std::isfinite (value) ? value : none; };
+    in.thdPlusNoisePercent = measuredOr (s.thdPlusNoisePercent, 0.0f);
     in.thdPercent = measuredOr (s.thdPercent, 0.0f);
     in.imdPercent = measuredOr (s.imdPercent, 0.0f);
     in.correlation = measuredOr (s.correlation, 1.0f);

@@ -852,7 +852,7 @@ TEST (HarmonicAnalysis, FramesHoldingNoLevelOrAHugeOneLocateNothingOutOfRange)
     }
 }
 
-TEST (HarmonicAnalysis, TheAnalyserThatDoesNotRunDecaysBy012PerHop)
+TEST (HarmonicAnalysis, TheProductsOfTwoTonesAreNotShownOnceAnotherProbePlays)
 {
     constexpr double rate = 48000.0;
     ProbeRun run (rate, twoToneType, 7000.0);
@@ -861,14 +861,20 @@ TEST (HarmonicAnalysis, TheAnalyserThatDoesNotRunDecaysBy012PerHop)
         1.0);
     ASSERT_GT (r.imdReadingPercent, 1.0f);
 
-    // Each 512-sample feed is one hop of the sine probe: the intermodulation figures fall by 0.12.
+    // From the sine's first hop on, and once its own series is shown: what the two tones left
+    // in the averages is no figure of the sine.
     run.context.generatorType = sineType;
     run.context.referenceIsProbe = true;
-    const auto before = r;
-    run.feed (sine (7000.0, 0.25, rate), gainAndDelay (1.0, 0), 512 / rate);
-    EXPECT_NEAR (r.imdReadingPercent, 0.88f * before.imdReadingPercent, 1.0e-5f);
-    EXPECT_NEAR (r.imdProductHz[1], 0.88f * before.imdProductHz[1], 0.01f);
-    EXPECT_NEAR (r.imdProductDb[0], before.imdProductDb[0] + 0.12f * (-120.0f - before.imdProductDb[0]), 1.0e-3f);
+
+    for (const auto seconds : { 512 / rate, 1.0 })
+    {
+        run.feed (sine (7000.0, 0.25, rate), gainAndDelay (1.0, 0), seconds);
+        EXPECT_TRUE (std::isnan (r.imdReadingPercent)) << seconds << " s";
+        EXPECT_EQ (r.imdProductHz[1], 0.0f) << seconds << " s";
+        EXPECT_EQ (r.imdProductDb[0], -120.0f) << seconds << " s";
+    }
+
+    EXPECT_LE (r.thdPlusNoiseReadingPercent, 0.1f);
 }
 
 TEST (HarmonicAnalysis, SilenceReadsNoToneAndResetRestoresTheStart)
@@ -881,9 +887,22 @@ TEST (HarmonicAnalysis, SilenceReadsNoToneAndResetRestoresTheStart)
             gainAndDelay (1.0, 0),
             0.5);
 
-        EXPECT_EQ (r.thdReadingPercent, 0.0f) << type;
-        EXPECT_EQ (r.thdPlusNoiseReadingPercent, 0.0f) << type;
-        EXPECT_EQ (r.imdReadingPercent, 0.0f) << type;
+        // A log sweep reads no series of its own (its distortion curves instead), nor products.
+        if (type == logSweepType)
+        {
+            EXPECT_TRUE (std::isnan (r.thdReadingPercent) && std::isnan (r.thdPlusNoiseReadingPercent) && std::isnan (r.imdReadingPercent));
+        }
+        else
+        {
+            EXPECT_EQ (r.thdReadingPercent, 0.0f) << type;
+            EXPECT_EQ (r.thdPlusNoiseReadingPercent, 0.0f) << type;
+
+            if (type == twoToneType)
+                EXPECT_EQ (r.imdReadingPercent, 0.0f);
+            else
+                EXPECT_TRUE (std::isnan (r.imdReadingPercent)) << "products shown under one tone";
+        }
+
         EXPECT_EQ (r.residualReadingPercent, 0.0f) << type;
         EXPECT_EQ (r.harmonicLevelsDb[1], -120.0f) << type;
         EXPECT_EQ (r.imdProductDb[0], -120.0f) << type;

@@ -372,12 +372,13 @@ TEST (LiveViewOfFixture, EveryProbeKindShowsOnlyWhatItMeasured)
                             faults.note (faults.latency, "ends in state " + juce::String ((int) record.latencyState));
                     }
 
-                    // A tone whose level holds long enough is read, through the delay too, once
-                    // its level has held over the frame and the delay (a step's levels hold 0.5 s;
-                    // the level sweep moves 0.6 dB within the frame's reach: it need not be).
+                    // A tone whose level holds long enough is read once its level has held over
+                    // the frame (a step's levels hold 0.5 s; the level sweep moves 0.6 dB within
+                    // the frame's reach: it need not be). Through the delay alone there is no
+                    // direct path: what the tone would read is its echo.
                     const auto heldTone = kind.generatorType == 1 || kind.generatorType == 7 || kind.generatorType == 8;
 
-                    if (heldTone && ! shownAfterSettling)
+                    if (heldTone && ! delayed && ! shownAfterSettling)
                         faults.note (faults.curve, "the tone's point never shown");
 
                     auto shownMaxDb = -1000.0;
@@ -573,7 +574,7 @@ TEST (LiveViewOfFixture, ProbesPlayedInTurnShowOnlyWhatThePlayingProbeMeasured)
     // an impulse response only as the path's own; every drawn point within 1 dB of the direct
     // path (the echo's -6 dB where it is the only path). Once each probe has played, what it
     // measures is shown: the clicks' and the noise's curve and the clicks' latency of a path
-    // within the frames, the sine's point.
+    // within the frames, the sine's point where the path has a direct one.
     const auto band = FixtureBiquad::equaliser (FixtureEqShape::bell, 1000.0, 6.0, 1.0, rate);
     const auto bellResponse = bellImpulse (band, curveSizes::impulse / 2);
 
@@ -720,7 +721,7 @@ TEST (LiveViewOfFixture, ProbesPlayedInTurnShowOnlyWhatThePlayingProbeMeasured)
             if (isBell && kind.generatorType != 1 && ! std::isfinite (record.magnitudeDb[nearestGridPoint (1000.0)]))
                 faults.note (faults.curve, "ends with no point at 1 kHz");
 
-            if (kind.generatorType == 1 && ! pointShown)
+            if (kind.generatorType == 1 && direct && ! pointShown)
                 faults.note (faults.curve, "the tone's point never shown");
 
             EXPECT_TRUE (faults.curve.isEmpty()) << name << ": " << faults.curve;
@@ -875,5 +876,159 @@ TEST (LiveViewOfFixture, ClicksPlaceTheLatencyAsSoonAsTwoClicksAgreeAndAsTheSwee
         processor.publishing().copyOut (record);
         EXPECT_EQ (record.latencyState, latencyMeasured) << name << ", the sweep after the clicks";
         EXPECT_EQ (record.latencySamples, (float) row.latency) << name << ", the sweep after the clicks";
+    }
+}
+
+TEST (LiveViewOfFixture, EveryPublishedFigureIsThePathsOrWithheldUnderEveryProbeInTurn)
+{
+    // Linear paths of the fixture, each in one hosted session from a fresh instance: probes in
+    // the linked schedule's order (and round again), then in a user's order, each switched from
+    // the one before with nothing in between. At every publish, each figure shown is the path's
+    // within a stated tolerance or is withheld: the latency exactly, or none; no THD+N above
+    // 0.1 % (the path adds no noise: an onset, a probe change or a level step read as
+    // distortion), no THD or IMD above 0.01 %, no harmonic or product above -80 dB; a response
+    // point of the plain gain within 0.5 dB. Where a direct path is, each probe that measures it
+    // has shown it by the end of its stage: a steady sine's point and its THD+N, noise's curve.
+    // The response through a latent path after another probe, and beside or as an echo after a
+    // probe of the same frequency, is not yet held here: the probe before still comes out of
+    // the target into the first frames. Each tone played first through an echo alone shows no
+    // point at any publish: the path has no direct sound.
+    struct Row
+    {
+        const char* name;
+        test_utils::FixtureBuild build;
+        std::vector<std::pair<juce::String, juce::String>> settings;
+        double truthDb; // of the direct path
+        int latency;
+        bool direct; // a direct path: none under an echo alone
+        double toleranceDb;
+        bool echoOverlaps = false; // noise's curve is then withheld as ragged
+        bool curveHeld = false; // the response is checked at every publish (see below for the others)
+    };
+
+    const Row rows[] {
+        { "-6 dB gain", test_utils::FixtureBuild::stereo, { { "Model", "Gain Delay" }, { "Gain", "-6" } }, -6.0, 0, true, 0.5, false, true },
+        { "latent limiter below its ceiling", test_utils::FixtureBuild::latent, { { "Model", "Limiter" } }, 0.0, fixtureFixedLatencySamples, true, 0.5 },
+        { "dry path with an echo at -6 dB, 160 ms", test_utils::FixtureBuild::stereo, { { "Model", "Gain Delay" }, { "Gain", "-6" }, { "Delay", "7680" }, { "Delay Dry Path", "On" } }, 0.0, 0, true, 1.0, true },
+        { "echo alone at -6 dB, 500 ms", test_utils::FixtureBuild::stereo, { { "Model", "Gain Delay" }, { "Gain", "-6" }, { "Delay", "24000" } }, -6.0, 0, false, 0.0 },
+    };
+
+    const auto kindNamed = [] (const char* name)
+    { return &*std::find_if (probeKinds.begin(), probeKinds.end(), [name] (const ProbeKind& k)
+          { return juce::String (k.name) == name; }); };
+
+    struct Stage
+    {
+        const ProbeKind* kind;
+        double seconds;
+    };
+
+    // The schedule's order at its own lengths, round again, then a user's picks.
+    const Stage stages[] { { kindNamed ("Log Sweep"), 3.0 }, { kindNamed ("Level Sweep"), 3.0 }, { kindNamed ("Sine"), 2.5 }, { kindNamed ("Two-Tone"), 2.5 }, { kindNamed ("Log Sweep"), 3.0 }, { kindNamed ("White Noise"), 2.0 }, { kindNamed ("Sine"), 2.0 }, { kindNamed ("Step"), 4.0 }, { kindNamed ("Pink Noise"), 2.0 }, { kindNamed ("Level Sweep"), 4.0 }, { kindNamed ("Impulse"), 5.0 }, { kindNamed ("Two-Tone"), 2.0 }, { kindNamed ("Sine"), 2.0 } };
+
+    for (const auto& row : rows)
+    {
+        BrivolanAudioProcessor processor;
+        processor.prepareToPlay (rate, 512);
+        ASSERT_TRUE (loadFixtureAsTarget (processor, row.settings, row.build)) << row.name;
+        setRawParameter (processor, "output_mode", 1.0f); // the probe feeds the target
+        setRawParameter (processor, "generator_sweep_seconds", 3.0f);
+        juce::AudioBuffer<float> buffer (2, 512);
+
+        for (const auto& stage : stages)
+        {
+            const auto& kind = *stage.kind;
+            const auto name = ::testing::Message() << row.name << ", " << kind.name << " at stage " << (&stage - stages) + 1;
+            setRawParameter (processor, "generator_type", (float) kind.generatorType);
+
+            juce::String curve, latency, distortion;
+            TraceReportSnapshot record;
+            auto pointShown = false;
+
+            const auto note = [] (juce::String& fault, const juce::String& what)
+            {
+                if (fault.isEmpty())
+                    fault = what;
+            };
+
+            playSilence (processor, buffer, stage.seconds, [&] (double seconds)
+                {
+                    processor.publishing().copyOut (record);
+                    const auto at = " at " + juce::String (seconds, 2) + " s";
+
+                    for (int i = 0; i < curveSizes::frequencyGrid; ++i)
+                    {
+                        if (! std::isfinite (record.magnitudeDb[i]))
+                            continue;
+
+                        pointShown = true;
+                        const auto error = record.magnitudeDb[i] - row.truthDb;
+
+                        if (! row.curveHeld)
+                            continue;
+
+                        if (! row.direct)
+                            note (curve, "a point of " + juce::String (record.magnitudeDb[i], 2) + " dB at " + juce::String (record.frequencyHz[i], 1) + " Hz" + at);
+                        else if (std::abs (error) > row.toleranceDb)
+                            note (curve, juce::String (error, 2) + " dB off at " + juce::String (record.frequencyHz[i], 1) + " Hz" + at);
+                    }
+
+                    if (std::isfinite (record.latencySamples) && ! (row.direct && record.latencySamples == (float) row.latency))
+                        note (latency, "latency " + juce::String (record.latencySamples) + " samples" + at);
+
+                    if (std::isfinite (record.thdPlusNoisePercent) && record.thdPlusNoisePercent > 0.1f)
+                        note (distortion, "THD+N " + juce::String (record.thdPlusNoisePercent, 3) + " %" + at);
+
+                    if (std::isfinite (record.thdPercent) && record.thdPercent > 0.01f)
+                        note (distortion, "THD " + juce::String (record.thdPercent, 3) + " %" + at);
+
+                    if (std::isfinite (record.imdPercent) && record.imdPercent > 0.01f)
+                        note (distortion, "IMD " + juce::String (record.imdPercent, 3) + " %" + at);
+
+                    for (int h = 1; h < curveSizes::displayHarmonics; ++h)
+                        if (record.harmonicDisplayDb[h] > -80.0f)
+                            note (distortion, "harmonic " + juce::String (h + 1) + " at " + juce::String (record.harmonicDisplayDb[h], 1) + " dB" + at);
+
+                    for (int p = 0; p < curveSizes::imdProducts; ++p)
+                        if (record.imdLevelDb[p] > -80.0f)
+                            note (distortion, "product " + juce::String (p + 1) + " at " + juce::String (record.imdLevelDb[p], 1) + " dB" + at); });
+
+            // What each probe measures of a direct path by the end of its stage.
+            const auto type = kind.generatorType;
+
+            if (row.direct && (type == 1 || ((type == 4 || type == 5) && ! row.echoOverlaps)) && ! pointShown)
+                note (curve, "nothing shown by the end");
+
+            if (row.direct && type == 1 && ! std::isfinite (record.thdPlusNoisePercent))
+                note (distortion, "THD+N not measured by the end");
+
+            EXPECT_TRUE (curve.isEmpty()) << name << ": " << curve;
+            EXPECT_TRUE (latency.isEmpty()) << name << ": " << latency;
+            EXPECT_TRUE (distortion.isEmpty()) << name << ": " << distortion;
+        }
+    }
+
+    // Each steady tone first, through the echo alone: its output comes out 500 ms late.
+    for (const auto* kind : { kindNamed ("Sine"), kindNamed ("Step"), kindNamed ("Two-Tone"), kindNamed ("Level Sweep") })
+    {
+        BrivolanAudioProcessor processor;
+        processor.prepareToPlay (rate, 512);
+        ASSERT_TRUE (loadFixtureAsTarget (processor, rows[3].settings, rows[3].build)) << kind->name;
+        setRawParameter (processor, "output_mode", 1.0f); // the probe feeds the target
+        setRawParameter (processor, "generator_sweep_seconds", 3.0f);
+        setRawParameter (processor, "generator_type", (float) kind->generatorType);
+        juce::AudioBuffer<float> buffer (2, 512);
+        TraceReportSnapshot record;
+        juce::String shown;
+
+        playSilence (processor, buffer, 3.0, [&] (double seconds)
+            {
+                processor.publishing().copyOut (record);
+
+                for (int i = 0; i < curveSizes::frequencyGrid && shown.isEmpty(); ++i)
+                    if (std::isfinite (record.magnitudeDb[i]))
+                        shown = juce::String (record.magnitudeDb[i], 2) + " dB at " + juce::String (record.frequencyHz[i], 1) + " Hz at " + juce::String (seconds, 2) + " s"; });
+
+        EXPECT_TRUE (shown.isEmpty()) << rows[3].name << ", " << kind->name << " first: " << shown;
     }
 }
