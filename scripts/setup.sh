@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build pkg-config ccache
+    build-essential cmake ninja-build pkg-config ccache lld
     juce-modules-source juce-tools
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     libasound2-dev libcurl4-gnutls-dev libfreetype-dev libx11-dev libxext-dev libxinerama-dev
