@@ -248,7 +248,7 @@ struct Row
     const char* name;
     const char* bundle; // in BRIVOLAN_REAL_TARGETS; nullptr: the fixture's latent build
     Settings settings;
-    int beforeType; // the probe played before, 6 s; 0: none (a fresh instance)
+    int beforeType; // the probe played for 6 s before (0: silence); -1: none, the probe from the target's first block
     int type;
     double frequencyHz, seconds;
     Figures figures;
@@ -268,19 +268,23 @@ TEST (LiveViewOfRealTargets, EveryPublishedFigureIsTheTargetsOwnOrWithheld)
     const Settings wetOnly { { "Dry/Wet", "1" }, { "Time", "500" } };
     const Row rows[] {
         // The echo overlaps the tones from 160 ms on: a point before it is the direct path's, none after.
-        { "ZamDelay dry and wet", "ZamDelay", {}, 0, 1, 1000.0, 4.0, Figures::pointAndLatency },
-        { "ZamDelay dry and wet", "ZamDelay", {}, 0, 8, 1000.0, 4.0, Figures::pointAndLatency },
+        { "ZamDelay dry and wet", "ZamDelay", {}, -1, 1, 1000.0, 4.0, Figures::pointAndLatency },
+        { "ZamDelay dry and wet", "ZamDelay", {}, -1, 8, 1000.0, 4.0, Figures::pointAndLatency },
         { "ZamDelay dry and wet", "ZamDelay", {}, 3, 2, 1000.0, 6.0, Figures::pointAndLatency },
-        // No direct path: the echo of the tone is still read as one.
-        { "ZamDelay wet only", "ZamDelay", wetOnly, 0, 1, 1000.0, 4.0, Figures::pointAndLatency, false, false },
-        { "ZamDelay wet only", "ZamDelay", wetOnly, 0, 8, 1000.0, 4.0, Figures::pointAndLatency, false, false },
+        // No direct path. From the target's first block its glide to the delay time lets the onset
+        // through, and the echo that follows is still read as the path; after silence, none is.
+        { "ZamDelay wet only", "ZamDelay", wetOnly, -1, 1, 1000.0, 4.0, Figures::pointAndLatency, false, false },
+        { "ZamDelay wet only", "ZamDelay", wetOnly, -1, 8, 1000.0, 4.0, Figures::pointAndLatency, false, false },
+        { "ZamDelay wet only", "ZamDelay", wetOnly, 0, 1, 1000.0, 4.0, Figures::pointAndLatency },
+        { "ZamDelay wet only", "ZamDelay", wetOnly, 0, 8, 1000.0, 4.0, Figures::pointAndLatency },
         { "ZamDelay wet only", "ZamDelay", wetOnly, 3, 2, 1000.0, 6.0, Figures::pointAndLatency, false, false },
         // Products 60 Hz apart are resolved; 20 Hz apart none is, and nothing is read of them.
-        { "ZamAutoSat", "ZamAutoSat", {}, 0, 8, 7000.0, 4.0, Figures::distortion, true },
-        { "ZamAutoSat", "ZamAutoSat", {}, 0, 8, 1000.0, 4.0, Figures::distortion },
-        { "fixture's latent limiter", nullptr, { { "Model", "Limiter" } }, 0, 6, 1000.0, 10.0, Figures::latency, true },
-        { "fixture's latent limiter", nullptr, { { "Model", "Limiter" } }, 0, 3, 1000.0, 8.0, Figures::latency, true },
+        { "ZamAutoSat", "ZamAutoSat", {}, -1, 8, 7000.0, 4.0, Figures::distortion, true },
+        { "ZamAutoSat", "ZamAutoSat", {}, -1, 8, 1000.0, 4.0, Figures::distortion },
+        { "fixture's latent limiter", nullptr, { { "Model", "Limiter" } }, -1, 6, 1000.0, 10.0, Figures::latency, true },
+        { "fixture's latent limiter", nullptr, { { "Model", "Limiter" } }, -1, 3, 1000.0, 8.0, Figures::latency, true },
     };
+
     if (! realBundle ("ZamDelay").has_value())
         GTEST_SKIP() << "BRIVOLAN_REAL_TARGETS names no folder of real targets";
 
@@ -288,7 +292,7 @@ TEST (LiveViewOfRealTargets, EveryPublishedFigureIsTheTargetsOwnOrWithheld)
 
     for (const auto& row : rows)
     {
-        const auto name = ::testing::Message() << row.name << ", " << typeNames[row.type] << " at " << row.frequencyHz << " Hz" << (row.beforeType != 0 ? juce::String (" after ") + typeNames[row.beforeType] : juce::String());
+        const auto name = ::testing::Message() << row.name << ", " << typeNames[row.type] << " at " << row.frequencyHz << " Hz" << (row.beforeType >= 0 ? juce::String (" after ") + typeNames[row.beforeType] : juce::String());
         const auto bundle = row.bundle != nullptr ? *realBundle (row.bundle) : test_utils::fixtureBundle (test_utils::FixtureBuild::latent);
 
         BrivolanAudioProcessor processor;
@@ -343,7 +347,7 @@ TEST (LiveViewOfRealTargets, EveryPublishedFigureIsTheTargetsOwnOrWithheld)
             }
         };
 
-        if (row.beforeType != 0)
+        if (row.beforeType >= 0)
         {
             setRawParameter (processor, "generator_type", (float) row.beforeType);
             play (6.0, {});
