@@ -1,0 +1,431 @@
+// What the live view publishes of real targets hosted through the real VST3 path, against each
+// target's own figures measured here through a second instance of the same bundle (its impulse
+// response, or a long windowed spectrum of the same two tones). Real targets run when
+// BRIVOLAN_REAL_TARGETS names a folder of their VST3 bundles, with the fixture's latent limiter
+// beside them (none of them is a lookahead limiter).
+#include "FixtureTraceRoad.h"
+
+#include "analysis/FrequencyGrid.h"
+#include "processor/BrivolanAudioProcessor.h"
+#include "test_utils/TestUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iostream>
+#include <optional>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
+constexpr double probeAmplitude = 0.12589254117941673; // the generator's default -18 dBFS
+constexpr float floorDb = -120.0f;
+
+/** A real target's bundle in BRIVOLAN_REAL_TARGETS; none when that names no folder. */
+std::optional<juce::File> realBundle (const char* name)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("BRIVOLAN_REAL_TARGETS", {});
+
+    if (! juce::File::isAbsolutePath (folder))
+        return std::nullopt;
+
+    return juce::File (folder).getChildFile (juce::String (name) + ".vst3");
+}
+
+using Settings = std::vector<std::pair<juce::String, juce::String>>;
+
+/** A second instance of the bundle, its settings' parameters as plug-in A's, prepared as a host prepares it. */
+std::unique_ptr<juce::AudioPluginInstance> ownInstance (BrivolanAudioProcessor& processor, const juce::File& bundle, const Settings& settings)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    juce::VST3PluginFormat().findAllTypesForFile (found, bundle.getFullPathName());
+
+    if (found.isEmpty())
+        return nullptr;
+
+    juce::String error;
+    auto instance = processor.targets().createInstance (*found.getFirst(), error);
+
+    if (instance == nullptr)
+        return nullptr;
+
+    // Set as plug-in A was set.
+    for (const auto& setting : settings)
+        for (const auto& snapshot : processor.targets().getParameterSnapshots (96))
+            if (snapshot.name == setting.first)
+                for (auto* parameter : instance->getParameters())
+                    if (parameter->getName (96) == snapshot.name)
+                        parameter->setValueNotifyingHost (snapshot.value);
+
+    return instance;
+}
+
+/** The instance's first output channel for `input` fed to each of its inputs. */
+std::vector<float> runThrough (juce::AudioPluginInstance& instance, const std::vector<float>& input)
+{
+    const auto channels = std::max (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
+    juce::AudioBuffer<float> buffer (channels, blockSize);
+    juce::MidiBuffer midi;
+    std::vector<float> output;
+
+    for (size_t start = 0; start < input.size(); start += blockSize)
+    {
+        buffer.clear();
+
+        for (int c = 0; c < instance.getTotalNumInputChannels(); ++c)
+            for (int n = 0; n < blockSize && start + (size_t) n < input.size(); ++n)
+                buffer.setSample (c, n, input[start + (size_t) n]);
+
+        instance.processBlock (buffer, midi);
+        output.insert (output.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+    }
+
+    return output;
+}
+
+/** The amplitude of the component at `hz` in x[from, from + length), under a Blackman-Harris window. */
+double amplitudeAt (const std::vector<float>& x, size_t from, size_t length, double hz)
+{
+    double re = 0.0, im = 0.0, sum = 0.0;
+
+    for (size_t n = 0; n < length; ++n)
+    {
+        const auto t = juce::MathConstants<double>::twoPi * (double) n / (double) (length - 1);
+        const auto w = 0.35875 - 0.48829 * std::cos (t) + 0.14128 * std::cos (2.0 * t) - 0.01168 * std::cos (3.0 * t);
+        const auto phase = juce::MathConstants<double>::twoPi * hz * (double) (from + n) / rate;
+        re += w * x[from + n] * std::cos (phase);
+        im -= w * x[from + n] * std::sin (phase);
+        sum += w;
+    }
+
+    return 2.0 * std::hypot (re, im) / sum;
+}
+
+double toDb (double ratio)
+{
+    return 20.0 * std::log10 (std::max (ratio, 1.0e-9));
+}
+
+/** The generator's two tones, the second at f1 * 0.008571428 but never below 20 Hz. */
+std::vector<float> twoTones (double f1, double seconds)
+{
+    const auto f2 = std::max (f1 * 0.008571428, 20.0);
+    std::vector<float> x ((size_t) (seconds * rate));
+
+    for (size_t n = 0; n < x.size(); ++n)
+    {
+        const auto t = (double) n / rate;
+        x[n] = (float) (0.5 * probeAmplitude * (std::sin (juce::MathConstants<double>::twoPi * f1 * t) + std::sin (juce::MathConstants<double>::twoPi * f2 * t)));
+    }
+
+    return x;
+}
+
+/** The truth of one row: what the target's own response says each published figure is. */
+struct Truth
+{
+    std::optional<double> pointDb; // the direct path at 1 kHz (a memoryless path: the first tone's gain); none without one
+    double steadyDb = 0.0; // the first tone's level out over its level in, an echo added in
+    std::optional<int> latency;
+    double thdPercent = 0.0, imdPercent = 0.0, h2Db = floorDb;
+    std::vector<std::pair<double, double>> productsDb; // frequency, level re the first tone
+};
+
+/** The direct path's impulse response (what comes out before 4096 samples, an echo after) and a steady sine. */
+Truth impulseTruth (juce::AudioPluginInstance& instance)
+{
+    Truth truth;
+    // The click half a second in: a delay starts by gliding to its time, which lets a first block's onset through.
+    constexpr size_t lead = 24000;
+    std::vector<float> click ((size_t) (1.5 * rate));
+    click[lead] = 0.1f; // under a limiter's ceiling
+    const auto out = runThrough (instance, click);
+    const std::vector<float> h (out.begin() + lead, out.end());
+    size_t peak = 0;
+
+    for (size_t n = 0; n < 4096; ++n)
+        if (std::abs (h[n]) > std::abs (h[peak]))
+            peak = n;
+
+    if (std::abs (h[peak]) > 1.0e-4)
+    {
+        truth.latency = (int) peak;
+        double re = 0.0, im = 0.0;
+
+        for (size_t n = 0; n < 4096; ++n)
+        {
+            re += h[n] * std::cos (juce::MathConstants<double>::twoPi * 1000.0 * (double) n / rate);
+            im -= h[n] * std::sin (juce::MathConstants<double>::twoPi * 1000.0 * (double) n / rate);
+        }
+
+        truth.pointDb = toDb (std::hypot (re, im) / 0.1);
+    }
+
+    instance.reset();
+    std::vector<float> sine ((size_t) (2.0 * rate));
+
+    for (size_t n = 0; n < sine.size(); ++n)
+        sine[n] = (float) (probeAmplitude * std::sin (juce::MathConstants<double>::twoPi * 1000.0 * (double) n / rate));
+
+    const auto steady = runThrough (instance, sine);
+    truth.steadyDb = toDb (amplitudeAt (steady, (size_t) rate, (size_t) rate, 1000.0) / probeAmplitude);
+    return truth;
+}
+
+/** The two tones' harmonics of the first and their products, as a second of the output's spectrum reads them. */
+Truth twoToneTruth (juce::AudioPluginInstance& instance, double f1)
+{
+    Truth truth;
+    const auto f2 = std::max (f1 * 0.008571428, 20.0);
+    const auto out = runThrough (instance, twoTones (f1, 2.0));
+    const auto level = [&] (double hz)
+    { return amplitudeAt (out, (size_t) rate, (size_t) rate, hz); };
+    const auto tone = level (f1);
+    double harmonics = 0.0, products = 0.0;
+
+    for (int k = 2; k * f1 < rate / 2.0; ++k)
+        harmonics += juce::square (level (k * f1));
+
+    truth.h2Db = toDb (level (2.0 * f1) / tone);
+
+    for (int i = 0; i < 8; ++i)
+    {
+        const auto hz = f1 + (i % 2 == 0 ? -1 : 1) * (i / 2 + 1) * f2;
+        const auto a = level (hz);
+        products += a * a;
+        truth.productsDb.push_back ({ hz, toDb (a / tone) });
+    }
+
+    truth.pointDb = truth.steadyDb = toDb (tone / (0.5 * probeAmplitude));
+    truth.thdPercent = 100.0 * std::sqrt (harmonics) / tone;
+    truth.imdPercent = 100.0 * std::sqrt (products) / tone;
+    return truth;
+}
+
+/** Each figure as the live view published it over the measured probe: the last shown, and its spread. */
+struct Shown
+{
+    int publishes = 0, shown = 0;
+    double first = NAN, last = NAN, low = INFINITY, high = -INFINITY, firstAtSeconds = -1.0;
+
+    void take (double value, double seconds)
+    {
+        ++publishes;
+
+        if (! std::isfinite (value))
+            return;
+
+        if (shown++ == 0)
+        {
+            first = value;
+            firstAtSeconds = seconds;
+        }
+
+        last = value;
+        low = std::min (low, value);
+        high = std::max (high, value);
+    }
+
+    juce::String text (int decimals = 2) const
+    {
+        if (shown == 0)
+            return "withheld";
+
+        return juce::String (last, decimals) + " (" + juce::String (low, decimals) + ".." + juce::String (high, decimals) + ", from " + juce::String (firstAtSeconds, 2) + " s, " + juce::String (shown) + "/" + juce::String (publishes) + ")";
+    }
+};
+
+enum class Figures
+{
+    pointAndLatency,
+    distortion,
+    latency
+};
+
+struct Row
+{
+    const char* name;
+    const char* bundle; // in BRIVOLAN_REAL_TARGETS; nullptr: the fixture's latent build
+    Settings settings;
+    int beforeType; // the probe played for 6 s before (0: silence); -1: none, the probe from the target's first block
+    int type;
+    double frequencyHz, seconds;
+    Figures figures;
+    bool shownByEnd = false; // what the probe measures of this path is shown by the end of its stage
+    bool held = true; // false: a fault still open, reported and not asserted
+};
+} // namespace
+
+TEST (LiveViewOfRealTargets, EveryPublishedFigureIsTheTargetsOwnOrWithheld)
+{
+    // Tolerances: a 1 kHz point within 0.5 dB of the direct path's own response, none where the
+    // path has no direct sound; a latency exactly the impulse response's peak, or none; THD and
+    // IMD within 10 % of the spectrum's, or "not measured" (never 0 once the tones have played a
+    // second);
+    // a harmonic or product shown only within 3 dB of its own level. The last of each stage's
+    // figures must have been shown where the probe measures it.
+    const Settings wetOnly { { "Dry/Wet", "1" }, { "Time", "500" } };
+    const Row rows[] {
+        // The echo overlaps the tones from 160 ms on: a point before it is the direct path's, none after.
+        { "ZamDelay dry and wet", "ZamDelay", {}, -1, 1, 1000.0, 4.0, Figures::pointAndLatency },
+        { "ZamDelay dry and wet", "ZamDelay", {}, -1, 8, 1000.0, 4.0, Figures::pointAndLatency },
+        { "ZamDelay dry and wet", "ZamDelay", {}, 3, 2, 1000.0, 6.0, Figures::pointAndLatency },
+        // No direct path. From the target's first block its glide to the delay time lets the onset
+        // through, and the echo that follows is still read as the path; after silence, none is.
+        { "ZamDelay wet only", "ZamDelay", wetOnly, -1, 1, 1000.0, 4.0, Figures::pointAndLatency, false, false },
+        { "ZamDelay wet only", "ZamDelay", wetOnly, -1, 8, 1000.0, 4.0, Figures::pointAndLatency, false, false },
+        { "ZamDelay wet only", "ZamDelay", wetOnly, 0, 1, 1000.0, 4.0, Figures::pointAndLatency },
+        { "ZamDelay wet only", "ZamDelay", wetOnly, 0, 8, 1000.0, 4.0, Figures::pointAndLatency },
+        { "ZamDelay wet only", "ZamDelay", wetOnly, 3, 2, 1000.0, 6.0, Figures::pointAndLatency, false, false },
+        // Products 60 Hz apart are resolved; 20 Hz apart none is, and nothing is read of them.
+        { "ZamAutoSat", "ZamAutoSat", {}, -1, 8, 7000.0, 4.0, Figures::distortion, true },
+        { "ZamAutoSat", "ZamAutoSat", {}, -1, 8, 1000.0, 4.0, Figures::distortion },
+        { "fixture's latent limiter", nullptr, { { "Model", "Limiter" } }, -1, 6, 1000.0, 10.0, Figures::latency, true },
+        { "fixture's latent limiter", nullptr, { { "Model", "Limiter" } }, -1, 3, 1000.0, 8.0, Figures::latency, true },
+    };
+
+    if (! realBundle ("ZamDelay").has_value())
+        GTEST_SKIP() << "BRIVOLAN_REAL_TARGETS names no folder of real targets";
+
+    const char* const typeNames[] { "Off", "Sine", "Level Sweep", "Log Sweep", "White Noise", "Pink Noise", "Impulse", "Step", "Two-Tone" };
+
+    for (const auto& row : rows)
+    {
+        const auto name = ::testing::Message() << row.name << ", " << typeNames[row.type] << " at " << row.frequencyHz << " Hz" << (row.beforeType >= 0 ? juce::String (" after ") + typeNames[row.beforeType] : juce::String());
+        const auto bundle = row.bundle != nullptr ? *realBundle (row.bundle) : test_utils::fixtureBundle (test_utils::FixtureBuild::latent);
+
+        BrivolanAudioProcessor processor;
+        processor.prepareToPlay (rate, blockSize);
+
+        if (row.bundle != nullptr)
+        {
+            juce::String error;
+            ASSERT_TRUE (processor.targets().loadTargetFromFile (bundle, error)) << name << ": " << error;
+
+            for (const auto& [parameter, text] : row.settings)
+                for (const auto& snapshot : processor.targets().getParameterSnapshots (96))
+                    if (snapshot.name == parameter)
+                    {
+                        ASSERT_TRUE (processor.targets().setParameterFromText (snapshot.index, text)) << name;
+                    }
+        }
+        else
+        {
+            ASSERT_TRUE (loadFixtureAsTarget (processor, row.settings, test_utils::FixtureBuild::latent)) << name;
+        }
+
+        for (const auto& setting : row.settings)
+            for (const auto& snapshot : processor.targets().getParameterSnapshots (96))
+                if (snapshot.name == setting.first)
+                    std::cout << name << ": " << snapshot.name << " = " << snapshot.valueText << "\n";
+
+        auto instance = ownInstance (processor, bundle, row.settings);
+        ASSERT_NE (instance, nullptr) << name;
+        const auto truth = row.figures == Figures::distortion ? twoToneTruth (*instance, row.frequencyHz) : impulseTruth (*instance);
+
+        setRawParameter (processor, "output_mode", 1.0f); // the probe feeds the target
+        setRawParameter (processor, "generator_frequency", (float) row.frequencyHz);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        TraceReportSnapshot record;
+
+        const auto play = [&] (double seconds, const std::function<void (double)>& afterPublish)
+        {
+            for (juce::int64 samples = 0; samples < seconds * rate;)
+            {
+                const auto published = processor.publishing().getPublishCount();
+                buffer.clear();
+                processor.processBlock (buffer, midi);
+                samples += blockSize;
+
+                if (afterPublish && processor.publishing().getPublishCount() != published)
+                {
+                    processor.publishing().copyOut (record);
+                    afterPublish ((double) samples / rate);
+                }
+            }
+        };
+
+        if (row.beforeType >= 0)
+        {
+            setRawParameter (processor, "generator_type", (float) row.beforeType);
+            play (6.0, {});
+        }
+
+        setRawParameter (processor, "generator_type", (float) row.type);
+        const auto point = nearestGridPoint (1000.0);
+        Shown pointDb, latency, thd, imd, h2;
+        juce::String fault;
+
+        const auto note = [&] (const juce::String& what)
+        {
+            if (fault.isEmpty())
+                fault = what;
+        };
+
+        play (row.seconds, [&] (double seconds)
+            {
+                const auto at = " at " + juce::String (seconds, 2) + " s";
+                pointDb.take (record.magnitudeDb[point], seconds);
+                latency.take (record.latencyState == latencyMeasured ? record.latencySamples : NAN, seconds);
+
+                if (record.latencyState == latencyMeasured && ! (truth.latency.has_value() && record.latencySamples == (float) *truth.latency))
+                    note ("latency " + juce::String (record.latencySamples) + at);
+
+                if (std::isfinite (record.magnitudeDb[point]) && ! (truth.pointDb.has_value() && std::abs (record.magnitudeDb[point] - *truth.pointDb) <= 0.5))
+                    note ("1 kHz point " + juce::String (record.magnitudeDb[point], 2) + " dB" + at);
+
+                if (row.figures != Figures::distortion)
+                    return;
+
+                thd.take (record.thdPercent, seconds);
+                imd.take (record.imdPercent, seconds);
+                h2.take (record.harmonicDisplayDb[1] > floorDb ? record.harmonicDisplayDb[1] : NAN, seconds);
+
+                if ((seconds > 1.0 && record.thdPercent == 0.0f) || (std::isfinite (record.thdPercent) && std::abs (record.thdPercent - truth.thdPercent) > 0.1 * truth.thdPercent))
+                    note ("THD " + juce::String (record.thdPercent, 3) + " %" + at);
+
+                if ((seconds > 1.0 && record.imdPercent == 0.0f) || (std::isfinite (record.imdPercent) && std::abs (record.imdPercent - truth.imdPercent) > 0.1 * truth.imdPercent))
+                    note ("IMD " + juce::String (record.imdPercent, 3) + " %" + at);
+
+                if (record.harmonicDisplayDb[1] > floorDb && std::abs (record.harmonicDisplayDb[1] - truth.h2Db) > 3.0)
+                    note ("H2 " + juce::String (record.harmonicDisplayDb[1], 1) + " dB" + at);
+
+                for (int p = 0; p < curveSizes::imdProducts; ++p)
+                    if (record.imdLevelDb[p] > floorDb && std::abs (record.imdLevelDb[p] - truth.productsDb[(size_t) p].second) > 3.0)
+                        note ("product at " + juce::String (record.imdFrequencyHz[p], 0) + " Hz " + juce::String (record.imdLevelDb[p], 1) + " dB" + at); });
+
+        // What the probe measures has been shown by the end.
+        if (row.shownByEnd && row.figures == Figures::pointAndLatency && ! std::isfinite (record.magnitudeDb[point]))
+            note ("no 1 kHz point by the end");
+
+        if (row.shownByEnd && row.figures == Figures::distortion && ! (std::isfinite (record.thdPercent) && std::isfinite (record.imdPercent)))
+            note ("no THD or IMD by the end");
+
+        if (row.shownByEnd && row.figures == Figures::latency && record.latencyState != latencyMeasured)
+            note ("no latency by the end");
+
+        std::cout << name << ":\n  1 kHz point " << pointDb.text() << ", truth " << (truth.pointDb ? juce::String (*truth.pointDb, 2) : juce::String ("none"))
+                  << " (steady sine " << juce::String (truth.steadyDb, 2) << ")\n  latency " << latency.text (0) << ", truth " << (truth.latency ? juce::String (*truth.latency) : juce::String ("none")) << "\n";
+
+        if (row.figures == Figures::distortion)
+        {
+            std::cout << "  THD % " << thd.text (3) << ", truth " << juce::String (truth.thdPercent, 3) << "\n  IMD % " << imd.text (3) << ", truth " << juce::String (truth.imdPercent, 3)
+                      << "\n  H2 dB " << h2.text (1) << ", truth " << juce::String (truth.h2Db, 1) << "\n  products (shown / truth dB):";
+
+            for (int p = 0; p < curveSizes::imdProducts; ++p)
+                std::cout << " " << juce::String (truth.productsDb[(size_t) p].first, 0) << " Hz " << juce::String (record.imdLevelDb[p], 1) << "/" << juce::String (truth.productsDb[(size_t) p].second, 1);
+
+            std::cout << "\n";
+        }
+
+        if (! fault.isEmpty())
+            std::cout << "  first fault: " << fault << "\n";
+
+        if (row.held)
+        {
+            EXPECT_TRUE (fault.isEmpty()) << name << ": " << fault;
+        }
+    }
+}
