@@ -53,7 +53,6 @@ bool setUpEditorTrace (BrivolanAudioProcessor& processor, int traceFocus, int ho
 
     const auto analyze = analyzeSettingsFor (button.traceFocus, processor.link().getMode());
     processor.setChoiceParameterIndex ("trace_path", analyze.tracePath);
-    processor.setChoiceParameterIndex ("output_mode", analyze.outputMode);
     processor.setChoiceParameterIndex ("reference_source", analyze.referenceSource);
     processor.setChoiceParameterIndex ("measured_source", analyze.measuredSource);
     processor.setChoiceParameterIndex ("analysis_mode", analyze.analysisMode);
