@@ -356,11 +356,14 @@ int LiveAnalysis::measuredFrameShift (const LiveAnalysisContext& context) const 
     // With latency compensation the measured frame starts the detected latency later than the
     // reference frame, as far as the rings reach. A steady tone places no delay, and a new probe
     // starts its latency afresh: its frames are lined up by the latency the last probe that
-    // places one held. Out of line, a tone near 0 Hz (the Two-Tone's 60 Hz) turns apart from its
-    // own image in the window, which no one gain explains: it would read as distortion.
+    // places one held, a tone's throughout, a sweep's, noise's or clicks' until their own holds.
+    // Out of line, a tone near 0 Hz (the Two-Tone's 60 Hz) turns apart from its own image in the
+    // window, which no one gain explains: it would read as distortion; the first frames of noise
+    // through a latent path would read its gain low.
     const auto limit = SpectrumRings::largestShift;
-    const auto tonesAfterPlacedLatency = analysedProbe.reach == ProbeReach::tones && latencyPlaced && ! context.traceProgram;
-    const auto latency = tonesAfterPlacedLatency ? placedLatencySamples : context.detectedLatencySamples;
+    const auto ownLatencyHeld = probePlacesDelay (analysedProbe.reach) && context.alignmentHeld;
+    const auto afterPlacedLatency = latencyPlaced && ! context.traceProgram && ! ownLatencyHeld;
+    const auto latency = afterPlacedLatency ? placedLatencySamples : context.detectedLatencySamples;
     return context.latencyCompensation ? juce::jlimit (-limit, limit, latency) : 0;
 }
 
@@ -572,6 +575,9 @@ void LiveAnalysis::forgetProbeBefore() noexcept
     for (auto* cross : { &spectra.crossSpectrum, &spectra.lastClick.crossSpectrum, &spectra.clickBefore.crossSpectrum })
         std::fill (cross->begin(), cross->end(), std::complex<float> {});
 
+    // What comes out within the kept latency is the probe before's, still on its way through
+    // the path: the new probe's frames hold silence there instead.
+    measuredOfProbeBefore = latencyPlaced ? juce::jlimit (0, SpectrumRings::size, placedLatencySamples) : 0;
     spectra.clicksCompleted = 0;
     spectra.toneDelayHops = 0;
     spectra.measuredShiftSamples = spectra.lastClick.measuredShiftSamples = spectra.clickBefore.measuredShiftSamples = 0;

@@ -432,6 +432,12 @@ void LiveAnalysis::writeDisplayPoints (float r, float m, float mid, float side, 
 
 void LiveAnalysis::writeSpectrumRings (float r, float m, float left, float right) noexcept
 {
+    if (measuredOfProbeBefore > 0)
+    {
+        --measuredOfProbeBefore;
+        m = left = right = 0.0f;
+    }
+
     const auto index = (size_t) rings.writeIndex;
     rings.reference[index] = r;
     rings.measured[index] = m;

@@ -294,6 +294,7 @@ private:
     float levelSweepTopDb = levelMaths::floorDb; // the highest level it has read so far
     int placedLatencySamples = 0; // the last latency held under a probe that places a delay
     bool latencyPlaced = false;
+    int measuredOfProbeBefore = 0; // samples still to come out of the path from the probe before the one in force
     // Its points wait here until the sweep has passed their bin: a bin holds the gain at the last
     // level taken in it, so one the sweep ends in would sit off the line of those it crossed.
     std::vector<float> pendingReferenceDb, pendingMeasuredDb;

@@ -887,12 +887,13 @@ TEST (LiveViewOfFixture, EveryPublishedFigureIsThePathsOrWithheldUnderEveryProbe
     // within a stated tolerance or is withheld: the latency exactly, or none; no THD+N above
     // 0.1 % (the path adds no noise: an onset, a probe change or a level step read as
     // distortion), no THD or IMD above 0.01 %, no harmonic or product above -80 dB; a response
-    // point of the plain gain within 0.5 dB. Where a direct path is, each probe that measures it
-    // has shown it by the end of its stage: a steady sine's point and its THD+N, noise's curve.
-    // The response through a latent path after another probe, and beside or as an echo after a
-    // probe of the same frequency, is not yet held here: the probe before still comes out of
-    // the target into the first frames. Each tone played first through an echo alone shows no
-    // point at any publish: the path has no direct sound.
+    // point of the plain gain and of the latent limiter within 0.5 dB (the probe before comes
+    // out of the latent path into the new one's first frames). Where a direct path is, each
+    // probe that measures it has shown it by the end of its stage: a steady sine's point and its
+    // THD+N, noise's curve. The response beside or as an echo after a probe of the same
+    // frequency is not yet held here: the echo of the probe before still comes out of the
+    // target into the first frames. Each tone played first through an echo alone shows no point
+    // at any publish: the path has no direct sound.
     struct Row
     {
         const char* name;
@@ -908,7 +909,7 @@ TEST (LiveViewOfFixture, EveryPublishedFigureIsThePathsOrWithheldUnderEveryProbe
 
     const Row rows[] {
         { "-6 dB gain", test_utils::FixtureBuild::stereo, { { "Model", "Gain Delay" }, { "Gain", "-6" } }, -6.0, 0, true, 0.5, false, true },
-        { "latent limiter below its ceiling", test_utils::FixtureBuild::latent, { { "Model", "Limiter" } }, 0.0, fixtureFixedLatencySamples, true, 0.5 },
+        { "latent limiter below its ceiling", test_utils::FixtureBuild::latent, { { "Model", "Limiter" } }, 0.0, fixtureFixedLatencySamples, true, 0.5, false, true },
         { "dry path with an echo at -6 dB, 160 ms", test_utils::FixtureBuild::stereo, { { "Model", "Gain Delay" }, { "Gain", "-6" }, { "Delay", "7680" }, { "Delay Dry Path", "On" } }, 0.0, 0, true, 1.0, true },
         { "echo alone at -6 dB, 500 ms", test_utils::FixtureBuild::stereo, { { "Model", "Gain Delay" }, { "Gain", "-6" }, { "Delay", "24000" } }, -6.0, 0, false, 0.0 },
     };
