@@ -14,7 +14,6 @@ namespace
 {
 constexpr int frameSize = hopSizes::frame;
 constexpr int binCount = hopSizes::bins;
-constexpr int gridSize = curveSizes::frequencyGrid;
 
 // The level curve of one block fills fast: 0.1 of the way per sample, and covered after 5.
 constexpr float levelCurveSmoothing = 0.1f;
@@ -126,7 +125,7 @@ ComparePathAnalysis::ComparePathAnalysis()
     , transfer ((size_t) binCount)
     , cross ((size_t) binCount)
 {
-    for (int i = 0; i < gridSize; ++i)
+    for (int i = 0; i < curveSizes::frequencyGrid; ++i)
         gridHz[(size_t) i] = (float) gridFrequencyHz (i);
 
     for (int i = 0; i < curveSizes::levelCurveBins; ++i)
@@ -174,7 +173,7 @@ void ComparePathAnalysis::analyseComparePath (int path,
     result.latencyMs = source.latencyMs;
 
     for (auto* curve : { result.leftSpectrumDb, result.rightSpectrumDb, result.midSpectrumDb, result.sideSpectrumDb })
-        std::fill (curve, curve + gridSize, floorDb);
+        std::fill (curve, curve + curveSizes::frequencyGrid, floorDb);
 
     std::fill (std::begin (result.levelCurveOutputDb), std::end (result.levelCurveOutputDb), floorDb);
     std::fill (std::begin (result.measuredEnvelopeDb), std::end (result.measuredEnvelopeDb), floorDb);
@@ -193,7 +192,7 @@ void ComparePathAnalysis::analyseComparePath (int path,
     {
         SpectrumBinLevels left (leftPower.data()), right (rightPower.data()), mid (midPower.data()), side (sidePower.data());
 
-        for (size_t i = 0; i < (size_t) gridSize; ++i)
+        for (size_t i = 0; i < (size_t) curveSizes::frequencyGrid; ++i)
         {
             result.leftSpectrumDb[i] = readBins[i].levelDb (left);
             result.rightSpectrumDb[i] = readBins[i].levelDb (right);
@@ -390,7 +389,7 @@ void ComparePathAnalysis::readGridAt (double rate) noexcept
         return;
 
     // The spectra reach 0.475 x the rate; the grid's points above read there.
-    for (size_t i = 0; i < (size_t) gridSize; ++i)
+    for (size_t i = 0; i < (size_t) curveSizes::frequencyGrid; ++i)
     {
         readHz[i] = (float) std::min (gridFrequencyHz ((int) i), 0.475 * rate);
         readBins[i] = SpectrumBinPosition::of (readHz[i], rate);

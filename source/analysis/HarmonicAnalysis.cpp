@@ -13,9 +13,9 @@ using namespace levelMaths;
 
 namespace
 {
-constexpr int lastBin = hopSizes::bins - 1;
+using hopSizes::lastBin;
 
-constexpr float notMeasured = std::numeric_limits<float>::quiet_NaN();
+constexpr float notYetMeasured = std::numeric_limits<float>::quiet_NaN();
 
 // A Hann-windowed tone spreads over +-2 bins; within 3 bins of its exact position lies all of
 // that lobe (at least 99.99 % of its power wherever the tone falls between bins).
@@ -42,8 +42,8 @@ constexpr double resolvableBins = 2.0;
 constexpr double longFrameBelowBins = 3.0;
 
 constexpr float harmonicSmoothing = 0.2f;
-constexpr float readingSmoothing = 0.16f;
-constexpr float sweepSmoothing = 0.26f;
+constexpr float harmonicReadingSmoothing = 0.16f;
+constexpr float harmonicSweepSmoothing = 0.26f;
 constexpr float sweepHarmonicSmoothing = 0.28f;
 constexpr float productSmoothing = 0.18f;
 constexpr float decay = 0.12f;
@@ -516,7 +516,7 @@ HarmonicSeriesFigures measureHarmonicSeries (const ToneSpectra& spectra, float p
 
     const auto amplitude = std::max (f.amplitude, 1.0e-6);
     // A tone none of whose harmonics the frame tells apart has no THD to read: not measured, not 0.
-    figures.thdPercent = ! f.present ? 0.0f : resolvedHarmonics == 0 ? notMeasured
+    figures.thdPercent = ! f.present ? 0.0f : resolvedHarmonics == 0 ? notYetMeasured
                                                                      : (float) (std::sqrt (harmonicPower) * 100.0 / amplitude);
     figures.thdPlusNoisePercent = f.present ? (float) (std::sqrt (noisePower) * 100.0 / amplitude) : 0.0f;
     return figures;
@@ -708,7 +708,7 @@ TwoToneFigures measureTwoToneImd (const ToneSpectra& spectra, const ToneProbe& p
     }
 
     // Two tones none of whose products the frame tells apart have no IMD to read: not measured, not 0.
-    figures.imdPercent = ! tone.present ? 0.0f : figures.resolvedProducts == 0 ? notMeasured
+    figures.imdPercent = ! tone.present ? 0.0f : figures.resolvedProducts == 0 ? notYetMeasured
                                                                                : (float) (std::sqrt (productPower) * 100.0 / toneAmplitude);
     return figures;
 }
@@ -850,8 +850,8 @@ void HarmonicAnalysis::analyseHarmonicSeries (float peakHz, const ToneProbe& pro
 
     longFrameTaken = false;
 
-    smoothUnlessUnmeasured (readings.thdReadingPercent, figures.thdPercent, readingSmoothing);
-    smoothToward (readings.thdPlusNoiseReadingPercent, figures.thdPlusNoisePercent, readingSmoothing);
+    smoothUnlessUnmeasured (readings.thdReadingPercent, figures.thdPercent, harmonicReadingSmoothing);
+    smoothToward (readings.thdPlusNoiseReadingPercent, figures.thdPlusNoisePercent, harmonicReadingSmoothing);
 }
 
 void HarmonicAnalysis::gatherSweepPoints (const ToneProbe& probe) noexcept
@@ -892,8 +892,8 @@ void HarmonicAnalysis::takeSweepPoint (const SweepPointFigures& figures) noexcep
             smoothToward (value, latest, k);
     };
 
-    toward (readings.sweepThdPercent[g], figures.thdPercent, sweepSmoothing);
-    toward (readings.sweepFundamentalDb[g], figures.fundamentalDbfs, sweepSmoothing);
+    toward (readings.sweepThdPercent[g], figures.thdPercent, harmonicSweepSmoothing);
+    toward (readings.sweepFundamentalDb[g], figures.fundamentalDbfs, harmonicSweepSmoothing);
 
     for (size_t k = 0; k < (size_t) HarmonicReadings::sweepHarmonics; ++k)
     {
@@ -1004,7 +1004,7 @@ void HarmonicAnalysis::publish (const ToneProbe& probe) noexcept
         }
         else
         {
-            shown.imdReadingPercent = notMeasured;
+            shown.imdReadingPercent = notYetMeasured;
             shown.imdProductHz.fill (0.0f);
             shown.imdProductDb.fill (floorDb);
             shown.imdResolvedProducts = 0;
@@ -1021,7 +1021,7 @@ void HarmonicAnalysis::showSeriesNotMeasured() noexcept
     shown.harmonicLevelsDb.fill (floorDb);
     shown.harmonicLevelsDb[0] = 0.0f;
     shown.harmonicFrequenciesHz.fill (0.0f);
-    shown.thdReadingPercent = shown.thdPlusNoiseReadingPercent = shown.imdReadingPercent = notMeasured;
+    shown.thdReadingPercent = shown.thdPlusNoiseReadingPercent = shown.imdReadingPercent = notYetMeasured;
     shown.imdProductHz.fill (0.0f);
     shown.imdProductDb.fill (floorDb);
     shown.imdResolvedProducts = 0;

@@ -15,7 +15,7 @@ static_assert (LiveAnalysisContext::sineGenerator == ToneProbe::sine && LiveAnal
 
 namespace
 {
-constexpr int lastBin = hopSizes::bins - 1;
+using hopSizes::lastBin;
 
 /** How long the loudest click a frame is held to takes to fall to a tenth: far longer than a click's own tail or echo. */
 constexpr double clickPeakFallSeconds = 4.0;

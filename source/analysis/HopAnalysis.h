@@ -14,6 +14,7 @@ namespace hopSizes
 constexpr int fftOrder = 11;
 constexpr int frame = 1 << fftOrder;
 constexpr int bins = frame / 2 + 1; // bin k at k x rate / frame Hz
+constexpr int lastBin = bins - 1;
 constexpr int hop = 512;
 /** Lags searched either side of zero for the inter-channel delay. */
 constexpr int maxStereoLag = 64;

@@ -10,9 +10,9 @@ namespace
 constexpr float readingSmoothing = 0.18f;
 
 /** The mono sample of a block: channel 0, or the mean of channels 0 and 1. */
-struct MonoReader
+struct BlockMono
 {
-    explicit MonoReader (const juce::AudioBuffer<float>& buffer)
+    explicit BlockMono (const juce::AudioBuffer<float>& buffer)
         : first (buffer.getNumChannels() > 0 ? buffer.getReadPointer (0) : nullptr)
         , second (buffer.getNumChannels() > 1 ? buffer.getReadPointer (1) : nullptr)
     {
@@ -235,7 +235,7 @@ bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce
     const auto release = std::exp (-1.0 / juce::jmax (0.03 * context.sampleRate, 1.0));
     const auto releaseDb = 20.0 * std::log10 (release);
 
-    const MonoReader referenceReader (reference), measuredReader (measured);
+    const BlockMono referenceReader (reference), measuredReader (measured);
     BlockSums sums;
 
     // The followers' levels go to the level curve in runs of this many samples.

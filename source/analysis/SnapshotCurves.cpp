@@ -10,7 +10,6 @@ using namespace levelMaths;
 
 namespace
 {
-constexpr int gridSize = curveSizes::frequencyGrid;
 
 /** The declared change at `hz`, walked up the read's tones with log-frequency interpolation. */
 float declaredChangeDb (float hz, const MappedControlRead& read, int toneCount) noexcept
@@ -187,7 +186,7 @@ void computeDeclaredEqCurve (TraceReportSnapshot& snapshot, const MappedControlR
     snapshot.declaredCurvePresent = true;
     double sumAbsDiff = 0.0;
 
-    for (int i = 0; i < gridSize; ++i)
+    for (int i = 0; i < curveSizes::frequencyGrid; ++i)
     {
         snapshot.declaredCurveDb[i] = std::clamp (declaredChangeDb (snapshot.frequencyHz[i], read, toneCount), -24.0f, 24.0f);
 
@@ -200,7 +199,7 @@ void computeDeclaredEqCurve (TraceReportSnapshot& snapshot, const MappedControlR
     }
 
     if (snapshot.eqModelPresent)
-        snapshot.eqModelMeanAbsDiffDb = (float) (sumAbsDiff / gridSize);
+        snapshot.eqModelMeanAbsDiffDb = (float) (sumAbsDiff / curveSizes::frequencyGrid);
 }
 
 float modelDecayEnvelopeDb (float timeMs, float preDelayMs, float decay20Ms, float decay60Ms, float density, float floorDb) noexcept

@@ -9,12 +9,11 @@ using namespace timeBasedConstants;
 
 namespace
 {
-constexpr double twoPi = juce::MathConstants<double>::twoPi;
 constexpr double modulationProbeHz = 900.0;
 
 int roundToSamples (double samples) noexcept { return (int) std::lround (samples); }
 
-float clamp01 (float x) noexcept { return std::clamp (x, 0.0f, 1.0f); }
+using levelMaths::clamp01;
 
 template <typename T>
 void writeIfFinite (const std::optional<T>& figure, T& destination) noexcept
@@ -338,7 +337,7 @@ void measureDelayModulation (const HistoryView& view, Burst burst, double rate, 
 
     for (int n = 0; n < window; ++n)
     {
-        const auto theta = -twoPi * modulationProbeHz * n / rate;
+        const auto theta = -juce::MathConstants<double>::twoPi * modulationProbeHz * n / rate;
         cosine[(size_t) n] = std::cos (theta);
         sine[(size_t) n] = std::sin (theta);
     }
@@ -371,7 +370,7 @@ void measureDelayModulation (const HistoryView& view, Burst burst, double rate, 
             phase = unwrapPhaseNear (previousPhase, phase);
 
         previousPhase = phase;
-        delays.push_back (-phase / (twoPi * modulationProbeHz) * 1000.0);
+        delays.push_back (-phase / (juce::MathConstants<double>::twoPi * modulationProbeHz) * 1000.0);
 
         const auto ratio = measuredMagnitude / referenceMagnitude;
         levels.push_back (ratio > 0.0 ? std::max (-120.0, 20.0 * std::log10 (ratio)) : -120.0);

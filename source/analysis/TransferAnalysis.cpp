@@ -14,8 +14,7 @@ using namespace levelMaths;
 namespace
 {
 constexpr int gridSize = curveSizes::frequencyGrid;
-constexpr int frameSize = hopSizes::frame;
-constexpr int lastBin = hopSizes::bins - 1;
+using hopSizes::lastBin;
 constexpr int impulseSize = curveSizes::impulse;
 constexpr int impulseCentre = impulseSize / 2;
 
@@ -110,8 +109,8 @@ void moveGridPointsOntoTones (const AveragedSpectra& spectra, double sampleRate,
 /** A lag of the circular transform as a signed latency: 0..1024 ahead, the rest behind. */
 int signedLag (juce::int64 lag) noexcept
 {
-    const auto wrapped = (int) (((lag % frameSize) + frameSize) % frameSize);
-    return wrapped <= frameSize / 2 ? wrapped : wrapped - frameSize;
+    const auto wrapped = (int) (((lag % hopSizes::frame) + hopSizes::frame) % hopSizes::frame);
+    return wrapped <= hopSizes::frame / 2 ? wrapped : wrapped - hopSizes::frame;
 }
 
 /**
@@ -329,9 +328,9 @@ void smoothMagnitudeOctaves (int choice, const float* frequencyHz, float* magnit
 
 //==============================================================================
 TransferImpulse::TransferImpulse()
-    : inverseInput ((size_t) frameSize)
-    , inverseOutput ((size_t) frameSize)
-    , impulse ((size_t) frameSize)
+    : inverseInput ((size_t) hopSizes::frame)
+    , inverseOutput ((size_t) hopSizes::frame)
+    , impulse ((size_t) hopSizes::frame)
 {
 }
 
@@ -347,16 +346,16 @@ int TransferImpulse::compute (const std::complex<float>* transfer) noexcept
     inverseInput[(size_t) lastBin].imag (0.0f);
 
     for (int k = 1; k < lastBin; ++k)
-        inverseInput[(size_t) (frameSize - k)] = std::conj (transfer[k]);
+        inverseInput[(size_t) (hopSizes::frame - k)] = std::conj (transfer[k]);
 
     fft.perform (inverseInput.data(), inverseOutput.data(), true);
 
     int peak = 0;
     auto peakAbs = -1.0f;
 
-    for (int j = 0; j < frameSize; ++j)
+    for (int j = 0; j < hopSizes::frame; ++j)
     {
-        impulse[(size_t) j] = inverseOutput[(size_t) j].real() * (1.0f / (float) frameSize);
+        impulse[(size_t) j] = inverseOutput[(size_t) j].real() * (1.0f / (float) hopSizes::frame);
 
         if (std::abs (impulse[(size_t) j]) > peakAbs)
         {
@@ -374,7 +373,7 @@ void TransferImpulse::centreOn (int peak, float* response) const noexcept
 
     for (int n = 0; n < impulseSize; ++n)
     {
-        const auto j = ((peak - impulseCentre + n) % frameSize + frameSize) % frameSize;
+        const auto j = ((peak - impulseCentre + n) % hopSizes::frame + hopSizes::frame) % hopSizes::frame;
         response[n] = std::clamp (impulse[(size_t) j] / scale, -1.0f, 1.0f);
     }
 }

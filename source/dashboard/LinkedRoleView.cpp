@@ -43,7 +43,7 @@ juce::String scheduleText (const TraceReportSnapshot& s)
     return "schedule " + formatPercent (s.sequenceProgress) + "%, " + probeName (s.analysedProbeType);
 }
 
-constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
+constexpr float roleNotANumber = std::numeric_limits<float>::quiet_NaN();
 
 juce::var numberOrVoid (float value)
 {
@@ -72,7 +72,7 @@ bool drawsKeptImpulse (const TraceReportSnapshot& s)
 struct ShownLatency
 {
     int state = latencyUnmeasured;
-    float samples = notANumber, ms = notANumber;
+    float samples = roleNotANumber, ms = roleNotANumber;
     bool kept = false;
 };
 
@@ -101,7 +101,7 @@ juce::String keptLead (const TraceReportSnapshot& s, int probe, const char* whil
 /** The highest measured point of a drawn curve; level and frequency stay NaN where none is measured. */
 void highestPointOf (const std::vector<float>& hz, const std::vector<float>& magnitudeDb, float& peakDb, float& peakHz)
 {
-    peakDb = peakHz = notANumber;
+    peakDb = peakHz = roleNotANumber;
 
     for (size_t i = 0; i < magnitudeDb.size(); ++i)
     {
@@ -170,10 +170,10 @@ juce::DynamicObject::Ptr transferSection (const TraceReportSnapshot& s)
 /** What the drawn points of a static curve hold, read from them alone. */
 struct DrawnCurveReading
 {
-    float constantGainDb = notANumber; // set where every point lies one gain from the diagonal
-    float constantGainFromDb = notANumber; // set where only the points from there up do
-    float thresholdDb = notANumber; // where the unity stretch below meets the stretch above
-    float slope = notANumber; // of the highest points above the threshold that lie on one line
+    float constantGainDb = roleNotANumber; // set where every point lies one gain from the diagonal
+    float constantGainFromDb = roleNotANumber; // set where only the points from there up do
+    float thresholdDb = roleNotANumber; // where the unity stretch below meets the stretch above
+    float slope = roleNotANumber; // of the highest points above the threshold that lie on one line
     bool stepsKeepNoSlope = false; // enough points above the threshold to read one, but on no one line
 };
 
@@ -356,7 +356,7 @@ juce::DynamicObject::Ptr levelCurveSection (const TraceReportSnapshot& s)
     // starts at 0 dB and keeps its last value while no point bends: the page reads the drawn
     // points' own, as a trace's report reads its curve (flat above the threshold: limiting).
     const auto drawn = readDrawnCurve (input, output);
-    auto ratio = notANumber;
+    auto ratio = roleNotANumber;
 
     if (std::isfinite (drawn.slope))
         ratio = drawn.slope <= 1.0f / limitingRatio ? limitingRatio : 1.0f / drawn.slope;

@@ -21,7 +21,7 @@ namespace
 {
 using Context = PageTrendContext;
 
-constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
+constexpr float trendNotANumber = std::numeric_limits<float>::quiet_NaN();
 
 juce::var sectionOf (const Context& context, const char* name)
 {
@@ -332,7 +332,7 @@ juce::String levelDependencySentence (const Context& context)
 
 juce::String residualSentence (const Context& context)
 {
-    const auto residual = readFloatOrDefault (sectionOf (context, "residual"), "residual_to_input_rms_db", notANumber);
+    const auto residual = readFloatOrDefault (sectionOf (context, "residual"), "residual_to_input_rms_db", trendNotANumber);
 
     if (! isFinite (residual))
         return "Measured: no reliable residual level is available for this run.";
@@ -379,7 +379,7 @@ float largestBendDb (const juce::var& section)
 {
     const auto curve = readPairedArrays (section, "measured_input_rms_db", "measured_output_rms_db");
     const auto makeup = readNumberProperty (section, "makeup_gain_like_db", 0.0f);
-    auto largest = notANumber;
+    auto largest = trendNotANumber;
 
     for (size_t i = 0; i < curve.size(); ++i)
         if (isFinite (curve.x[i]) && isFinite (curve.y[i]))

@@ -124,7 +124,7 @@ std::vector<ReportPage> pagesFrom (const PageRow (&rows)[n], bool useOtherTitles
     return pages;
 }
 
-bool isEqKind (int traceKind)
+bool isEqPageKind (int traceKind)
 {
     return traceKind == traceFocusEq || traceKind == traceFocusDynamicEq;
 }
@@ -171,7 +171,7 @@ juce::String getPageReadText (const ReportPage& page, int traceKind)
         if (traceKind == traceFocusReverb)
             return "Read: each page isolates one reverb behavior; decay length, tail shape, damping, and consistency are separate clues.";
 
-        if (isEqKind (traceKind))
+        if (isEqPageKind (traceKind))
             return "Read: each page isolates one EQ behavior; use the summary as a map, not a final verdict.";
 
         if (traceKind == traceFocusLimiter)

@@ -6,7 +6,7 @@
 
 namespace
 {
-constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
+constexpr float readerNotANumber = std::numeric_limits<float>::quiet_NaN();
 
 /** The property, or none when the object is not an object or the property is void. */
 std::optional<juce::var> propertyOf (const juce::var& object, const juce::String& key)
@@ -52,8 +52,8 @@ float findFinite (const std::vector<float>& values, Better better)
 
 float readFloat (const juce::var& object, const juce::String& key)
 {
-    const auto value = readFloatOrDefault (object, key, notANumber);
-    return std::isfinite (value) ? value : notANumber;
+    const auto value = readFloatOrDefault (object, key, readerNotANumber);
+    return std::isfinite (value) ? value : readerNotANumber;
 }
 
 float readFloatOrDefault (const juce::var& object, const juce::String& key, float fallback)
@@ -115,7 +115,7 @@ std::vector<float> readFloatArrayByPosition (const juce::var& value)
         values.reserve ((size_t) array->size());
 
         for (const auto& element : *array)
-            values.push_back (element.isVoid() || element.isUndefined() ? notANumber : asFloat (element));
+            values.push_back (element.isVoid() || element.isUndefined() ? readerNotANumber : asFloat (element));
     }
 
     return values;

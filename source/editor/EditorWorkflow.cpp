@@ -2,6 +2,7 @@
 
 #include "drawing/InterfacePalette.h"
 #include "processor/link/TraceMode.h"
+#include "processor/probe/ProbeGenerator.h"
 #include "report/TraceCatalogue.h"
 
 // Choice indices of the parameters the buttons set.
@@ -13,21 +14,6 @@ enum RealityCheckChoice : int
     realityComp = 1,
     realityReverb = 2,
     realityHarmonic = 3
-};
-
-enum AnalysisModeChoice : int
-{
-    analysisStatic = 0,
-    analysisDynamics = 1,
-    analysisHarmonics = 2
-};
-
-enum GeneratorChoice : int
-{
-    generatorSine = 1,
-    generatorLevelSweep = 2,
-    generatorLogSweep = 3,
-    generatorImpulse = 6
 };
 
 constexpr float completeProgress = 0.999f;

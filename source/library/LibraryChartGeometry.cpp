@@ -10,7 +10,7 @@ namespace
 using diagnosisNumbers::finiteReading;
 
 /** Limited to 0..1; NaN reads as 0. */
-float c01 (float x) noexcept
+float unitClamp (float x) noexcept
 {
     return std::isnan (x) ? 0.0f : juce::jlimit (0.0f, 1.0f, x);
 }
@@ -34,7 +34,7 @@ float wheelAxisAngle (int index)
 
 float normalisedAxisValue (const LibraryStateEntry& entry, int metric)
 {
-    return c01 (computeProfileAxisValue (entry, metric) / 100.0f);
+    return unitClamp (computeProfileAxisValue (entry, metric) / 100.0f);
 }
 
 juce::Path buildWheelPolygon (const LibraryStateEntry& entry, juce::Point<float> centre, float radius, int displayProfile)
@@ -174,13 +174,13 @@ juce::Point<float> computeMapPosition (int displayProfile, const LibraryStateEnt
 
     if (displayProfile == displayProfileDynamics)
     {
-        a = c01 ((-finiteReading (entry.thresholdEstimateDb) - 6.0f) / 42.0f);
-        b = c01 ((finiteReading (entry.estimatedRatio) - 1.0f) / 19.0f);
+        a = unitClamp ((-finiteReading (entry.thresholdEstimateDb) - 6.0f) / 42.0f);
+        b = unitClamp ((finiteReading (entry.estimatedRatio) - 1.0f) / 19.0f);
     }
     else
     {
-        a = c01 (finiteReading (entry.reverbPreDelayMs) / 120.0f);
-        b = c01 ((juce::jmax (3.0f * finiteReading (entry.reverbDecay20Ms), finiteReading (entry.reverbDecay60Ms)) - 150.0f) / 8850.0f);
+        a = unitClamp (finiteReading (entry.reverbPreDelayMs) / 120.0f);
+        b = unitClamp ((juce::jmax (3.0f * finiteReading (entry.reverbDecay20Ms), finiteReading (entry.reverbDecay60Ms)) - 150.0f) / 8850.0f);
     }
 
     return { plot.getX() + a * plot.getWidth(), plot.getBottom() - b * plot.getHeight() };
@@ -197,7 +197,7 @@ MapAxisEnds historyMapAxisEnds (int displayProfile)
 //==============================================================================
 float compressorChartX (float levelDb, juce::Rectangle<float> chart)
 {
-    return chart.getX() + chart.getWidth() * c01 ((levelDb + 72.0f) / 78.0f);
+    return chart.getX() + chart.getWidth() * unitClamp ((levelDb + 72.0f) / 78.0f);
 }
 
 std::vector<juce::Point<float>> compressorCurvePoints (const LibraryStateEntry& entry, juce::Rectangle<float> chart)
@@ -226,11 +226,11 @@ std::vector<juce::Point<float>> compressorCurvePoints (const LibraryStateEntry& 
             out = compressed;
         else
         {
-            const auto v = c01 ((in - kneeLow) / juce::jmax (kneeHigh - kneeLow, 0.001f));
+            const auto v = unitClamp ((in - kneeLow) / juce::jmax (kneeHigh - kneeLow, 0.001f));
             out = in + (compressed - in) * v * v * (3.0f - 2.0f * v);
         }
 
-        points.push_back ({ compressorChartX (in, chart), chart.getBottom() - chart.getHeight() * c01 ((out + makeup + 72.0f) / 78.0f) });
+        points.push_back ({ compressorChartX (in, chart), chart.getBottom() - chart.getHeight() * unitClamp ((out + makeup + 72.0f) / 78.0f) });
     }
 
     return points;
@@ -257,7 +257,7 @@ float reverbTailSpanMs (const LibraryEntryList& entries)
 
 float reverbChartX (float timeMs, juce::Rectangle<float> chart, float spanMs)
 {
-    return chart.getX() + chart.getWidth() * c01 (timeMs / spanMs);
+    return chart.getX() + chart.getWidth() * unitClamp (timeMs / spanMs);
 }
 
 std::vector<juce::Point<float>> reverbTailPoints (const LibraryStateEntry& entry, juce::Rectangle<float> chart, float spanMs)

@@ -6,7 +6,7 @@
 
 namespace
 {
-constexpr float minimumDeltaDb = 0.5f;
+constexpr float minimumCurveDeltaDb = 0.5f;
 constexpr float outOfRangeMargin = 0.05f; // how far past 0..1 a first point may start
 constexpr float spikeMargin = 0.18f;
 constexpr size_t spikeNeighbours = 6;
@@ -127,7 +127,7 @@ juce::DynamicObject::Ptr buildResponseCurveSection (const std::vector<float>& ti
     juce::DynamicObject::Ptr section (new juce::DynamicObject());
     const auto delta = endValueDb - startValueDb;
     const auto bothFinite = std::isfinite (startValueDb) && std::isfinite (endValueDb);
-    const auto largeEnough = bothFinite && std::abs (delta) >= minimumDeltaDb;
+    const auto largeEnough = bothFinite && std::abs (delta) >= minimumCurveDeltaDb;
     const auto rightWay = release ? delta < 0.0f : delta > 0.0f;
 
     if (! largeEnough || ! rightWay)

@@ -7,7 +7,6 @@
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586476925286766559;
 
 // The windows are lengths of time, set out as samples at 48 kHz, so that a section resolves
 // the same bandwidth in Hz at every rate.
@@ -73,7 +72,7 @@ HannToneMeter::HannToneMeter (int count)
 
     for (size_t k = 0; k < window.size(); ++k)
     {
-        window[k] = 0.5 - 0.5 * std::cos (twoPi * (double) k / denominator);
+        window[k] = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * (double) k / denominator);
         fullWindowEnergy += window[k] * window[k];
     }
 }
@@ -110,7 +109,7 @@ struct Goertzel
 
 double omegaOf (double frequencyHz, double sampleRate) noexcept
 {
-    return twoPi * frequencyHz / sampleRate;
+    return juce::MathConstants<double>::twoPi * frequencyHz / sampleRate;
 }
 
 /** Recurrences of each signal run side by side: enough that none waits on its own last step. */

@@ -10,7 +10,7 @@
 
 namespace
 {
-constexpr std::array<float, 10> staticStepLevelsDb { -24.0f, -18.0f, -12.0f, -9.0f, -6.0f, -3.0f, 0.0f, 3.0f, 6.0f, 9.0f };
+constexpr std::array<float, 10> limiterStepLevelsDb { -24.0f, -18.0f, -12.0f, -9.0f, -6.0f, -3.0f, 0.0f, 3.0f, 6.0f, 9.0f };
 constexpr std::array<float, 7> transientGroupLevelsDb { -18.0f, -12.0f, -6.0f, -3.0f, 0.0f, 3.0f, 6.0f };
 constexpr std::array<float, 8> loudnessDrivesDb { -6.0f, -3.0f, 0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f };
 constexpr size_t eventsPerLevel = 3;
@@ -57,7 +57,7 @@ juce::DynamicObject::Ptr buildStaticSection (const TraceCapture& capture, double
     juce::Array<juce::var> rows;
     std::vector<float> inputPeaks, outputPeaks, inputRms, outputRms, gains;
 
-    for (size_t k = 0; k < staticStepLevelsDb.size() && hasTraceCapture (capture); ++k)
+    for (size_t k = 0; k < limiterStepLevelsDb.size() && hasTraceCapture (capture); ++k)
     {
         const auto a = secondsToSamples (rate, staticSteps.from (k));
         const auto b = secondsToSamples (rate, staticSteps.to (k));
@@ -68,7 +68,7 @@ juce::DynamicObject::Ptr buildStaticSection (const TraceCapture& capture, double
         gains.push_back (outputRms.back() - inputRms.back());
 
         auto* row = new juce::DynamicObject();
-        row->setProperty ("declared_input_level_db", staticStepLevelsDb[k]);
+        row->setProperty ("declared_input_level_db", limiterStepLevelsDb[k]);
         row->setProperty ("input_peak_dbfs", inputPeaks.back());
         row->setProperty ("output_peak_dbfs", outputPeaks.back());
         row->setProperty ("input_rms_dbfs", inputRms.back());

@@ -13,7 +13,7 @@
 
 namespace
 {
-constexpr float notMeasured = std::numeric_limits<float>::quiet_NaN();
+constexpr float notMeasuredDecay = std::numeric_limits<float>::quiet_NaN();
 
 /** Where the stretches of the reverb program lie, in seconds from its start. */
 namespace reverbProgram
@@ -248,7 +248,7 @@ float reportedDecayMs (const juce::var& impulse)
         if (! impulse[key].isVoid())
             return (float) (double) impulse[key];
 
-    return notMeasured;
+    return notMeasuredDecay;
 }
 } // namespace
 
@@ -719,15 +719,15 @@ float readNumberOrNaN (const juce::var& object, const juce::Identifier& key)
     const auto* dynamic = object.getDynamicObject();
 
     if (dynamic == nullptr)
-        return notMeasured;
+        return notMeasuredDecay;
 
     const auto& value = dynamic->getProperty (key);
 
     if (! (value.isDouble() || value.isInt() || value.isInt64()))
-        return notMeasured;
+        return notMeasuredDecay;
 
     const auto number = (double) value;
-    return std::isfinite (number) ? (float) number : notMeasured;
+    return std::isfinite (number) ? (float) number : notMeasuredDecay;
 }
 
 juce::Array<juce::var> buildReverbFindings (float decayMs, float preDelayMs, float highToMidRatio, float lateTailRmsDbfs)

@@ -11,7 +11,7 @@
 
 namespace
 {
-constexpr float minimumTraceProgress = 0.98f;
+constexpr float minimumLatencyTraceProgress = 0.98f;
 constexpr double maxLagSeconds = 0.25;
 constexpr double minimumCorrelation = 0.1;
 
@@ -181,7 +181,7 @@ TraceLatency traceLatencyOf (int focus, const TraceCapture& capture, double samp
     TraceLatency latency;
     latency.samples = capture.reportedLatencySamples;
 
-    if (! capture.reference.empty() && ! capture.measured.empty() && traceProgress >= minimumTraceProgress)
+    if (! capture.reference.empty() && ! capture.measured.empty() && traceProgress >= minimumLatencyTraceProgress)
     {
         if (const auto measured = measureLatency (focus, capture, rate))
         {

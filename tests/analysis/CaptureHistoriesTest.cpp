@@ -12,6 +12,8 @@
 #include <functional>
 #include <limits>
 
+namespace capture_histories_test
+{
 TEST (CaptureHistories, EachPartIsWorkedOnOnceAndAllBeforeTheHelperReturns)
 {
     constexpr size_t most = 5;
@@ -167,3 +169,4 @@ TEST (CaptureHistories, ATraceCaptureHoldsWhatWasWrittenAndNoMore)
     EXPECT_TRUE (histories.isEmpty());
     EXPECT_EQ (histories.reference.capacity(), 0u) << "given back";
 }
+} // namespace capture_histories_test

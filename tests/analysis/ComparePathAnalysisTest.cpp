@@ -13,6 +13,8 @@
 #include <limits>
 #include <memory>
 
+namespace compare_path_analysis_test
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -451,3 +453,4 @@ TEST (ComparePaths, RelativeDifferenceIsTheDifferenceOverTheLouderOfAAndB)
     for (const auto& c : cases)
         EXPECT_NEAR (relativeDifferenceDb (c.aDb, c.bDb, c.differenceDb), c.expectedDb, 1.0e-3f) << c.aDb << " " << c.bDb << " " << c.differenceDb;
 }
+} // namespace compare_path_analysis_test

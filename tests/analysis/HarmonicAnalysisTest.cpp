@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+namespace harmonic_analysis_test
+{
 namespace
 {
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
@@ -936,3 +938,4 @@ TEST (HarmonicAnalysis, SilenceReadsNoToneAndResetRestoresTheStart)
     EXPECT_EQ (r.thdReadingPercent, 0.0f);
     EXPECT_EQ (run.analysis->getHarmonicReadings().residualReadingDb, -120.0f);
 }
+} // namespace harmonic_analysis_test

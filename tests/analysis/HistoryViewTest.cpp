@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace history_view_test
+{
 TEST (HistoryView, ReadsOldestFirstAndClampsEveryRead)
 {
     const std::vector<float> ring { 0, 1, 2, 3, 4, 5, 6, 7 };
@@ -113,3 +115,4 @@ TEST (HistoryView, PeakTrackerFollowsWritesWrapsAndResets)
         EXPECT_EQ (tracker.update (histories), largestMagnitude (view, histories.reference)) << "step " << step;
     }
 }
+} // namespace history_view_test

@@ -5,6 +5,8 @@
 
 #include <numeric>
 
+namespace hop_analysis_test
+{
 TEST (HopAnalysis, FramePairMatchesTwoSeparateWindowedTransforms)
 {
     constexpr int size = hopSizes::frame;
@@ -233,3 +235,4 @@ TEST (HopAnalysis, ToneFramesAreSteadyOnceTheLevelHeldOverThePathsDelay)
         }
     }
 }
+} // namespace hop_analysis_test

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+namespace level_curve_analysis_test
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -341,3 +343,4 @@ TEST (LevelCurveAnalysis, FollowersAndBatchedCurveMatchTheSampleBySampleForms)
     EXPECT_EQ (batched, oneByOne);
     EXPECT_EQ (batchedWeight, oneByOneWeight);
 }
+} // namespace level_curve_analysis_test

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+namespace live_analysis_test
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -639,3 +641,4 @@ TEST (LiveAnalysis, ANewProbeForgetsWhatTheOneBeforeReached)
         2)
         << "bins 42 and 43, about 1 kHz";
 }
+} // namespace live_analysis_test

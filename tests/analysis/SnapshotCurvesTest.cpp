@@ -5,6 +5,8 @@
 
 #include <memory>
 
+namespace snapshot_curves_test
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -254,3 +256,4 @@ TEST (SnapshotCurves, ModelDecayEnvelope)
     for (const auto& c : cases)
         EXPECT_NEAR (modelDecayEnvelopeDb (c.timeMs, c.preDelayMs, c.decay20Ms, c.decay60Ms, c.density, -84.0f), c.expectedDb, 1.0e-4f) << c.name;
 }
+} // namespace snapshot_curves_test

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace snapshot_records_test
+{
 using record_fields::declaredLayoutGaps;
 using record_fields::differingFields;
 using record_fields::fillWithPattern;
@@ -145,3 +147,4 @@ TEST (TraceReportSnapshotCopy, ArraysAreOwnedWhileTheReportIsShared)
     EXPECT_EQ (copy->reportJson.getDynamicObject(), source->reportJson.getDynamicObject());
     EXPECT_EQ (copy->summaryCards.getArray(), source->summaryCards.getArray());
 }
+} // namespace snapshot_records_test

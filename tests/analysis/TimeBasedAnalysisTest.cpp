@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace time_based_analysis_test
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -188,3 +190,4 @@ TEST (TimeBasedAnalysis, ShortHistoriesKeepTheImpulseFigures)
         EXPECT_NEAR (snapshot.reverbDecay20Ms, fromHistories ? 200.0f : 1000.0f / 48.0f, 1.0f) << samples;
     }
 }
+} // namespace time_based_analysis_test

@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+namespace time_based_measurement_test
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -416,3 +418,4 @@ TEST (TimeBasedFromHistories, TooFewSamplesOrAnotherSubtypeMeasureNothing)
         EXPECT_EQ (histories.measure (subtype).reverbDecay20Ms.has_value(), measures) << seconds << " s, subtype " << subtype;
     }
 }
+} // namespace time_based_measurement_test

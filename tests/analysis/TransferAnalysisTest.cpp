@@ -8,6 +8,8 @@
 #include <complex>
 #include <memory>
 
+namespace transfer_analysis_test
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -770,3 +772,4 @@ TEST (TransferAnalysis, UnwrapAndMeanMagnitude)
     EXPECT_FLOAT_EQ (meanMagnitudeInRange (snapshot, snapshot.frequencyHz[10], snapshot.frequencyHz[12]), 11.0f);
     EXPECT_EQ (meanMagnitudeInRange (snapshot, 1.0f, 10.0f), 0.0f);
 }
+} // namespace transfer_analysis_test

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace category_tokens_test
+{
 namespace
 {
 struct TokenCase
@@ -146,3 +148,4 @@ TEST (CategoryTokens, EveryTokenTheNormaliserMakesMapsBackToItsProfile)
 
     EXPECT_EQ (profileFromCategoryToken (normaliseCategoryToken ("Fx", true)), measurementProfileInstrument);
 }
+} // namespace category_tokens_test

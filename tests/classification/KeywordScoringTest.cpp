@@ -6,6 +6,8 @@
 
 #include <initializer_list>
 
+namespace keyword_scoring_test
+{
 namespace
 {
 constexpr float tolerance = 1.0e-5f;
@@ -327,3 +329,4 @@ TEST (ScoreGuesses, SubtypeIsGuessedOnlyWithAClearLeadInsideTheProfile)
     for (const auto& c : cases)
         EXPECT_EQ (guessSubtypeFromScores (c.scores, c.profile, fallback), c.expected) << c.what;
 }
+} // namespace keyword_scoring_test

@@ -7,6 +7,8 @@
 
 #include <limits>
 
+namespace measured_comparison_test
+{
 namespace
 {
 /** A quiet, centred measurement of a target classified as an equalizer, its category silent. */
@@ -210,3 +212,4 @@ TEST (MeasuredComparison, TheResponseSpansOnlyItsMeasuredPoints)
     single.magnitudeDb[10] = std::numeric_limits<float>::quiet_NaN();
     EXPECT_EQ (runMeasuredComparison (single).changed, runMeasuredComparison (flat).changed);
 }
+} // namespace measured_comparison_test

@@ -5,6 +5,8 @@
 #include <climits>
 #include <vector>
 
+namespace measurement_classification_test
+{
 namespace
 {
 using NameFunction = juce::String (*) (int);
@@ -140,3 +142,4 @@ TEST (MeasurementMappings, NormaliseToRange)
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ (normaliseToRange (c.x, c.lo, c.hi), c.expected) << c.x << " in " << c.lo << ".." << c.hi;
 }
+} // namespace measurement_classification_test

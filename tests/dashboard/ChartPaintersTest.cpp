@@ -13,6 +13,8 @@
 
 #include <cmath>
 
+namespace chart_painters_test
+{
 using namespace dashboard_test;
 
 namespace
@@ -344,3 +346,4 @@ TEST (ChartPainters, AReliabilityFlagHeldAsNullStillRejectsTheCurvesEdges)
         EXPECT_TRUE (painted.message.isEmpty()) << c.flag;
     }
 }
+} // namespace chart_painters_test

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+namespace chart_ranges_test
+{
 namespace
 {
 constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
@@ -523,3 +525,4 @@ TEST (ChartRanges, BurstFallbackPutsTheReleaseChartsZeroAtTheBurstEnd)
     EXPECT_FALSE (burstFallbackCurve (parse (R"({ "curve_time_sec": [ 1 ], "curve_level_reduction_db": [ 4 ] })"), false).has_value());
     EXPECT_FALSE (burstFallbackCurve ({}, false).has_value());
 }
+} // namespace chart_ranges_test

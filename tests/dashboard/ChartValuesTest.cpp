@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 
+namespace chart_values_test
+{
 namespace
 {
 constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
@@ -193,3 +195,4 @@ TEST (FloatListOperations, InterpolationFindsTheFirstRisingSegmentThatHoldsThePo
         }
     }
 }
+} // namespace chart_values_test

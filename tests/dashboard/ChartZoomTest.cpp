@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace chart_zoom_test
+{
 namespace
 {
 const juce::Rectangle<float> plot { 100.0f, 50.0f, 500.0f, 300.0f };
@@ -242,3 +244,4 @@ TEST (ChartZoom, ChipTextFollowsTheVisibleRanges)
     EXPECT_EQ (zoomChipBounds (plot, 30.0f), juce::Rectangle<float> (plot.getRight() - 92.0f, plot.getY() + 6.0f, 86.0f, 17.0f));
     EXPECT_EQ (zoomChipBounds (plot, 400.0f).getWidth(), 260.0f);
 }
+} // namespace chart_zoom_test

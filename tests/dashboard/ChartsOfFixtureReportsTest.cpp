@@ -18,6 +18,8 @@
 
 #include <map>
 
+namespace charts_of_fixture_reports_test
+{
 using namespace dashboard_test;
 
 namespace
@@ -378,3 +380,4 @@ TEST (ChartsOfFixtureReports, ATailWindowThatHeldOnlySilenceIsSaidToBeNotMeasure
         ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (dashboard.createComponentSnapshot (dashboard.getLocalBounds(), false), out));
     }
 }
+} // namespace charts_of_fixture_reports_test

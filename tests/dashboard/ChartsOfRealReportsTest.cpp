@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace charts_of_real_reports_test
+{
 using namespace dashboard_test;
 using editor_test::click;
 using editor_test::findChild;
@@ -179,3 +181,4 @@ TEST (RealReportCharts, SavedCurvesLieInsideThePlotInEveryState)
         }
     }
 }
+} // namespace charts_of_real_reports_test

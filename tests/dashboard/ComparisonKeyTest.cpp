@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace comparison_key_test
+{
 using namespace dashboard_test;
 
 TEST (ComparisonKey, TheCurrentSwatchHasTheCurrentCurvesColour)
@@ -69,3 +71,4 @@ TEST (ComparisonKey, TheCurrentSwatchHasTheCurrentCurvesColour)
         EXPECT_EQ (nameOf (swatchHue (image, *current)), std::string (nameOf (c.current))) << c.kind.name << " chart " << c.chart;
     }
 }
+} // namespace comparison_key_test

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace dashboard_component_test
+{
 using namespace dashboard_test;
 using editor_test::findChild;
 using editor_test::mouseEventOn;
@@ -269,3 +271,4 @@ TEST (DashboardComponent, TheCardColumnKeepsItsTextsInsideItsCardAndItsToggles)
     f.dashboard.setShowExplanationCards (false);
     EXPECT_EQ (findChild (f.dashboard, "Saved")->getRight(), 631 - 24);
 }
+} // namespace dashboard_component_test

@@ -33,6 +33,8 @@
 #include <map>
 #include <regex>
 
+namespace dashboard_road_test
+{
 using namespace editor_test;
 using dashboard_test::brightPixels;
 using dashboard_test::isAmberish;
@@ -1207,3 +1209,4 @@ TEST (DashboardRoad, MeaningChecksReportEachMutationOfARealPage)
         std::cout << "| " << mutation.kind << " | " << mutation.report << " | " << mutation.chart << " | " << (found.empty() ? "NOT CAUGHT" : found.front()) << " |" << std::endl;
     }
 }
+} // namespace dashboard_road_test

@@ -15,6 +15,8 @@
 
 #include <limits>
 
+namespace dashboard_rules_test
+{
 using namespace dashboard_test;
 
 namespace
@@ -461,3 +463,4 @@ TEST (PageTrendText, BandMovementWordsAndColours)
         EXPECT_EQ (getBandMovementColour (c.db), c.colour) << c.db;
     }
 }
+} // namespace dashboard_rules_test

@@ -22,6 +22,8 @@
 #include <cmath>
 #include <limits>
 
+namespace linked_role_view_test
+{
 using namespace dashboard_test;
 
 namespace
@@ -622,3 +624,4 @@ TEST (LinkedRoleView, EachResponsePageSpeaksOfItsOwnCurveAndItsDrawnReach)
         test_utils::writeScreenshot (window.picture(), "linked-recorder-response-" + juce::String (&c - cases) + ".png");
     }
 }
+} // namespace linked_role_view_test

@@ -22,6 +22,8 @@
 #include <set>
 #include <tuple>
 
+namespace page_texts_of_real_reports_test
+{
 using namespace dashboard_test;
 
 namespace
@@ -475,3 +477,4 @@ TEST (PageTextsOfRealReports, ChapterNumbersAgreeWithTheSummaryTiles)
 
     EXPECT_EQ (kinds.size(), 7u) << "every trace type has a real report";
 }
+} // namespace page_texts_of_real_reports_test

@@ -9,6 +9,8 @@
 
 #include <limits>
 
+namespace page_trend_text_test
+{
 using namespace dashboard_test;
 
 namespace
@@ -314,3 +316,4 @@ TEST (PageTrendText, PeakDeviationSummary)
         EXPECT_EQ (summary.medianMagnitude, c.expected.medianMagnitude) << testing::PrintToString (c.values);
     }
 }
+} // namespace page_trend_text_test

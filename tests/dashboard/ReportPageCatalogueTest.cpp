@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace report_page_catalogue_test
+{
 namespace
 {
 std::vector<int> chartsOf (const std::vector<ReportPage>& pages)
@@ -173,3 +175,4 @@ TEST (ReportPageCatalogue, LegendsOfTheMultiSeriesCharts)
     EXPECT_EQ (impulses[2].colour, accentAmber);
     EXPECT_EQ (impulses[3].colour, accentViolet);
 }
+} // namespace report_page_catalogue_test

@@ -14,6 +14,8 @@
 
 #include <cmath>
 
+namespace saved_charts_test
+{
 using namespace dashboard_test;
 using editor_test::click;
 using editor_test::findChild;
@@ -341,3 +343,4 @@ TEST (SavedCharts, NoSavedCurveOnBarsByCategory)
         EXPECT_EQ (changedPixels (withSaved, bench.paint(), plot).empty(), ! row.overlaid);
     }
 }
+} // namespace saved_charts_test

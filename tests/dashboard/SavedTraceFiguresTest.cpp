@@ -22,6 +22,8 @@
 
 #include <functional>
 
+namespace saved_trace_figures_test
+{
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -496,3 +498,4 @@ TEST (SavedTraceFigures, SavesHoldTheirReportsFiguresAndTheLibraryViewShowsThemW
     expectEachSaveHoldsItsReportsFiguresAndItsTextsStateThem();
     expectTheLibraryViewShowsEverySaveWholeAndDifferingSettingsApart();
 }
+} // namespace saved_trace_figures_test

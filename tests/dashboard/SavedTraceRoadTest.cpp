@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace saved_trace_road_test
+{
 using namespace dashboard_test;
 using editor_test::click;
 using editor_test::findChild;
@@ -150,3 +152,4 @@ TEST (SavedTraceRoad, ARatio2TraceOverTheRatio4TraceAndBackFromTheFile)
         for (int x = plot.getX(); x < plot.getRight(); ++x)
             ASSERT_EQ (again.getPixelAt (x, y), image.getPixelAt (x, y)) << x << ", " << y;
 }
+} // namespace saved_trace_road_test

@@ -15,6 +15,8 @@
 
 #include <set>
 
+namespace saved_traces_test
+{
 using namespace dashboard_test;
 using editor_test::findChild;
 using library_tests::keysInFile;
@@ -776,3 +778,4 @@ TEST (SavedTracesOnScreen, TheMenuIsGoneFromTheScreenWhenTheSaveDialogOpens)
     ASSERT_TRUE (test_utils::waitForWindowToSettle (*openDialog()));
     menuLeavesTheScreen (earlyMenuArea, "dashboard-save-dialog-menu-answered-early.png");
 }
+} // namespace saved_traces_test

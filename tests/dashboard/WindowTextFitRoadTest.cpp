@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+namespace window_text_fit_road_test
+{
 using namespace editor_test;
 
 namespace
@@ -191,3 +193,4 @@ TEST (WindowTextFitRoad, HoveringASavedTracesShortenedNameShowsItWhole)
     EXPECT_TRUE (heading->text.endsWith ("...")) << heading->text;
     EXPECT_EQ (hoverTooltip (*editor, heading->box.getCentre()), "Saved Data: " + label);
 }
+} // namespace window_text_fit_road_test

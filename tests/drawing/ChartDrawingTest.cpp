@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace chart_drawing_test
+{
 namespace
 {
 juce::Image imageFilledWith (int width, int height, juce::Colour colour)
@@ -237,3 +239,4 @@ TEST (ChartPainting, TextWidthOfOneLine)
     EXPECT_NEAR (measureTextWidth (font, "Gain Reduction"), font.getStringWidthFloat ("Gain Reduction"), 1.0f);
     EXPECT_GT (measureTextWidth (font, "Gain Reduction"), measureTextWidth (font, "Gain"));
 }
+} // namespace chart_drawing_test

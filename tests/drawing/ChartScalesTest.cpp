@@ -11,6 +11,8 @@
 #include <cmath>
 #include <limits>
 
+namespace chart_scales_test
+{
 TEST (ChartScales, TicksFallOnNiceStepsWithTheDecimalsTheStepNeeds)
 {
     const struct
@@ -211,3 +213,4 @@ TEST (ChartScales, LabelsGoWhereNoCurveRuns)
     EXPECT_EQ (placeClearOf ({ onFlat, { 55.0f, 45.0f, 20.0f, 10.0f } }, curves), onFlat) << "crossed by one rather than by two";
     EXPECT_TRUE (placeClearOf ({}, curves).isEmpty());
 }
+} // namespace chart_scales_test

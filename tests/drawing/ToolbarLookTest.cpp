@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace toolbar_look_test
+{
 namespace
 {
 /** A toolbar button drawn into an image of its size. */
@@ -171,3 +173,4 @@ TEST (ToolbarLook, StylesMapToTheNearestAvailableFace)
     EXPECT_LE (typefaceStyleWeight (semiBold.getTypefaceStyle()), typefaceStyleWeight (bold.getTypefaceStyle()));
     EXPECT_TRUE (bold.isBold());
 }
+} // namespace toolbar_look_test

@@ -8,6 +8,8 @@
 #include <functional>
 #include <limits>
 
+namespace diagnosis_summary_test
+{
 using namespace editor_test;
 
 namespace
@@ -310,3 +312,4 @@ TEST (DiagnosisSummary, EditorsDiagnosisLineEndsInTheSummary)
         "Awaiting Target   |   Comp Trace / comp   |   Passive observation   |   Generic (Unsupported)   |   Awaiting measurement path   |   Awaiting Target"
             + bullet + "Generic unsupported" + bullet + "Low latency" + bullet + "Light CPU load");
 }
+} // namespace diagnosis_summary_test

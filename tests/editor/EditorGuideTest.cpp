@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editor_guide_test
+{
 using namespace editor_test;
 
 TEST (EditorGuideOnScreen, AHighlightThatMovesOrGoesLeavesNothingBehind)
@@ -80,3 +82,4 @@ TEST (EditorGuideOnScreen, AHighlightThatMovesOrGoesLeavesNothingBehind)
     editor.reset();
     pumpMessages (100);
 }
+} // namespace editor_guide_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editor_help_texts_test
+{
 using namespace editor_test;
 
 namespace
@@ -112,3 +114,4 @@ TEST (EditorHelpTexts, NameOnlyThisBuildsSetUpsAndTheButtonsTheWindowShows)
 
     EXPECT_TRUE (juce::String (HostedParameterPanel::helpText).contains ("Linked pair"));
 }
+} // namespace editor_help_texts_test

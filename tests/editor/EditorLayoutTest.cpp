@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editor_layout_test
+{
 using namespace editor_test;
 
 namespace
@@ -225,3 +227,4 @@ TEST (EditorLayout, PaintsTheBackgroundStripAndTheLoadHighlight)
     EXPECT_GT ((int) outline.getGreen() - (int) outline.getRed(), 40) << outline.toDisplayString (true);
     EXPECT_GT ((int) outline.getBlue() - (int) outline.getRed(), 40) << outline.toDisplayString (true);
 }
+} // namespace editor_layout_test

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editor_road_test
+{
 using namespace editor_test;
 
 namespace
@@ -349,3 +351,4 @@ TEST (EditorControlWindowFocus, TargetsOwnEditorOpensAgainInTheNextWindow)
     EXPECT_EQ (processorShownIn (reopened->getPluginAControlsWindow()), targetProcessor);
     pumpMessages (50);
 }
+} // namespace editor_road_test

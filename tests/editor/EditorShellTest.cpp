@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editor_shell_test
+{
 using namespace editor_test;
 
 namespace
@@ -169,3 +171,4 @@ TEST (EditorShell, PresetBoxShowsCustomOnEveryOpeningAndKeepsAnAppliedPreset)
     auto reopened = openEditor (processor);
     EXPECT_EQ (reopened->getPresetBox().getText(), "Custom");
 }
+} // namespace editor_shell_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editor_tooltip_test
+{
 using namespace editor_test;
 
 TEST (EditorTooltipFocus, HoveringAToolbarButtonShowsItsText)
@@ -49,3 +51,4 @@ TEST (EditorTooltipFocus, HoveringAToolbarButtonShowsItsText)
     juce::Desktop::setMousePosition ({ 0, 0 });
     pumpMessages (300);
 }
+} // namespace editor_tooltip_test

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editor_workflow_test
+{
 using namespace editor_test;
 
 namespace
@@ -460,3 +462,4 @@ TEST (EditorWorkflow, TickHandsTheDashboardTheTargetsNames)
     EXPECT_EQ (editor->getDashboard()->targetName, "Main Target");
     EXPECT_EQ (editor->getDashboard()->targetMaker, processor.targets().getTargetMaker());
 }
+} // namespace editor_workflow_test

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace hosted_parameter_panel_test
+{
 using namespace editor_test;
 using test_utils::FakeParameter;
 using test_utils::FakeParameterSpec;
@@ -648,3 +650,4 @@ TEST (HostedParameterPanel, EditorWithTheFixtureShowsEveryChoiceAndTheSavedDataB
     editor.reset();
     test_utils::useLibrary ({});
 }
+} // namespace hosted_parameter_panel_test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace library_window_test
+{
 using namespace editor_test;
 
 namespace
@@ -78,3 +80,4 @@ TEST (LibraryWindowFocus, LibraryButtonOpensTheWindowWithListWheelMapAndStatePan
     pumpMessages (100);
     test_utils::useLibrary ({});
 }
+} // namespace library_window_test

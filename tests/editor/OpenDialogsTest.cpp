@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace open_dialogs_test
+{
 using namespace editor_test;
 
 namespace
@@ -97,3 +99,4 @@ TEST (OpenDialogs, BoxesThatNoLongerHoldCloseByTheirTitleUnanswered)
     EXPECT_EQ (answered, 0);
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getModalComponent (0)->getName(), "Rename Measurement");
 }
+} // namespace open_dialogs_test

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace saved_trace_from_editor_test
+{
 using namespace editor_test;
 
 namespace
@@ -93,3 +95,4 @@ TEST (EditorSavedTraces, SetRefSavesWhereTheLibraryViewFindsTheTargetAndTheCapti
     EXPECT_TRUE (panel.savedDataTitle.isEmpty());
     EXPECT_TRUE (panel.savedDataText.isEmpty());
 }
+} // namespace saved_trace_from_editor_test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace target_notices_test
+{
 namespace
 {
 TraceEnd rateEnd (double from, double to)
@@ -71,3 +73,4 @@ TEST (TraceEndNotices, SayTheRateAndTheTargetAsTheyAreWhenShown)
         test_utils::writeScreenshot (box->createComponentSnapshot (box->getLocalBounds(), false), "notice-" + juce::String (c.what).replace (" ", "-").replace (",", "") + ".png");
     }
 }
+} // namespace target_notices_test

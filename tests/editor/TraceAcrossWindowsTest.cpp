@@ -22,6 +22,8 @@
 #include <chrono>
 #include <thread>
 
+namespace trace_across_windows_test
+{
 using namespace editor_test;
 
 using dashboard_test::drawnTexts;
@@ -449,3 +451,4 @@ TEST (TraceAcrossWindows, TheWindowOpensAgainOnTheSavedTraceTheUserComparedWith)
     EXPECT_TRUE (editor->getDashboard()->getSelectedSavedKey().isEmpty());
     EXPECT_FALSE (editor->getDashboard()->isShowingSaved());
 }
+} // namespace trace_across_windows_test

@@ -12,6 +12,8 @@
 
 #include <climits>
 
+namespace update_check_test
+{
 using namespace editor_test;
 
 namespace
@@ -315,3 +317,4 @@ TEST (UpdateCheckEditor, ClosingTheEditorWhileTheSiteStallsLeavesNoThread)
     EXPECT_EQ (state.use_count(), 1) << "the worker let go of the state";
     std::cout << "closing while the site stalls took " << closeSeconds << " s\n";
 }
+} // namespace update_check_test

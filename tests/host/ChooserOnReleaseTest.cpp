@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 
+namespace chooser_on_release_test
+{
 namespace
 {
 // "Target" in the editor's 900 x 580 window without plug-in A.
@@ -120,3 +122,4 @@ TEST (ChooserOnReleaseFocus, TheHostReleasesTheInstanceWhileTheTargetChooserIsOp
         << "a desktop dialog program; exit code 2: it never started";
 #endif
 }
+} // namespace chooser_on_release_test

@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace comp_report_of_fixture_compressor_test
+{
 namespace
 {
 juce::StringArray tagsOf (const juce::var& report)
@@ -94,3 +96,4 @@ TEST (CompReportOfFixture, UnityShowsNoCompression)
             EXPECT_FALSE (compressionTags.contains (tag)) << tag;
     }
 }
+} // namespace comp_report_of_fixture_compressor_test

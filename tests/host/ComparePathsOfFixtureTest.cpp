@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+namespace compare_paths_of_fixture_test
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -121,3 +123,4 @@ TEST (ComparePathsOfFixture, BAndTheDifferenceReadTheirKnownPaths)
         EXPECT_TRUE (snapshot.compareB.label.isEmpty()) << c.name;
     }
 }
+} // namespace compare_paths_of_fixture_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editor_window_test
+{
 namespace
 {
 /** Pixels of `area` bright enough to be text (both text colours are far brighter than the dark fills). */
@@ -60,3 +62,4 @@ TEST (EditorWindowOnScreen, OpensInARealWindowAndShowsTheToolbar)
     editor.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 }
+} // namespace editor_window_test

@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace eq_trace_of_fixture_test
+{
 TEST (EqTraceOfFixture, BellFiguresReachTheWrittenReport)
 {
     const auto report = traceFixture ({ { "Model", "EQ" }, { "EQ Shape", "Bell" }, { "EQ Frequency", "1000" }, { "EQ Gain", "6" }, { "EQ Q", "1" } }, traceFocusEq).written;
@@ -88,3 +90,4 @@ TEST (EqTraceOfFixture, NarrowBandsReadAlikeInEverySectionAtEveryRate)
         }
     }
 }
+} // namespace eq_trace_of_fixture_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace full_trace_fixture_test
+{
 TEST (FullTraceOnFixture, CompTraceCompletesOnItsRenderThread)
 {
     constexpr double rate = 48000.0;
@@ -47,3 +49,4 @@ TEST (FullTraceOnFixture, CompTraceCompletesOnItsRenderThread)
     EXPECT_LT (largestDifference, 1.0e-6f);
     EXPECT_TRUE (processor.getLiveAnalysis().getHistories().isEmpty()) << "gone with the evaluation";
 }
+} // namespace full_trace_fixture_test

@@ -17,6 +17,8 @@
 #include <iostream>
 #include <map>
 
+namespace heard_output_in_a_host_test
+{
 using test_utils::FixtureBuild;
 using test_utils::HostedSession;
 
@@ -526,3 +528,4 @@ TEST (HeardOutputInAHostFocus, TheHostsAudioFadesOutAndBackInAroundATrace)
 
     audio.stop();
 }
+} // namespace heard_output_in_a_host_test

@@ -20,6 +20,8 @@
 #include <map>
 #include <thread>
 
+namespace host_calls_and_target_changes_test
+{
 using namespace editor_test;
 
 namespace
@@ -582,3 +584,4 @@ TEST (AfterATrace, NothingDrivesTheTargetWhileItsReportStands)
     ASSERT_TRUE (rig.tickUntil ([&]
         { return readingOf() > 0.0f; }));
 }
+} // namespace host_calls_and_target_changes_test

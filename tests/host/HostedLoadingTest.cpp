@@ -16,6 +16,8 @@
 
 #include <sys/stat.h>
 
+namespace hosted_loading_test
+{
 namespace
 {
 // Only a choice that is no bundle is told how to choose one; this build hosts VST3 alone.
@@ -430,3 +432,4 @@ TEST (HostedLoading, AudioKeepsRunningWhileAIsLoadedReplacedAndUnloaded)
     EXPECT_FALSE (processor.targets().hasTarget());
     EXPECT_GT (blocks.load(), 250);
 }
+} // namespace hosted_loading_test

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <functional>
 
+namespace hostile_state_test
+{
 namespace
 {
 constexpr const char* privateDataMarker = "JUCEPrivateData";
@@ -223,3 +225,4 @@ TEST (HostileSavedState, ValidStateRoundTripsExactly)
     EXPECT_EQ (componentStateOf (*second), state);
     EXPECT_EQ (second->getParameters()[21]->getValue(), 1.0f);
 }
+} // namespace hostile_state_test

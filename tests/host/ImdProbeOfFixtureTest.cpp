@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace imd_probe_of_fixture_test
+{
 namespace
 {
 constexpr int imdProbePreset = 4;
@@ -106,3 +108,4 @@ TEST (ImdProbeOfFixture, UnityReadsCleanAndEvenOrderReadsItsClosedForm)
         }
     }
 }
+} // namespace imd_probe_of_fixture_test

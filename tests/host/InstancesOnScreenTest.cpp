@@ -12,6 +12,8 @@
 
 #include <array>
 
+namespace instances_on_screen_test
+{
 namespace
 {
 // Where the editor's title and trace-type buttons sit in its 900 x 580 window.
@@ -176,3 +178,4 @@ TEST (InstancesOnScreen, AWindowKeepsPaintingAndAnsweringWhateverBecomesOfAnothe
                                      << test_utils::XErrorRecorder::describe (errors);
     }
 }
+} // namespace instances_on_screen_test

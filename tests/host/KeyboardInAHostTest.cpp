@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace keyboard_in_a_host_test
+{
 using test_utils::HostedSession;
 
 namespace
@@ -136,3 +138,4 @@ TEST (KeyboardInAHostFocus, TypedValuesAreAppliedAfterATraceAndReturnStartsNoTra
     EXPECT_FALSE (aTraceStarts()) << "Space after Tab";
     photograph ("after-tab-and-space");
 }
+} // namespace keyboard_in_a_host_test

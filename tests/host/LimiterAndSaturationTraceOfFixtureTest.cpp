@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace limiter_and_saturation_trace_of_fixture_test
+{
 namespace
 {
 const juce::var& arrayOf (const juce::var& value)
@@ -208,3 +210,4 @@ TEST (SaturationTraceOfFixture, FixedGainShowsInEveryChange)
     for (int row = 0; row < 12; ++row)
         EXPECT_NEAR ((double) dc["output_mean"][row], (double) dc["input_mean"][row] * levelToGain (6.0), 1.0e-5) << row;
 }
+} // namespace limiter_and_saturation_trace_of_fixture_test

@@ -8,6 +8,8 @@
 
 #include <thread>
 
+namespace linked_pair_in_host_test
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -187,3 +189,4 @@ TEST (LinkedPairInHost, CreationOrderDecidesRolesAndAThirdOrALostPartnerEndsTheP
     EXPECT_GT (passedAfterMs, 1500.0);
     EXPECT_LT (passedAfterMs, 3000.0);
 }
+} // namespace linked_pair_in_host_test

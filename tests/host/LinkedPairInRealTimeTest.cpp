@@ -17,6 +17,8 @@
 
 #include <thread>
 
+namespace linked_pair_in_real_time_test
+{
 using dashboard_test::drawnTexts;
 
 namespace
@@ -217,3 +219,4 @@ TEST (LinkedPairInRealTime, TheRecorderReadsTheLatentCompressorThroughTheSchedul
         eqShot.copyFileTo (juce::File ("/work/photos/issue-73").getChildFile (eqShot.getFileName()));
     std::cout << "EQ page after: " << eqTexts << "\n";
 }
+} // namespace linked_pair_in_real_time_test

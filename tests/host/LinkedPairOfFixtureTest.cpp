@@ -23,6 +23,8 @@
 #include <iostream>
 #include <set>
 
+namespace linked_pair_of_fixture_test
+{
 using dashboard_test::drawnTexts;
 
 namespace
@@ -698,3 +700,4 @@ TEST (LinkedPairOfFixture, TheRecordersPagesJudgeOnlyACurveAndQuoteNoRatioBeyond
         std::cout << c.name << ", the sentences read:\n  " << seen.joinIntoString ("\n  ") << "\n";
     }
 }
+} // namespace linked_pair_of_fixture_test

@@ -16,6 +16,8 @@
 #include <iostream>
 #include <thread>
 
+namespace linked_pair_on_screen_test
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -297,3 +299,4 @@ TEST (LinkedPairOnScreen, TheRecordersPagesJudgeOnlyACurveAndQuoteNoRatioBeyondT
         std::cout << c.name << ":\n  " << readings.joinIntoString ("\n  ") << "\n";
     }
 }
+} // namespace linked_pair_on_screen_test

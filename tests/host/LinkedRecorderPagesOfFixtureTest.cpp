@@ -20,6 +20,8 @@
 #include <map>
 #include <regex>
 
+namespace linked_recorder_pages_of_fixture_test
+{
 using namespace dashboard_test;
 
 namespace
@@ -318,3 +320,4 @@ TEST (LinkedRecorderPagesOfFixture, EachPageMeansWhatItDrawsThroughTheScheduleAn
         std::cout << "| " << mutation.kind << " | " << where << " | " << (problems.empty() ? "NOT CAUGHT" : problems.front()) << " |" << std::endl;
     }
 }
+} // namespace linked_recorder_pages_of_fixture_test

@@ -16,6 +16,8 @@
 #include <functional>
 #include <iostream>
 
+namespace live_view_of_fixture_test
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -1033,3 +1035,4 @@ TEST (LiveViewOfFixture, EveryPublishedFigureIsThePathsOrWithheldUnderEveryProbe
         EXPECT_TRUE (shown.isEmpty()) << rows[3].name << ", " << kind->name << " first: " << shown;
     }
 }
+} // namespace live_view_of_fixture_test

@@ -15,6 +15,8 @@
 #include <iostream>
 #include <optional>
 
+namespace live_view_of_real_targets_test
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -429,3 +431,4 @@ TEST (LiveViewOfRealTargets, EveryPublishedFigureIsTheTargetsOwnOrWithheld)
         }
     }
 }
+} // namespace live_view_of_real_targets_test

@@ -11,6 +11,8 @@
 
 #include <map>
 
+namespace page_trend_of_fixture_trace_test
+{
 namespace
 {
 /** The trend line of each page's caption, by chart number, on a dashboard showing the traced snapshot. */
@@ -107,3 +109,4 @@ TEST (PageTrendOfFixtureTrace, CompPagesQuoteTheirReport)
     EXPECT_TRUE (lines.at (25).startsWith ("Measured: broadband pumping")) << lines.at (25);
     EXPECT_NEAR (numberAfter (lines.at (26), "; release 63% "), 150.0f, 12.0f) << lines.at (26);
 }
+} // namespace page_trend_of_fixture_trace_test

@@ -2,6 +2,8 @@
 #include "HostedBrivolan.h"
 #include "test_utils/Waiting.h"
 
+namespace plugin_hosting_test
+{
 namespace
 {
 juce::MemoryBlock stateOf (juce::AudioPluginInstance& plugin)
@@ -158,3 +160,4 @@ TEST (HostedFixture, ReportsItsDelayAsLatency)
     EXPECT_NEAR (buffer.getSample (0, 48), 0.501187f, 1.0e-4f);
     EXPECT_EQ (buffer.getSample (0, 0), 0.0f);
 }
+} // namespace plugin_hosting_test

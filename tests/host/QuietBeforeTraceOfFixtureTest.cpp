@@ -9,6 +9,8 @@
 
 #include <iostream>
 
+namespace quiet_before_trace_of_fixture_test
+{
 namespace
 {
 using Settings = std::vector<std::pair<juce::String, juce::String>>;
@@ -82,3 +84,4 @@ TEST (QuietBeforeTraceOfFixture, ATargetThatIgnoresItsResetIsWaitedForAndTheRepo
     EXPECT_FALSE (afterLoudPlay.written["classification"].getArray()->contains ("target_not_quiet"));
     std::cout << "waited " << (double) wait["waited_ms"] << " ms from " << (double) wait["from_level_dbfs"] << " dBFS" << std::endl;
 }
+} // namespace quiet_before_trace_of_fixture_test

@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+namespace real_target_layouts_test
+{
 using test_utils::FixtureBuild;
 using test_utils::numbersOf;
 
@@ -209,3 +211,4 @@ TEST (DynamicEqOfFixture, NarrowMovingBandIsLevelDependent)
     EXPECT_GT ((double) level["max_curve_difference_db"], 6.0);
     EXPECT_TRUE (level["note"].toString().startsWith ("Level-dependent difference detected")) << level["note"].toString();
 }
+} // namespace real_target_layouts_test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace reproducible_reports_of_fixture_test
+{
 TEST (ReproducibleReportsOfFixture, TwoRunsOfEveryTraceTypeWriteTheSameReport)
 {
     using Settings = std::vector<std::pair<juce::String, juce::String>>;
@@ -37,3 +39,4 @@ TEST (ReproducibleReportsOfFixture, TwoRunsOfEveryTraceTypeWriteTheSameReport)
                         ADD_FAILURE() << traceFocusKey (focus) << ": " << section << "." << key;
     }
 }
+} // namespace reproducible_reports_of_fixture_test

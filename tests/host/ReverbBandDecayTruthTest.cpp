@@ -21,6 +21,8 @@
 #include <array>
 #include <cmath>
 
+namespace reverb_band_decay_truth_test
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -355,3 +357,4 @@ INSTANTIATE_TEST_SUITE_P (Targets,
         ReverbTarget { "ZamDelay", "ZamDelay", { { "Time", "300" }, { "Feedback", "0.5" } } }),
     [] (const ::testing::TestParamInfo<ReverbTarget>& target)
     { return std::string (target.param.name); });
+} // namespace reverb_band_decay_truth_test

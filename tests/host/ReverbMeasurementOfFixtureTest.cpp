@@ -11,6 +11,8 @@
 #include <set>
 #include <thread>
 
+namespace reverb_measurement_of_fixture_test
+{
 TEST (ReverbMeasurementOfFixture, LiveDecayFiguresSettleOnTheCombsDecay)
 {
     constexpr double rate = 48000.0;
@@ -88,3 +90,4 @@ TEST (ReverbMeasurementOfFixture, LiveDecayFiguresSettleOnTheCombsDecay)
     EXPECT_EQ (readers.count (audioThreadId), 0u) << "the histories are never read inside the audio callback";
     EXPECT_EQ (readers.count (std::this_thread::get_id()), 1u) << "the publishing thread reads them";
 }
+} // namespace reverb_measurement_of_fixture_test

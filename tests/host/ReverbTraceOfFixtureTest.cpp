@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <map>
 
+namespace reverb_trace_of_fixture_test
+{
 using test_utils::numbersOf;
 
 namespace
@@ -81,3 +83,4 @@ TEST (ReverbTraceOfFixture, PreDelayMovesTheFirstResponse)
 
     EXPECT_NEAR (preDelayOf ("40") - preDelayOf ("0"), 40.0, 8.0);
 }
+} // namespace reverb_trace_of_fixture_test

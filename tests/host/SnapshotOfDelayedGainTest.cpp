@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace snapshot_of_delayed_gain_test
+{
 TEST (SnapshotOfTarget, DelayedGainReadsItsLatencyAndMagnitude)
 {
     constexpr double rate = 48000.0;
@@ -39,3 +41,4 @@ TEST (SnapshotOfTarget, DelayedGainReadsItsLatencyAndMagnitude)
 
     expectMagnitudeWithin (snapshot, -6.0f, 0.5f, 100.0f, 10000.0f);
 }
+} // namespace snapshot_of_delayed_gain_test

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdlib>
 
+namespace stuck_target_in_a_host_test
+{
 using test_utils::HostedSession;
 
 namespace
@@ -167,3 +169,4 @@ TEST (TargetStuckInAHostFocus, TheHostsCallsReturnAtOnceAndWhatItSetHoldsOnceThe
     EXPECT_NEAR (savedValue (inForce, "precision_harmonics"), 0.0, 1.0e-6);
     EXPECT_EQ (test_utils::countShownTopLevelWindows(), windowsBefore) << "its notice went with the stall, and nothing more was told";
 }
+} // namespace stuck_target_in_a_host_test

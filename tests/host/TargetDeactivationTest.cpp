@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <map>
 
+namespace target_deactivation_test
+{
 namespace
 {
 /** For the scope's lifetime the fixture target logs its preparations, releases and deletions to a file. */
@@ -88,3 +90,4 @@ TEST (HostedTargetsGoing, EveryInstanceIsDeactivatedBeforeItIsDeleted)
 
     EXPECT_EQ (prepared, 9) << "three of A, B and the mirrored instance each";
 }
+} // namespace target_deactivation_test

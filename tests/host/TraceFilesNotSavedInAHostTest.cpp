@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace trace_files_not_saved_in_a_host_test
+{
 using test_utils::HostedSession;
 
 TEST (TraceFilesNotSavedInAHostFocus, AReportThatCannotBeWrittenIsToldOnceAndTheResultsStay)
@@ -50,3 +52,4 @@ TEST (TraceFilesNotSavedInAHostFocus, AReportThatCannotBeWrittenIsToldOnceAndThe
     EXPECT_TRUE ((bool) state["report_available"]);
     EXPECT_EQ (state["trace_focus"].toString(), "reverb");
 }
+} // namespace trace_files_not_saved_in_a_host_test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace trace_in_a_host_test
+{
 using test_utils::HostedSession;
 
 namespace
@@ -126,3 +128,4 @@ TEST (TraceInAHostFocus, CompTraceCompletesWhileTheHostCallsBackWithTheWindowOpe
     EXPECT_LT (fellBackFrom, 0.0) << "the progress fell back from " << fellBackFrom << " to the state " << stateWhenItFell;
     EXPECT_TRUE ((bool) HostedSession::traceState()["trace_complete"]);
 }
+} // namespace trace_in_a_host_test

@@ -14,6 +14,8 @@
 #include <iostream>
 #include <regex>
 
+namespace trace_runner_test
+{
 using test_utils::keysOf;
 
 TEST (TraceRunner, CompTraceOnTheFixtureWritesTheReport)
@@ -566,3 +568,4 @@ TEST (TraceRunner, AWaitThatEndsNotQuietIsToldThoughItsFirstBlockWasSilent)
     EXPECT_TRUE (test_utils::textsOf (report["classification"]).contains ("target_not_quiet"));
     EXPECT_TRUE (result.lines.joinIntoString ("\n").contains ("(silent when the trace began to wait)")) << result.lines.joinIntoString ("\n");
 }
+} // namespace trace_runner_test

@@ -9,6 +9,8 @@
 
 #include <dlfcn.h>
 
+namespace vst3_factory_test
+{
 namespace
 {
 using GetFactoryProc = Steinberg::IPluginFactory* (*) ();
@@ -163,3 +165,4 @@ TEST (Vst3Factory, TheMeasurementSetUpIsReadOnlyToTheHostAndEveryOtherParameterA
     factory->release();
     EXPECT_TRUE (moduleExit());
 }
+} // namespace vst3_factory_test

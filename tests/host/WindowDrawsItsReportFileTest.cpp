@@ -20,6 +20,8 @@
 
 #include <cmath>
 
+namespace window_draws_its_report_file_test
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -264,3 +266,4 @@ TEST_P (WindowDrawsItsReportFile, EveryPageAfterAHostedTraceIsThePageOfTheFile)
 
 INSTANTIATE_TEST_SUITE_P (EveryTraceType, WindowDrawsItsReportFile, ::testing::ValuesIn (windowTraces), [] (const ::testing::TestParamInfo<WindowTrace>& trace)
     { return juce::String (trace.param.name).replaceCharacter ('-', '_').toStdString(); });
+} // namespace window_draws_its_report_file_test

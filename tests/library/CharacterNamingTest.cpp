@@ -6,6 +6,8 @@
 #include <functional>
 #include <limits>
 
+namespace character_naming_test
+{
 namespace
 {
 using InputsSetup = std::function<void (CharacterInputs&)>;
@@ -284,3 +286,4 @@ TEST (CharacterNaming, PhraseLists)
     EXPECT_TRUE (isKnownTraitPhrase ("Phase Swing Grows More In One Direction"));
     EXPECT_FALSE (isKnownTraitPhrase ("phase swing"));
 }
+} // namespace character_naming_test

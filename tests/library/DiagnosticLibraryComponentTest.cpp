@@ -16,6 +16,8 @@
 #include <memory>
 #include <set>
 
+namespace diagnostic_library_component_test
+{
 using editor_test::mouseEventOn;
 
 namespace
@@ -446,3 +448,4 @@ TEST_F (LibraryViewTest, AnUnreadableLibraryFileIsToldBelowThePanels)
     EXPECT_GT (test_utils::countBrightPixels (shot, { 22, 760 - 31, 500, 15 }, 0.5f), 80);
     EXPECT_LE (v.view.getListBounds().getBottom(), 760.0f - 31.0f);
 }
+} // namespace diagnostic_library_component_test

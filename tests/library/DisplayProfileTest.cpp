@@ -7,6 +7,8 @@
 
 #include <limits>
 
+namespace display_profile_test
+{
 using namespace library_tests;
 
 namespace
@@ -279,3 +281,4 @@ TEST (DisplayProfile, FilterKeepsOrderAndSkipsMissingEntries)
     EXPECT_TRUE (filterEntriesByProfile (entries, displayProfileNone).empty());
     EXPECT_TRUE (filterEntriesByProfile (entries, displayProfileReverb).empty());
 }
+} // namespace display_profile_test

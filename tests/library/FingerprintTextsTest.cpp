@@ -5,6 +5,8 @@
 
 #include <limits>
 
+namespace fingerprint_texts_test
+{
 namespace
 {
 LibraryStateEntry targetedEntry (const juce::String& key, std::initializer_list<std::pair<int, float>> axes = {})
@@ -110,3 +112,4 @@ TEST (FingerprintTexts, ClearestTraits)
     for (const auto& c : cases)
         EXPECT_EQ (describeFingerprintTraits (c.entry), c.expected) << c.name;
 }
+} // namespace fingerprint_texts_test

@@ -1,6 +1,8 @@
 #include "LibraryTestSupport.h"
 #include "library/LibraryLabels.h"
 
+namespace library_file_test
+{
 using namespace library_tests;
 
 namespace
@@ -240,3 +242,4 @@ TEST_F (LibraryFolderTest, WritesOnlyWhatXml10AllowsAndKeysOfEarlierFilesStillMa
     EXPECT_EQ (keysInFile (file).joinIntoString (","), bothKeys);
     EXPECT_EQ (DiagnosticLibraryStore (file).entries()[0].label, "renamed");
 }
+} // namespace library_file_test

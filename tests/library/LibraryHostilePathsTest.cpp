@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace library_hostile_paths_test
+{
 using namespace library_tests;
 
 namespace
@@ -387,3 +389,4 @@ TEST (LibraryHostilePaths, OnlyRegularFilesAreReadAndTheByteBoundRunsWithTheRead
     const std::atomic<bool> abandon { true };
     EXPECT_EQ (readRegularFileWithin (status, 1 << 20, &abandon).outcome, BoundedFileRead::abandoned);
 }
+} // namespace library_hostile_paths_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace library_labels_test
+{
 namespace
 {
 const juce::String unitSeparator = juce::String::charToString (0x1f);
@@ -126,3 +128,4 @@ TEST (LibraryLabels, ANoticeOfRemovalsSaysWhichMadeRoomInAFullListAndWhichOthers
     EXPECT_EQ (removedToMakeRoomNotice ({}, others), filled);
     EXPECT_EQ (removedToMakeRoomNotice (ownTwo, others), own + "\n" + filled);
 }
+} // namespace library_labels_test

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace library_loader_test
+{
 using namespace library_tests;
 
 namespace
@@ -252,3 +254,4 @@ TEST_F (LibraryFolderTest, NumberTextsNeverReadAsNonFinite)
     EXPECT_EQ (e.scores[1].value, 0.0f);
     EXPECT_EQ (e.axisValues[3], 0.0f);
 }
+} // namespace library_loader_test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace library_setups_test
+{
 using namespace library_tests;
 
 namespace
@@ -151,3 +153,4 @@ TEST (LibrarySetups, DeletionsWriteTheFileOnlyWhenSomethingWent)
 
     test_utils::useLibrary ({});
 }
+} // namespace library_setups_test

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+namespace library_shared_file_test
+{
 using namespace library_tests;
 
 namespace
@@ -438,3 +440,4 @@ TEST_F (LibraryFolderTest, ThreeProcessesFillingTheLibraryTellEveryRemovalOnce)
     // each list lets go of entries that another process's write has taken out already.
     expectEveryRemovalToldOnce (file, 3, 93);
 }
+} // namespace library_shared_file_test

@@ -8,10 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace library_store_test
+{
 using namespace library_tests;
 
 namespace
 {
+using library_tests::keysOf; // this file's own keysOf below overloads the shared one, not hides it
+
 juce::StringArray keysOf (DiagnosticLibraryStore& store)
 {
     juce::StringArray keys;
@@ -335,3 +339,4 @@ TEST (ProcessLibrary, TwoUsersAppendingInTurnSeeAllEntries)
 
     EXPECT_EQ (&diagnosticLibraryEntries(), &first.entries());
 }
+} // namespace library_store_test

@@ -5,6 +5,8 @@
 
 #include <limits>
 
+namespace library_text_numbers_test
+{
 TEST (LibraryTextNumbers, ReadingsThatAreNotFiniteReadAsZeroAndNothingReadsMinusZero)
 {
     constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
@@ -36,3 +38,4 @@ TEST (LibraryTextNumbers, ReadingsThatAreNotFiniteReadAsZeroAndNothingReadsMinus
     for (const auto& c : cases)
         EXPECT_EQ (c.text, c.expected);
 }
+} // namespace library_text_numbers_test

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <limits>
 
+namespace library_view_geometry_test
+{
 using namespace library_tests;
 
 namespace
@@ -338,3 +340,4 @@ TEST (FocusedStateTexts, NumberLines)
     savedCompressor.thresholdEstimateDb = -120.0f;
     EXPECT_EQ (dynamicsMetricLine (savedCompressor), "") << "the default threshold is no reading";
 }
+} // namespace library_view_geometry_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace plugin_rows_test
+{
 using namespace library_tests;
 
 namespace
@@ -170,3 +172,4 @@ TEST (PluginRows, OrderIsStrictForEveryPairUnderEveryMode)
     EXPECT_EQ (librarySortModeName (librarySortStates), "States");
     EXPECT_EQ (librarySortModeName (-1), "Recent");
 }
+} // namespace plugin_rows_test

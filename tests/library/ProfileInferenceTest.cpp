@@ -8,6 +8,8 @@
 
 #include <limits>
 
+namespace profile_inference_test
+{
 using namespace library_tests;
 
 namespace
@@ -250,3 +252,4 @@ TEST (ProfileInference, SavedFallbackSentences)
     for (const auto& c : cases)
         EXPECT_EQ (describeSavedFallback (entryWith (c.setup)), c.expected) << c.name;
 }
+} // namespace profile_inference_test

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+namespace state_colours_test
+{
 TEST (StateColours, NoStateIsDrawnInAComparisonColour)
 {
     const auto& comparison = comparisonColours();
@@ -79,3 +81,4 @@ TEST (StateColours, TextOnASelectedCardKeepsItsContrast)
     EXPECT_EQ (textColourOn (panelFill), textPrimary);
     EXPECT_EQ (textColourOn (accentGreen), backgroundDeep);
 }
+} // namespace state_colours_test

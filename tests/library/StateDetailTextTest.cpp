@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace state_detail_text_test
+{
 using namespace library_tests;
 
 namespace
@@ -364,3 +366,4 @@ TEST (StateDetailText, ProfileFocus)
     for (const auto& c : cases)
         EXPECT_EQ (describeSpecialisedRead (entryWith (c.setup)), c.expected) << c.name;
 }
+} // namespace state_detail_text_test

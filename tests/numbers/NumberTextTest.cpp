@@ -8,6 +8,8 @@
 #include <limits>
 #include <tuple>
 
+namespace number_text_test
+{
 TEST (NumberText, NumbersCarryAboutThreeDigitsOrFixedDecimalsAndNeverMinusZero)
 {
     const struct
@@ -80,3 +82,4 @@ TEST (NumberText, GeneralNumbersNeverReadMinusZero)
     EXPECT_EQ (formatNumber (-0.0001, 2), "0.00");
     EXPECT_EQ (formatNumber (-0.04, 1), "0.0");
 }
+} // namespace number_text_test

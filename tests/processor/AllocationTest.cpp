@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <new>
 
+namespace allocation_test
+{
 namespace
 {
 thread_local bool counting = false;
@@ -44,29 +46,32 @@ void* allocateOrThrow (std::size_t size, std::size_t alignment = 0)
     std::free (p);
 }
 } // namespace
+} // namespace allocation_test
 
-void* operator new (std::size_t size) { return allocateOrThrow (size); }
-void* operator new[] (std::size_t size) { return allocateOrThrow (size); }
-void* operator new (std::size_t size, std::align_val_t a) { return allocateOrThrow (size, (std::size_t) a); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return allocateOrThrow (size, (std::size_t) a); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return allocate (size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return allocate (size); }
-void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { return allocate (size, (std::size_t) a); }
-void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { return allocate (size, (std::size_t) a); }
+void* operator new (std::size_t size) { return allocation_test::allocateOrThrow (size); }
+void* operator new[] (std::size_t size) { return allocation_test::allocateOrThrow (size); }
+void* operator new (std::size_t size, std::align_val_t a) { return allocation_test::allocateOrThrow (size, (std::size_t) a); }
+void* operator new[] (std::size_t size, std::align_val_t a) { return allocation_test::allocateOrThrow (size, (std::size_t) a); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return allocation_test::allocate (size); }
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return allocation_test::allocate (size); }
+void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { return allocation_test::allocate (size, (std::size_t) a); }
+void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { return allocation_test::allocate (size, (std::size_t) a); }
 
-void operator delete (void* p) noexcept { release (p); }
-void operator delete[] (void* p) noexcept { release (p); }
-void operator delete (void* p, std::size_t) noexcept { release (p); }
-void operator delete[] (void* p, std::size_t) noexcept { release (p); }
-void operator delete (void* p, std::align_val_t) noexcept { release (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { release (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept { release (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept { release (p); }
-void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
-void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
+void operator delete (void* p) noexcept { allocation_test::release (p); }
+void operator delete[] (void* p) noexcept { allocation_test::release (p); }
+void operator delete (void* p, std::size_t) noexcept { allocation_test::release (p); }
+void operator delete[] (void* p, std::size_t) noexcept { allocation_test::release (p); }
+void operator delete (void* p, std::align_val_t) noexcept { allocation_test::release (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { allocation_test::release (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { allocation_test::release (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { allocation_test::release (p); }
+void operator delete (void* p, const std::nothrow_t&) noexcept { allocation_test::release (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept { allocation_test::release (p); }
+void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { allocation_test::release (p); }
+void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { allocation_test::release (p); }
 
+namespace allocation_test
+{
 TEST (AudioThread, ProcessBlockAllocatesNothingOnceRunning)
 {
     // reality_check_mode 2 makes the target Time-Based: each block's publish also measures delay
@@ -162,3 +167,4 @@ TEST (AudioThread, LinkedPairAllocatesNothingOnceRunning)
 
     EXPECT_EQ (allocations, 0);
 }
+} // namespace allocation_test

@@ -7,6 +7,8 @@
 
 #include <thread>
 
+namespace audio_callback_test
+{
 using test_utils::FakeParameterSpec;
 using test_utils::FakePluginInstance;
 using test_utils::FakePluginLog;
@@ -457,3 +459,4 @@ TEST (Publishing, StressAudioPublishingWhileTheEditorCopiesAndLoads)
     EXPECT_GT (blocks.load(), 0);
     EXPECT_EQ (copy.sampleRateHz, (float) rate);
 }
+} // namespace audio_callback_test

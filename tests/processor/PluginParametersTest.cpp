@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace plugin_parameters_test
+{
 namespace
 {
 struct ParameterDefault
@@ -365,3 +367,4 @@ TEST (SavedState, KnownValuesAreClampedAndEverythingElseIsDropped)
     for (auto* child : xml->getChildIterator())
         EXPECT_TRUE (child->hasTagName ("PARAM") && child->getNumAttributes() == 2) << child->toString();
 }
+} // namespace plugin_parameters_test

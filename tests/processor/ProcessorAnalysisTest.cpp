@@ -8,6 +8,8 @@
 #include <cmath>
 #include <iostream>
 
+namespace processor_analysis_test
+{
 namespace
 {
 void setRaw (BrivolanAudioProcessor& processor, const char* id, float raw)
@@ -275,3 +277,4 @@ TEST (ProcessorAnalysis, PublishedReadingsSettleInTheSameTimeAtEveryBlockSize)
     EXPECT_GT (lowest->second, 5.5f) << "block " << lowest->first;
     EXPECT_LT (highest->second - lowest->second, 0.1f) << "blocks " << lowest->first << " and " << highest->first;
 }
+} // namespace processor_analysis_test

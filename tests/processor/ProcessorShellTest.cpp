@@ -8,6 +8,8 @@
 #include <set>
 #include <thread>
 
+namespace processor_shell_test
+{
 namespace
 {
 using Set = juce::AudioChannelSet;
@@ -257,3 +259,4 @@ TEST (InstanceIds, ConsecutiveAndUniqueAcrossThreads)
     unique.insert (idsB.begin(), idsB.end());
     EXPECT_EQ ((int) unique.size(), 2 * perThread);
 }
+} // namespace processor_shell_test

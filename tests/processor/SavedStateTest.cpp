@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace saved_state_test
+{
 namespace
 {
 int nestingOf (const juce::String& text)
@@ -83,3 +85,4 @@ TEST (SavedStateXml, BlocksOverTheSizeLimitOrNotBinaryXmlAreRefused)
     EXPECT_EQ (readSavedStateXml (nullptr, 100), nullptr);
     EXPECT_EQ (readSavedStateXml (fits.getData(), -5), nullptr);
 }
+} // namespace saved_state_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tick_while_audio_runs_test
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -44,3 +46,4 @@ TEST (TickWhileAudioRuns, NoBlockGetsTheSafeOutputWhateverTheTraceType)
         EXPECT_EQ (processor.meter().safeBlockCount(), 0) << c.name;
     }
 }
+} // namespace tick_while_audio_runs_test

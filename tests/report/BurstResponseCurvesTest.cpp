@@ -9,6 +9,8 @@
 #include <cmath>
 #include <limits>
 
+namespace burst_response_curves_test
+{
 using level_captures::arrayOf;
 using test_utils::keysOf;
 
@@ -292,3 +294,4 @@ TEST (TailDuration, LastSampleAboveTheThreshold)
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ (tailDurationAboveMs (c.samples, c.start, c.end, c.thresholdDb, 1000.0), c.expectedMs) << c.name;
 }
+} // namespace burst_response_curves_test

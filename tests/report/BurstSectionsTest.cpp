@@ -9,6 +9,8 @@
 #include <cmath>
 #include <limits>
 
+namespace burst_sections_test
+{
 using namespace level_captures;
 using test_utils::keysOf;
 
@@ -550,3 +552,4 @@ TEST (ReleaseFloorBurst, ReleaseOverTheFloorTone)
         EXPECT_TRUE (section["boundary_spike"]["on_max_gr_like_db"].isVoid());
     }
 }
+} // namespace burst_sections_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace captured_parameter_text_test
+{
 TEST (CapturedParameterText, ValueTakesItsUnitOnce)
 {
     const std::tuple<const char*, const char*, const char*> cases[] {
@@ -31,3 +33,4 @@ TEST (CapturedParameterText, ReportsWithoutUnitsReadAsBefore)
     EXPECT_EQ (capturedParameterValue (parameters[2]), "2");
     EXPECT_EQ (capturedParameterValue (juce::var ("10")), "");
 }
+} // namespace captured_parameter_text_test

@@ -14,6 +14,8 @@
 #include <limits>
 #include <memory>
 
+namespace comp_trace_evaluation_test
+{
 using namespace level_captures;
 using test_utils::keysOf;
 
@@ -486,3 +488,4 @@ TEST (CompTraceSections, RatioCardFollowsTheMeasuredStaticCurve)
         EXPECT_EQ (report.summaryCards[0]["tag"].toString(), c.ratioTag) << c.name;
     }
 }
+} // namespace comp_trace_evaluation_test

@@ -8,6 +8,8 @@
 #include <array>
 #include <cmath>
 
+namespace comp_trace_on_fixture_model_test
+{
 using test_utils::keysOf;
 
 namespace
@@ -240,3 +242,4 @@ TEST (CompTraceOnFixtureModel, TimingCardsFollowTheBurstsThatMeasuredThem)
         EXPECT_EQ (tags[2], c.releaseTag) << c.name;
     }
 }
+} // namespace comp_trace_on_fixture_model_test

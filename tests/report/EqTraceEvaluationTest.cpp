@@ -14,6 +14,8 @@
 #include <limits>
 #include <memory>
 
+namespace eq_trace_evaluation_test
+{
 /*
     The EQ evaluation on captures of the EQ program passed through the fixture's models in
     process: the program is rendered once, each model plays it in blocks as the plug-in would.
@@ -505,3 +507,4 @@ TEST (EqTraceEvaluation, DeclaredCardOnlyForDeclaredBands)
         EXPECT_EQ (json["summary_cards"][1]["tag"].toString(), c.tag);
     }
 }
+} // namespace eq_trace_evaluation_test

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <complex>
 
+namespace eq_trace_measures_test
+{
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -222,3 +224,4 @@ TEST (EqTraceMeasures, FindingsAreAlwaysThreeCards)
         EXPECT_EQ (findings[2].title, "Case workflow");
     }
 }
+} // namespace eq_trace_measures_test

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace full_trace_schedule_test
+{
 namespace
 {
 TEST (CompTraceSchedule, StageTimesOfBothPrograms)
@@ -148,3 +150,4 @@ TEST (FullTraceSchedule, SegmentNamesByElapsedTime)
         EXPECT_EQ (fullTraceSegmentName (c.focus, c.seconds), juce::String (c.name)) << c.focus << " at " << c.seconds << " s";
 }
 } // namespace
+} // namespace full_trace_schedule_test

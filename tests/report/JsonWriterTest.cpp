@@ -4,6 +4,8 @@
 
 #include <limits>
 
+namespace json_writer_test
+{
 namespace
 {
 struct NumberCase
@@ -154,3 +156,4 @@ TEST (JsonWriter, KeysAreEscapedLikeText)
 {
     EXPECT_EQ (toJsonText (makeObject ({ { "say \"k\"", 1 } })), R"({"say \"k\"": 1})");
 }
+} // namespace json_writer_test

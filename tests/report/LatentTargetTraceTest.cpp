@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace latent_target_trace_test
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -291,3 +293,4 @@ TEST (LatentTargetTrace, CompressorAttackReadsItsTimeConstant)
         EXPECT_TRUE ((bool) burst["attack_measurement_is_reliable"]) << attackMs << " ms";
     }
 }
+} // namespace latent_target_trace_test

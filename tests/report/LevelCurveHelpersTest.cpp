@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace level_curve_helpers_test
+{
 namespace
 {
 constexpr double rate = 1000.0; // 1 sample per ms keeps the sample arithmetic readable
@@ -190,3 +192,4 @@ TEST (LevelCurveHelpers, CurvePropertiesMediansAndMeans)
     EXPECT_EQ (meanOf ({}), 0.0f);
     EXPECT_EQ (meanOf ({ 1.0f, 2.0f, 6.0f }), 3.0f);
 }
+} // namespace level_curve_helpers_test

@@ -14,6 +14,8 @@
 #include <functional>
 #include <optional>
 
+namespace limiter_saturation_evaluation_test
+{
 using test_utils::keysOf;
 using test_utils::textsOf;
 
@@ -391,3 +393,4 @@ TEST (SaturationTraceEvaluation, SectionsHoldTheirKeysAndRowsInOrder)
     EXPECT_EQ (tags, juce::StringArray ({ "harmonics_measured", "saturation_signal_set" }));
     EXPECT_EQ (textsOf (json["classification"]), tags);
 }
+} // namespace limiter_saturation_evaluation_test

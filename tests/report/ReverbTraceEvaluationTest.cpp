@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 
+namespace reverb_trace_evaluation_test
+{
 /*
     The reverb measures on known curves and signals, the card boundaries, and the shape of a
     report made from an empty capture. The figures of a real decay are checked through the
@@ -595,3 +597,4 @@ TEST (ReverbTraceEvaluation, EveryDecayFigureIsTheTailsAtAnyDryMix)
         }
     }
 }
+} // namespace reverb_trace_evaluation_test

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace time_based_report_sections_test
+{
 using test_utils::keysOf;
 using test_utils::textsOf;
 
@@ -530,3 +532,4 @@ TEST (TraceReportJson, ClassificationListsTheTagsOfTheCardsInOrder)
     EXPECT_EQ (json["trace_metadata"]["focus"].toString(), "eq"); // a fresh record is an EQ trace on the host path
     EXPECT_EQ (json["trace_metadata"]["test_set"].toString(), "eq");
 }
+} // namespace time_based_report_sections_test

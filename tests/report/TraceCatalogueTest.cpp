@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace trace_catalogue_test
+{
 TEST (TraceCatalogue, KeysAndNamesIncludingUnofferedValues)
 {
     struct Case
@@ -56,3 +58,4 @@ TEST (TraceCatalogue, TestSignalSetsInOrder)
     EXPECT_EQ (saturationTestSignalFiles()[6], "07_dc_offset_asymmetry_test.wav");
     EXPECT_EQ (reverbTestSignalFiles()[4], "05_stereo_impulse_lr.wav");
 }
+} // namespace trace_catalogue_test

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+namespace trace_debug_state_test
+{
 using test_utils::keysOf;
 
 namespace
@@ -197,3 +199,4 @@ TEST_F (TraceDebugStateTest, ReportFileHoldsTheReportUnchanged)
     ASSERT_TRUE (writeLastTraceReport (writer, report).wasOk());
     EXPECT_EQ (lastTraceReportFile().loadFileAsString(), toJsonText (report));
 }
+} // namespace trace_debug_state_test

@@ -6,6 +6,8 @@
 
 #include <thread>
 
+namespace trace_folder_test
+{
 using test_utils::keysOf;
 using test_utils::ScopedTimeZone;
 
@@ -229,3 +231,4 @@ TEST_F (TraceFolderTest, ConcurrentWritesLeaveOneWholeText)
     EXPECT_EQ (failures.load(), 0);
     EXPECT_EQ (namesInTraceFolder().joinIntoString (","), "trace_debug_state.json");
 }
+} // namespace trace_folder_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace trace_latency_test
+{
 namespace
 {
 constexpr double rate = 8000.0; // small captures; the programs' stretches are placed in seconds
@@ -157,3 +159,4 @@ TEST (TraceLatency, CrossCorrelationStaysInsideTheCopies)
     EXPECT_EQ (findCrossCorrelationLag (reference, measured, 30, 200, 50), std::nullopt) << "the search would start before the capture";
     EXPECT_EQ (findCrossCorrelationLag (reference, measured, 800, 200, 50), std::nullopt) << "the search would run past its end";
 }
+} // namespace trace_latency_test

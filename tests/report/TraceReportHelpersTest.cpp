@@ -9,6 +9,8 @@
 #include <numeric>
 #include <tuple>
 
+namespace trace_report_helpers_test
+{
 namespace
 {
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
@@ -261,3 +263,4 @@ TEST (TraceReportHelpers, FindingsKeepTheirFieldOrder)
         EXPECT_EQ (properties.getValueAt (i).toString(), values[i]);
     }
 }
+} // namespace trace_report_helpers_test

@@ -20,7 +20,7 @@
 
 namespace
 {
-const juce::String bullet = juce::String::fromUTF8 ("  \xe2\x80\xa2  ");
+const juce::String focusedViewBullet = juce::String::fromUTF8 ("  \xe2\x80\xa2  ");
 
 /** The frame both views share: panel, title line and the body below it. */
 struct ViewFrame
@@ -211,7 +211,7 @@ void DiagnosticLibraryComponent::paintFocusedStateView (juce::Graphics& g, juce:
     const auto middleHeight = frame.bodyHeight - legendHeight - headerHeight;
 
     // A narrow panel leaves out what the list and the state panel say already, then the second sentence.
-    const juce::StringArray firstLines { focused.label + bullet + name + " primary read" + bullet + focused.contextLabel, focused.label + bullet + focused.contextLabel, focused.label, focused.stateLabel };
+    const juce::StringArray firstLines { focused.label + focusedViewBullet + name + " primary read" + focusedViewBullet + focused.contextLabel, focused.label + focusedViewBullet + focused.contextLabel, focused.label, focused.stateLabel };
     g.setColour (textSecondary);
     paintFittingLine (g, firstLines, makeStyledFont (10.5f, "SemiBold"), { frame.left, frame.bodyTop, frame.width, headerHeight - secondLine });
 

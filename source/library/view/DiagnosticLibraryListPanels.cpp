@@ -15,7 +15,7 @@
 
 namespace
 {
-const juce::String bullet = juce::String::fromUTF8 ("  \xe2\x80\xa2  ");
+const juce::String listBullet = juce::String::fromUTF8 ("  \xe2\x80\xa2  ");
 
 /** The three text lines of a plug-in card: maker at the top, title, meta at the bottom. */
 struct CardLines
@@ -40,9 +40,9 @@ CardLines cardLines (juce::Rectangle<float> card)
 juce::StringArray stateMetaLines (const LibraryStateEntry& entry, const juce::String& maker)
 {
     const auto texts = describeFamilyAndSupport (entry);
-    const auto start = maker.isNotEmpty() ? maker + bullet + entry.contextLabel : entry.contextLabel;
-    const auto end = bullet + texts.family + bullet + texts.support;
-    return { start + bullet + entry.stateLabel + end, start + end };
+    const auto start = maker.isNotEmpty() ? maker + listBullet + entry.contextLabel : entry.contextLabel;
+    const auto end = listBullet + texts.family + listBullet + texts.support;
+    return { start + listBullet + entry.stateLabel + end, start + end };
 }
 } // namespace
 

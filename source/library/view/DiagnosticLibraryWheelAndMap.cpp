@@ -17,7 +17,7 @@
 
 namespace
 {
-const juce::String bullet = juce::String::fromUTF8 ("  \xe2\x80\xa2  ");
+const juce::String wheelBullet = juce::String::fromUTF8 ("  \xe2\x80\xa2  ");
 
 /** A wheel or map panel's title row and the content below it. */
 struct PanelContent
@@ -171,7 +171,7 @@ void DiagnosticLibraryComponent::paintProfileWheel (juce::Graphics& g, juce::Rec
     g.setColour (textSecondary);
     const auto read = profile != displayProfileNone ? "Specialized read: " + profileShortName (profile) : juce::String ("Specialized read pending");
     const auto& stateName = focused->label;
-    paintFittingLine (g, { stateName + bullet + "Shared primary view" + bullet + focused->contextLabel + bullet + read, stateName + bullet + focused->contextLabel + bullet + read, stateName + bullet + read, stateName, focused->stateLabel }, makeStyledFont (10.5f, "SemiBold"), { c.left, c.restTop, c.width, headerHeight - captionHeight });
+    paintFittingLine (g, { stateName + wheelBullet + "Shared primary view" + wheelBullet + focused->contextLabel + wheelBullet + read, stateName + wheelBullet + focused->contextLabel + wheelBullet + read, stateName + wheelBullet + read, stateName, focused->stateLabel }, makeStyledFont (10.5f, "SemiBold"), { c.left, c.restTop, c.width, headerHeight - captionHeight });
     paintFittingLine (g, { "Fixed shared axes across plugins   |   Character only here: CPU and latency are scored separately below", "Fixed shared axes across plugins" }, makeStyledFont (9.5f, "Medium"), { c.left, c.restTop + headerHeight - captionHeight, c.width, captionHeight });
 
     const auto wheelWidth = juce::jmax (c.width - 20.0f, 0.0f);
@@ -249,7 +249,7 @@ void DiagnosticLibraryComponent::paintComparisonMap (juce::Graphics& g, juce::Re
     {
         const auto* first = entries.front();
         target = " | " + first->target;
-        plugin = first->manufacturer.isNotEmpty() ? " | " + makerAsShown (*first) + bullet + first->target : target;
+        plugin = first->manufacturer.isNotEmpty() ? " | " + makerAsShown (*first) + wheelBullet + first->target : target;
     }
 
     paintPanelTitle (g, c, { "Comparison Map | Shared | " + juce::String (map.title) + " | " + countText ((int) plotted.size(), "saved state") + read + plugin, head + read + plugin, head + read + target, head + read, head, "Comparison Map | " + juce::String (map.title) });

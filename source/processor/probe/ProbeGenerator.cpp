@@ -4,7 +4,7 @@
 
 namespace
 {
-constexpr double twoPi = juce::MathConstants<double>::twoPi;
+constexpr double probeTwoPi = juce::MathConstants<double>::twoPi;
 
 float decibelsToGain (double db) noexcept
 {
@@ -95,20 +95,20 @@ double ProbeGenerator::limitFrequency (double frequencyHz, double sampleRate) no
 
 void ProbeGenerator::advancePhase (double frequencyHz, double sampleRate) noexcept
 {
-    const auto step = twoPi * frequencyHz / sampleRate;
+    const auto step = probeTwoPi * frequencyHz / sampleRate;
     phase += step;
     accumulatedPhase += step;
 
-    if (phase >= twoPi)
-        phase -= twoPi;
+    if (phase >= probeTwoPi)
+        phase -= probeTwoPi;
 }
 
 void ProbeGenerator::advancePhaseWrapping (double frequencyHz, double sampleRate) noexcept
 {
     advancePhase (frequencyHz, sampleRate);
 
-    if (phase >= twoPi)
-        phase = std::fmod (phase, twoPi);
+    if (phase >= probeTwoPi)
+        phase = std::fmod (phase, probeTwoPi);
 }
 
 void ProbeGenerator::advancePosition (double& position, double periodSeconds, double sampleRate) noexcept
@@ -229,7 +229,7 @@ float ProbeGenerator::nextSample (const GeneratorInputs& in) noexcept
         case generatorTwoTone:
         {
             const auto f2 = limitFrequency (f * 0.008571428, rate);
-            const auto secondPhase = std::fmod (f2 / std::max (f, 1.0) * accumulatedPhase, twoPi);
+            const auto secondPhase = std::fmod (f2 / std::max (f, 1.0) * accumulatedPhase, probeTwoPi);
             const auto out = 0.5f * g * (float) (std::sin (phase) + std::sin (secondPhase));
             advancePhase (f, rate);
             return out;

@@ -11,6 +11,8 @@
 
 #include <cmath>
 
+namespace compare_paths_test
+{
 using test_utils::FakeParameterSpec;
 using test_utils::FakePluginInstance;
 using test_utils::FakePluginLog;
@@ -264,3 +266,4 @@ TEST (ComparePaths, MeasuringSomeBlocksReadsTheLastOneAndEveryBlockOfASweep)
     EXPECT_EQ (engine.getResultDifference().label, "Diff: A vs Other");
     EXPECT_EQ (engine.getResultDifference().relativeDifferenceDb, relativeDifferenceDb (-6.0f, expectedB.measuredRmsDb, expectedDifference.measuredRmsDb));
 }
+} // namespace compare_paths_test

@@ -8,6 +8,8 @@
 
 #include <thread>
 
+namespace heard_output_test
+{
 using test_utils::FakePluginInstance;
 
 namespace
@@ -241,3 +243,4 @@ TEST (HeardOutput, ATraceLeavesOutputModeAsSetAndTellsWhatTheHostHearsOnceItEnds
         EXPECT_EQ (rig.engine->told().outcome, HeardOutput::outcomeGivenBack);
     }
 }
+} // namespace heard_output_test

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace output_fade_test
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -167,3 +169,4 @@ TEST (OutputFade, ATraceHoldsTheOutputSilentAndTheHostsAudioFadesBackIn)
     EXPECT_LE (player.play (fade, hostedPlaying(), 3), allowed);
     EXPECT_FALSE (fade.isSilent());
 }
+} // namespace output_fade_test

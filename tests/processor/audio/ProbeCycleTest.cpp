@@ -11,6 +11,8 @@
 #include <atomic>
 #include <thread>
 
+namespace probe_cycle_test
+{
 using test_utils::bandOneBell;
 using test_utils::ProbeFakeBehaviour;
 using test_utils::ProbeFakePlugin;
@@ -243,3 +245,4 @@ TEST (ProbeCycle, OnlyANegativeRealityCheckModeEntersTheMeasuredComparison)
         EXPECT_EQ (processor.classifier().getClassification().measurementSubtype, pair.measurementSubtype) << mode;
     }
 }
+} // namespace probe_cycle_test

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace captured_parameters_test
+{
 using test_utils::FakeParameterSpec;
 using test_utils::FakePluginInstance;
 
@@ -65,3 +67,4 @@ TEST (CapturedParameters, SkipsMetaParametersAndReadingsAndStopsAtSixtyFour)
     EXPECT_EQ (captured[3].unit, "ms");
     EXPECT_EQ (captured[1].unit, "");
 }
+} // namespace captured_parameters_test

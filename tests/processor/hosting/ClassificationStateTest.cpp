@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace classification_state_test
+{
 using test_utils::FakeParameterSpec;
 using test_utils::FakePluginInstance;
 
@@ -335,3 +337,4 @@ TEST (TargetScores, OutsideTheHostedSetUpClearNameEvidenceStandsInForAnUncovered
     EXPECT_EQ (f.processor.probeSource().getEffectiveMeasurementProfile(), measurementProfileGeneric);
     EXPECT_DOUBLE_EQ (f.processor.probeSource().getSequenceDuration(), 13.0);
 }
+} // namespace classification_state_test

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace hosted_buses_test
+{
 using test_utils::FakeParameterSpec;
 using test_utils::FakePluginInstance;
 using test_utils::FakePluginLog;
@@ -249,3 +251,4 @@ TEST (HostedBuses, AMonoInputIsMeasuredAgainstTheChannelItHears)
         }
     }
 }
+} // namespace hosted_buses_test

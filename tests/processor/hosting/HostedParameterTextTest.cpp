@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace hosted_parameter_text_test
+{
 using test_utils::FakeParameterSpec;
 using test_utils::FakePluginInstance;
 
@@ -258,3 +260,4 @@ TEST (HostedParameterText, FingerprintOfMetersOnlyStillMoves)
     plugin.parameter (1).setValue (0.6f);
     EXPECT_NE (fingerprintHostedParameters (plugin), before);
 }
+} // namespace hosted_parameter_text_test

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <thread>
 
+namespace hosted_plugins_test
+{
 using test_utils::FakeParameterSpec;
 using test_utils::FakePluginInstance;
 using test_utils::FakePluginLog;
@@ -363,3 +365,4 @@ TEST (HostedSlots, AudioNeverRendersAnInstanceBeingReplacedOrDeleted)
     EXPECT_GT (log->blocksRendered.load(), 0);
     EXPECT_EQ (log->instancesAlive.load(), 0);
 }
+} // namespace hosted_plugins_test

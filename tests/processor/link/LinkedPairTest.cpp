@@ -9,6 +9,8 @@
 #include <memory>
 #include <thread>
 
+namespace linked_pair_test
+{
 namespace
 {
 constexpr auto waits = LinkLocking::wait;
@@ -360,3 +362,4 @@ TEST (LinkedPair, EffectiveProfileByModeRealityCheckAndNameEvidence)
         EXPECT_EQ (effectiveMeasurementProfile (c.mode, c.realityCheckMode, c.classified, *c.scores), c.expected)
             << "mode " << c.mode << " reality check " << c.realityCheckMode << " classified " << c.classified;
 }
+} // namespace linked_pair_test

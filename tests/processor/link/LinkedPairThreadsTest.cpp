@@ -10,6 +10,8 @@
 
 #include <set>
 
+namespace linked_pair_threads_test
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -90,3 +92,4 @@ TEST (LinkedPairThreads, TwoAudioThreadsAndATickingMessageThreadForNineSecondsAt
     EXPECT_TRUE (recorderModes[2].count (traceModeLinkedRecorder)) << "and its unloading restores it";
     EXPECT_TRUE (recorderSawPartner[2]);
 }
+} // namespace linked_pair_threads_test

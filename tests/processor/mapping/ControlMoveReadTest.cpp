@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace control_move_read_test
+{
 namespace
 {
 /** A flat, valid response at -21 dB; cases change it from here. */
@@ -254,3 +256,4 @@ TEST (ControlMoveRead, NumberAndFrequencyTexts)
     EXPECT_EQ (decimalsBySize (-2.0, 1, 2, 2.0), 1);
     EXPECT_EQ (decimalsBySize (1.99, 1, 2, 2.0), 2);
 }
+} // namespace control_move_read_test

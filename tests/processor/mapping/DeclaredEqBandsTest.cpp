@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace declared_eq_bands_test
+{
 namespace
 {
 MappingCandidate gainCandidate (int index, const juce::String& name)
@@ -107,3 +109,4 @@ TEST (DeclaredEqBands, TheMirrorsIndexesAreCheckedAgainstPluginAsOwnList)
         }
     }
 }
+} // namespace declared_eq_bands_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace parameter_mapping_test
+{
 namespace
 {
 MappingCandidate candidate (int parameterIndex, float roleScore)
@@ -86,3 +88,4 @@ TEST (ParameterMapping, ClearedStateHasNoCandidatesResultsOrBaseline)
     EXPECT_EQ (state.mappingProgress, 0.0f);
     EXPECT_TRUE (state.parameterProbeSummary.isEmpty());
 }
+} // namespace parameter_mapping_test

@@ -7,6 +7,8 @@
 
 #include <climits>
 
+namespace parameter_probe_test
+{
 using test_utils::bandOneBell;
 using test_utils::ProbeFakeBehaviour;
 using test_utils::ProbeFakePlugin;
@@ -443,3 +445,4 @@ TEST (ParameterMappingRun, SweepSkipsTargetsOutsideTheRange)
     EXPECT_TRUE (down.subtle); // the fake ignores "Level": every step stays subtle, so all four are tried
     EXPECT_FLOAT_EQ (down.targetValue, 0.87f);
 }
+} // namespace parameter_probe_test

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <limits>
 
+namespace probe_generator_test
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -250,3 +252,4 @@ TEST (PinkNoiseFilter, FirstStepsFollowTheSections)
                           * 0.11f;
     EXPECT_NEAR (second, expected, 1.0e-6);
 }
+} // namespace probe_generator_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace probe_sequence_test
+{
 namespace
 {
 constexpr int eq = measurementProfileEq, dynamics = measurementProfileDynamics, timeBased = measurementProfileTimeBased, pitch = measurementProfilePitch,
@@ -313,3 +315,4 @@ TEST_F (ProcessorGeneratorTest, PresetsSetTheirThirteenParametersAndPublish)
 
     EXPECT_EQ (measurementPresetNames(), juce::StringArray ({ "Tone Sweep", "Level Sweep", "Color Probe", "Stereo Read", "IMD Probe", "Alias Probe" }));
 }
+} // namespace probe_sequence_test

@@ -12,6 +12,8 @@
 #include <complex>
 #include <thread>
 
+namespace curve_stage_test
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -169,3 +171,4 @@ TEST (CurveStage, WithTheWorkerTheAudioCallbackNeverComputesAndTheCurvesStillArr
     EXPECT_TRUE (arrived) << "the half-gain target's curve reached the editor; last shown " << shown;
     EXPECT_EQ (computedInCallbacks.load(), 0);
 }
+} // namespace curve_stage_test

@@ -12,6 +12,8 @@
 
 #include <thread>
 
+namespace snapshot_builder_test
+{
 using test_utils::FakeParameterSpec;
 using test_utils::FakePluginInstance;
 using test_utils::FakePluginLog;
@@ -246,3 +248,4 @@ TEST (SnapshotBuilder, OnlyForcedPublishesOffTheAudioThreadReadTheHistories)
     rig.processor.refreshAndPublish (true);
     EXPECT_EQ (reads, 1);
 }
+} // namespace snapshot_builder_test

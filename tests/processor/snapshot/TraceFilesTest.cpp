@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+namespace trace_files_test
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -168,3 +170,4 @@ TEST_F (TraceFilesTest, WhileTheCallbackRunsTheTickOnlyWritesWhatItLeftAndBuilds
     processor.runOfflineTick();
     EXPECT_GT (processor.publishing().getBuildCount(), buildsBefore);
 }
+} // namespace trace_files_test

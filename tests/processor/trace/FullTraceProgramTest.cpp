@@ -6,6 +6,8 @@
 #include <cmath>
 #include <complex>
 
+namespace full_trace_program_test
+{
 namespace
 {
 using int64 = juce::int64;
@@ -418,3 +420,4 @@ TEST (FullTraceProgram, EqPinkNoiseIsTheSameSignalInTimeAtEveryRate)
     }
 }
 } // namespace
+} // namespace full_trace_program_test

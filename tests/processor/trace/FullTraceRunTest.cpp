@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+namespace full_trace_run_test
+{
 using test_utils::FakeParameterSpec;
 using test_utils::FakePluginInstance;
 using test_utils::FakePluginLog;
@@ -668,3 +670,4 @@ TEST (FullTraceRun, StartedDuringTimeBasedCaptureTheProgramBeginsAtIndexZero)
             << "round " << round << ": the capture starts with the program's first sample, not ordinary audio";
     }
 }
+} // namespace full_trace_run_test

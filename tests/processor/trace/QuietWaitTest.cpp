@@ -7,6 +7,8 @@
 #include <cmath>
 #include <functional>
 
+namespace quiet_wait_test
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -112,3 +114,4 @@ TEST (QuietWait, AWaitThatEndsNotQuietIsToldThoughItsFirstBlockWasSilentAndOutpu
     EXPECT_TRUE (noNumber.fromNotFinite);
     EXPECT_TRUE (noNumber.endNotFinite);
 }
+} // namespace quiet_wait_test

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+namespace trace_blocks_ahead_test
+{
 namespace
 {
 void pause (int microseconds)
@@ -144,3 +146,4 @@ TEST (TraceBlocksAhead, EveryBlockIsRenderedOnceInOrderAndTakenAsRendered)
         EXPECT_LE (untaken.size(), c.restartAfter >= 0 ? 2u : 1u) << c.name;
     }
 }
+} // namespace trace_blocks_ahead_test
