@@ -966,13 +966,15 @@ void HarmonicAnalysis::publish (const ToneProbe& probe) noexcept
         steadyHops = 0;
         seriesShown = false;
         showSeriesNotMeasured();
+        shown.seriesState = shown.productsState = liveFigureNotMeasured;
         return;
     }
 
     // Far less than any target that still passes a tone explains: a hard clip's square wave
     // leaves 81 % of its power explained.
     constexpr double explainedShareOfTone = 0.5;
-    const auto steady = probe.steadyFrame && spectra.frameExplainedShare() >= explainedShareOfTone;
+    const auto explained = spectra.frameExplainedShare() >= explainedShareOfTone;
+    const auto steady = probe.steadyFrame && explained;
 
     std::rotate (recentThdPlusNoise.begin(), recentThdPlusNoise.begin() + 1, recentThdPlusNoise.end());
     recentThdPlusNoise.back() = readings.thdPlusNoiseReadingPercent;
@@ -1009,10 +1011,22 @@ void HarmonicAnalysis::publish (const ToneProbe& probe) noexcept
             shown.imdProductDb.fill (floorDb);
             shown.imdResolvedProducts = 0;
         }
+
+        // A total over no component told apart from its neighbours is withheld, not 0.
+        const auto stateOf = [] (float total)
+        { return std::isfinite (total) ? liveFigureMeasured : liveFigureWithheldUnresolved; };
+        shown.seriesState = stateOf (shown.thdReadingPercent);
+        shown.productsState = probe.generatorType == ToneProbe::twoTone ? stateOf (shown.imdReadingPercent) : liveFigureNotMeasured;
     }
     else if (! seriesShown)
     {
         showSeriesNotMeasured();
+
+        // Still waiting for steady frames that agree; while the tone held still, an output that
+        // moved or that the tone explains less than half of is something else coming out.
+        const auto echo = ! steady && (probe.outputMovedAlone || (probe.steadyFrame && ! explained));
+        shown.seriesState = echo ? liveFigureWithheldEcho : liveFigureMeasuring;
+        shown.productsState = probe.generatorType == ToneProbe::twoTone ? shown.seriesState : liveFigureNotMeasured;
     }
 }
 

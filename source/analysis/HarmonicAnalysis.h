@@ -2,6 +2,7 @@
 
 #include "analysis/CurveSizes.h"
 #include "analysis/HopAnalysis.h"
+#include "analysis/TraceReportSnapshot.h"
 
 #include <array>
 #include <complex>
@@ -25,6 +26,9 @@ struct ToneProbe
     // The frame holds one level of the tone through the path: its onset, a level step and the
     // path's delay have passed. Only such frames go into the series' averages.
     bool steadyFrame = true;
+    // The tone's level has held for a frame's span, yet the path's gain at it moved: something
+    // the tone did not play came out (an echo, the last probe's tail).
+    bool outputMovedAlone = false;
 };
 
 namespace harmonicDetail
@@ -69,6 +73,8 @@ struct HarmonicReadings
     std::array<float, curveSizes::imdProducts> imdProductHz = harmonicDetail::filled<curveSizes::imdProducts> (0.0f);
     std::array<float, curveSizes::imdProducts> imdProductDb = harmonicDetail::filled<curveSizes::imdProducts> (-120.0f); // -120..+12
     int imdResolvedProducts = 0; // of the last two-tone reading; 0 when the tones lie too close to tell products apart
+    int seriesState = liveFigureNotMeasured; // LiveFigureReading of the harmonics, THD and THD+N as shown
+    int productsState = liveFigureNotMeasured; // ... of the products and IMD as shown
 
     float residualReadingPercent = 0.0f;
     float residualReadingDb = -120.0f; // dBFS
@@ -304,7 +310,7 @@ public:
         the target, or silence before a delay lets the tone out) and whose THD+N agreed within
         10 % (or 0.001 % of the tone). Until then they read not measured; a level step later
         keeps what was shown until the series holds again. The sweep curves and the residual
-        are shown as read.
+        are shown as read. The readings' states say which of these holds.
     */
     void publish (const ToneProbe&) noexcept;
 

@@ -319,6 +319,8 @@ void LiveAnalysis::runHopAnalysis (const LiveAnalysisContext& context) noexcept
     probe.measuresSeries = analysedProbe.reach == ProbeReach::tones || ! analysedProbe.referenceIsProbe;
     // A frame with no reference reads the measured signal alone: no level or gain of it moves.
     probe.steadyFrame = toneFrameSteady || ! (referenceFramePeak > 0.0f);
+    // Past a frame's span of held level the path's gain no longer moves with the tone's onset.
+    probe.outputMovedAlone = ! toneFrameSteady && toneLevelHeldHops > hopSizes::frame / hopSizes::hop && referenceFramePeak > 0.0f;
 
     // A tone's frame whose level moved within it or the path's delay would read the change as
     // distortion: the averages keep the steady frames before it.
@@ -432,6 +434,7 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
     // the tone reached: the averages keep what the steady frames before it measured.
     auto steadyTone = true;
     toneFrameSteady = true;
+    auto levelHeldHops = 0;
 
     if (reachKind == ProbeReach::tones)
     {
@@ -459,7 +462,10 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
         steadyTone = toneHold.take (toneReferencePower, toneMeasuredPower);
         spectra.toneDelayHops = toneHold.delayHops();
         toneFrameSteady = steadyTone && toneGainHold.take (firstToneReferencePower > 0.0f ? toneCross / firstToneReferencePower : std::complex<float> {});
+        levelHeldHops = steadyTone ? juce::jmin (toneLevelHeldHops + 1, hopSizes::frame) : 0;
     }
+
+    toneLevelHeldHops = levelHeldHops;
 
     for (int k = 0; k < hopSizes::bins; ++k)
     {

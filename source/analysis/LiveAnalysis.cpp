@@ -1,5 +1,6 @@
 #include "analysis/LiveAnalysis.h"
 
+#include "analysis/LevelCurveAnalysis.h"
 #include "analysis/LevelMaths.h"
 #include "classification/MeasurementClassification.h"
 
@@ -167,6 +168,7 @@ void LiveAnalysis::reset() noexcept
 
     levelCurve.levelDb.fill (floorDb);
     levelCurve.weight.fill (0.0f);
+    levelCurveState = liveFigureNotMeasured;
 
     for (auto* points : { &scope.reference, &scope.measured })
         points->fill (0.0f);
@@ -332,6 +334,14 @@ bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce
     const auto referencePeakDb = toDb (sums.referencePeak);
     const auto referenceRmsDb = toDb (std::sqrt (sums.referenceSquares / n));
     analysedProbe.referenceSilent = referenceRmsDb <= AnalysedProbe::silentReferenceDb;
+
+    // The recorder's points come from the partner's level sweep alone, each once the sweep has
+    // played a while and passed its level; elsewhere any reference moves the curve.
+    const auto covered = std::any_of (levelCurve.weight.begin(), levelCurve.weight.end(), [] (float w)
+        { return w >= levelCurveCoveredWeight; });
+    const auto measuring = pairedLevels ? sweeping : ! analysedProbe.referenceSilent;
+    levelCurveState = covered ? liveFigureMeasured : measuring ? liveFigureMeasuring
+                                                               : liveFigureNotMeasured;
 
     // Before the readings move: the modulation cue compares against the last reading.
     updateLevelBehaviourCues (referenceRmsDb, measuredRmsDb, context);

@@ -245,6 +245,8 @@ public:
     const SpectrumRings& getRings() const noexcept { return rings; }
     const ScopeRings& getScopeRings() const noexcept { return scope; }
     const DynamicLevelCurve& getLevelCurve() const noexcept { return levelCurve; }
+    /** What the level curve's covered points are (LiveFigureReading), as of the last block. */
+    int getLevelCurveState() const noexcept { return levelCurveState; }
     const CaptureHistories& getHistories() const noexcept { return histories; }
 
     float getReferencePeakFollower() const noexcept { return referenceFollower.linear; }
@@ -295,6 +297,7 @@ private:
     int placedLatencySamples = 0; // the last latency held under a probe that places a delay
     bool latencyPlaced = false;
     int measuredOfProbeBefore = 0; // samples still to come out of the path from the probe before the one in force
+    int levelCurveState = liveFigureNotMeasured; // LiveFigureReading of the level curve's points
     // Its points wait here until the sweep has passed their bin: a bin holds the gain at the last
     // level taken in it, so one the sweep ends in would sit off the line of those it crossed.
     std::vector<float> pendingReferenceDb, pendingMeasuredDb;
@@ -321,6 +324,7 @@ private:
     std::vector<float> frameA, frameB;
     float referenceFramePeak = 0.0f; // of the hop's reference frame, before its window
     bool toneFrameSteady = true; // the hop's frames hold one level of a steady tone through the path (true under any other probe)
+    int toneLevelHeldHops = 0; // hops in a row the tone's level alone has held through the path (ToneLevelHold); 0 under any other probe
     int probeTypeInForce = -1; // the generator type the averages are of
     float loudestClickPeak = 0.0f; // of the clicks' reference frames since the probe began, falling to a tenth in a few seconds
     bool clickInFrames = false; // the last hop's frames held a click

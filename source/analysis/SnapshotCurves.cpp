@@ -73,6 +73,8 @@ void copyHarmonicReadings (const HarmonicReadings& readings, TraceReportSnapshot
     copy (readings.imdProductHz, snapshot.imdFrequencyHz);
     copy (readings.imdProductDb, snapshot.imdLevelDb);
     snapshot.imdResolvedProducts = readings.imdResolvedProducts;
+    snapshot.distortionState = readings.seriesState;
+    snapshot.productsState = readings.productsState;
     snapshot.residualPercent = readings.residualReadingPercent;
     snapshot.residualDb = readings.residualReadingDb;
     copy (readings.residualPeakHz, snapshot.residualFrequencyHz);

@@ -9,6 +9,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
+
 /** One fitted input-level region of the static level curve ("Low", "Mid" or "Hot"). */
 struct StaticCurveRegion
 {
@@ -35,6 +37,30 @@ enum LatencyReading : int
 
 /** The largest delay either way that the live frames place, in samples. */
 constexpr int latencyReachSamples = 1024;
+
+/**
+    What a family of live figures (the response's points, the harmonic series with THD and THD+N,
+    the two-tone products with IMD, the level curve's points) is. Only liveFigureMeasured shows a
+    figure; every other state leaves the family's figures NaN (or unshown) and says why.
+*/
+enum LiveFigureReading : int
+{
+    liveFigureMeasured = 0,
+    liveFigureMeasuring = 1, // the playing probe measures it, but its readings have not yet agreed
+    liveFigureNotMeasured = 2, // the playing probe does not measure it (or nothing plays)
+    liveFigureWithheldEcho = 3, // what came out moved while the probe held still: an echo, or the last probe's tail
+    liveFigureWithheldUnresolved = 4, // no component lies clear of its neighbours' window lobes
+    liveFigureWithheldNoDirectAnswer = 5 // the output answered the probe only later than the frames reach: no direct path
+};
+
+inline constexpr std::array<const char*, 6> liveFigureReadingNames { "measured", "measuring", "not measured", "withheld: echo", "withheld: unresolved", "withheld: no direct answer" };
+static_assert (liveFigureReadingNames.size() == liveFigureWithheldNoDirectAnswer + 1);
+
+/** The name of a LiveFigureReading; "not measured" for any other value. */
+inline const char* liveFigureReadingName (int state) noexcept
+{
+    return state >= 0 && state < (int) liveFigureReadingNames.size() ? liveFigureReadingNames[(size_t) state] : liveFigureReadingNames[liveFigureNotMeasured];
+}
 
 /**
     Everything the processor shows the editor, the dashboard and the library, built whole
@@ -169,6 +195,10 @@ struct TraceReportSnapshot
     float pluginACpuPercent = 0.0f;
     float latencySamples = 0.0f; // a whole number of samples; NaN unless latencyState is measured
     int latencyState = latencyUnmeasured; // LatencyReading
+    int responseState = liveFigureNotMeasured; // LiveFigureReading of the response's points (magnitudeDb, phaseDeg, groupDelayMs)
+    int distortionState = liveFigureNotMeasured; // ... of the harmonic series, thdPercent and thdPlusNoisePercent
+    int productsState = liveFigureNotMeasured; // ... of the two-tone products and imdPercent
+    int levelCurveState = liveFigureNotMeasured; // ... of the level curve's covered points
     int measuredChannels = 0; // of the measured signal (0 before any block): 1 for a mono output, whose stereo readings are NaN
     int analysedProbeType = 0; // the generator type the live analysis read last: the partner's in the recorder role
     // The linked recorder's last response curve, while its schedule plays a probe that gives

@@ -433,6 +433,12 @@ bool TonePointSettling::settle (int point, float magnitudeDb, float referenceDb,
     return ! moved[i] && (! levelMoved[i] || (settledAtTwoLevels[i] && ! outputLateForLevels));
 }
 
+bool TonePointSettling::anyMoved() const noexcept
+{
+    return std::any_of (moved.begin(), moved.end(), [] (bool m)
+        { return m; });
+}
+
 //==============================================================================
 TransferAnalysis::TransferAnalysis()
     : transfer ((size_t) hopSizes::bins)
@@ -492,6 +498,9 @@ void TransferAnalysis::analyse (const TransferAnalysisInputs& inputs, TraceRepor
     const auto& referencePower = inputs.spectra->referencePower;
     const auto holdsClick = inputs.impulsiveProbe && *std::max_element (referencePower.begin(), referencePower.end()) > 1.0e-30f;
 
+    // Why the response shows no point, where it shows none: the probe is still measuring it unless withheld below.
+    auto unshownState = liveFigureMeasuring;
+
     followOutputArrival (*inputs.spectra, referencePresent || holdsClick, inputs.smoothingSteps);
     analyseSpectraAndTransfer (inputs, snapshot);
     smoothMagnitudeOctaves (inputs.magnitudeSmoothing, snapshot.frequencyHz, snapshot.magnitudeDb);
@@ -537,6 +546,11 @@ void TransferAnalysis::analyse (const TransferAnalysisInputs& inputs, TraceRepor
         if (tonesFromEcho)
             forgetResponse (snapshot);
 
+        if (beyondReach || tonesFromEcho)
+            unshownState = liveFigureWithheldNoDirectAnswer;
+        else if (partlyExplained || toneSettling.anyMoved())
+            unshownState = liveFigureWithheldEcho;
+
         // Nothing of the probe has come out yet: the transfer of nothing is no impulse.
         if (! outputCame && ! inputs.traceProgram)
             std::fill (std::begin (snapshot.impulseResponse), std::end (snapshot.impulseResponse), 0.0f);
@@ -558,6 +572,17 @@ void TransferAnalysis::analyse (const TransferAnalysisInputs& inputs, TraceRepor
 
     if (timeBasedSteps != nullptr)
         timeBasedSteps->holdReverbFigures (snapshot);
+
+    snapshot.responseState = responseStateOf (snapshot, *inputs.spectra, referencePresent || holdsClick, unshownState);
+}
+
+int TransferAnalysis::responseStateOf (const TraceReportSnapshot& snapshot, const AveragedSpectra& spectra, bool probeHeard, int unshownState) noexcept
+{
+    if (std::any_of (std::begin (snapshot.magnitudeDb), std::end (snapshot.magnitudeDb), [] (float db)
+            { return std::isfinite (db); }))
+        return liveFigureMeasured;
+
+    return spectra.reachOf == ProbeReach::nothing || ! probeHeard ? liveFigureNotMeasured : unshownState;
 }
 
 void TransferAnalysis::analyseSpectraAndTransfer (const TransferAnalysisInputs& inputs, TraceReportSnapshot& snapshot) noexcept

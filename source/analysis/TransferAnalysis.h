@@ -92,6 +92,9 @@ public:
     */
     bool settle (int point, float magnitudeDb, float referenceDb, float hops, bool outputLateForLevels) noexcept;
 
+    /** Whether a point has settled again away from where it had settled: something the probe did not change joined the output. */
+    bool anyMoved() const noexcept;
+
 private:
     using PerPoint = std::array<float, curveSizes::frequencyGrid>;
     static constexpr float none = std::numeric_limits<float>::quiet_NaN();
@@ -224,6 +227,7 @@ private:
     void analyseSpectraAndTransfer (const TransferAnalysisInputs&, TraceReportSnapshot&) noexcept;
     void findMeasuredPoints (const AveragedSpectra&, const TraceReportSnapshot&, double sampleRate, float hops) noexcept;
     static void smoothGroupDelay (TraceReportSnapshot&) noexcept;
+    static int responseStateOf (const TraceReportSnapshot&, const AveragedSpectra&, bool probeHeard, int unshownState) noexcept;
     static void fitMeasuredBand (TraceReportSnapshot&) noexcept;
     int computeImpulseAndLatency (const TransferAnalysisInputs&, TraceReportSnapshot&) noexcept;
     void findPeaksAndReadings (const float* curve, float startPeakDb, float startMinimumDb, float smoothingSteps, TraceReportSnapshot&, bool curveIsResponse) noexcept;

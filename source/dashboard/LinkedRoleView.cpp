@@ -2,6 +2,7 @@
 
 #include "analysis/LevelCurveAnalysis.h"
 #include "dashboard/ChartValueFormat.h"
+#include "dashboard/LiveFigureTexts.h"
 #include "numbers/NumberText.h"
 #include "processor/PluginParameters.h"
 #include "processor/link/TraceMode.h"
@@ -448,6 +449,24 @@ const char* curveName (int chartNumber)
                                                             : "group delay";
 }
 
+/** A clause of the live texts as a sentence: "measuring: x" as "Measuring: <lead> yet; x.", a withheld one as "Withheld: <lead>: x."; empty otherwise. */
+juce::String stateSentence (const juce::String& clause, const juce::String& lead)
+{
+    if (clause.startsWith ("measuring: "))
+        return "Measuring: " + lead + " yet; " + clause.fromFirstOccurrenceOf ("measuring: ", false, false) + ".";
+
+    if (clause.startsWith ("withheld: "))
+        return "Withheld: " + lead + ": " + clause.fromFirstOccurrenceOf ("withheld: ", false, false) + ".";
+
+    return {};
+}
+
+/** Why a response page under the probe playing draws no point yet, or is withheld; empty when neither. */
+juce::String pendingPointsSentence (const TraceReportSnapshot& s, int chartNumber)
+{
+    return stateSentence (liveFigureStateText (s, liveFamilyResponse), "no " + juce::String (curveName (chartNumber)) + " under the " + probeName (s.analysedProbeType));
+}
+
 /** A flat stretch of a page's curve in words, as far as a sweep has come. */
 const char* flatUpToThere (int chartNumber)
 {
@@ -484,6 +503,10 @@ juce::String pairResponseSentence (const TraceReportSnapshot& s, int chartNumber
 
     if (probeGivesPointsOnly (s.analysedProbeType))
     {
+        // A tone gives its point of the response and the phase, never a group delay.
+        if (const auto why = chartNumber != 3 ? pendingPointsSentence (s, chartNumber) : juce::String(); measured.empty() && why.isNotEmpty())
+            return why;
+
         if (measured.empty())
             return "Measured: no " + juce::String (curveName (chartNumber)) + " under the " + playing + ": a steady tone gives none; it is read once a sweep of the schedule has drawn it.";
 
@@ -497,7 +520,10 @@ juce::String pairResponseSentence (const TraceReportSnapshot& s, int chartNumber
     }
 
     if (measured.empty())
-        return usual;
+    {
+        const auto why = pendingPointsSentence (s, chartNumber);
+        return why.isNotEmpty() ? why : usual;
+    }
 
     // A sweep on its first pass has measured the band up to where it is: nothing beyond is judged.
     constexpr int wholeBandShort = 8; // grid points, about half an octave
@@ -534,9 +560,29 @@ juce::String latencyReadingText (const TraceReportSnapshot& s)
                 return formatFixed (latency.samples, 0) + " samples (" + formatMilliseconds (latency.ms) + ")";
             break;
         case latencyBeyondReach: return juce::String::fromUTF8 ("beyond \xc2\xb1") + juce::String (latencyReachSamples) + " samples";
-        case latencySettling: return "not settled";
+        case latencySettling: return liveFigureStateText (s, liveFamilyLatency);
         case latencyUnmeasured: break;
     }
 
-    return notMeasured;
+    // Not the probe's own while a kept latency stood in: nothing is said of why none is measured.
+    return latency.kept || s.latencyState != latencyUnmeasured ? notMeasured : liveFigureStateText (s, liveFamilyLatency);
+}
+
+juce::String pairLevelCurveSentence (const TraceReportSnapshot& s, int chartNumber, const juce::String& usual)
+{
+    if (! showsPairReadings (s) || ! isCompressorKind (s.traceFocus) || chartNumber != 9 || s.levelCurveState == liveFigureMeasured)
+        return usual;
+
+    // Points drawn are read as they are, whatever probe plays now.
+    if (std::any_of (std::begin (s.levelCurveCoverage), std::end (s.levelCurveCoverage), [] (float c)
+            { return c >= levelCurveCoveredWeight; }))
+        return usual;
+
+    const auto clause = liveFigureStateText (s, liveFamilyLevelCurve);
+
+    if (s.levelCurveState == liveFigureNotMeasured)
+        return "Measured: no static curve under the " + probeName (s.analysedProbeType) + ": only the schedule's Level Sweep draws its points.";
+
+    const auto sentence = stateSentence (clause, "no static curve step");
+    return sentence.isNotEmpty() ? sentence : usual;
 }

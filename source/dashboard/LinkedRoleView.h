@@ -45,5 +45,16 @@ juce::String pairResponseSentence (const TraceReportSnapshot& snapshot, int char
 /** The notice of a page without its chart in a linked role: what the pair shows instead, and what the chart needs. */
 juce::String linkedRolePendingText (const ReportPage& page, const TraceReportSnapshot& snapshot);
 
-/** The live latency reading in words: "480 samples (10.0 ms)", "not measured", "beyond ±1024 samples" or "not settled". */
+/**
+    The live latency reading in words: "480 samples (10.0 ms)", "beyond ±1024 samples", what it
+    waits for while the probe measures it ("measuring: shown once ...") or that the probe playing
+    does not measure it ("not measured by the Sine").
+*/
 juce::String latencyReadingText (const TraceReportSnapshot& snapshot);
+
+/**
+    The sentence of the recorder's static-curve page (chart 9 of the compressor kinds) given the one
+    its readings would get (`usual`): while no point is drawn, what the Level Sweep still waits for,
+    or that the probe playing draws none. Elsewhere `usual` stands.
+*/
+juce::String pairLevelCurveSentence (const TraceReportSnapshot& snapshot, int chartNumber, const juce::String& usual);

@@ -1014,7 +1014,12 @@ juce::String buildPageTrendText (const PageTrendContext& context, const ReportPa
     if (context.pairReadings && chart == 4)
     {
         const auto tail = impulseTailClause (sectionOf (context, "impulse"));
-        return "Measured: latency " + context.latencyReading + when (tail.isNotEmpty(), "; the " + tail) + ".";
+        const auto reading = context.latencyReading;
+
+        if (reading.startsWith ("measuring: "))
+            return "Measuring the latency: " + reading.fromFirstOccurrenceOf ("measuring: ", false, false) + when (tail.isNotEmpty(), "; the " + tail) + ".";
+
+        return "Measured: latency " + reading + when (tail.isNotEmpty(), "; the " + tail) + ".";
     }
 
     if (chart != 0 && ! context.pairReadings && ! isTraceFinished (context.traceComplete, context.traceProgress))

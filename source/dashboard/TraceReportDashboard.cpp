@@ -279,7 +279,7 @@ juce::String TraceReportDashboard::buildPageTrendText (const ReportPage& page, b
     }
 
     const auto sentence = ::buildPageTrendText (context, page);
-    return context.currentShown ? pairResponseSentence (snapshot, page.chartNumber, sentence) : sentence;
+    return context.currentShown ? pairLevelCurveSentence (snapshot, page.chartNumber, pairResponseSentence (snapshot, page.chartNumber, sentence)) : sentence;
 }
 
 juce::String TraceReportDashboard::getPageCaptionText (const ReportPage& page) const

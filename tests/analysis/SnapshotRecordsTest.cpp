@@ -53,6 +53,10 @@ Values snapshotDefaults()
         { "sessionId", "\"A\"" },
         { "traceSecondsLeft", "-1" }, // not known
         { "latencyState", "1" }, // not measured
+        { "responseState", "2" }, // not measured
+        { "distortionState", "2" },
+        { "productsState", "2" },
+        { "levelCurveState", "2" },
         { "keptLatencyState", "1" }, // none kept
     };
 

@@ -7,6 +7,7 @@
 #include "dashboard/ChartPlotting.h"
 #include "dashboard/ChartValueFormat.h"
 #include "dashboard/LinkedRoleView.h"
+#include "dashboard/LiveFigureTexts.h"
 #include "dashboard/PageTrendText.h"
 #include "dashboard/ReportReaders.h"
 #include "dashboard/ReportSections.h"
@@ -16,6 +17,7 @@
 #include "processor/BrivolanAudioProcessor.h"
 #include "report/TraceCatalogue.h"
 #include "test_utils/DisplayUtils.h"
+#include "test_utils/DrawnTextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -127,8 +129,8 @@ TEST (LinkedRoleView, TheLatencyReadingSaysWhyItIsNoFigure)
 {
     auto s = recorderSnapshot (traceFocusEq);
     EXPECT_EQ (latencyReadingText (*s), "480 samples (10.0 ms)");
-    EXPECT_EQ (latencyReadingText (*recorderSnapshot (traceFocusEq, latencyUnmeasured)), "not measured");
-    EXPECT_EQ (latencyReadingText (*recorderSnapshot (traceFocusEq, latencySettling)), "not settled");
+    EXPECT_EQ (latencyReadingText (*recorderSnapshot (traceFocusEq, latencyUnmeasured)), "not measured by the Level Sweep");
+    EXPECT_EQ (latencyReadingText (*recorderSnapshot (traceFocusEq, latencySettling)), "measuring: shown once it has held to the sample for 42.7 ms");
     EXPECT_EQ (latencyReadingText (*recorderSnapshot (traceFocusEq, latencyBeyondReach)), juce::String::fromUTF8 ("beyond \xc2\xb1"
                                                                                                                   "1024 samples"));
 }
@@ -497,7 +499,7 @@ TEST (LinkedRoleView, ThePagesKeepTheLastImpulseLatencyAndCurveWithTheProbeThatM
         { Stage::toneAfterTheSweep, "a tone after the sweep", "Measured by the Log Sweep (kept while the Sine places no delay): latency 480 samples (10.0 ms)", true },
         { Stage::afterTheSchedule, "after the schedule", "Measured by the last schedule's Log Sweep: latency 480 samples (10.0 ms)", true },
         { Stage::underTheSweep, "under the sweep", "Measured: latency 480 samples (10.0 ms)", true },
-        { Stage::toneBeforeAnySweep, "a tone before any sweep", "Measured: latency not measured.", false },
+        { Stage::toneBeforeAnySweep, "a tone before any sweep", "Measured: latency not measured by the Sine.", false },
     };
 
     for (const auto& c : cases)
@@ -623,5 +625,122 @@ TEST (LinkedRoleView, EachResponsePageSpeaksOfItsOwnCurveAndItsDrawnReach)
 
         test_utils::writeScreenshot (window.picture(), "linked-recorder-response-" + juce::String (&c - cases) + ".png");
     }
+}
+
+TEST (LinkedRoleView, APageSaysWhatALiveFigureStillWaitsForOrWhyItIsWithheld)
+{
+    // The recorder's pages under each state of the figure they draw, at 48 kHz: no point yet and
+    // the wait named, the reason a point is withheld, or that the probe playing draws none.
+    const auto noPoints = [] (int kind, int probe)
+    {
+        constexpr auto none = std::numeric_limits<float>::quiet_NaN();
+        auto s = recorderSnapshot (kind, latencyUnmeasured);
+        s->analysedProbeType = probe;
+        s->sampleRateHz = 48000.0f;
+        std::fill (std::begin (s->magnitudeDb), std::end (s->magnitudeDb), none);
+        std::fill (std::begin (s->phaseDeg), std::end (s->phaseDeg), none);
+        std::fill (std::begin (s->groupDelayMs), std::end (s->groupDelayMs), none);
+        std::fill (std::begin (s->levelCurveCoverage), std::end (s->levelCurveCoverage), 0.0f);
+        s->curvePeakDb = s->curvePeakFrequencyHz = none;
+        return s;
+    };
+
+    const struct
+    {
+        const char* name;
+        int kind, probe, chart, response, latency, levelCurve;
+        juce::String says;
+    } cases[] {
+        { "tone measuring", traceFocusEq, generatorSine, 1, liveFigureMeasuring, latencyUnmeasured, liveFigureNotMeasured, "Measuring: no response under the Sine yet; a tone's point shows once it has held within 0.25 dB for 42.7 ms." },
+        { "stepped tone measuring", traceFocusEq, generatorLevelSweep, 2, liveFigureMeasuring, latencyUnmeasured, liveFigureNotMeasured, "Measuring: no phase under the Level Sweep yet; a tone's point shows once it has held within 0.25 dB for 42.7 ms at two of its levels." },
+        { "tone with no direct answer", traceFocusEq, generatorSine, 1, liveFigureWithheldNoDirectAnswer, latencyUnmeasured, liveFigureNotMeasured, "Withheld: no response under the Sine: the output answered the probe only later than the frames reach, an echo with no direct path." },
+        { "tone moved by an echo", traceFocusEq, generatorTwoTone, 1, liveFigureWithheldEcho, latencyUnmeasured, liveFigureNotMeasured, "Withheld: no response under the Two-Tone: the tone's point moved over 1 dB after it had settled, as an echo or the last probe's tail joined the output." },
+        { "sweep measuring", traceFocusEq, generatorLogSweep, 1, liveFigureMeasuring, latencySettling, liveFigureNotMeasured, "Measuring: no response under the Log Sweep yet; each point shows once the sweep has passed it." },
+        { "noise partly explained", traceFocusEq, generatorWhiteNoise, 1, liveFigureWithheldEcho, latencyMeasured, liveFigureNotMeasured, "Withheld: no response under the White Noise: the probe explains only part of the output, as an echo or a tail from beyond the frames joins it." },
+        { "latency of clicks", traceFocusEq, generatorImpulse, 4, liveFigureMeasuring, latencySettling, liveFigureNotMeasured, "Measuring the latency: shown once two clicks agree on it." },
+        { "latency of a sweep", traceFocusEq, generatorLogSweep, 4, liveFigureMeasuring, latencySettling, liveFigureNotMeasured, "Measuring the latency: shown once it has held to the sample for 42.7 ms." },
+        { "latency under a tone", traceFocusEq, generatorSine, 4, liveFigureMeasuring, latencyUnmeasured, liveFigureNotMeasured, "Measured: latency not measured by the Sine." },
+        { "level sweep measuring", traceFocusComp, generatorLevelSweep, 9, liveFigureNotMeasured, latencyUnmeasured, liveFigureMeasuring, "Measuring: no static curve step yet; a level's point shows once the Level Sweep has played 250 ms past the latency and passed it." },
+        { "level curve under a tone", traceFocusComp, generatorSine, 9, liveFigureNotMeasured, latencyUnmeasured, liveFigureNotMeasured, "Measured: no static curve under the Sine: only the schedule's Level Sweep draws its points." },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto s = noPoints (c.kind, c.probe);
+        s->responseState = c.response;
+        s->latencyState = c.latency;
+        s->levelCurveState = c.levelCurve;
+
+        if (c.latency == latencyMeasured)
+        {
+            s->latencySamples = 480.0f;
+            s->latencyMs = 10.0f;
+        }
+
+        Window window;
+        auto texts = window.texts (std::move (s), 0).joinIntoString (" | ");
+
+        for (int click = 0; click < 20 && window.dashboard.getCurrentPage().chartNumber != c.chart; ++click)
+        {
+            editor_test::findChild (window.dashboard, ">")->triggerClick();
+            editor_test::pumpMessages (10);
+            texts = drawnTexts (window.dashboard).joinIntoString (" | ");
+        }
+
+        EXPECT_TRUE (texts.contains (c.says)) << c.name << ": " << texts;
+
+        // Drawn whole: no glyph cut by its box, no text shortened.
+        juce::Image image (juce::Image::ARGB, window.dashboard.getWidth(), window.dashboard.getHeight(), true);
+        std::vector<test_utils::DrawnGlyph> glyphs;
+        {
+            test_utils::GlyphRecorder recorder (image);
+            juce::Graphics g (recorder);
+            window.dashboard.paintEntireComponent (g, true);
+            glyphs = recorder.glyphs;
+        }
+
+        for (const auto& glyph : test_utils::cutGlyphs (glyphs))
+            ADD_FAILURE() << c.name << ": cut " << test_utils::describeGlyph (glyph);
+
+        for (const auto& glyph : test_utils::shortenedTexts (glyphs))
+            ADD_FAILURE() << c.name << ": shortened " << test_utils::describeGlyph (glyph);
+
+        test_utils::writeScreenshot (window.picture(), "linked-recorder-live-state-" + juce::String (&c - cases) + ".png");
+    }
+}
+
+TEST (LinkedRoleView, EachLiveFigureFamilyNamesItsWaitAndItsReasons)
+{
+    auto s = makeSnapshot (traceFocusSaturation);
+    s->sampleRateHz = 48000.0f;
+    s->analysedProbeType = generatorTwoTone;
+
+    const struct
+    {
+        int family, state;
+        juce::String says;
+    } cases[] {
+        { liveFamilyDistortion, liveFigureMeasured, "" },
+        { liveFamilyDistortion, liveFigureMeasuring, "measuring: shown once 8 steady hops in a row (85.3 ms) agree within 10 %" },
+        { liveFamilyProducts, liveFigureMeasuring, "measuring: shown once 8 steady hops in a row (85.3 ms) agree within 10 %" },
+        { liveFamilyDistortion, liveFigureWithheldEcho, "withheld: the output moved while the tone held still, as an echo or the last probe's tail came out" },
+        { liveFamilyDistortion, liveFigureWithheldUnresolved, "withheld: no harmonic lies clear of its neighbours' window lobes" },
+        { liveFamilyProducts, liveFigureWithheldUnresolved, "withheld: no product lies clear of the tones' window lobes" },
+        { liveFamilyProducts, liveFigureNotMeasured, "not measured by the Two-Tone" },
+    };
+
+    for (const auto& c : cases)
+    {
+        s->distortionState = s->productsState = c.state;
+        EXPECT_EQ (liveFigureStateText (*s, c.family), c.says) << liveFigureFamilyNames[(size_t) c.family] << ", " << liveFigureReadingName (c.state);
+    }
+
+    // At 44.1 kHz the same hops and frame take longer.
+    s->sampleRateHz = 44100.0f;
+    s->distortionState = liveFigureMeasuring;
+    EXPECT_EQ (liveFigureStateText (*s, liveFamilyDistortion), "measuring: shown once 8 steady hops in a row (92.9 ms) agree within 10 %");
+    s->analysedProbeType = generatorLogSweep;
+    s->latencyState = latencySettling;
+    EXPECT_EQ (liveFigureStateText (*s, liveFamilyLatency), "measuring: shown once it has held to the sample for 46.4 ms");
 }
 } // namespace linked_role_view_test

@@ -76,6 +76,7 @@ bool PairScheduleResults::restoreInto (TraceReportSnapshot& record) const noexce
     {
         copyTransfer (transfer, record);
         record.analysedProbeType = transfer.probe; // the probe the curve was read under
+        record.responseState = liveFigureMeasured;
     }
 
     if (impulse.probe != 0)

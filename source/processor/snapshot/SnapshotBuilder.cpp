@@ -98,6 +98,7 @@ void SnapshotPublisher::build (TraceReportSnapshot& record)
     record.analysisMode = p.linkedPair.getMode() == traceModeHosted ? juce::jlimit (0, 3, p.parameterCache.choice (ParameterIndex::analysisMode))
                                                                     : p.probeSource.getEffectiveGeneratorSettings().analysisMode;
     analyseLevelCurve (p.liveAnalysis.getLevelCurve(), scope, p.sampleRate, staticCurveReadings, record, smoothingSteps);
+    record.levelCurveState = p.liveAnalysis.getLevelCurveState();
     copyHarmonicReadings (p.liveAnalysis.getHarmonicReadings(), record);
     copyVectorscope (scope, readings.stereoDelayReadingMs, record);
     copyScopeHistories (scope, p.sampleRate, record);
