@@ -26,12 +26,6 @@ bool isCompressorKind (int traceKind)
     return traceKind == traceFocusComp || traceKind == traceFocusMultibandComp;
 }
 
-juce::String probeName (int generatorType)
-{
-    const auto names = generatorTypeNames();
-    return juce::isPositiveAndBelow (generatorType, names.size()) ? names[generatorType] : juce::String();
-}
-
 /**
     "schedule 42.0%, Log Sweep", or once its pass is over "schedule complete", which the recorder's
     pages keep showing the results of.

@@ -9,12 +9,6 @@
 
 namespace
 {
-juce::String probeName (int generatorType)
-{
-    const auto names = generatorTypeNames();
-    return juce::isPositiveAndBelow (generatorType, names.size()) ? names[generatorType] : juce::String();
-}
-
 /** A span of samples at the record's rate, in ms. */
 juce::String samplesAsTime (const TraceReportSnapshot& s, int samples)
 {
@@ -118,4 +112,10 @@ juce::String liveFigureStateText (const TraceReportSnapshot& s, int family)
         return s.analysedProbeType == generatorOff ? juce::String ("not measured: no probe plays") : "not measured by the " + probeName (s.analysedProbeType);
 
     return withheldText (s, family, state);
+}
+
+juce::String probeName (int generatorType)
+{
+    const auto names = generatorTypeNames();
+    return juce::isPositiveAndBelow (generatorType, names.size()) ? names[generatorType] : juce::String();
 }

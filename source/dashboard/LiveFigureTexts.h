@@ -32,3 +32,6 @@ int liveFigureState (const TraceReportSnapshot& snapshot, int family);
     for a sentence to carry.
 */
 juce::String liveFigureStateText (const TraceReportSnapshot& snapshot, int family);
+
+/** The generator type's name ("Log Sweep"), empty for none. */
+juce::String probeName (int generatorType);

@@ -11,6 +11,8 @@
 #include <functional>
 #include <vector>
 
+namespace live_figure_states_test
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -206,3 +208,4 @@ TEST (LiveFigureStates, TheRecordersLevelCurveWaitsForTheLevelSweepAndNoOtherPro
         EXPECT_EQ (analysis->getLevelCurveState(), c.state) << c.situation << ": " << liveFigureReadingName (analysis->getLevelCurveState());
     }
 }
+} // namespace live_figure_states_test
