@@ -168,7 +168,7 @@ void LiveAnalysis::reset() noexcept
 
     levelCurve.levelDb.fill (floorDb);
     levelCurve.weight.fill (0.0f);
-    levelCurveState = liveFigureNotMeasured;
+    levelPointsMeasuring = false;
 
     for (auto* points : { &scope.reference, &scope.measured })
         points->fill (0.0f);
@@ -337,11 +337,7 @@ bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce
 
     // The recorder's points come from the partner's level sweep alone, each once the sweep has
     // played a while and passed its level; elsewhere any reference moves the curve.
-    const auto covered = std::any_of (levelCurve.weight.begin(), levelCurve.weight.end(), [] (float w)
-        { return w >= levelCurveCoveredWeight; });
-    const auto measuring = pairedLevels ? sweeping : ! analysedProbe.referenceSilent;
-    levelCurveState = covered ? liveFigureMeasured : measuring ? liveFigureMeasuring
-                                                               : liveFigureNotMeasured;
+    levelPointsMeasuring = pairedLevels ? sweeping : ! analysedProbe.referenceSilent;
 
     // Before the readings move: the modulation cue compares against the last reading.
     updateLevelBehaviourCues (referenceRmsDb, measuredRmsDb, context);
@@ -380,6 +376,14 @@ void LiveAnalysis::completeBlock (const juce::AudioBuffer<float>& measured, cons
 }
 
 //==============================================================================
+int LiveAnalysis::getLevelCurveState() const noexcept
+{
+    const auto covered = std::any_of (levelCurve.weight.begin(), levelCurve.weight.end(), [] (float w)
+        { return w >= levelCurveCoveredWeight; });
+    return covered ? liveFigureMeasured : levelPointsMeasuring ? liveFigureMeasuring
+                                                               : liveFigureNotMeasured;
+}
+
 void LiveAnalysis::updateLevelCurve (const float* referenceDb, const float* measuredDb, int count) noexcept
 {
     addLevelCurveSamples (levelCurve.levelDb.data(), levelCurve.weight.data(), referenceDb, measuredDb, count, 0.06f, 0.03f);

@@ -246,7 +246,7 @@ public:
     const ScopeRings& getScopeRings() const noexcept { return scope; }
     const DynamicLevelCurve& getLevelCurve() const noexcept { return levelCurve; }
     /** What the level curve's covered points are (LiveFigureReading), as of the last block. */
-    int getLevelCurveState() const noexcept { return levelCurveState; }
+    int getLevelCurveState() const noexcept;
     const CaptureHistories& getHistories() const noexcept { return histories; }
 
     float getReferencePeakFollower() const noexcept { return referenceFollower.linear; }
@@ -297,7 +297,7 @@ private:
     int placedLatencySamples = 0; // the last latency held under a probe that places a delay
     bool latencyPlaced = false;
     int measuredOfProbeBefore = 0; // samples still to come out of the path from the probe before the one in force
-    int levelCurveState = liveFigureNotMeasured; // LiveFigureReading of the level curve's points
+    bool levelPointsMeasuring = false; // the last block's probe moves the level curve (the recorder's: its level sweep)
     // Its points wait here until the sweep has passed their bin: a bin holds the gain at the last
     // level taken in it, so one the sweep ends in would sit off the line of those it crossed.
     std::vector<float> pendingReferenceDb, pendingMeasuredDb;

@@ -420,13 +420,33 @@ inline bool isFloorValue (const WrittenNumber& written)
     return (written.unit == "dB" || written.unit == "dBFS") && std::abs (written.value + 120.0) < 0.05;
 }
 
-inline std::vector<std::string> numberProblemsOf (const juce::String& where, const juce::String& text, const std::vector<SectionValue>& values, int chartNumber)
+/**
+    The waits of the live analysis a recorder's page names while it is still measuring: a frame
+    (2048 samples) or 8 hops (4096) at the usual rates, the Level Sweep's 250 ms, a tone's 0.25 dB.
+*/
+inline bool isLiveWait (const WrittenNumber& written)
+{
+    if (written.unit == "dB")
+        return std::abs (written.value - 0.25) < 1.0e-9;
+
+    if (written.unit != "ms")
+        return false;
+
+    for (const auto samples : { 2048.0, 4096.0 })
+        for (const auto rate : { 44100.0, 48000.0, 88200.0, 96000.0 })
+            if (std::abs (written.value - samples * 1000.0 / rate) < 0.051)
+                return true;
+
+    return std::abs (written.value - 250.0) < 1.0e-9;
+}
+
+inline std::vector<std::string> numberProblemsOf (const juce::String& where, const juce::String& text, const std::vector<SectionValue>& values, int chartNumber, bool namesLiveWaits = false)
 {
     std::vector<std::string> problems;
 
     for (const auto& written : writtenNumbers (text))
     {
-        if (isFixedMark (chartNumber, written))
+        if (isFixedMark (chartNumber, written) || (namesLiveWaits && isLiveWait (written)))
             continue;
 
         if (isFloorValue (written))
@@ -2534,7 +2554,7 @@ inline std::vector<std::string> meaningProblems (const ShownPage& page)
     { problems.insert (problems.end(), more.begin(), more.end()); };
 
     const auto grid = textsInsideGrid (page);
-    append (numberProblemsOf ("the sentence", page.sentence, pageValues (page.sentenceReport, page.chartNumber), page.chartNumber));
+    append (numberProblemsOf ("the sentence", page.sentence, pageValues (page.sentenceReport, page.chartNumber), page.chartNumber, page.pairReadings && page.sentence.startsWith ("Measuring")));
 
     const auto drawnValuesOfReport = pageValues (page.drawnReport, page.chartNumber);
 
