@@ -85,7 +85,8 @@ BENCHMARK (twoTransformsBaseline)->Iterations (1)->Unit (benchmark::kMillisecond
 
 /**
     Arguments: capturing into 240-second histories (0/1); a Sine probe on a Pitch target, so the
-    spectral cues run (0/1); the detected latency that compensation shifts the measured frame by
+    spectral cues run (1), or a Two-Tone probe at 1 kHz, whose 20 Hz partner's products the long
+    frame reads every hop (2); the detected latency that compensation shifts the measured frame by
     (the tone analysers then transform the unshifted frames once more).
 */
 static void ingestStereoBlock (benchmark::State& state)
@@ -97,10 +98,17 @@ static void ingestStereoBlock (benchmark::State& state)
     context.capturing = state.range (0) != 0;
     context.detectedLatencySamples = (int) state.range (2);
 
-    if (state.range (1) != 0)
+    if (state.range (1) == 1)
     {
         context.generatorType = LiveAnalysisContext::sineGenerator;
         context.measurementProfile = measurementProfilePitch;
+    }
+
+    if (state.range (1) == 2)
+    {
+        context.generatorType = LiveAnalysisContext::twoToneGenerator;
+        context.generatorFrequencyHz = 1000.0f;
+        context.referenceIsProbe = true;
     }
 
     if (context.capturing && ! analysis->allocateHistories (CaptureHistories::capacityFor (rate)))
@@ -117,6 +125,6 @@ static void ingestStereoBlock (benchmark::State& state)
         analysis->completeBlock (measured, context, -120.0f);
         benchmark::ClobberMemory(); });
 }
-BENCHMARK (ingestStereoBlock)->Args ({ 0, 0, 0 })->Args ({ 1, 0, 0 })->Args ({ 1, 1, 0 })->Args ({ 0, 0, 48 })->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (ingestStereoBlock)->Args ({ 0, 0, 0 })->Args ({ 1, 0, 0 })->Args ({ 1, 1, 0 })->Args ({ 0, 2, 0 })->Args ({ 0, 0, 48 })->Iterations (1)->Unit (benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -713,6 +713,47 @@ TwoToneFigures measureTwoToneImd (const ToneSpectra& spectra, const ToneProbe& p
     return figures;
 }
 
+TwoToneFigures measureLongFrameImd (const ToneSpectra& longSpectra, const ToneProbe& longProbe, double sampleRate) noexcept
+{
+    auto figures = measureTwoToneImd (longSpectra, longProbe);
+
+    if (! (sampleRate > 0.0))
+        return figures;
+
+    // The long frame's samples are means of hopSizes::longDecimation in a row, which lowers a
+    // component at f by |sin (d pi f / rate) / (d sin (pi f / rate))|: each product is read
+    // against the first tone as if neither had been lowered.
+    const auto lowered = [sampleRate] (double hz)
+    {
+        constexpr double d = hopSizes::longDecimation;
+        const auto x = juce::MathConstants<double>::pi * hz / sampleRate;
+        return x < 1.0e-9 ? 1.0 : std::abs (std::sin (d * x) / (d * std::sin (x)));
+    };
+
+    double tones[2] {};
+    probeToneFrequencies (longProbe, tones);
+    const auto toneLowered = lowered (tones[0]);
+    double productPower = 0.0;
+
+    for (size_t i = 0; i < (size_t) curveSizes::imdProducts; ++i)
+    {
+        if (! figures.productResolved[i])
+            continue;
+
+        const auto correction = toneLowered / std::max (lowered (figures.productHz[i]), 1.0e-6);
+
+        if (figures.productDb[i] > floorDb)
+            figures.productDb[i] = std::min (figures.productDb[i] + (float) (20.0 * std::log10 (correction)), 12.0f);
+
+        productPower += figures.productDb[i] > floorDb ? std::pow (10.0, figures.productDb[i] / 10.0) : 0.0;
+    }
+
+    if (std::isfinite (figures.imdPercent) && figures.imdPercent > 0.0f)
+        figures.imdPercent = (float) (std::sqrt (productPower) * 100.0);
+
+    return figures;
+}
+
 ResidualFigures measureResidualSpectrum (const ToneSpectra& spectra, float peakHz, const ToneProbe& probe) noexcept
 {
     ResidualFigures figures;
@@ -803,18 +844,45 @@ void HarmonicAnalysis::restartAverages() noexcept
     spectra.reset();
 }
 
+void HarmonicAnalysis::restartLongAverages() noexcept
+{
+    longSteadyHops = 0;
+    longFramesAveraged = 0;
+    longProductsRead = false;
+    longSpectra.reset();
+}
+
 void HarmonicAnalysis::forgetSpectra() noexcept
 {
     steadyHops = 0;
     seriesShown = false;
     spectra.reset();
-    longSpectra.reset();
+    restartLongAverages();
+    longProductsShown = false;
+    recentImd.fill (notMeasured);
     longFrameTaken = false;
     sweepPointRead = {};
 }
 
+bool readsProductsFromLongFrame (const ToneProbe& probe) noexcept
+{
+    double tones[2] {};
+
+    if (probe.generatorType != ToneProbe::twoTone || probeToneFrequencies (probe, tones) != 2)
+        return false;
+
+    // The hop's frame cannot tell the products apart; the long frame's bins, a quarter as wide,
+    // can, as long as its band holds the products of the fourth order.
+    const auto longRate = probe.sampleRate / hopSizes::longDecimation;
+    return binOf (tones[1], probe.sampleRate) < resolvableBins && binOf (tones[1], longRate) >= resolvableBins
+           && tones[0] + 4.0 * tones[1] < 0.475 * longRate;
+}
+
 bool HarmonicAnalysis::wantsLongFrame (const ToneProbe& probe) const noexcept
 {
+    if (readsProductsFromLongFrame (probe))
+        return true;
+
     if (probe.generatorType != ToneProbe::logSweep)
         return false;
 
@@ -824,6 +892,51 @@ bool HarmonicAnalysis::wantsLongFrame (const ToneProbe& probe) const noexcept
 
 void HarmonicAnalysis::takeLongFrame (const std::complex<float>* reference, const std::complex<float>* measured, const ToneProbe& probe) noexcept
 {
+    if (probe.generatorType == ToneProbe::twoTone)
+    {
+        // The hop judges a tone steady by its level within its own frame, which holds less than a
+        // cycle of a 20 Hz partner and so moves with its phase: the long span is judged by its
+        // own frames instead. They are averaged like the hop's once frames in a row that cover
+        // the span have held the reference's power and the path's gain at the first tone (an
+        // onset, a level step or an echo coming out moves them).
+        constexpr int steadyHopsOverSpan = (hopSizes::longFrame - hopSizes::frame) / hopSizes::hop + 1;
+        constexpr double heldPower = 5.0e-3, heldGain = 2.0e-3;
+        const auto toneBin = probe.frequencyHz * hopSizes::frame / probe.sampleRate;
+        double referencePower = 0.0, lobePower = 0.0;
+        std::complex<double> cross;
+
+        for (int k = 0; k <= lastBin; ++k)
+        {
+            const auto r = std::complex<double> (reference[k]);
+            referencePower += std::norm (r);
+
+            if (std::abs (k - toneBin) <= 2.0)
+            {
+                cross += std::conj (r) * std::complex<double> (measured[k]);
+                lobePower += std::norm (r);
+            }
+        }
+
+        const auto gain = lobePower > 0.0 ? cross / lobePower : std::complex<double>();
+        const auto held = referencePower > silentTonePower && std::abs (referencePower / std::max (lastLongReferencePower, 1.0e-30) - 1.0) <= heldPower
+                          && std::abs (gain - lastLongGain) <= heldGain * std::max (std::abs (gain), 1.0e-9);
+        lastLongReferencePower = referencePower;
+        lastLongGain = gain;
+
+        if (! held)
+            restartLongAverages();
+
+        longSteadyHops = held ? juce::jmin (longSteadyHops + 1, steadyHopsOverSpan) : 0;
+
+        if (longSteadyHops < steadyHopsOverSpan)
+            return;
+
+        longProbe = probe;
+        longSpectra.takeFrame (reference, measured, longProbe);
+        ++longFramesAveraged;
+        return;
+    }
+
     longProbe = probe;
     longProbe.averaging = 0.0f; // only the frame itself is read
     longSpectra.takeFrame (reference, measured, longProbe);
@@ -907,20 +1020,38 @@ void HarmonicAnalysis::analyseTwoToneImd (const ToneProbe& probe) noexcept
     if (! (probe.sampleRate > 0.0))
         return;
 
-    const auto figures = measureTwoToneImd (spectra, probe);
+    // Tones too close for the hop's frame are read from the long frame's average, once it holds
+    // a steady span: its first reading is taken whole, since nothing was read before it.
+    const auto fromLongFrame = readsProductsFromLongFrame (probe);
+
+    if (fromLongFrame && longFramesAveraged == 0)
+    {
+        readings.imdReadingPercent = notMeasured;
+        readings.imdProductDb.fill (floorDb);
+        readings.imdResolvedProducts = 0;
+        return;
+    }
+
+    const auto first = fromLongFrame && ! longProductsRead;
+    longProductsRead = fromLongFrame;
+    const auto figures = fromLongFrame ? measureLongFrameImd (longSpectra, longProbe, probe.sampleRate) : measureTwoToneImd (spectra, probe);
 
     // A product not told apart reads no level at once rather than falling to it.
     for (size_t i = 0; i < (size_t) curveSizes::imdProducts; ++i)
     {
-        if (figures.productResolved[i])
+        if (figures.productResolved[i] && ! first)
             smoothToward (readings.imdProductDb[i], figures.productDb[i], productSmoothing);
         else
-            readings.imdProductDb[i] = floorDb;
+            readings.imdProductDb[i] = figures.productResolved[i] ? figures.productDb[i] : floorDb;
 
         readings.imdProductHz[i] = figures.productHz[i];
     }
 
-    smoothUnlessUnmeasured (readings.imdReadingPercent, figures.imdPercent, productSmoothing);
+    if (first)
+        readings.imdReadingPercent = figures.imdPercent;
+    else
+        smoothUnlessUnmeasured (readings.imdReadingPercent, figures.imdPercent, productSmoothing);
+
     readings.imdResolvedProducts = figures.resolvedProducts;
 }
 
@@ -997,7 +1128,11 @@ void HarmonicAnalysis::publish (const ToneProbe& probe) noexcept
         shown.thdPlusNoiseReadingPercent = readings.thdPlusNoiseReadingPercent;
 
         // The products only while two tones play: what the last ones left decays unshown.
-        if (probe.generatorType == ToneProbe::twoTone)
+        if (readsProductsFromLongFrame (probe))
+        {
+            // Shown below, from the long frame.
+        }
+        else if (probe.generatorType == ToneProbe::twoTone)
         {
             shown.imdReadingPercent = readings.imdReadingPercent;
             shown.imdProductHz = readings.imdProductHz;
@@ -1027,6 +1162,37 @@ void HarmonicAnalysis::publish (const ToneProbe& probe) noexcept
         const auto echo = ! steady && (probe.outputMovedAlone || (probe.steadyFrame && ! explained));
         shown.seriesState = echo ? liveFigureWithheldEcho : liveFigureMeasuring;
         shown.productsState = probe.generatorType == ToneProbe::twoTone ? shown.seriesState : liveFigureNotMeasured;
+    }
+
+    if (readsProductsFromLongFrame (probe))
+        publishLongFrameProducts();
+}
+
+void HarmonicAnalysis::publishLongFrameProducts() noexcept
+{
+    // The products of tones too close for the hop's frame, once readings of the long frame's
+    // average agree over productsAgreeHops in a row; a level step keeps what was shown until
+    // they agree again. THD stays not measured: each harmonic of the first tone has its own
+    // products within the hop frame's bin, and the long frame's band holds only the lowest
+    // harmonics, folded onto by those above it.
+    std::rotate (recentImd.begin(), recentImd.begin() + 1, recentImd.end());
+    recentImd.back() = longProductsRead ? readings.imdReadingPercent : notMeasured;
+    const auto [lowest, highest] = std::minmax_element (recentImd.begin(), recentImd.end());
+
+    if (std::isfinite (*lowest) && std::isfinite (*highest) && *highest - *lowest <= juce::jmax (0.1f * *highest, 0.001f))
+    {
+        longProductsShown = true;
+        shown.imdReadingPercent = readings.imdReadingPercent;
+        shown.imdProductHz = readings.imdProductHz;
+        shown.imdProductDb = readings.imdProductDb;
+        shown.imdResolvedProducts = readings.imdResolvedProducts;
+    }
+    else if (! longProductsShown)
+    {
+        shown.imdReadingPercent = notMeasured;
+        shown.imdProductHz.fill (0.0f);
+        shown.imdProductDb.fill (floorDb);
+        shown.imdResolvedProducts = 0;
     }
 }
 

@@ -243,6 +243,20 @@ SweepPointFigures measureSweepPoint (const ToneSpectra&, const ToneProbe&) noexc
 /** The eight products of the two-tone probe and their total. */
 TwoToneFigures measureTwoToneImd (const ToneSpectra&, const ToneProbe&) noexcept;
 
+/**
+    The products of a two-tone pair too close for the hop's frame, read from the long frame's
+    spectra (`longProbe` at its own rate), each against the first tone as if the long frame's
+    decimation at `sampleRate` had lowered neither.
+*/
+TwoToneFigures measureLongFrameImd (const ToneSpectra& longSpectra, const ToneProbe& longProbe, double sampleRate) noexcept;
+
+/**
+    Whether a two-tone pair's products are read from the long frame: the hop's frame cannot tell
+    them apart (a 1 kHz tone's 20 Hz partner lies under a bin away), and the long frame's bins
+    can, with the products up to the fourth order inside its band.
+*/
+bool readsProductsFromLongFrame (const ToneProbe&) noexcept;
+
 /** Everything above the harmonics' neighbourhood and its six strongest bins. */
 ResidualFigures measureResidualSpectrum (const ToneSpectra&, float peakHz, const ToneProbe&) noexcept;
 
@@ -279,14 +293,17 @@ public:
     void takeFrame (const std::complex<float>* reference, const std::complex<float>* measured, const ToneProbe& probe) noexcept { spectra.takeFrame (reference, measured, probe); }
 
     /**
-        Whether this hop's sweep curves want the long frame too: a log sweep plays and the
-        frame taken lies low enough that the long frame may be the one that reads it.
+        Whether this hop wants the long frame too: a log sweep plays and the frame taken lies
+        low enough that the long frame may be the one that reads it, or a two-tone pair plays
+        whose products only the long frame tells apart.
     */
     bool wantsLongFrame (const ToneProbe&) const noexcept;
 
     /**
         The hop's span of hopSizes::longFrame samples, ending where takeFrame()'s frames end, as
-        bins of its averaged frames; `probe` says their rate. Read by the next analyseHarmonicSeries() only.
+        bins of its averaged frames; `probe` says their rate. A sweep's is read by the next
+        analyseHarmonicSeries() only; a two-tone pair's joins an average once the hops' steady
+        frames in a row have covered the span, and analyseTwoToneImd() reads that average.
     */
     void takeLongFrame (const std::complex<float>* reference, const std::complex<float>* measured, const ToneProbe&) noexcept;
 
@@ -328,6 +345,8 @@ private:
     void gatherSweepPoints (const ToneProbe&) noexcept;
     void takeSweepPoint (const SweepPointFigures&) noexcept;
     void showSeriesNotMeasured() noexcept;
+    void restartLongAverages() noexcept;
+    void publishLongFrameProducts() noexcept;
 
     HarmonicReadings readings; // as smoothed from every frame taken
     HarmonicReadings shown;
@@ -338,6 +357,14 @@ private:
     ToneSpectra longSpectra;
     ToneProbe longProbe; // of the averaged frames
     bool longFrameTaken = false; // this hop
+    int longSteadyHops = 0; // steady hops in a row while a two-tone pair is read from the long frame
+    int longFramesAveraged = 0; // into longSpectra since they last started again
+    bool longProductsRead = false; // the products have been read from them since
+    bool longProductsShown = false; // since the probe in force began
+    double lastLongReferencePower = 0.0; // of the last long frame of a two-tone pair
+    std::complex<double> lastLongGain; // at its first tone
+    static constexpr int productsAgreeHops = 4;
+    std::array<float, productsAgreeHops> recentImd {};
     std::array<bool, curveSizes::frequencyGrid> sweepPointRead {}; // a point's first reading is taken as it is
 
     JUCE_DECLARE_NON_COPYABLE (HarmonicAnalysis)

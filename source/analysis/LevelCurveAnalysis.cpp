@@ -317,3 +317,65 @@ float getLevelCurveCoverage (const TraceReportSnapshot& snapshot) noexcept
 
     return (float) covered / (float) bins;
 }
+
+//==============================================================================
+void LevelCurveGate::reset() noexcept
+{
+    shown.levelDb.fill (floorDb);
+    shown.weight.fill (0.0f);
+    lastLive = shown;
+    probeType = -1;
+    probeIsHosts = false;
+    probeSince = lastTakenIn = 0;
+    lastReferenceDb = floorDb;
+    lastGainDb = 0.0f;
+}
+
+const DynamicLevelCurve& LevelCurveGate::take (const DynamicLevelCurve& live, const LevelCurveGateInputs& in) noexcept
+{
+    // The generator types of the steady tones, numbered as the processor numbers them. Two tones
+    // are not among them: their peaks beat at the second tone's rate, which the followers read.
+    constexpr int sine = 1, levelSweep = 2, step = 7;
+    // The output of a path that puts out nothing yet (or an echo not yet come out) is no level of it.
+    constexpr float silentOutputDb = -100.0f;
+    // What settles after a probe starts: the followers' release (30 ms) beside the path's latency.
+    constexpr double settleSeconds = 0.05;
+
+    const auto hosts = ! in.referenceIsProbe;
+
+    if (in.generatorType != probeType || hosts != probeIsHosts || in.samplesTakenIn < lastTakenIn)
+    {
+        probeType = in.generatorType;
+        probeIsHosts = hosts;
+        probeSince = in.samplesTakenIn;
+    }
+
+    const auto tone = in.generatorType == sine || in.generatorType == levelSweep || in.generatorType == step;
+    const auto interval = (double) juce::jmax ((juce::int64) 1, in.samplesTakenIn - lastTakenIn);
+    const auto gainDb = in.measuredDb - in.referenceDb;
+    const auto settled = (double) (lastTakenIn - probeSince) >= settleSeconds * in.sampleRate + juce::jmax (0, in.latencySamples);
+    const auto levelHeld = std::abs (in.referenceDb - lastReferenceDb) <= juce::jmax (0.5, heldLevelDbPerSecond * interval / in.sampleRate);
+    const auto directPath = hosts || in.toneDelayHops * hopSizes::hop <= hopSizes::frame;
+    const auto held = (tone || hosts) && settled && levelHeld && directPath && std::abs (gainDb - lastGainDb) <= heldGainDb
+                      && in.measuredDb > silentOutputDb && lastReferenceDb > floorDb && in.referenceDb > floorDb;
+
+    // A level the followers hold rewrites its bin with what it already holds.
+    const auto binNow = (size_t) nearestLevelCurveBin (in.referenceDb);
+
+    for (size_t i = 0; i < (size_t) curveSizes::levelCurveBins; ++i)
+    {
+        const auto written = i == binNow || live.levelDb[i] != lastLive.levelDb[i] || live.weight[i] != lastLive.weight[i];
+
+        if (held && written && live.weight[i] >= levelCurveCoveredWeight)
+        {
+            shown.levelDb[i] = live.levelDb[i];
+            shown.weight[i] = live.weight[i];
+        }
+    }
+
+    lastLive = live;
+    lastTakenIn = in.samplesTakenIn;
+    lastReferenceDb = in.referenceDb;
+    lastGainDb = gainDb;
+    return shown;
+}

@@ -88,3 +88,53 @@ float measureStepResponseMs (TraceReportSnapshot& snapshot, double sampleRate, b
 
 /** Fraction of the 96 bins of the snapshot's level curve that are covered, 0..1. */
 float getLevelCurveCoverage (const TraceReportSnapshot& snapshot) noexcept;
+
+/** What one snapshot build tells the level-curve gate of the live analysis. */
+struct LevelCurveGateInputs
+{
+    int generatorType = 0; // of the last block taken in
+    bool referenceIsProbe = false; // false: the host's own signal, which no probe kind describes
+    float referenceDb = levelMaths::floorDb, measuredDb = levelMaths::floorDb; // the level followers now
+    juce::int64 samplesTakenIn = 0; // since the last capture reset
+    int latencySamples = 0; // the path's, as last measured (0 when not known)
+    int toneDelayHops = 0; // a steady tone's output answered its last level change this many hops late
+    double sampleRate = 44100.0;
+};
+
+/**
+    The live level curve as it is published: a bin takes the live curve's point only from a
+    build whose interval since the build before held the probe now playing (a steady tone, or
+    the host's own signal), past the path's latency, with the input level moving no faster
+    than a level sweep does and the path's gain held. An onset, a level step, a level sweep
+    falling back to its start, a probe change and a path that put out nothing then move the
+    level or the gain, and the bins they passed through keep what they held. A sweep, noise or
+    clicks give no point (the followers read peaks, not a level the target holds), nor does a
+    tone whose output answered it later than the frames reach: the path has no direct sound.
+
+    Threads: the snapshot build calls take() under the processor's processing lock, on
+    whichever thread publishes; reset() runs with every capture reset under the same lock.
+    Sized at construction; nothing allocates afterwards.
+*/
+class LevelCurveGate
+{
+public:
+    LevelCurveGate() noexcept { reset(); }
+
+    void reset() noexcept;
+
+    /** One build: takes in the points of `live` that this interval held, and returns the curve to publish. */
+    const DynamicLevelCurve& take (const DynamicLevelCurve& live, const LevelCurveGateInputs&) noexcept;
+
+    /** How far the path's gain may move between two builds and still count as held (dB). */
+    static constexpr float heldGainDb = 0.2f;
+
+    /** How fast the input level may move and still be a level the target holds: a 60 dB level sweep over 2 s (dB per second). */
+    static constexpr float heldLevelDbPerSecond = 30.0f;
+
+private:
+    DynamicLevelCurve shown, lastLive;
+    int probeType = -1;
+    bool probeIsHosts = false;
+    juce::int64 probeSince = 0, lastTakenIn = 0;
+    float lastReferenceDb = levelMaths::floorDb, lastGainDb = 0.0f;
+};

@@ -143,8 +143,14 @@ TEST (HarmonicAnalysis, LinearPathsReadClean)
                 const auto& r = run.feed (twoTone (hz, minus18Dbfs, rate), gainAndDelay (path.gain, path.delay));
 
                 // A second tone within two bins of 0 Hz (1 kHz's 20 Hz partner; 7 kHz's 60 Hz at
-                // 96 kHz) lies too close for any product to be told apart: not measured.
-                if (hz * secondToneRatio * hopSizes::frame / rate < 2.0 || hz * secondToneRatio < 20.0)
+                // 96 kHz) has its products read from the long frame, whose bins are a quarter as
+                // wide; where they lie within two of those too (1 kHz's at 96 kHz), no product is
+                // told apart: not measured.
+                const auto second = std::max (hz * secondToneRatio, 20.0);
+                const auto longRate = rate / hopSizes::longDecimation;
+                const auto resolved = second * hopSizes::frame / rate >= 2.0 || (second * hopSizes::frame / longRate >= 2.0 && hz + 4.0 * second < 0.475 * longRate);
+
+                if (! resolved)
                     EXPECT_TRUE (std::isnan (r.imdReadingPercent)) << "two-tone, " << where (hz) << ": " << r.imdReadingPercent;
                 else
                     EXPECT_LE (r.imdReadingPercent, 0.1f) << "two-tone, " << where (hz);
@@ -279,33 +285,48 @@ TEST (HarmonicAnalysis, TwoToneProductsLieAtTheToneLessAndMoreWholeMultiplesOfTh
 
 TEST (HarmonicAnalysis, TwoToneProductsAreReadOnlyWhereTheFrameTellsThemApart)
 {
-    // y = x + 0.5 x^2 makes f1 +- f2 alone. 20 Hz apart (0.85 bins at 48 kHz) no product clears
-    // the tone's window lobe: none is read, and the IMD is not measured; 60 Hz apart (2.56 bins)
-    // the first pair is read, and so is the fourth, beyond the first pair's leakage; the second
-    // and third hold only that leakage (-33 and -62 dB below it) and are not read.
+    // y = x + 0.5 x^2 makes f1 +- f2 alone, each 0.5 t re tone 1. 60 Hz apart (2.56 bins at
+    // 48 kHz) the hop's frame reads the first pair, and the fourth, beyond the first pair's
+    // leakage; the second and third hold only that leakage and are not read. 20 Hz apart (0.85
+    // bins) the hop's frame tells none apart, the long frame's quarter-width bins (3.4 bins
+    // apart at 48 kHz) tell every one: the pair reads its level and the IMD its total, and THD
+    // stays not measured (a harmonic's own products lie 20 Hz from it). At 96 kHz the long
+    // frame's bins are 1.7 apart: none is read, and the IMD is not measured, never 0.
+    constexpr double amount = 0.5, tone = 0.5 * minus18Dbfs;
+    const auto productDb = dbOf (amount * tone);
+    const auto percent = std::sqrt (2.0) * amount * tone * 100.0;
+
     const struct
     {
-        double hz;
-        int resolved;
-    } cases[] = { { 1000.0, 0 }, { 7000.0, 4 } };
+        double rate, hz;
+        bool read;
+    } cases[] = { { 48000.0, 7000.0, true }, { 48000.0, 1000.0, true }, { 44100.0, 1000.0, true }, { 96000.0, 1000.0, false } };
 
     for (const auto& c : cases)
     {
-        ProbeRun run (48000.0, twoToneType, c.hz);
-        const auto& r = run.feed (twoTone (c.hz, minus18Dbfs, 48000.0), curve ([] (double x)
-                                                                            { return x + 0.5 * x * x; }));
-        EXPECT_EQ (r.imdResolvedProducts, c.resolved) << c.hz;
+        const auto name = ::testing::Message() << c.hz << " Hz at " << c.rate;
+        ProbeRun run (c.rate, twoToneType, c.hz);
+        const auto& r = run.feed (twoTone (c.hz, minus18Dbfs, c.rate), curve ([] (double x)
+                                                                           { return x + amount * x * x; }));
 
-        if (c.resolved == 0)
+        if (! c.read)
         {
-            EXPECT_TRUE (std::isnan (r.imdReadingPercent)) << "not measured, not " << r.imdReadingPercent << " at " << c.hz;
+            EXPECT_EQ (r.imdResolvedProducts, 0) << name;
+            EXPECT_TRUE (std::isnan (r.imdReadingPercent)) << "not measured, not " << r.imdReadingPercent << ", " << name;
             for (size_t i = 0; i < 8; ++i)
-                EXPECT_EQ (r.imdProductDb[i], -120.0f) << "product " << i << " at " << c.hz;
+                EXPECT_EQ (r.imdProductDb[i], -120.0f) << "product " << i << ", " << name;
+            continue;
         }
-        else
+
+        EXPECT_GE (r.imdResolvedProducts, 4) << name;
+        EXPECT_NEAR (r.imdProductDb[0], productDb, 0.5) << name;
+        EXPECT_NEAR (r.imdProductDb[1], productDb, 0.5) << name;
+        EXPECT_LT (r.imdProductDb[2], r.imdProductDb[0] - 25.0f) << "no third-order product, " << name;
+        EXPECT_NEAR (r.imdReadingPercent, percent, 0.05 * percent) << name;
+
+        if (c.hz < 2333.0)
         {
-            EXPECT_GT (r.imdProductDb[0], -40.0f) << c.hz;
-            EXPECT_LT (r.imdProductDb[2], r.imdProductDb[0] - 25.0f) << "no third-order product at " << c.hz;
+            EXPECT_TRUE (std::isnan (r.thdReadingPercent)) << "THD not measured, not " << r.thdReadingPercent << ", " << name;
         }
     }
 }
@@ -398,19 +419,21 @@ TEST (HarmonicAnalysis, AComponentWithinItsNeighboursWindowLeakageIsNotRead)
     // f1 +- 2 f2 products and 2 f1 +- f2; a 50 Hz sine's 100 Hz beside its 150 Hz). Such a
     // component is not read (-120 dB, no frequency); every one read lies within 0.5 dB of the
     // truth (a transform of a whole second of the output), and THD and IMD within 5 % of theirs.
-    // Under 1 kHz + 20 Hz nothing is told apart: THD and IMD are not measured, never 0.
+    // Under 1 kHz + 20 Hz the hop's frame tells nothing apart: the products are read from the
+    // long frame, and THD is not measured, never 0 (each harmonic has its own products beside it).
     struct Case
     {
         const char* name;
         int type;
         double hz, level;
         std::vector<int> harmonicsWithheld, productsWithheld, harmonicsRead, productsRead;
-        bool totalsMeasured;
+        bool thdMeasured;
+        double productToleranceDb = 0.5; // the long frame's: its decimation folds what lies above its band onto them
     };
 
     const Case cases[] {
         { "7 kHz + 60 Hz at -6 dBFS", twoToneType, 7000.0, 0.5, { 2 }, { 0, 1 }, { 3 }, { 2, 3 }, true },
-        { "1 kHz + 20 Hz at -6 dBFS", twoToneType, 1000.0, 0.5, { 2, 3, 4, 5 }, { 0, 1, 2, 3, 4, 5, 6, 7 }, {}, {}, false },
+        { "1 kHz + 20 Hz at -6 dBFS", twoToneType, 1000.0, 0.5, { 2, 3, 4, 5 }, { 0, 1, 4, 5 }, {}, { 2, 3, 6, 7 }, false, 1.0 },
         { "50 Hz sine at -6 dBFS", sineType, 50.0, 0.5, { 2, 4 }, {}, { 3, 5 }, {}, true },
     };
 
@@ -424,7 +447,7 @@ TEST (HarmonicAnalysis, AComponentWithinItsNeighboursWindowLeakageIsNotRead)
         const auto probe = c.type == twoToneType ? twoTone (c.hz, c.level, rate) : sine (c.hz, c.level, rate);
         const auto& r = run.feed (probe, saturator);
         const auto fundamental = truthAmplitude (probe, saturator, c.hz, rate);
-        const auto second = c.hz * secondToneRatio;
+        const auto second = std::max (c.hz * secondToneRatio, 20.0);
         const auto truthDb = [&] (double hz)
         { return dbOf (truthAmplitude (probe, saturator, hz, rate) / fundamental); };
 
@@ -439,14 +462,7 @@ TEST (HarmonicAnalysis, AComponentWithinItsNeighboursWindowLeakageIsNotRead)
             EXPECT_EQ (r.imdProductDb[(size_t) i], -120.0f) << c.name << ", product " << i << " (truth " << truthDb (r.imdProductHz[(size_t) i]) << " dB)";
 
         for (const auto i : c.productsRead)
-            EXPECT_NEAR (r.imdProductDb[(size_t) i], truthDb (r.imdProductHz[(size_t) i]), 0.5) << c.name << ", product " << i;
-
-        if (! c.totalsMeasured)
-        {
-            EXPECT_TRUE (std::isnan (r.thdReadingPercent)) << c.name << ": THD " << r.thdReadingPercent;
-            EXPECT_TRUE (std::isnan (r.imdReadingPercent)) << c.name << ": IMD " << r.imdReadingPercent;
-            continue;
-        }
+            EXPECT_NEAR (r.imdProductDb[(size_t) i], truthDb (r.imdProductHz[(size_t) i]), c.productToleranceDb) << c.name << ", product " << i;
 
         double harmonics = 0.0, products = 0.0;
 
@@ -458,7 +474,11 @@ TEST (HarmonicAnalysis, AComponentWithinItsNeighboursWindowLeakageIsNotRead)
                 products += std::pow (truthAmplitude (probe, saturator, c.hz + sign * order * second, rate), 2.0);
 
         const auto thd = 100.0 * std::sqrt (harmonics) / fundamental;
-        EXPECT_NEAR (r.thdReadingPercent, thd, 0.05 * thd) << c.name;
+
+        if (c.thdMeasured)
+            EXPECT_NEAR (r.thdReadingPercent, thd, 0.05 * thd) << c.name;
+        else
+            EXPECT_TRUE (std::isnan (r.thdReadingPercent)) << c.name << ": THD " << r.thdReadingPercent;
 
         if (c.type == twoToneType)
         {
@@ -899,8 +919,9 @@ TEST (HarmonicAnalysis, SilenceReadsNoToneAndResetRestoresTheStart)
             EXPECT_EQ (r.thdReadingPercent, 0.0f) << type;
             EXPECT_EQ (r.thdPlusNoiseReadingPercent, 0.0f) << type;
 
+            // The 1 kHz pair's products are read from the long frame, which silence never fills.
             if (type == twoToneType)
-                EXPECT_EQ (r.imdReadingPercent, 0.0f);
+                EXPECT_TRUE (std::isnan (r.imdReadingPercent)) << "no products of silence";
             else
                 EXPECT_TRUE (std::isnan (r.imdReadingPercent)) << "products shown under one tone";
         }

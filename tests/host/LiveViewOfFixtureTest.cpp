@@ -5,6 +5,7 @@
 #include "FixtureTraceRoad.h"
 #include "FixtureVariants.h"
 #include "analysis/FrequencyGrid.h"
+#include "analysis/LevelCurveAnalysis.h"
 #include "processor/BrivolanAudioProcessor.h"
 #include "processor/probe/ProbeGenerator.h"
 #include "test_utils/TestUtils.h"
@@ -825,7 +826,7 @@ TEST (LiveViewOfFixture, ClicksPlaceTheLatencyAsSoonAsTwoClicksAgreeAndAsTheSwee
     const std::vector<std::pair<juce::String, juce::String>> bell { { "Model", "EQ" }, { "EQ Shape", "Bell" }, { "EQ Frequency", "1000" }, { "EQ Gain", "6" }, { "EQ Q", "1" } };
     std::vector<Row> rows;
 
-    for (const auto* before : { (const ProbeKind*) nullptr, kindNamed ("Sine"), kindNamed ("Log Sweep"), kindNamed ("White Noise"), kindNamed ("Pink Noise"), kindNamed ("Step"), kindNamed ("Two-Tone") })
+    for (const auto* before : { (const ProbeKind*) nullptr, kindNamed ("Sine"), kindNamed ("Level Sweep"), kindNamed ("Log Sweep"), kindNamed ("White Noise"), kindNamed ("Pink Noise"), kindNamed ("Step"), kindNamed ("Two-Tone") })
         rows.push_back ({ "latent limiter", test_utils::FixtureBuild::latent, limiter, fixtureFixedLatencySamples, before });
 
     rows.push_back ({ "bell", test_utils::FixtureBuild::stereo, bell, 0, nullptr });
@@ -907,13 +908,15 @@ TEST (LiveViewOfFixture, EveryPublishedFigureIsThePathsOrWithheldUnderEveryProbe
         double toleranceDb;
         bool echoOverlaps = false; // noise's curve is then withheld as ragged
         bool curveHeld = false; // the response is checked at every publish (see below for the others)
+        double linearBelowDb = 6.0; // input level (dBFS) up to which the path is linear
+        bool levelsHeld = true; // false: the level curve's faults are still open, reported and not asserted
     };
 
     const Row rows[] {
         { "-6 dB gain", test_utils::FixtureBuild::stereo, { { "Model", "Gain Delay" }, { "Gain", "-6" } }, -6.0, 0, true, 0.5, false, true },
-        { "latent limiter below its ceiling", test_utils::FixtureBuild::latent, { { "Model", "Limiter" } }, 0.0, fixtureFixedLatencySamples, true, 0.5, false, true },
-        { "dry path with an echo at -6 dB, 160 ms", test_utils::FixtureBuild::stereo, { { "Model", "Gain Delay" }, { "Gain", "-6" }, { "Delay", "7680" }, { "Delay Dry Path", "On" } }, 0.0, 0, true, 1.0, true },
-        { "echo alone at -6 dB, 500 ms", test_utils::FixtureBuild::stereo, { { "Model", "Gain Delay" }, { "Gain", "-6" }, { "Delay", "24000" } }, -6.0, 0, false, 0.0 },
+        { "latent limiter below its ceiling", test_utils::FixtureBuild::latent, { { "Model", "Limiter" } }, 0.0, fixtureFixedLatencySamples, true, 0.5, false, true, -3.0, false },
+        { "dry path with an echo at -6 dB, 160 ms", test_utils::FixtureBuild::stereo, { { "Model", "Gain Delay" }, { "Gain", "-6" }, { "Delay", "7680" }, { "Delay Dry Path", "On" } }, 0.0, 0, true, 1.0, true, false, 6.0, false },
+        { "echo alone at -6 dB, 500 ms", test_utils::FixtureBuild::stereo, { { "Model", "Gain Delay" }, { "Gain", "-6" }, { "Delay", "24000" } }, -6.0, 0, false, 0.0, false, false, 6.0, false },
     };
 
     const auto kindNamed = [] (const char* name)
@@ -926,8 +929,10 @@ TEST (LiveViewOfFixture, EveryPublishedFigureIsThePathsOrWithheldUnderEveryProbe
         double seconds;
     };
 
-    // The schedule's order at its own lengths, round again, then a user's picks.
-    const Stage stages[] { { kindNamed ("Log Sweep"), 3.0 }, { kindNamed ("Level Sweep"), 3.0 }, { kindNamed ("Sine"), 2.5 }, { kindNamed ("Two-Tone"), 2.5 }, { kindNamed ("Log Sweep"), 3.0 }, { kindNamed ("White Noise"), 2.0 }, { kindNamed ("Sine"), 2.0 }, { kindNamed ("Step"), 4.0 }, { kindNamed ("Pink Noise"), 2.0 }, { kindNamed ("Level Sweep"), 4.0 }, { kindNamed ("Impulse"), 5.0 }, { kindNamed ("Two-Tone"), 2.0 }, { kindNamed ("Sine"), 2.0 } };
+    // The schedule's order at its own lengths, round again, then a user's picks, then another
+    // user's, which switches each kind from others than the first user did (clicks after a tone
+    // and before the tones, a step after the level sweep, the level sweep after noise).
+    const Stage stages[] { { kindNamed ("Log Sweep"), 3.0 }, { kindNamed ("Level Sweep"), 3.0 }, { kindNamed ("Sine"), 2.5 }, { kindNamed ("Two-Tone"), 2.5 }, { kindNamed ("Log Sweep"), 3.0 }, { kindNamed ("White Noise"), 2.0 }, { kindNamed ("Sine"), 2.0 }, { kindNamed ("Step"), 4.0 }, { kindNamed ("Pink Noise"), 2.0 }, { kindNamed ("Level Sweep"), 4.0 }, { kindNamed ("Impulse"), 5.0 }, { kindNamed ("Two-Tone"), 2.0 }, { kindNamed ("Sine"), 2.0 }, { kindNamed ("Impulse"), 5.0 }, { kindNamed ("Level Sweep"), 4.0 }, { kindNamed ("Step"), 4.0 }, { kindNamed ("Two-Tone"), 2.5 }, { kindNamed ("Impulse"), 5.0 }, { kindNamed ("White Noise"), 2.0 }, { kindNamed ("Level Sweep"), 3.0 }, { kindNamed ("Sine"), 2.0 } };
 
     for (const auto& row : rows)
     {
@@ -944,7 +949,7 @@ TEST (LiveViewOfFixture, EveryPublishedFigureIsThePathsOrWithheldUnderEveryProbe
             const auto name = ::testing::Message() << row.name << ", " << kind.name << " at stage " << (&stage - stages) + 1;
             setRawParameter (processor, "generator_type", (float) kind.generatorType);
 
-            juce::String curve, latency, distortion;
+            juce::String curve, latency, distortion, levels;
             TraceReportSnapshot record;
             auto pointShown = false;
 
@@ -979,6 +984,19 @@ TEST (LiveViewOfFixture, EveryPublishedFigureIsThePathsOrWithheldUnderEveryProbe
                     if (std::isfinite (record.latencySamples) && ! (row.direct && record.latencySamples == (float) row.latency))
                         note (latency, "latency " + juce::String (record.latencySamples) + " samples" + at);
 
+                    // Each level-curve point shown is the path's gain over the input level (the
+                    // limiter's below its ceiling), whatever the probe: none where there is no direct path.
+                    for (int i = 0; i < curveSizes::levelCurveBins; ++i)
+                    {
+                        if (! (record.levelCurveCoverage[i] >= levelCurveCoveredWeight) || record.levelCurveInputDb[i] > row.linearBelowDb)
+                            continue;
+
+                        const auto gainDb = record.levelCurveOutputDb[i] - record.levelCurveInputDb[i];
+
+                        if (! row.direct || std::abs (gainDb - row.truthDb) > row.toleranceDb)
+                            note (levels, "a level-curve point of " + juce::String (gainDb, 2) + " dB gain at " + juce::String (record.levelCurveInputDb[i], 1) + " dBFS" + at);
+                    }
+
                     if (std::isfinite (record.thdPlusNoisePercent) && record.thdPlusNoisePercent > 0.1f)
                         note (distortion, "THD+N " + juce::String (record.thdPlusNoisePercent, 3) + " %" + at);
 
@@ -1008,6 +1026,10 @@ TEST (LiveViewOfFixture, EveryPublishedFigureIsThePathsOrWithheldUnderEveryProbe
             EXPECT_TRUE (curve.isEmpty()) << name << ": " << curve;
             EXPECT_TRUE (latency.isEmpty()) << name << ": " << latency;
             EXPECT_TRUE (distortion.isEmpty()) << name << ": " << distortion;
+            if (row.levelsHeld)
+                EXPECT_TRUE (levels.isEmpty()) << name << ": " << levels;
+            else if (levels.isNotEmpty())
+                std::cout << name << ", still open: " << levels << "\n";
         }
     }
 
@@ -1033,6 +1055,64 @@ TEST (LiveViewOfFixture, EveryPublishedFigureIsThePathsOrWithheldUnderEveryProbe
                         shown = juce::String (record.magnitudeDb[i], 2) + " dB at " + juce::String (record.frequencyHz[i], 1) + " Hz at " + juce::String (seconds, 2) + " s"; });
 
         EXPECT_TRUE (shown.isEmpty()) << rows[3].name << ", " << kind->name << " first: " << shown;
+    }
+}
+
+// Disabled: the mono and stereo builds at block 4096, prepared at 64, 256 and 1000 before, show
+// the sine's point (-0.06 dB at 1 kHz from 0.51 s) and the two-tone's: the transfer takes their
+// echo as the path. The latent build and a fresh instance at 4096 show none. The fix lies in the
+// transfer's and the hop's reading of a tone that comes out late, which another branch is changing.
+TEST (LiveViewOfFixture, DISABLED_ATonesEchoAloneShowsNoPointAtAnyHostBlockSize)
+{
+    // The fixture's pure 160 ms delay, no dry path, in its mono, stereo and latent builds, one
+    // instance each prepared again at host blocks that split the frames and hops unevenly (64,
+    // 1000) and that hold several hops (4096): each steady tone, started after the echo of the
+    // one before has come out (with the capture reset, and without), comes out only as an echo,
+    // and no publish shows a point of it.
+    const test_utils::FixtureBuild builds[] { test_utils::FixtureBuild::monoSidechain, test_utils::FixtureBuild::stereo, test_utils::FixtureBuild::latent };
+
+    for (const auto build : builds)
+    {
+        BrivolanAudioProcessor processor;
+        processor.prepareToPlay (rate, 512);
+        ASSERT_TRUE (loadFixtureAsTarget (processor, { { "Model", "Gain Delay" }, { "Gain", "0" }, { "Delay", "7682" } }, build));
+        setRawParameter (processor, "output_mode", 1.0f); // the probe feeds the target
+        setRawParameter (processor, "generator_sweep_seconds", 2.0f);
+
+        for (const auto blockSize : { 64, 256, 1000, 4096 })
+        {
+            processor.prepareToPlay (rate, blockSize);
+            juce::AudioBuffer<float> buffer (2, blockSize);
+
+            for (const auto resetCapture : { false, true })
+            {
+                for (const auto& kind : probeKinds)
+                {
+                    if (kind.toneHz.empty())
+                        continue;
+
+                    setRawParameter (processor, "generator_type", 0.0f);
+                    playSilence (processor, buffer, 0.3, {});
+                    setRawParameter (processor, "generator_type", (float) kind.generatorType);
+
+                    if (resetCapture)
+                        processor.resetCaptureState();
+
+                    juce::String shown;
+                    TraceReportSnapshot record;
+
+                    playSilence (processor, buffer, 3.0, [&] (double seconds)
+                        {
+                            processor.publishing().copyOut (record);
+
+                            for (int i = 0; i < curveSizes::frequencyGrid && shown.isEmpty(); ++i)
+                                if (std::isfinite (record.magnitudeDb[i]))
+                                    shown = juce::String (record.magnitudeDb[i], 2) + " dB at " + juce::String (record.frequencyHz[i], 1) + " Hz, " + juce::String (seconds, 2) + " s"; });
+
+                    EXPECT_TRUE (shown.isEmpty()) << (int) build << " build, block " << blockSize << (resetCapture ? ", capture reset, " : ", ") << kind.name << ": " << shown;
+                }
+            }
+        }
     }
 }
 } // namespace live_view_of_fixture_test

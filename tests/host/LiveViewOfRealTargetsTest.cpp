@@ -256,6 +256,7 @@ struct Row
     Figures figures;
     bool shownByEnd = false; // what the probe measures of this path is shown by the end of its stage
     bool held = true; // false: a fault still open, reported and not asserted
+    bool thdShown = true; // false: THD reads not measured (tones too close for the harmonics' products to be told apart)
 };
 } // namespace
 
@@ -280,9 +281,10 @@ TEST (LiveViewOfRealTargets, EveryPublishedFigureIsTheTargetsOwnOrWithheld)
         { "ZamDelay wet only", "ZamDelay", wetOnly, 0, 1, 1000.0, 4.0, Figures::pointAndLatency },
         { "ZamDelay wet only", "ZamDelay", wetOnly, 0, 8, 1000.0, 4.0, Figures::pointAndLatency },
         { "ZamDelay wet only", "ZamDelay", wetOnly, 3, 2, 1000.0, 6.0, Figures::pointAndLatency, false, false },
-        // Products 60 Hz apart are resolved; 20 Hz apart none is, and nothing is read of them.
+        // Products 60 Hz apart are resolved in the hop's frame; 20 Hz apart in the long frame
+        // only, which reads no THD: each harmonic of the first tone has its own products 20 Hz away.
         { "ZamAutoSat", "ZamAutoSat", {}, -1, 8, 7000.0, 4.0, Figures::distortion, true },
-        { "ZamAutoSat", "ZamAutoSat", {}, -1, 8, 1000.0, 4.0, Figures::distortion },
+        { "ZamAutoSat", "ZamAutoSat", {}, -1, 8, 1000.0, 4.0, Figures::distortion, true, true, false },
         { "fixture's latent limiter", nullptr, { { "Model", "Limiter" } }, -1, 6, 1000.0, 10.0, Figures::latency, true },
         { "fixture's latent limiter", nullptr, { { "Model", "Limiter" } }, -1, 3, 1000.0, 8.0, Figures::latency, true },
     };
@@ -402,7 +404,7 @@ TEST (LiveViewOfRealTargets, EveryPublishedFigureIsTheTargetsOwnOrWithheld)
         if (row.shownByEnd && row.figures == Figures::pointAndLatency && ! std::isfinite (record.magnitudeDb[point]))
             note ("no 1 kHz point by the end");
 
-        if (row.shownByEnd && row.figures == Figures::distortion && ! (std::isfinite (record.thdPercent) && std::isfinite (record.imdPercent)))
+        if (row.shownByEnd && row.figures == Figures::distortion && ! ((std::isfinite (record.thdPercent) || ! row.thdShown) && std::isfinite (record.imdPercent)))
             note ("no THD or IMD by the end");
 
         if (row.shownByEnd && row.figures == Figures::latency && record.latencyState != latencyMeasured)

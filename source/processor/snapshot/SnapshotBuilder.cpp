@@ -81,6 +81,28 @@ bool containsAnyWord (const juce::String& normalisedName, std::initializer_list<
 } // namespace
 
 //==============================================================================
+const DynamicLevelCurve& SnapshotPublisher::publishedLevelCurve() noexcept
+{
+    auto& p = sources;
+    const auto& live = p.liveAnalysis.getLevelCurve();
+
+    // The recorder's curve holds only its partner's level sweep, lined up and settled already.
+    if (p.linkedPair.getMode() == traceModeLinkedRecorder)
+        return live;
+
+    const auto& probe = p.liveAnalysis.getAnalysedProbe();
+    LevelCurveGateInputs in;
+    in.generatorType = probe.generatorType;
+    in.referenceIsProbe = probe.referenceIsProbe;
+    in.referenceDb = levelMaths::toDb (p.liveAnalysis.getReferencePeakFollower());
+    in.measuredDb = levelMaths::toDb (p.liveAnalysis.getMeasuredPeakFollower());
+    in.samplesTakenIn = (juce::int64) p.liveAnalysis.getHopsRun() * hopSizes::hop + (hopSizes::hop - p.liveAnalysis.getHopCountdown());
+    in.latencySamples = p.curveStage.detectedLatencySamples();
+    in.toneDelayHops = p.liveAnalysis.getSpectra().toneDelayHops;
+    in.sampleRate = p.sampleRate;
+    return levelCurveGate.take (live, in);
+}
+
 void SnapshotPublisher::build (TraceReportSnapshot& record)
 {
     auto& p = sources;
@@ -97,7 +119,7 @@ void SnapshotPublisher::build (TraceReportSnapshot& record)
     buildCurveStage (record);
     record.analysisMode = p.linkedPair.getMode() == traceModeHosted ? juce::jlimit (0, 3, p.parameterCache.choice (ParameterIndex::analysisMode))
                                                                     : p.probeSource.getEffectiveGeneratorSettings().analysisMode;
-    analyseLevelCurve (p.liveAnalysis.getLevelCurve(), scope, p.sampleRate, staticCurveReadings, record, smoothingSteps);
+    analyseLevelCurve (publishedLevelCurve(), scope, p.sampleRate, staticCurveReadings, record, smoothingSteps);
     record.levelCurveState = p.liveAnalysis.getLevelCurveState();
     copyHarmonicReadings (p.liveAnalysis.getHarmonicReadings(), record);
     copyVectorscope (scope, readings.stereoDelayReadingMs, record);

@@ -200,6 +200,7 @@ public:
     void resetReadings() noexcept
     {
         staticCurveReadings = {};
+        levelCurveGate.reset();
         pairResults.clear();
     }
 
@@ -220,6 +221,8 @@ private:
 
     CaptureCompleteness captureCompleteness (int focus) const noexcept;
     void buildCurveStage (TraceReportSnapshot& record);
+    /** The live level curve as it is published: the recorder's as it is, else what the gate let through. */
+    const DynamicLevelCurve& publishedLevelCurve() noexcept;
     void copyBlockReadings (TraceReportSnapshot& record) const noexcept;
     void fillTraceState (TraceReportSnapshot& record);
     static void setTraceControls (TraceReportSnapshot& record, int focus, int path); // and what follows from them, at the record's elapsed time
@@ -294,6 +297,7 @@ private:
     int lastReportSource = traceReportSourceNone;
 
     StaticCurveReadings staticCurveReadings;
+    LevelCurveGate levelCurveGate;
     PairScheduleResults pairResults; // the linked recorder's, kept once its schedule has played
     MappedControlRead declaredEqClaim; // the first checked claim of the last build
     bool hasDeclaredEqClaim = false;
