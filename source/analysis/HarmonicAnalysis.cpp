@@ -859,7 +859,7 @@ void HarmonicAnalysis::forgetSpectra() noexcept
     spectra.reset();
     restartLongAverages();
     longProductsShown = false;
-    recentImd.fill (notMeasured);
+    recentImd.fill (notYetMeasured);
     longFrameTaken = false;
     sweepPointRead = {};
 }
@@ -1026,7 +1026,7 @@ void HarmonicAnalysis::analyseTwoToneImd (const ToneProbe& probe) noexcept
 
     if (fromLongFrame && longFramesAveraged == 0)
     {
-        readings.imdReadingPercent = notMeasured;
+        readings.imdReadingPercent = notYetMeasured;
         readings.imdProductDb.fill (floorDb);
         readings.imdResolvedProducts = 0;
         return;
@@ -1176,7 +1176,7 @@ void HarmonicAnalysis::publishLongFrameProducts() noexcept
     // products within the hop frame's bin, and the long frame's band holds only the lowest
     // harmonics, folded onto by those above it.
     std::rotate (recentImd.begin(), recentImd.begin() + 1, recentImd.end());
-    recentImd.back() = longProductsRead ? readings.imdReadingPercent : notMeasured;
+    recentImd.back() = longProductsRead ? readings.imdReadingPercent : notYetMeasured;
     const auto [lowest, highest] = std::minmax_element (recentImd.begin(), recentImd.end());
 
     if (std::isfinite (*lowest) && std::isfinite (*highest) && *highest - *lowest <= juce::jmax (0.1f * *highest, 0.001f))
@@ -1189,7 +1189,7 @@ void HarmonicAnalysis::publishLongFrameProducts() noexcept
     }
     else if (! longProductsShown)
     {
-        shown.imdReadingPercent = notMeasured;
+        shown.imdReadingPercent = notYetMeasured;
         shown.imdProductHz.fill (0.0f);
         shown.imdProductDb.fill (floorDb);
         shown.imdResolvedProducts = 0;
