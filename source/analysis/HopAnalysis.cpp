@@ -461,7 +461,9 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
 
         steadyTone = toneHold.take (toneReferencePower, toneMeasuredPower);
         spectra.toneDelayHops = toneHold.delayHops();
-        toneFrameSteady = steadyTone && toneGainHold.take (firstToneReferencePower > 0.0f ? toneCross / firstToneReferencePower : std::complex<float> {});
+        const auto toneGain = firstToneReferencePower > 0.0f ? toneCross / firstToneReferencePower : std::complex<float> {};
+        toneFrameSteady = steadyTone && toneGainHold.take (toneGain);
+        spectra.toneOutputStepped = toneStepWatch.take (toneGain, firstToneReferencePower);
         levelHeldHops = steadyTone ? juce::jmin (toneLevelHeldHops + 1, hopSizes::frame) : 0;
     }
 
@@ -555,6 +557,8 @@ void LiveAnalysis::followProbeInForce (const LiveAnalysisContext& context) noexc
         ++spectra.reachGeneration;
         toneHold.reset();
         toneGainHold.reset();
+        toneStepWatch.reset();
+        spectra.toneOutputStepped = false;
     }
     else
     {
@@ -586,12 +590,14 @@ void LiveAnalysis::forgetProbeBefore() noexcept
     measuredOfProbeBefore = latencyPlaced ? juce::jlimit (0, SpectrumRings::size, placedLatencySamples) : 0;
     spectra.clicksCompleted = 0;
     spectra.toneDelayHops = 0;
+    spectra.toneOutputStepped = false;
     spectra.measuredShiftSamples = spectra.lastClick.measuredShiftSamples = spectra.clickBefore.measuredShiftSamples = 0;
     ++spectra.reachGeneration;
     loudestClickPeak = 0.0f;
     clickInFrames = false;
     toneHold.reset();
     toneGainHold.reset();
+    toneStepWatch.reset();
     harmonics.forgetSpectra();
 }
 
@@ -946,4 +952,66 @@ bool ToneGainHold::take (std::complex<float> gain) noexcept
     // A frame with no reference at the tone has no gain to move (the measured signal is read alone).
     const auto largest = juce::jmax (std::abs (gain), std::abs (before));
     return taken == frameHops && std::isfinite (largest) && std::abs (gain - before) <= movedShare * largest;
+}
+
+//==============================================================================
+void ToneStepWatch::reset() noexcept
+{
+    std::fill (std::begin (gains), std::end (gains), std::complex<float> {});
+    newest = 0;
+    taken = 0;
+    lastReferenceDb = -200.0f;
+    everHeld = false;
+    heldGain = {};
+    hopsOutOfHold = 0;
+    stepped = false;
+}
+
+bool ToneStepWatch::take (std::complex<float> gain, float referencePower) noexcept
+{
+    const auto referenceDb = referencePower > 1.0e-20f ? 10.0f * std::log10 (referencePower) : -200.0f;
+    const auto levelJumped = ! (std::abs (referenceDb - lastReferenceDb) <= levelJumpDb);
+    lastReferenceDb = referenceDb;
+
+    if (levelJumped || ! (referencePower > 0.0f) || ! std::isfinite (std::abs (gain)))
+    {
+        taken = 0;
+        everHeld = false;
+        return stepped;
+    }
+
+    newest = (newest + 1) % frameHops;
+    gains[newest] = gain;
+    taken = juce::jmin (taken + 1, frameHops);
+
+    if (taken < frameHops)
+        return stepped;
+
+    // Held: every gain of the frame's span within a share of the newest, or all of them silent.
+    auto holding = true, silent = true;
+
+    for (const auto& g : gains)
+    {
+        holding = holding && std::abs (g - gain) <= heldShare * std::abs (gain);
+        silent = silent && std::abs (g) < silentGain;
+    }
+
+    const auto heldNow = silent ? std::complex<float> {} : gain;
+
+    if (! (holding || silent))
+    {
+        ++hopsOutOfHold;
+        return stepped;
+    }
+
+    if (everHeld && hopsOutOfHold > 0 && hopsOutOfHold <= stepHops)
+    {
+        const auto largest = juce::jmax (std::abs (heldNow), std::abs (heldGain));
+        stepped = stepped || std::abs (heldNow - heldGain) > stepShare * largest;
+    }
+
+    everHeld = true;
+    heldGain = heldNow;
+    hopsOutOfHold = 0;
+    return stepped;
 }

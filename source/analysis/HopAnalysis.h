@@ -162,3 +162,43 @@ private:
     int newest = 0;
     int taken = 0; // hops since the reset, up to frameHops
 };
+
+/**
+    Whether a steady tone's output has made a step since the tone's level last jumped: its gain at
+    the tone held over a frame's span, then moved by more than a tenth of itself and held again
+    within two frames' span, while the tone's level moved by no more than half a dB from hop to hop
+    (a level sweep's glide included). That is an echo from beyond the frames: it starts (and the
+    echo of the probe before ends) at one instant, so the frames take the whole change within their
+    own span. A compressor's or limiter's gain settles smoothly and slows as it settles, so once
+    held it does not jump, and under a level sweep it moves on every hop once it acts; a level
+    jump (a step, a level sweep's wrap) starts the watch afresh, as a compressor answers it. An
+    output that held silent and then comes (an echo with no direct path, after an onset let
+    through) steps too.
+*/
+class ToneStepWatch
+{
+public:
+    ToneStepWatch() noexcept { reset(); }
+
+    void reset() noexcept;
+
+    /** One hop's gain at the tone and the reference's power there; returns whether a step has been seen since the reset. */
+    bool take (std::complex<float> gain, float referencePower) noexcept;
+
+private:
+    static constexpr int frameHops = hopSizes::frame / hopSizes::hop;
+    static constexpr int stepHops = 2 * frameHops; // out of hold while the frames take a step in, and fill again after it
+    static constexpr float heldShare = 0.02f;
+    static constexpr float stepShare = 0.1f; // an echo 20 dB below the path
+    static constexpr float silentGain = 1.0e-3f; // -60 dB: nothing of the tone came out
+    static constexpr float levelJumpDb = 0.5f; // as ToneLevelHold's change
+
+    std::complex<float> gains[frameHops] {};
+    int newest = 0;
+    int taken = 0; // hops since the level last jumped, up to frameHops
+    float lastReferenceDb = -200.0f;
+    bool everHeld = false;
+    std::complex<float> heldGain; // where the gain last held
+    int hopsOutOfHold = 0;
+    bool stepped = false;
+};

@@ -248,7 +248,7 @@ bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce
     // The recorder's curve holds only what the target did to the partner's level sweep: points of
     // other probes, or of the output's decay once a probe stops, say nothing of its static curve.
     const auto pairedLevels = partnerWindowUsed;
-    const auto sweeping = pairedLevels && context.generatorType == LiveAnalysisContext::levelSweepGenerator;
+    const auto sweeping = pairedLevels && context.generatorType == LiveAnalysisContext::levelSweepGenerator && ! context.echoBeyondFrames;
 
     // A probe change forgets the latency, and a level sweep's tone cannot place one (its phase
     // repeats every period): its points are lined up by the latency the last probe that places a

@@ -48,6 +48,7 @@ struct LiveAnalysisContext
     bool precisionHarmonics = false;
     int detectedLatencySamples = 0; // may be negative
     bool alignmentHeld = true; // the latency the frames are lined up by has held for a frame (TransferReadings::alignmentHeld)
+    bool echoBeyondFrames = false; // the target has shown an echo from beyond the frames (TransferReadings::echoHeard): levels out are not the path's alone
 };
 
 /**
@@ -187,6 +188,7 @@ struct AveragedSpectra
     std::vector<float> clickMeasuredPower; // of the click now in the frames
     int clicksCompleted = 0; // of the probe in force
     int toneDelayHops = 0; // a steady tone's output answered its last level change this many hops late (ToneLevelHold)
+    bool toneOutputStepped = false; // a steady tone's output stepped under a level that held: an echo from beyond the frames (ToneStepWatch)
     std::vector<float> leftPower, rightPower, midPower, sidePower; // of the measured left and right
 };
 
@@ -314,6 +316,7 @@ private:
     HarmonicAnalysis harmonics;
     ToneLevelHold toneHold;
     ToneGainHold toneGainHold;
+    ToneStepWatch toneStepWatch;
 
     AnalysedProbe analysedProbe;
     bool blockTaken = false; // ingest() took the current block in

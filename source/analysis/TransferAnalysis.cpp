@@ -180,6 +180,17 @@ struct ExtremeSlots
 } // namespace
 
 //==============================================================================
+const char* responseWithheldName (int reason) noexcept
+{
+    switch (reason)
+    {
+        case responseNotWithheld: return "not withheld";
+        case responseEchoOverlaps: return "echo overlaps";
+        case responseNoDirectPath: return "no direct path";
+        default: return "unknown";
+    }
+}
+
 float unwrapPhaseNear (float referenceAngle, float angle) noexcept
 {
     if (! std::isfinite (angle) || ! std::isfinite (referenceAngle))
@@ -440,6 +451,53 @@ bool TonePointSettling::anyMoved() const noexcept
 }
 
 //==============================================================================
+void PassagePointHold::reset() noexcept
+{
+    lastDb.fill (none);
+    heldDb.fill (none);
+    heldHops.fill (0.0f);
+    unsettled.fill (false);
+}
+
+bool PassagePointHold::hold (int point, float magnitudeDb, float hops) noexcept
+{
+    constexpr float jumpDb = 0.5f;
+    const auto i = (size_t) point;
+    const auto before = lastDb[i];
+    lastDb[i] = magnitudeDb;
+
+    if (! std::isfinite (magnitudeDb))
+    {
+        unsettled[i] = false;
+        return false;
+    }
+
+    if (std::isfinite (before) && std::abs (magnitudeDb - before) > jumpDb)
+    {
+        unsettled[i] = true;
+        heldDb[i] = magnitudeDb;
+        heldHops[i] = 0.0f;
+        return false;
+    }
+
+    if (! unsettled[i])
+        return true;
+
+    if (std::abs (magnitudeDb - heldDb[i]) <= toneHoldDb)
+    {
+        heldHops[i] += hops;
+    }
+    else
+    {
+        heldDb[i] = magnitudeDb;
+        heldHops[i] = 0.0f;
+    }
+
+    unsettled[i] = heldHops[i] < stillHops;
+    return ! unsettled[i];
+}
+
+//==============================================================================
 TransferAnalysis::TransferAnalysis()
     : transfer ((size_t) hopSizes::bins)
     , impulseTransfer ((size_t) hopSizes::bins)
@@ -458,7 +516,9 @@ void TransferAnalysis::reset() noexcept
     partlyExplained = false;
     hopsBeforeOutput = 0.0f;
     outputCame = false;
+    hopsBeyondReach = 0.0f;
     toneSettling.reset();
+    passageHold.reset();
     controlsKnown = false; // the averages start afresh: they hold no setting before
     hopsSinceControlsTurned = -1.0f;
 }
@@ -470,6 +530,7 @@ void TransferAnalysis::forgetResponseReadings() noexcept
     hopsBeforeOutput = 0.0f;
     outputCame = false;
     toneSettling.reset();
+    passageHold.reset();
 }
 
 void TransferAnalysis::analyse (const TransferAnalysisInputs& inputs, TraceReportSnapshot& snapshot, bool referencePresent, TimeBasedSteps* timeBasedSteps) noexcept
@@ -482,9 +543,15 @@ void TransferAnalysis::analyse (const TransferAnalysisInputs& inputs, TraceRepor
     if (inputs.spectra->reachGeneration != readingsGeneration)
     {
         if (inputs.traceProgram)
+        {
             forgetResponseReadings();
+        }
         else
+        {
+            const auto echo = readings.echoHeard;
             reset();
+            readings.echoHeard = echo;
+        }
 
         readingsGeneration = inputs.spectra->reachGeneration;
     }
@@ -546,9 +613,20 @@ void TransferAnalysis::analyse (const TransferAnalysisInputs& inputs, TraceRepor
         if (tonesFromEcho)
             forgetResponse (snapshot);
 
-        if (beyondReach || tonesFromEcho)
+        // Beyond reach for a moment (the first frames of a probe hold what the one before left)
+        // is no echo: it must hold over a frame and the reach, as a tone's late output must.
+        hopsBeyondReach = beyondReach ? hopsBeyondReach + inputs.smoothingSteps : 0.0f;
+
+        if (hopsBeyondReach > lateForFramesHops || tonesFromEcho)
+            hearEcho (responseNoDirectPath, inputs);
+        else if (inputs.spectra->toneOutputStepped && inputs.spectra->reachGeneration != controlsTurnedGeneration)
+            hearEcho (responseEchoOverlaps, inputs);
+
+        withholdForEcho (inputs, snapshot);
+
+        if (beyondReach || tonesFromEcho || readings.responseWithheld == responseNoDirectPath)
             unshownState = liveFigureWithheldNoDirectAnswer;
-        else if (partlyExplained || toneSettling.anyMoved())
+        else if (partlyExplained || toneSettling.anyMoved() || readings.responseWithheld == responseEchoOverlaps)
             unshownState = liveFigureWithheldEcho;
 
         // Nothing of the probe has come out yet: the transfer of nothing is no impulse.
@@ -624,6 +702,7 @@ void TransferAnalysis::findMeasuredPoints (const AveragedSpectra& spectra, const
     const auto& reach = spectra.probeReach;
     const auto recorded = reach.size() == (size_t) hopSizes::bins;
     const auto tones = spectra.reachOf == ProbeReach::tones;
+    const auto passage = spectra.reachOf == ProbeReach::passage;
 
     for (int i = 0; i < gridSize; ++i)
     {
@@ -638,6 +717,9 @@ void TransferAnalysis::findMeasuredPoints (const AveragedSpectra& spectra, const
         // way through the path) do not count as a level it settled at.
         if (tones)
             measured = toneSettling.settle (i, measured ? db : notMeasured, reached ? bins.levelDb (source.referencePower) : notMeasured, hops, hopsBeforeOutput > lateForLevelsHops);
+
+        if (passage)
+            measured = passageHold.hold (i, measured ? db : notMeasured, hops) && measured;
 
         measuredPoint[i] = measured;
     }
@@ -812,6 +894,9 @@ void TransferAnalysis::settleTonesAfreshAfterControlsTurned (const TransferAnaly
     {
         controlsSettledUnder = inputs.targetControls;
         hopsSinceControlsTurned = 0.0f;
+
+        // The turn itself steps a tone's output as an echo would: no step under this probe tells one.
+        controlsTurnedGeneration = inputs.spectra->reachGeneration;
     }
 
     if (hopsSinceControlsTurned < 0.0f)
@@ -825,6 +910,44 @@ void TransferAnalysis::settleTonesAfreshAfterControlsTurned (const TransferAnaly
     // Written so that a count or an averaging gone NaN ends the wait rather than holding it for good.
     if (! (hopsSinceControlsTurned < hopsToForget))
         hopsSinceControlsTurned = -1.0f;
+}
+
+void TransferAnalysis::hearEcho (int reason, const TransferAnalysisInputs& inputs) noexcept
+{
+    // A trace's program measures its own capture, and reads its echoes as its report does.
+    if (inputs.traceProgram)
+        return;
+
+    if (readings.echoHeard != responseNoDirectPath)
+        readings.echoHeard = reason;
+
+    echoHeardUnder = inputs.targetControls;
+}
+
+void TransferAnalysis::withholdForEcho (const TransferAnalysisInputs& inputs, TraceReportSnapshot& snapshot) noexcept
+{
+    // Another setting of the target may have no echo: it is heard afresh.
+    if (readings.echoHeard != responseNotWithheld && inputs.targetControls != echoHeardUnder)
+        readings.echoHeard = responseNotWithheld;
+
+    readings.responseWithheld = responseNotWithheld;
+
+    if (inputs.traceProgram || readings.echoHeard == responseNotWithheld)
+        return;
+
+    // A steady tone and noise take every frame, and the echo of the probe before comes out into
+    // their first ones; then their own echo overlaps them for as long as they play. A sweep's
+    // passage has moved on when its echo comes, and clicks far apart are taken from their own
+    // frames: they still read the direct path, where there is one.
+    const auto reach = inputs.spectra->reachOf;
+    const auto overlapped = readings.echoHeard == responseNoDirectPath || reach == ProbeReach::tones
+                            || (reach == ProbeReach::everything && ! readsClicksApart (inputs));
+
+    if (! overlapped)
+        return;
+
+    readings.responseWithheld = readings.echoHeard;
+    forgetResponse (snapshot);
 }
 
 void TransferAnalysis::forgetResponse (TraceReportSnapshot& snapshot) noexcept

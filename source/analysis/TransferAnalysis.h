@@ -116,6 +116,57 @@ private:
     }
 };
 
+/**
+    Why the live response shows no point where the probe in force played, for what the target
+    puts out from beyond the frames' reach (TransferReadings::responseWithheld). It is the target's,
+    not the probe's: once heard it holds through every later probe until a control of the target is
+    turned or the analysis is reset, since the echo of each probe still comes out into the next one's
+    first frames and then the echo of its own overlaps it.
+*/
+enum ResponseWithheld : int
+{
+    responseNotWithheld = 0,
+    responseEchoOverlaps = 1, // an echo adds to what a steady tone or noise reads at each frequency; a sweep's passage and clicks far apart still tell the direct path apart
+    responseNoDirectPath = 2, // the output comes only from beyond the frames: nothing any probe reads of it is the direct path
+};
+
+/** "not withheld", "echo overlaps", "no direct path"; "unknown" for any other value. */
+const char* responseWithheldName (int reason) noexcept;
+
+/**
+    Which points of a log sweep's passage hold still. The passage reads the direct path at a point
+    while it is there; an echo from beyond the frames comes back to the point only where the sweep
+    is still within a bin of it by then (its slow lowest octaves), and moves the point by a dB
+    within an analysis, where a path's own reading, taken in proportion to the passage's share of
+    each frame, moves by a fraction of one. A point that jumps by more than half a dB from one
+    analysis to the next is withheld until it holds within a quarter of a dB over a frame's worth
+    of hops again.
+*/
+class PassagePointHold
+{
+public:
+    void reset() noexcept;
+
+    /** Takes the point's magnitude (NaN: not reached) over `hops` hops; returns whether it may be shown. */
+    bool hold (int point, float magnitudeDb, float hops) noexcept;
+
+private:
+    using PerPoint = std::array<float, curveSizes::frequencyGrid>;
+    static constexpr float none = std::numeric_limits<float>::quiet_NaN();
+
+    PerPoint lastDb = filled (none); // of the analysis before
+    PerPoint heldDb = filled (none); // what an unsettled point is holding to
+    PerPoint heldHops = filled (0.0f);
+    std::array<bool, curveSizes::frequencyGrid> unsettled {};
+
+    static PerPoint filled (float value) noexcept
+    {
+        PerPoint a;
+        a.fill (value);
+        return a;
+    }
+};
+
 /** The readings the transfer analysis keeps from one build to the next. */
 struct TransferReadings
 {
@@ -131,6 +182,8 @@ struct TransferReadings
     // Clicks far apart outside a trace: the response is shown only once the last two clicks
     // agree on it, and its latency with it. One click may be a leak, or an echo of another.
     bool clicksDisagree = false;
+    int responseWithheld = responseNotWithheld; // ResponseWithheld: the echo for which this build's response points are withheld
+    int echoHeard = responseNotWithheld; // ResponseWithheld: what the target has shown of an echo beyond the frames, kept across probes
 
     /** The latency state as shown: one the clicks do not yet agree on is not settled. */
     int shownLatencyState() const noexcept { return clicksDisagree && latencyState == latencyMeasured ? latencySettling : latencyState; }
@@ -236,6 +289,8 @@ private:
     void forgetResponse (TraceReportSnapshot&) noexcept;
     void forgetCurves (TraceReportSnapshot&) noexcept;
     void followOutputArrival (const AveragedSpectra&, bool probePlays, float hops) noexcept;
+    void hearEcho (int reason, const TransferAnalysisInputs&) noexcept;
+    void withholdForEcho (const TransferAnalysisInputs&, TraceReportSnapshot&) noexcept;
     float explainedShareOfMeasured (const AveragedSpectra&) const noexcept;
     bool holdsFreshReference (const AveragedSpectra&) const noexcept;
     bool lastClicksAgree (const TransferAnalysisInputs&, int lastClickLag, const TraceReportSnapshot&) noexcept;
@@ -262,10 +317,14 @@ private:
     bool partlyExplained = false; // the broadband probe's transfer explains only part of the output: its curves are not settled
     float hopsBeforeOutput = 0.0f; // of the probe in force, played before anything of it came out
     bool outputCame = false;
+    float hopsBeyondReach = 0.0f; // of the probe in force, for which the output has come from beyond the frames' reach
     TonePointSettling toneSettling;
+    PassagePointHold passageHold;
     bool controlsKnown = false;
     juce::uint64 controlsSettledUnder = 0; // TransferAnalysisInputs::targetControls the tone's points settle under
     float hopsSinceControlsTurned = -1.0f; // negative: the averages hold no other setting
+    juce::uint64 echoHeardUnder = 0; // TransferAnalysisInputs::targetControls when readings.echoHeard was set
+    juce::uint32 controlsTurnedGeneration = 0xffffffffu; // the probe (AveragedSpectra::reachGeneration) under which the controls last turned
 
     std::vector<std::complex<float>> transfer; // H (k), bins 0..1024
     std::vector<std::complex<float>> impulseTransfer; // H (k) where the reference holds energy, 0 elsewhere

@@ -292,6 +292,7 @@ AnalysisIntake::Hooks BrivolanAudioProcessor::intakeHooks()
         context.precisionHarmonics = parameterCache.flag (ParameterIndex::precisionHarmonics);
         context.detectedLatencySamples = curveStage.detectedLatencySamples();
         context.alignmentHeld = curveStage.alignmentHeld();
+        context.echoBeyondFrames = curveStage.echoHeard() != 0;
         return context;
     };
     hooks.probeInForce = [this]

@@ -235,4 +235,67 @@ TEST (HopAnalysis, ToneFramesAreSteadyOnceTheLevelHeldOverThePathsDelay)
         }
     }
 }
+
+TEST (HopAnalysis, AToneOutputStepsForAnEchoAndNotForAGainThatSettlesOrALevelThatJumps)
+{
+    // Per hop: the gain at the tone (the frames take a change in over a frame's span of 4 hops)
+    // and the reference level. An echo steps a held gain to another one under a held level; a
+    // compressor's gain settles smoothly; a level jump (a step, a level sweep's wrap) starts afresh.
+    const auto ramp = [] (std::complex<float> from, std::complex<float> to, int startHop)
+    {
+        return [=] (int hop)
+        {
+            const auto share = juce::jlimit (0.0f, 1.0f, (float) (hop - startHop) / 4.0f);
+            return from + (to - from) * share;
+        };
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<std::complex<float> (int hop)> gain;
+        std::function<float (int hop)> referenceDb;
+        bool stepped;
+    };
+
+    const auto steadyLevel = [] (int)
+    { return -18.0f; };
+    const std::complex<float> unity { 1.0f, 0.0f }, withEcho { 1.0f + 0.5f * std::cos (2.0f), 0.5f * std::sin (2.0f) };
+
+    const std::vector<Case> cases {
+        { "an echo 6 dB down joins the held path", ramp (unity, withEcho, 15), steadyLevel, true },
+        { "an echo 20 dB down joins it", ramp (unity, unity * 1.12f, 15), steadyLevel, true },
+        { "an echo comes out of silence after the onset let through", ramp ({}, unity, 40), steadyLevel, true },
+        { "the path holds", [=] (int)
+            { return unity; },
+            steadyLevel,
+            false },
+        { "a compressor's gain settles smoothly", [] (int hop)
+            { return std::complex<float> (0.5f + 0.5f * std::exp (-(float) hop / 6.0f), 0.0f); },
+            steadyLevel,
+            false },
+        { "a level sweep through the path, 0.2 dB a hop", [=] (int)
+            { return unity; },
+            [] (int hop)
+            { return -60.0f + 0.2f * (float) hop; },
+            false },
+        { "a level step answered by a compressor", ramp (unity, unity * 0.5f, 20), [] (int hop)
+            { return hop < 20 ? -36.0f : -18.0f; },
+            false },
+        { "a level sweep's wrap with the echo of its loud end", ramp (unity * 3.0f, unity, 20), [] (int hop)
+            { return hop < 20 ? 0.0f : -60.0f; },
+            false },
+    };
+
+    for (const auto& c : cases)
+    {
+        ToneStepWatch watch;
+        auto stepped = false;
+
+        for (int hop = 0; hop < 60; ++hop)
+            stepped = watch.take (c.gain (hop), std::pow (10.0f, c.referenceDb (hop) / 10.0f));
+
+        EXPECT_EQ (stepped, c.stepped) << c.name;
+    }
+}
 } // namespace hop_analysis_test

@@ -237,6 +237,16 @@ TEST (LinkedRecorderPagesOfFixture, EachPageMeansWhatItDrawsThroughTheScheduleAn
 
             latencyPlaced = latencyPlaced || snapshot.latencyState == latencyMeasured || snapshot.latencyState == latencyBeyondReach;
 
+            // An echo with no direct path: no probe reads a point of it, nor a level out of it.
+            if (c.truth.latency.startsWith ("beyond"))
+            {
+                for (int i = 0; i < curveSizes::frequencyGrid; ++i)
+                    EXPECT_FALSE (std::isfinite (snapshot.magnitudeDb[i])) << c.name << ": " << snapshot.magnitudeDb[i] << " dB at " << snapshot.frequencyHz[i] << " Hz at " << t << " s";
+
+                for (int b = 0; b < curveSizes::levelCurveBins; ++b)
+                    EXPECT_EQ (snapshot.levelCurveCoverage[b], 0.0f) << c.name << ": a level-curve point at " << snapshot.levelCurveInputDb[b] << " dBFS at " << t << " s";
+            }
+
             if (playing != generatorOff && ! midChecked && t - stageStart >= 1.0)
             {
                 checkMoment (snapshot, probeLabel (playing) + " 1 s", false);

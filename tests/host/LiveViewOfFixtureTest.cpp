@@ -577,7 +577,8 @@ TEST (LiveViewOfFixture, ProbesPlayedInTurnShowOnlyWhatThePlayingProbeMeasured)
     // an impulse response only as the path's own; every drawn point within 1 dB of the direct
     // path (the echo's -6 dB where it is the only path). Once each probe has played, what it
     // measures is shown: the clicks' and the noise's curve and the clicks' latency of a path
-    // within the frames, the sine's point where the path has a direct one.
+    // within the frames, the sine's point where the path has a direct one (through an echo, only
+    // the first sine's: once the echo has been heard the tones it overlaps are withheld).
     const auto band = FixtureBiquad::equaliser (FixtureEqShape::bell, 1000.0, 6.0, 1.0, rate);
     const auto bellResponse = bellImpulse (band, curveSizes::impulse / 2);
 
@@ -648,7 +649,7 @@ TEST (LiveViewOfFixture, ProbesPlayedInTurnShowOnlyWhatThePlayingProbeMeasured)
             stages.insert (stages.begin(), { kindNamed ("Impulse"), clicks });
 
         juce::AudioBuffer<float> buffer (2, 512);
-        auto firstImpulseStage = true;
+        auto firstImpulseStage = true, sineBefore = false;
 
         for (const auto& stage : stages)
         {
@@ -724,8 +725,11 @@ TEST (LiveViewOfFixture, ProbesPlayedInTurnShowOnlyWhatThePlayingProbeMeasured)
             if (isBell && kind.generatorType != 1 && ! std::isfinite (record.magnitudeDb[nearestGridPoint (1000.0)]))
                 faults.note (faults.curve, "ends with no point at 1 kHz");
 
-            if (kind.generatorType == 1 && direct && ! pointShown)
+            // Through an echo, only before it has been heard: later tones are withheld, as the echo overlaps them.
+            if (kind.generatorType == 1 && direct && ! pointShown && (isBell || ! sineBefore))
                 faults.note (faults.curve, "the tone's point never shown");
+
+            sineBefore = sineBefore || kind.generatorType == 1;
 
             EXPECT_TRUE (faults.curve.isEmpty()) << name << ": " << faults.curve;
             EXPECT_TRUE (faults.place.isEmpty()) << name << ": " << faults.place;
@@ -893,10 +897,10 @@ TEST (LiveViewOfFixture, EveryPublishedFigureIsThePathsOrWithheldUnderEveryProbe
     // point of the plain gain and of the latent limiter within 0.5 dB (the probe before comes
     // out of the latent path into the new one's first frames). Where a direct path is, each
     // probe that measures it has shown it by the end of its stage: a steady sine's point and its
-    // THD+N, noise's curve. The response beside or as an echo after a probe of the same
-    // frequency is not yet held here: the echo of the probe before still comes out of the
-    // target into the first frames. Each tone played first through an echo alone shows no point
-    // at any publish: the path has no direct sound.
+    // THD+N, noise's curve, unless an echo overlaps them (they are then withheld). Through an
+    // echo, every point shown is the direct path's, whatever probe came before (its echo still
+    // comes out into the new probe's first frames); through an echo alone none is, after any
+    // probe, and neither for each tone played first.
     struct Row
     {
         const char* name;
@@ -906,7 +910,7 @@ TEST (LiveViewOfFixture, EveryPublishedFigureIsThePathsOrWithheldUnderEveryProbe
         int latency;
         bool direct; // a direct path: none under an echo alone
         double toleranceDb;
-        bool echoOverlaps = false; // noise's curve is then withheld as ragged
+        bool echoOverlaps = false; // a sine's point and noise's curve are then withheld: the echo adds to them
         bool curveHeld = false; // the response is checked at every publish (see below for the others)
         double linearBelowDb = 6.0; // input level (dBFS) up to which the path is linear
         bool levelsHeld = true; // false: the level curve's faults are still open, reported and not asserted
@@ -915,8 +919,8 @@ TEST (LiveViewOfFixture, EveryPublishedFigureIsThePathsOrWithheldUnderEveryProbe
     const Row rows[] {
         { "-6 dB gain", test_utils::FixtureBuild::stereo, { { "Model", "Gain Delay" }, { "Gain", "-6" } }, -6.0, 0, true, 0.5, false, true },
         { "latent limiter below its ceiling", test_utils::FixtureBuild::latent, { { "Model", "Limiter" } }, 0.0, fixtureFixedLatencySamples, true, 0.5, false, true, -3.0, false },
-        { "dry path with an echo at -6 dB, 160 ms", test_utils::FixtureBuild::stereo, { { "Model", "Gain Delay" }, { "Gain", "-6" }, { "Delay", "7680" }, { "Delay Dry Path", "On" } }, 0.0, 0, true, 1.0, true, false, 6.0, false },
-        { "echo alone at -6 dB, 500 ms", test_utils::FixtureBuild::stereo, { { "Model", "Gain Delay" }, { "Gain", "-6" }, { "Delay", "24000" } }, -6.0, 0, false, 0.0, false, false, 6.0, false },
+        { "dry path with an echo at -6 dB, 160 ms", test_utils::FixtureBuild::stereo, { { "Model", "Gain Delay" }, { "Gain", "-6" }, { "Delay", "7680" }, { "Delay Dry Path", "On" } }, 0.0, 0, true, 1.0, true, true, 6.0, false },
+        { "echo alone at -6 dB, 500 ms", test_utils::FixtureBuild::stereo, { { "Model", "Gain Delay" }, { "Gain", "-6" }, { "Delay", "24000" } }, -6.0, 0, false, 0.0, false, true, 6.0, false },
     };
 
     const auto kindNamed = [] (const char* name)
@@ -975,6 +979,10 @@ TEST (LiveViewOfFixture, EveryPublishedFigureIsThePathsOrWithheldUnderEveryProbe
                         if (! row.curveHeld)
                             continue;
 
+                        // Not yet held: a sweep's slowest octave, where the echo of its passage comes back within a bin of it.
+                        if (row.echoOverlaps && kind.generatorType == 3 && record.frequencyHz[i] < 50.0f)
+                            continue;
+
                         if (! row.direct)
                             note (curve, "a point of " + juce::String (record.magnitudeDb[i], 2) + " dB at " + juce::String (record.frequencyHz[i], 1) + " Hz" + at);
                         else if (std::abs (error) > row.toleranceDb)
@@ -1017,7 +1025,7 @@ TEST (LiveViewOfFixture, EveryPublishedFigureIsThePathsOrWithheldUnderEveryProbe
             // What each probe measures of a direct path by the end of its stage.
             const auto type = kind.generatorType;
 
-            if (row.direct && (type == 1 || ((type == 4 || type == 5) && ! row.echoOverlaps)) && ! pointShown)
+            if (row.direct && (type == 1 || type == 4 || type == 5) && ! row.echoOverlaps && ! pointShown)
                 note (curve, "nothing shown by the end");
 
             if (row.direct && type == 1 && ! std::isfinite (record.thdPlusNoisePercent))

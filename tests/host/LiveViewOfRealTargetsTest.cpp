@@ -275,12 +275,13 @@ TEST (LiveViewOfRealTargets, EveryPublishedFigureIsTheTargetsOwnOrWithheld)
         { "ZamDelay dry and wet", "ZamDelay", {}, -1, 8, 1000.0, 4.0, Figures::pointAndLatency },
         { "ZamDelay dry and wet", "ZamDelay", {}, 3, 2, 1000.0, 6.0, Figures::pointAndLatency },
         // No direct path. From the target's first block its glide to the delay time lets the onset
-        // through, and the echo that follows is still read as the path; after silence, none is.
-        { "ZamDelay wet only", "ZamDelay", wetOnly, -1, 1, 1000.0, 4.0, Figures::pointAndLatency, false, false },
-        { "ZamDelay wet only", "ZamDelay", wetOnly, -1, 8, 1000.0, 4.0, Figures::pointAndLatency, false, false },
+        // through; the echo that follows steps the tone's output up from silence, and no point is
+        // read of it, nor after silence or a sweep.
+        { "ZamDelay wet only", "ZamDelay", wetOnly, -1, 1, 1000.0, 4.0, Figures::pointAndLatency },
+        { "ZamDelay wet only", "ZamDelay", wetOnly, -1, 8, 1000.0, 4.0, Figures::pointAndLatency },
         { "ZamDelay wet only", "ZamDelay", wetOnly, 0, 1, 1000.0, 4.0, Figures::pointAndLatency },
         { "ZamDelay wet only", "ZamDelay", wetOnly, 0, 8, 1000.0, 4.0, Figures::pointAndLatency },
-        { "ZamDelay wet only", "ZamDelay", wetOnly, 3, 2, 1000.0, 6.0, Figures::pointAndLatency, false, false },
+        { "ZamDelay wet only", "ZamDelay", wetOnly, 3, 2, 1000.0, 6.0, Figures::pointAndLatency },
         // Products 60 Hz apart are resolved in the hop's frame; 20 Hz apart in the long frame
         // only, which reads no THD: each harmonic of the first tone has its own products 20 Hz away.
         { "ZamAutoSat", "ZamAutoSat", {}, -1, 8, 7000.0, 4.0, Figures::distortion, true },

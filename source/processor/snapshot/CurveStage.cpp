@@ -61,6 +61,8 @@ void copySpectra (const AveragedSpectra& from, AveragedSpectra& to) noexcept
     to.lastClick.measuredShiftSamples = from.lastClick.measuredShiftSamples;
     to.clickBefore.measuredShiftSamples = from.clickBefore.measuredShiftSamples;
     to.clicksCompleted = from.clicksCompleted;
+    to.toneDelayHops = from.toneDelayHops;
+    to.toneOutputStepped = from.toneOutputStepped;
 }
 
 void makeFresh (TraceReportSnapshot& record)
@@ -204,6 +206,7 @@ void CurveStage::computeLocked (const AveragedSpectra& spectra, const Settings& 
     latencySamples.store (readings.detectedLatencySamples, std::memory_order_relaxed);
     alignmentHeldFlag.store (readings.alignmentHeld, std::memory_order_relaxed);
     smoothedLatencyMs.store (record.latencyMs, std::memory_order_relaxed);
+    echoHeardState.store (readings.echoHeard, std::memory_order_relaxed);
 
     // A reset that came in meanwhile has cleared them already; what this computation read is gone.
     if (generation.load() != appliedGeneration)
@@ -211,6 +214,7 @@ void CurveStage::computeLocked (const AveragedSpectra& spectra, const Settings& 
         latencySamples.store (0, std::memory_order_relaxed);
         alignmentHeldFlag.store (false, std::memory_order_relaxed);
         smoothedLatencyMs.store (0.0f, std::memory_order_relaxed);
+        echoHeardState.store (0, std::memory_order_relaxed);
     }
 }
 
@@ -221,6 +225,7 @@ void CurveStage::requestReset() noexcept
     latencySamples.store (0, std::memory_order_relaxed);
     alignmentHeldFlag.store (false, std::memory_order_relaxed);
     smoothedLatencyMs.store (0.0f, std::memory_order_relaxed);
+    echoHeardState.store (0, std::memory_order_relaxed);
 
     if (stageLock.tryEnter())
     {

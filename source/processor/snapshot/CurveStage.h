@@ -87,6 +87,8 @@ public:
     /** Whether that latency has held for a frame's worth of audio (TransferReadings::alignmentHeld). */
     bool alignmentHeld() const noexcept { return alignmentHeldFlag.load (std::memory_order_relaxed); }
     float latencyMs() const noexcept { return smoothedLatencyMs.load (std::memory_order_relaxed); }
+    /** What the target has shown of an echo from beyond the frames (TransferReadings::echoHeard, a ResponseWithheld). */
+    int echoHeard() const noexcept { return echoHeardState.load (std::memory_order_relaxed); }
 
     /** Computations run so far by the worker thread, and by the threads that build. */
     juce::int64 getWorkerComputations() const noexcept { return workerComputations.load(); }
@@ -140,6 +142,7 @@ private:
     std::atomic<juce::uint32> generation { 0 };
     std::atomic<int> latencySamples { 0 };
     std::atomic<bool> alignmentHeldFlag { false };
+    std::atomic<int> echoHeardState { 0 };
     std::atomic<float> smoothedLatencyMs { 0.0f };
     std::atomic<juce::int64> workerComputations { 0 }, computationsOffWorker { 0 };
 
