@@ -58,7 +58,7 @@ juce::String withheldText (const TraceReportSnapshot& s, int family, int state)
     {
         case liveFigureWithheldEcho:
             if (family == liveFamilyResponse)
-                return probeGivesPointsOnly (s.analysedProbeType) ? "withheld: the tone's point moved over 1 dB after it had settled, as an echo or the last probe's tail joined the output"
+                return probeGivesPointsOnly (s.analysedProbeType) ? "withheld: the tone's output stepped while the tone held, as an echo or the last probe's tail joins it"
                                                                   : "withheld: the probe explains only part of the output, as an echo or a tail from beyond the frames joins it";
 
             return "withheld: the output moved while the tone held still, as an echo or the last probe's tail came out";

@@ -1066,11 +1066,7 @@ TEST (LiveViewOfFixture, EveryPublishedFigureIsThePathsOrWithheldUnderEveryProbe
     }
 }
 
-// Disabled: the mono and stereo builds at block 4096, prepared at 64, 256 and 1000 before, show
-// the sine's point (-0.06 dB at 1 kHz from 0.51 s) and the two-tone's: the transfer takes their
-// echo as the path. The latent build and a fresh instance at 4096 show none. The fix lies in the
-// transfer's and the hop's reading of a tone that comes out late, which another branch is changing.
-TEST (LiveViewOfFixture, DISABLED_ATonesEchoAloneShowsNoPointAtAnyHostBlockSize)
+TEST (LiveViewOfFixture, ATonesEchoAloneShowsNoPointAtAnyHostBlockSize)
 {
     // The fixture's pure 160 ms delay, no dry path, in its mono, stereo and latent builds, one
     // instance each prepared again at host blocks that split the frames and hops unevenly (64,

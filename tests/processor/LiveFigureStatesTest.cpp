@@ -132,8 +132,9 @@ TEST (LiveFigureStates, EachFamilySaysWhetherTheProbePlayingHasMeasuredItOrWhyNo
         { "a sine's first 32 ms", generatorSine, 1000.0, sine (1000.0), dryAndEcho (0.5f), 0.032, W, W, N },
         { "a sine after a second", generatorSine, 1000.0, sine (1000.0), dryAndEcho (0.5f), 1.0, M, M, N },
         { "two tones at 7 kHz after a second", generatorTwoTone, 7000.0, twoTone (7000.0), dryAndEcho (0.5f), 1.0, M, M, M },
-        // 20 Hz apart, less than a bin: no product, nor harmonic, lies clear of its neighbours.
-        { "two tones at 1 kHz after a second", generatorTwoTone, 1000.0, twoTone (1000.0), dryAndEcho (0.5f), 1.0, M, unresolved, unresolved },
+        // 20 Hz apart, less than a bin of the hop's frame: the long frame reads the products, but no
+        // harmonic lies clear of its own products.
+        { "two tones at 1 kHz after a second", generatorTwoTone, 1000.0, twoTone (1000.0), dryAndEcho (0.5f), 1.0, M, unresolved, M },
         // Noise gives the response everywhere, and no tone's series.
         { "noise after a second", generatorWhiteNoise, 1000.0, noise(), dryAndEcho (0.5f), 1.0, M, N, N },
         // A wet-only delay of 500 ms: the tone's output answers it only beyond the frames' reach.
