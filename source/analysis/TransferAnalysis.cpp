@@ -45,6 +45,19 @@ constexpr float magnitudeFloorDb = -48.0f;
 constexpr float toneHoldDb = 0.25f;
 constexpr float toneMovedDb = 1.0f;
 
+/** Counts the hops a point has held within toneHoldDb of where it began to hold, or starts again there. */
+void holdWithinToneHold (float& heldDb, float& heldHops, float magnitudeDb, float hops) noexcept
+{
+    if (std::abs (magnitudeDb - heldDb) <= toneHoldDb)
+    {
+        heldHops += hops;
+        return;
+    }
+
+    heldDb = magnitudeDb;
+    heldHops = 0.0f;
+}
+
 /**
     Hops of a playing probe after which an output that has not come out yet comes out beyond the
     frames' reach: a frame and the reach itself (3072 samples). A probe that repeats (a sweep, a
@@ -420,15 +433,7 @@ bool TonePointSettling::settle (int point, float magnitudeDb, float referenceDb,
         return false;
     }
 
-    if (std::abs (magnitudeDb - heldDb[i]) <= toneHoldDb)
-    {
-        heldHops[i] += hops;
-    }
-    else
-    {
-        heldDb[i] = magnitudeDb;
-        heldHops[i] = 0.0f;
-    }
+    holdWithinToneHold (heldDb[i], heldHops[i], magnitudeDb, hops);
 
     if (heldHops[i] < stillHops)
         return false;
@@ -483,15 +488,7 @@ bool PassagePointHold::hold (int point, float magnitudeDb, float hops) noexcept
     if (! unsettled[i])
         return true;
 
-    if (std::abs (magnitudeDb - heldDb[i]) <= toneHoldDb)
-    {
-        heldHops[i] += hops;
-    }
-    else
-    {
-        heldDb[i] = magnitudeDb;
-        heldHops[i] = 0.0f;
-    }
+    holdWithinToneHold (heldDb[i], heldHops[i], magnitudeDb, hops);
 
     unsettled[i] = heldHops[i] < stillHops;
     return ! unsettled[i];
