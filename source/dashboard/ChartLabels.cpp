@@ -24,20 +24,25 @@ juce::String emptyChartMessage()
     return "Run Analyze again to generate this report curve.";
 }
 
-void paintEmptyChartMessage (juce::Graphics& g, juce::Rectangle<float> plot)
+juce::String pairEmptyChartMessage()
+{
+    return "The pair has not measured this curve yet.";
+}
+
+void paintEmptyChartMessage (juce::Graphics& g, juce::Rectangle<float> plot, const juce::String& message)
 {
     g.setColour (textSecondary.withAlpha (0.82f));
     g.setFont (makeStyledFont (12.0f, "Medium"));
-    drawLabel (g, emptyChartMessage(), insetNotBelowZero (plot, 18.0f), juce::Justification::centred, true);
+    drawLabel (g, message, insetNotBelowZero (plot, 18.0f), juce::Justification::centred, true);
 }
 
-void paintEmptyChart (juce::Graphics& g, juce::Rectangle<float> area, ChartRange range, const juce::String& xTitle, const juce::String& yTitle, bool logX)
+void paintEmptyChart (juce::Graphics& g, juce::Rectangle<float> area, ChartRange range, const juce::String& xTitle, const juce::String& yTitle, bool logX, const juce::String& message)
 {
     const auto plot = reportPlotArea (area);
     const ChartAxes axes { plot, plot, range.x0, range.x1, range.y0, range.y1, logX };
     paintAxesGrid (g, axes);
     paintAxesLabels (g, axes, xTitle, yTitle);
-    paintEmptyChartMessage (g, plot);
+    paintEmptyChartMessage (g, plot, message);
 }
 
 void paintLegendBox (juce::Graphics& g, juce::Rectangle<float> plot, const std::vector<LegendValueRow>& rows, bool placeAtBottom)

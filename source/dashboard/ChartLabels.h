@@ -23,11 +23,14 @@ struct LegendValueRow
 /** "Run Analyze again to generate this report curve.": what a chart without its data shows. */
 juce::String emptyChartMessage();
 
-/** The empty-chart message centred in `plot` (18 px in). */
-void paintEmptyChartMessage (juce::Graphics& g, juce::Rectangle<float> plot);
+/** The linked recorder's word for a chart without data: it has no Analyze to run again; its probes come from the partner. */
+juce::String pairEmptyChartMessage();
 
-/** Grid, labels and "Run Analyze again to generate this report curve." in the plot of `area`, over `range`. */
-void paintEmptyChart (juce::Graphics& g, juce::Rectangle<float> area, ChartRange range, const juce::String& xTitle, const juce::String& yTitle, bool logX);
+/** `message` (the empty-chart message unless given) centred in `plot` (18 px in). */
+void paintEmptyChartMessage (juce::Graphics& g, juce::Rectangle<float> plot, const juce::String& message = emptyChartMessage());
+
+/** Grid, labels and `message` ("Run Analyze again to generate this report curve." unless given) in the plot of `area`, over `range`. */
+void paintEmptyChart (juce::Graphics& g, juce::Rectangle<float> area, ChartRange range, const juce::String& xTitle, const juce::String& yTitle, bool logX, const juce::String& message = emptyChartMessage());
 
 /** The value box of up to 5 rows at the top (or bottom) right of the plot. */
 void paintLegendBox (juce::Graphics& g, juce::Rectangle<float> plot, const std::vector<LegendValueRow>& rows, bool placeAtBottom);

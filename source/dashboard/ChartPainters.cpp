@@ -4,12 +4,18 @@
 #include "dashboard/ChartLabels.h"
 #include "dashboard/ChartRanges.h"
 #include "dashboard/ChartStrokes.h"
+#include "dashboard/LinkedRoleView.h"
 #include "dashboard/ReportSections.h"
 #include "dashboard/SavedChartSeries.h"
 #include "drawing/ChartScales.h"
 
 #include <cmath>
 #include <limits>
+
+juce::String ChartCanvas::emptyMessage() const
+{
+    return showsPairReadings (snapshot) ? pairEmptyChartMessage() : emptyChartMessage();
+}
 
 juce::var ChartCanvas::findMeasuredBehavior (const juce::String& name) const
 {
@@ -217,6 +223,6 @@ ChartAxes axesOfView (const ChartView& view)
 
 void paintPlaceholder (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangle<float> area, ChartRange range, const juce::String& xTitle, const juce::String& yTitle, bool logX)
 {
-    paintEmptyChart (g, area, range, xTitle, yTitle, logX);
-    canvas.message = emptyChartMessage();
+    canvas.message = canvas.emptyMessage();
+    paintEmptyChart (g, area, range, xTitle, yTitle, logX, canvas.message);
 }

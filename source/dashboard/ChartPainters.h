@@ -56,6 +56,9 @@ struct ChartCanvas
     /** The message a painter showed in place of its curve (the placeholder's among them); empty while it drew one. */
     juce::String message;
 
+    /** What a chart without its data says: the placeholder, or in the linked recorder, which has no Analyze to run, that the pair has not measured it. */
+    juce::String emptyMessage() const;
+
     /** The current report's section `name`, or void when the report lacks it or belongs to another trace kind. */
     juce::var findMeasuredBehavior (const juce::String& name) const;
 

@@ -105,8 +105,8 @@ void paintFrequencyCurveChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rec
         const ChartAxes empty { plot, plot, 20.0f, 20000.0f, chart.range.y0, chart.range.y1, true };
         paintAxesGrid (g, empty);
         paintAxesLabels (g, empty, "Frequency (Hz)", chart.yTitle);
-        paintEmptyChartMessage (g, plot);
-        canvas.message = emptyChartMessage();
+        canvas.message = canvas.emptyMessage();
+        paintEmptyChartMessage (g, plot, canvas.message);
         return;
     }
 

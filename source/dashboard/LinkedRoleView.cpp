@@ -577,6 +577,6 @@ juce::String pairLevelCurveSentence (const TraceReportSnapshot& s, int chartNumb
     if (s.levelCurveState == liveFigureNotMeasured)
         return "Measured: no static curve under the " + probeName (s.analysedProbeType) + ": only the schedule's Level Sweep draws its points.";
 
-    const auto sentence = stateSentence (clause, "no static curve step");
+    const auto sentence = stateSentence (clause, "no point of the static curve");
     return sentence.isNotEmpty() ? sentence : usual;
 }

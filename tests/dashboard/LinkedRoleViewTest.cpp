@@ -288,10 +288,11 @@ TEST (LinkedRoleView, AToneMeasuredAtOneOrTwoPointsIsMarkedOnItsChart)
     }
 
     {
-        // Nothing measured: the chart says so.
+        // Nothing measured: the chart says so, without sending the user to an Analyze the recorder does not run.
         Window window;
-        const auto texts = window.texts (tonePoints ({}), 1);
-        EXPECT_TRUE (texts.joinIntoString (" | ").contains ("Run Analyze again to generate this report curve.")) << texts.joinIntoString (" | ");
+        const auto texts = window.texts (tonePoints ({}), 1).joinIntoString (" | ");
+        EXPECT_TRUE (texts.contains ("The pair has not measured this curve yet.")) << texts;
+        EXPECT_FALSE (texts.contains ("Run Analyze")) << texts;
     }
 }
 
@@ -507,7 +508,8 @@ TEST (LinkedRoleView, ThePagesKeepTheLastImpulseLatencyAndCurveWithTheProbeThatM
         Window window;
         const auto texts = window.texts (snapshotAt (c.stage), 4).joinIntoString (" | ");
         EXPECT_TRUE (texts.contains (c.says)) << c.name << ": " << texts;
-        EXPECT_EQ (texts.contains ("Run Analyze again"), ! c.impulseDrawn) << c.name << ": " << texts;
+        EXPECT_EQ (texts.contains ("The pair has not measured this curve yet."), ! c.impulseDrawn) << c.name << ": " << texts;
+        EXPECT_FALSE (texts.contains ("Run Analyze")) << c.name << ": " << texts;
         EXPECT_EQ (texts.contains ("Impulse response (Log Sweep)"), c.impulseDrawn) << c.name << ": the legend names the probe that placed it, " << texts;
         test_utils::writeScreenshot (window.picture(), "linked-recorder-impulse-" + juce::String (&c - cases) + ".png");
 
@@ -660,7 +662,7 @@ TEST (LinkedRoleView, APageSaysWhatALiveFigureStillWaitsForOrWhyItIsWithheld)
         { "latency of clicks", traceFocusEq, generatorImpulse, 4, liveFigureMeasuring, latencySettling, liveFigureNotMeasured, "Measuring the latency: shown once two clicks agree on it." },
         { "latency of a sweep", traceFocusEq, generatorLogSweep, 4, liveFigureMeasuring, latencySettling, liveFigureNotMeasured, "Measuring the latency: shown once it has held to the sample for 42.7 ms." },
         { "latency under a tone", traceFocusEq, generatorSine, 4, liveFigureMeasuring, latencyUnmeasured, liveFigureNotMeasured, "Measured: latency not measured by the Sine." },
-        { "level sweep measuring", traceFocusComp, generatorLevelSweep, 9, liveFigureNotMeasured, latencyUnmeasured, liveFigureMeasuring, "Measuring: no static curve step yet; a level's point shows once the Level Sweep has played 250 ms past the latency and passed it." },
+        { "level sweep measuring", traceFocusComp, generatorLevelSweep, 9, liveFigureNotMeasured, latencyUnmeasured, liveFigureMeasuring, "Measuring: no point of the static curve yet; a level's point shows once the Level Sweep has played 250 ms past the latency and passed it." },
         { "level curve under a tone", traceFocusComp, generatorSine, 9, liveFigureNotMeasured, latencyUnmeasured, liveFigureNotMeasured, "Measured: no static curve under the Sine: only the schedule's Level Sweep draws its points." },
     };
 

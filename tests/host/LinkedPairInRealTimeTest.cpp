@@ -213,7 +213,7 @@ TEST (LinkedPairInRealTime, TheRecorderReadsTheLatentCompressorThroughTheSchedul
     runMessagesFor (100.0);
     const auto eqTexts = drawnTexts (eqPages).joinIntoString (" | ");
     EXPECT_TRUE (eqTexts.contains ("Magnitude Response")) << eqTexts;
-    EXPECT_FALSE (eqTexts.contains ("Run Analyze again")) << eqTexts;
+    EXPECT_FALSE (eqTexts.contains ("The pair has not measured this curve yet.")) << eqTexts;
     const auto eqShot = test_utils::writeScreenshot (eqPages.createComponentSnapshot (eqPages.getLocalBounds(), false), "linked-recorder-eq-page-after-schedule-end.png");
     if (eqShot.existsAsFile() && juce::File ("/work/photos/issue-73").isDirectory())
         eqShot.copyFileTo (juce::File ("/work/photos/issue-73").getChildFile (eqShot.getFileName()));

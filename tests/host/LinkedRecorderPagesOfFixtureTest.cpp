@@ -196,7 +196,7 @@ TEST (LinkedRecorderPagesOfFixture, EachPageMeansWhatItDrawsThroughTheScheduleAn
                     // An echo beyond the reach places no impulse in the window drawn.
                     if (c.truth.latency.endsWith ("ms)"))
                     {
-                        EXPECT_FALSE (texts.contains ("Run Analyze again")) << name << ": the impulse the probe placed, " << texts;
+                        EXPECT_FALSE (texts.contains ("The pair has not measured this curve yet.")) << name << ": the impulse the probe placed, " << texts;
                     }
                 }
 
