@@ -22,26 +22,54 @@ int tolerateXError (Display*, XErrorEvent*)
     return 0;
 }
 
-/** One connection for the whole run, so the server keeps its atoms between windows. */
+/**
+    A bare virtual display resets when its last client leaves, and refuses connections until it
+    is back: a process whose first connection comes just as another test's process ends waits
+    that out. A display that never answers is given up after 10 s.
+*/
+Display* openConnectionToDisplay()
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        return nullptr;
+
+    const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+
+    for (;;)
+    {
+        if (auto* display = XOpenDisplay (nullptr))
+            return display;
+
+        if (juce::Time::getMillisecondCounterHiRes() > giveUpAt)
+            return nullptr;
+
+        juce::Thread::sleep (20);
+    }
+}
+
+/** One connection for the whole run, so the server keeps its atoms between windows and is never reset under them. */
 Display* testDisplay()
 {
-    static Display* display = std::getenv ("DISPLAY") != nullptr ? XOpenDisplay (nullptr) : nullptr;
+    static Display* display = openConnectionToDisplay();
     return display;
 }
 } // namespace
 
-bool prepareDisplayForWindows()
+void tolerateXErrors()
 {
-    if (testDisplay() == nullptr)
-        return false;
-
     static const bool installed = []
     {
         XSetErrorHandler (tolerateXError);
         return true;
     }();
 
-    return installed;
+    juce::ignoreUnused (installed);
+}
+
+bool prepareDisplayForWindows()
+{
+    // Whether or not this process's own connection comes: the framework's windows make errors of theirs.
+    tolerateXErrors();
+    return testDisplay() != nullptr;
 }
 
 juce::Rectangle<int> capturableScreenArea()

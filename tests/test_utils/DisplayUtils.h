@@ -5,10 +5,18 @@
 namespace test_utils
 {
 /**
-    True when an X display is there for window tests. A bare virtual display has no window
-    manager, so some of the atoms the framework asks for do not exist; the framework only
-    tolerates the resulting X errors in stand-alone applications, so this installs a handler
-    that tolerates them in the test process too.
+    Keeps X errors from ending the process. A bare virtual display has no window manager, so
+    some of the atoms the framework asks for do not exist, and it sets a property of every
+    window it makes named by one of them (WM_PROTOCOLS) all the same; the framework only
+    tolerates the resulting X errors in stand-alone applications. The test programs' main calls
+    it before any test; any program that makes windows with these helpers calls it through
+    prepareDisplayForWindows.
+*/
+void tolerateXErrors();
+
+/**
+    True when an X display is there for window tests: the process's own connection to it (kept
+    for the whole run) is open. Tolerates X errors either way.
 */
 bool prepareDisplayForWindows();
 

@@ -1,7 +1,8 @@
 // Starts JUCE for every test executable, with HOME in a fresh temporary folder so that
-// no test reads or writes the user's files.
+// no test reads or writes the user's files, and X errors tolerated.
 #include "processor/link/LinkExchange.h"
 #include "processor/link/LinkRegistry.h"
+#include "test_utils/DisplayUtils.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -40,6 +41,10 @@ int main (int argc, char** argv)
     // reader has gone (a framework's message queue torn down with its last instance) fails
     // with EPIPE instead of ending the host.
     std::signal (SIGPIPE, SIG_IGN);
+
+    // Any test may make a window, on a display that may lack the atoms the framework names; the
+    // tolerance must not hang on a connection of the test's own, which a busy display can refuse.
+    test_utils::tolerateXErrors();
 
     const auto home = makeTemporaryHome();
     setenv ("HOME", home.c_str(), 1);

@@ -126,4 +126,18 @@ bool destroyNativeWindowFromAnotherClient (juce::Component& window)
     XSync (display, False);
     return true;
 }
+
+bool refuseRequestOfFramework (juce::Component& window)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    auto* peer = window.getPeer();
+
+    if (display == nullptr || peer == nullptr)
+        return false;
+
+    const unsigned long protocols[2] {};
+    XChangeProperty (display, (Window) (juce::pointer_sized_uint) peer->getNativeHandle(), None, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*> (protocols), 2);
+    XSync (display, False);
+    return true;
+}
 } // namespace test_utils

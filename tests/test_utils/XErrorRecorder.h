@@ -52,4 +52,12 @@ private:
     looks its windows' ancestors up again. False without a display or a native window.
 */
 bool destroyNativeWindowFromAnotherClient (juce::Component& window);
+
+/**
+    Makes the framework's own connection send a request that the server refuses, as the
+    framework's every new window does on a display that no window manager has served: a
+    property of `window` named by atom None. Waits for the server's answer. False without a
+    display or a native window.
+*/
+bool refuseRequestOfFramework (juce::Component& window);
 } // namespace test_utils
