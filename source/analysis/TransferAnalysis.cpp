@@ -477,7 +477,8 @@ bool PassagePointHold::hold (int point, float magnitudeDb, float hops) noexcept
         return false;
     }
 
-    if (std::isfinite (before) && std::abs (magnitudeDb - before) > jumpDb)
+    // A first reading holds as a jump does: the frame that first reaches a point may be the one an echo comes out in.
+    if (! std::isfinite (before) || std::abs (magnitudeDb - before) > jumpDb)
     {
         unsettled[i] = true;
         heldDb[i] = magnitudeDb;

@@ -138,9 +138,12 @@ const char* responseWithheldName (int reason) noexcept;
     while it is there; an echo from beyond the frames comes back to the point only where the sweep
     is still within a bin of it by then (its slow lowest octaves), and moves the point by a dB
     within an analysis, where a path's own reading, taken in proportion to the passage's share of
-    each frame, moves by a fraction of one. A point that jumps by more than half a dB from one
-    analysis to the next is withheld until it holds within a quarter of a dB over a frame's worth
-    of hops again.
+    each frame, moves by a fraction of one. The echo of the sweep's start from silence does so
+    to every point the frames reach as it comes (a 160 ms echo 6 dB down: +1.1 dB at 24..46 Hz,
+    then swinging by up to 1.4 dB from one analysis to the next before it holds), so a point's
+    first reading is no more to be trusted than one after a jump. A point is withheld from its
+    first reading, and again after it jumps by more than half a dB from one analysis to the next,
+    until it holds within a quarter of a dB over a frame's worth of hops.
 */
 class PassagePointHold
 {
@@ -238,7 +241,8 @@ public:
     it wherever the probe in force has reached (AveragedSpectra::probeReach), and are NaN
     (unmeasured) elsewhere, and where the output holds nothing of the probe (the transfer at
     the -48 dB floor of its range: a delay line still filling reads as a mute would), and at a
-    steady tone's points until they settle (TonePointSettling); a steady tone's nearest grid
+    steady tone's points until they settle (TonePointSettling), and at a log sweep's passage
+    points until they hold (PassagePointHold); a steady tone's nearest grid
     point is moved onto the tone. Outside a trace, a probe that cannot place a delay draws no
     impulse (all 0). The response's peak and minimum readings follow its measured points: NaN
     until the probe in force has measured one, held without a reference.
