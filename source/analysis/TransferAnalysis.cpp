@@ -462,6 +462,7 @@ void PassagePointHold::reset() noexcept
     lowDb.fill (none);
     highDb.fill (none);
     heldHops.fill (0.0f);
+    read.fill (false);
 }
 
 bool PassagePointHold::hold (int point, float magnitudeDb, float hops, bool passageAt) noexcept
@@ -473,7 +474,19 @@ bool PassagePointHold::hold (int point, float magnitudeDb, float hops, bool pass
     {
         settledDb[i] = lowDb[i] = highDb[i] = none;
         heldHops[i] = 0.0f;
+        read[i] = false;
         return false;
+    }
+
+    // A point the passage has already left when it is first read (a fast passage: a whole
+    // frame's span of it lies beyond the lobe) holds what the passage left it.
+    const auto firstReading = ! read[i];
+    read[i] = true;
+
+    if (firstReading && ! passageAt)
+    {
+        settledDb[i] = magnitudeDb;
+        return true;
     }
 
     if (std::isfinite (settledDb[i]))

@@ -144,7 +144,9 @@ const char* responseWithheldName (int reason) noexcept;
     Readings before the passage has left may also swing about one value and pass for held. So a
     point shows once the passage has left its main lobe and its readings have held within a
     quarter of a dB of each other over a frame's worth of hops, from its first reading on and
-    again once it has moved more than half a dB from where it settled.
+    again once it has moved more than half a dB from where it settled; one first read after the
+    passage has left it (higher up, where the passage crosses it within an analysis) shows at
+    once, as the passage's last stretch before a probe change does.
 */
 class PassagePointHold
 {
@@ -164,6 +166,7 @@ private:
     PerPoint settledDb = filled (none); // where a shown point settled; NaN: not shown
     PerPoint lowDb = filled (none), highDb = filled (none); // what an unsettled point has read since it began to hold
     PerPoint heldHops = filled (0.0f);
+    std::array<bool, curveSizes::frequencyGrid> read {}; // the point has been read since it was last unmeasured
 
     static PerPoint filled (float value) noexcept
     {
