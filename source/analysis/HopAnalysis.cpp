@@ -417,6 +417,7 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
     }
 
     const auto passageWeight = strongestReference > 0.0f ? 1.0f / strongestReference : 0.0f;
+    spectra.passageBin = sweeping && strongestReference > 0.0f ? strongestBin : -1;
 
     // A frame the sweep fills only in part (its start from silence) spreads that edge over many
     // bins: it shows how far the sweep has come only when the sweep runs through all of it. Nor
@@ -591,6 +592,7 @@ void LiveAnalysis::forgetProbeBefore() noexcept
     spectra.clicksCompleted = 0;
     spectra.toneDelayHops = 0;
     spectra.toneOutputStepped = false;
+    spectra.passageBin = -1;
     spectra.measuredShiftSamples = spectra.lastClick.measuredShiftSamples = spectra.clickBefore.measuredShiftSamples = 0;
     ++spectra.reachGeneration;
     loudestClickPeak = 0.0f;

@@ -189,6 +189,7 @@ struct AveragedSpectra
     int clicksCompleted = 0; // of the probe in force
     int toneDelayHops = 0; // a steady tone's output answered its last level change this many hops late (ToneLevelHold)
     bool toneOutputStepped = false; // a steady tone's output stepped under a level that held: an echo from beyond the frames (ToneStepWatch)
+    int passageBin = -1; // a log sweep's: the latest frame's strongest reference bin; -1: none
     std::vector<float> leftPower, rightPower, midPower, sidePower; // of the measured left and right
 };
 

@@ -458,40 +458,64 @@ bool TonePointSettling::anyMoved() const noexcept
 //==============================================================================
 void PassagePointHold::reset() noexcept
 {
-    lastDb.fill (none);
-    heldDb.fill (none);
+    settledDb.fill (none);
+    lowDb.fill (none);
+    highDb.fill (none);
     heldHops.fill (0.0f);
-    unsettled.fill (false);
+    read.fill (false);
 }
 
-bool PassagePointHold::hold (int point, float magnitudeDb, float hops) noexcept
+bool PassagePointHold::hold (int point, float magnitudeDb, float hops, bool passageAt) noexcept
 {
-    constexpr float jumpDb = 0.5f;
+    constexpr float movedDb = 0.5f;
     const auto i = (size_t) point;
-    const auto before = lastDb[i];
-    lastDb[i] = magnitudeDb;
 
     if (! std::isfinite (magnitudeDb))
     {
-        unsettled[i] = false;
-        return false;
-    }
-
-    if (std::isfinite (before) && std::abs (magnitudeDb - before) > jumpDb)
-    {
-        unsettled[i] = true;
-        heldDb[i] = magnitudeDb;
+        settledDb[i] = lowDb[i] = highDb[i] = none;
         heldHops[i] = 0.0f;
+        read[i] = false;
         return false;
     }
 
-    if (! unsettled[i])
+    // A point the passage has already left when it is first read (a fast passage: a whole
+    // frame's span of it lies beyond the lobe) holds what the passage left it.
+    const auto firstReading = ! read[i];
+    read[i] = true;
+
+    if (firstReading && ! passageAt)
+    {
+        settledDb[i] = magnitudeDb;
         return true;
+    }
 
-    holdWithinToneHold (heldDb[i], heldHops[i], magnitudeDb, hops);
+    if (std::isfinite (settledDb[i]))
+    {
+        if (std::abs (magnitudeDb - settledDb[i]) <= movedDb)
+            return true;
 
-    unsettled[i] = heldHops[i] < stillHops;
-    return ! unsettled[i];
+        settledDb[i] = lowDb[i] = highDb[i] = none;
+    }
+
+    // Every reading of the hold within a quarter of a dB of every other: readings that swing
+    // about one would count as held on each side of it.
+    if (! std::isfinite (lowDb[i]) || std::max (highDb[i], magnitudeDb) - std::min (lowDb[i], magnitudeDb) > toneHoldDb)
+    {
+        lowDb[i] = highDb[i] = magnitudeDb;
+        heldHops[i] = 0.0f;
+    }
+    else
+    {
+        lowDb[i] = std::min (lowDb[i], magnitudeDb);
+        highDb[i] = std::max (highDb[i], magnitudeDb);
+        heldHops[i] += hops;
+    }
+
+    if (heldHops[i] < stillHops || passageAt)
+        return false;
+
+    settledDb[i] = magnitudeDb;
+    return true;
 }
 
 //==============================================================================
@@ -716,7 +740,12 @@ void TransferAnalysis::findMeasuredPoints (const AveragedSpectra& spectra, const
             measured = toneSettling.settle (i, measured ? db : notMeasured, reached ? bins.levelDb (source.referencePower) : notMeasured, hops, hopsBeforeOutput > lateForLevelsHops);
 
         if (passage)
-            measured = passageHold.hold (i, measured ? db : notMeasured, hops) && measured;
+        {
+            // Within the window's main lobe of the passage (two bins) the frames still move the point.
+            constexpr int lobeBins = 2;
+            const auto passageAt = spectra.passageBin >= bins.lower - lobeBins && spectra.passageBin <= bins.upper + lobeBins;
+            measured = passageHold.hold (i, measured ? db : notMeasured, hops, passageAt) && measured;
+        }
 
         measuredPoint[i] = measured;
     }

@@ -136,28 +136,37 @@ const char* responseWithheldName (int reason) noexcept;
 /**
     Which points of a log sweep's passage hold still. The passage reads the direct path at a point
     while it is there; an echo from beyond the frames comes back to the point only where the sweep
-    is still within a bin of it by then (its slow lowest octaves), and moves the point by a dB
-    within an analysis, where a path's own reading, taken in proportion to the passage's share of
-    each frame, moves by a fraction of one. A point that jumps by more than half a dB from one
-    analysis to the next is withheld until it holds within a quarter of a dB over a frame's worth
-    of hops again.
+    is still within a bin of it by then (its slow lowest octaves). There the echo of the passage a
+    moment before beats with it: the point swings about the path's reading while the passage is
+    within the window's main lobe of it (a 160 ms echo 6 dB down: +1.1 dB at 24..46 Hz as the echo
+    of the sweep's start comes out, then by up to 2 dB either way under an 8 s sweep), and what the
+    passage leaves behind, averaged over its whole way through, is the path's within 0.15 dB.
+    Readings before the passage has left may also swing about one value and pass for held. So a
+    point shows once the passage has left its main lobe and its readings have held within a
+    quarter of a dB of each other over a frame's worth of hops, from its first reading on and
+    again once it has moved more than half a dB from where it settled; one first read after the
+    passage has left it (higher up, where the passage crosses it within an analysis) shows at
+    once, as the passage's last stretch before a probe change does.
 */
 class PassagePointHold
 {
 public:
     void reset() noexcept;
 
-    /** Takes the point's magnitude (NaN: not reached) over `hops` hops; returns whether it may be shown. */
-    bool hold (int point, float magnitudeDb, float hops) noexcept;
+    /**
+        Takes the point's magnitude (NaN: not reached) over `hops` hops, and whether the passage
+        is still within the window's main lobe of it; returns whether it may be shown.
+    */
+    bool hold (int point, float magnitudeDb, float hops, bool passageAt) noexcept;
 
 private:
     using PerPoint = std::array<float, curveSizes::frequencyGrid>;
     static constexpr float none = std::numeric_limits<float>::quiet_NaN();
 
-    PerPoint lastDb = filled (none); // of the analysis before
-    PerPoint heldDb = filled (none); // what an unsettled point is holding to
+    PerPoint settledDb = filled (none); // where a shown point settled; NaN: not shown
+    PerPoint lowDb = filled (none), highDb = filled (none); // what an unsettled point has read since it began to hold
     PerPoint heldHops = filled (0.0f);
-    std::array<bool, curveSizes::frequencyGrid> unsettled {};
+    std::array<bool, curveSizes::frequencyGrid> read {}; // the point has been read since it was last unmeasured
 
     static PerPoint filled (float value) noexcept
     {
@@ -238,7 +247,8 @@ public:
     it wherever the probe in force has reached (AveragedSpectra::probeReach), and are NaN
     (unmeasured) elsewhere, and where the output holds nothing of the probe (the transfer at
     the -48 dB floor of its range: a delay line still filling reads as a mute would), and at a
-    steady tone's points until they settle (TonePointSettling); a steady tone's nearest grid
+    steady tone's points until they settle (TonePointSettling), and at a log sweep's passage
+    points until they hold (PassagePointHold); a steady tone's nearest grid
     point is moved onto the tone. Outside a trace, a probe that cannot place a delay draws no
     impulse (all 0). The response's peak and minimum readings follow its measured points: NaN
     until the probe in force has measured one, held without a reference.

@@ -683,7 +683,9 @@ TEST (LinkedPairOfFixture, TheRecordersPagesJudgeOnlyACurveAndQuoteNoRatioBeyond
                 if (sentence.contains ("flat") && fault.isEmpty())
                     fault = "flat" + at + sentence;
 
-                cutRead = cutRead || sentence.contains ("main cut is -9");
+                // The grid's points nearest 300 Hz read the bell's -8.99 dB once the sweep has passed them.
+                const auto cutDb = sentence.fromFirstOccurrenceOf ("main cut is ", false, false).getDoubleValue();
+                cutRead = cutRead || (sentence.contains ("main cut is ") && std::abs (cutDb + 9.0) <= 0.1);
             }
             else
             {

@@ -979,10 +979,6 @@ TEST (LiveViewOfFixture, EveryPublishedFigureIsThePathsOrWithheldUnderEveryProbe
                         if (! row.curveHeld)
                             continue;
 
-                        // Not yet held: a sweep's slowest octave, where the echo of its passage comes back within a bin of it.
-                        if (row.echoOverlaps && kind.generatorType == 3 && record.frequencyHz[i] < 50.0f)
-                            continue;
-
                         if (! row.direct)
                             note (curve, "a point of " + juce::String (record.magnitudeDb[i], 2) + " dB at " + juce::String (record.frequencyHz[i], 1) + " Hz" + at);
                         else if (std::abs (error) > row.toleranceDb)

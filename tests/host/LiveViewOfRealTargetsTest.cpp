@@ -132,6 +132,7 @@ struct Truth
     std::optional<int> latency;
     double thdPercent = 0.0, imdPercent = 0.0, h2Db = floorDb;
     std::vector<std::pair<double, double>> productsDb; // frequency, level re the first tone
+    std::vector<double> directDb; // the direct path's response at each grid point (none without one)
 };
 
 /** The direct path's impulse response (what comes out before 4096 samples, an echo after) and a steady sine. */
@@ -162,6 +163,20 @@ Truth impulseTruth (juce::AudioPluginInstance& instance)
         }
 
         truth.pointDb = toDb (std::hypot (re, im) / 0.1);
+
+        for (int i = 0; i < curveSizes::frequencyGrid; ++i)
+        {
+            const auto hz = std::min (gridFrequencyHz (i), 0.475 * rate);
+            re = im = 0.0;
+
+            for (size_t n = 0; n < 4096; ++n)
+            {
+                re += h[n] * std::cos (juce::MathConstants<double>::twoPi * hz * (double) n / rate);
+                im -= h[n] * std::sin (juce::MathConstants<double>::twoPi * hz * (double) n / rate);
+            }
+
+            truth.directDb.push_back (toDb (std::hypot (re, im) / 0.1));
+        }
     }
 
     instance.reset();
@@ -241,6 +256,7 @@ struct Shown
 enum class Figures
 {
     pointAndLatency,
+    sweptResponse, // the 1 kHz point and the latency, and every point of the response
     distortion,
     latency
 };
@@ -263,17 +279,23 @@ struct Row
 TEST (LiveViewOfRealTargets, EveryPublishedFigureIsTheTargetsOwnOrWithheld)
 {
     // Tolerances: a 1 kHz point within 0.5 dB of the direct path's own response, none where the
-    // path has no direct sound; a latency exactly the impulse response's peak, or none; THD and
-    // IMD within 10 % of the spectrum's, or "not measured" (never 0 once the tones have played a
-    // second);
-    // a harmonic or product shown only within 3 dB of its own level. The last of each stage's
+    // path has no direct sound; under a log sweep every point within 1 dB of the direct path's
+    // own response (the impulse response's first 4096 samples, the echo left out); a latency
+    // exactly the impulse response's peak, or none; THD and IMD within 10 % of the spectrum's, or
+    // "not measured" (never 0 once the tones have played a second); a harmonic or product shown
+    // only within 3 dB of its own level. The last of each stage's
     // figures must have been shown where the probe measures it.
     const Settings wetOnly { { "Dry/Wet", "1" }, { "Time", "500" } };
+    constexpr double sweptToleranceDb = 1.0;
     const Row rows[] {
         // The echo overlaps the tones from 160 ms on: a point before it is the direct path's, none after.
         { "ZamDelay dry and wet", "ZamDelay", {}, -1, 1, 1000.0, 4.0, Figures::pointAndLatency },
         { "ZamDelay dry and wet", "ZamDelay", {}, -1, 8, 1000.0, 4.0, Figures::pointAndLatency },
         { "ZamDelay dry and wet", "ZamDelay", {}, 3, 2, 1000.0, 6.0, Figures::pointAndLatency },
+        // A sweep's passage reads the direct path, from its very start (whose echo comes back
+        // within a bin of the slowest points) and after the echo of the tones before.
+        { "ZamDelay dry and wet", "ZamDelay", {}, -1, 3, 1000.0, 5.0, Figures::sweptResponse, true },
+        { "ZamDelay dry and wet", "ZamDelay", {}, 8, 3, 1000.0, 5.0, Figures::sweptResponse, true },
         // No direct path. From the target's first block its glide to the delay time lets the onset
         // through; the echo that follows steps the tone's output up from silence, and no point is
         // read of it, nor after silence or a sweep.
@@ -361,6 +383,12 @@ TEST (LiveViewOfRealTargets, EveryPublishedFigureIsTheTargetsOwnOrWithheld)
         setRawParameter (processor, "generator_type", (float) row.type);
         const auto point = nearestGridPoint (1000.0);
         Shown pointDb, latency, thd, imd, h2;
+
+        struct Worst
+        {
+            double error = 0.0, hz = 0.0, seconds = 0.0;
+            juce::String text() const { return juce::String (error, 2) + " dB at " + juce::String (hz, 1) + " Hz at " + juce::String (seconds, 2) + " s"; }
+        } worstBelow100, worstAbove100;
         juce::String fault;
 
         const auto note = [&] (const juce::String& what)
@@ -380,6 +408,30 @@ TEST (LiveViewOfRealTargets, EveryPublishedFigureIsTheTargetsOwnOrWithheld)
 
                 if (std::isfinite (record.magnitudeDb[point]) && ! (truth.pointDb.has_value() && std::abs (record.magnitudeDb[point] - *truth.pointDb) <= 0.5))
                     note ("1 kHz point " + juce::String (record.magnitudeDb[point], 2) + " dB" + at);
+
+                if (row.figures == Figures::sweptResponse)
+                {
+                    for (int i = 0; i < curveSizes::frequencyGrid; ++i)
+                    {
+                        if (! std::isfinite (record.magnitudeDb[i]))
+                            continue;
+
+                        if (truth.directDb.empty())
+                        {
+                            note ("a point at " + juce::String (record.frequencyHz[i], 1) + " Hz" + at);
+                            continue;
+                        }
+
+                        const auto error = record.magnitudeDb[i] - truth.directDb[(size_t) i];
+                        auto& worst = record.frequencyHz[i] < 100.0f ? worstBelow100 : worstAbove100;
+
+                        if (std::abs (error) > std::abs (worst.error))
+                            worst = { error, record.frequencyHz[i], seconds };
+
+                        if (std::abs (error) > sweptToleranceDb)
+                            note (juce::String (error, 2) + " dB off at " + juce::String (record.frequencyHz[i], 1) + " Hz" + at);
+                    }
+                }
 
                 if (row.figures != Figures::distortion)
                     return;
@@ -402,7 +454,7 @@ TEST (LiveViewOfRealTargets, EveryPublishedFigureIsTheTargetsOwnOrWithheld)
                         note ("product at " + juce::String (record.imdFrequencyHz[p], 0) + " Hz " + juce::String (record.imdLevelDb[p], 1) + " dB" + at); });
 
         // What the probe measures has been shown by the end.
-        if (row.shownByEnd && row.figures == Figures::pointAndLatency && ! std::isfinite (record.magnitudeDb[point]))
+        if (row.shownByEnd && (row.figures == Figures::pointAndLatency || row.figures == Figures::sweptResponse) && ! std::isfinite (record.magnitudeDb[point]))
             note ("no 1 kHz point by the end");
 
         if (row.shownByEnd && row.figures == Figures::distortion && ! ((std::isfinite (record.thdPercent) || ! row.thdShown) && std::isfinite (record.imdPercent)))
@@ -413,6 +465,19 @@ TEST (LiveViewOfRealTargets, EveryPublishedFigureIsTheTargetsOwnOrWithheld)
 
         std::cout << name << ":\n  1 kHz point " << pointDb.text() << ", truth " << (truth.pointDb ? juce::String (*truth.pointDb, 2) : juce::String ("none"))
                   << " (steady sine " << juce::String (truth.steadyDb, 2) << ")\n  latency " << latency.text (0) << ", truth " << (truth.latency ? juce::String (*truth.latency) : juce::String ("none")) << "\n";
+
+        if (row.figures == Figures::sweptResponse)
+        {
+            const auto shownAtEnd = std::count_if (std::begin (record.magnitudeDb), std::end (record.magnitudeDb), [] (float db)
+                { return std::isfinite (db); });
+            Worst last;
+
+            for (int i = 0; i < (int) truth.directDb.size(); ++i)
+                if (std::isfinite (record.magnitudeDb[i]) && std::abs (record.magnitudeDb[i] - truth.directDb[(size_t) i]) > std::abs (last.error))
+                    last = { record.magnitudeDb[i] - truth.directDb[(size_t) i], record.frequencyHz[i], row.seconds };
+
+            std::cout << "  every point: the largest error below 100 Hz " << worstBelow100.text() << ", above " << worstAbove100.text() << "; " << shownAtEnd << " points shown at the end, the largest error there " << last.text() << "\n";
+        }
 
         if (row.figures == Figures::distortion)
         {

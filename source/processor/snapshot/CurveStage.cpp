@@ -63,6 +63,7 @@ void copySpectra (const AveragedSpectra& from, AveragedSpectra& to) noexcept
     to.clicksCompleted = from.clicksCompleted;
     to.toneDelayHops = from.toneDelayHops;
     to.toneOutputStepped = from.toneOutputStepped;
+    to.passageBin = from.passageBin;
 }
 
 void makeFresh (TraceReportSnapshot& record)
