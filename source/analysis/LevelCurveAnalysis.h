@@ -94,7 +94,8 @@ struct LevelCurveGateInputs
 {
     int generatorType = 0; // of the last block taken in
     bool referenceIsProbe = false; // false: the host's own signal, which no probe kind describes
-    float referenceDb = levelMaths::floorDb, measuredDb = levelMaths::floorDb; // the level followers now
+    float referenceDb = levelMaths::floorDb, measuredDb = levelMaths::floorDb; // the curve's level followers now (LiveAnalysis::getLevelCurveReferenceDb)
+    juce::int64 levelPointsTaken = 0; // LiveAnalysis::getLevelPointsTaken
     juce::int64 samplesTakenIn = 0; // since the last capture reset
     int latencySamples = 0; // the path's, as last measured (0 when not known)
     int toneDelayHops = 0; // a steady tone's output answered its last level change this many hops late
@@ -105,7 +106,8 @@ struct LevelCurveGateInputs
     The live level curve as it is published: a bin takes the live curve's point only from a
     build whose interval since the build before held the probe now playing (a steady tone, or
     the host's own signal), past the path's latency, with the input level moving no faster
-    than a level sweep does and the path's gain held. An onset, a level step, a level sweep
+    than a level sweep does and the path's gain held, and in which the live curve took levels
+    (LiveAnalysis takes them only from runs that held, and none through an echo). An onset, a level step, a level sweep
     falling back to its start, a probe change and a path that put out nothing then move the
     level or the gain, and the bins they passed through keep what they held. A sweep, noise or
     clicks give no point (the followers read peaks, not a level the target holds), nor does a
@@ -135,6 +137,6 @@ private:
     DynamicLevelCurve shown, lastLive;
     int probeType = -1;
     bool probeIsHosts = false;
-    juce::int64 probeSince = 0, lastTakenIn = 0;
+    juce::int64 probeSince = 0, lastTakenIn = 0, lastPointsTaken = 0;
     float lastReferenceDb = levelMaths::floorDb, lastGainDb = 0.0f;
 };

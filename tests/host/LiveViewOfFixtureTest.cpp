@@ -913,14 +913,13 @@ TEST (LiveViewOfFixture, EveryPublishedFigureIsThePathsOrWithheldUnderEveryProbe
         bool echoOverlaps = false; // a sine's point and noise's curve are then withheld: the echo adds to them
         bool curveHeld = false; // the response is checked at every publish (see below for the others)
         double linearBelowDb = 6.0; // input level (dBFS) up to which the path is linear
-        bool levelsHeld = true; // false: the level curve's faults are still open, reported and not asserted
     };
 
     const Row rows[] {
         { "-6 dB gain", test_utils::FixtureBuild::stereo, { { "Model", "Gain Delay" }, { "Gain", "-6" } }, -6.0, 0, true, 0.5, false, true },
-        { "latent limiter below its ceiling", test_utils::FixtureBuild::latent, { { "Model", "Limiter" } }, 0.0, fixtureFixedLatencySamples, true, 0.5, false, true, -3.0, false },
-        { "dry path with an echo at -6 dB, 160 ms", test_utils::FixtureBuild::stereo, { { "Model", "Gain Delay" }, { "Gain", "-6" }, { "Delay", "7680" }, { "Delay Dry Path", "On" } }, 0.0, 0, true, 1.0, true, true, 6.0, false },
-        { "echo alone at -6 dB, 500 ms", test_utils::FixtureBuild::stereo, { { "Model", "Gain Delay" }, { "Gain", "-6" }, { "Delay", "24000" } }, -6.0, 0, false, 0.0, false, true, 6.0, false },
+        { "latent limiter below its ceiling", test_utils::FixtureBuild::latent, { { "Model", "Limiter" } }, 0.0, fixtureFixedLatencySamples, true, 0.5, false, true, -3.0 },
+        { "dry path with an echo at -6 dB, 160 ms", test_utils::FixtureBuild::stereo, { { "Model", "Gain Delay" }, { "Gain", "-6" }, { "Delay", "7680" }, { "Delay Dry Path", "On" } }, 0.0, 0, true, 1.0, true, true },
+        { "echo alone at -6 dB, 500 ms", test_utils::FixtureBuild::stereo, { { "Model", "Gain Delay" }, { "Gain", "-6" }, { "Delay", "24000" } }, -6.0, 0, false, 0.0, false, true },
     };
 
     const auto kindNamed = [] (const char* name)
@@ -1031,13 +1030,15 @@ TEST (LiveViewOfFixture, EveryPublishedFigureIsThePathsOrWithheldUnderEveryProbe
             if (row.direct && type == 1 && ! std::isfinite (record.thdPlusNoisePercent))
                 note (distortion, "THD+N not measured by the end");
 
+            // A level sweep through a direct path with no echo has drawn the curve by the end of its stage.
+            if (row.direct && ! row.echoOverlaps && type == 2 && std::none_of (std::begin (record.levelCurveCoverage), std::end (record.levelCurveCoverage), [] (float c)
+                    { return c >= levelCurveCoveredWeight; }))
+                note (levels, "no level-curve point by the end");
+
             EXPECT_TRUE (curve.isEmpty()) << name << ": " << curve;
             EXPECT_TRUE (latency.isEmpty()) << name << ": " << latency;
             EXPECT_TRUE (distortion.isEmpty()) << name << ": " << distortion;
-            if (row.levelsHeld)
-                EXPECT_TRUE (levels.isEmpty()) << name << ": " << levels;
-            else if (levels.isNotEmpty())
-                std::cout << name << ", still open: " << levels << "\n";
+            EXPECT_TRUE (levels.isEmpty()) << name << ": " << levels;
         }
     }
 
