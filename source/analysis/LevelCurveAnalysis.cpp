@@ -350,6 +350,12 @@ const DynamicLevelCurve& LevelCurveGate::take (const DynamicLevelCurve& live, co
         probeSince = in.samplesTakenIn;
     }
 
+    if (in.echoHeard)
+    {
+        shown.levelDb.fill (floorDb);
+        shown.weight.fill (0.0f);
+    }
+
     const auto tone = in.generatorType == sine || in.generatorType == levelSweep || in.generatorType == step;
     const auto interval = (double) juce::jmax ((juce::int64) 1, in.samplesTakenIn - lastTakenIn);
     const auto gainDb = in.measuredDb - in.referenceDb;
@@ -357,7 +363,7 @@ const DynamicLevelCurve& LevelCurveGate::take (const DynamicLevelCurve& live, co
     const auto levelHeld = std::abs (in.referenceDb - lastReferenceDb) <= juce::jmax (0.5, heldLevelDbPerSecond * interval / in.sampleRate);
     const auto directPath = hosts || in.toneDelayHops * hopSizes::hop <= hopSizes::frame;
     const auto pointsTaken = in.levelPointsTaken > lastPointsTaken;
-    const auto held = (tone || hosts) && settled && levelHeld && directPath && pointsTaken && std::abs (gainDb - lastGainDb) <= heldGainDb
+    const auto held = (tone || hosts) && ! in.echoHeard && settled && levelHeld && directPath && pointsTaken && std::abs (gainDb - lastGainDb) <= heldGainDb
                       && in.measuredDb > silentOutputDb && lastReferenceDb > floorDb && in.referenceDb > floorDb;
 
     // A level the followers hold rewrites its bin with what it already holds.

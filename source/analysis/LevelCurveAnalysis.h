@@ -99,6 +99,7 @@ struct LevelCurveGateInputs
     juce::int64 samplesTakenIn = 0; // since the last capture reset
     int latencySamples = 0; // the path's, as last measured (0 when not known)
     int toneDelayHops = 0; // a steady tone's output answered its last level change this many hops late
+    bool echoHeard = false; // the target has shown an echo from beyond the frames (TransferReadings::echoHeard)
     double sampleRate = 44100.0;
 };
 
@@ -112,6 +113,8 @@ struct LevelCurveGateInputs
     level or the gain, and the bins they passed through keep what they held. A sweep, noise or
     clicks give no point (the followers read peaks, not a level the target holds), nor does a
     tone whose output answered it later than the frames reach: the path has no direct sound.
+    Once an echo from beyond the frames is heard, no point is shown: it adds to every level that
+    comes out, or is all of it, as the response's points are withheld.
 
     Threads: the snapshot build calls take() under the processor's processing lock, on
     whichever thread publishes; reset() runs with every capture reset under the same lock.

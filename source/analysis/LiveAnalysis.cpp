@@ -59,6 +59,13 @@ constexpr double heldRunSeconds = 0.0107;
 /** How far a run's highest or lowest level may lie from the run before's beyond what a level sweep moves (dB): a sampled crest's wander. */
 constexpr float heldRunLevelDb = 0.25f;
 
+/**
+    How long the path's gain must have held before the hosted curve takes its levels: an echo that
+    joins a held tone steps the gain, and the tone analysers hear that step (ToneStepWatch) within
+    two frames of its coming into them; till then the stepped gain may be the echo's.
+*/
+constexpr int echoVerdictSamples = 3 * hopSizes::frame;
+
 /** What settles after a probe starts before the hosted curve takes its levels, beside the path's latency: the followers' release. */
 constexpr double hostedSettleSeconds = 0.05;
 
@@ -183,6 +190,7 @@ void LiveAnalysis::reset() noexcept
     alignedReferenceFollower = {};
     runCount = 0;
     runBeforeHeld = false;
+    gainHeldSamples = 0;
     pointsProbe = -1;
     pointsProbeSamples = 0;
     levelPointsTaken = 0;
@@ -420,6 +428,7 @@ void LiveAnalysis::takeHostedLevel (float referenceDb, float measuredDb, bool po
     {
         runCount = 0;
         runBeforeHeld = false;
+        gainHeldSamples = 0;
         return;
     }
 
@@ -428,17 +437,28 @@ void LiveAnalysis::takeHostedLevel (float referenceDb, float measuredDb, bool po
     runMeasuredDb[(size_t) runCount] = measuredDb;
     runTopDb = runCount == 0 ? referenceDb : juce::jmax (runTopDb, referenceDb);
     runBottomDb = runCount == 0 ? referenceDb : juce::jmin (runBottomDb, referenceDb);
+    const auto gainDb = measuredDb - referenceDb;
+    runGainTopDb = runCount == 0 ? gainDb : juce::jmax (runGainTopDb, gainDb);
+    runGainBottomDb = runCount == 0 ? gainDb : juce::jmin (runGainBottomDb, gainDb);
 
     const auto runLength = juce::jlimit (64, heldRunCapacity, (int) (heldRunSeconds * sampleRate));
 
     if (++runCount < runLength)
         return;
 
-    // The run holds where it and the run before lie within what a level sweep moves over a run.
+    // The run holds where it and the run before lie within what a level sweep moves over a run,
+    // the path's gain likewise (a compressor's moves no faster), and the gain has held long enough
+    // for an echo's step to have been heard.
     const auto allowanceDb = heldRunLevelDb + LevelCurveGate::heldLevelDbPerSecond * (float) ((double) runLength / sampleRate);
-    const auto held = runBeforeHeld && std::abs (runTopDb - runBeforeTopDb) <= allowanceDb && std::abs (runBottomDb - runBeforeBottomDb) <= allowanceDb;
+    const auto within = [allowanceDb] (float top, float bottom, float topBefore, float bottomBefore)
+    { return std::abs (top - topBefore) <= allowanceDb && std::abs (bottom - bottomBefore) <= allowanceDb; };
+    const auto gainHeld = runBeforeHeld && within (runGainTopDb, runGainBottomDb, runBeforeGainTopDb, runBeforeGainBottomDb);
+    gainHeldSamples = gainHeld ? juce::jmin (gainHeldSamples + runLength, echoVerdictSamples) : 0;
+    const auto held = runBeforeHeld && within (runTopDb, runBottomDb, runBeforeTopDb, runBeforeBottomDb) && gainHeldSamples >= echoVerdictSamples;
     runBeforeTopDb = runTopDb;
     runBeforeBottomDb = runBottomDb;
+    runBeforeGainTopDb = runGainTopDb;
+    runBeforeGainBottomDb = runGainBottomDb;
     runBeforeHeld = pointsProbeSamples > settleSamples;
     runCount = 0;
 

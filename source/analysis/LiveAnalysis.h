@@ -309,6 +309,8 @@ private:
     int runCount = 0;
     float runTopDb = levelMaths::floorDb, runBottomDb = 0.0f; // of the aligned reference's follower over the run
     float runBeforeTopDb = levelMaths::floorDb, runBeforeBottomDb = levelMaths::floorDb;
+    float runGainTopDb = 0.0f, runGainBottomDb = 0.0f, runBeforeGainTopDb = 0.0f, runBeforeGainBottomDb = 0.0f; // the gain's, likewise
+    int gainHeldSamples = 0; // since the gain last moved from one run to the next, up to echoVerdictSamples
     bool runBeforeHeld = false; // the run before took the probe in force, past its settling
     int pointsProbe = -1; // the generator type the hosted points are of (-2: the host's own signal)
     int pointsProbeSamples = 0; // since it began, up to its settling

@@ -296,8 +296,9 @@ TEST (LevelCurveAnalysis, ALatentPathsCurveThroughTheIntakeReadsItsStaticCurveTh
             EXPECT_TRUE (gainDb >= lowest - 0.02 && gainDb <= highest + 0.02) << c.name << ", " << x << " dBFS: " << gainDb << " dB gain, the path's " << lowest << " to " << highest;
         }
 
-        // The ramp covers -60..0 dBFS: 73 bins.
-        EXPECT_GE (covered, 70) << c.name;
+        // The ramp covers -60..0 dBFS, 73 bins, less what it rises over its settling (the
+        // latency, 50 ms, then three frames of held gain: 5.6 dB at 30 dB a second).
+        EXPECT_GE (covered, 65) << c.name;
     }
 }
 

@@ -1042,28 +1042,43 @@ TEST (LiveViewOfFixture, EveryPublishedFigureIsThePathsOrWithheldUnderEveryProbe
         }
     }
 
-    // Each steady tone first, through the echo alone: its output comes out 500 ms late.
-    for (const auto* kind : { kindNamed ("Sine"), kindNamed ("Step"), kindNamed ("Two-Tone"), kindNamed ("Level Sweep") })
+    // Each steady tone first, through the echo alone (its output comes out 500 ms late: no point
+    // of the response, nor of the level curve) and through the dry path with its echo (a level
+    // curve point only of the direct path, which it reads until the echo comes back).
+    for (const auto* row : { &rows[2], &rows[3] })
     {
-        BrivolanAudioProcessor processor;
-        processor.prepareToPlay (rate, 512);
-        ASSERT_TRUE (loadFixtureAsTarget (processor, rows[3].settings, rows[3].build)) << kind->name;
-        setRawParameter (processor, "output_mode", 1.0f); // the probe feeds the target
-        setRawParameter (processor, "generator_sweep_seconds", 3.0f);
-        setRawParameter (processor, "generator_type", (float) kind->generatorType);
-        juce::AudioBuffer<float> buffer (2, 512);
-        TraceReportSnapshot record;
-        juce::String shown;
+        for (const auto* kind : { kindNamed ("Sine"), kindNamed ("Step"), kindNamed ("Two-Tone"), kindNamed ("Level Sweep") })
+        {
+            BrivolanAudioProcessor processor;
+            processor.prepareToPlay (rate, 512);
+            ASSERT_TRUE (loadFixtureAsTarget (processor, row->settings, row->build)) << kind->name;
+            setRawParameter (processor, "output_mode", 1.0f); // the probe feeds the target
+            setRawParameter (processor, "generator_sweep_seconds", 3.0f);
+            setRawParameter (processor, "generator_type", (float) kind->generatorType);
+            juce::AudioBuffer<float> buffer (2, 512);
+            TraceReportSnapshot record;
+            juce::String shown, levels;
 
-        playSilence (processor, buffer, 3.0, [&] (double seconds)
-            {
-                processor.publishing().copyOut (record);
+            playSilence (processor, buffer, 3.0, [&] (double seconds)
+                {
+                    processor.publishing().copyOut (record);
+                    const auto at = " at " + juce::String (seconds, 2) + " s";
 
-                for (int i = 0; i < curveSizes::frequencyGrid && shown.isEmpty(); ++i)
-                    if (std::isfinite (record.magnitudeDb[i]))
-                        shown = juce::String (record.magnitudeDb[i], 2) + " dB at " + juce::String (record.frequencyHz[i], 1) + " Hz at " + juce::String (seconds, 2) + " s"; });
+                    for (int i = 0; i < curveSizes::frequencyGrid && shown.isEmpty() && ! row->direct; ++i)
+                        if (std::isfinite (record.magnitudeDb[i]))
+                            shown = juce::String (record.magnitudeDb[i], 2) + " dB at " + juce::String (record.frequencyHz[i], 1) + " Hz" + at;
 
-        EXPECT_TRUE (shown.isEmpty()) << rows[3].name << ", " << kind->name << " first: " << shown;
+                    for (int i = 0; i < curveSizes::levelCurveBins && levels.isEmpty(); ++i)
+                    {
+                        const auto gainDb = record.levelCurveOutputDb[i] - record.levelCurveInputDb[i];
+
+                        if (record.levelCurveCoverage[i] >= levelCurveCoveredWeight && ! (row->direct && std::abs (gainDb - row->truthDb) <= row->toleranceDb))
+                            levels = "a level-curve point of " + juce::String (gainDb, 2) + " dB gain at " + juce::String (record.levelCurveInputDb[i], 1) + " dBFS" + at;
+                    } });
+
+            EXPECT_TRUE (shown.isEmpty()) << row->name << ", " << kind->name << " first: " << shown;
+            EXPECT_TRUE (levels.isEmpty()) << row->name << ", " << kind->name << " first: " << levels;
+        }
     }
 }
 

@@ -100,6 +100,7 @@ const DynamicLevelCurve& SnapshotPublisher::publishedLevelCurve() noexcept
     in.samplesTakenIn = (juce::int64) p.liveAnalysis.getHopsRun() * hopSizes::hop + (hopSizes::hop - p.liveAnalysis.getHopCountdown());
     in.latencySamples = p.curveStage.detectedLatencySamples();
     in.toneDelayHops = p.liveAnalysis.getSpectra().toneDelayHops;
+    in.echoHeard = p.curveStage.echoHeard() != 0;
     in.sampleRate = p.sampleRate;
     return levelCurveGate.take (live, in);
 }
