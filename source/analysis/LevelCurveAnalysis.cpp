@@ -326,7 +326,7 @@ void LevelCurveGate::reset() noexcept
     lastLive = shown;
     probeType = -1;
     probeIsHosts = false;
-    probeSince = lastTakenIn = 0;
+    probeSince = lastTakenIn = lastPointsTaken = 0;
     lastReferenceDb = floorDb;
     lastGainDb = 0.0f;
 }
@@ -350,13 +350,20 @@ const DynamicLevelCurve& LevelCurveGate::take (const DynamicLevelCurve& live, co
         probeSince = in.samplesTakenIn;
     }
 
+    if (in.echoHeard)
+    {
+        shown.levelDb.fill (floorDb);
+        shown.weight.fill (0.0f);
+    }
+
     const auto tone = in.generatorType == sine || in.generatorType == levelSweep || in.generatorType == step;
     const auto interval = (double) juce::jmax ((juce::int64) 1, in.samplesTakenIn - lastTakenIn);
     const auto gainDb = in.measuredDb - in.referenceDb;
     const auto settled = (double) (lastTakenIn - probeSince) >= settleSeconds * in.sampleRate + juce::jmax (0, in.latencySamples);
     const auto levelHeld = std::abs (in.referenceDb - lastReferenceDb) <= juce::jmax (0.5, heldLevelDbPerSecond * interval / in.sampleRate);
     const auto directPath = hosts || in.toneDelayHops * hopSizes::hop <= hopSizes::frame;
-    const auto held = (tone || hosts) && settled && levelHeld && directPath && std::abs (gainDb - lastGainDb) <= heldGainDb
+    const auto pointsTaken = in.levelPointsTaken > lastPointsTaken;
+    const auto held = (tone || hosts) && ! in.echoHeard && settled && levelHeld && directPath && pointsTaken && std::abs (gainDb - lastGainDb) <= heldGainDb
                       && in.measuredDb > silentOutputDb && lastReferenceDb > floorDb && in.referenceDb > floorDb;
 
     // A level the followers hold rewrites its bin with what it already holds.
@@ -375,6 +382,7 @@ const DynamicLevelCurve& LevelCurveGate::take (const DynamicLevelCurve& live, co
 
     lastLive = live;
     lastTakenIn = in.samplesTakenIn;
+    lastPointsTaken = in.levelPointsTaken;
     lastReferenceDb = in.referenceDb;
     lastGainDb = gainDb;
     return shown;

@@ -94,10 +94,12 @@ struct LevelCurveGateInputs
 {
     int generatorType = 0; // of the last block taken in
     bool referenceIsProbe = false; // false: the host's own signal, which no probe kind describes
-    float referenceDb = levelMaths::floorDb, measuredDb = levelMaths::floorDb; // the level followers now
+    float referenceDb = levelMaths::floorDb, measuredDb = levelMaths::floorDb; // the curve's level followers now (LiveAnalysis::getLevelCurveReferenceDb)
+    juce::int64 levelPointsTaken = 0; // LiveAnalysis::getLevelPointsTaken
     juce::int64 samplesTakenIn = 0; // since the last capture reset
     int latencySamples = 0; // the path's, as last measured (0 when not known)
     int toneDelayHops = 0; // a steady tone's output answered its last level change this many hops late
+    bool echoHeard = false; // the target has shown an echo from beyond the frames (TransferReadings::echoHeard)
     double sampleRate = 44100.0;
 };
 
@@ -105,11 +107,14 @@ struct LevelCurveGateInputs
     The live level curve as it is published: a bin takes the live curve's point only from a
     build whose interval since the build before held the probe now playing (a steady tone, or
     the host's own signal), past the path's latency, with the input level moving no faster
-    than a level sweep does and the path's gain held. An onset, a level step, a level sweep
+    than a level sweep does and the path's gain held, and in which the live curve took levels
+    (LiveAnalysis takes them only from runs that held, and none through an echo). An onset, a level step, a level sweep
     falling back to its start, a probe change and a path that put out nothing then move the
     level or the gain, and the bins they passed through keep what they held. A sweep, noise or
     clicks give no point (the followers read peaks, not a level the target holds), nor does a
     tone whose output answered it later than the frames reach: the path has no direct sound.
+    Once an echo from beyond the frames is heard, no point is shown: it adds to every level that
+    comes out, or is all of it, as the response's points are withheld.
 
     Threads: the snapshot build calls take() under the processor's processing lock, on
     whichever thread publishes; reset() runs with every capture reset under the same lock.
@@ -135,6 +140,6 @@ private:
     DynamicLevelCurve shown, lastLive;
     int probeType = -1;
     bool probeIsHosts = false;
-    juce::int64 probeSince = 0, lastTakenIn = 0;
+    juce::int64 probeSince = 0, lastTakenIn = 0, lastPointsTaken = 0;
     float lastReferenceDb = levelMaths::floorDb, lastGainDb = 0.0f;
 };

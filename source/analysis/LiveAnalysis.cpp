@@ -50,6 +50,28 @@ constexpr int pendingCapacity = 16384;
 /** How far below its highest level so far the recorder's level sweep may read before it counts as fallen back (dB). */
 constexpr float sweepFallbackDb = 0.1f;
 
+/**
+    The hosted level curve's runs: as long as half a period of a 50 Hz tone, so that each run's
+    highest and lowest follower levels hold still under a steady tone, ripple and all.
+*/
+constexpr double heldRunSeconds = 0.0107;
+
+/** How far a run's highest or lowest level may lie from the run before's beyond what a level sweep moves (dB): a sampled crest's wander. */
+constexpr float heldRunLevelDb = 0.25f;
+
+/**
+    How long the path's gain must have held before the hosted curve takes its levels: an echo that
+    joins a held tone steps the gain, and the tone analysers hear that step (ToneStepWatch) within
+    two frames of its coming into them; till then the stepped gain may be the echo's.
+*/
+constexpr int echoVerdictSamples = 3 * hopSizes::frame;
+
+/** What settles after a probe starts before the hosted curve takes its levels, beside the path's latency: the followers' release. */
+constexpr double hostedSettleSeconds = 0.05;
+
+/** An output below this is the path putting out nothing yet (an echo not yet come out), not a level of it (dBFS). */
+constexpr float silentOutputDb = -100.0f;
+
 float powerToDb (double meanSquare) noexcept
 {
     return (float) std::max ((double) floorDb, 10.0 * std::log10 (std::max (meanSquare, 1.0e-18)));
@@ -165,6 +187,13 @@ void LiveAnalysis::reset() noexcept
     pendingWrite = pendingCount = 0;
     placedLatencySamples = 0;
     latencyPlaced = false;
+    alignedReferenceFollower = {};
+    runCount = 0;
+    runBeforeHeld = false;
+    gainHeldSamples = 0;
+    pointsProbe = -1;
+    pointsProbeSamples = 0;
+    levelPointsTaken = 0;
 
     levelCurve.levelDb.fill (floorDb);
     levelCurve.weight.fill (0.0f);
@@ -240,11 +269,6 @@ bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce
     const BlockMono referenceReader (reference), measuredReader (measured);
     BlockSums sums;
 
-    // The followers' levels go to the level curve in runs of this many samples.
-    constexpr int levelRun = 64;
-    float referenceDbs[levelRun], measuredDbs[levelRun];
-    auto levelsHeld = 0;
-
     // The recorder's curve holds only what the target did to the partner's level sweep: points of
     // other probes, or of the output's decay once a probe stops, say nothing of its static curve.
     const auto pairedLevels = partnerWindowUsed;
@@ -260,6 +284,23 @@ bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce
     }
 
     const auto latency = juce::jlimit (0, SpectrumRings::size - 1, sweeping && latencyPlaced ? placedLatencySamples : context.detectedLatencySamples);
+
+    // The hosted curve's points come from a probe whose level the target holds (a steady tone, a
+    // level sweep, a step: two tones beat) or the host's own signal, and none once an echo from
+    // beyond the frames is heard: it adds to the level that comes out, or is all of it.
+    const auto hostsSignal = ! analysedProbe.referenceIsProbe;
+    const auto type = context.generatorType;
+    const auto steadyTone = type == LiveAnalysisContext::sineGenerator || type == LiveAnalysisContext::levelSweepGenerator || type == LiveAnalysisContext::stepGenerator;
+    const auto hostedPoints = ! pairedLevels && (steadyTone || hostsSignal) && ! context.echoBeyondFrames;
+    const auto hostedLatency = juce::jlimit (0, SpectrumRings::size - 1, latencyPlaced ? placedLatencySamples : context.detectedLatencySamples);
+    const auto hostedSettle = (int) (hostedSettleSeconds * context.sampleRate) + hostedLatency;
+
+    if (const auto probeNow = hostsSignal ? -2 : type; probeNow != pointsProbe)
+    {
+        pointsProbe = probeNow;
+        pointsProbeSamples = 0;
+    }
+
     const auto pairedSettle = (int) (pairedLevelSettleSeconds * context.sampleRate) + latency;
     const auto pairedSmoothing = 1.0 - std::exp (-1.0 / juce::jmax (pairedLevelSeconds * context.sampleRate, 1.0));
 
@@ -304,14 +345,8 @@ bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce
         }
         else
         {
-            referenceDbs[levelsHeld] = referenceDb;
-            measuredDbs[levelsHeld++] = measuredDb;
-        }
-
-        if (levelsHeld == levelRun)
-        {
-            updateLevelCurve (referenceDbs, measuredDbs, levelsHeld);
-            levelsHeld = 0;
+            const auto alignedDb = alignedReferenceFollower.push (std::abs (alignedReferenceSample (r, hostedLatency)), release, releaseDb);
+            takeHostedLevel (alignedDb, measuredDb, hostedPoints, hostedSettle, context.sampleRate);
         }
 
         writeDisplayPoints (r, m, mid, side, referenceDb, measuredDb);
@@ -327,8 +362,6 @@ bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce
             histories.write (r, m, left, right);
     }
 
-    updateLevelCurve (referenceDbs, measuredDbs, levelsHeld);
-
     const auto measuredPeakDb = toDb (sums.measuredPeak);
     const auto measuredRmsDb = toDb (std::sqrt (sums.measuredSquares / n));
     const auto referencePeakDb = toDb (sums.referencePeak);
@@ -336,8 +369,8 @@ bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce
     analysedProbe.referenceSilent = referenceRmsDb <= AnalysedProbe::silentReferenceDb;
 
     // The recorder's points come from the partner's level sweep alone, each once the sweep has
-    // played a while and passed its level; elsewhere any reference moves the curve.
-    levelPointsMeasuring = pairedLevels ? sweeping : ! analysedProbe.referenceSilent;
+    // played a while and passed its level; elsewhere a reference that gives points moves the curve.
+    levelPointsMeasuring = pairedLevels ? sweeping : hostedPoints && ! analysedProbe.referenceSilent;
 
     // Before the readings move: the modulation cue compares against the last reading.
     updateLevelBehaviourCues (referenceRmsDb, measuredRmsDb, context);
@@ -387,6 +420,66 @@ int LiveAnalysis::getLevelCurveState() const noexcept
 void LiveAnalysis::updateLevelCurve (const float* referenceDb, const float* measuredDb, int count) noexcept
 {
     addLevelCurveSamples (levelCurve.levelDb.data(), levelCurve.weight.data(), referenceDb, measuredDb, count, 0.06f, 0.03f);
+}
+
+void LiveAnalysis::takeHostedLevel (float referenceDb, float measuredDb, bool pointsGiven, int settleSamples, double sampleRate) noexcept
+{
+    if (! pointsGiven)
+    {
+        runCount = 0;
+        runBeforeHeld = false;
+        gainHeldSamples = 0;
+        return;
+    }
+
+    pointsProbeSamples = juce::jmin (pointsProbeSamples + 1, settleSamples + 1);
+    runReferenceDb[(size_t) runCount] = referenceDb;
+    runMeasuredDb[(size_t) runCount] = measuredDb;
+    runTopDb = runCount == 0 ? referenceDb : juce::jmax (runTopDb, referenceDb);
+    runBottomDb = runCount == 0 ? referenceDb : juce::jmin (runBottomDb, referenceDb);
+    const auto gainDb = measuredDb - referenceDb;
+    runGainTopDb = runCount == 0 ? gainDb : juce::jmax (runGainTopDb, gainDb);
+    runGainBottomDb = runCount == 0 ? gainDb : juce::jmin (runGainBottomDb, gainDb);
+
+    const auto runLength = juce::jlimit (64, heldRunCapacity, (int) (heldRunSeconds * sampleRate));
+
+    if (++runCount < runLength)
+        return;
+
+    // The run holds where it and the run before lie within what a level sweep moves over a run,
+    // the path's gain likewise (a compressor's moves no faster), and the gain has held long enough
+    // for an echo's step to have been heard.
+    const auto allowanceDb = heldRunLevelDb + LevelCurveGate::heldLevelDbPerSecond * (float) ((double) runLength / sampleRate);
+    const auto within = [allowanceDb] (float top, float bottom, float topBefore, float bottomBefore)
+    { return std::abs (top - topBefore) <= allowanceDb && std::abs (bottom - bottomBefore) <= allowanceDb; };
+    const auto gainHeld = runBeforeHeld && within (runGainTopDb, runGainBottomDb, runBeforeGainTopDb, runBeforeGainBottomDb);
+    gainHeldSamples = gainHeld ? juce::jmin (gainHeldSamples + runLength, echoVerdictSamples) : 0;
+    const auto held = runBeforeHeld && within (runTopDb, runBottomDb, runBeforeTopDb, runBeforeBottomDb) && gainHeldSamples >= echoVerdictSamples;
+    runBeforeTopDb = runTopDb;
+    runBeforeBottomDb = runBottomDb;
+    runBeforeGainTopDb = runGainTopDb;
+    runBeforeGainBottomDb = runGainBottomDb;
+    runBeforeHeld = pointsProbeSamples > settleSamples;
+    runCount = 0;
+
+    if (! held)
+        return;
+
+    // Below the curve's lowest bin a level would be read as that bin's; an output of nothing yet
+    // is no level of the path.
+    auto taken = 0;
+
+    for (int i = 0; i < runLength; ++i)
+    {
+        if (runReferenceDb[(size_t) i] >= levelCurveInputDb (0) && runMeasuredDb[(size_t) i] > silentOutputDb)
+        {
+            runReferenceDb[(size_t) taken] = runReferenceDb[(size_t) i];
+            runMeasuredDb[(size_t) taken++] = runMeasuredDb[(size_t) i];
+        }
+    }
+
+    updateLevelCurve (runReferenceDb.data(), runMeasuredDb.data(), taken);
+    levelPointsTaken += taken;
 }
 
 void LiveAnalysis::takeSweepPoint (float referenceDb, float measuredDb) noexcept

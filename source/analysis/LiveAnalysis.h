@@ -248,6 +248,11 @@ public:
     const SpectrumRings& getRings() const noexcept { return rings; }
     const ScopeRings& getScopeRings() const noexcept { return scope; }
     const DynamicLevelCurve& getLevelCurve() const noexcept { return levelCurve; }
+    /** The hosted curve's levels now: the reference's follower lined up by the latency, and the measured one (dBFS). */
+    float getLevelCurveReferenceDb() const noexcept { return levelMaths::toDb (alignedReferenceFollower.linear); }
+    float getLevelCurveMeasuredDb() const noexcept { return levelMaths::toDb (measuredFollower.linear); }
+    /** Levels the hosted curve has taken since the last reset: it took some since a count read before when this has grown. */
+    juce::int64 getLevelPointsTaken() const noexcept { return levelPointsTaken; }
     /** What the level curve's covered points are (LiveFigureReading), as of the last block. */
     int getLevelCurveState() const noexcept;
     const CaptureHistories& getHistories() const noexcept { return histories; }
@@ -267,6 +272,8 @@ private:
 
     float referenceMonoSample (const juce::AudioBuffer<float>&, int index) const noexcept;
     void updateLevelCurve (const float* referenceDb, const float* measuredDb, int count) noexcept;
+    /** Adds one level pair to the hosted curve's run, and at the run's end takes the run in where it held. */
+    void takeHostedLevel (float referenceDb, float measuredDb, bool pointsGiven, int settleSamples, double sampleRate) noexcept;
     /** Queues a point of the recorder's level sweep and takes the queued ones of the bins it has passed into the curve. */
     void takeSweepPoint (float referenceDb, float measuredDb) noexcept;
     float alignedReferenceSample (float current, int latencySamples) const noexcept;
@@ -291,6 +298,24 @@ private:
     //==============================================================================
     levelMaths::PeakFollowerDb<float> referenceFollower, measuredFollower;
     DynamicLevelCurve levelCurve;
+
+    // The hosted level curve pairs the measured follower with one of the reference the path's
+    // latency ago: a latent target's output lags its input, and unaligned followers read a gain it
+    // does not have while the level moves. Their levels wait in a run and go into the curve only
+    // where the run and the one before held one level (or moved no faster than a level sweep):
+    // a probe change, a level step, a sweep falling back and the followers' decay give no point.
+    static constexpr int heldRunCapacity = 2048;
+    levelMaths::PeakFollowerDb<float> alignedReferenceFollower;
+    std::array<float, heldRunCapacity> runReferenceDb, runMeasuredDb;
+    int runCount = 0;
+    float runTopDb = levelMaths::floorDb, runBottomDb = 0.0f; // of the aligned reference's follower over the run
+    float runBeforeTopDb = levelMaths::floorDb, runBeforeBottomDb = levelMaths::floorDb;
+    float runGainTopDb = 0.0f, runGainBottomDb = 0.0f, runBeforeGainTopDb = 0.0f, runBeforeGainBottomDb = 0.0f; // the gain's, likewise
+    int gainHeldSamples = 0; // since the gain last moved from one run to the next, up to echoVerdictSamples
+    bool runBeforeHeld = false; // the run before took the probe in force, past its settling
+    int pointsProbe = -1; // the generator type the hosted points are of (-2: the host's own signal)
+    int pointsProbeSamples = 0; // since it began, up to its settling
+    juce::int64 levelPointsTaken = 0; // levels the hosted curve took since the last reset
 
     // The recorder's level curve: RMS levels of the partner's level sweep and of what came out of
     // the target, the reference lined up by the latency, taken once the sweep has played a while.

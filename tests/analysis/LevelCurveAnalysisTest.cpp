@@ -230,6 +230,78 @@ TEST (LevelCurveAnalysis, LevelRampThroughTheIntakeReadsUnityAndTheCompressor)
     }
 }
 
+TEST (LevelCurveAnalysis, ALatentPathsCurveThroughTheIntakeReadsItsStaticCurveThroughARampAndItsFallBack)
+{
+    // The host's own signal, a 1 kHz sine ramping from -60 to 0 dBFS over 2 s, then falling back
+    // to -60 dBFS and ramping again for a second, through a path 480 samples late whose latency
+    // is known. Every covered bin reads the path's static curve: the ramp is read at the level
+    // that went in, not at the one going in now, and the followers' fall from the top through
+    // the levels below is no level the path held. A bin holds the gain at a level within it (a
+    // rising ramp's at its top edge, half a bin on), as the path has it there, or at the crest the
+    // followers fell from, up to 0.15 dB above the level they read (30 ms of release over 24
+    // samples of a 1 kHz sine).
+    constexpr int latency = 480;
+    const auto unity = [] (double x)
+    { return x; };
+
+    const struct
+    {
+        const char* name;
+        StaticCurve curve;
+    } cases[] {
+        { "unity", unity },
+        { "compressor -30 dB 4:1", compressor (-30.0, 4.0) },
+    };
+
+    const auto rampSamples = (int) (2.0 * rate);
+    const auto levelAt = [rampSamples] (int n)
+    { return -60.0 + 60.0 * (n % rampSamples) / rampSamples; };
+
+    for (const auto& c : cases)
+    {
+        auto live = std::make_unique<LiveAnalysis>();
+        LiveAnalysisContext context;
+        context.sampleRate = rate;
+        context.detectedLatencySamples = latency;
+        juce::AudioBuffer<float> reference (1, 512), measured (1, 512);
+
+        for (int start = 0; start < 3 * (int) rate; start += 512)
+        {
+            for (int i = 0; i < 512; ++i)
+            {
+                const auto n = start + i;
+                const auto sine = [] (int k)
+                { return std::sin (juce::MathConstants<double>::twoPi * 1000.0 * k / rate); };
+                reference.setSample (0, i, (float) (juce::Decibels::decibelsToGain (levelAt (n)) * sine (n)));
+                measured.setSample (0, i, n < latency ? 0.0f : (float) (juce::Decibels::decibelsToGain (c.curve (levelAt (n - latency))) * sine (n - latency)));
+            }
+
+            live->ingest (reference, measured, context);
+        }
+
+        const auto& curve = live->getLevelCurve();
+        auto covered = 0;
+
+        for (int i = 0; i < bins; ++i)
+        {
+            if (curve.weight[(size_t) i] < levelCurveCoveredWeight)
+                continue;
+
+            ++covered;
+            const auto x = levelMaths::levelCurveInputDb (i);
+            const auto gainDb = curve.levelDb[(size_t) i] - x;
+            const auto gainAt = [&c] (double level)
+            { return c.curve (level) - level; };
+            const auto lowest = gainAt (x + gridStepDb / 2.0 + 0.15), highest = gainAt (x - gridStepDb / 2.0);
+            EXPECT_TRUE (gainDb >= lowest - 0.02 && gainDb <= highest + 0.02) << c.name << ", " << x << " dBFS: " << gainDb << " dB gain, the path's " << lowest << " to " << highest;
+        }
+
+        // The ramp covers -60..0 dBFS, 73 bins, less what it rises over its settling (the
+        // latency, 50 ms, then three frames of held gain: 5.6 dB at 30 dB a second).
+        EXPECT_GE (covered, 65) << c.name;
+    }
+}
+
 TEST (LevelCurveAnalysis, StepFiguresReadTheLevelHistoriesOfThisBuild)
 {
     // A square wave at a quarter of the rate steps from -40 to -10 dBFS: the followers jump in one sample.

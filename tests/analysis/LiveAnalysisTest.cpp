@@ -104,13 +104,13 @@ TEST (LiveAnalysis, ReadsTheLevelsOfAMinus18DbfsSine)
     EXPECT_NEAR (r.balanceReadingDb, 0.0f, 1.0e-4f);
     EXPECT_NEAR (r.sideMidRatioReading, 0.0f, 1.0e-4f);
 
-    // The follower ripples between -18 and -18.29 dB over each period: bins 66 (-17.81 dB) and
-    // 65 (-18.63 dB) are nearest. Measured equals reference, so each reads its own input level.
+    // The follower ripples between -18 and -18.15 dB from crest to crest: bin 66 (-17.81 dB) is
+    // nearest, and reads its own input level (measured equals reference). The onset, rising
+    // through the bins below, is no level the sine holds: they take nothing.
     const auto& curve = a.analysis->getLevelCurve();
     EXPECT_EQ (curve.levelDb[66], levelMaths::levelCurveInputDb (66));
-    EXPECT_EQ (curve.levelDb[65], levelMaths::levelCurveInputDb (65));
     EXPECT_EQ (curve.weight[66], 1.0f);
-    EXPECT_GT (curve.weight[65], 0.0f);
+    EXPECT_EQ (curve.weight[65], 0.0f);
     EXPECT_EQ (curve.weight[67], 0.0f);
 }
 

@@ -913,14 +913,13 @@ TEST (LiveViewOfFixture, EveryPublishedFigureIsThePathsOrWithheldUnderEveryProbe
         bool echoOverlaps = false; // a sine's point and noise's curve are then withheld: the echo adds to them
         bool curveHeld = false; // the response is checked at every publish (see below for the others)
         double linearBelowDb = 6.0; // input level (dBFS) up to which the path is linear
-        bool levelsHeld = true; // false: the level curve's faults are still open, reported and not asserted
     };
 
     const Row rows[] {
         { "-6 dB gain", test_utils::FixtureBuild::stereo, { { "Model", "Gain Delay" }, { "Gain", "-6" } }, -6.0, 0, true, 0.5, false, true },
-        { "latent limiter below its ceiling", test_utils::FixtureBuild::latent, { { "Model", "Limiter" } }, 0.0, fixtureFixedLatencySamples, true, 0.5, false, true, -3.0, false },
-        { "dry path with an echo at -6 dB, 160 ms", test_utils::FixtureBuild::stereo, { { "Model", "Gain Delay" }, { "Gain", "-6" }, { "Delay", "7680" }, { "Delay Dry Path", "On" } }, 0.0, 0, true, 1.0, true, true, 6.0, false },
-        { "echo alone at -6 dB, 500 ms", test_utils::FixtureBuild::stereo, { { "Model", "Gain Delay" }, { "Gain", "-6" }, { "Delay", "24000" } }, -6.0, 0, false, 0.0, false, true, 6.0, false },
+        { "latent limiter below its ceiling", test_utils::FixtureBuild::latent, { { "Model", "Limiter" } }, 0.0, fixtureFixedLatencySamples, true, 0.5, false, true, -3.0 },
+        { "dry path with an echo at -6 dB, 160 ms", test_utils::FixtureBuild::stereo, { { "Model", "Gain Delay" }, { "Gain", "-6" }, { "Delay", "7680" }, { "Delay Dry Path", "On" } }, 0.0, 0, true, 1.0, true, true },
+        { "echo alone at -6 dB, 500 ms", test_utils::FixtureBuild::stereo, { { "Model", "Gain Delay" }, { "Gain", "-6" }, { "Delay", "24000" } }, -6.0, 0, false, 0.0, false, true },
     };
 
     const auto kindNamed = [] (const char* name)
@@ -1027,38 +1026,55 @@ TEST (LiveViewOfFixture, EveryPublishedFigureIsThePathsOrWithheldUnderEveryProbe
             if (row.direct && type == 1 && ! std::isfinite (record.thdPlusNoisePercent))
                 note (distortion, "THD+N not measured by the end");
 
+            // A level sweep through a direct path with no echo has drawn the curve by the end of its stage.
+            if (row.direct && ! row.echoOverlaps && type == 2 && std::none_of (std::begin (record.levelCurveCoverage), std::end (record.levelCurveCoverage), [] (float c)
+                    { return c >= levelCurveCoveredWeight; }))
+                note (levels, "no level-curve point by the end");
+
             EXPECT_TRUE (curve.isEmpty()) << name << ": " << curve;
             EXPECT_TRUE (latency.isEmpty()) << name << ": " << latency;
             EXPECT_TRUE (distortion.isEmpty()) << name << ": " << distortion;
-            if (row.levelsHeld)
-                EXPECT_TRUE (levels.isEmpty()) << name << ": " << levels;
-            else if (levels.isNotEmpty())
-                std::cout << name << ", still open: " << levels << "\n";
+            EXPECT_TRUE (levels.isEmpty()) << name << ": " << levels;
         }
     }
 
-    // Each steady tone first, through the echo alone: its output comes out 500 ms late.
-    for (const auto* kind : { kindNamed ("Sine"), kindNamed ("Step"), kindNamed ("Two-Tone"), kindNamed ("Level Sweep") })
+    // Each steady tone first, through the echo alone (its output comes out 500 ms late: no point
+    // of the response, nor of the level curve) and through the dry path with its echo (a level
+    // curve point only of the direct path, which it reads until the echo comes back).
+    for (const auto* row : { &rows[2], &rows[3] })
     {
-        BrivolanAudioProcessor processor;
-        processor.prepareToPlay (rate, 512);
-        ASSERT_TRUE (loadFixtureAsTarget (processor, rows[3].settings, rows[3].build)) << kind->name;
-        setRawParameter (processor, "output_mode", 1.0f); // the probe feeds the target
-        setRawParameter (processor, "generator_sweep_seconds", 3.0f);
-        setRawParameter (processor, "generator_type", (float) kind->generatorType);
-        juce::AudioBuffer<float> buffer (2, 512);
-        TraceReportSnapshot record;
-        juce::String shown;
+        for (const auto* kind : { kindNamed ("Sine"), kindNamed ("Step"), kindNamed ("Two-Tone"), kindNamed ("Level Sweep") })
+        {
+            BrivolanAudioProcessor processor;
+            processor.prepareToPlay (rate, 512);
+            ASSERT_TRUE (loadFixtureAsTarget (processor, row->settings, row->build)) << kind->name;
+            setRawParameter (processor, "output_mode", 1.0f); // the probe feeds the target
+            setRawParameter (processor, "generator_sweep_seconds", 3.0f);
+            setRawParameter (processor, "generator_type", (float) kind->generatorType);
+            juce::AudioBuffer<float> buffer (2, 512);
+            TraceReportSnapshot record;
+            juce::String shown, levels;
 
-        playSilence (processor, buffer, 3.0, [&] (double seconds)
-            {
-                processor.publishing().copyOut (record);
+            playSilence (processor, buffer, 3.0, [&] (double seconds)
+                {
+                    processor.publishing().copyOut (record);
+                    const auto at = " at " + juce::String (seconds, 2) + " s";
 
-                for (int i = 0; i < curveSizes::frequencyGrid && shown.isEmpty(); ++i)
-                    if (std::isfinite (record.magnitudeDb[i]))
-                        shown = juce::String (record.magnitudeDb[i], 2) + " dB at " + juce::String (record.frequencyHz[i], 1) + " Hz at " + juce::String (seconds, 2) + " s"; });
+                    for (int i = 0; i < curveSizes::frequencyGrid && shown.isEmpty() && ! row->direct; ++i)
+                        if (std::isfinite (record.magnitudeDb[i]))
+                            shown = juce::String (record.magnitudeDb[i], 2) + " dB at " + juce::String (record.frequencyHz[i], 1) + " Hz" + at;
 
-        EXPECT_TRUE (shown.isEmpty()) << rows[3].name << ", " << kind->name << " first: " << shown;
+                    for (int i = 0; i < curveSizes::levelCurveBins && levels.isEmpty(); ++i)
+                    {
+                        const auto gainDb = record.levelCurveOutputDb[i] - record.levelCurveInputDb[i];
+
+                        if (record.levelCurveCoverage[i] >= levelCurveCoveredWeight && ! (row->direct && std::abs (gainDb - row->truthDb) <= row->toleranceDb))
+                            levels = "a level-curve point of " + juce::String (gainDb, 2) + " dB gain at " + juce::String (record.levelCurveInputDb[i], 1) + " dBFS" + at;
+                    } });
+
+            EXPECT_TRUE (shown.isEmpty()) << row->name << ", " << kind->name << " first: " << shown;
+            EXPECT_TRUE (levels.isEmpty()) << row->name << ", " << kind->name << " first: " << levels;
+        }
     }
 }
 

@@ -6,11 +6,13 @@
 #include "FixtureTraceRoad.h"
 
 #include "analysis/FrequencyGrid.h"
+#include "analysis/LevelCurveAnalysis.h"
 #include "processor/BrivolanAudioProcessor.h"
 #include "test_utils/TestUtils.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <optional>
@@ -496,6 +498,131 @@ TEST (LiveViewOfRealTargets, EveryPublishedFigureIsTheTargetsOwnOrWithheld)
         if (row.held)
         {
             EXPECT_TRUE (fault.isEmpty()) << name << ": " << fault;
+        }
+    }
+}
+
+TEST (LiveViewOfRealTargets, ALevelSweepsCurvePointsAreTheTargetsGainAtEachLevel)
+{
+    // A Level Sweep from a fresh instance, after a log sweep that places the latency: each
+    // level-curve point published at any time, at three input levels, against the target's own
+    // gain there, measured here with a steady 1 kHz sine through a second instance (its crest
+    // out over its crest in, as the curve's followers read levels). A memoryless saturator, the
+    // fixture's latent limiter below its ceiling, and a tube compressor when its instance is not
+    // stuck (half of them are: a steady -3 dBFS out at any level and in silence), reported only:
+    // a sweep rising 20 dB a second meets its release, which a steady sine does not.
+    const struct
+    {
+        const char* name;
+        const char* bundle; // in BRIVOLAN_REAL_TARGETS; nullptr: the fixture's latent build
+        Settings settings;
+        double toleranceDb; // the gain's change across a bin, and the followers' ripple
+        bool held;
+    } rows[] {
+        { "ZamAutoSat", "ZamAutoSat", {}, 0.1, true },
+        { "fixture's latent limiter", nullptr, { { "Model", "Limiter" } }, 0.1, true },
+        { "ZamChild670", "ZamChild670", {}, 0.5, false },
+    };
+
+    if (! realBundle ("ZamAutoSat").has_value())
+        GTEST_SKIP() << "BRIVOLAN_REAL_TARGETS names no folder of real targets";
+
+    const int bins[] { 15, 39, 63 }; // -59.7, -39.2 and -20.3 dBFS
+
+    for (const auto& row : rows)
+    {
+        const auto bundle = row.bundle != nullptr ? *realBundle (row.bundle) : test_utils::fixtureBundle (test_utils::FixtureBuild::latent);
+        BrivolanAudioProcessor processor;
+        processor.prepareToPlay (rate, blockSize);
+
+        if (row.bundle != nullptr)
+        {
+            juce::String error;
+            ASSERT_TRUE (processor.targets().loadTargetFromFile (bundle, error)) << row.name << ": " << error;
+        }
+        else
+        {
+            ASSERT_TRUE (loadFixtureAsTarget (processor, row.settings, test_utils::FixtureBuild::latent)) << row.name;
+        }
+
+        auto instance = ownInstance (processor, bundle, row.settings);
+        ASSERT_NE (instance, nullptr) << row.name;
+        instance->prepareToPlay (rate, blockSize);
+
+        // The target's own gain at each bin's level: the crests of the last second of 2 s of sine.
+        const auto silentOut = runThrough (*instance, std::vector<float> ((size_t) rate));
+
+        if (std::any_of (silentOut.begin(), silentOut.end(), [] (float x)
+                { return std::abs (x) > 0.1f; }))
+        {
+            std::cout << row.name << ": this instance is stuck (output in silence), not measured\n";
+            continue;
+        }
+
+        double truthDb[3];
+
+        for (int k = 0; k < 3; ++k)
+        {
+            const auto amplitude = std::pow (10.0, levelMaths::levelCurveInputDb (bins[k]) / 20.0);
+            std::vector<float> sine ((size_t) (2.0 * rate));
+
+            for (size_t n = 0; n < sine.size(); ++n)
+                sine[n] = (float) (amplitude * std::sin (juce::MathConstants<double>::twoPi * 1000.0 * (double) n / rate));
+
+            const auto out = runThrough (*instance, sine);
+            auto crest = 0.0f;
+
+            for (auto n = (size_t) rate; n < sine.size(); ++n)
+                crest = std::max (crest, std::abs (out[n]));
+
+            truthDb[k] = toDb (crest / amplitude);
+        }
+
+        setRawParameter (processor, "output_mode", 1.0f); // the probe feeds the target
+        setRawParameter (processor, "generator_sweep_seconds", 3.0f);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        TraceReportSnapshot record;
+        double shownDb[3] { NAN, NAN, NAN }, worstDb[3] { 0.0, 0.0, 0.0 };
+
+        for (const auto type : { 3, 2 })
+        {
+            setRawParameter (processor, "generator_type", (float) type);
+
+            for (juce::int64 samples = 0; samples < 4.0 * rate; samples += blockSize)
+            {
+                const auto published = processor.publishing().getPublishCount();
+                buffer.clear();
+                processor.processBlock (buffer, midi);
+
+                if (processor.publishing().getPublishCount() == published)
+                    continue;
+
+                processor.publishing().copyOut (record);
+
+                for (int k = 0; k < 3; ++k)
+                {
+                    if (! (record.levelCurveCoverage[bins[k]] >= levelCurveCoveredWeight))
+                        continue;
+
+                    shownDb[k] = record.levelCurveOutputDb[bins[k]] - record.levelCurveInputDb[bins[k]];
+
+                    if (std::abs (shownDb[k] - truthDb[k]) > std::abs (worstDb[k]))
+                        worstDb[k] = shownDb[k] - truthDb[k];
+                }
+            }
+        }
+
+        for (int k = 0; k < 3; ++k)
+        {
+            std::cout << row.name << " at " << juce::String (levelMaths::levelCurveInputDb (bins[k]), 1) << " dBFS: shown " << juce::String (shownDb[k], 2) << " dB gain (worst "
+                      << juce::String (worstDb[k], 2) << " dB off), steady sine " << juce::String (truthDb[k], 2) << " dB\n";
+
+            if (row.held)
+            {
+                EXPECT_TRUE (std::isfinite (shownDb[k])) << row.name << " at bin " << bins[k] << ": no point";
+                EXPECT_LE (std::abs (worstDb[k]), row.toleranceDb) << row.name << " at bin " << bins[k];
+            }
         }
     }
 }

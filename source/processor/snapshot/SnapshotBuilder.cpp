@@ -94,11 +94,13 @@ const DynamicLevelCurve& SnapshotPublisher::publishedLevelCurve() noexcept
     LevelCurveGateInputs in;
     in.generatorType = probe.generatorType;
     in.referenceIsProbe = probe.referenceIsProbe;
-    in.referenceDb = levelMaths::toDb (p.liveAnalysis.getReferencePeakFollower());
-    in.measuredDb = levelMaths::toDb (p.liveAnalysis.getMeasuredPeakFollower());
+    in.referenceDb = p.liveAnalysis.getLevelCurveReferenceDb();
+    in.measuredDb = p.liveAnalysis.getLevelCurveMeasuredDb();
+    in.levelPointsTaken = p.liveAnalysis.getLevelPointsTaken();
     in.samplesTakenIn = (juce::int64) p.liveAnalysis.getHopsRun() * hopSizes::hop + (hopSizes::hop - p.liveAnalysis.getHopCountdown());
     in.latencySamples = p.curveStage.detectedLatencySamples();
     in.toneDelayHops = p.liveAnalysis.getSpectra().toneDelayHops;
+    in.echoHeard = p.curveStage.echoHeard() != 0;
     in.sampleRate = p.sampleRate;
     return levelCurveGate.take (live, in);
 }
