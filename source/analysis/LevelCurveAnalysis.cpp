@@ -327,6 +327,7 @@ void LevelCurveGate::reset() noexcept
     probeType = -1;
     probeIsHosts = false;
     probeSince = lastTakenIn = lastPointsTaken = 0;
+    echoHeard = false;
     lastReferenceDb = floorDb;
     lastGainDb = 0.0f;
 }
@@ -349,6 +350,8 @@ const DynamicLevelCurve& LevelCurveGate::take (const DynamicLevelCurve& live, co
         probeIsHosts = hosts;
         probeSince = in.samplesTakenIn;
     }
+
+    echoHeard = in.echoHeard;
 
     if (in.echoHeard)
     {
@@ -386,4 +389,19 @@ const DynamicLevelCurve& LevelCurveGate::take (const DynamicLevelCurve& live, co
     lastReferenceDb = in.referenceDb;
     lastGainDb = gainDb;
     return shown;
+}
+
+int LevelCurveGate::stateOf (int liveState) const noexcept
+{
+    const auto anyShown = std::any_of (shown.weight.begin(), shown.weight.end(), [] (float w)
+        { return w >= levelCurveCoveredWeight; });
+
+    if (anyShown)
+        return liveFigureMeasured;
+
+    if (echoHeard)
+        return liveFigureWithheldEcho;
+
+    // Covered live points that the gate has not let through are still being measured.
+    return liveState == liveFigureMeasured ? liveFigureMeasuring : liveState;
 }

@@ -130,6 +130,9 @@ public:
     /** One build: takes in the points of `live` that this interval held, and returns the curve to publish. */
     const DynamicLevelCurve& take (const DynamicLevelCurve& live, const LevelCurveGateInputs&) noexcept;
 
+    /** The published points' state (LiveFigureReading) given the live curve's: measured once one is shown, withheld once an echo is heard. */
+    int stateOf (int liveState) const noexcept;
+
     /** How far the path's gain may move between two builds and still count as held (dB). */
     static constexpr float heldGainDb = 0.2f;
 
@@ -139,7 +142,7 @@ public:
 private:
     DynamicLevelCurve shown, lastLive;
     int probeType = -1;
-    bool probeIsHosts = false;
+    bool probeIsHosts = false, echoHeard = false;
     juce::int64 probeSince = 0, lastTakenIn = 0, lastPointsTaken = 0;
     float lastReferenceDb = levelMaths::floorDb, lastGainDb = 0.0f;
 };

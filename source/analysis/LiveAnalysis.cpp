@@ -59,12 +59,7 @@ constexpr double heldRunSeconds = 0.0107;
 /** How far a run's highest or lowest level may lie from the run before's beyond what a level sweep moves (dB): a sampled crest's wander. */
 constexpr float heldRunLevelDb = 0.25f;
 
-/**
-    How long the path's gain must have held before the hosted curve takes its levels: an echo that
-    joins a held tone steps the gain, and the tone analysers hear that step (ToneStepWatch) within
-    two frames of its coming into them; till then the stepped gain may be the echo's.
-*/
-constexpr int echoVerdictSamples = 3 * hopSizes::frame;
+constexpr int echoVerdictSamples = LiveAnalysis::levelHoldSamples;
 
 /** What settles after a probe starts before the hosted curve takes its levels, beside the path's latency: the followers' release. */
 constexpr double hostedSettleSeconds = 0.05;

@@ -248,6 +248,13 @@ public:
     const SpectrumRings& getRings() const noexcept { return rings; }
     const ScopeRings& getScopeRings() const noexcept { return scope; }
     const DynamicLevelCurve& getLevelCurve() const noexcept { return levelCurve; }
+
+    /**
+        How long the path's gain must have held before the hosted curve takes its levels: an echo that
+        joins a held tone steps the gain, and the tone analysers hear that step (ToneStepWatch) within
+        two frames of its coming into them; till then the stepped gain may be the echo's.
+    */
+    static constexpr int levelHoldSamples = 3 * hopSizes::frame;
     /** The hosted curve's levels now: the reference's follower lined up by the latency, and the measured one (dBFS). */
     float getLevelCurveReferenceDb() const noexcept { return levelMaths::toDb (alignedReferenceFollower.linear); }
     float getLevelCurveMeasuredDb() const noexcept { return levelMaths::toDb (measuredFollower.linear); }

@@ -45,7 +45,7 @@ juce::String measuringText (const TraceReportSnapshot& s, int family)
         case liveFamilyLevelCurve:
             // The recorder's points wait for the sweep to settle past the latency and pass their level.
             return s.traceMode == traceModeLinkedRecorder ? "measuring: a level's point shows once the Level Sweep has played 250 ms past the latency and passed it"
-                                                          : "measuring: a level's point shows once the input has dwelt at it";
+                                                          : "measuring: a level's point shows once the input level and the gain have held for " + samplesAsTime (s, LiveAnalysis::levelHoldSamples);
 
         default:
             return {};

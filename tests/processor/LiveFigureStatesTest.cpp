@@ -109,7 +109,7 @@ TraceReportSnapshot recordAfter (int generatorType, double hz, const Signal& pro
 juce::String statesOf (const TraceReportSnapshot& r)
 {
     return juce::String ("response ") + liveFigureReadingName (r.responseState) + ", distortion " + liveFigureReadingName (r.distortionState)
-           + ", products " + liveFigureReadingName (r.productsState);
+           + ", products " + liveFigureReadingName (r.productsState) + ", level curve " + liveFigureReadingName (r.levelCurveState);
 }
 } // namespace
 
@@ -126,23 +126,23 @@ TEST (LiveFigureStates, EachFamilySaysWhetherTheProbePlayingHasMeasuredItOrWhyNo
         Signal probe;
         Path path;
         double seconds;
-        int response, distortion, products;
+        int response, distortion, products, levelCurve;
     } cases[] {
         // Three blocks in: a tone's point has not held for a frame, nor its series for 8 steady hops.
-        { "a sine's first 32 ms", generatorSine, 1000.0, sine (1000.0), dryAndEcho (0.5f), 0.032, W, W, N },
-        { "a sine after a second", generatorSine, 1000.0, sine (1000.0), dryAndEcho (0.5f), 1.0, M, M, N },
-        { "two tones at 7 kHz after a second", generatorTwoTone, 7000.0, twoTone (7000.0), dryAndEcho (0.5f), 1.0, M, M, M },
+        { "a sine's first 32 ms", generatorSine, 1000.0, sine (1000.0), dryAndEcho (0.5f), 0.032, W, W, N, W },
+        { "a sine after a second", generatorSine, 1000.0, sine (1000.0), dryAndEcho (0.5f), 1.0, M, M, N, M },
+        { "two tones at 7 kHz after a second", generatorTwoTone, 7000.0, twoTone (7000.0), dryAndEcho (0.5f), 1.0, M, M, M, N },
         // 20 Hz apart, less than a bin of the hop's frame: the long frame reads the products, but no
         // harmonic lies clear of its own products.
-        { "two tones at 1 kHz after a second", generatorTwoTone, 1000.0, twoTone (1000.0), dryAndEcho (0.5f), 1.0, M, unresolved, M },
+        { "two tones at 1 kHz after a second", generatorTwoTone, 1000.0, twoTone (1000.0), dryAndEcho (0.5f), 1.0, M, unresolved, M, N },
         // Noise gives the response everywhere, and no tone's series.
-        { "noise after a second", generatorWhiteNoise, 1000.0, noise(), dryAndEcho (0.5f), 1.0, M, N, N },
+        { "noise after a second", generatorWhiteNoise, 1000.0, noise(), dryAndEcho (0.5f), 1.0, M, N, N, N },
         // A wet-only delay of 500 ms: the tone's output answers it only beyond the frames' reach.
-        { "a sine through a 500 ms wet-only delay", generatorSine, 1000.0, sine (1000.0), dryAndEcho (0.0f, 0.5f, 24000), 1.0, late, M, N },
+        { "a sine through a 500 ms wet-only delay", generatorSine, 1000.0, sine (1000.0), dryAndEcho (0.0f, 0.5f, 24000), 1.0, late, M, N, echo },
         // A dry path the tone's point settles on, then an echo 160 ms later moves it by 3.5 dB.
-        { "a sine whose echo joins at 160 ms", generatorSine, 1000.0, sine (1000.0), dryAndEcho (1.0f, 0.5f, 7680), 1.0, echo, M, N },
+        { "a sine whose echo joins at 160 ms", generatorSine, 1000.0, sine (1000.0), dryAndEcho (1.0f, 0.5f, 7680), 1.0, echo, M, N, echo },
         // Echoes every 20 ms, each 0.7 of the last, keep moving the tone's gain while its level holds.
-        { "a sine through a feedback comb, 150 ms in", generatorSine, 1000.0, sine (1000.0), comb (0.7f, 960), 0.15, W, echo, N },
+        { "a sine through a feedback comb, 150 ms in", generatorSine, 1000.0, sine (1000.0), comb (0.7f, 960), 0.15, W, echo, N, W },
     };
 
     for (const auto& c : cases)
@@ -152,6 +152,7 @@ TEST (LiveFigureStates, EachFamilySaysWhetherTheProbePlayingHasMeasuredItOrWhyNo
         EXPECT_EQ (r.responseState, c.response) << c.situation << ": " << states;
         EXPECT_EQ (r.distortionState, c.distortion) << c.situation << ": " << states;
         EXPECT_EQ (r.productsState, c.products) << c.situation << ": " << states;
+        EXPECT_EQ (r.levelCurveState, c.levelCurve) << c.situation << ": " << states;
 
         // Only a measured family shows a figure.
         EXPECT_EQ (std::isfinite (r.thdPercent), r.distortionState == M) << c.situation << ": THD " << r.thdPercent;

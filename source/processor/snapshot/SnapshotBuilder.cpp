@@ -122,7 +122,8 @@ void SnapshotPublisher::build (TraceReportSnapshot& record)
     record.analysisMode = p.linkedPair.getMode() == traceModeHosted ? juce::jlimit (0, 3, p.parameterCache.choice (ParameterIndex::analysisMode))
                                                                     : p.probeSource.getEffectiveGeneratorSettings().analysisMode;
     analyseLevelCurve (publishedLevelCurve(), scope, p.sampleRate, staticCurveReadings, record, smoothingSteps);
-    record.levelCurveState = p.liveAnalysis.getLevelCurveState();
+    record.levelCurveState = p.linkedPair.getMode() == traceModeLinkedRecorder ? p.liveAnalysis.getLevelCurveState()
+                                                                               : levelCurveGate.stateOf (p.liveAnalysis.getLevelCurveState());
     copyHarmonicReadings (p.liveAnalysis.getHarmonicReadings(), record);
     copyVectorscope (scope, readings.stereoDelayReadingMs, record);
     copyScopeHistories (scope, p.sampleRate, record);
