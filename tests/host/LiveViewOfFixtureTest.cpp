@@ -8,6 +8,7 @@
 #include "analysis/LevelCurveAnalysis.h"
 #include "processor/BrivolanAudioProcessor.h"
 #include "processor/probe/ProbeGenerator.h"
+#include "test_utils/PublishedBlocks.h"
 #include "test_utils/TestUtils.h"
 
 #include <gtest/gtest.h>
@@ -220,18 +221,7 @@ const std::vector<ProbeKind> probeKinds {
 */
 void playSilence (BrivolanAudioProcessor& processor, juce::AudioBuffer<float>& buffer, double seconds, const std::function<void (double)>& afterPublish)
 {
-    juce::MidiBuffer midi;
-
-    for (juce::int64 samples = 0; samples < seconds * rate;)
-    {
-        const auto published = processor.publishing().getPublishCount();
-        buffer.clear();
-        processor.processBlock (buffer, midi);
-        samples += buffer.getNumSamples();
-
-        if (afterPublish && processor.publishing().getPublishCount() != published)
-            afterPublish ((double) samples / rate);
-    }
+    test_utils::playPublishing (processor, buffer, seconds, rate, afterPublish);
 }
 
 int indexOfFixtureParameter (BrivolanAudioProcessor& processor, const juce::String& name)

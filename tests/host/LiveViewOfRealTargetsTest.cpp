@@ -8,6 +8,7 @@
 #include "analysis/FrequencyGrid.h"
 #include "analysis/LevelCurveAnalysis.h"
 #include "processor/BrivolanAudioProcessor.h"
+#include "test_utils/PublishedBlocks.h"
 #include "test_utils/TestUtils.h"
 
 #include <gtest/gtest.h>
@@ -356,24 +357,17 @@ TEST (LiveViewOfRealTargets, EveryPublishedFigureIsTheTargetsOwnOrWithheld)
         setRawParameter (processor, "output_mode", 1.0f); // the probe feeds the target
         setRawParameter (processor, "generator_frequency", (float) row.frequencyHz);
         juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
         TraceReportSnapshot record;
 
         const auto play = [&] (double seconds, const std::function<void (double)>& afterPublish)
         {
-            for (juce::int64 samples = 0; samples < seconds * rate;)
-            {
-                const auto published = processor.publishing().getPublishCount();
-                buffer.clear();
-                processor.processBlock (buffer, midi);
-                samples += blockSize;
-
-                if (afterPublish && processor.publishing().getPublishCount() != published)
+            test_utils::playPublishing (processor, buffer, seconds, rate, [&] (double played)
                 {
+                    if (afterPublish == nullptr)
+                        return;
+
                     processor.publishing().copyOut (record);
-                    afterPublish ((double) samples / rate);
-                }
-            }
+                    afterPublish (played); });
         };
 
         if (row.beforeType >= 0)
@@ -581,7 +575,6 @@ TEST (LiveViewOfRealTargets, ALevelSweepsCurvePointsAreTheTargetsGainAtEachLevel
         setRawParameter (processor, "output_mode", 1.0f); // the probe feeds the target
         setRawParameter (processor, "generator_sweep_seconds", 3.0f);
         juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
         TraceReportSnapshot record;
         double shownDb[3] { NAN, NAN, NAN }, worstDb[3] { 0.0, 0.0, 0.0 };
 
@@ -589,28 +582,20 @@ TEST (LiveViewOfRealTargets, ALevelSweepsCurvePointsAreTheTargetsGainAtEachLevel
         {
             setRawParameter (processor, "generator_type", (float) type);
 
-            for (juce::int64 samples = 0; samples < 4.0 * rate; samples += blockSize)
-            {
-                const auto published = processor.publishing().getPublishCount();
-                buffer.clear();
-                processor.processBlock (buffer, midi);
-
-                if (processor.publishing().getPublishCount() == published)
-                    continue;
-
-                processor.publishing().copyOut (record);
-
-                for (int k = 0; k < 3; ++k)
+            test_utils::playPublishing (processor, buffer, 4.0, rate, [&] (double)
                 {
-                    if (! (record.levelCurveCoverage[bins[k]] >= levelCurveCoveredWeight))
-                        continue;
+                    processor.publishing().copyOut (record);
 
-                    shownDb[k] = record.levelCurveOutputDb[bins[k]] - record.levelCurveInputDb[bins[k]];
+                    for (int k = 0; k < 3; ++k)
+                    {
+                        if (! (record.levelCurveCoverage[bins[k]] >= levelCurveCoveredWeight))
+                            continue;
 
-                    if (std::abs (shownDb[k] - truthDb[k]) > std::abs (worstDb[k]))
-                        worstDb[k] = shownDb[k] - truthDb[k];
-                }
-            }
+                        shownDb[k] = record.levelCurveOutputDb[bins[k]] - record.levelCurveInputDb[bins[k]];
+
+                        if (std::abs (shownDb[k] - truthDb[k]) > std::abs (worstDb[k]))
+                            worstDb[k] = shownDb[k] - truthDb[k];
+                    } });
         }
 
         for (int k = 0; k < 3; ++k)

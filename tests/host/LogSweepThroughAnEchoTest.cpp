@@ -5,6 +5,7 @@
 #include "FixtureTraceRoad.h"
 #include "analysis/FrequencyGrid.h"
 #include "processor/BrivolanAudioProcessor.h"
+#include "test_utils/PublishedBlocks.h"
 #include "test_utils/TestUtils.h"
 
 #include <gtest/gtest.h>
@@ -46,30 +47,21 @@ TEST (LogSweepThroughAnEcho, EveryPointShownIsTheDirectPathsAtEveryHostBlockAndS
         setRawParameter (processor, "generator_type", 3.0f); // Log Sweep
 
         juce::AudioBuffer<float> buffer (2, c.blockSize);
-        juce::MidiBuffer midi;
         TraceReportSnapshot record;
         juce::String fault;
 
-        for (juce::int64 samples = 0; samples < (c.sweepSeconds + 1.0) * rate; samples += c.blockSize)
-        {
-            const auto published = processor.publishing().getPublishCount();
-            buffer.clear();
-            processor.processBlock (buffer, midi);
-
-            if (processor.publishing().getPublishCount() == published)
-                continue;
-
-            processor.publishing().copyOut (record);
-
-            for (int i = 0; i < curveSizes::frequencyGrid; ++i)
+        test_utils::playPublishing (processor, buffer, c.sweepSeconds + 1.0, rate, [&] (double seconds)
             {
-                if (! std::isfinite (record.magnitudeDb[i]))
-                    continue;
+                processor.publishing().copyOut (record);
 
-                if (std::abs (record.magnitudeDb[i]) > toleranceDb && fault.isEmpty())
-                    fault = juce::String (record.magnitudeDb[i], 2) + " dB at " + juce::String (record.frequencyHz[i], 1) + " Hz at " + juce::String ((double) (samples + c.blockSize) / rate, 2) + " s";
-            }
-        }
+                for (int i = 0; i < curveSizes::frequencyGrid; ++i)
+                {
+                    if (! std::isfinite (record.magnitudeDb[i]))
+                        continue;
+
+                    if (std::abs (record.magnitudeDb[i]) > toleranceDb && fault.isEmpty())
+                        fault = juce::String (record.magnitudeDb[i], 2) + " dB at " + juce::String (record.frequencyHz[i], 1) + " Hz at " + juce::String (seconds, 2) + " s";
+                } });
 
         // The first pass has left these points and the second has not come back to them.
         for (auto i = nearestGridPoint (1000.0); i <= nearestGridPoint (10000.0); ++i)
