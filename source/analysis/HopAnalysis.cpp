@@ -422,7 +422,21 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
     // A frame the sweep fills only in part (its start from silence) spreads that edge over many
     // bins: it shows how far the sweep has come only when the sweep runs through all of it. Nor
     // does a passage taken while the frames are still being lined up: it would keep the bias.
-    const auto lined = ! context.latencyCompensation || context.alignmentHeld;
+    // Frames within a forgiven shift of a held alignment are lined up: the latency a passage
+    // through a phase-turning band follows moves a few samples with the band's group delay, and
+    // the bins it crosses meanwhile would stay unreached for good. The alignment counts once it
+    // has lapsed under the probe in force and held again: until the readings catch up with a new
+    // probe, the flag is the probe before's.
+    alignmentLapsed = alignmentLapsed || ! context.alignmentHeld;
+
+    if (context.alignmentHeld && alignmentLapsed)
+    {
+        heldShiftSamples = shift;
+        shiftHeld = true;
+    }
+
+    const auto nearHeldShift = shiftHeld && std::abs (shift - heldShiftSamples) <= hopSizes::forgivenShift;
+    const auto lined = ! context.latencyCompensation || context.alignmentHeld || nearHeldShift;
     const auto reachWeight = probeThroughout && lined ? passageWeight : 0.0f;
 
     // Steady tones reach the bins within one of theirs, where the frame holds them; a broadband
@@ -556,6 +570,7 @@ void LiveAnalysis::followProbeInForce (const LiveAnalysisContext& context) noexc
     {
         std::fill (spectra.probeReach.begin(), spectra.probeReach.end(), 0.0f);
         ++spectra.reachGeneration;
+        shiftHeld = alignmentLapsed = false;
         toneHold.reset();
         toneGainHold.reset();
         toneStepWatch.reset();
@@ -593,6 +608,7 @@ void LiveAnalysis::forgetProbeBefore() noexcept
     spectra.toneDelayHops = 0;
     spectra.toneOutputStepped = false;
     spectra.passageBin = -1;
+    shiftHeld = alignmentLapsed = false;
     spectra.measuredShiftSamples = spectra.lastClick.measuredShiftSamples = spectra.clickBefore.measuredShiftSamples = 0;
     ++spectra.reachGeneration;
     loudestClickPeak = 0.0f;
@@ -777,6 +793,7 @@ void LiveAnalysis::realignCrossSpectrum (int measuredShift, bool heldProbe) noex
         std::fill (spectra.crossSpectrum.begin(), spectra.crossSpectrum.end(), std::complex<float> {});
         std::fill (spectra.referencePowerDenominator.begin(), spectra.referencePowerDenominator.end(), 0.0f);
         std::fill (spectra.probeReach.begin(), spectra.probeReach.end(), 0.0f);
+        shiftHeld = false;
         return;
     }
 

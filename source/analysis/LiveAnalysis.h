@@ -332,6 +332,9 @@ private:
     int placedLatencySamples = 0; // the last latency held under a probe that places a delay
     bool latencyPlaced = false;
     int measuredOfProbeBefore = 0; // samples still to come out of the path from the probe before the one in force
+    int heldShiftSamples = 0; // the measured frames' shift when the probe in force last held its alignment
+    bool shiftHeld = false; // one has held since the probe came into force (or its averages were wiped)
+    bool alignmentLapsed = false; // the alignment has been seen unheld since the probe came into force
     bool levelPointsMeasuring = false; // the last block's probe moves the level curve (the recorder's: its level sweep)
     // Its points wait here until the sweep has passed their bin: a bin holds the gain at the last
     // level taken in it, so one the sweep ends in would sit off the line of those it crossed.

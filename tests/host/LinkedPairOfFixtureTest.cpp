@@ -699,6 +699,31 @@ TEST (LinkedPairOfFixture, TheRecordersPagesJudgeOnlyACurveAndQuoteNoRatioBeyond
 
         EXPECT_TRUE (fault.isEmpty()) << c.name << ": " << fault;
         EXPECT_TRUE (c.chartNumber == 1 ? cutRead : limitingRead) << c.name << ": " << seen.joinIntoString ("\n");
+
+        // The sweep's kept curve has a point wherever it passed (from 20 Hz to 20 kHz), the
+        // cut's flanks too, where the latency it follows moves with the band's group delay.
+        if (c.chartNumber == 1)
+        {
+            TraceReportSnapshot snapshot;
+            pair.recorder.publishing().copyOut (snapshot);
+            ASSERT_EQ (snapshot.keptCurveProbeType, generatorLogSweep);
+            const auto band = FixtureBiquad::equaliser (FixtureEqShape::bell, 300.0, -9.0, 1.0, rate);
+            juce::StringArray missing, off;
+
+            for (int i = 0; i < curveSizes::frequencyGrid; ++i)
+            {
+                const auto hz = (double) snapshot.keptFrequencyHz[i];
+                const auto db = snapshot.keptMagnitudeDb[i];
+
+                if (! std::isfinite (db))
+                    missing.add (juce::String (std::lround (hz)));
+                else if (std::abs (db - 20.0 * std::log10 (std::abs (band.responseAt (hz, rate)))) > 0.5)
+                    off.add (juce::String (std::lround (hz)) + " Hz: " + juce::String (db, 2) + " dB");
+            }
+
+            EXPECT_TRUE (missing.isEmpty()) << "no kept point at (Hz) " << missing.joinIntoString (", ");
+            EXPECT_TRUE (off.isEmpty()) << off.joinIntoString (", ");
+        }
         std::cout << c.name << ", the sentences read:\n  " << seen.joinIntoString ("\n  ") << "\n";
     }
 }
