@@ -382,7 +382,7 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
     const auto holding = sweeping || clicking;
 
     const auto shift = measuredFrameShift (context);
-    realignCrossSpectrum (shift, holding && ! context.traceProgram);
+    realignCrossSpectrum (shift, (holding || reachKind == ProbeReach::everything) && ! context.traceProgram);
     // The reference frame ends `shift` samples before the newest; the measured frame ends at
     // it (the other way round for a negative shift). Neither wraps round.
     copyRingTail (rings.reference.data(), SpectrumRings::size, rings.writeIndex, std::max (shift, 0), frameA.data(), hopSizes::frame);
@@ -772,7 +772,7 @@ void LiveAnalysis::takeLongSweepFrame (const LiveAnalysisContext& context, const
     harmonics.takeLongFrame (longBinsA.data(), longBinsB.data(), longProbe);
 }
 
-void LiveAnalysis::realignCrossSpectrum (int measuredShift, bool heldProbe) noexcept
+void LiveAnalysis::realignCrossSpectrum (int measuredShift, bool restartProbe) noexcept
 {
     // Averages taken at one shift would otherwise blend with frames taken at another, and the
     // transfer would show both delays at once. Starting the measured frame s samples later turns
@@ -785,10 +785,11 @@ void LiveAnalysis::realignCrossSpectrum (int measuredShift, bool heldProbe) noex
 
     // A frame lined up far from the one before holds a different stretch of the measured signal:
     // its average with those frames is biased whatever the turn (about 2 dB for 480 samples).
-    // Ongoing averages forget the bias within a second; a sweep's passage or a click would keep
-    // it until the probe comes back, so their transfer starts again from the frames lined up
-    // anew, and so does what they reached.
-    if (heldProbe && std::abs (change) > hopSizes::forgivenShift)
+    // A sweep's passage or a click would keep it until the probe comes back, and noise's curve
+    // would show it for the second its averages take to forget it (0.5 dB at random points when
+    // the latency is first found under noise), so a live probe's transfer starts again from the
+    // frames lined up anew, and so does what it reached. A trace's averages run on.
+    if (restartProbe && std::abs (change) > hopSizes::forgivenShift)
     {
         std::fill (spectra.crossSpectrum.begin(), spectra.crossSpectrum.end(), std::complex<float> {});
         std::fill (spectra.referencePowerDenominator.begin(), spectra.referencePowerDenominator.end(), 0.0f);

@@ -59,8 +59,6 @@ constexpr double heldRunSeconds = 0.0107;
 /** How far a run's highest or lowest level may lie from the run before's beyond what a level sweep moves (dB): a sampled crest's wander. */
 constexpr float heldRunLevelDb = 0.25f;
 
-constexpr int echoVerdictSamples = LiveAnalysis::levelHoldSamples;
-
 /** What settles after a probe starts before the hosted curve takes its levels, beside the path's latency: the followers' release. */
 constexpr double hostedSettleSeconds = 0.05;
 
@@ -448,8 +446,8 @@ void LiveAnalysis::takeHostedLevel (float referenceDb, float measuredDb, bool po
     const auto within = [allowanceDb] (float top, float bottom, float topBefore, float bottomBefore)
     { return std::abs (top - topBefore) <= allowanceDb && std::abs (bottom - bottomBefore) <= allowanceDb; };
     const auto gainHeld = runBeforeHeld && within (runGainTopDb, runGainBottomDb, runBeforeGainTopDb, runBeforeGainBottomDb);
-    gainHeldSamples = gainHeld ? juce::jmin (gainHeldSamples + runLength, echoVerdictSamples) : 0;
-    const auto held = runBeforeHeld && within (runTopDb, runBottomDb, runBeforeTopDb, runBeforeBottomDb) && gainHeldSamples >= echoVerdictSamples;
+    gainHeldSamples = gainHeld ? juce::jmin (gainHeldSamples + runLength, levelHoldSamples) : 0;
+    const auto held = runBeforeHeld && within (runTopDb, runBottomDb, runBeforeTopDb, runBeforeBottomDb) && gainHeldSamples >= levelHoldSamples;
     runBeforeTopDb = runTopDb;
     runBeforeBottomDb = runBottomDb;
     runBeforeGainTopDb = runGainTopDb;

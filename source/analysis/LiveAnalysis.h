@@ -294,7 +294,7 @@ private:
     int measuredFrameShift (const LiveAnalysisContext&) const noexcept;
     float updateTransferSpectra (const LiveAnalysisContext&) noexcept;
     void takeLongSweepFrame (const LiveAnalysisContext&, const ToneProbe&) noexcept;
-    void realignCrossSpectrum (int measuredShift, bool heldProbe) noexcept;
+    void realignCrossSpectrum (int measuredShift, bool restartProbe) noexcept;
     void followProbeInForce (const LiveAnalysisContext&) noexcept;
     void forgetProbeBefore() noexcept;
     bool takeClickFrame (bool clicking, double sampleRate, int measuredShift, float averaging) noexcept;
@@ -318,7 +318,7 @@ private:
     float runTopDb = levelMaths::floorDb, runBottomDb = 0.0f; // of the aligned reference's follower over the run
     float runBeforeTopDb = levelMaths::floorDb, runBeforeBottomDb = levelMaths::floorDb;
     float runGainTopDb = 0.0f, runGainBottomDb = 0.0f, runBeforeGainTopDb = 0.0f, runBeforeGainBottomDb = 0.0f; // the gain's, likewise
-    int gainHeldSamples = 0; // since the gain last moved from one run to the next, up to echoVerdictSamples
+    int gainHeldSamples = 0; // since the gain last moved from one run to the next, up to levelHoldSamples
     bool runBeforeHeld = false; // the run before took the probe in force, past its settling
     int pointsProbe = -1; // the generator type the hosted points are of (-2: the host's own signal)
     int pointsProbeSamples = 0; // since it began, up to its settling

@@ -1121,4 +1121,56 @@ TEST (LiveViewOfFixture, ATonesEchoAloneShowsNoPointAtAnyHostBlockSize)
         }
     }
 }
+TEST (LiveViewOfFixture, NoiseShowsALatentPathOnlyFromFramesLinedUpByItsLatency)
+{
+    // A fresh instance round the fixture's latent limiter below its ceiling (0 dB, 480 samples
+    // late): a probe that places no delay plays first (or nothing), then noise, which finds the
+    // latency and lines the frames up by it. Frames taken before that hold another stretch of the
+    // output; blended into the averages they read up to 0.5 dB off at random points for a third of
+    // a second, where a linear path's frames lined up right read it exactly. Every point shown is
+    // the path's within 0.05 dB, and noise's curve shows within its 1.5 s.
+    const char* firstProbes[] { "Off", "Sine", "Step", "Two-Tone", "Level Sweep" };
+
+    for (const auto* first : firstProbes)
+    {
+        for (const auto* noise : { "White Noise", "Pink Noise" })
+        {
+            const auto kindNamed = [] (const char* name)
+            { return std::find_if (probeKinds.begin(), probeKinds.end(), [name] (const ProbeKind& k)
+                  { return juce::String (k.name) == name; })
+                  ->generatorType; };
+
+            BrivolanAudioProcessor processor;
+            processor.prepareToPlay (rate, 512);
+            ASSERT_TRUE (loadFixtureAsTarget (processor, { { "Model", "Limiter" } }, test_utils::FixtureBuild::latent));
+            setRawParameter (processor, "output_mode", 1.0f); // the probe feeds the target
+            juce::AudioBuffer<float> buffer (2, 512);
+            setRawParameter (processor, "generator_type", (float) kindNamed (first));
+            playSilence (processor, buffer, 1.0, {});
+            setRawParameter (processor, "generator_type", (float) kindNamed (noise));
+
+            juce::String off;
+            auto shown = false;
+            TraceReportSnapshot record;
+
+            playSilence (processor, buffer, 1.5, [&] (double seconds)
+                {
+                    processor.publishing().copyOut (record);
+
+                    for (int i = 0; i < curveSizes::frequencyGrid; ++i)
+                    {
+                        if (! std::isfinite (record.magnitudeDb[i]))
+                            continue;
+
+                        shown = true;
+
+                        if (off.isEmpty() && std::abs (record.magnitudeDb[i]) > 0.05f)
+                            off = juce::String (record.magnitudeDb[i], 2) + " dB at " + juce::String (record.frequencyHz[i], 1) + " Hz at " + juce::String (seconds, 2) + " s";
+                    } });
+
+            EXPECT_TRUE (off.isEmpty()) << first << " then " << noise << ": " << off;
+            EXPECT_TRUE (shown) << first << " then " << noise << ": no curve";
+        }
+    }
+}
 } // namespace live_view_of_fixture_test
