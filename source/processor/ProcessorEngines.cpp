@@ -315,6 +315,7 @@ CurveStage::Settings BrivolanAudioProcessor::curveStageSettings() const noexcept
     const auto& probe = liveAnalysis.getAnalysedProbe();
     const auto tracing = traceRunner.isRunning();
     settings.traceProgram = tracing;
+    settings.analysedProbeType = probe.generatorType;
     settings.impulsiveProbe = ! tracing && probe.referenceIsProbe && probe.generatorType == generatorImpulse;
     settings.broadbandProbe = ! tracing && probe.referenceIsProbe
                               && (probe.generatorType == generatorWhiteNoise || probe.generatorType == generatorPinkNoise || probe.generatorType == generatorImpulse);

@@ -72,7 +72,7 @@
     X (traceStateLabel) X (hostPlaying) X (sequencePaused) X (inputLevelDb) X (interChannelDelayMs) \
     X (midSpectrumDb) X (sideSpectrumDb) \
     X (thdPlusNoisePercent) X (pluginACpuPercent) X (latencySamples) X (latencyState) X (responseState) X (distortionState) \
-    X (productsState) X (levelCurveState) X (measuredChannels) X (analysedProbeType) \
+    X (productsState) X (levelCurveState) X (measuredChannels) X (analysedProbeType) X (curveProbeType) \
     X (keptCurveProbeType) X (keptFrequencyHz) X (keptMagnitudeDb) X (keptPhaseDeg) X (keptGroupDelayMs) X (keptImpulseProbeType) X (keptImpulseResponse) X (keptImpulseTimeMs) \
     X (keptLatencyProbeType) X (keptLatencyState) X (keptLatencySamples) X (keptLatencyMs) X (thresholdLikeDb) X (kneeWidthDb) \
     X (gainOffsetDb) X (attackMs) X (releaseMs) X (stepSizeDb) X (stepFromDb) X (stepToDb) X (stepConfidence) \

@@ -190,6 +190,7 @@ void CurveStage::computeLocked (const AveragedSpectra& spectra, const Settings& 
 
     const auto& readings = transfer.getReadings();
     record.hasReference = settings.referencePresent;
+    record.curveProbeType = settings.analysedProbeType;
     const auto latencyState = readings.shownLatencyState();
     const auto latencyShown = latencyState == latencyMeasured;
     constexpr auto notShown = std::numeric_limits<float>::quiet_NaN();

@@ -49,6 +49,7 @@ public:
         bool traceProgram = false;
         bool broadbandProbe = false;
         bool referencePresent = false;
+        int analysedProbeType = 0; // the generator type the spectra were read under (TraceReportSnapshot::curveProbeType)
         int profile = 0; // measurement profile and subtype, for the delay and reverb figures
         int subtype = 0;
         bool timeBased = false;

@@ -52,22 +52,26 @@ void copyTransfer (const From& from, To& to) noexcept
 
 void PairScheduleResults::keepFrom (const TraceReportSnapshot& record) noexcept
 {
-    // A sweep's curve grows with its passage: its last build holds all of it.
-    if (drawsACurve (record.analysedProbeType) && drawsAnyPoint (record))
+    // A sweep's curve grows with its passage: its last build holds all of it. The transfer's
+    // fields are kept under the probe they were read under: in real time the build after a probe
+    // change still shows the curve stage's result from before it, the sweep's top octave.
+    const auto probe = record.curveProbeType;
+
+    if (drawsACurve (probe) && drawsAnyPoint (record))
     {
         copyTransfer (record, transfer);
-        transfer.probe = record.analysedProbeType;
+        transfer.probe = probe;
     }
 
     if (placesAnImpulse (record))
     {
         copyCurve (record.impulseResponse, impulse.response);
         copyCurve (record.impulseTimeMs, impulse.timeMs);
-        impulse.probe = record.analysedProbeType;
+        impulse.probe = probe;
     }
 
     if (record.latencyState == latencyMeasured || record.latencyState == latencyBeyondReach)
-        latency = { record.analysedProbeType, record.latencyState, record.latencySamples, record.latencyMs };
+        latency = { probe, record.latencyState, record.latencySamples, record.latencyMs };
 }
 
 bool PairScheduleResults::restoreInto (TraceReportSnapshot& record) const noexcept

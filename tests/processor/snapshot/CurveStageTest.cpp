@@ -2,6 +2,7 @@
 // before a reset is shown, and with the worker the audio thread computes nothing.
 #include "processor/snapshot/CurveStage.h"
 #include "processor/BrivolanAudioProcessor.h"
+#include "processor/probe/ProbeGenerator.h"
 #include "test_utils/FakePluginInstance.h"
 #include "test_utils/TestUtils.h"
 #include "test_utils/Waiting.h"
@@ -46,6 +47,7 @@ CurveStage::Settings settingsAtRate()
     CurveStage::Settings settings;
     settings.sampleRate = rate;
     settings.referencePresent = true;
+    settings.analysedProbeType = generatorLogSweep;
     return settings;
 }
 
@@ -87,6 +89,8 @@ TEST (CurveStage, TheWorkersResultIsTheOneTheBuildingThreadComputes)
     EXPECT_EQ (fromWorker.latencyState, computed.latencyState);
     EXPECT_EQ (fromWorker.latencyState, latencySettling) << "one reading is no figure yet";
     EXPECT_EQ (stage.detectedLatencySamples(), 48);
+    EXPECT_EQ (fromWorker.curveProbeType, generatorLogSweep) << "the result names the probe its spectra were read under";
+    EXPECT_EQ (computed.curveProbeType, generatorLogSweep);
 
     for (int i = 0; i < curveSizes::frequencyGrid; ++i)
     {
