@@ -201,8 +201,8 @@ struct TraceReportSnapshot
     int levelCurveState = liveFigureNotMeasured; // ... of the level curve's covered points
     int measuredChannels = 0; // of the measured signal (0 before any block): 1 for a mono output, whose stereo readings are NaN
     int analysedProbeType = 0; // the generator type the live analysis read last: the partner's in the recorder role
-    // The one the spectra were read under that the transfer fields (curves, impulse, latency) come
-    // from: with the curve stage's worker, a build shows its last result, up to two builds old.
+    // The generator type of the spectra the transfer fields (curves, impulse, latency) were read
+    // from: with the curve stage's worker a build shows its last result, up to two builds old. 0: none read.
     int curveProbeType = 0;
     // The linked recorder's last response curve, while its schedule plays a probe that gives
     // points, not a curve: the curve a sweep of the schedule drew, and that probe (0: none kept).
