@@ -105,12 +105,6 @@ TEST (LinkedPairInRealTime, TheRecorderReadsTheLatentCompressorThroughTheSchedul
     // The fixture's latent build (480 samples) compressing at -30 dB, 4:1: the recorder's level
     // curve must line the target's output up with what went in, and keep only the level sweep.
     BrivolanAudioProcessor generator, recorder;
-
-    // As the plug-in's entry does: in real time the builds on the audio thread show the curve
-    // stage's last result.
-    for (auto* processor : { &generator, &recorder })
-        processor->getCurveStage().startWorker();
-
     PluginHost host;
     juce::String error;
     auto target = host.load (test_utils::fixtureBundle (test_utils::FixtureBuild::latent), rate, blockSize, error);
