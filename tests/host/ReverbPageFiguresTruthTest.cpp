@@ -220,8 +220,8 @@ std::array<double, 10> octaveMeans (const std::vector<double>& levels)
     return means;
 }
 
-/** The milliseconds after the burst's last sample at which its 10 ms level first falls `dropDb` under the largest that follows. */
-std::optional<double> burstTailTimeMs (const Output& out, double dropDb)
+/** The burst's tail after its last sample: each 10 ms window's centre (ms after the burst) and level (dBFS, down to the -120 dBFS floor), every 2 ms. */
+std::vector<std::pair<double, double>> burstTailEnvelope (const Output& out)
 {
     const auto window = sampleAt (0.01), hop = sampleAt (0.002), from = sampleAt (burstEnd);
     double weights = 0.0;
@@ -241,9 +241,22 @@ std::optional<double> burstTailTimeMs (const Output& out, double dropDb)
             energy += std::pow ((double) out.mono (start + k) * w, 2.0);
         }
 
-        envelope.emplace_back ((double) (start - from + window / 2) / rate * 1000.0, 10.0 * std::log10 (std::max (energy / weights, 1.0e-18)));
+        envelope.emplace_back ((double) (start - from + window / 2) / rate * 1000.0, std::max ((double) floorDb, 10.0 * std::log10 (std::max (energy / weights, 1.0e-30))));
     }
 
+    return envelope;
+}
+
+/** The largest point of the burst's tail, first of equals: its time and level. */
+std::pair<double, double> burstTailPeak (const std::vector<std::pair<double, double>>& envelope)
+{
+    return *std::max_element (envelope.begin(), envelope.end(), [] (const auto& a, const auto& b)
+        { return a.second < b.second; });
+}
+
+/** The milliseconds after the burst's last sample at which its 10 ms level first falls `dropDb` under the largest that follows. */
+std::optional<double> burstTailTimeMs (const std::vector<std::pair<double, double>>& envelope, double dropDb)
+{
     const auto peak = std::max_element (envelope.begin(), envelope.end(), [] (const auto& a, const auto& b)
         { return a.second < b.second; });
 
@@ -263,6 +276,36 @@ double rmsDbfs (const Output& out, double fromSeconds, double toSeconds)
         energy += (double) out.mono (i) * out.mono (i);
 
     return toDb (std::sqrt (energy / (double) std::max<size_t> (1, to - from)));
+}
+
+/**
+    The first strong response after the impulse, in ms: where the response after the direct sound
+    first comes within 20 dB of its largest sample, or the direct sound itself where that loud and
+    followed within 2 ms. None for a silent response.
+*/
+std::optional<double> firstStrongResponseMs (const Output& out)
+{
+    const auto impulse = sampleAt (impulseAt), directEnd = impulse + sampleAt (directSoundSeconds), end = std::min (out.size(), sampleAt (8.0));
+    auto fieldPeak = 0.0f;
+
+    for (auto i = directEnd; i < end; ++i)
+        fieldPeak = std::max (fieldPeak, std::abs (out.mono (i)));
+
+    if (! (fieldPeak > 0.0f))
+        return std::nullopt;
+
+    const auto strong = [&] (size_t from, size_t to)
+    {
+        for (auto i = from; i < to; ++i)
+            if (std::abs (out.mono (i)) >= fieldPeak * 0.1f)
+                return i;
+
+        return to;
+    };
+
+    const auto onset = strong (directEnd, end), direct = strong (impulse, directEnd);
+    const auto at = direct < directEnd && onset - directEnd <= sampleAt (0.002) ? direct : onset;
+    return (double) (at - impulse) / rate * 1000.0;
 }
 
 /** The largest sample of each train impulse's tail, from its direct sound's end to 2 s after it, in dBFS. */
@@ -355,9 +398,9 @@ TEST_P (ReverbPageFiguresTruth, EachFigureIsTheTargetsOwnRecordedApart)
               << "| " << target.name << " | stereo width | " << juce::String (width, 3) << " | " << juce::String ((double) stereo["late_tail_width_like"], 3) << " |" << std::endl;
     EXPECT_NEAR ((double) stereo["late_tail_correlation"], correlation, stereoTolerance) << name;
     EXPECT_NEAR ((double) stereo["late_tail_width_like"], width, stereoTolerance) << name;
-    const auto drawnTimes = numbersOf (stereo["time_sec"]);
-    ASSERT_FALSE (drawnTimes.empty()) << name;
-    EXPECT_GE (drawnTimes.front(), impulseAt + directSoundSeconds - 1.0e-6) << name << ": the chart draws the direct sound";
+    const auto stereoTimes = numbersOf (stereo["time_sec"]);
+    ASSERT_FALSE (stereoTimes.empty()) << name;
+    EXPECT_GE (stereoTimes.front(), impulseAt + directSoundSeconds - 1.0e-6) << name << ": the chart draws the direct sound";
 
     // Page 3: each tail spectrum, octave by octave.
     const auto impulse = measured["impulse"];
@@ -386,12 +429,20 @@ TEST_P (ReverbPageFiguresTruth, EachFigureIsTheTargetsOwnRecordedApart)
         EXPECT_LE (worst, spectrumToleranceDb) << name << ": the " << window << " spectrum's octave " << worstOctave;
     }
 
+    // Page 1 and its card: the first strong response.
+    if (const auto truth = firstStrongResponseMs (apart))
+    {
+        EXPECT_NEAR ((double) impulse["pre_delay_like_ms"], *truth, 0.05) << name;
+        std::cout << "| " << target.name << " | pre-delay | " << juce::String (*truth, 2) << " ms | " << juce::String ((double) impulse["pre_delay_like_ms"], 2) << " ms |" << std::endl;
+    }
+
     // Page 4: the noise burst's tail times from the burst's end, and its level.
     const auto burst = measured["short_noise_burst"];
+    const auto tailEnvelope = burstTailEnvelope (apart);
 
     for (const auto& [key, drop] : { std::pair { "decay_20db_ms", 20.0 }, std::pair { "decay_40db_ms", 40.0 } })
     {
-        const auto truth = burstTailTimeMs (apart, drop);
+        const auto truth = burstTailTimeMs (tailEnvelope, drop);
         const auto figure = numberOf (burst[key]);
         std::cout << "| " << target.name << " | noise burst " << key << " | " << (truth ? juce::String (*truth, 1) : juce::String ("none")) << " | " << (figure ? juce::String (*figure, 1) : juce::String ("none")) << " |" << std::endl;
         ASSERT_EQ (truth.has_value(), figure.has_value()) << name << " " << key;
@@ -403,6 +454,15 @@ TEST_P (ReverbPageFiguresTruth, EachFigureIsTheTargetsOwnRecordedApart)
     }
 
     EXPECT_NEAR ((double) burst["tail_rms_dbfs"], rmsDbfs (apart, burstEnd, 12.0), rmsToleranceDb) << name;
+
+    // Where the drawn tail peaks (the page names a late peak by it) and how far below it the tail starts.
+    const auto drawnTimes = numbersOf (burst["curve_time_sec"]);
+    const auto drawnLevels = numbersOf (burst["tail_envelope_db"]);
+    ASSERT_FALSE (drawnLevels.empty()) << name;
+    const auto drawnPeak = (size_t) std::distance (drawnLevels.begin(), std::max_element (drawnLevels.begin(), drawnLevels.end()));
+    const auto [peakMs, peakDb] = burstTailPeak (tailEnvelope);
+    EXPECT_NEAR (drawnTimes[drawnPeak] * 1000.0, peakMs, timeToleranceMs) << name << ": the tail's peak";
+    EXPECT_NEAR (drawnLevels.front(), tailEnvelope.front().second - peakDb, rmsToleranceDb) << name << ": the tail's start below its peak";
 
     // Page 7: the train's tail peaks after each direct sound, and their span.
     const auto peaks = trainTailPeaks (apart);
