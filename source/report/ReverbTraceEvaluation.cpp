@@ -760,7 +760,11 @@ juce::Array<juce::var> buildReverbFindings (float decayMs, float preDelayMs, flo
         cards.add (makeFinding ({ "reverb_decay_long", "Decay", "Measured tail is long, around " + decayText + " ms RT-like.", "notice" }));
 
     if (std::isfinite (preDelayMs) && preDelayMs > 0.0f)
-        cards.add (makeFinding ({ "reverb_predelay", "Pre-delay", "First strong response arrived about " + fixedDecimalsText (preDelayMs, 1) + " ms after the impulse.", "info" }));
+    {
+        // Three significant digits at most, as the page times it: a tenth of a millisecond below 100 ms.
+        const auto decimals = std::round (preDelayMs * 10.0f) / 10.0f < 100.0f ? 1 : 0;
+        cards.add (makeFinding ({ "reverb_predelay", "Pre-delay", "First strong response arrived about " + fixedDecimalsText (preDelayMs, decimals) + " ms after the impulse.", "info" }));
+    }
 
     if (std::isfinite (highToMidRatio) && highToMidRatio > 0.0f)
     {

@@ -423,6 +423,8 @@ TEST (ReverbFindings, CardsFollowTheirBoundaries)
         { 1234.567f, 12.34f, 0.65f, -47.25f, { "reverb_decay_medium", "reverb_predelay", "reverb_hf_damping", "reverb_late_tail_level" }, { "Measured tail is medium length, around 1235 ms RT-like.", "First strong response arrived about 12.3 ms after the impulse.", "High frequencies decay somewhat faster than the mid band.", "Late tail RMS measured around -47.3 dBFS." } },
         { 1800.0f, notANumber, 0.9f, -120.0f, { "reverb_decay_long", "reverb_hf_damping", "reverb_late_tail_level" }, { "Measured tail is long, around 1800 ms RT-like.", "High and mid-band decay times are relatively similar.", "Late tail RMS lies at or below the -120 dBFS measurement floor." } },
         // A decay to the millisecond however many digits its figure carries; a tail just above the floor is a level.
+        { 500.0f, 499.96f, notANumber, notANumber, { "reverb_decay_short", "reverb_predelay" }, { "Measured tail is short, around 500 ms RT-like.", "First strong response arrived about 500 ms after the impulse." } },
+        { 500.0f, 99.94f, notANumber, notANumber, { "reverb_decay_short", "reverb_predelay" }, { "Measured tail is short, around 500 ms RT-like.", "First strong response arrived about 99.9 ms after the impulse." } },
         { 1200.01f, notANumber, notANumber, -119.9f, { "reverb_decay_medium", "reverb_late_tail_level" }, { "Measured tail is medium length, around 1200 ms RT-like.", "Late tail RMS measured around -119.9 dBFS." } },
     };
 
