@@ -865,8 +865,12 @@ bool echoRisesAboveAfter (const PairedArrays& envelope, float seconds, float lev
     return false;
 }
 
-/** A noise-burst tail whose drawn peak lies later than this after the curve's first point peaks late: an echo, not the burst's own tail. */
-constexpr float latePeakSeconds = 0.02f;
+/**
+    A noise-burst tail peaks late where its drawn peak lies more than latePeakSeconds after the
+    burst's end and the curve rises to it from latePeakRiseDb or more below: an echo, not the
+    burst's own tail. A curve within that of its peak from its start is the tail itself.
+*/
+constexpr float latePeakSeconds = 0.02f, latePeakRiseDb = 3.0f;
 
 juce::String noiseBurstTailSentence (const Context& context)
 {
@@ -883,8 +887,8 @@ juce::String noiseBurstTailSentence (const Context& context)
     const auto rises20 = isFinite (decay20) && echoRisesAboveAfter (envelope, decay20 / 1000.0f, -20.0f);
     const auto rises40 = isFinite (decay40) && echoRisesAboveAfter (envelope, decay40 / 1000.0f, -40.0f);
 
-    // The times count from the drawn curve's start; a tail whose peak comes later (a delay's first
-    // echo) is timed below that peak, and the sentence says where it lies.
+    // The times count from the burst's end; a tail whose peak comes later (a delay's first echo)
+    // is timed below that peak, and the sentence says where it lies.
     auto peakSeconds = std::numeric_limits<float>::quiet_NaN();
     auto peakLevel = -std::numeric_limits<float>::infinity();
 
@@ -892,7 +896,7 @@ juce::String noiseBurstTailSentence (const Context& context)
         if (isFinite (envelope.y[i]) && envelope.y[i] > peakLevel)
             peakLevel = envelope.y[i], peakSeconds = envelope.x[i];
 
-    const auto latePeak = isFinite (peakSeconds) && peakSeconds - envelope.x.front() > latePeakSeconds;
+    const auto latePeak = isFinite (peakSeconds) && peakSeconds > latePeakSeconds && ! (envelope.y.front() > peakLevel - latePeakRiseDb);
     const auto at = juce::String (latePeak ? " below that peak at " : " in ");
 
     return "Measured: noise-burst tail" + when (latePeak, " peaks late, at " + formatMilliseconds (1000.0f * peakSeconds) + ";")

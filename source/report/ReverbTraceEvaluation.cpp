@@ -19,7 +19,9 @@ constexpr float notMeasuredDecay = std::numeric_limits<float>::quiet_NaN();
 namespace reverbProgram
 {
 constexpr double impulseAt = 0.5, impulseTailEnd = 8.0;
-constexpr double noiseTailStart = 8.7, noiseTailSeconds = 4.0, noiseTailRmsEnd = 12.0;
+constexpr double noiseBurstEnd = 8.0 + 0.5 + 0.18; // the burst plays 0.18 s from 0.5 s into its 8 s segment
+constexpr double noiseTailSeconds = 4.0, noiseTailRmsEnd = 12.0;
+constexpr double stereoTailEnd = 7.5;
 constexpr double bandTailSeconds = 2.5; // of each band's octave of the impulse tail
 constexpr double impulseTrainStart = 26.0, trainTailSeconds = 2.0;
 } // namespace reverbProgram
@@ -35,7 +37,6 @@ constexpr std::array<double, 4> trainEventSeconds { 0.5, 3.0, 5.5, 8.0 };
 
 constexpr int spectrumPoints = 240;
 constexpr juce::int64 minimumSpectrumSamples = 16;
-constexpr juce::int64 spectrumSummedSamples = 8192;
 constexpr std::array<double, 5> spectrumSmoothing { 0.1, 0.23, 0.34, 0.23, 0.1 };
 constexpr float levelFloorDb = -120.0f; // where rangeRmsDb stops
 
@@ -106,12 +107,13 @@ juce::DynamicObject::Ptr buildNoiseBurstSection (const std::vector<float>& meas,
 {
     using namespace reverbProgram;
     juce::DynamicObject::Ptr section (new juce::DynamicObject());
-    const auto envelope = relativeLevelEnvelope (meas, rate, noiseTailStart, noiseTailSeconds, 10.0, 2.0);
+    // Timed from the burst's last sample, as the page's axis reads: what follows at once is the tail.
+    const auto envelope = relativeLevelEnvelope (meas, rate, noiseBurstEnd, noiseTailSeconds, 10.0, 2.0);
 
     setEnvelope (*section, "curve_time_sec", "tail_envelope_db", envelope);
     section->setProperty ("decay_20db_ms", numberOrNull (timeToDropMs (envelope.axis, envelope.levelsDb, 20.0f)));
     section->setProperty ("decay_40db_ms", numberOrNull (timeToDropMs (envelope.axis, envelope.levelsDb, 40.0f)));
-    section->setProperty ("tail_rms_dbfs", (double) rmsDbOverSeconds (meas, rate, noiseTailStart, noiseTailRmsEnd));
+    section->setProperty ("tail_rms_dbfs", (double) rmsDbOverSeconds (meas, rate, noiseBurstEnd, noiseTailRmsEnd));
     section->setProperty ("measurement_available", envelope.axis.size() >= 2);
     return section;
 }
@@ -188,15 +190,25 @@ LateTailStereo measureLateTailStereo (const std::vector<float>& left, const std:
     return stereo;
 }
 
-juce::DynamicObject::Ptr buildStereoSection (const TraceCapture& capture, const TraceReportSnapshot& snapshot, double rate)
+/** The first sample of the impulse's tail: where its field starts, never inside the direct sound. */
+juce::int64 tailStartSample (double rate, const ReverbTailStart& tail)
+{
+    const auto directEnd = secondsToSamples (rate, reverbProgram::impulseAt + reverbTailRule::directSoundMs / 1000.0);
+    return std::max (tail.tailSample, directEnd);
+}
+
+juce::DynamicObject::Ptr buildStereoSection (const TraceCapture& capture, const TraceReportSnapshot& snapshot, double rate, const ReverbTailStart& tail)
 {
     const auto& left = capture.measuredLeft;
     const auto& right = capture.measuredRight;
-    const auto end = std::min ({ secondsToSamples (rate, 7.5), (juce::int64) left.size(), (juce::int64) right.size() });
+    const auto end = std::min ({ secondsToSamples (rate, reverbProgram::stereoTailEnd), (juce::int64) left.size(), (juce::int64) right.size() });
     const auto step = std::max<juce::int64> (1, secondsToSamples (rate, 0.002));
+    // The late tail alone, drawn and measured: a dry impulse holds most of the energy of the
+    // whole response and would stand in for the tail's width.
+    const auto start = tailStartSample (rate, tail);
     std::vector<float> times, leftWave, rightWave;
 
-    for (auto i = secondsToSamples (rate, 0.4); i < end; i += step)
+    for (auto i = start; i < end; i += step)
     {
         times.push_back ((float) ((double) i / rate));
         leftWave.push_back (left[(size_t) i]);
@@ -211,7 +223,7 @@ juce::DynamicObject::Ptr buildStereoSection (const TraceCapture& capture, const 
     LateTailStereo lateTail { snapshot.correlation, snapshot.sideMidRatio };
 
     if (times.size() >= 2)
-        lateTail = measureLateTailStereo (left, right, secondsToSamples (rate, 0.4), end);
+        lateTail = measureLateTailStereo (left, right, start, end);
 
     section->setProperty ("late_tail_correlation", lateTail.correlation);
     section->setProperty ("late_tail_width_like", lateTail.widthLike);
@@ -231,7 +243,11 @@ juce::DynamicObject::Ptr buildImpulseTrainSection (const std::vector<float>& mea
         const auto start = reverbProgram::impulseTrainStart + trainEventSeconds[e];
         const auto prefix = "event_" + juce::String ((int) e);
         setEnvelope (*section, prefix + "_time_sec", prefix + "_envelope_db", relativeLevelEnvelope (meas, rate, start, reverbProgram::trainTailSeconds, 10.0, 2.0));
-        peaks.push_back (rangePeakDb (meas, secondsToSamples (rate, start), secondsToSamples (rate, start + reverbProgram::trainTailSeconds)));
+        // The tail's peak: from where its field starts, after the impulse's direct sound.
+        const auto impulseSample = secondsToSamples (rate, start), endSample = secondsToSamples (rate, start + reverbProgram::trainTailSeconds);
+        const auto eventTail = findReverbTail (meas, rate, impulseSample, endSample);
+        const auto directEnd = impulseSample + std::max<juce::int64> (1, std::llround (reverbTailRule::directSoundMs * rate / 1000.0));
+        peaks.push_back (rangePeakDb (meas, std::max (eventTail.tailSample, directEnd), endSample));
     }
 
     section->setProperty ("impulse_index", integerArray ((int) trainEventSeconds.size()));
@@ -670,14 +686,13 @@ void writeRelativeSpectrum (juce::DynamicObject& object, const juce::String& pre
         return;
     }
 
-    const auto m = std::max<juce::int64> (1, d / spectrumSummedSamples);
     const auto windowSpan = (double) std::max<juce::int64> (d - 1, 1);
 
-    // Every m-th sample, windowed; summed at the rate r / m that keeps each frequency's phase step.
+    // Every sample of the window: taking every m-th would fold what lies above r / 2m onto the curve.
     std::vector<double> windowed;
-    windowed.reserve ((size_t) ((d + m - 1) / m));
+    windowed.reserve ((size_t) d);
 
-    for (juce::int64 j = 0; j < d; j += m)
+    for (juce::int64 j = 0; j < d; ++j)
         windowed.push_back ((double) measured[(size_t) (c + j)] * (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * (double) j / windowSpan)));
 
     std::vector<float> frequencies (spectrumPoints), levels (spectrumPoints);
@@ -685,7 +700,7 @@ void writeRelativeSpectrum (juce::DynamicObject& object, const juce::String& pre
     for (int k = 0; k < spectrumPoints; ++k)
     {
         const auto frequency = 20.0 * std::pow (1000.0, (double) k / (double) (spectrumPoints - 1));
-        const auto magnitude = std::max (std::abs (singleFrequencySum (windowed, frequency, sampleRate / (double) m)), 1.0e-9);
+        const auto magnitude = std::max (std::abs (singleFrequencySum (windowed, frequency, sampleRate)), 1.0e-9);
         frequencies[(size_t) k] = (float) frequency;
         levels[(size_t) k] = (float) std::max (-120.0, 20.0 * std::log10 (magnitude));
     }
@@ -733,7 +748,7 @@ float readNumberOrNaN (const juce::var& object, const juce::Identifier& key)
 juce::Array<juce::var> buildReverbFindings (float decayMs, float preDelayMs, float highToMidRatio, float lateTailRmsDbfs)
 {
     juce::Array<juce::var> cards;
-    const auto decayText = juce::String (decayMs); // six significant digits, no trailing zeros
+    const auto decayText = juce::String (juce::roundToInt (decayMs)); // to the millisecond, as the pages time it
 
     if (! std::isfinite (decayMs) || decayMs <= 0.0f)
         cards.add (makeFinding ({ "reverb_decay_unmeasured", "Decay", "No stable RT-like decay estimate was available in this run.", "info" }));
@@ -745,7 +760,11 @@ juce::Array<juce::var> buildReverbFindings (float decayMs, float preDelayMs, flo
         cards.add (makeFinding ({ "reverb_decay_long", "Decay", "Measured tail is long, around " + decayText + " ms RT-like.", "notice" }));
 
     if (std::isfinite (preDelayMs) && preDelayMs > 0.0f)
-        cards.add (makeFinding ({ "reverb_predelay", "Pre-delay", "First strong response arrived about " + fixedDecimalsText (preDelayMs, 1) + " ms after the impulse.", "info" }));
+    {
+        // Three significant digits at most, as the page times it: a tenth of a millisecond below 100 ms.
+        const auto decimals = std::round (preDelayMs * 10.0f) / 10.0f < 100.0f ? 1 : 0;
+        cards.add (makeFinding ({ "reverb_predelay", "Pre-delay", "First strong response arrived about " + fixedDecimalsText (preDelayMs, decimals) + " ms after the impulse.", "info" }));
+    }
 
     if (std::isfinite (highToMidRatio) && highToMidRatio > 0.0f)
     {
@@ -755,7 +774,10 @@ juce::Array<juce::var> buildReverbFindings (float decayMs, float preDelayMs, flo
         cards.add (makeFinding ({ "reverb_hf_damping", "Tone / damping", detail, "info" }));
     }
 
-    if (std::isfinite (lateTailRmsDbfs))
+    // The level floor is where the reading stops, not a level that was heard.
+    if (std::isfinite (lateTailRmsDbfs) && lateTailRmsDbfs <= levelFloorDb)
+        cards.add (makeFinding ({ "reverb_late_tail_level", "Late tail", "Late tail RMS lies at or below the -120 dBFS measurement floor.", "info" }));
+    else if (std::isfinite (lateTailRmsDbfs))
         cards.add (makeFinding ({ "reverb_late_tail_level", "Late tail", "Late tail RMS measured around " + fixedDecimalsText (lateTailRmsDbfs, 1) + " dBFS.", "info" }));
 
     return cards;
@@ -774,7 +796,7 @@ void buildReverbTraceSections (TraceReport& report, const TraceReportSnapshot& s
     measured.setProperty ("impulse", impulse);
     measured.setProperty ("short_noise_burst", juce::var (buildNoiseBurstSection (meas, sampleRate).get()));
     measured.setProperty ("band_decay", bandDecay);
-    measured.setProperty ("stereo", juce::var (buildStereoSection (capture, snapshot, sampleRate).get()));
+    measured.setProperty ("stereo", juce::var (buildStereoSection (capture, snapshot, sampleRate, tail).get()));
     measured.setProperty ("impulse_train", juce::var (buildImpulseTrainSection (meas, sampleRate).get()));
 
     report.summaryCards = buildReverbFindings (reportedDecayMs (impulse),

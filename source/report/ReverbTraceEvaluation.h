@@ -127,9 +127,8 @@ LevelEnvelope schroederDecayCurve (const std::vector<float>& measured, double sa
 
 /**
     Writes prefix + "_frequency_hz" (240 points, 20 Hz to 20 kHz whatever the rate) and
-    prefix + "_relative_db": the Hann-windowed spectrum of measured[start, end) (at least
-    16 samples, every m-th for longer stretches so that about 8192 are summed) relative to
-    its largest point and smoothed over five points. Writes nothing when fewer than 16
+    prefix + "_relative_db": the Hann-windowed spectrum of every sample of measured[start, end)
+    (at least 16 samples) relative to its largest point and smoothed over five points. Writes nothing when fewer than 16
     samples exist from the start; writes both keys as null (not measured) when the stretch's
     RMS level lies at the -120 dB floor.
 */

@@ -947,6 +947,71 @@ juce::var withDecayCardScaled (juce::var report, double factor)
     return report;
 }
 
+/** The report with its stereo chart drawn from 0.4 s, the impulse's direct sound (half full scale in both channels) at 0.5 s. */
+juce::var withStereoFromBeforeTheImpulse (juce::var report)
+{
+    report = juce::JSON::parse (juce::JSON::toString (report));
+    auto stereo = report["measured_behavior"]["stereo"];
+    juce::Array<juce::var> times, left, right;
+
+    for (int i = 0; i < 50; ++i)
+        times.add (0.4 + 0.002 * i), left.add (0.0), right.add (0.0);
+
+    times.add (0.5), left.add (0.5), right.add (0.5);
+
+    for (const auto* key : { "time_sec", "left_waveform", "right_waveform" })
+        if (const auto* values = stereo[key].getArray())
+            (juce::String (key) == "time_sec" ? times : juce::String (key) == "left_waveform" ? left
+                                                                                              : right)
+                .addArray (*values);
+
+    stereo.getDynamicObject()->setProperty ("time_sec", times);
+    stereo.getDynamicObject()->setProperty ("left_waveform", left);
+    stereo.getDynamicObject()->setProperty ("right_waveform", right);
+    return report;
+}
+
+/** The report with a tail window's spectrum at 0 to -1 dB above `hz`, as folded energy draws it. */
+juce::var withSpectrumFlatAbove (juce::var report, const char* window, double hz)
+{
+    report = juce::JSON::parse (juce::JSON::toString (report));
+    const auto impulse = report["measured_behavior"]["impulse"];
+    const auto frequencies = readFloatArray (impulse[juce::Identifier (juce::String (window) + "_frequency_hz")]);
+
+    if (auto* levels = impulse[juce::Identifier (juce::String (window) + "_relative_db")].getArray())
+        for (int i = 0; i < std::min ((int) frequencies.size(), levels->size()); ++i)
+            if (frequencies[(size_t) i] > hz)
+                levels->set (i, -0.5 - 0.5 * std::sin ((double) i));
+
+    return report;
+}
+
+/** The report with the train's four tail peaks at the first one's, their span 0. */
+juce::var withTrainPeaksAlike (juce::var report)
+{
+    report = juce::JSON::parse (juce::JSON::toString (report));
+    auto train = report["measured_behavior"]["impulse_train"];
+
+    if (auto* peaks = train["tail_peak_dbfs"].getArray(); peaks != nullptr && ! peaks->isEmpty())
+        for (int i = 1; i < peaks->size(); ++i)
+            peaks->set (i, (*peaks)[0]);
+
+    train.getDynamicObject()->setProperty ("tail_peak_span_db", 0.0);
+    return report;
+}
+
+/** The report with the detail of its card titled `title` replaced. */
+juce::var withCardDetail (juce::var report, const juce::String& title, const juce::String& detail)
+{
+    report = juce::JSON::parse (juce::JSON::toString (report));
+
+    for (const auto& card : *report["summary_cards"].getArray())
+        if (card["title"].toString() == title)
+            card.getDynamicObject()->setProperty ("detail", detail);
+
+    return report;
+}
+
 juce::var withoutCurve (juce::var report, const char* section, const char* curve)
 {
     report = juce::JSON::parse (juce::JSON::toString (report));
@@ -1161,6 +1226,37 @@ TEST (DashboardRoad, MeaningChecksReportEachMutationOfARealPage)
         // The noise-burst tail of a delay timed from the curve's start, its late first echo unnamed.
         { "late peak unnamed", "ZamDelay_reverb_time-500-feedback-0.3", 30, nullptr, [] (const juce::String& sentence)
             { return juce::String (std::regex_replace (sentence.toStdString(), std::regex (" peaks late, at [0-9.]+ m?s;"), "")).replace (" below that peak at ", " in "); } },
+        // A delay whose tail is the burst's echo from the burst's end on, said to peak late at a
+        // ripple of that echo (its curve started 20 ms after the burst's end, as it once did).
+        { "late peak of a ripple", "ZamDelay_reverb_time-160", 30, nullptr, [] (const juce::String& sentence)
+            { return sentence.replace ("noise-burst tail", "noise-burst tail peaks late, at 77.0 ms;").replace (" dB in ", " dB below that peak at "); } },
+        // The late tail's stereo figures taken over the dry impulse, which holds most of the
+        // energy, or its chart drawn from before the impulse.
+        { "stereo of the direct sound", "MVerb_reverb_decay-50", 32, nullptr, replacePattern ("width [0-9.-]+; correlation [0-9.-]+", "width 0.17; correlation 0.94") },
+        { "stereo drawn over the direct sound", "MVerb_reverb_decay-50", 32, [] (juce::var& report)
+            { report = withStereoFromBeforeTheImpulse (report); },
+            [] (const juce::String& sentence)
+            { return sentence; } },
+        // A late window's highs folded down from above its sparse samples' Nyquist frequency: flat
+        // to 20 kHz where the band decays say the highs die fastest.
+        { "late spectrum folded", "MVerb_reverb_decay-50", 29, [] (juce::var& report)
+            { report = withSpectrumFlatAbove (report, "late", 3000.0); },
+            [] (const juce::String& sentence)
+            { return sentence; } },
+        // The train's tail peaks read at each impulse's direct sound: alike however the tails differ
+        // (a long feedback delay's, each impulse's echoes over the last ones').
+        { "tail peaks of the direct sound", "ZamDelay_reverb_time-300-feedback-0.8", 33, [] (juce::var& report)
+            { report = withTrainPeaksAlike (report); },
+            replacePattern ("about [+-]?[0-9.]+ dB", "about 0 dB") },
+        // Cards to digits nobody measured, and the level floor read as a level.
+        { "card digits", "MVerb_reverb_decay-50", 0, [] (juce::var& report)
+            { report = withCardDetail (report, "Decay", "Measured tail is long, around 2064.18 ms RT-like."); },
+            [] (const juce::String& sentence)
+            { return sentence; } },
+        { "card reads the floor", "DragonflyEarlyReflections_reverb_size-20", 0, [] (juce::var& report)
+            { report = withCardDetail (report, "Late tail", "Late tail RMS measured around -120.0 dBFS."); },
+            [] (const juce::String& sentence)
+            { return sentence; } },
     };
 
     // Each changed report's page as drawn, to be looked at.

@@ -1413,9 +1413,11 @@ inline const std::regex& tailTimeClause()
 /**
     A tail time the noise-burst page quotes ("reaches -20 dB in 481 ms") is where the drawn
     envelope first falls that far below its peak (whether an echo rises after it is
-    echoVerdictProblems' to hold). A drawn peak more than 20 ms after the curve's first point (a delay's first
-    echo) is named with its time, "peaks late, at 300 ms", and the times are said to lie below
-    that peak: read from the curve's start alone they would pass for the tail's own fall.
+    echoVerdictProblems' to hold). A drawn peak more than 20 ms after the burst's end that the
+    curve rises to from 3 dB or more below at its start (a delay's first echo) is named with its
+    time, "peaks late, at 300 ms", and the times are said to lie below that peak: read from the
+    curve's start alone they would pass for the tail's own fall. A curve within 3 dB of its peak
+    from its first point has no late peak, however its ripple places the top.
 */
 inline std::vector<std::string> tailTimeProblems (const ShownPage& page)
 {
@@ -1461,7 +1463,7 @@ inline std::vector<std::string> tailTimeProblems (const ShownPage& page)
         if (std::isfinite (levels[i]) && (peakAt == n || levels[i] > levels[peakAt]))
             peakAt = i;
 
-    const auto late = peakAt < n && times[peakAt] - times.front() > 0.02f;
+    const auto late = peakAt < n && times[peakAt] > 0.02f && ! (levels.front() > levels[peakAt] - 3.0f);
     const auto named = numberAfter (page.sentence, "peaks late, at ");
     const auto namedSeconds = named.has_value() ? (named->unit == "s" ? named->value : named->value / 1000.0) : std::nan ("");
 

@@ -196,6 +196,8 @@ const SentenceCase sentenceCases[] {
     { traceFocusReverb, 30, R"({ "short_noise_burst": { "decay_40db_ms": 800 } })", "Measured: noise-burst tail; -40 dB in 800 ms." },
     // A delay's tail: nothing drawn before its first echo at 300 ms, so the falls lie below that peak.
     { traceFocusReverb, 30, R"({ "short_noise_burst": { "curve_time_sec": [0.005, 0.1, 0.3, 0.35, 0.5, 0.7], "tail_envelope_db": [-92.7, -92.7, 0, -10, -25, -45], "decay_20db_ms": 500, "decay_40db_ms": 700 } })", "Measured: noise-burst tail peaks late, at 300 ms; reaches -20 dB below that peak at 500 ms; -40 dB below that peak at 700 ms." },
+    // Within 3 dB of its top from the burst's end on: the echo's own ripple, no late peak.
+    { traceFocusReverb, 30, R"({ "short_noise_burst": { "curve_time_sec": [0.005, 0.077, 0.164, 0.3], "tail_envelope_db": [-1.5, 0, -25, -45], "decay_20db_ms": 164, "decay_40db_ms": 300 } })", "Measured: noise-burst tail reaches -20 dB in 164 ms; -40 dB in 300 ms." },
     { traceFocusReverb, 30, "{}", "Measured: noise-burst tail was not measured in this run." },
     { traceFocusReverb, 31, R"({ "band_decay": { "low_rt60_like_ms": 1300, "mid_rt60_like_ms": 1200, "high_rt60_like_ms": 950, "high_to_mid_decay_ratio": 0.7917 } })", "Measured: low 1300 ms, mid 1200 ms, high 950 ms; high/mid ratio 0.79." },
     { traceFocusReverb, 31, R"({ "band_decay": { "low_rt60_like_ms": 1300, "mid_rt60_like_ms": null } })", "Measured: low 1300 ms, mid not measured, high not measured." },

@@ -325,6 +325,169 @@ inline std::vector<std::string> preDelayEnvelopeProblems (const ShownPage& page)
     return problems;
 }
 
+/** Where the reverb program's impulse plays, and the direct sound's length after it: what no late-tail figure may hold. */
+constexpr double programImpulseSeconds = 0.5, directSoundSeconds = 0.0005;
+
+/**
+    The stereo page: the drawn waveforms begin after the impulse's direct sound (the late tail,
+    as the page names it), and the width and correlation it quotes are those of the drawn left
+    and right samples (one every 2 ms) within 0.15: a dry impulse shared by both channels would
+    read near 1 and 0.
+*/
+inline std::vector<std::string> stereoTailProblems (const ShownPage& page)
+{
+    std::vector<std::string> problems;
+
+    if (page.chartNumber != 32)
+        return problems;
+
+    const auto section = getMeasuredSection (page.sentenceReport, "stereo");
+    const auto times = readFloatArray (section["time_sec"]);
+    const auto left = readFloatArray (section["left_waveform"]);
+    const auto right = readFloatArray (section["right_waveform"]);
+    const auto n = std::min ({ times.size(), left.size(), right.size() });
+
+    if (n < 2)
+        return problems;
+
+    if (times.front() < programImpulseSeconds + directSoundSeconds - 1.0e-6)
+        problems.push_back (("the late tail's chart is drawn from " + juce::String (times.front(), 4) + " s, before the impulse's direct sound ends at " + juce::String (programImpulseSeconds + directSoundSeconds, 4) + " s: " + page.sentence).toStdString());
+
+    double ll = 0.0, rr = 0.0, lr = 0.0, mid = 0.0, side = 0.0;
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double l = left[i], r = right[i];
+        ll += l * l, rr += r * r, lr += l * r;
+        mid += 0.25 * (l + r) * (l + r), side += 0.25 * (l - r) * (l - r);
+    }
+
+    const auto drawnCorrelation = lr / std::sqrt (std::max (ll * rr, 1.0e-30));
+    const auto drawnWidth = std::sqrt (side / std::max (mid, 1.0e-30));
+
+    for (const auto& [lead, drawn] : { std::pair { "width ", drawnWidth }, std::pair { "correlation ", drawnCorrelation } })
+        if (const auto figure = numberAfter (page.sentence, lead); figure.has_value() && ! (std::abs (figure->value - drawn) <= 0.15))
+            problems.push_back (("the sentence gives a " + juce::String (lead).trim() + " of " + figure->text + " where the drawn channels give " + juce::String (drawn, 2) + ": " + page.sentence).toStdString());
+
+    return problems;
+}
+
+/** The mean of a drawn spectrum's points within half an octave of `centreHz`; NaN without any. */
+inline double octaveMeanDb (const std::vector<float>& frequencies, const std::vector<float>& levels, double centreHz)
+{
+    double sum = 0.0;
+    int count = 0;
+
+    for (size_t i = 0; i < std::min (frequencies.size(), levels.size()); ++i)
+        if (std::abs (std::log2 ((double) frequencies[i] / centreHz)) <= 0.5 && std::isfinite (levels[i]))
+            sum += levels[i], ++count;
+
+    return count > 0 ? sum / count : std::nan ("");
+}
+
+/**
+    The tail-spectrum page against the band-decay page: where the drawn band decays say the highs
+    die faster (a high/mid ratio below 0.9), a later window's 8 kHz octave, against its own 1 kHz
+    octave, lies no more than 3 dB above the early window's. A later window brighter than the early
+    one is folded energy: samples taken too sparsely for its highs.
+*/
+inline std::vector<std::string> tailSpectrumProblems (const ShownPage& page)
+{
+    std::vector<std::string> problems;
+
+    if (page.chartNumber != 29)
+        return problems;
+
+    const auto decays = drawnBandDecays (page.drawnReport);
+    const auto ratio = decays[2] / decays[1];
+
+    if (! (ratio < 0.9))
+        return problems;
+
+    const auto impulse = getMeasuredSection (page.drawnReport, "impulse");
+    const auto tilt = [&impulse] (const char* window)
+    {
+        const auto frequencies = readFloatArray (impulse[juce::Identifier (juce::String (window) + "_frequency_hz")]);
+        const auto levels = readFloatArray (impulse[juce::Identifier (juce::String (window) + "_relative_db")]);
+        return octaveMeanDb (frequencies, levels, 8000.0) - octaveMeanDb (frequencies, levels, 1000.0);
+    };
+
+    const auto early = tilt ("early");
+
+    for (const auto* later : { "mid", "late" })
+        if (const auto laterTilt = tilt (later); std::isfinite (early) && std::isfinite (laterTilt) && laterTilt > early + 3.0)
+            problems.push_back (("the " + juce::String (later) + " window's 8 kHz octave lies " + juce::String (laterTilt, 1) + " dB from its 1 kHz octave, the early window's " + juce::String (early, 1)
+                                 + " dB, where the drawn band decays say the highs die faster (high/mid " + juce::String (ratio, 2) + ")")
+                                    .toStdString());
+
+    return problems;
+}
+
+/**
+    The impulse-train page: tail peaks alike to 0.005 dB under tails whose loud parts the drawn
+    envelopes show differ (by more than 1.5 dB anywhere within 10 dB of their tops in their first
+    second) are the peak of what every impulse passes alike, its direct sound, not of the tails.
+*/
+inline std::vector<std::string> trainPeakProblems (const ShownPage& page)
+{
+    std::vector<std::string> problems;
+
+    if (page.chartNumber != 33)
+        return problems;
+
+    const auto section = getMeasuredSection (page.sentenceReport, "impulse_train");
+    const auto peaks = readFloatArray (section["tail_peak_dbfs"]);
+
+    if (peaks.size() < 2 || *std::max_element (peaks.begin(), peaks.end()) - *std::min_element (peaks.begin(), peaks.end()) > 0.005f)
+        return problems;
+
+    const auto first = readFloatArray (section["event_0_envelope_db"]);
+    auto widest = 0.0;
+
+    for (int event = 1; event < (int) peaks.size(); ++event)
+    {
+        const auto times = readFloatArray (section[juce::Identifier ("event_" + juce::String (event) + "_time_sec")]);
+        const auto levels = readFloatArray (section[juce::Identifier ("event_" + juce::String (event) + "_envelope_db")]);
+
+        for (size_t i = 0; i < std::min (std::min (times.size(), levels.size()), first.size()); ++i)
+            if (times[i] <= 1.0f && std::isfinite (levels[i]) && std::isfinite (first[i]) && std::max (levels[i], first[i]) > -10.0f)
+                widest = std::max (widest, (double) std::abs (levels[i] - first[i]));
+    }
+
+    if (widest > 1.5)
+        problems.push_back (("the four tail peaks read alike where the drawn tails differ by up to " + juce::String (widest, 1) + " dB: the peaks are the direct sound's: " + page.sentence).toStdString());
+
+    return problems;
+}
+
+/**
+    The reverb cards (on the summary page): a time to the millisecond, other figures to three
+    significant digits, and no level at the -120 dBFS floor, where the reading stops.
+*/
+inline std::vector<std::string> reverbCardProblems (const juce::var& report)
+{
+    std::vector<std::string> problems;
+
+    if (const auto* cards = report["summary_cards"].getArray())
+        for (const auto& card : *cards)
+        {
+            const auto detail = card["detail"].toString();
+
+            for (const auto& figure : writtenNumbers (detail))
+            {
+                const auto digits = figure.text.upToFirstOccurrenceOf (" ", false, false).retainCharacters ("0123456789").trimCharactersAtStart ("0").length();
+
+                if (figure.decimals > 0 && digits > 3)
+                    problems.push_back (("the card \"" + detail + "\" writes " + figure.text + ", finer than its page measures").toStdString());
+
+                if (figure.unit == "dBFS" && figure.value <= -120.0 && ! detail.contains ("floor"))
+                    problems.push_back (("the card \"" + detail + "\" reads the -120 dBFS floor as a level").toStdString());
+            }
+        }
+
+    return problems;
+}
+
 /** Every reverb verdict a drawn page gives that its envelopes contradict. */
 inline std::vector<std::string> reverbVerdictProblems (const ShownPage& page)
 {
@@ -342,6 +505,16 @@ inline std::vector<std::string> reverbVerdictProblems (const ShownPage& page)
         if (getMeasuredSection (page.sentenceReport, "band_decay").isObject() && page.sentenceReport["summary_cards"].isArray())
             for (const auto& problem : dampingCardProblems (page.sentenceReport))
                 problems.push_back (problem);
+
+    if (page.chartNumber == 0 && page.sentenceReport["trace_metadata"]["focus"].toString() == "reverb")
+        for (const auto& problem : reverbCardProblems (page.sentenceReport))
+            problems.push_back (problem);
+
+    using Check = std::vector<std::string> (*) (const ShownPage&);
+
+    for (const auto check : { Check (stereoTailProblems), Check (tailSpectrumProblems), Check (trainPeakProblems) })
+        for (const auto& problem : check (page))
+            problems.push_back (problem);
 
     return problems;
 }

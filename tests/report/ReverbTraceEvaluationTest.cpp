@@ -335,6 +335,39 @@ TEST (ReverbMeasures, RelativeSpectrum)
     }
 }
 
+TEST (ReverbMeasures, ATailWindowsSpectrumHoldsItsHighsWhereTheyAre)
+{
+    // The late window (1.4 s) and the mid window (0.48 s) at 48 kHz: a tone stands at its own
+    // frequency, nothing of it folded below, however long the window.
+    struct Case
+    {
+        double seconds, hz;
+    };
+
+    constexpr double rate = 48000.0;
+
+    for (const auto& c : { Case { 1.4, 15000.0 }, Case { 1.4, 5000.0 }, Case { 0.48, 15000.0 } })
+    {
+        const auto length = (int) (c.seconds * rate);
+        const auto sine = test_utils::makeSine (1, length, rate, c.hz, 0.5f);
+        const std::vector<float> samples (sine.getReadPointer (0), sine.getReadPointer (0) + length);
+        juce::DynamicObject spectrum;
+        writeRelativeSpectrum (spectrum, "late", samples, rate, 0, length);
+        const auto frequencies = numbersOf (spectrum.getProperty ("late_frequency_hz"));
+        const auto levels = numbersOf (spectrum.getProperty ("late_relative_db"));
+        ASSERT_EQ (levels.size(), 240u);
+        const auto loudest = (size_t) std::distance (levels.begin(), std::max_element (levels.begin(), levels.end()));
+        EXPECT_LT (std::abs (std::log2 (frequencies[loudest] / c.hz)), 0.05) << c.hz << " Hz over " << c.seconds << " s stands at " << frequencies[loudest] << " Hz";
+
+        // A Hann window's sidelobes fall fast: an octave under the tone there is nothing.
+        for (size_t k = 0; k < levels.size(); ++k)
+            if (frequencies[k] < c.hz / 2.0)
+            {
+                EXPECT_LT (levels[k], -60.0) << c.hz << " Hz over " << c.seconds << " s at " << frequencies[k] << " Hz";
+            }
+    }
+}
+
 TEST (ReverbTraceEvaluation, WindowsThatHoldOnlySilenceHaveNoSpectrum)
 {
     // The fixture's comb falls 60 dB per RT60: a 100 ms tail is some 360 dB down by the late
@@ -385,10 +418,14 @@ TEST (ReverbFindings, CardsFollowTheirBoundaries)
     const Case cases[] = {
         { notANumber, notANumber, notANumber, notANumber, { "reverb_decay_unmeasured" }, { "No stable RT-like decay estimate was available in this run." } },
         { 0.0f, 0.0f, 0.0f, notANumber, { "reverb_decay_unmeasured" }, { "No stable RT-like decay estimate was available in this run." } },
-        { 699.99f, notANumber, notANumber, notANumber, { "reverb_decay_short" }, { "Measured tail is short, around 699.99 ms RT-like." } },
+        { 699.99f, notANumber, notANumber, notANumber, { "reverb_decay_short" }, { "Measured tail is short, around 700 ms RT-like." } },
         { 700.0f, notANumber, 0.64f, notANumber, { "reverb_decay_medium", "reverb_hf_damping" }, { "Measured tail is medium length, around 700 ms RT-like.", "High frequencies decay much faster than the mid band, suggesting clear damping." } },
-        { 1234.567f, 12.34f, 0.65f, -47.25f, { "reverb_decay_medium", "reverb_predelay", "reverb_hf_damping", "reverb_late_tail_level" }, { "Measured tail is medium length, around 1234.57 ms RT-like.", "First strong response arrived about 12.3 ms after the impulse.", "High frequencies decay somewhat faster than the mid band.", "Late tail RMS measured around -47.3 dBFS." } },
-        { 1800.0f, notANumber, 0.9f, -120.0f, { "reverb_decay_long", "reverb_hf_damping", "reverb_late_tail_level" }, { "Measured tail is long, around 1800 ms RT-like.", "High and mid-band decay times are relatively similar.", "Late tail RMS measured around -120.0 dBFS." } },
+        { 1234.567f, 12.34f, 0.65f, -47.25f, { "reverb_decay_medium", "reverb_predelay", "reverb_hf_damping", "reverb_late_tail_level" }, { "Measured tail is medium length, around 1235 ms RT-like.", "First strong response arrived about 12.3 ms after the impulse.", "High frequencies decay somewhat faster than the mid band.", "Late tail RMS measured around -47.3 dBFS." } },
+        { 1800.0f, notANumber, 0.9f, -120.0f, { "reverb_decay_long", "reverb_hf_damping", "reverb_late_tail_level" }, { "Measured tail is long, around 1800 ms RT-like.", "High and mid-band decay times are relatively similar.", "Late tail RMS lies at or below the -120 dBFS measurement floor." } },
+        // A decay to the millisecond however many digits its figure carries; a tail just above the floor is a level.
+        { 500.0f, 499.96f, notANumber, notANumber, { "reverb_decay_short", "reverb_predelay" }, { "Measured tail is short, around 500 ms RT-like.", "First strong response arrived about 500 ms after the impulse." } },
+        { 500.0f, 99.94f, notANumber, notANumber, { "reverb_decay_short", "reverb_predelay" }, { "Measured tail is short, around 500 ms RT-like.", "First strong response arrived about 99.9 ms after the impulse." } },
+        { 1200.01f, notANumber, notANumber, -119.9f, { "reverb_decay_medium", "reverb_late_tail_level" }, { "Measured tail is medium length, around 1200 ms RT-like.", "Late tail RMS measured around -119.9 dBFS." } },
     };
 
     for (const auto& c : cases)
@@ -446,7 +483,7 @@ TEST (ReverbTraceEvaluation, EmptyCaptureGivesTheWholeShape)
 
     EXPECT_EQ (report["classification"].getArray()->size(), 2);
     EXPECT_EQ (report["classification"][0].toString(), "reverb_decay_unmeasured");
-    EXPECT_EQ (report["summary_cards"][1]["detail"].toString(), "Late tail RMS measured around -120.0 dBFS.");
+    EXPECT_EQ (report["summary_cards"][1]["detail"].toString(), "Late tail RMS lies at or below the -120 dBFS measurement floor.");
     EXPECT_FALSE (report["raw_analysis"].hasProperty ("reverb")) << "nothing is added to raw_analysis";
 }
 

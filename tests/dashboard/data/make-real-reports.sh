@@ -22,7 +22,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# name | bundle | trace type | settings ("Name=text", separated by ";")
+# name | bundle | trace type | settings ("Name=text", separated by ";") | the runner's other options
 runs="
 ZamChild670_comp_default|ZamChild670|comp|
 ZamChild670_comp_ac-threshold-1|ZamChild670|comp|AC Threshold=1
@@ -65,9 +65,10 @@ ZamDelay_reverb_time-500-feedback-0.3|ZamDelay|reverb|Time=500;Feedback=0.3
 FixtureTarget_comp_makeup-6dB-release-80ms|Fixture Target|comp|Model=Compressor;Comp Makeup=6;Comp Release=80
 FixtureTarget_comp_huge-output|Fixture Target|comp|Model=Huge
 FixtureTarget_eq_huge-output|Fixture Target|eq|Model=Huge
+FixtureTarget_reverb_ignore-reset-rt60-10s-not-quiet|Fixture Target|reverb|Model=Reverb;Ignore Reset=On;Reverb RT60=10000|--play-before 5
 "
 
-while IFS='|' read -r name bundle type settings; do
+while IFS='|' read -r name bundle type settings options; do
     [ -n "$name" ] || continue
     [ -z "$only" ] || [ "$only" = "$name" ] || continue
 
@@ -76,6 +77,9 @@ while IFS='|' read -r name bundle type settings; do
     for pair in "${pairs[@]}"; do
         arguments+=(--set "$pair")
     done
+
+    read -ra more <<< "${options:-}"
+    arguments+=("${more[@]}")
 
     home="$work/$name"
     mkdir -p "$home"
