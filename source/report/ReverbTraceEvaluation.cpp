@@ -748,7 +748,7 @@ float readNumberOrNaN (const juce::var& object, const juce::Identifier& key)
 juce::Array<juce::var> buildReverbFindings (float decayMs, float preDelayMs, float highToMidRatio, float lateTailRmsDbfs)
 {
     juce::Array<juce::var> cards;
-    const auto decayText = juce::String (juce::roundToInt (decayMs)); // to the millisecond, as the pages time it
+    const auto decayText = juce::String ((int) std::lround (decayMs)); // to the millisecond, as the pages time it
 
     if (! std::isfinite (decayMs) || decayMs <= 0.0f)
         cards.add (makeFinding ({ "reverb_decay_unmeasured", "Decay", "No stable RT-like decay estimate was available in this run.", "info" }));
