@@ -1,0 +1,474 @@
+// The figures the Limiter, Multiband Comp and Saturation pages quote against the truth of
+// memoryless targets, traced through the real VST3 path: the fixture's hard clip (its latent
+// build runs 480 samples late, as a lookahead limiter does) and tanh, and ZamAutoSat
+// (y = 2x - x|x|) when BRIVOLAN_REAL_TARGETS names a folder of real bundles. Each truth is the
+// target's curve applied here to the probe the target was fed, read over the windows the page
+// names; the capture is first checked to be that curve's output.
+#include "FixtureModels.h"
+#include "FixtureTraceRoad.h"
+
+#include "analysis/CaptureHistories.h"
+#include "dashboard/TraceReportDashboard.h"
+#include "processor/BrivolanAudioProcessor.h"
+#include "test_utils/TestUtils.h"
+#include "test_utils/TraceCompletion.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <optional>
+#include <regex>
+
+namespace dynamics_figures_truth_test
+{
+namespace
+{
+constexpr double rate = 48000.0;
+using Curve = std::function<double (double)>;
+
+Curve hardClip (double ceilingDb)
+{
+    const auto ceiling = (double) std::pow (10.0f, (float) ceilingDb / 20.0f); // as the fixture computes it
+    return [ceiling] (double x)
+    { return std::clamp (x, -ceiling, ceiling); };
+}
+
+/** A trace's probe and output as captured, the published report, and each page's sentence by chart. */
+struct Run
+{
+    std::vector<float> reference, measured;
+    juce::var report;
+    std::map<int, juce::String> sentences;
+
+    juce::var section (const char* name) const { return report["measured_behavior"][name]; }
+};
+
+std::optional<juce::File> realBundle (const char* name)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("BRIVOLAN_REAL_TARGETS", {});
+    return juce::File::isAbsolutePath (folder) ? std::optional<juce::File> (juce::File (folder).getChildFile (juce::String (name) + ".vst3")) : std::nullopt;
+}
+
+Run traceTarget (const juce::File& bundle, const std::vector<std::pair<juce::String, juce::String>>& settings, int focus)
+{
+    Run run;
+    BrivolanAudioProcessor processor;
+    processor.prepareToPlay (rate, 512);
+    juce::String error;
+
+    if (! processor.targets().loadTargetFromFile (bundle, error))
+    {
+        ADD_FAILURE() << bundle.getFullPathName() << ": " << error;
+        return run;
+    }
+
+    for (const auto& [name, text] : settings)
+    {
+        auto index = -1;
+
+        for (const auto& parameter : processor.targets().getParameterSnapshots (256))
+            index = parameter.name == name ? parameter.index : index;
+
+        EXPECT_TRUE (processor.targets().setParameterFromText (index, text)) << name << " = " << text;
+    }
+
+    processor.captureHistories().setTakeObserverForTesting ([&run] (const CaptureHistories& histories)
+        {
+            run.reference.assign (histories.reference.begin(), histories.reference.begin() + histories.count);
+            run.measured.assign (histories.measured.begin(), histories.measured.begin() + histories.count); });
+    processor.setChoiceParameterIndex ("trace_focus", focus);
+    setRawParameter (processor, "output_mode", 1.0f); // "Generator"
+    processor.fullTrace().start();
+    EXPECT_TRUE (test_utils::finishTrace (processor));
+
+    TraceReportSnapshot snapshot;
+    processor.publishing().copyOut (snapshot);
+    run.report = snapshot.reportJson;
+
+    TraceReportDashboard dashboard (processor);
+    dashboard.updateFromSnapshot (std::move (snapshot));
+
+    for (const auto& page : dashboard.buildReportPages())
+        run.sentences[page.chartNumber] = dashboard.getPageCaptionText (page).fromFirstOccurrenceOf ("\n", false, false);
+
+    return run;
+}
+
+size_t sampleAt (double seconds)
+{
+    return (size_t) std::llround (seconds * rate);
+}
+
+/** Every output sample of [from, to) s is the curve of its input `latency` samples earlier: the capture is the target's. */
+::testing::AssertionResult outputIsTheCurve (const Run& run, const Curve& curve, double from, double to, int latency = 0)
+{
+    for (auto i = sampleAt (from); i < sampleAt (to) && i + (size_t) latency < run.measured.size(); ++i)
+        if (std::abs (run.measured[i + (size_t) latency] - curve (run.reference[i])) > 1.0e-5)
+            return ::testing::AssertionFailure() << "sample " << i << " reads " << run.measured[i + (size_t) latency] << " for " << curve (run.reference[i]);
+
+    return ::testing::AssertionSuccess();
+}
+
+/** Levels of the probe and of its curve over the samples [from, to) s: RMS and peak in dBFS, and means. */
+struct Levels
+{
+    double inRmsDb, outRmsDb, inPeakDb, outPeakDb, inMean, outMean;
+};
+
+Levels levelsOver (const std::vector<float>& probe, const Curve& curve, size_t from, size_t to)
+{
+    double inSquares = 0.0, outSquares = 0.0, inPeak = 0.0, outPeak = 0.0, inSum = 0.0, outSum = 0.0;
+    to = std::min (to, probe.size());
+
+    for (auto i = from; i < to; ++i)
+    {
+        const auto x = (double) probe[i], y = curve (x);
+        inSquares += x * x, outSquares += y * y, inSum += x, outSum += y;
+        inPeak = std::max (inPeak, std::abs (x)), outPeak = std::max (outPeak, std::abs (y));
+    }
+
+    const auto n = (double) std::max<size_t> (to - from, 1);
+    const auto db = [] (double v)
+    { return 20.0 * std::log10 (std::max (v, 1.0e-9)); };
+    return { db (std::sqrt (inSquares / n)), db (std::sqrt (outSquares / n)), db (inPeak), db (outPeak), inSum / n, outSum / n };
+}
+
+Levels levelsOver (const std::vector<float>& probe, const Curve& curve, double from, double to)
+{
+    return levelsOver (probe, curve, sampleAt (from), sampleAt (to));
+}
+
+double upperMedian (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+/** The span of `values` between the `tail` and 1 - `tail` quantiles, linear between ranks. */
+double spanBetween (std::vector<double> values, double tail)
+{
+    std::sort (values.begin(), values.end());
+    const auto at = [&values] (double q)
+    {
+        const auto position = q * (double) (values.size() - 1);
+        const auto below = (size_t) position;
+        return values[below] + (position - (double) below) * (values[std::min (below + 1, values.size() - 1)] - values[below]);
+    };
+
+    return at (1.0 - tail) - at (tail);
+}
+
+/** The figures a sentence writes in `unit`, signs kept. */
+std::vector<double> figuresOf (const juce::String& sentence, const std::string& unit)
+{
+    const std::regex figure ("([+-]?[0-9]+(\\.[0-9]+)?) " + unit + "(?![A-Za-z])");
+    const auto s = sentence.toStdString();
+    std::vector<double> figures;
+
+    for (std::sregex_iterator it (s.begin(), s.end(), figure), end; it != end; ++it)
+        figures.push_back (std::stod ((*it)[1].str()));
+
+    return figures;
+}
+
+/** Whether a written figure stands for `value`: within half its last digit. */
+bool quotes (const juce::String& sentence, const std::string& unit, double value)
+{
+    for (const auto figure : figuresOf (sentence, unit))
+    {
+        const auto text = juce::String (figure);
+        const auto decimals = std::max (1, text.fromFirstOccurrenceOf (".", false, false).length());
+
+        if (std::abs (std::abs (figure) - std::abs (value)) <= 0.5 * std::pow (10.0, -decimals) + 1.0e-6)
+            return true;
+    }
+
+    return false;
+}
+
+/**
+    The gain the hard clip takes off the Limiter's hottest pink burst, as its page draws it:
+    50 ms Hann windows every 10 ms from the stage's start, the probe's RMS over the clipped
+    probe's, for the windows that lie 75 ms clear of the burst's edges.
+*/
+std::vector<double> clippedPinkBurstReductionsDb (const std::vector<float>& probe, const Curve& clip)
+{
+    constexpr double stageStart = 54.85, hottestStart = stageStart + 0.5 + 1.7 * 5, burstSeconds = 0.7;
+    const auto length = sampleAt (0.05), hop = sampleAt (0.01);
+    std::vector<double> reductions;
+
+    for (auto start = sampleAt (stageStart); start + length <= probe.size() && start < sampleAt (hottestStart + burstSeconds); start += hop)
+    {
+        const auto middle = ((double) start + (double) length / 2.0) / rate - hottestStart;
+
+        if (middle < 0.075 || middle > burstSeconds - 0.075)
+            continue;
+
+        double in = 0.0, out = 0.0;
+
+        for (size_t k = 0; k < length; ++k)
+        {
+            const auto w = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * (double) k / (double) (length - 1));
+            const auto x = (double) probe[start + k];
+            in += (w * x) * (w * x);
+            out += std::pow (w * clip (x), 2.0);
+        }
+
+        reductions.push_back (10.0 * std::log10 (in / out));
+    }
+
+    return reductions;
+}
+} // namespace
+
+TEST (DynamicsFiguresTruth, LimiterPumpingPageQuotesTheClippedCurvesHeldSpanAndTheTicksItLeavesOut)
+{
+    // Ceilings the hottest burst's peaks cross now and then: ticks of a few hundredths of a dB
+    // (the noise level's zigzag), of half a dB on a curve held within 0.2 dB ("small"), and of
+    // 1.3 dB on one held within 0.6 dB; the latent build, 480 samples late.
+    for (const auto ceiling : { -1.0, -4.0, -6.0 })
+    {
+        const auto clip = hardClip (ceiling);
+        const auto run = traceTarget (test_utils::fixtureBundle (test_utils::FixtureBuild::latent), { { "Model", "Limiter" }, { "Limiter Ceiling", juce::String (ceiling) } }, traceFocusLimiter);
+        ASSERT_TRUE (outputIsTheCurve (run, clip, 63.85, 64.55, 480)) << ceiling;
+
+        const auto truth = clippedPinkBurstReductionsDb (run.reference, clip);
+        ASSERT_GE (truth.size(), 50u);
+        const auto held = spanBetween (truth, 0.1), whole = spanBetween (truth, 0.0);
+
+        // The report's figures, the drawn curve's, within 0.02 dB of the truth's.
+        const auto section = run.section ("pink_noise_burst");
+        EXPECT_NEAR ((double) section["pumping_depth_db"], held, 0.02) << ceiling;
+        EXPECT_NEAR ((double) section["drawn_span_db"], whole, 0.02) << ceiling;
+
+        // The page: the largest movement its sentence quotes is the curve's whole span (to the
+        // figure's last digit), and it says the rule where the depth leaves ticks out.
+        const auto& sentence = run.sentences.at (25);
+        ASSERT_TRUE (sentence.startsWith ("Measured: broadband pumping")) << ceiling << ": " << sentence;
+        const auto steady = std::abs ((double) section["steady_gr_like_db"]);
+        auto largest = sentence.contains ("pumping is small") ? 0.0 : held;
+
+        for (const auto figure : figuresOf (sentence, "dB"))
+            if (std::abs (std::abs (figure) - steady) > 0.05)
+                largest = std::max (largest, std::abs (figure));
+
+        EXPECT_NEAR (largest, whole, 0.05) << ceiling << " dBFS: the curve spans " << whole << " dB, " << held << " dB for 80 % of it: " << sentence;
+        EXPECT_EQ (sentence.contains ("for 80% of the burst 75 ms clear of its edges, its short ticks left out"), whole - held >= 0.05) << ceiling << ": " << sentence;
+    }
+}
+
+TEST (DynamicsFiguresTruth, LimiterCrestAndSoftTransientStepsAreTheClippedProbes)
+{
+    constexpr double ceiling = -6.0;
+    const auto clip = hardClip (ceiling);
+    const auto run = traceTarget (test_utils::fixtureBundle (test_utils::FixtureBuild::latent), { { "Model", "Limiter" }, { "Limiter Ceiling", "-6" } }, traceFocusLimiter);
+    ASSERT_TRUE (outputIsTheCurve (run, clip, 19.5, 100.0, 480));
+
+    // Loudness steps: each note's output crest factor, peak over RMS of the clipped note (0.02 dB).
+    const auto loudness = run.section ("loudness_steps");
+    ASSERT_EQ (loudness["rows"].size(), 8);
+    auto lowestCrest = 1.0e9;
+
+    for (int k = 0; k < 8; ++k)
+    {
+        const auto note = levelsOver (run.reference, clip, 80.15 + 2.25 * k + 0.15, 80.15 + 2.25 * k + 1.85);
+        const auto row = loudness["rows"][k];
+        EXPECT_NEAR ((double) row["output_crest_db"], note.outPeakDb - note.outRmsDb, 0.02) << k;
+        EXPECT_NEAR ((double) row["crest_reduction_db"], (note.inPeakDb - note.inRmsDb) - (note.outPeakDb - note.outRmsDb), 0.02) << k;
+        EXPECT_NEAR ((double) row["loudness_gain_like_db"], note.outRmsDb - note.inRmsDb, 0.02) << k;
+        lowestCrest = std::min (lowestCrest, note.outPeakDb - note.outRmsDb);
+    }
+
+    EXPECT_TRUE (quotes (run.sentences.at (15), "dB", lowestCrest)) << lowestCrest << ": " << run.sentences.at (15);
+
+    // Soft transients: each level's median peak change beyond the quietest level's (0.02 dB);
+    // the sentence quotes the strongest.
+    std::vector<double> medians;
+
+    for (int level = 0; level < 7; ++level)
+    {
+        std::vector<double> changes;
+
+        for (int i = 0; i < 3; ++i)
+        {
+            const auto centre = sampleAt (19.5 + 0.5 + 0.6 * (3 * level + i)), half = sampleAt (0.015);
+            const auto peaks = levelsOver (run.reference, clip, centre - half, centre + half);
+            changes.push_back (peaks.outPeakDb - peaks.inPeakDb);
+        }
+
+        medians.push_back (upperMedian (changes));
+    }
+
+    const auto soft = run.section ("soft_transient_train");
+    auto strongest = 0.0;
+
+    for (int level = 0; level < 7; ++level)
+    {
+        EXPECT_NEAR ((double) soft["median_leakage_vs_low_level_gain_db"][level], medians[(size_t) level] - medians[0], 0.02) << level;
+        strongest = std::min (strongest, medians[(size_t) level] - medians[0]);
+    }
+
+    ASSERT_LT (strongest, -1.0);
+    EXPECT_TRUE (quotes (run.sentences.at (13), "dB", strongest)) << strongest << ": " << run.sentences.at (13);
+}
+
+TEST (DynamicsFiguresTruth, MultibandBandPumpingIsThatOfTheBandBurstsOutput)
+{
+    // The fixture's clip 6 dB under the band bursts' -12 dBFS sines, which holds each band's
+    // reduction steady, and the tube compressor (ZamChild670, whose instances may come up stuck:
+    // its figures are then those of its broken output), read from its captured output. Each
+    // window's reduction is the probe's RMS over the output's, less the makeup: the median
+    // gain of the four quietest static steps.
+    struct Target
+    {
+        const char* name;
+        std::optional<juce::File> bundle;
+        std::vector<std::pair<juce::String, juce::String>> settings;
+        Curve curve; // none: the model's output, or else the captured output, is the truth
+        std::optional<FixtureSettings> model = {};
+    };
+
+    FixtureSettings slowCompressor;
+    slowCompressor.model = FixtureModel::compressor;
+    slowCompressor.compressor.attackMs = 100.0f;
+
+    const Target targets[] {
+        { "fixture clip at -18 dBFS", test_utils::fixtureBundle(), { { "Model", "Limiter" }, { "Limiter Ceiling", "-18" } }, hardClip (-18.0) },
+        { "fixture compressor, attack 100 ms", test_utils::fixtureBundle(), { { "Model", "Compressor" }, { "Comp Attack", "100" } }, nullptr, slowCompressor },
+        { "ZamChild670", realBundle ("ZamChild670"), {}, nullptr },
+    };
+
+    for (const auto& target : targets)
+    {
+        if (! target.bundle.has_value())
+            continue;
+
+        const auto run = traceTarget (*target.bundle, target.settings, traceFocusMultibandComp);
+        ASSERT_GT (run.measured.size(), sampleAt (211.0)) << target.name;
+
+        if (target.curve != nullptr)
+            ASSERT_TRUE (outputIsTheCurve (run, target.curve, 0.0, 211.0)) << target.name;
+
+        // The model's own signal code, run here on the probe, and the capture checked against it.
+        auto output = run.measured;
+
+        if (target.model.has_value())
+        {
+            output = run.reference;
+            FixtureEngine engine;
+            engine.prepare (rate, 1);
+
+            for (size_t start = 0; start < output.size(); start += 512)
+            {
+                float* channels[] = { output.data() + start };
+                juce::AudioBuffer<float> block (channels, 1, (int) std::min<size_t> (512, output.size() - start));
+                engine.process (block, *target.model);
+            }
+
+            for (auto i = sampleAt (195.28); i < sampleAt (210.28); ++i)
+                ASSERT_NEAR (run.measured[i], output[i], 1.0e-4) << target.name << " sample " << i;
+        }
+
+        const Curve same = [] (double x)
+        { return x; };
+        const auto levels = [&] (double from, double to)
+        {
+            if (target.curve != nullptr)
+                return levelsOver (run.reference, target.curve, from, to);
+
+            const auto in = levelsOver (run.reference, same, from, to);
+            const auto out = levelsOver (output, same, from, to);
+            return Levels { in.inRmsDb, out.inRmsDb, in.inPeakDb, out.inPeakDb, in.inMean, out.inMean };
+        };
+
+        std::vector<double> quietGains;
+
+        for (int step = 0; step < 4; ++step)
+        {
+            const auto window = levels (0.98 * step + 0.25, 0.98 * step + 0.75);
+            quietGains.push_back (window.outRmsDb - window.inRmsDb);
+        }
+
+        const auto makeup = upperMedian (quietGains);
+        EXPECT_NEAR ((double) run.section ("static_curve")["makeup_gain_like_db"], makeup, 0.02) << target.name;
+        const auto* bands = run.section ("pink_noise_burst")["band_limited_pumping"]["bands"].getArray();
+        ASSERT_TRUE (bands != nullptr && bands->size() == 3) << target.name;
+
+        for (int j = 0; j < 3; ++j)
+        {
+            // The band's second burst, 25 ms windows 60 ms clear of its edges.
+            const auto start = 195.28 + 5.0 * j + 2.0, end = start + 0.6;
+            std::vector<double> reductions;
+
+            for (auto t = start + 0.06; t < end - 0.06 - 1.0e-9; t += 0.025)
+            {
+                const auto window = levels (t, t + 0.025);
+                reductions.push_back (makeup - (window.outRmsDb - window.inRmsDb));
+            }
+
+            const auto& band = (*bands)[j];
+            EXPECT_NEAR ((double) band["selected_burst_start_sec"], start, 1.0e-6) << target.name << " band " << j;
+            EXPECT_NEAR ((double) band["steady_gr_like_db"], upperMedian (reductions), 0.02) << target.name << " band " << j;
+            EXPECT_NEAR ((double) band["pumping_depth_db"], spanBetween (reductions, 0.0), 0.02) << target.name << " band " << j;
+            EXPECT_TRUE (quotes (run.sentences.at (25), "dB", (double) band["pumping_depth_db"])) << target.name << ": " << run.sentences.at (25);
+        }
+    }
+}
+
+TEST (DynamicsFiguresTruth, SaturationHfAndDcRowsAreTheCurvesOfTheProbe)
+{
+    struct Target
+    {
+        const char* name;
+        std::optional<juce::File> bundle;
+        std::vector<std::pair<juce::String, juce::String>> settings;
+        Curve curve;
+    };
+
+    const Target targets[] {
+        { "fixture tanh", test_utils::fixtureBundle(), { { "Model", "Tanh" } }, [] (double x)
+            { return (double) std::tanh ((float) x); } },
+        { "ZamAutoSat", realBundle ("ZamAutoSat"), {}, [] (double x)
+            { return 2.0 * x - x * std::abs (x); } },
+    };
+
+    for (const auto& target : targets)
+    {
+        if (! target.bundle.has_value())
+            continue;
+
+        const auto run = traceTarget (*target.bundle, target.settings, traceFocusSaturation);
+        ASSERT_TRUE (outputIsTheCurve (run, target.curve, 41.35, 92.15)) << target.name;
+
+        // HF aliasing: each event's output peak over its input's, the segment's output peak.
+        const auto hf = run.section ("hf_aliasing");
+        ASSERT_EQ (hf["peak_gain_change_db"].size(), 20) << target.name;
+
+        for (int i = 0; i < 20; ++i)
+        {
+            const auto event = levelsOver (run.reference, target.curve, 41.85 + 0.8 * i + 0.1, 41.85 + 0.8 * i + 0.6);
+            EXPECT_NEAR ((double) hf["peak_gain_change_db"][i], event.outPeakDb - event.inPeakDb, 0.02) << target.name << " event " << i;
+        }
+
+        const auto segment = levelsOver (run.reference, target.curve, 41.35, 57.85);
+        EXPECT_NEAR ((double) hf["output_peak_dbfs"], segment.outPeakDb, 0.02) << target.name;
+        EXPECT_TRUE (quotes (run.sentences.at (19), "dBFS", segment.outPeakDb)) << target.name << ": " << run.sentences.at (19);
+
+        // DC offset rows: the input's and output's means over each row's window.
+        const auto rows = run.section ("dc_offset_asymmetry")["rows"];
+        ASSERT_EQ (rows.size(), 12) << target.name;
+        auto t = 80.45;
+
+        for (int row = 0; row < 12; ++row)
+        {
+            const auto means = levelsOver (run.reference, target.curve, t + 0.12, t + 0.68);
+            EXPECT_NEAR ((double) rows[row]["input_mean"], means.inMean, 2.0e-5) << target.name << " row " << row;
+            EXPECT_NEAR ((double) rows[row]["output_mean"], means.outMean, 2.0e-5) << target.name << " row " << row;
+            t += 0.95 + (row % 4 == 3 ? 0.3 : 0.0);
+        }
+    }
+}
+} // namespace dynamics_figures_truth_test
