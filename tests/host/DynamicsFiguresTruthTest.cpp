@@ -1,8 +1,9 @@
-// The figures the Limiter, Multiband Comp and Saturation pages quote against the truth of
-// memoryless targets, traced through the real VST3 path: the fixture's hard clip (its latent
-// build runs 480 samples late, as a lookahead limiter does) and tanh, and ZamAutoSat
-// (y = 2x - x|x|) when BRIVOLAN_REAL_TARGETS names a folder of real bundles. Each truth is the
-// target's curve applied here to the probe the target was fed, read over the windows the page
+// The figures the Comp, Multiband Comp, Limiter and Saturation pages quote, against the truth
+// of targets traced through the real VST3 path: the fixture's hard clip (its latent build runs
+// 480 samples late, as a lookahead limiter does), tanh and compressor, and ZamAutoSat
+// (y = 2x - x|x|) and ZamChild670 when BRIVOLAN_REAL_TARGETS names a folder of real bundles.
+// Each truth is the target's curve applied here to the probe it was fed (the compressor's own
+// signal code run here, a real compressor's captured output), read over the windows the page
 // names; the capture is first checked to be that curve's output.
 #include "FixtureModels.h"
 #include "FixtureTraceRoad.h"
@@ -21,6 +22,7 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <tuple>
 
 namespace dynamics_figures_truth_test
 {
@@ -260,12 +262,27 @@ TEST (DynamicsFiguresTruth, LimiterPumpingPageQuotesTheClippedCurvesHeldSpanAndT
     }
 }
 
-TEST (DynamicsFiguresTruth, LimiterCrestAndSoftTransientStepsAreTheClippedProbes)
+TEST (DynamicsFiguresTruth, LimiterStaticCrestAndSoftTransientStepsAreTheClippedProbes)
 {
     constexpr double ceiling = -6.0;
     const auto clip = hardClip (ceiling);
     const auto run = traceTarget (test_utils::fixtureBundle (test_utils::FixtureBuild::latent), { { "Model", "Limiter" }, { "Limiter Ceiling", "-6" } }, traceFocusLimiter);
-    ASSERT_TRUE (outputIsTheCurve (run, clip, 19.5, 100.0, 480));
+    ASSERT_TRUE (outputIsTheCurve (run, clip, 0.0, 100.0, 480));
+
+    // Static steps: each tone's RMS gain, the largest reduction and the highest output peak,
+    // which the ceiling page quotes (0.02 dB).
+    auto largestReduction = 0.0, highestPeak = -1000.0;
+
+    for (int k = 0; k < 10; ++k)
+    {
+        const auto step = levelsOver (run.reference, clip, 0.85 * k + 0.12, 0.85 * k + 0.63);
+        EXPECT_NEAR ((double) run.section ("static_ceiling")["gain_change_db"][k], step.outRmsDb - step.inRmsDb, 0.02) << k;
+        largestReduction = std::max (largestReduction, step.inRmsDb - step.outRmsDb);
+        highestPeak = std::max (highestPeak, step.outPeakDb);
+    }
+
+    EXPECT_NEAR ((double) run.section ("static_ceiling")["max_gain_reduction_db"], largestReduction, 0.02);
+    EXPECT_TRUE (quotes (run.sentences.at (9), "dB", largestReduction) && quotes (run.sentences.at (9), "dBFS", highestPeak)) << run.sentences.at (9);
 
     // Loudness steps: each note's output crest factor, peak over RMS of the clipped note (0.02 dB).
     const auto loudness = run.section ("loudness_steps");
@@ -313,6 +330,78 @@ TEST (DynamicsFiguresTruth, LimiterCrestAndSoftTransientStepsAreTheClippedProbes
 
     ASSERT_LT (strongest, -1.0);
     EXPECT_TRUE (quotes (run.sentences.at (13), "dB", strongest)) << strongest << ": " << run.sentences.at (13);
+}
+
+TEST (DynamicsFiguresTruth, CompClicksPumpingAndReleaseFloorOfAClipAreTheClippedProbes)
+{
+    // A Comp trace of the clip at -30 dBFS: the clicks and the -12 dBFS pink burst clip, the
+    // quiet static steps pass (no makeup).
+    const auto clip = hardClip (-30.0);
+    const auto run = traceTarget (test_utils::fixtureBundle(), { { "Model", "Limiter" }, { "Limiter Ceiling", "-24" }, { "Limiter Ceiling Drop", "6" } }, traceFocusComp);
+    ASSERT_TRUE (outputIsTheCurve (run, clip, 0.0, 203.28));
+    ASSERT_NEAR ((double) run.section ("static_curve")["makeup_gain_like_db"], 0.0, 1.0e-4);
+
+    // Clicks, hard and rounded: each level's median peak change beyond the quietest's, read from
+    // 2 ms before each click to 30 ms after it; the sentence quotes the strongest (0.02 dB).
+    for (const auto& [name, chart, stageStart] : { std::tuple { "click_train", 11, 118.78 }, { "soft_click_train", 12, 130.78 } })
+    {
+        const auto section = run.section (name);
+        std::vector<double> medians;
+
+        for (int level = 0; level < 7; ++level)
+        {
+            std::vector<double> changes;
+
+            for (int i = 0; i < 3; ++i)
+            {
+                const auto time = stageStart + 0.5 + 0.5 * (3 * level + i);
+                EXPECT_NEAR ((double) section["event_results"][3 * level + i]["time_sec"], time, 1.0e-6) << name;
+                const auto peaks = levelsOver (run.reference, clip, sampleAt (time) - sampleAt (0.002), sampleAt (time) + sampleAt (0.03));
+                changes.push_back (peaks.outPeakDb - peaks.inPeakDb);
+            }
+
+            medians.push_back (upperMedian (changes));
+        }
+
+        auto strongest = 0.0;
+
+        for (int level = 0; level < 7; ++level)
+        {
+            EXPECT_NEAR ((double) section["median_leakage_vs_low_level_gain_db"][level], medians[(size_t) level] - medians[0], 0.02) << name << " level " << level;
+            strongest = std::min (strongest, medians[(size_t) level] - medians[0]);
+        }
+
+        ASSERT_LT (strongest, -1.0) << name;
+        EXPECT_TRUE (quotes (run.sentences.at (chart), "dB", strongest)) << strongest << ": " << run.sentences.at (chart);
+    }
+
+    // The pink burst: 25 ms windows 50 ms clear of its edges, their median and span.
+    const auto pink = run.section ("pink_noise_burst");
+    const auto burstStart = (double) pink["selected_burst_start_sec"];
+    ASSERT_NEAR (burstStart, 152.78 + 0.5 + 26.0, 1.0e-6);
+    std::vector<double> reductions;
+
+    for (auto offsetMs = 50; offsetMs < 450; offsetMs += 25)
+    {
+        const auto window = levelsOver (run.reference, clip, burstStart + offsetMs / 1000.0, burstStart + (offsetMs + 25) / 1000.0);
+        reductions.push_back (window.inRmsDb - window.outRmsDb);
+    }
+
+    EXPECT_NEAR ((double) pink["steady_gr_like_db"], upperMedian (reductions), 0.02);
+    EXPECT_NEAR ((double) pink["pumping_depth_db"], spanBetween (reductions, 0.0), 0.02);
+    ASSERT_GT (upperMedian (reductions), 1.0);
+    EXPECT_TRUE (quotes (run.sentences.at (25), "dB", upperMedian (reductions))) << run.sentences.at (25);
+
+    // The release floor: the quiet tone's levels before and after the burst, and the reduction
+    // over it (none: the tone passes) and at the burst's end.
+    const auto floor = run.section ("release_floor_burst");
+    constexpr double f = 195.28, b = f + 2.0, e = b + 2.0;
+    const auto before = levelsOver (run.reference, clip, f + 0.4, b - 0.1), after = levelsOver (run.reference, clip, e + 0.1, e + 1.5), held = levelsOver (run.reference, clip, e - 0.3, e - 0.05);
+    EXPECT_NEAR ((double) floor["floor_level_before_db"], before.inRmsDb, 0.02);
+    EXPECT_NEAR ((double) floor["floor_level_after_db"], after.inRmsDb, 0.02);
+    EXPECT_NEAR ((double) floor["floor_gr_like_db"], before.inRmsDb - before.outRmsDb, 0.02);
+    EXPECT_NEAR ((double) floor["steady_gr_like_db"], held.inRmsDb - held.outRmsDb, 0.02);
+    EXPECT_TRUE (quotes (run.sentences.at (26), "dBFS", before.inRmsDb) && quotes (run.sentences.at (26), "dBFS", after.inRmsDb)) << run.sentences.at (26);
 }
 
 TEST (DynamicsFiguresTruth, MultibandBandPumpingIsThatOfTheBandBurstsOutput)
@@ -418,7 +507,7 @@ TEST (DynamicsFiguresTruth, MultibandBandPumpingIsThatOfTheBandBurstsOutput)
     }
 }
 
-TEST (DynamicsFiguresTruth, SaturationHfAndDcRowsAreTheCurvesOfTheProbe)
+TEST (DynamicsFiguresTruth, SaturationRowsAreTheCurvesOfTheProbe)
 {
     struct Target
     {
@@ -441,7 +530,78 @@ TEST (DynamicsFiguresTruth, SaturationHfAndDcRowsAreTheCurvesOfTheProbe)
             continue;
 
         const auto run = traceTarget (*target.bundle, target.settings, traceFocusSaturation);
-        ASSERT_TRUE (outputIsTheCurve (run, target.curve, 41.35, 92.15)) << target.name;
+        ASSERT_TRUE (outputIsTheCurve (run, target.curve, 0.0, 92.15)) << target.name;
+
+        const auto gainOver = [&] (double from, double to)
+        {
+            const auto window = levelsOver (run.reference, target.curve, from, to);
+            return window.outRmsDb - window.inRmsDb;
+        };
+
+        // The 1 kHz sweep's steps; the page quotes the hottest.
+        const auto sweep = run.section ("sine_1k")["gain_change_db"];
+        ASSERT_EQ (sweep.size(), 11) << target.name;
+
+        for (int j = 0; j < 11; ++j)
+            EXPECT_NEAR ((double) sweep[j], gainOver (0.5 + 1.15 * j + 0.15, 0.5 + 1.15 * j + 0.85), 0.02) << target.name << " step " << j;
+
+        EXPECT_TRUE (quotes (run.sentences.at (16), "dB", gainOver (0.5 + 1.15 * 10 + 0.15, 0.5 + 1.15 * 10 + 0.85))) << target.name << ": " << run.sentences.at (16);
+
+        // The low, mid and high drive rows, frequency by frequency.
+        const auto transfer = run.section ("frequency_dependent_transfer")["rows"];
+        auto t = 13.65;
+
+        for (int row = 0; row < transfer.size(); ++row)
+        {
+            EXPECT_NEAR ((double) transfer[row]["gain_change_db"], gainOver (t + 0.1, t + 0.55), 0.02) << target.name << " transfer row " << row;
+            t += 0.75 + (row % 8 == 7 ? 0.5 : 0.0);
+        }
+
+        // Two tones: each step's output level and gain; the page quotes their ranges.
+        const auto imd = run.section ("two_tone_imd");
+        std::vector<double> outputs;
+
+        for (int i = 0; i < 8; ++i)
+        {
+            const auto step = levelsOver (run.reference, target.curve, 32.15 + 1.15 * i + 0.12, 32.15 + 1.15 * i + 0.82);
+            EXPECT_NEAR ((double) imd["output_rms_dbfs"][i], step.outRmsDb, 0.02) << target.name << " two-tone step " << i;
+            EXPECT_NEAR ((double) imd["gain_change_db"][i], step.outRmsDb - step.inRmsDb, 0.02) << target.name << " two-tone step " << i;
+            outputs.push_back (step.outRmsDb);
+        }
+
+        const auto [quietest, loudest] = std::minmax_element (outputs.begin(), outputs.end());
+        EXPECT_TRUE (quotes (run.sentences.at (18), "to", *quietest) && quotes (run.sentences.at (18), "dBFS", *loudest)) << target.name << ": " << run.sentences.at (18);
+
+        // Transients: each level's median peak change of five; the page quotes the hottest level's.
+        const auto transients = run.section ("transient_shape")["peak_gain_change_db"];
+        ASSERT_EQ (transients.size(), 5) << target.name;
+        auto hottest = 0.0;
+
+        for (int level = 0; level < 5; ++level)
+        {
+            std::vector<double> changes;
+
+            for (int m = 0; m < 5; ++m)
+            {
+                const auto centre = sampleAt (58.35 + 0.3 * (5 * level + m)), half = sampleAt (0.02);
+                const auto peaks = levelsOver (run.reference, target.curve, centre - half, centre + half);
+                changes.push_back (peaks.outPeakDb - peaks.inPeakDb);
+            }
+
+            EXPECT_NEAR ((double) transients[level], upperMedian (changes), 0.02) << target.name << " transient level " << level;
+            hottest = upperMedian (changes);
+        }
+
+        EXPECT_TRUE (quotes (run.sentences.at (20), "dB", hottest)) << target.name << ": " << run.sentences.at (20);
+
+        // Pink noise: each drive step's gain and the whole segment's.
+        const auto pink = run.section ("pink_noise_tone_shift");
+
+        for (int i = 0; i < 8; ++i)
+            EXPECT_NEAR ((double) pink["gain_change_db"][i], gainOver (66.35 + 1.7 * i + 0.18, 66.35 + 1.7 * i + 1.25), 0.02) << target.name << " pink step " << i;
+
+        EXPECT_NEAR ((double) pink["mean_gain_change_db"], gainOver (65.85, 79.95), 0.02) << target.name;
+        EXPECT_TRUE (quotes (run.sentences.at (21), "dB", gainOver (65.85, 79.95))) << target.name << ": " << run.sentences.at (21);
 
         // HF aliasing: each event's output peak over its input's, the segment's output peak.
         const auto hf = run.section ("hf_aliasing");
@@ -460,7 +620,7 @@ TEST (DynamicsFiguresTruth, SaturationHfAndDcRowsAreTheCurvesOfTheProbe)
         // DC offset rows: the input's and output's means over each row's window.
         const auto rows = run.section ("dc_offset_asymmetry")["rows"];
         ASSERT_EQ (rows.size(), 12) << target.name;
-        auto t = 80.45;
+        t = 80.45;
 
         for (int row = 0; row < 12; ++row)
         {
