@@ -20,6 +20,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <regex>
 #include <tuple>
@@ -332,7 +333,7 @@ TEST (DynamicsFiguresTruth, LimiterStaticCrestAndSoftTransientStepsAreTheClipped
     EXPECT_TRUE (quotes (run.sentences.at (13), "dB", strongest)) << strongest << ": " << run.sentences.at (13);
 }
 
-TEST (DynamicsFiguresTruth, CompClicksPumpingAndReleaseFloorOfAClipAreTheClippedProbes)
+TEST (DynamicsFiguresTruth, CompStaticClicksPumpingAndReleaseFloorOfAClipAreTheClippedProbes)
 {
     // A Comp trace of the clip at -30 dBFS: the clicks and the -12 dBFS pink burst clip, the
     // quiet static steps pass (no makeup).
@@ -340,6 +341,27 @@ TEST (DynamicsFiguresTruth, CompClicksPumpingAndReleaseFloorOfAClipAreTheClipped
     const auto run = traceTarget (test_utils::fixtureBundle(), { { "Model", "Limiter" }, { "Limiter Ceiling", "-24" }, { "Limiter Ceiling Drop", "6" } }, traceFocusComp);
     ASSERT_TRUE (outputIsTheCurve (run, clip, 0.0, 203.28));
     ASSERT_NEAR ((double) run.section ("static_curve")["makeup_gain_like_db"], 0.0, 1.0e-4);
+
+    // The static steps: those from the first held 1 dB or more down lie on a line of slope under
+    // 0.05 dB per dB ("holds flat"), which meets unity gain at the threshold the page quotes.
+    std::vector<double> ins, outs;
+
+    for (int step = 0; step < 12; ++step)
+    {
+        const auto window = levelsOver (run.reference, clip, 0.98 * step + 0.25, 0.98 * step + 0.75);
+        EXPECT_NEAR ((double) run.section ("static_curve")["measured_output_rms_db"][step], window.outRmsDb, 0.02) << step;
+
+        if (! ins.empty() || window.inRmsDb - window.outRmsDb >= 1.0)
+            ins.push_back (window.inRmsDb), outs.push_back (window.outRmsDb);
+    }
+
+    ASSERT_GE (ins.size(), 3u);
+    const auto n = (double) ins.size();
+    const auto sx = std::accumulate (ins.begin(), ins.end(), 0.0), sy = std::accumulate (outs.begin(), outs.end(), 0.0);
+    const auto sxx = std::inner_product (ins.begin(), ins.end(), ins.begin(), 0.0), sxy = std::inner_product (ins.begin(), ins.end(), outs.begin(), 0.0);
+    const auto slope = (n * sxy - sx * sy) / (n * sxx - sx * sx), knee = (sy - slope * sx) / n / (1.0 - slope);
+    EXPECT_LT (std::abs (slope), 0.05);
+    EXPECT_TRUE (quotes (run.sentences.at (9), "dBFS", knee) && run.sentences.at (9).contains ("holds flat")) << knee << ": " << run.sentences.at (9);
 
     // Clicks, hard and rounded: each level's median peak change beyond the quietest's, read from
     // 2 ms before each click to 30 ms after it; the sentence quotes the strongest (0.02 dB).
@@ -439,7 +461,9 @@ TEST (DynamicsFiguresTruth, MultibandBandPumpingIsThatOfTheBandBurstsOutput)
         ASSERT_GT (run.measured.size(), sampleAt (211.0)) << target.name;
 
         if (target.curve != nullptr)
+        {
             ASSERT_TRUE (outputIsTheCurve (run, target.curve, 0.0, 211.0)) << target.name;
+        }
 
         // The model's own signal code, run here on the probe, and the capture checked against it.
         auto output = run.measured;
