@@ -144,6 +144,33 @@ Levels levelsOver (const std::vector<float>& probe, const Curve& curve, double f
     return levelsOver (probe, curve, sampleAt (from), sampleAt (to));
 }
 
+/** The fixture model's own signal code run here on the probe: its output, sample by sample. */
+std::vector<float> modelOutput (std::vector<float> probe, const FixtureSettings& settings)
+{
+    FixtureEngine engine;
+    engine.prepare (rate, 1);
+
+    for (size_t start = 0; start < probe.size(); start += 512)
+    {
+        float* channels[] = { probe.data() + start };
+        juce::AudioBuffer<float> block (channels, 1, (int) std::min<size_t> (512, probe.size() - start));
+        engine.process (block, settings);
+    }
+
+    return probe;
+}
+
+/** The RMS level in dBFS of samples [from, to) s of a signal. */
+double rmsDbOver (const std::vector<float>& signal, double from, double to)
+{
+    return levelsOver (
+        signal, [] (double x)
+        { return x; },
+        from,
+        to)
+        .inRmsDb;
+}
+
 double upperMedian (std::vector<double> values)
 {
     std::sort (values.begin(), values.end());
@@ -426,6 +453,100 @@ TEST (DynamicsFiguresTruth, CompStaticClicksPumpingAndReleaseFloorOfAClipAreTheC
     EXPECT_TRUE (quotes (run.sentences.at (26), "dBFS", before.inRmsDb) && quotes (run.sentences.at (26), "dBFS", after.inRmsDb)) << run.sentences.at (26);
 }
 
+TEST (DynamicsFiguresTruth, SlowReleaseHysteresisAndRecoveryAreTheCompressorModelsOwn)
+{
+    // The fixture's compressor with a 2 s release: on the Comp program's level ramp it gives back
+    // its reduction late on the way down; on the Limiter program's low transients it still holds
+    // down after each. Its own signal code, run here on the probe, is the truth.
+    FixtureSettings slowRelease;
+    slowRelease.model = FixtureModel::compressor;
+    slowRelease.compressor.releaseMs = 2000.0f;
+    const std::vector<std::pair<juce::String, juce::String>> settings { { "Model", "Compressor" }, { "Comp Release", "2000" } };
+
+    {
+        const auto run = traceTarget (test_utils::fixtureBundle(), settings, traceFocusComp);
+        const auto output = modelOutput (run.reference, slowRelease);
+
+        for (auto i = sampleAt (76.78); i < sampleAt (118.78); ++i)
+            ASSERT_NEAR (run.measured[i], output[i], 1.0e-4) << "sample " << i;
+
+        // 0.25 s windows on the rise and the fall, paired on the same input levels; the median
+        // difference of the pairs where either direction holds 1 dB or more down (no makeup).
+        const auto reductionsFrom = [&] (double first, double end)
+        {
+            std::vector<double> reductions;
+
+            for (auto offset = first; offset < end - 1.0e-9; offset += 0.25)
+                reductions.push_back (rmsDbOver (run.reference, 76.78 + offset, 76.78 + offset + 0.25) - rmsDbOver (output, 76.78 + offset, 76.78 + offset + 0.25));
+
+            return reductions;
+        };
+
+        const auto rising = reductionsFrom (0.5, 19.5), falling = reductionsFrom (22.5, 41.5);
+        ASSERT_EQ (rising.size(), falling.size());
+        std::vector<double> differences;
+
+        for (size_t j = 0; j < rising.size(); ++j)
+            if (std::max (rising[j], falling[rising.size() - 1 - j]) >= 1.0)
+                differences.push_back (std::abs (rising[j] - falling[rising.size() - 1 - j]));
+
+        ASSERT_NEAR ((double) run.section ("static_curve")["makeup_gain_like_db"], 0.0, 0.05);
+        const auto width = upperMedian (differences);
+        ASSERT_GT (width, 0.5);
+        EXPECT_NEAR ((double) run.section ("level_ramp")["hysteresis_width_db"], width, 0.05);
+        EXPECT_TRUE (quotes (run.sentences.at (24), "dB", width)) << width << ": " << run.sentences.at (24);
+    }
+
+    {
+        const auto run = traceTarget (test_utils::fixtureBundle(), settings, traceFocusLimiter);
+        const auto output = modelOutput (run.reference, slowRelease);
+
+        for (auto i = sampleAt (32.6); i < sampleAt (40.1); ++i)
+            ASSERT_NEAR (run.measured[i], output[i], 1.0e-4) << "sample " << i;
+
+        // The drawn curve: 20 ms Hann windows every 5 ms from the stage's start; what it holds
+        // 250 ms after each transient (the median of its points within 12.5 ms), beyond the first's.
+        const auto length = sampleAt (0.02), hop = sampleAt (0.005);
+        std::vector<std::pair<double, double>> curve;
+
+        for (auto start = sampleAt (32.6); start + length <= sampleAt (40.1); start += hop)
+        {
+            double in = 0.0, out = 0.0;
+
+            for (size_t k = 0; k < length; ++k)
+            {
+                const auto w = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * (double) k / (double) (length - 1));
+                in += std::pow (w * run.reference[start + k], 2.0), out += std::pow (w * output[start + k], 2.0);
+            }
+
+            curve.emplace_back (((double) start + (double) length / 2.0) / rate - 32.6, 10.0 * std::log10 (in / out));
+        }
+
+        std::vector<double> held;
+
+        for (int k = 0; k < 6; ++k)
+        {
+            std::vector<double> near;
+
+            for (const auto& [time, reduction] : curve)
+                if (std::abs (time - (0.5 + k + 0.25)) <= 0.0125)
+                    near.push_back (reduction);
+
+            held.push_back (upperMedian (near));
+        }
+
+        auto deepest = -1.0e9;
+
+        for (const auto value : held)
+            deepest = std::max (deepest, value - held.front());
+
+        ASSERT_GT (deepest, 0.5);
+        const auto recovery = run.section ("low_transient_recovery");
+        EXPECT_NEAR ((double) recovery["pumping_depth_db"], deepest, 0.05);
+        EXPECT_TRUE (quotes (run.sentences.at (14), "dB", deepest)) << deepest << ": " << run.sentences.at (14);
+    }
+}
+
 TEST (DynamicsFiguresTruth, MultibandBandPumpingIsThatOfTheBandBurstsOutput)
 {
     // The fixture's clip 6 dB under the band bursts' -12 dBFS sines, which holds each band's
@@ -470,16 +591,7 @@ TEST (DynamicsFiguresTruth, MultibandBandPumpingIsThatOfTheBandBurstsOutput)
 
         if (target.model.has_value())
         {
-            output = run.reference;
-            FixtureEngine engine;
-            engine.prepare (rate, 1);
-
-            for (size_t start = 0; start < output.size(); start += 512)
-            {
-                float* channels[] = { output.data() + start };
-                juce::AudioBuffer<float> block (channels, 1, (int) std::min<size_t> (512, output.size() - start));
-                engine.process (block, *target.model);
-            }
+            output = modelOutput (run.reference, *target.model);
 
             for (auto i = sampleAt (195.28); i < sampleAt (210.28); ++i)
                 ASSERT_NEAR (run.measured[i], output[i], 1.0e-4) << target.name << " sample " << i;
