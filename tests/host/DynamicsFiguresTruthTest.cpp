@@ -274,6 +274,17 @@ TEST (DynamicsFiguresTruth, LimiterPumpingPageQuotesTheClippedCurvesHeldSpanAndT
         EXPECT_NEAR ((double) section["pumping_depth_db"], held, 0.02) << ceiling;
         EXPECT_NEAR ((double) section["drawn_span_db"], whole, 0.02) << ceiling;
 
+        // The steady reduction: the median of 25 ms windows 50 ms clear of the burst's edges.
+        std::vector<double> windows;
+
+        for (auto offsetMs = 50; offsetMs < 650; offsetMs += 25)
+        {
+            const auto window = levelsOver (run.reference, clip, 63.85 + offsetMs / 1000.0, 63.85 + (offsetMs + 25) / 1000.0);
+            windows.push_back (window.inRmsDb - window.outRmsDb);
+        }
+
+        EXPECT_NEAR ((double) section["steady_gr_like_db"], upperMedian (windows), 0.02) << ceiling;
+
         // The page: the largest movement its sentence quotes is the curve's whole span (to the
         // figure's last digit), and it says the rule where the depth leaves ticks out.
         const auto& sentence = run.sentences.at (25);
