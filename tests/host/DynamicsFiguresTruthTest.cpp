@@ -519,6 +519,7 @@ TEST (DynamicsFiguresTruth, SlowReleaseHysteresisAndRecoveryAreTheCompressorMode
         // 250 ms after each transient (the median of its points within 12.5 ms), beyond the first's.
         const auto length = sampleAt (0.02), hop = sampleAt (0.005);
         std::vector<std::pair<double, double>> curve;
+        auto largest = -1.0e9;
 
         for (auto start = sampleAt (32.6); start + length <= sampleAt (40.1); start += hop)
         {
@@ -531,6 +532,10 @@ TEST (DynamicsFiguresTruth, SlowReleaseHysteresisAndRecoveryAreTheCompressorMode
             }
 
             curve.emplace_back (((double) start + (double) length / 2.0) / rate - 32.6, 10.0 * std::log10 (in / out));
+
+            // The largest reduction counts the windows the probe is heard in (above -70 dBFS).
+            if (10.0 * std::log10 (in / (length * 0.375)) > -70.0)
+                largest = std::max (largest, curve.back().second);
         }
 
         std::vector<double> held;
@@ -554,7 +559,8 @@ TEST (DynamicsFiguresTruth, SlowReleaseHysteresisAndRecoveryAreTheCompressorMode
         ASSERT_GT (deepest, 0.5);
         const auto recovery = run.section ("low_transient_recovery");
         EXPECT_NEAR ((double) recovery["pumping_depth_db"], deepest, 0.05);
-        EXPECT_TRUE (quotes (run.sentences.at (14), "dB", deepest)) << deepest << ": " << run.sentences.at (14);
+        EXPECT_NEAR ((double) recovery["max_gr_like_db"], largest, 0.05);
+        EXPECT_TRUE (quotes (run.sentences.at (14), "dB", deepest) && quotes (run.sentences.at (14), "dB", largest)) << deepest << ", " << largest << ": " << run.sentences.at (14);
     }
 }
 
@@ -739,7 +745,10 @@ TEST (DynamicsFiguresTruth, SaturationRowsAreTheCurvesOfTheProbe)
             hottest = upperMedian (changes);
         }
 
-        EXPECT_TRUE (quotes (run.sentences.at (20), "dB", hottest)) << target.name << ": " << run.sentences.at (20);
+        const auto segmentPeaks = levelsOver (run.reference, target.curve, 57.85, 65.85);
+        EXPECT_NEAR ((double) run.section ("transient_shape")["input_peak_dbfs"], segmentPeaks.inPeakDb, 0.02) << target.name;
+        EXPECT_NEAR ((double) run.section ("transient_shape")["output_peak_dbfs"], segmentPeaks.outPeakDb, 0.02) << target.name;
+        EXPECT_TRUE (quotes (run.sentences.at (20), "dB", hottest) && quotes (run.sentences.at (20), "dBFS", segmentPeaks.outPeakDb)) << target.name << ": " << run.sentences.at (20);
 
         // Pink noise: each drive step's gain and the whole segment's.
         const auto pink = run.section ("pink_noise_tone_shift");
