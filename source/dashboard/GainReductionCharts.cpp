@@ -178,6 +178,10 @@ std::vector<LegendValueRow> pumpingRows (const juce::var& section)
     if (std::isfinite (depth))
         rows.push_back ({ "Pumping", formatDbAdaptive (depth), getBandMovementColour (depth) });
 
+    // A limiter's depth leaves its curve's short ticks out: the span with them stands beside it.
+    if (const auto ticks = pumpingTicksSpanLeftOut (section); std::isfinite (ticks))
+        rows.push_back ({ "With ticks", formatDbAdaptive (ticks), textSecondary });
+
     if (std::isfinite (steady))
         rows.push_back ({ "Steady GR", formatDbAdaptive (steady), textSecondary });
 

@@ -659,6 +659,13 @@ juce::String bandPumpingText (const juce::var& section)
     return parts.joinIntoString (", ");
 }
 
+/** How a limiter's depth is read, where it leaves the curve's short ticks out: "for 80% of ... with them it spans 1.12 dB"; empty where it holds them all. */
+juce::String pumpingTicksRule (const juce::var& section)
+{
+    const auto whole = pumpingTicksSpanLeftOut (section);
+    return std::isfinite (whole) ? "for 80% of the burst 75 ms clear of its edges, its short ticks left out: with them it spans " + formatDbAdaptive (whole) : juce::String();
+}
+
 juce::String pumpingSentence (const Context& context)
 {
     // A Multiband Comp trace draws its bands' depths: the sentence quotes those.
@@ -679,10 +686,13 @@ juce::String pumpingSentence (const Context& context)
             if (! readBool (section, "pumping_measurement_is_reliable") || ! isFinite (depth))
                 return "Measured: pumping curve was captured" + steadyPart + ", but the inner-on pumping depth was not reliable enough to quote.";
 
-            if (std::abs (depth) >= 0.5f)
-                return "Measured: broadband pumping depth " + formatDb (depth) + steadyPart + " inside the " + burst + " noise burst.";
+            const auto rule = pumpingTicksRule (section);
 
-            return "Measured: broadband pumping is small in the " + burst + " burst window" + steadyPart + "."; });
+            if (std::abs (depth) >= 0.5f)
+                return "Measured: broadband pumping depth " + formatDb (depth) + steadyPart + " inside the " + burst + " noise burst" + when (rule.isNotEmpty(), "; the depth is the span the curve keeps to " + rule) + ".";
+
+            // The box writes a small depth too: the sentence names it where it leaves ticks out.
+            return "Measured: broadband pumping is small in the " + burst + " burst window" + steadyPart + when (rule.isNotEmpty(), "; the curve keeps within " + formatDbAdaptive (depth) + " " + rule) + "."; });
 }
 
 juce::String releaseFloorSentence (const Context& context)
@@ -1133,6 +1143,16 @@ ImpulseTail measureImpulseTail (const PairedArrays& response)
 
     tail.rings = changes >= 3;
     return tail;
+}
+
+float pumpingTicksSpanLeftOut (const juce::var& section)
+{
+    const auto depth = readFloat (section, "pumping_depth_db");
+    const auto whole = readFloat (section, "drawn_span_db");
+    // Less is the zigzag texture of the noise's level, which the chart's 1 dB at least keeps flat.
+    constexpr float tickFromDb = 0.05f;
+    const auto leftOut = std::isfinite (depth) && std::isfinite (whole) && whole - depth >= tickFromDb && formatDbAdaptive (whole) != formatDbAdaptive (depth);
+    return leftOut ? whole : std::numeric_limits<float>::quiet_NaN();
 }
 
 juce::String describeBandMovement (float db)

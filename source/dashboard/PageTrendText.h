@@ -70,6 +70,13 @@ juce::String buildPageTrendText (const PageTrendContext& context, const ReportPa
 */
 PeakDeviationSummary summarisePeakDeviation (const std::vector<float>& xs, const std::vector<float>& values);
 
+/**
+    The span of a limiter's pumping curve with its short ticks, "drawn_span_db", where its depth
+    (the span the curve keeps to for most of the burst) leaves 0.05 dB or more of it out; NaN
+    where the depth holds it all or the section has no such span.
+*/
+float pumpingTicksSpanLeftOut (const juce::var& section);
+
 /** "flat", "mild", "strong" or "unknown" for a band's level movement in dB (sign ignored). */
 juce::String describeBandMovement (float db);
 

@@ -1,3 +1,4 @@
+#include "numbers/NumberText.h"
 #include "report/CompTraceSections.h"
 #include "report/LevelCurveHelpers.h"
 #include "report/LimiterTraceSections.h"
@@ -226,6 +227,15 @@ float heldSpreadOf (std::vector<float> values)
     return at (1.0 - heldSpreadTail) - at (heldSpreadTail);
 }
 
+float wholeSpreadOf (const std::vector<float>& values)
+{
+    if (values.empty())
+        return std::numeric_limits<float>::quiet_NaN();
+
+    const auto [smallest, largest] = std::minmax_element (values.begin(), values.end());
+    return *largest - *smallest;
+}
+
 std::vector<float> drawnPumpingPoints (const std::vector<float>& times, const std::vector<float>& values, double burstSeconds)
 {
     // Points whose 50 ms window lies wholly inside the burst's inner-on region, 50 ms clear of its edges.
@@ -250,7 +260,8 @@ juce::DynamicObject::Ptr buildHotPinkPumpingSection (const TraceCapture& capture
 
     // What the limiter holds while that burst holds on, and how far the drawn curve moves
     // meanwhile: the span it keeps to for most of the burst, so a tick or two of a few tens of ms
-    // is not read as pumping. The largest reduction anywhere stays the peak.
+    // is not read as pumping, and beside it the span of every point, ticks included, which the
+    // page quotes wherever the depth leaves some out. The largest reduction anywhere stays the peak.
     const auto inner = innerOnGrLike (capture, sampleRate, 0.0f, burstStart, (int) std::lround (burstSeconds * 1000.0), 50);
     const auto drawn = drawnPumpingPoints (floatsOf (section->getProperty ("curve_time_sec")), floatsOf (section->getProperty ("curve_level_reduction_db")), burstSeconds);
     const auto measured = ! inner.empty() && ! drawn.empty();
@@ -259,6 +270,7 @@ juce::DynamicObject::Ptr buildHotPinkPumpingSection (const TraceCapture& capture
     section->setProperty ("steady_gr_like_db", inner.empty() ? juce::var() : juce::var (medianOf (inner)));
     section->setProperty ("selected_burst_start_sec", burstStart);
     section->setProperty ("selected_burst_end_sec", burstStart + burstSeconds);
+    section->setProperty ("drawn_span_db", measured ? juce::var (wholeSpreadOf (drawn)) : juce::var());
     return section;
 }
 
@@ -323,7 +335,8 @@ void buildLimiterTraceSections (TraceReport& report, const TraceReportSnapshot&,
     measured.setProperty ("pink_noise_burst", juce::var (pumping.get()));
     measured.setProperty ("loudness_steps", juce::var (loudness.get()));
 
+    // Written as the pages write a level: three significant digits, at most two decimals.
     const auto samplePeakDb = (double) staticSection->getProperty ("max_output_sample_peak_dbfs");
-    report.summaryCards.add (makeLiteralFinding ("ceiling_measured", "Ceiling / peak control", "Sample peak measured around " + fixedDecimalsText (samplePeakDb, 2) + " dBFS.", "info"));
+    report.summaryCards.add (makeLiteralFinding ("ceiling_measured", "Ceiling / peak control", "Sample peak measured around " + formatCompact (samplePeakDb, 3, 2) + " dBFS.", "info"));
     report.summaryCards.add (makeLiteralFinding ("limiter_signal_set", "Limiter signal set", "Limiter Trace used hot sine, click/transient, recovery, pumping, and loudness-step segments.", "info"));
 }

@@ -53,6 +53,9 @@ constexpr double heldSpreadTail = 0.1;
 */
 float heldSpreadOf (std::vector<float> values);
 
+/** The largest less the smallest of the values, NaN for none: the span the held spread leaves some of out. */
+float wholeSpreadOf (const std::vector<float>& values);
+
 /** The finite values of a hot pink burst's drawn curve (times from the burst's start) whose 50 ms window lies 50 ms clear of both its edges. */
 std::vector<float> drawnPumpingPoints (const std::vector<float>& times, const std::vector<float>& values, double burstSeconds);
 
@@ -61,6 +64,7 @@ std::vector<float> drawnPumpingPoints (const std::vector<float>& times, const st
     times from the start of the hottest (last) burst, which the section names as its selected
     burst; steady gain reduction (median of that burst's inner windows, 50 ms clear of its
     edges); pumping depth: the held spread (heldSpreadOf) of the drawn curve's points inside
-    that region (drawnPumpingPoints); the largest reduction of the stage as its peak.
+    that region (drawnPumpingPoints), and "drawn_span_db" the span of all those points, short
+    ticks included; the largest reduction of the stage as its peak.
 */
 juce::DynamicObject::Ptr buildHotPinkPumpingSection (const TraceCapture& capture, double sampleRate);

@@ -1,3 +1,4 @@
+#include "numbers/NumberText.h"
 #include "report/CompTraceSections.h"
 #include "report/FullTraceSchedule.h"
 #include "report/TraceLatency.h"
@@ -288,8 +289,8 @@ void buildSaturationTraceSections (TraceReport& report, const TraceReportSnapsho
     measured.setProperty ("pink_noise_tone_shift", buildPinkNoiseToneShift (windows));
     measured.setProperty ("dc_offset_asymmetry", buildDcOffsetAsymmetry (windows));
 
-    // The step at +6 dB, the hottest of the sweep.
+    // The step at +6 dB, the hottest of the sweep, written as its page writes a change in dB.
     const auto hottestGain = sineGains.empty() ? 0.0f : sineGains.back();
-    report.summaryCards.add (makeLiteralFinding ("harmonics_measured", "Harmonic / drive curve", "1 kHz level sweep captured; hottest gain change was " + fixedDecimalsText (hottestGain, 2) + " dB.", "info"));
+    report.summaryCards.add (makeLiteralFinding ("harmonics_measured", "Harmonic / drive curve", "1 kHz level sweep captured; hottest gain change was " + formatCompact (hottestGain, 3, 2) + " dB.", "info"));
     report.summaryCards.add (makeLiteralFinding ("saturation_signal_set", "Saturation signal set", "Saturation Trace used level, frequency, IMD, aliasing, transient, pink-noise, and DC-asymmetry segments.", "info"));
 }

@@ -1179,6 +1179,24 @@ TEST (DashboardRoad, MeaningChecksReportEachMutationOfARealPage)
         { "verdict flipped", "ZamChild670_comp_default", 25, [] (juce::var& report)
             { report = withCurveValue (report, "pink_noise_burst", "none", 0, 0.0, { { "pumping_depth_db", 0.001 } }); },
             nullptr },
+        // A limiter flat through the burst but for one tick of 30 ms to 1.12 dB, its depth the
+        // span the curve keeps to for most of the burst: the tick left out and never said.
+        { "ticks unsaid", "ZamChild670_limiter_input-0dB-time-1", 25, [] (juce::var& report)
+            {
+                report = withCurveValue (report, "pink_noise_burst", "none", 0, 0.0, { { "pumping_depth_db", 0.0 }, { "drawn_span_db", 0.0 }, { "steady_gr_like_db", 0.0 } });
+                const auto section = report["measured_behavior"]["pink_noise_burst"];
+                const auto* times = section["curve_time_sec"].getArray();
+                auto* values = section["curve_level_reduction_db"].getArray();
+                const std::map<int, double> tick { { 405, 0.4 }, { 415, 1.12 }, { 425, 0.9 } };
+
+                for (int i = 0; times != nullptr && values != nullptr && i < juce::jmin (times->size(), values->size()); ++i)
+                {
+                    const auto ms = (int) std::lround ((double) (*times)[i] * 1000.0);
+
+                    if (ms >= 0 && ms <= 700)
+                        values->set (i, tick.count (ms) > 0 ? tick.at (ms) : 0.0);
+                } },
+            nullptr },
         // A limiter flat through the burst but for two ticks of 30 to 40 ms, given the span of its
         // points as its pumping: "strong" from one figure, where the drawn curve holds still.
         { "verdict flipped", "ZamChild670_limiter_input-0dB-time-1", 25, [] (juce::var& report)

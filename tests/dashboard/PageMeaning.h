@@ -4,6 +4,7 @@
 
 #include "dashboard/ChartDispatchTable.h"
 #include "dashboard/ChartPlotting.h"
+#include "dashboard/ChartValueFormat.h"
 #include "dashboard/ReportPageCatalogue.h"
 #include "dashboard/ReportReaders.h"
 #include "dashboard/ReportSections.h"
@@ -409,6 +410,7 @@ inline bool isFixedMark (int chartNumber, const WrittenNumber& written)
         case 13: return is (0.0, "dB");
         case 27: return is (-5.0, "dB") || is (-25.0, "dB") || is (-35.0, "dB");
         case 28: return is (-5.0, "dB") || is (-25.0, "dB") || is (-35.0, "dB") || is (60.0, "dB");
+        case 25: return is (75.0, "ms"); // a limiter's pumping read 75 ms clear of the burst's edges
         case 30: return is (-20.0, "dB") || is (-40.0, "dB");
         default: return false;
     }
@@ -1955,42 +1957,56 @@ inline DrawnImpulseTail drawnImpulseTail (const juce::var& report)
     return tail;
 }
 
-/**
-    The pumping page's drawn movement, from the curve's points whose window lies inside the
-    selected burst's inner-on region: a limiter's is the span its curve keeps to for 80 % of
-    them (10th to 90th percentile), so two ticks of a few points are not pumping; a
-    compressor's the span of them all.
-*/
-inline std::optional<double> drawnPumpingMovement (const juce::var& report)
+/** The pumping page's drawn points whose window lies inside the selected burst's inner-on region, sorted; none without a burst. */
+inline std::vector<double> drawnPumpingPointsInside (const juce::var& report)
 {
     const auto section = getMeasuredSection (report, "pink_noise_burst");
     const auto start = readNumberProperty (section, "selected_burst_start_sec", std::nanf (""));
     const auto end = readNumberProperty (section, "selected_burst_end_sec", std::nanf (""));
+    std::vector<double> inside;
 
     if (! (end > start))
-        return std::nullopt;
+        return inside;
 
     // 50 ms clear of the edges, as the inner-on windows are, and half the drawn envelope's window more.
     const auto limiter = report["trace_metadata"]["focus"].toString() == "limiter";
     const auto margin = 0.05 + (limiter ? 0.025 : 0.015);
-    std::vector<double> inside;
 
     for (const auto& p : sectionPoints (section, "curve_time_sec", "curve_level_reduction_db"))
         if (p.first >= margin && p.first <= (end - start) - margin && std::isfinite (p.second))
             inside.push_back (p.second);
 
+    std::sort (inside.begin(), inside.end());
+    return inside;
+}
+
+/** The span between the `tail` and 1 - `tail` quantiles of sorted values (linear between ranks). */
+inline double spanOfSorted (const std::vector<double>& sorted, double tail)
+{
+    const auto rank = [&sorted] (double q)
+    {
+        const auto at = q * (double) (sorted.size() - 1);
+        const auto below = (size_t) at;
+        return sorted[below] + (at - (double) below) * (sorted[std::min (below + 1, sorted.size() - 1)] - sorted[below]);
+    };
+
+    return rank (1.0 - tail) - rank (tail);
+}
+
+/**
+    The pumping page's drawn movement, from the curve's points whose window lies inside the
+    selected burst's inner-on region: a limiter's is the span its curve keeps to for 80 % of
+    them (10th to 90th percentile), so two ticks of a few points are not pumping (the page then
+    says so, pumpingTickProblems); a compressor's the span of them all.
+*/
+inline std::optional<double> drawnPumpingMovement (const juce::var& report)
+{
+    const auto inside = drawnPumpingPointsInside (report);
+
     if (inside.empty())
         return std::nullopt;
 
-    std::sort (inside.begin(), inside.end());
-    const auto rank = [&inside] (double q)
-    {
-        const auto at = q * (double) (inside.size() - 1);
-        const auto below = (size_t) at;
-        return inside[below] + (at - (double) below) * (inside[std::min (below + 1, inside.size() - 1)] - inside[below]);
-    };
-
-    return limiter ? rank (0.9) - rank (0.1) : inside.back() - inside.front();
+    return spanOfSorted (inside, report["trace_metadata"]["focus"].toString() == "limiter" ? 0.1 : 0.0);
 }
 
 /** The limiter's low-transient recovery as drawn: the curve 250 ms after each transient (median within 12.5 ms), beyond the first transient's. */
@@ -2276,6 +2292,49 @@ inline std::vector<std::string> pumpingVerdicts (const ShownPage& page, const st
     return problems;
 }
 
+/**
+    A limiter's pumping figures are its drawn curve's: the box's "Pumping" is the span the curve
+    keeps to for 80 % of the burst's inner-on region, and where that leaves out short ticks the
+    written figures can tell apart (0.05 dB or more), the page quotes the span with them ("With
+    ticks" and the sentence) and says the rule.
+*/
+inline std::vector<std::string> pumpingTickProblems (const ShownPage& page, const std::vector<DrawnText>& grid)
+{
+    std::vector<std::string> problems;
+
+    if (page.chartNumber != 25 || ! currentTraceDrawn (page) || page.drawnReport["trace_metadata"]["focus"].toString() != "limiter")
+        return problems;
+
+    const auto inside = drawnPumpingPointsInside (page.drawnReport);
+
+    if (inside.empty())
+        return problems;
+
+    const auto held = spanOfSorted (inside, 0.1), whole = spanOfSorted (inside, 0.0);
+    const auto rowNear = [&grid] (const char* row, double value)
+    {
+        const auto values = rowValues (grid, row);
+        const auto written = values.empty() ? std::vector<WrittenNumber>() : writtenNumbers (values.front().text);
+        return ! written.empty() && near (written.front(), value, 0.005);
+    };
+
+    if (! rowValues (grid, "Pumping").empty() && ! rowNear ("Pumping", held))
+        problems.push_back (("the box's pumping " + rowValues (grid, "Pumping").front().text + " where the drawn curve keeps to " + juce::String (held, 3) + " dB for 80 % of the burst").toStdString());
+
+    // Ticks of less than 0.05 dB are the noise level's zigzag, which the page may leave unsaid.
+    if (whole - held < 0.05 + 0.005 || formatDbAdaptive ((float) whole) == formatDbAdaptive ((float) held))
+        return problems;
+
+    const auto written = writtenNumbers (page.sentence);
+    const auto sentenceQuotes = std::any_of (written.begin(), written.end(), [whole] (const WrittenNumber& w)
+        { return w.unit == "dB" && near (w, whole, 0.005); });
+
+    if (! rowNear ("With ticks", whole) || ! sentenceQuotes || ! page.sentence.contains ("short ticks left out"))
+        problems.push_back (("the drawn curve spans " + juce::String (whole, 3) + " dB inside the burst, its ticks included, where the page's pumping " + juce::String (held, 3) + " dB leaves them out unsaid: " + page.sentence).toStdString());
+
+    return problems;
+}
+
 /** The probe a pumping page's subtitle, "Read:" line or summary tile names is the one its chart draws: band-limited tone bursts for the bands' bars, else the noise burst. */
 inline std::vector<std::string> probeNameVerdicts (const ShownPage& page, const std::vector<DrawnText>&)
 {
@@ -2525,6 +2584,7 @@ inline const std::vector<VerdictRule>& verdictRules()
         { "silent / nothing remains (chart 8)", "each bar's own level at the -120 dBFS floor; against the input, the RMS's; nothing remains only where the RMS and the peak both are", silentResidualVerdicts },
         { "limiting / no step is held down (chart 9)", "the drawn steps above the threshold rising 1 dB in 20 or less; no drawn step's output below its input by 0.05 dB", limitingVerdicts },
         { "silent after the burst (chart 10)", "the output's peak after the burst at the -120 dBFS floor", silentOutputVerdicts },
+        { "a limiter's pumping and its ticks (chart 25)", "the box's depth: the drawn curve's span for 80 % of the burst's inner-on region; where the span of all its points reads otherwise, that span in the box and the sentence, with the rule said", pumpingTickProblems },
         { "pumping flat / mild / strong, pumping small (charts 14, 25)", "chart 25: the drawn curve's span inside the burst's inner-on region (within a factor 1.5 of 0.01 and 1 dB; 0.5 dB for the sentence); chart 14: the drawn gain reduction 250 ms after each transient beyond the quietest's; bars: the tallest drawn bar", pumpingVerdicts },
         { "the probe named (chart 25, summary tile)", "the chart drawing the bands' bars (band-limited tone bursts) or the noise burst's curve", probeNameVerdicts },
     };

@@ -345,6 +345,47 @@ TEST (PageTextsOfRealReports, LevelDependencyBoxAndSentenceAgree)
     }
 }
 
+TEST (PageTextsOfRealReports, DynamicsAndSaturationCardsWriteFiguresAsTheirPagesDo)
+{
+    // A card beside a page writes each figure as the page's own sentences and boxes do: a level
+    // or change in dB to three significant digits (at most two decimals, no trailing zero), a time
+    // in ms to 1 ms from 10 ms, a frequency to three significant digits.
+    static const std::regex figure (R"(([+-]?[0-9]+(\.[0-9]+)?)\s?(dBFS|dB|ms|kHz|Hz)\b)");
+    const auto asThePageWrites = [] (double value, const juce::String& unit)
+    {
+        if (unit == "ms")
+            return formatMilliseconds ((float) value).upToLastOccurrenceOf (" ms", false, false);
+
+        if (unit == "Hz" || unit == "kHz")
+            return formatFrequency ((float) (unit == "kHz" ? value * 1000.0 : value)).upToLastOccurrenceOf (" " + unit, false, false);
+
+        return formatDbAdaptive ((float) value).upToLastOccurrenceOf (" dB", false, false);
+    };
+
+    auto figures = 0;
+
+    for (const auto* real : realReportsOf ({ traceFocusComp, traceFocusMultibandComp, traceFocusLimiter, traceFocusSaturation }))
+    {
+        for (const auto& card : *real->report["summary_cards"].getArray())
+        {
+            const auto detail = card["detail"].toString().toStdString();
+
+            for (std::sregex_iterator it (detail.begin(), detail.end(), figure), end; it != end; ++it)
+            {
+                const auto written = juce::String ((*it)[1].str()).trimCharactersAtStart ("+");
+
+                if (it->str() == "1 kHz")
+                    continue; // the tone's name, "1 kHz level sweep"
+
+                EXPECT_EQ (written, asThePageWrites (std::stod ((*it)[1].str()), (*it)[3].str())) << real->name << ": " << detail;
+                ++figures;
+            }
+        }
+    }
+
+    EXPECT_GT (figures, 5);
+}
+
 TEST (PageTextsOfRealReports, LimiterRecoveryQuotesItsBoxUnderTheBoxsName)
 {
     for (const auto* real : realReportsOf ({ traceFocusLimiter }))

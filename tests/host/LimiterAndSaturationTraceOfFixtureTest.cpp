@@ -77,7 +77,7 @@ TEST (LimiterTraceOfFixture, HardClipAtMinusOneDbfs)
     }
 
     EXPECT_NEAR ((double) measured["static_ceiling"]["max_output_sample_peak_dbfs"], -1.0, 0.01);
-    EXPECT_EQ (report["summary_cards"][0]["detail"].toString(), "Sample peak measured around -1.00 dBFS.");
+    EXPECT_EQ (report["summary_cards"][0]["detail"].toString(), "Sample peak measured around -1 dBFS.");
 
     const auto clicks = measured["click_train"];
     const double curve[] { 0.0, 0.0, 0.0, 0.0, -1.0, -4.0, -7.0 };

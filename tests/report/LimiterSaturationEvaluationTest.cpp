@@ -116,7 +116,7 @@ TEST (LimiterTraceEvaluation, SharedSectionsAreWrittenInFullUnderBothNames)
     }
 
     EXPECT_EQ (keysOf (measured["static_ceiling"]), juce::StringArray ({ "rows", "measured_input_rms_db", "measured_output_rms_db", "gain_change_db", "threshold_like_db", "max_output_sample_peak_dbfs", "max_gain_reduction_db", "input_peak_dbfs", "output_peak_dbfs", "measurement_available" }));
-    EXPECT_EQ (keysOf (measured["pink_burst_pumping"]), juce::StringArray ({ "curve_time_sec", "curve_level_reduction_db", "max_gr_like_db", "pumping_depth_db", "measurement_available", "pumping_measurement_is_reliable", "steady_gr_like_db", "selected_burst_start_sec", "selected_burst_end_sec" }));
+    EXPECT_EQ (keysOf (measured["pink_burst_pumping"]), juce::StringArray ({ "curve_time_sec", "curve_level_reduction_db", "max_gr_like_db", "pumping_depth_db", "measurement_available", "pumping_measurement_is_reliable", "steady_gr_like_db", "selected_burst_start_sec", "selected_burst_end_sec", "drawn_span_db" }));
     EXPECT_EQ (keysOf (measured["click_train"]), juce::StringArray ({ "event_results", "median_peak_gain_change_db", "strongest_peak_attenuation_db", "measurement_available", "input_peak_dbfs", "peak_gain_change_db", "level_values_dbfs_peak", "median_peak_gain_change_curve_db", "median_leakage_vs_low_level_gain_db" }));
     EXPECT_TRUE (measured["static_ceiling"]["threshold_like_db"].isVoid());
 
@@ -316,7 +316,7 @@ TEST (LimiterAndSaturationEvaluations, EmptyCopiesGiveTheirFailureShapes)
         { traceFocusLimiter, "measured_behavior/pink_noise_burst/steady_gr_like_db", "null" },
         { traceFocusLimiter, "measured_behavior/loudness_steps/rows", "[]" },
         { traceFocusLimiter, "measured_behavior/loudness_steps/measurement_available", "false" },
-        { traceFocusLimiter, "summary_cards/0/detail", "\"Sample peak measured around -120.00 dBFS.\"" },
+        { traceFocusLimiter, "summary_cards/0/detail", "\"Sample peak measured around -120 dBFS.\"" },
         { traceFocusSaturation, "measured_behavior/sine_1k/rows", "[]" },
         { traceFocusSaturation, "measured_behavior/sine_1k/measurement_available", "false" },
         { traceFocusSaturation, "measured_behavior/frequency_dependent_transfer/measurement_available", "true" },
@@ -335,7 +335,7 @@ TEST (LimiterAndSaturationEvaluations, EmptyCopiesGiveTheirFailureShapes)
         { traceFocusSaturation, "measured_behavior/dc_offset_asymmetry/row_index", countingJson (12) },
         { traceFocusSaturation, "measured_behavior/dc_offset_asymmetry/output_mean", repeatedJson ("0.0", 12) },
         { traceFocusSaturation, "measured_behavior/dc_offset_asymmetry/measurement_available", "true" },
-        { traceFocusSaturation, "summary_cards/0/detail", "\"1 kHz level sweep captured; hottest gain change was 0.00 dB.\"" },
+        { traceFocusSaturation, "summary_cards/0/detail", "\"1 kHz level sweep captured; hottest gain change was 0 dB.\"" },
     };
 
     const auto limiter = evaluateCompletedTrace (traceFocusLimiter, {}, rate);
