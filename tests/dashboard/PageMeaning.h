@@ -2329,7 +2329,10 @@ inline std::vector<std::string> pumpingTickProblems (const ShownPage& page, cons
     const auto sentenceQuotes = std::any_of (written.begin(), written.end(), [whole] (const WrittenNumber& w)
         { return w.unit == "dB" && near (w, whole, 0.005); });
 
-    if (! rowNear ("With ticks", whole) || ! sentenceQuotes || ! page.sentence.contains ("short ticks left out"))
+    // A page still waiting for its trace writes no figure; its box may show a saved trace's.
+    const auto sentenceSays = ! page.sentence.startsWith ("Measured") || (sentenceQuotes && page.sentence.contains ("short ticks left out"));
+
+    if (! rowNear ("With ticks", whole) || ! sentenceSays)
         problems.push_back (("the drawn curve spans " + juce::String (whole, 3) + " dB inside the burst, its ticks included, where the page's pumping " + juce::String (held, 3) + " dB leaves them out unsaid: " + page.sentence).toStdString());
 
     return problems;
