@@ -25,7 +25,7 @@ class SnapshotPublisher;
     Threads: everything but outputSafeBlock() runs under the processor's processing lock: on
     the audio thread (the callback's block: takeHostInput, inputLevelDb, routeThroughTargets,
     the analysis signals and feedComparePathsOfBlock; outputTraceBlock without the lock, while a
-    trace renders); on the host's thread (reserve,
+    trace renders, and outputBypassBlock without it, in the host's bypass); on the host's thread (reserve,
     resizeWorkBuffers and release, from prepareToPlay and releaseResources); on the message
     thread (reserve when A is loaded or B changes; renderProbe in the offline probe cycle;
     renderCompareOnProbe and feedComparePaths in the probe
