@@ -146,9 +146,11 @@ void OutputFade::applyBypass (juce::AudioBuffer<float>& out, int numSamples, dou
 {
     if (heard != heardBypassed)
     {
-        // Idle, the host's audio heard in full: the framework's bypass as it is. Otherwise what
-        // was heard has faded out (or was silent), and the bypassed input fades in.
-        const auto idle = isIdleOnHostAudio() && ! traceRuns;
+        // Idle, the host's audio heard in full (or nothing before it, the host starting
+        // bypassed): the framework's bypass as it is. Otherwise what was heard has faded out
+        // (or was silent), and the bypassed input fades in.
+        const auto idle = (! started || isIdleOnHostAudio()) && ! traceRuns;
+        started = true;
         bypassAsIs = idle;
         gain = idle ? 1.0f : 0.0f;
         heard = heardBypassed;

@@ -274,6 +274,13 @@ TEST (OutputFade, TheHostsBypassIsTheFrameworksWhileIdleAndFadesDuringATraceAndA
         host.hear (fade, Listener::bypassedIdle, 3);
         host.hear (fade, Listener::routed, 2);
         EXPECT_TRUE (host.identical);
+
+        // A host that starts bypassed: nothing before to fade from.
+        OutputFade fresh;
+        Listener fromStart;
+        fromStart.hear (fresh, Listener::bypassedIdle, 2);
+        fromStart.hear (fresh, Listener::routed, 2);
+        EXPECT_TRUE (fromStart.identical);
     }
 
     struct Case
