@@ -528,6 +528,7 @@ TEST (HeardOutputInAHostFocus, TheHostsAudioFadesOutAndBackInAroundATrace)
 
     audio.stop();
 }
+
 namespace
 {
 /** Where the output goes silent or comes back: each end, inside the recording, of a run of at least `minimumRun` samples of exact silence on both channels. */

@@ -169,6 +169,7 @@ TEST (OutputFade, ATraceHoldsTheOutputSilentAndTheHostsAudioFadesBackIn)
     EXPECT_LE (player.play (fade, hostedPlaying(), 3), allowed);
     EXPECT_FALSE (fade.isSilent());
 }
+
 namespace
 {
 /** The sine the host plays, as a block from sample `first` on. */
