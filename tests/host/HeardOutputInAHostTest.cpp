@@ -588,11 +588,13 @@ TEST (HeardOutputInAHostFocus, TheHostsAudioComesBackWithoutAStepThroughALatentT
     if (! test_utils::prepareDisplayForWindows())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
 
-    // A 100 Hz tone at -20 dBFS through the latent fixture (480 samples, unity). The tone's own
-    // largest step is 0.1 x 2 pi x 100 / 48000 = 0.0013; a linear fade over 5 ms (240 samples)
-    // adds at most 0.1 / 240 = 0.00042. A cut anywhere but near a zero crossing steps far more.
+    // A 110 Hz tone at -20 dBFS through the latent fixture (480 samples, unity). The tone's own
+    // largest step is 0.1 x 2 pi x 110 / 48000 = 0.0014; a linear fade over 5 ms (240 samples)
+    // adds at most 0.1 / 240 = 0.00042. A cut anywhere but near a zero crossing steps far more,
+    // and so does a cut between the bypassed input and A's output (480 samples later, which is
+    // not a whole number of the tone's periods).
     constexpr double rate = 48000.0;
-    constexpr double toneHz = 100.0;
+    constexpr double toneHz = 110.0;
     constexpr float amplitude = 0.1f;
     const auto ownStep = amplitude * (float) (juce::MathConstants<double>::twoPi * toneHz / rate);
     const auto fadeStep = amplitude / (float) std::round (OutputFade::fadeMs * 0.001 * rate);
