@@ -48,6 +48,9 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using AudioProcessor::processBlock;
+    /** The host's own bypass (there is no bypass parameter of ours): the framework's, faded during and after a trace. */
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -140,6 +143,9 @@ public:
 
 private:
     static juce::int64 takeNextInstanceId() noexcept;
+
+    /** The audio callback's block; `hostBypasses` when the host bypasses us and what it heard through the routing fades out first. */
+    void renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool hostBypasses);
 
     /** The forced publish after a host's call, unless a block inside A may hold the processing lock: then it is owed to the tick. */
     void publishForHostCall();

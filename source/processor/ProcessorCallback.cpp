@@ -3,6 +3,25 @@
 
 void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    renderBlock (buffer, midi, false);
+}
+
+void BrivolanAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // The host's bypass is a switch as any other: what the host heard through the routing fades
+    // out first (a trace just ended, its fade under way). Idle, it is the framework's own.
+    if (signalRouter.outputFade().bypassWaitsForFadeOut())
+    {
+        renderBlock (buffer, midi, true);
+        return;
+    }
+
+    AudioProcessor::processBlockBypassed (buffer, midi);
+    signalRouter.outputBypassBlock (buffer, traceRunner.isRenderingTrace());
+}
+
+void BrivolanAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool hostBypasses)
+{
     juce::ScopedNoDenormals noDenormals;
     const TraceFolderWriter::ScopedAudioThread audioThread; // publishes from here leave their files pending
 
@@ -14,7 +33,7 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     // lock is held: a trace may have started in between.
     if (traceRunner.isRenderingTrace())
     {
-        signalRouter.outputTraceBlock (buffer);
+        signalRouter.outputTraceBlock (buffer, getMainBusNumInputChannels());
         return;
     }
 
@@ -31,7 +50,7 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     if (traceRunner.isRenderingTrace())
     {
-        signalRouter.outputTraceBlock (buffer);
+        signalRouter.outputTraceBlock (buffer, getMainBusNumInputChannels());
         return;
     }
 
@@ -50,7 +69,7 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (linkedPair.getMode() != traceModeNone)
         source.updateSequenceCompletion();
 
-    signalRouter.routeThroughTargets (out, midi);
+    signalRouter.routeThroughTargets (out, midi, hostBypasses);
 
     for (int channel = getTotalNumOutputChannels(); channel < buffer.getNumChannels(); ++channel)
         buffer.clear (channel, 0, buffer.getNumSamples());

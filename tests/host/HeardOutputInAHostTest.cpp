@@ -528,4 +528,154 @@ TEST (HeardOutputInAHostFocus, TheHostsAudioFadesOutAndBackInAroundATrace)
 
     audio.stop();
 }
+
+namespace
+{
+/** Where the output goes silent or comes back: each end, inside the recording, of a run of at least `minimumRun` samples of exact silence on both channels. */
+std::vector<int> switchesOfSilence (const juce::AudioBuffer<float>& out, int length, int minimumRun)
+{
+    std::vector<int> switches;
+    auto runStart = -1;
+
+    for (int i = 0; i <= length; ++i)
+    {
+        const auto silent = i < length && out.getSample (0, i) == 0.0f && out.getSample (1, i) == 0.0f;
+
+        if (silent && runStart < 0)
+            runStart = i;
+
+        if (! silent && runStart >= 0)
+        {
+            if (i - runStart >= minimumRun)
+            {
+                if (runStart > 0)
+                    switches.push_back (runStart);
+                if (i < length)
+                    switches.push_back (i);
+            }
+
+            runStart = -1;
+        }
+    }
+
+    return switches;
+}
+
+/** The largest step between consecutive samples of either channel within `halfWidth` samples of `at`. */
+float largestStepAround (const juce::AudioBuffer<float>& out, int length, int at, int halfWidth)
+{
+    auto largest = 0.0f;
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = juce::jmax (1, at - halfWidth); i < juce::jmin (length, at + halfWidth); ++i)
+            largest = juce::jmax (largest, std::abs (out.getSample (channel, i) - out.getSample (channel, i - 1)));
+
+    return largest;
+}
+
+/** Sets the host's own bypass of the plug-in (the parameter its VST3 interface flags as the bypass) and lets a few of the host's blocks pass. */
+void setHostBypass (juce::AudioPluginInstance& plugin, bool bypassed)
+{
+    auto* bypass = plugin.getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    bypass->setValueNotifyingHost (bypassed ? 1.0f : 0.0f);
+    HostedSession::runMessageLoop (150);
+}
+} // namespace
+
+TEST (HeardOutputInAHostFocus, TheHostsAudioComesBackWithoutAStepThroughALatentTargetAndAcrossTheHostsBypass)
+{
+    if (! test_utils::prepareDisplayForWindows())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+
+    // A 110 Hz tone at -20 dBFS through the latent fixture (480 samples, unity). The tone's own
+    // largest step is 0.1 x 2 pi x 110 / 48000 = 0.0014; a linear fade over 5 ms (240 samples)
+    // adds at most 0.1 / 240 = 0.00042. A cut anywhere but near a zero crossing steps far more,
+    // and so does a cut between the bypassed input and A's output (480 samples later, which is
+    // not a whole number of the tone's periods).
+    constexpr double rate = 48000.0;
+    constexpr double toneHz = 110.0;
+    constexpr float amplitude = 0.1f;
+    const auto ownStep = amplitude * (float) (juce::MathConstants<double>::twoPi * toneHz / rate);
+    const auto fadeStep = amplitude / (float) std::round (OutputFade::fadeMs * 0.001 * rate);
+    const auto allowed = ownStep + fadeStep + 1.0e-5f;
+    const auto window = (int) (0.020 * rate); // +-20 ms around each switch
+
+    struct Case
+    {
+        const char* name;
+        bool saveMidTrace, bypass;
+        size_t switches; // into silence and back out of it, at the least
+    };
+
+    for (const auto& c : { Case { "a trace's end", false, false, 2 },
+             Case { "a trace's end, saved mid-trace", true, false, 2 },
+             Case { "the host's bypass set, cleared and set again during a trace, cleared after it", false, true, 6 } })
+    {
+        SCOPED_TRACE (c.name);
+        HostedSession session (rate, 512);
+        ASSERT_NE (session.get(), nullptr) << session.loadError;
+        auto& plugin = *session.get();
+        test_utils::PacedHostAudio audio (plugin, rate, 512);
+        audio.setToneHz (toneHz);
+
+        ASSERT_TRUE (session.openEditor().wasOk());
+        session.answerChooserWith (test_utils::fixtureBundle (FixtureBuild::latent));
+        ASSERT_TRUE (session.loadFixtureAsA().wasOk());
+        ASSERT_TRUE (hostReadsLatency (plugin, fixtureLatency)) << plugin.getLatencySamples();
+        ASSERT_TRUE (session.setParameter ("Trace Focus", "Comp Trace"));
+        ASSERT_TRUE (session.setParameter ("Reality Check", "Comp"));
+        HostedSession::runMessageLoop (500);
+
+        audio.record ((int) (120.0 * rate));
+        HostedSession::runMessageLoop (200);
+        ASSERT_TRUE (session.startTrace().wasOk());
+        HostedSession::runMessageLoop (200);
+
+        if (c.saveMidTrace)
+        {
+            juce::MemoryBlock saved;
+            plugin.getStateInformation (saved);
+            EXPECT_GT (saved.getSize(), 0u);
+        }
+
+        if (c.bypass)
+        {
+            setHostBypass (plugin, true);
+            setHostBypass (plugin, false);
+            setHostBypass (plugin, true);
+        }
+
+        EXPECT_FALSE (HostedSession::reportFile().existsAsFile()) << "the trace still runs";
+        ASSERT_TRUE (HostedSession::waitFor ([]
+            { return HostedSession::reportFile().existsAsFile(); },
+            test_utils::patientWaitMs));
+        HostedSession::runMessageLoop (300);
+
+        if (c.bypass)
+            setHostBypass (plugin, false);
+
+        HostedSession::runMessageLoop (500);
+        audio.stop();
+
+        int length = 0;
+        juce::int64 first = 0;
+        const auto& out = audio.recordedOutput (length, first);
+        ASSERT_GT (length, (int) rate);
+        EXPECT_GT (out.getMagnitude (0, length - 4800, 4800), 0.5f * amplitude) << "the host hears its tone again";
+
+        // Each switch into silence and back out of it, and every sample between: a step where
+        // the output cuts without one (the bypass's end into a fade-in) is caught as well.
+        const auto switches = switchesOfSilence (out, length, 64);
+        EXPECT_GE (switches.size(), c.switches);
+
+        for (const auto at : switches)
+            std::cout << c.name << ": switch at " << (double) at / rate << " s, largest step within 20 ms "
+                      << largestStepAround (out, length, at, window) << std::endl;
+
+        const auto largest = largestStepAround (out, length, 0, length);
+        EXPECT_LE (largest, allowed) << "the tone's own " << ownStep << " + a 5 ms fade's " << fadeStep;
+        std::cout << c.name << ": largest step " << largest << " (allowed " << allowed << ")" << std::endl;
+    }
+}
 } // namespace heard_output_in_a_host_test

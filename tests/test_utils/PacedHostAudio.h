@@ -70,6 +70,27 @@ public:
     float largestOutputStep() const noexcept { return largestStep.load(); }
     juce::int64 largestOutputStepAt() const noexcept { return largestStepAt.load(); }
 
+    /**
+        From the next callback on, every output sample of both channels is recorded, up to
+        `samples` of each (the room is made here, before); what was recorded is read once
+        stopped.
+    */
+    void record (int samples)
+    {
+        recording.setSize (2, samples);
+        recording.clear();
+        recordedSamples = 0;
+        recordingOn = true;
+    }
+
+    /** The output recorded since record(), once stopped; its first sample's index in samples since the first callback. */
+    const juce::AudioBuffer<float>& recordedOutput (int& recordedLength, juce::int64& firstIndex) const
+    {
+        recordedLength = recordedSamples.load();
+        firstIndex = recordingStart;
+        return recording;
+    }
+
     /** From now on the output of each callback is kept, for latestOutput(). */
     void keepOutput() { keeping = true; }
 
@@ -120,6 +141,21 @@ private:
                 const std::lock_guard<std::mutex> hold (keptMutex);
                 kept.makeCopyOf (buffer);
                 keptStart = (juce::int64) total.load() * blockSize;
+            }
+
+            if (recordingOn.load())
+            {
+                const auto at = recordedSamples.load();
+
+                if (at == 0)
+                    recordingStart = (juce::int64) total.load() * blockSize;
+
+                const auto room = juce::jmin (blockSize, recording.getNumSamples() - at);
+
+                for (int channel = 0; channel < 2 && room > 0; ++channel)
+                    recording.copyFrom (channel, at, buffer, channel, 0, room);
+
+                recordedSamples = at + juce::jmax (0, room);
             }
 
             ++total;
@@ -173,7 +209,10 @@ private:
     const double sampleRate;
     const int blockSize;
     const std::function<bool()> countsAlso;
-    std::atomic<bool> running { true }, watching { false }, keeping { false }, loudInput { false };
+    std::atomic<bool> running { true }, watching { false }, keeping { false }, loudInput { false }, recordingOn { false };
+    juce::AudioBuffer<float> recording;
+    std::atomic<int> recordedSamples { 0 };
+    juce::int64 recordingStart = 0;
     mutable std::mutex keptMutex;
     juce::AudioBuffer<float> kept;
     juce::int64 keptStart = -1;

@@ -29,9 +29,15 @@ bool holdsOnlySilence (const juce::AudioBuffer<float>& out, int samples) noexcep
 }
 } // namespace
 
-RoutingState OutputFade::routingFor (const RoutingState& wanted) noexcept
+bool OutputFade::isIdleOnHostAudio() const noexcept
 {
-    const auto wantedHeard = silenceHeld.load() ? heardSilence : heardSignalOf (wanted);
+    return heard == heardHostAudio && gain >= 1.0f && ! fadingOut && waitSamples == 0 && ! silenceHeld.load();
+}
+
+RoutingState OutputFade::routingFor (const RoutingState& wanted, int latencyOfA, bool hostBypasses) noexcept
+{
+    const auto wantedHeard = hostBypasses ? heardBypassed : silenceHeld.load() ? heardSilence
+                                                                               : heardSignalOf (wanted);
 
     if (! started)
     {
@@ -42,19 +48,32 @@ RoutingState OutputFade::routingFor (const RoutingState& wanted) noexcept
         gain = wantedHeard == heardSilence ? 0.0f : 1.0f;
     }
 
+    // A bypass that came while idle ends as it came: the host's own switch.
+    if (heard == heardBypassed && bypassAsIs && wantedHeard == heardHostAudio)
+    {
+        gain = 1.0f;
+        heard = wantedHeard;
+    }
+
     // Nothing to fade out where the host heard silence all the last block.
     if (wantedHeard != heard && lastBlockSilent)
         gain = 0.0f;
 
     if (wantedHeard == heard || gain <= 0.0f)
     {
-        // The probe starts as it is: its start is part of what a partner measures.
-        if (wantedHeard != heard && wantedHeard == heardProbe)
-            gain = 1.0f;
+        if (wantedHeard != heard)
+        {
+            // The probe starts as it is: its start is part of what a partner measures.
+            if (wantedHeard == heardProbe)
+                gain = 1.0f;
+
+            waitSamples = wantedHeard == heardHostAudio && wanted.pluginARuns ? juce::jmax (0, latencyOfA) : 0;
+        }
 
         inForce = wanted;
         heard = wantedHeard;
         fadingOut = false;
+        bypassAsIs = false;
     }
     else
     {
@@ -73,11 +92,23 @@ void OutputFade::apply (juce::AudioBuffer<float>& out, int numSamples, double sa
 {
     const auto target = fadingOut || heard == heardSilence ? 0.0f : 1.0f;
     const auto samples = juce::jmin (numSamples, out.getNumSamples());
+    auto first = 0;
+
+    // A latent A still puts out what it was fed before: the fade-in waits for the host's audio.
+    if (target > 0.0f && waitSamples > 0)
+    {
+        first = juce::jlimit (0, juce::jmax (0, samples), waitSamples);
+        waitSamples -= first;
+        gain = 0.0f;
+
+        if (first > 0)
+            out.clear (0, first);
+    }
 
     if (gain == target)
     {
         if (target == 0.0f)
-            out.clear (0, samples);
+            out.clear (first, samples - first);
     }
     else
     {
@@ -90,7 +121,7 @@ void OutputFade::apply (juce::AudioBuffer<float>& out, int numSamples, double sa
             auto* data = out.getWritePointer (channel);
             auto g = gain;
 
-            for (int i = 0; i < samples; ++i)
+            for (int i = first; i < samples; ++i)
             {
                 g = step > 0.0f ? juce::jmin (target, g + step) : juce::jmax (target, g + step);
                 data[i] *= g;
@@ -106,11 +137,68 @@ void OutputFade::apply (juce::AudioBuffer<float>& out, int numSamples, double sa
     lastBlockSilent = gain <= 0.0f || out.getNumChannels() == 0 || samples <= 0 || holdsOnlySilence (out, samples);
 }
 
+bool OutputFade::bypassWaitsForFadeOut() const noexcept
+{
+    return heard != heardBypassed && gain > 0.0f && ! lastBlockSilent && ! isIdleOnHostAudio();
+}
+
+void OutputFade::applyBypass (juce::AudioBuffer<float>& out, int numSamples, double sampleRate, bool traceRuns) noexcept
+{
+    if (heard != heardBypassed)
+    {
+        // Idle, the host's audio heard in full (or nothing before it, the host starting
+        // bypassed): the framework's bypass as it is. Otherwise what was heard has faded out
+        // (or was silent), and the bypassed input fades in.
+        const auto idle = (! started || isIdleOnHostAudio()) && ! traceRuns;
+        started = true;
+        bypassAsIs = idle;
+        gain = idle ? 1.0f : 0.0f;
+        heard = heardBypassed;
+        fadingOut = false;
+        waitSamples = 0;
+    }
+
+    // A trace takes A over: the end of the bypass fades, as after any trace.
+    if (traceRuns)
+        bypassAsIs = false;
+
+    if (gain >= 1.0f)
+    {
+        silentNow = false;
+        lastBlockSilent = false;
+        return;
+    }
+
+    apply (out, numSamples, sampleRate);
+}
+
+void OutputFade::traceBlock (juce::AudioBuffer<float>& out, int mainInputChannels, double sampleRate) noexcept
+{
+    if (heard == heardBypassed && gain > 0.0f)
+    {
+        // The bypassed input the host heard fades out, as the framework's bypass passed it.
+        for (int channel = juce::jmax (0, mainInputChannels); channel < out.getNumChannels(); ++channel)
+            out.clear (channel, 0, out.getNumSamples());
+
+        fadingOut = true;
+        waitSamples = 0;
+        apply (out, out.getNumSamples(), sampleRate);
+    }
+    else
+    {
+        out.clear();
+    }
+
+    silentBlock();
+}
+
 void OutputFade::silentBlock() noexcept
 {
     lastBlockSilent = true;
     gain = 0.0f;
     heard = heardSilence;
     fadingOut = false;
+    waitSamples = 0;
+    bypassAsIs = false;
     silentNow = true;
 }

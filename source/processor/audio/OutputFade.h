@@ -11,7 +11,8 @@ enum HeardSignal : int
 {
     heardSilence = 0,
     heardHostAudio = 1, // the host's input, through A or dry
-    heardProbe = 2
+    heardProbe = 2,
+    heardBypassed = 3 // the host's input, as the host's own bypass passes it
 };
 
 /** What the host hears from a block routed so. */
@@ -28,12 +29,22 @@ HeardSignal heardSignalOf (const RoutingState& routing) noexcept;
     starts as it is: its start is part of what a linked partner measures (a sweep starts from
     zero), and only its end fades.
 
+    Through a latent A the host's audio comes back only once A's latency has passed: until then
+    A still puts out what it was fed before (a trace's probe, its silence), so the fade-in
+    starts that many samples after the switch.
+
+    The host's own bypass is one more signal heard: its input, passed as the framework passes
+    it. Set while the host heard its audio in full (no trace, no fade under way), the bypass
+    and its end switch at once, the bypassed output the framework's own; otherwise (a trace
+    running or just ended) they fade as any other switch.
+
     A measurement that takes the output over (a trace about to start) asks for silence with
     holdSilent(): the output fades out and stays silent until it lets go. isSilent() tells the
     asker once the host hears nothing.
 
-    Threads: routingFor(), apply() and silentBlock() on the audio thread only (the callback's
-    block, under the processing lock or, for silentBlock(), while a trace renders without it);
+    Threads: routingFor(), apply(), bypassWaitsForFadeOut(), applyBypass() and traceBlock() on
+    the audio thread only (the callback's block, under the processing lock or, for the bypass's
+    and the trace's blocks, without it);
     holdSilent() and isSilent() on any thread (atomics). Nothing allocates.
 */
 class OutputFade
@@ -41,13 +52,30 @@ class OutputFade
 public:
     static constexpr double fadeMs = 5.0;
 
-    /** The routing to render this block with: `wanted`, unless the output must first fade out of the set-up in force (its trace mode, pause and Output Mode; whether A runs is always `wanted`'s). */
-    RoutingState routingFor (const RoutingState& wanted) noexcept;
+    /**
+        The routing to render this block with: `wanted`, unless the output must first fade out of
+        the set-up in force (its trace mode, pause and Output Mode; whether A runs is always
+        `wanted`'s). `latencyOfA` delays the fade-in of the host's audio through A;
+        `hostBypasses` says the host wants its bypass heard, once this output has faded out.
+    */
+    RoutingState routingFor (const RoutingState& wanted, int latencyOfA = 0, bool hostBypasses = false) noexcept;
+
+    /** Whether the block routed last must render the host's input as its bypass passes it (the bypass fading out). */
+    bool bypassedInForce() const noexcept { return heard == heardBypassed; }
 
     /** Applies this block's gain to the host's output (`out`, `numSamples` samples at `sampleRate`). */
     void apply (juce::AudioBuffer<float>& out, int numSamples, double sampleRate) noexcept;
 
-    /** The callback gave the host silence without routing (a trace renders): the next signal fades in. */
+    /** The host bypasses us: true while what it heard through the routing must first fade out (routed blocks, routingFor's `hostBypasses`). */
+    bool bypassWaitsForFadeOut() const noexcept;
+
+    /** A block of the host's bypass, `out` as the framework left it: it fades in unless the host heard its audio in full; `traceRuns` says a trace took A over. */
+    void applyBypass (juce::AudioBuffer<float>& out, int numSamples, double sampleRate, bool traceRuns) noexcept;
+
+    /** The callback gives the host silence without routing (a trace renders): a bypassed input still heard fades out of `out` (the host's buffer, `mainInputChannels` of input), otherwise `out` is cleared; the next signal fades in. */
+    void traceBlock (juce::AudioBuffer<float>& out, int mainInputChannels, double sampleRate) noexcept;
+
+    /** The callback gave the host silence without routing: the next signal fades in. */
     void silentBlock() noexcept;
 
     /** While held, the output fades out and stays silent. */
@@ -64,6 +92,10 @@ private:
     bool fadingOut = false;
     bool lastBlockSilent = true;
     float gain = 0.0f;
+    int waitSamples = 0; // of silence before the fade-in, while a latent A still puts out what it was fed before
+    bool bypassAsIs = false; // the bypass came while idle: it ends at once, as it came
+
+    bool isIdleOnHostAudio() const noexcept;
 
     std::atomic<bool> silenceHeld { false };
     std::atomic<bool> silentNow { true };

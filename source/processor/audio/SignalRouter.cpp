@@ -163,15 +163,16 @@ const juce::AudioBuffer<float>& SignalRouter::bufferFor (RoutedSignal signal) co
     }
 }
 
-void SignalRouter::routeThroughTargets (juce::AudioBuffer<float>& out, juce::MidiBuffer& midi)
+void SignalRouter::routeThroughTargets (juce::AudioBuffer<float>& out, juce::MidiBuffer& midi, bool hostBypasses)
 {
     const auto n = blockSamples;
     renderProbe (blockChannels, n);
 
-    // A switch of what the host hears waits until the output has faded out of the routing in force.
-    routing = fade.routingFor (currentRoutingState());
     auto& targets = engines.hostedTargets;
     auto* pluginA = targets.target().get();
+
+    // A switch of what the host hears waits until the output has faded out of the routing in force.
+    routing = fade.routingFor (currentRoutingState(), pluginA != nullptr ? pluginA->getLatencySamples() : 0, hostBypasses);
     auto* pluginB = targets.compare().get();
 
     out.clear();
@@ -227,6 +228,11 @@ void SignalRouter::routeThroughTargets (juce::AudioBuffer<float>& out, juce::Mid
     if (outputIsSilenced (routing))
         out.clear();
 
+    // The host's bypass, fading out: its input as the framework's bypass passes it (none on outputs beyond the input's).
+    if (fade.bypassedInForce())
+        for (int channel = 0; channel < out.getNumChannels(); ++channel)
+            out.copyFrom (channel, 0, inputCopy, juce::jmin (channel, inputCopy.getNumChannels() - 1), 0, n);
+
     fade.apply (out, n, engines.sampleRate);
 
     const auto traceMode = routing.traceMode;
@@ -268,10 +274,14 @@ void SignalRouter::outputSafeBlock (juce::AudioBuffer<float>& buffer, int mainIn
     }
 }
 
-void SignalRouter::outputTraceBlock (juce::AudioBuffer<float>& buffer) noexcept
+void SignalRouter::outputTraceBlock (juce::AudioBuffer<float>& buffer, int mainInputChannels) noexcept
 {
-    buffer.clear();
-    fade.silentBlock();
+    fade.traceBlock (buffer, mainInputChannels, engines.sampleRate);
+}
+
+void SignalRouter::outputBypassBlock (juce::AudioBuffer<float>& buffer, bool traceRuns) noexcept
+{
+    fade.applyBypass (buffer, buffer.getNumSamples(), engines.sampleRate, traceRuns);
 }
 
 //==============================================================================

@@ -25,7 +25,7 @@ class SnapshotPublisher;
     Threads: everything but outputSafeBlock() runs under the processor's processing lock: on
     the audio thread (the callback's block: takeHostInput, inputLevelDb, routeThroughTargets,
     the analysis signals and feedComparePathsOfBlock; outputTraceBlock without the lock, while a
-    trace renders); on the host's thread (reserve,
+    trace renders, and outputBypassBlock without it, in the host's bypass); on the host's thread (reserve,
     resizeWorkBuffers and release, from prepareToPlay and releaseResources); on the message
     thread (reserve when A is loaded or B changes; renderProbe in the offline probe cycle;
     renderCompareOnProbe and feedComparePaths in the probe
@@ -73,8 +73,8 @@ public:
     void takeHostInput (const juce::AudioBuffer<float>& in, const juce::AudioBuffer<float>& reference, int outChannels);
     /** RMS level of the copied input in dB, at least -120. */
     float inputLevelDb() const noexcept;
-    /** Renders the probe, runs A and B on what the routing feeds them and writes the host's output. */
-    void routeThroughTargets (juce::AudioBuffer<float>& out, juce::MidiBuffer& midi);
+    /** Renders the probe, runs A and B on what the routing feeds them and writes the host's output; `hostBypasses` when the host bypasses us and what it heard fades out first. */
+    void routeThroughTargets (juce::AudioBuffer<float>& out, juce::MidiBuffer& midi, bool hostBypasses = false);
     /** The reference and measured signals of the block routed last, for the live analysis: with A running, what A was fed and its main output. */
     const juce::AudioBuffer<float>& analysisReference() const noexcept;
     const juce::AudioBuffer<float>& analysisMeasured() const noexcept;
@@ -86,8 +86,11 @@ public:
     /** The host's block while the lock is busy: the dry input where the routing passes input through, else silence. */
     void outputSafeBlock (juce::AudioBuffer<float>& buffer, int mainInputChannels) const noexcept;
 
-    /** The host's block while a trace renders: silence, from which the next routed block fades in. */
-    void outputTraceBlock (juce::AudioBuffer<float>& buffer) noexcept;
+    /** The host's block while a trace renders: silence (a bypassed input still heard fading out into it), from which the next routed block fades in. */
+    void outputTraceBlock (juce::AudioBuffer<float>& buffer, int mainInputChannels) noexcept;
+
+    /** The host's bypass block, `buffer` as the framework's bypass left it: faded in where the host did not hear its audio in full. */
+    void outputBypassBlock (juce::AudioBuffer<float>& buffer, bool traceRuns) noexcept;
 
     /** The fade between what the host hears (holdSilent() and isSilent() on any thread). */
     OutputFade& outputFade() noexcept { return fade; }

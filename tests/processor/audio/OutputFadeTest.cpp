@@ -169,4 +169,162 @@ TEST (OutputFade, ATraceHoldsTheOutputSilentAndTheHostsAudioFadesBackIn)
     EXPECT_LE (player.play (fade, hostedPlaying(), 3), allowed);
     EXPECT_FALSE (fade.isSilent());
 }
+
+namespace
+{
+/** The sine the host plays, as a block from sample `first` on. */
+void hostsSine (juce::AudioBuffer<float>& out, juce::int64 first)
+{
+    routedBlock (out, RoutingState {}, first);
+}
+
+/** What the host hears block by block, as the callback gives it; the largest step across every seam. */
+struct Listener
+{
+    enum Block
+    {
+        routed, // the callback routes the host's audio through A
+        trace, // a trace renders: silence, or the bypassed input fading out
+        bypassed, // the host's bypass, during a trace
+        bypassedIdle // the host's bypass, no trace
+    };
+
+    void hear (OutputFade& fade, Block block, int count = 1)
+    {
+        for (int b = 0; b < count; ++b, position += blockSize)
+        {
+            juce::AudioBuffer<float> out (2, blockSize);
+            hostsSine (out, position);
+
+            if (block == routed)
+            {
+                const auto routing = fade.routingFor (hostedPlaying(), latency);
+                const auto switched = heardSignalOf (routing) == heardHostAudio && ! fade.bypassedInForce() && ! hearingRouted;
+                hearingRouted = heardSignalOf (routing) == heardHostAudio && ! fade.bypassedInForce();
+
+                if (switched)
+                    switchedAt = position;
+
+                // A latent A still puts out the silence a trace left in it.
+                for (int i = 0; i < blockSize && ! fade.bypassedInForce(); ++i)
+                    if (position + i < switchedAt + latency)
+                        for (int channel = 0; channel < 2; ++channel)
+                            out.setSample (channel, i, 0.0f);
+
+                fade.apply (out, blockSize, rate);
+            }
+            else if (block == trace)
+            {
+                hearingRouted = false;
+                fade.traceBlock (out, 2, rate);
+            }
+            else
+            {
+                hearingRouted = false;
+                fade.applyBypass (out, blockSize, rate, block == bypassed);
+            }
+
+            juce::AudioBuffer<float> source (2, blockSize);
+            hostsSine (source, position);
+
+            for (int i = 0; i < blockSize; ++i)
+            {
+                largest = juce::jmax (largest, std::abs (out.getSample (0, i) - previous));
+                previous = out.getSample (0, i);
+                identical = identical && out.getSample (0, i) == source.getSample (0, i);
+            }
+        }
+    }
+
+    int latency = 0;
+    juce::int64 position = 0, switchedAt = 0;
+    bool hearingRouted = true, identical = true;
+    float previous = 0.0f, largest = 0.0f;
+};
+} // namespace
+
+TEST (OutputFade, ThroughALatentTargetTheHostsAudioFadesInWhereItComesOutOfTheTarget)
+{
+    // After a trace, A puts out the silence the trace left in it for its latency (480 samples,
+    // two blocks and a bit), and the host's audio at full level after.
+    const auto allowed = amplitude * (float) (juce::MathConstants<double>::twoPi * 1000.0 / rate) + amplitude / fadeSamples + 1.0e-5f;
+    OutputFade fade;
+    Listener host;
+    host.latency = 480;
+    host.hear (fade, Listener::routed, 3);
+    fade.holdSilent (true);
+    host.hear (fade, Listener::routed, 2);
+    host.hear (fade, Listener::trace, 3);
+    fade.holdSilent (false);
+    host.hear (fade, Listener::routed, 4);
+
+    EXPECT_LE (host.largest, allowed);
+    EXPECT_FALSE (fade.isSilent());
+}
+
+TEST (OutputFade, TheHostsBypassIsTheFrameworksWhileIdleAndFadesDuringATraceAndAfterIt)
+{
+    const auto allowed = amplitude * (float) (juce::MathConstants<double>::twoPi * 1000.0 / rate) + amplitude / fadeSamples + 1.0e-5f;
+
+    {
+        // Idle: the bypass and its end switch at once, every sample the host's own.
+        OutputFade fade;
+        Listener host;
+        host.hear (fade, Listener::routed, 2);
+        EXPECT_FALSE (fade.bypassWaitsForFadeOut());
+        host.hear (fade, Listener::bypassedIdle, 3);
+        host.hear (fade, Listener::routed, 2);
+        EXPECT_TRUE (host.identical);
+
+        // A host that starts bypassed: nothing before to fade from.
+        OutputFade fresh;
+        Listener fromStart;
+        fromStart.hear (fresh, Listener::bypassedIdle, 2);
+        fromStart.hear (fresh, Listener::routed, 2);
+        EXPECT_TRUE (fromStart.identical);
+    }
+
+    struct Case
+    {
+        const char* name;
+        int latency;
+    };
+
+    for (const auto& c : { Case { "unlatent", 0 }, Case { "latent", 480 } })
+    {
+        // Set during a trace, cleared during it, set again, cleared after it: each switch fades.
+        OutputFade fade;
+        Listener host;
+        host.latency = c.latency;
+        host.hear (fade, Listener::routed, 2);
+        fade.holdSilent (true);
+        host.hear (fade, Listener::routed, 1);
+        fade.holdSilent (false);
+        host.hear (fade, Listener::trace, 2);
+        host.hear (fade, Listener::bypassed, 2);
+        host.hear (fade, Listener::trace, 2);
+        host.hear (fade, Listener::bypassed, 2);
+        host.hear (fade, Listener::bypassedIdle, 2); // the trace ended while bypassed
+        host.hear (fade, Listener::routed, 5);
+
+        EXPECT_LE (host.largest, allowed) << c.name;
+        EXPECT_FALSE (host.identical) << c.name << ": faded";
+        EXPECT_FALSE (fade.isSilent()) << c.name;
+    }
+
+    {
+        // The host's audio still fading back in after a trace: the bypass waits for it to fade out.
+        OutputFade fade;
+        Listener host;
+        host.hear (fade, Listener::routed, 1);
+        host.hear (fade, Listener::trace, 1);
+        const auto routing = fade.routingFor (hostedPlaying(), 0);
+        juce::AudioBuffer<float> out (2, 64);
+        hostsSine (out, 0);
+        fade.apply (out, 64, rate);
+        EXPECT_EQ (heardSignalOf (routing), heardHostAudio);
+        EXPECT_TRUE (fade.bypassWaitsForFadeOut());
+        EXPECT_EQ (heardSignalOf (fade.routingFor (hostedPlaying(), 0, true)), heardHostAudio) << "what is heard first fades out";
+    }
+}
 } // namespace output_fade_test
