@@ -2329,10 +2329,11 @@ inline std::vector<std::string> pumpingTickProblems (const ShownPage& page, cons
     const auto sentenceQuotes = std::any_of (written.begin(), written.end(), [whole] (const WrittenNumber& w)
         { return w.unit == "dB" && near (w, whole, 0.005); });
 
-    // A page still waiting for its trace writes no figure; its box may show a saved trace's.
+    // A page still waiting for its trace quotes nothing, in its sentence or a box, of the saved curve it draws.
+    const auto boxSays = rowValues (grid, "Pumping").empty() || rowNear ("With ticks", whole);
     const auto sentenceSays = ! page.sentence.startsWith ("Measured") || (sentenceQuotes && page.sentence.contains ("short ticks left out"));
 
-    if (! rowNear ("With ticks", whole) || ! sentenceSays)
+    if (! boxSays || ! sentenceSays)
         problems.push_back (("the drawn curve spans " + juce::String (whole, 3) + " dB inside the burst, its ticks included, where the page's pumping " + juce::String (held, 3) + " dB leaves them out unsaid: " + page.sentence).toStdString());
 
     return problems;
