@@ -90,7 +90,7 @@ void unwrapPhase (std::vector<float>& phase)
 
 /**
     A transfer's group delay (ms) from the sums of each signal and of each signal weighted by its
-    sample index: with X = sum x[n] e^(-jwn) and Xn = sum n x[n] e^(-jwn), -d(arg X)/dw = Re (Xn / X),
+    sample time: with X = sum x[n] e^(-jwn) and Xn = sum n x[n] e^(-jwn), -d(arg X)/dw = Re (Xn / X),
     the phase's derivative at the frequency itself. A difference of the phase between grid points
     1/16 octave apart would average a narrow band's delay away. 0 where either sum vanishes.
 */
@@ -105,9 +105,8 @@ float groupDelayMsOf (std::complex<double> reference, std::complex<double> weigh
 
 /**
     The impulse stretch's two signals, the measured one moved back by the lag; and for the group
-    delay both up to where the response has died away, as they are and weighted by their sample
-    index. What comes after (a floor far under the response, the next stretch's onset) would
-    count in the weighted sums by its distance and read as delay.
+    delay both from where the response starts, as they are ("held") and weighted by their time
+    from the impulse.
 */
 struct ImpulseStretch
 {
@@ -197,28 +196,31 @@ ResponseExtremes refineExtremes (const std::vector<float>& frequencies, const st
     return extremes;
 }
 
-/**
-    Where the response to the stretch's impulse lies, [first, end): from the last millisecond
-    before the impulse that the measured side held 100 dB under its peak (a linear-phase target
-    rings before it; what lies earlier is the last stretch's tail) to the stretch's end.
-*/
-std::pair<size_t, size_t> responseSpan (const std::vector<double>& reference, const std::vector<double>& measured, double rate)
+/** The index of the first sample of largest magnitude. */
+size_t largestAt (const std::vector<double>& x)
 {
-    if (reference.empty() || measured.empty())
-        return { 0, 0 };
+    return (size_t) std::distance (x.begin(), std::max_element (x.begin(), x.end(), [] (double a, double b)
+                                                  { return std::abs (a) < std::abs (b); }));
+}
 
-    const auto largest = [] (const std::vector<double>& x)
-    { return (size_t) std::distance (x.begin(), std::max_element (x.begin(), x.end(), [] (double a, double b)
-                                                    { return std::abs (a) < std::abs (b); })); };
-    const auto impulse = std::min (largest (reference), measured.size() - 1);
-    const auto quiet = std::abs (measured[largest (measured)]) * quietBeforeImpulse;
+/**
+    Where the response to the impulse at `impulse` starts: after the last millisecond before it
+    that the measured side held 100 dB under its peak. A linear-phase target rings before its
+    peak; what lies earlier is the last stretch's tail.
+*/
+size_t responseStart (const std::vector<double>& measured, size_t impulse, double rate)
+{
+    if (measured.empty())
+        return 0;
+
+    const auto quiet = std::abs (measured[largestAt (measured)]) * quietBeforeImpulse;
     const auto quietRun = (size_t) std::max (1.0, 0.001 * rate);
-    auto first = impulse;
+    auto first = std::min (impulse, measured.size() - 1);
 
     for (size_t run = 0; first > 0 && run < quietRun; --first)
         run = std::abs (measured[first - 1]) <= quiet ? run + 1 : 0;
 
-    return { first, measured.size() };
+    return first;
 }
 
 /** The impulse stretch from `start`, at most maxTransferSamples long, the measured side moved back by the lag. */
@@ -246,15 +248,13 @@ ImpulseStretch impulseStretchOf (const std::vector<float>& reference, const std:
 
     // The response from the quiet before the impulse: its sums are weighted by the time from the
     // impulse, so that the last stretch's tail, far before it, cannot read as delay.
-    const auto [first, end] = responseSpan (stretch.reference, stretch.measured, rate);
-    const auto impulse = (size_t) std::distance (stretch.reference.begin(), std::max_element (stretch.reference.begin(), stretch.reference.end(), [] (double a, double b)
-                                                                                { return std::abs (a) < std::abs (b); }));
+    const auto impulse = stretch.reference.empty() ? 0 : largestAt (stretch.reference);
     stretch.heldReference.assign (stretch.reference.size(), 0.0);
     stretch.heldMeasured.assign (stretch.measured.size(), 0.0);
     stretch.weightedReference.assign (stretch.reference.size(), 0.0);
     stretch.weightedMeasured.assign (stretch.measured.size(), 0.0);
 
-    for (auto k = first; k < end; ++k)
+    for (auto k = responseStart (stretch.measured, impulse, rate); k < stretch.measured.size(); ++k)
     {
         const auto time = (double) k - (double) impulse;
         stretch.heldReference[k] = stretch.reference[k];
