@@ -1087,11 +1087,11 @@ inline double hertzOf (const WrittenNumber& written)
 
 /**
     A response page's main boost or cut (charts 1, 5, 6) where its report found it between grid
-    points: the report's larger extreme, at least as far from 0 dB as the drawn curve's, at a
-    frequency between the drawn points either side of the drawn extreme. None for a report
+    points: the report's larger extreme, at least as far from 0 dB as the drawn curve's extreme of
+    its sign, at a frequency between the drawn points either side of that one. None for a report
     without extremes, a sentence that quotes no level, or another chart.
 */
-inline std::optional<std::vector<std::string>> mainExtremeProblems (const ShownPage& page, const std::vector<std::pair<double, double>>& points, std::pair<double, double> largest)
+inline std::optional<std::vector<std::string>> mainExtremeProblems (const ShownPage& page, const std::vector<std::pair<double, double>>& points)
 {
     const auto* name = page.chartNumber == 1 ? "impulse" : page.chartNumber == 5 ? "pink_noise_average_spectral_change"
                                                        : page.chartNumber == 6   ? "sweep_magnitude_response"
@@ -1109,18 +1109,20 @@ inline std::optional<std::vector<std::string>> mainExtremeProblems (const ShownP
     { problems.push_back ((what + ": " + page.sentence).toStdString()); };
     const auto isCut = std::abs (cut) > std::abs (boost);
     const auto db = isCut ? cut : boost, hz = isCut ? cutHz : boostHz;
+    const auto largest = *std::max_element (points.begin(), points.end(), [isCut] (auto a, auto b)
+        { return isCut ? a.second > b.second : a.second < b.second; });
 
     if (! near (*figure, db))
         problem ("the main extreme " + figure->text + " is not the report's, " + juce::String (db, 3) + " dB");
 
     if (std::abs (db) < std::abs (largest.second) - 0.005)
-        problem ("the report's main extreme " + juce::String (db, 3) + " dB lies nearer 0 dB than the drawn curve's, " + juce::String (largest.second, 3));
+        problem ("the report's main extreme " + juce::String (db, 3) + " dB lies nearer 0 dB than the drawn curve's " + (isCut ? "cut, " : "boost, ") + juce::String (largest.second, 3));
 
     const auto at = std::find (points.begin(), points.end(), largest) - points.begin();
     const auto below = points[(size_t) std::max<std::ptrdiff_t> (at - 1, 0)].first, above = points[(size_t) std::min<std::ptrdiff_t> (at + 1, (std::ptrdiff_t) points.size() - 1)].first;
 
     if (hz < below * 0.999 || hz > above * 1.001)
-        problem ("the main extreme at " + juce::String (hz, 1) + " Hz lies outside the drawn points either side of the drawn extreme, " + juce::String (below, 1) + " to " + juce::String (above, 1) + " Hz");
+        problem ("the main extreme at " + juce::String (hz, 1) + " Hz lies outside the drawn points either side of the drawn " + (isCut ? "cut, " : "boost, ") + juce::String (below, 1) + " to " + juce::String (above, 1) + " Hz");
 
     if (const auto named = numberAfter (page.sentence.fromFirstOccurrenceOf (figure->text, false, false), "at "); named.has_value() && std::abs (hertzOf (*named) - hz) > roundingOf (*named) * (named->unit == "kHz" ? 1000.0 : 1.0))
         problem ("the main extreme is named at " + named->text + " where the report has it at " + juce::String (hz, 1) + " Hz");
@@ -1157,7 +1159,7 @@ inline std::vector<std::string> extremeProblems (const ShownPage& page)
     const auto problem = [&] (const juce::String& what)
     { problems.push_back ((what + ": " + page.sentence).toStdString()); };
 
-    if (auto main = mainExtremeProblems (page, points, largest))
+    if (auto main = mainExtremeProblems (page, points))
     {
         problems = std::move (*main);
 
