@@ -178,6 +178,21 @@ juce::String summarySentence (const Context& context)
     return "Trend: use the pages below to separate static compression, timing, transient handling, pumping, and release behavior.";
 }
 
+/**
+    The section's main boost or cut where the response has it (the larger of its extremes, found
+    between grid points), or the curve's own largest deviation in a report without them.
+*/
+std::pair<float, float> mainExtremeOf (const juce::var& section, const PeakDeviationSummary& curve)
+{
+    const auto boost = readFloat (section, "max_boost_db"), cut = readFloat (section, "max_cut_db");
+    const auto boostHz = readFloat (section, "max_boost_freq_hz"), cutHz = readFloat (section, "max_cut_freq_hz");
+
+    if (! (isFinite (boost) && isFinite (cut) && isFinite (boostHz) && isFinite (cutHz)))
+        return { curve.peakValue, curve.peakX };
+
+    return std::abs (cut) > std::abs (boost) ? std::pair { cut, cutHz } : std::pair { boost, boostHz };
+}
+
 juce::String magnitudeCurveSentence (const Context& context, const char* sectionName, const char* curveKey)
 {
     const auto section = sectionOf (context, sectionName);
@@ -191,8 +206,9 @@ juce::String magnitudeCurveSentence (const Context& context, const char* section
     if (summary.peakMagnitude < flatCurveDb)
         return "Measured: the response is flat; no frequency is boosted or cut.";
 
-    return "Measured: main " + juce::String (summary.peakValue >= 0.0f ? "boost" : "cut") + " is " + formatSignedDb (summary.peakValue)
-           + " at " + formatFrequency (summary.peakX) + when (countStrongRuns (values) > 1, "; multiple bands move")
+    const auto [peakDb, peakHz] = mainExtremeOf (section, summary);
+    return "Measured: main " + juce::String (peakDb >= 0.0f ? "boost" : "cut") + " is " + formatSignedDb (peakDb)
+           + " at " + formatFrequency (peakHz) + when (countStrongRuns (values) > 1, "; multiple bands move")
            + "; median |change| " + formatDb (summary.medianMagnitude) + ".";
 }
 
@@ -302,8 +318,9 @@ juce::String broadbandSentence (const Context& context)
     if (! summary.valid || summary.peakMagnitude < flatCurveDb)
         return "Measured: broadband tone change is close to flat on the measured noise segment.";
 
-    return "Measured: broadband " + juce::String (summary.peakValue >= 0.0f ? "rise" : "drop") + " is " + formatSignedDb (summary.peakValue)
-           + " at " + formatFrequency (summary.peakX) + "; median |change| " + formatDb (summary.medianMagnitude) + ".";
+    const auto [peakDb, peakHz] = mainExtremeOf (section, summary);
+    return "Measured: broadband " + juce::String (peakDb >= 0.0f ? "rise" : "drop") + " is " + formatSignedDb (peakDb)
+           + " at " + formatFrequency (peakHz) + "; median |change| " + formatDb (summary.medianMagnitude) + ".";
 }
 
 juce::String levelDependencySentence (const Context& context)

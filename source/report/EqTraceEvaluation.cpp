@@ -1,6 +1,7 @@
 #include "report/EqTraceEvaluation.h"
 #include "analysis/SideBySide.h"
 #include "analysis/TransferAnalysis.h"
+#include "numbers/NumberText.h"
 #include "report/TraceLatency.h"
 #include "report/TraceReportHelpers.h"
 #include "report/TraceTypeEvaluations.h"
@@ -26,6 +27,7 @@ constexpr double lowSweepStart = 42.0, highSweepStart = 52.0, levelSweepSeconds 
 constexpr float minimumTraceProgress = 0.98f;
 constexpr float nearFlatBelowDb = 0.75f; // a response whose largest change is smaller reads as near flat
 constexpr juce::int64 maxTransferSamples = 131072;
+constexpr double quietBeforeImpulse = 1.0e-5; // -100 dB re the measured peak
 
 float meanAbs (const std::vector<float>& values)
 {
@@ -86,30 +88,149 @@ void unwrapPhase (std::vector<float>& phase)
     }
 }
 
-std::vector<float> groupDelayFromPhase (const std::vector<float>& frequencies, const std::vector<float>& phase)
+/**
+    A transfer's group delay (ms) from the sums of each signal and of each signal weighted by its
+    sample time: with X = sum x[n] e^(-jwn) and Xn = sum n x[n] e^(-jwn), -d(arg X)/dw = Re (Xn / X),
+    the phase's derivative at the frequency itself. A difference of the phase between grid points
+    1/16 octave apart would average a narrow band's delay away. 0 where either sum vanishes.
+*/
+float groupDelayMsOf (std::complex<double> reference, std::complex<double> weightedReference, std::complex<double> measured, std::complex<double> weightedMeasured, double rate)
 {
-    const auto n = phase.size();
-    std::vector<float> delay (n);
+    if (std::abs (reference) < 1.0e-12 || std::abs (measured) < 1.0e-12)
+        return 0.0f;
 
-    if (n < 3)
-        return delay;
-
-    for (size_t i = 1; i + 1 < n; ++i)
-    {
-        const auto d = twoPi * ((double) frequencies[i + 1] - (double) frequencies[i - 1]);
-        delay[i] = std::abs (d) > 1.0e-6 ? (float) (-1000.0 * ((double) phase[i + 1] - (double) phase[i - 1]) / d) : 0.0f;
-    }
-
-    delay[0] = delay[1];
-    delay[n - 1] = delay[n - 2];
-    return delay;
+    const auto samples = (weightedMeasured / measured).real() - (weightedReference / reference).real();
+    return (float) (samples * 1000.0 / rate);
 }
 
-/** Transfer of the impulse stretch at each analysis frequency, the measured side moved back by the latency. */
-void measureImpulseTransfer (EqTraceMeasurement& m, const std::vector<float>& reference, const std::vector<float>& measured, juce::int64 start, juce::int64 length, double rate, int magnitudeSmoothing)
+/**
+    The impulse stretch's two signals, the measured one moved back by the lag; and for the group
+    delay both from where the response starts, as they are ("held") and weighted by their time
+    from the impulse.
+*/
+struct ImpulseStretch
+{
+    std::vector<double> reference, measured, heldReference, heldMeasured, weightedReference, weightedMeasured;
+    double rate = 1.0;
+
+    /** The transfer's magnitude (dB) at each frequency, as the grid's is measured. */
+    std::vector<float> magnitudesDb (const std::vector<float>& frequencies) const
+    {
+        const auto sums = singleFrequencySums (reference, measured, frequencies, rate);
+        std::vector<float> levels (sums.size());
+
+        for (size_t i = 0; i < sums.size(); ++i)
+            levels[i] = (float) (20.0 * std::log10 (std::max (std::abs (sums[i].second / (sums[i].first + 1.0e-12)), 1.0e-12)));
+
+        return levels;
+    }
+};
+
+/**
+    Where a curve's extreme at `index` lies between the grid points either side of it: the
+    response `evaluate` gives at fine spacing there (in two passes, each 32 times finer than the
+    last), where it is larger (or, for a cut, smaller) than the grid point's value; else the
+    grid point. A narrow band's centre falls between grid points, and its depth with it.
+*/
+template <typename Evaluate>
+std::pair<float, float> refineExtreme (const std::vector<float>& frequencies, const std::vector<float>& values, size_t index, bool highest, Evaluate&& evaluate)
+{
+    std::pair<float, float> best { frequencies[index], values[index] };
+    const auto n = std::min (frequencies.size(), values.size());
+
+    if (n < 2 || index >= n || ! std::isfinite (values[index]))
+        return best;
+
+    const auto better = [highest] (float value, float than)
+    { return std::isfinite (value) && (highest ? value > than : value < than); };
+
+    auto low = (double) frequencies[index > 0 ? index - 1 : 0];
+    auto high = (double) frequencies[std::min (index + 1, n - 1)];
+
+    for (int pass = 0; pass < 2 && high > low; ++pass)
+    {
+        constexpr int points = 33;
+        std::vector<float> fine (points);
+
+        for (int k = 0; k < points; ++k)
+            fine[(size_t) k] = (float) (low * std::pow (high / low, (double) k / (points - 1)));
+
+        const auto levels = evaluate (fine);
+        auto found = -1;
+
+        for (int k = 0; k < points && k < (int) levels.size(); ++k)
+            if (better (levels[(size_t) k], best.second))
+                best = { fine[(size_t) k], levels[(size_t) k] }, found = k;
+
+        if (found < 0)
+            break;
+
+        low = fine[(size_t) std::max (found - 1, 0)];
+        high = fine[(size_t) std::min (found + 1, points - 1)];
+    }
+
+    return best;
+}
+
+/** Both extremes of a curve, each moved to where `evaluate` finds it between the grid points. */
+template <typename Evaluate>
+ResponseExtremes refineExtremes (const std::vector<float>& frequencies, const std::vector<float>& values, Evaluate&& evaluate)
+{
+    auto extremes = findResponseExtremes (frequencies, values);
+    const auto n = std::min (frequencies.size(), values.size());
+    const auto indexOf = [&] (float frequency, float value)
+    {
+        for (size_t i = 0; i < n; ++i)
+            if (frequencies[i] == frequency && values[i] == value)
+                return i;
+
+        return n;
+    };
+
+    if (const auto i = indexOf (extremes.maxBoostFrequencyHz, extremes.maxBoostDb); i < n)
+        std::tie (extremes.maxBoostFrequencyHz, extremes.maxBoostDb) = refineExtreme (frequencies, values, i, true, evaluate);
+
+    if (const auto i = indexOf (extremes.maxCutFrequencyHz, extremes.maxCutDb); i < n)
+        std::tie (extremes.maxCutFrequencyHz, extremes.maxCutDb) = refineExtreme (frequencies, values, i, false, evaluate);
+
+    return extremes;
+}
+
+/** The index of the first sample of largest magnitude. */
+size_t largestAt (const std::vector<double>& x)
+{
+    return (size_t) std::distance (x.begin(), std::max_element (x.begin(), x.end(), [] (double a, double b)
+                                                  { return std::abs (a) < std::abs (b); }));
+}
+
+/**
+    Where the response to the impulse at `impulse` starts: after the last millisecond before it
+    that the measured side held 100 dB under its peak. A linear-phase target rings before its
+    peak; what lies earlier is the last stretch's tail.
+*/
+size_t responseStart (const std::vector<double>& measured, size_t impulse, double rate)
+{
+    if (measured.empty())
+        return 0;
+
+    const auto quiet = std::abs (measured[largestAt (measured)]) * quietBeforeImpulse;
+    const auto quietRun = (size_t) std::max (1.0, 0.001 * rate);
+    auto first = std::min (impulse, measured.size() - 1);
+
+    for (size_t run = 0; first > 0 && run < quietRun; --first)
+        run = std::abs (measured[first - 1]) <= quiet ? run + 1 : 0;
+
+    return first;
+}
+
+/** The impulse stretch from `start`, at most maxTransferSamples long, the measured side moved back by the lag. */
+ImpulseStretch impulseStretchOf (const std::vector<float>& reference, const std::vector<float>& measured, juce::int64 start, juce::int64 length, juce::int64 lag, double rate)
 {
     const auto n = std::max<juce::int64> (std::min (length, maxTransferSamples), 0);
-    std::vector<double> referenceStretch ((size_t) n), measuredStretch ((size_t) n);
+    ImpulseStretch stretch;
+    stretch.rate = rate;
+    stretch.reference.resize ((size_t) n);
+    stretch.measured.resize ((size_t) n);
 
     for (juce::int64 k = 0; k < n; ++k)
     {
@@ -118,18 +239,45 @@ void measureImpulseTransfer (EqTraceMeasurement& m, const std::vector<float>& re
         if (r < 0 || r >= (juce::int64) reference.size())
             continue;
 
-        referenceStretch[(size_t) k] = reference[(size_t) r];
-        const auto q = r + m.lagSamples;
+        stretch.reference[(size_t) k] = reference[(size_t) r];
+        const auto q = r + lag;
 
         if (q >= 0 && q < (juce::int64) measured.size())
-            measuredStretch[(size_t) k] = measured[(size_t) q];
+            stretch.measured[(size_t) k] = measured[(size_t) q];
     }
 
+    // The response from the quiet before the impulse: its sums are weighted by the time from the
+    // impulse, so that the last stretch's tail, far before it, cannot read as delay.
+    const auto impulse = stretch.reference.empty() ? 0 : largestAt (stretch.reference);
+    stretch.heldReference.assign (stretch.reference.size(), 0.0);
+    stretch.heldMeasured.assign (stretch.measured.size(), 0.0);
+    stretch.weightedReference.assign (stretch.reference.size(), 0.0);
+    stretch.weightedMeasured.assign (stretch.measured.size(), 0.0);
+
+    for (auto k = responseStart (stretch.measured, impulse, rate); k < stretch.measured.size(); ++k)
+    {
+        const auto time = (double) k - (double) impulse;
+        stretch.heldReference[k] = stretch.reference[k];
+        stretch.heldMeasured[k] = stretch.measured[k];
+        stretch.weightedReference[k] = time * stretch.reference[k];
+        stretch.weightedMeasured[k] = time * stretch.measured[k];
+    }
+
+    return stretch;
+}
+
+/** Transfer of the impulse stretch at each analysis frequency, the measured side moved back by the latency. */
+void measureImpulseTransfer (EqTraceMeasurement& m, const std::vector<float>& reference, const std::vector<float>& measured, juce::int64 start, juce::int64 length, double rate, int magnitudeSmoothing)
+{
+    const auto stretch = impulseStretchOf (reference, measured, start, length, m.lagSamples, rate);
     const auto points = m.frequencies.size();
     std::vector<float> magnitude (points);
     m.phaseRad.assign (points, 0.0f);
+    m.groupDelayMs.assign (points, 0.0f);
 
-    const auto sums = singleFrequencySums (referenceStretch, measuredStretch, m.frequencies, rate);
+    const auto sums = singleFrequencySums (stretch.reference, stretch.measured, m.frequencies, rate);
+    const auto heldSums = singleFrequencySums (stretch.heldReference, stretch.heldMeasured, m.frequencies, rate);
+    const auto weightedSums = singleFrequencySums (stretch.weightedReference, stretch.weightedMeasured, m.frequencies, rate);
 
     for (size_t i = 0; i < points; ++i)
     {
@@ -137,6 +285,7 @@ void measureImpulseTransfer (EqTraceMeasurement& m, const std::vector<float>& re
         const auto h = q / (r + 1.0e-12);
         magnitude[i] = (float) (20.0 * std::log10 (std::max (std::abs (h), 1.0e-12)));
         m.phaseRad[i] = (float) std::atan2 (h.imag(), h.real());
+        m.groupDelayMs[i] = groupDelayMsOf (heldSums[i].first, weightedSums[i].first, heldSums[i].second, weightedSums[i].second, rate);
     }
 
     unwrapPhase (m.phaseRad);
@@ -144,13 +293,20 @@ void measureImpulseTransfer (EqTraceMeasurement& m, const std::vector<float>& re
     // By the user's fractional-octave choice, as the live curve: a fixed run of grid points
     // would span most of an octave and flatten any band narrower than that.
     jassert (magnitude.size() == (size_t) curveSizes::frequencyGrid);
+    const auto unsmoothed = magnitude;
 
     if (magnitude.size() == (size_t) curveSizes::frequencyGrid)
         smoothMagnitudeOctaves (magnitudeSmoothing, m.frequencies.data(), magnitude.data());
 
     m.magnitudeDb = std::move (magnitude);
-    m.groupDelayMs = groupDelayFromPhase (m.frequencies, m.phaseRad);
-    m.impulseExtremes = findResponseExtremes (m.frequencies, m.magnitudeDb);
+
+    // The extremes lie where the response has them, between grid points, unless the user's
+    // smoothing has widened the drawn curve past a single point: then they are its own.
+    if (m.magnitudeDb == unsmoothed)
+        m.impulseExtremes = refineExtremes (m.frequencies, m.magnitudeDb, [&stretch] (const std::vector<float>& fine)
+            { return stretch.magnitudesDb (fine); });
+    else
+        m.impulseExtremes = findResponseExtremes (m.frequencies, m.magnitudeDb);
 
     std::vector<float> midbandDelay;
 
@@ -196,11 +352,19 @@ void measureRinging (EqTraceMeasurement& m, const std::vector<float>& measured, 
         m.postRingingDb = rangePeakDb (measured, peak + 1, peak + after);
 }
 
-/** The sweep's gain on the grid, the measured windows moved by the impulse's latency as the impulse transfer's are. */
-std::vector<float> sweepCurve (const TraceCapture& capture, double rate, double startSeconds, double seconds, const std::vector<float>& frequencies, juce::int64 latencySamples)
+/**
+    The sweep's gain on the grid, the measured windows moved by the impulse's latency as the
+    impulse transfer's are; `full` takes the gain at every window, where there is one.
+*/
+std::vector<float> sweepCurve (const TraceCapture& capture, double rate, double startSeconds, double seconds, const std::vector<float>& frequencies, juce::int64 latencySamples, LevelEnvelope* full = nullptr)
 {
-    const auto response = measureSweepResponse (capture.reference, capture.measured, rate, startSeconds, seconds, latencySamples);
-    return interpolateAtLogFrequencies (response.axis, response.levelsDb, frequencies);
+    auto response = measureSweepResponse (capture.reference, capture.measured, rate, startSeconds, seconds, latencySamples);
+    auto curve = interpolateAtLogFrequencies (response.axis, response.levelsDb, frequencies);
+
+    if (full != nullptr)
+        *full = std::move (response);
+
+    return curve;
 }
 
 /** The level dependency: the loud sweep's curve against the quiet one's. */
@@ -262,23 +426,47 @@ std::optional<EqTraceMeasurement> measureEqTrace (const TraceCapture& capture, d
 
     // The pink noise and the three sweeps read the capture and the lag only, and each writes its
     // own curve: side by side they take the time of the longest.
+    LevelEnvelope sweepResponse;
     runSideBySide (4, true, [&] (size_t section)
         {
         switch (section)
         {
             case 0: m.noiseCurveDb = measureNoiseTransfer (reference, measured, rate, eqProgram::pinkStart, eqProgram::pinkSeconds, m.frequencies, m.lagSamples); break;
-            case 1: m.sweepCurveDb = sweepCurve (capture, rate, eqProgram::sweepStart, eqProgram::sweepSeconds, m.frequencies, m.lagSamples); break;
+            case 1: m.sweepCurveDb = sweepCurve (capture, rate, eqProgram::sweepStart, eqProgram::sweepSeconds, m.frequencies, m.lagSamples, &sweepResponse); break;
             case 2: m.lowCurveDb = sweepCurve (capture, rate, eqProgram::lowSweepStart, eqProgram::levelSweepSeconds, m.frequencies, m.lagSamples); break;
             default: m.highCurveDb = sweepCurve (capture, rate, eqProgram::highSweepStart, eqProgram::levelSweepSeconds, m.frequencies, m.lagSamples); break;
         } });
 
-    m.noiseExtremes = findResponseExtremes (m.frequencies, m.noiseCurveDb);
+    // Each section's extremes where its own measurement has them between grid points: the noise
+    // measured again at fine spacing there, the sweep at each of its windows (every 1/94 octave).
+    m.noiseExtremes = refineExtremes (m.frequencies, m.noiseCurveDb, [&] (const std::vector<float>& fine)
+        { return measureNoiseTransfer (reference, measured, rate, eqProgram::pinkStart, eqProgram::pinkSeconds, fine, m.lagSamples); });
     m.noiseMeanAbsDb = meanAbs (m.noiseCurveDb);
-    m.sweepExtremes = findResponseExtremes (m.frequencies, m.sweepCurveDb);
+    m.sweepExtremes = refineExtremes (m.frequencies, m.sweepCurveDb, [&] (const std::vector<float>& fine)
+        { return interpolateAtLogFrequencies (sweepResponse.axis, sweepResponse.levelsDb, fine); });
+
+    // Past its first and last windows the curve holds their gains: an extreme there lies where
+    // the sweep measured it, not at a grid end it never reached.
+    if (! sweepResponse.axis.empty())
+    {
+        const auto [lowest, highest] = std::minmax_element (sweepResponse.axis.begin(), sweepResponse.axis.end());
+
+        for (auto* hz : { &m.sweepExtremes.maxBoostFrequencyHz, &m.sweepExtremes.maxCutFrequencyHz })
+            *hz = std::clamp (*hz, *lowest, *highest);
+    }
     m.sweepMeanAbsDb = meanAbs (m.sweepCurveDb);
     compareLevelSweeps (m);
     return m;
 }
+
+namespace
+{
+/** A frequency to three significant digits, as the pages write it: "296 Hz", "2.96 kHz". */
+juce::String frequencyText (float hz)
+{
+    return std::abs (hz) >= 999.5f ? formatSignificant (hz / 1000.0) + " kHz" : formatSignificant (hz, 3, 2) + " Hz";
+}
+} // namespace
 
 std::vector<TraceFinding> buildEqFindings (float peakFrequencyHz, float peakGainDb, float declaredMeanAbsDeltaDb, bool declaredModelPresent)
 {
@@ -287,7 +475,7 @@ std::vector<TraceFinding> buildEqFindings (float peakFrequencyHz, float peakGain
     if (std::abs (peakGainDb) < nearFlatBelowDb)
         findings.push_back ({ "eq_near_flat", "Magnitude response", "Measured response is near flat in the current trace.", "info" });
     else
-        findings.push_back ({ "eq_change_detected", "Magnitude response", "Measured response shows a clear EQ-like change around " + juce::String ((double) peakFrequencyHz, 0) + " Hz.", "notice" });
+        findings.push_back ({ "eq_change_detected", "Magnitude response", "Measured response shows a clear EQ-like change around " + frequencyText (peakFrequencyHz) + ".", "notice" });
 
     if (declaredModelPresent)
         findings.push_back ({ "declared_vs_measured_delta", "Declared vs measured", "Declared curve comparison is available; mean absolute delta is " + fixedDecimalsText (declaredMeanAbsDeltaDb, 2) + " dB.", "info" });

@@ -24,7 +24,9 @@ struct EqTraceMeasurement
 
     // Impulse stretch: lag of the measured peak behind the reference peak in the capture as
     // given, the transfer with that lag removed (magnitude smoothed by the fractional-octave
-    // choice, phase unwrapped) and the ringing. The latency adds the lag the capture was aligned by.
+    // choice, phase unwrapped, group delay the phase's derivative at each frequency) and the
+    // ringing. The latency adds the lag the capture was aligned by. Each section's extremes lie
+    // where its response has them, between the grid points either side of the curve's own.
     juce::int64 lagSamples = 0;
     juce::int64 latencySamples = 0;
     float latencyMs = 0.0f;

@@ -18,6 +18,8 @@ constexpr double sweepEdgeSeconds = 0.05;
 constexpr int noiseWindow = 8192;
 constexpr double noiseMarginSeconds = 0.35;
 constexpr double noiseHopSeconds = 0.5;
+// The range of the impulse's magnitude: a narrower one would stop a steep cut's depth at its edge.
+constexpr double noiseGainLimitDb = 48.0;
 
 /** A window of `samplesAt48k` as long in time at `sampleRate`. */
 int windowSamples (int samplesAt48k, double sampleRate)
@@ -502,7 +504,7 @@ std::vector<float> measureNoiseTransfer (const std::vector<float>& reference, co
 
     for (size_t i = 0; i < frequencies.size(); ++i)
         if (counted[i])
-            gains[i] = (float) std::clamp (levelDb (measuredSums[i] / std::max (referenceSums[i], 1.0e-12)), -24.0, 24.0);
+            gains[i] = (float) std::clamp (levelDb (measuredSums[i] / std::max (referenceSums[i], 1.0e-12)), -noiseGainLimitDb, noiseGainLimitDb);
 
     return gains;
 }

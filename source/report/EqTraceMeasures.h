@@ -93,7 +93,7 @@ LevelEnvelope measureSweepResponse (const std::vector<float>& reference, const s
 /**
     The gain of measured over reference on a noise stretch at each frequency, from windows of
     8192 samples at 48 kHz (170.7 ms at any rate) every 0.5 s inside 0.35 s margins: the ratio
-    of the summed magnitudes, limited to -24..+24 dB; 0 dB where no window counts. Each
+    of the summed magnitudes, limited to -48..+48 dB; 0 dB where no window counts. Each
     measured window lies `latencySamples` after its reference window.
 */
 std::vector<float> measureNoiseTransfer (const std::vector<float>& reference, const std::vector<float>& measured, double sampleRate, double startSeconds, double durationSeconds, const std::vector<float>& frequencies, juce::int64 latencySamples = 0);

@@ -1039,6 +1039,53 @@ juce::var withCurveValue (juce::var report, const char* section, const char* cur
 
     return report;
 }
+/** The report with the extreme of one section's main boost or cut set to `db` at `hz`. */
+juce::var withMainExtreme (juce::var report, const char* section, double db, double hz)
+{
+    report = juce::JSON::parse (juce::JSON::toString (report));
+    auto* target = report["measured_behavior"][section].getDynamicObject();
+    const auto boost = (double) target->getProperty ("max_boost_db"), cut = (double) target->getProperty ("max_cut_db");
+    const auto isCut = std::abs (cut) > std::abs (boost);
+    target->setProperty (isCut ? "max_cut_db" : "max_boost_db", db);
+    target->setProperty (isCut ? "max_cut_freq_hz" : "max_boost_freq_hz", hz);
+
+    for (const auto& [dbKey, hzKey] : { std::pair { "magnitude_peak_db", "magnitude_peak_frequency_hz" }, { "peak_gain_db", "peak_frequency_hz" } })
+        if (target->hasProperty (dbKey))
+            target->setProperty (dbKey, db), target->setProperty (hzKey, hz);
+
+    return report;
+}
+
+/** The report with its group delay the central difference of its phase over the grid's neighbours. */
+juce::var withGridGroupDelay (juce::var report)
+{
+    report = juce::JSON::parse (juce::JSON::toString (report));
+    auto impulse = report["measured_behavior"]["impulse"];
+    const auto f = readFloatArray (impulse["curve_frequency_hz"]);
+    const auto phase = readFloatArray (impulse["phase_curve_rad"]);
+    juce::Array<juce::var> delays;
+
+    for (size_t i = 0; i < f.size() && i < phase.size(); ++i)
+    {
+        const auto below = i > 0 ? i - 1 : i, above = std::min (i + 1, f.size() - 1);
+        delays.add (-1000.0 * (phase[above] - phase[below]) / (juce::MathConstants<double>::twoPi * std::max (1.0e-6, (double) f[above] - f[below])));
+    }
+
+    impulse.getDynamicObject()->setProperty ("group_delay_curve_ms", delays);
+    return report;
+}
+
+/** The report with its EQ card's detail replaced. */
+juce::var withEqCard (juce::var report, const juce::String& detail)
+{
+    report = juce::JSON::parse (juce::JSON::toString (report));
+
+    for (const auto& card : *report["summary_cards"].getArray())
+        if (card["tag"].toString() == "eq_change_detected")
+            card.getDynamicObject()->setProperty ("detail", detail);
+
+    return report;
+}
 } // namespace
 
 TEST (DashboardRoad, ARealTraceSavedBesideItselfLeavesEveryCurveToBeSeen)
@@ -1275,6 +1322,27 @@ TEST (DashboardRoad, MeaningChecksReportEachMutationOfARealPage)
             { report = withCardDetail (report, "Late tail", "Late tail RMS measured around -120.0 dBFS."); },
             [] (const juce::String& sentence)
             { return sentence; } },
+        // An EQ's figures where its response has them. The group delay drawn by the grid's central
+        // difference under the sentence of the phase's derivative; the grid point's value quoted
+        // for the main cut found between grid points; a main extreme that lies away from the drawn
+        // one, or nearer 0 dB than it; a card's frequency to six digits.
+        { "group delay of the grid", "ZamGEQ31_eq_1257Hz-12dB", 3, [] (juce::var& report)
+            { report = withGridGroupDelay (report); },
+            [] (const juce::String& sentence)
+            { return sentence; } },
+        { "grid point quoted", "ZamGEQ31_eq_1257Hz-12dB", 1, [] (juce::var& report)
+            { report = withMainExtreme (report, "impulse", 12.9, 1300.0); },
+            [] (const juce::String& sentence)
+            { return sentence; } },
+        { "extreme moved away", "ZamGEQ31_eq_1257Hz-12dB", 1, [] (juce::var& report)
+            { report = withMainExtreme (report, "impulse", 12.0, 2000.0); },
+            nullptr },
+        { "extreme shallower than drawn", "ZamGEQ31_eq_1257Hz-12dB", 6, [] (juce::var& report)
+            { report = withMainExtreme (report, "sweep_magnitude_response", 11.0, (double) report["measured_behavior"]["sweep_magnitude_response"]["peak_frequency_hz"]); },
+            nullptr },
+        { "card to six digits", "ZamGEQ31_eq_1257Hz-12dB", 0, [] (juce::var& report)
+            { report = withEqCard (report, "Measured response shows a clear EQ-like change around " + juce::String ((double) report["measured_behavior"]["impulse"]["magnitude_peak_frequency_hz"], 2) + " Hz."); },
+            nullptr },
     };
 
     // Each changed report's page as drawn, to be looked at.

@@ -1088,9 +1088,55 @@ inline double hertzOf (const WrittenNumber& written)
 }
 
 /**
+    A response page's main boost or cut (charts 1, 5, 6) where its report found it between grid
+    points: the report's larger extreme, at least as far from 0 dB as the drawn curve's extreme of
+    its sign, at a frequency between the drawn points either side of that one. None for a report
+    without extremes, a sentence that quotes no level, or another chart.
+*/
+inline std::optional<std::vector<std::string>> mainExtremeProblems (const ShownPage& page, const std::vector<std::pair<double, double>>& points)
+{
+    const auto* name = page.chartNumber == 1 ? "impulse" : page.chartNumber == 5 ? "pink_noise_average_spectral_change"
+                                                       : page.chartNumber == 6   ? "sweep_magnitude_response"
+                                                                                 : nullptr;
+    const auto section = name != nullptr ? getMeasuredSection (page.sentenceReport, name) : juce::var();
+    const auto boost = readNumberProperty (section, "max_boost_db", std::nanf ("")), cut = readNumberProperty (section, "max_cut_db", std::nanf (""));
+    const auto boostHz = readNumberProperty (section, "max_boost_freq_hz", std::nanf ("")), cutHz = readNumberProperty (section, "max_cut_freq_hz", std::nanf (""));
+    const auto figure = numberAfter (page.sentence, " is ");
+
+    if (! (std::isfinite (boost) && std::isfinite (cut) && std::isfinite (boostHz) && std::isfinite (cutHz)) || ! figure.has_value() || figure->unit != "dB")
+        return std::nullopt;
+
+    std::vector<std::string> problems;
+    const auto problem = [&] (const juce::String& what)
+    { problems.push_back ((what + ": " + page.sentence).toStdString()); };
+    const auto isCut = std::abs (cut) > std::abs (boost);
+    const auto db = isCut ? cut : boost, hz = isCut ? cutHz : boostHz;
+    const auto largest = *std::max_element (points.begin(), points.end(), [isCut] (auto a, auto b)
+        { return isCut ? a.second > b.second : a.second < b.second; });
+
+    if (! near (*figure, db))
+        problem ("the main extreme " + figure->text + " is not the report's, " + juce::String (db, 3) + " dB");
+
+    if (std::abs (db) < std::abs (largest.second) - 0.005)
+        problem ("the report's main extreme " + juce::String (db, 3) + " dB lies nearer 0 dB than the drawn curve's " + (isCut ? "cut, " : "boost, ") + juce::String (largest.second, 3));
+
+    const auto at = std::find (points.begin(), points.end(), largest) - points.begin();
+    const auto below = points[(size_t) std::max<std::ptrdiff_t> (at - 1, 0)].first, above = points[(size_t) std::min<std::ptrdiff_t> (at + 1, (std::ptrdiff_t) points.size() - 1)].first;
+
+    if (hz < below * 0.999 || hz > above * 1.001)
+        problem ("the main extreme at " + juce::String (hz, 1) + " Hz lies outside the drawn points either side of the drawn " + (isCut ? "cut, " : "boost, ") + juce::String (below, 1) + " to " + juce::String (above, 1) + " Hz");
+
+    if (const auto named = numberAfter (page.sentence.fromFirstOccurrenceOf (figure->text, false, false), "at "); named.has_value() && std::abs (hertzOf (*named) - hz) > roundingOf (*named) * (named->unit == "kHz" ? 1000.0 : 1.0))
+        problem ("the main extreme is named at " + named->text + " where the report has it at " + juce::String (hz, 1) + " Hz");
+
+    return problems;
+}
+
+/**
     The extreme a frequency page names ("main cut is -9.87 dB at 998 Hz", "max |phase| is 0.42 rad
     at 70.5 Hz") is the drawn curve's largest deviation, at the frequency where it is drawn; its
-    median is the drawn points' median. A curve whose extreme reads 0 has no location to give.
+    median is the drawn points' median. A curve whose extreme reads 0 has no location to give. A
+    response page whose report found its main boost or cut between grid points quotes that.
 */
 inline std::vector<std::string> extremeProblems (const ShownPage& page)
 {
@@ -1114,6 +1160,16 @@ inline std::vector<std::string> extremeProblems (const ShownPage& page)
     std::sort (magnitudes.begin(), magnitudes.end());
     const auto problem = [&] (const juce::String& what)
     { problems.push_back ((what + ": " + page.sentence).toStdString()); };
+
+    if (auto main = mainExtremeProblems (page, points))
+    {
+        problems = std::move (*main);
+
+        if (const auto median = numberAfter (page.sentence, "median |"); median.has_value() && ! near (*median, magnitudes[magnitudes.size() / 2]))
+            problems.push_back (("the median " + median->text + " is not the drawn points' median |value|, " + juce::String (magnitudes[magnitudes.size() / 2], 3) + ": " + page.sentence).toStdString());
+
+        return problems;
+    }
 
     for (const auto* lead : { " is ", "differ by up to " })
     {
@@ -2607,6 +2663,49 @@ inline std::vector<std::string> verdictProblems (const ShownPage& page, const st
     return problems;
 }
 
+/**
+    The EQ card's frequency: to three significant digits, as the pages write one, and the main
+    boost or cut's of the impulse page (of the sweep's where the impulse reads near flat and the
+    sweep does not, as for a dynamic band the quiet impulse does not wake).
+*/
+inline std::vector<std::string> eqCardProblems (const ShownPage& page)
+{
+    std::vector<std::string> problems;
+    const auto* cards = page.sentenceReport["summary_cards"].getArray();
+
+    if (cards == nullptr)
+        return problems;
+
+    for (const auto& card : *cards)
+    {
+        if (card["tag"].toString() != "eq_change_detected")
+            continue;
+
+        const auto detail = card["detail"].toString();
+        const auto written = numberAfter (detail, "around ");
+
+        if (! written.has_value())
+        {
+            problems.push_back (("the EQ card names no frequency: " + detail).toStdString());
+            continue;
+        }
+
+        const auto digits = written->text.upToFirstOccurrenceOf (" ", false, false).removeCharacters ("+-.").trimCharactersAtStart ("0").length();
+
+        if (digits > 3)
+            problems.push_back (("the EQ card writes " + written->text + " to " + juce::String (digits) + " digits where the pages write three: " + detail).toStdString());
+
+        const auto impulse = getMeasuredSection (page.sentenceReport, "impulse"), sweep = getMeasuredSection (page.sentenceReport, "sweep_magnitude_response");
+        const auto impulseDb = readNumberProperty (impulse, "magnitude_peak_db", std::nanf ("")), sweepDb = readNumberProperty (sweep, "peak_gain_db", std::nanf (""));
+        const auto hz = std::abs (impulseDb) < 0.75f && std::abs (sweepDb) >= 0.75f ? readNumberProperty (sweep, "peak_frequency_hz", std::nanf ("")) : readNumberProperty (impulse, "magnitude_peak_frequency_hz", std::nanf (""));
+
+        if (std::isfinite (hz) && std::abs (hertzOf (*written) - hz) > roundingOf (*written) * (written->unit == "kHz" ? 1000.0 : 1.0))
+            problems.push_back (("the EQ card names " + written->text + " where the main boost or cut lies at " + juce::String (hz, 1) + " Hz: " + detail).toStdString());
+    }
+
+    return problems;
+}
+
 /** Everything a drawn page says that its chart or its report contradicts. */
 inline std::vector<std::string> meaningProblems (const ShownPage& page)
 {
@@ -2614,7 +2713,12 @@ inline std::vector<std::string> meaningProblems (const ShownPage& page)
 
     // The summary page: its tiles' words.
     if (page.chartNumber == 0)
-        return probeNameVerdicts (page, {});
+    {
+        auto summary = probeNameVerdicts (page, {});
+        const auto card = eqCardProblems (page);
+        summary.insert (summary.end(), card.begin(), card.end());
+        return summary;
+    }
 
     const auto append = [&problems] (const std::vector<std::string>& more)
     { problems.insert (problems.end(), more.begin(), more.end()); };

@@ -25,12 +25,12 @@ TEST (EqTraceOfFixture, BellFiguresReachTheWrittenReport)
     EXPECT_LT ((double) tests["level_dependency"]["mean_curve_difference_db"], 0.15);
     EXPECT_TRUE (report["raw_analysis"]["dynamic_band_summary"].isObject());
 
-    // The finding names the bell's frequency (the grid point nearest 1 kHz), not the live reading's lagging peak.
+    // The finding names the bell's frequency, found between grid points, not the live reading's lagging peak.
     const auto* cards = report["summary_cards"].getArray();
     ASSERT_NE (cards, nullptr);
     ASSERT_EQ (cards->size(), 3);
     EXPECT_EQ ((*cards)[0]["tag"].toString(), "eq_change_detected");
-    EXPECT_EQ ((*cards)[0]["detail"].toString(), "Measured response shows a clear EQ-like change around 998.029 Hz.");
+    EXPECT_EQ ((*cards)[0]["detail"].toString(), "Measured response shows a clear EQ-like change around 1.00 kHz.");
     EXPECT_EQ ((*cards)[2]["tag"].toString(), "eq_multi_case_batch");
 }
 

@@ -1,6 +1,7 @@
 #include "report/EqTraceEvaluation.h"
 #include "FixtureModels.h"
 #include "analysis/TransferAnalysis.h"
+#include "numbers/NumberText.h"
 #include "processor/trace/FullTraceProgram.h"
 #include "report/JsonWriter.h"
 #include "report/TimeBasedReportSections.h"
@@ -283,47 +284,65 @@ TEST (EqTraceEvaluation, BellReadsItsPeakGainAndCentre)
     EXPECT_GT ((double) impulse["max_post_ringing_dbfs_50ms"], -60.0); // the bell rings after the impulse
 
     const auto* cards = json["summary_cards"].getArray();
-    EXPECT_EQ ((*cards)[0]["detail"].toString(), "Measured response shows a clear EQ-like change around 998.029 Hz."); // the grid point nearest 1 kHz
+    EXPECT_EQ ((*cards)[0]["detail"].toString(), "Measured response shows a clear EQ-like change around 1.00 kHz."); // the bell's centre, between grid points
     EXPECT_LT ((double) tests["level_dependency"]["mean_curve_difference_db"], 0.15); // a static EQ
 }
 
-TEST (EqTraceEvaluation, NarrowBellsKeepTheirPeakInEverySection)
+TEST (EqTraceEvaluation, NarrowBellsKeepTheirPeakAndDelayInEverySection)
 {
-    // Bells of 1/3 and 1/10 octave (Q from the cookbook's bandwidth in octaves), boost and cut.
+    // Bells of 1/3 and 1/10 octave (Q from the cookbook's bandwidth in octaves), boost and cut,
+    // centred on and between grid points (998 and 1042 Hz lie either side of 1020 Hz, 296 and
+    // 309 Hz of 300 Hz). The truth is the biquad's closed form: its full gain at its centre, and
+    // its group delay, the derivative of its phase over 0.01 Hz either side.
     const auto qOfOctaves = [] (double octaves)
     { return (float) (std::sqrt (std::exp2 (octaves)) / (std::exp2 (octaves) - 1.0)); };
 
     struct Case
     {
+        float frequencyHz;
         double octaves;
         float gainDb;
+        const char* named; // the card's frequency
     };
 
-    const Case cases[] { { 1.0 / 3.0, 6.0f }, { 1.0 / 3.0, -6.0f }, { 0.1, 6.0f }, { 0.1, -6.0f } };
+    const Case cases[] { { 1000.0f, 1.0 / 3.0, 6.0f, "1.00 kHz" }, { 1000.0f, 1.0 / 3.0, -6.0f, "1.00 kHz" }, { 1020.0f, 0.1, 6.0f, "1.02 kHz" }, { 1020.0f, 0.1, -6.0f, "1.02 kHz" }, { 300.0f, 0.35, -9.0f, "300 Hz" } };
 
     for (const auto& c : cases)
     {
-        const auto label = juce::String (c.octaves, 3) + " oct, " + juce::String (c.gainDb) + " dB";
-        const auto settings = eqSettings (FixtureEqShape::bell, 1000.0f, c.gainDb, qOfOctaves (c.octaves));
+        const auto label = juce::String (c.octaves, 3) + " oct, " + juce::String (c.gainDb) + " dB at " + juce::String (c.frequencyHz) + " Hz";
+        const auto q = qOfOctaves (c.octaves);
+        const auto bell = FixtureBiquad::equaliser (FixtureEqShape::bell, c.frequencyHz, c.gainDb, q, sampleRate);
         // At the default "1/24 Oct", as a user leaves it.
-        const auto json = evaluate (captureThrough (settings), *completedEqTrace(), 1);
+        const auto json = evaluate (captureThrough (eqSettings (FixtureEqShape::bell, c.frequencyHz, c.gainDb, q)), *completedEqTrace(), 1);
         const auto tests = json["measured_behavior"];
         const auto boost = c.gainDb > 0.0f;
         const auto* extremeKey = boost ? "max_boost_db" : "max_cut_db";
         const auto* extremeFrequencyKey = boost ? "max_boost_freq_hz" : "max_cut_freq_hz";
 
+        // Depth within 0.3 dB in every section; the impulse's at the centre within 1/100 octave.
         const auto impulse = tests["impulse"];
-        EXPECT_NEAR ((double) impulse[extremeKey], c.gainDb, 0.3) << label;
         EXPECT_NEAR ((double) impulse["magnitude_peak_db"], c.gainDb, 0.3) << label;
-        EXPECT_LT (octavesBetween ((double) impulse[extremeFrequencyKey], 1000.0), 0.05) << label;
+        EXPECT_LT (octavesBetween ((double) impulse[extremeFrequencyKey], c.frequencyHz), 0.01) << label;
         EXPECT_NEAR ((double) tests["sweep_magnitude_response"]["peak_gain_db"], c.gainDb, 0.3) << label;
         EXPECT_NEAR ((double) tests["pink_noise_average_spectral_change"][extremeKey], c.gainDb, 0.3) << label;
 
-        // The finding names the peak the page draws.
+        // Group delay within 10 % of the closed form's at every grid point (0.02 ms near 0).
+        const auto frequencies = numbersOf (impulse["curve_frequency_hz"]);
+        const auto delays = numbersOf (impulse["group_delay_curve_ms"]);
+        ASSERT_EQ (delays.size(), frequencies.size()) << label;
+
+        for (size_t i = 0; i < frequencies.size(); ++i)
+        {
+            const auto change = std::arg (bell.responseAt (frequencies[i] + 0.01, sampleRate) / bell.responseAt (frequencies[i] - 0.01, sampleRate));
+            const auto closedFormMs = -change / (2.0 * juce::MathConstants<double>::pi * 0.02) * 1000.0;
+            EXPECT_NEAR (delays[i], closedFormMs, 0.1 * std::abs (closedFormMs) + 0.02) << label << ", " << frequencies[i] << " Hz";
+        }
+
+        // The finding names the peak the pages quote, to three digits.
         const auto* cards = json["summary_cards"].getArray();
         ASSERT_NE (cards, nullptr);
         EXPECT_EQ ((*cards)[0]["tag"].toString(), "eq_change_detected") << label;
-        EXPECT_TRUE ((*cards)[0]["detail"].toString().contains ("998.029 Hz")) << label;
+        EXPECT_EQ ((*cards)[0]["detail"].toString(), "Measured response shows a clear EQ-like change around " + juce::String (c.named) + ".") << label;
     }
 }
 
@@ -402,7 +421,8 @@ TEST (EqTraceEvaluation, DynamicBellShowsItsCutOnlyAtTheHighLevel)
     // One quiet impulse does not wake the band, the -12 dB sweep does: the finding names the sweep's change.
     EXPECT_LT (std::abs ((double) json["measured_behavior"]["impulse"]["magnitude_peak_db"]), 0.75);
     EXPECT_EQ (json["summary_cards"][0]["tag"].toString(), "eq_change_detected");
-    EXPECT_EQ (json["summary_cards"][0]["detail"].toString(), "Measured response shows a clear EQ-like change around " + juce::String ((double) json["measured_behavior"]["sweep_magnitude_response"]["peak_frequency_hz"], 0) + " Hz.");
+    const auto sweepPeakHz = (double) json["measured_behavior"]["sweep_magnitude_response"]["peak_frequency_hz"];
+    EXPECT_EQ (json["summary_cards"][0]["detail"].toString(), "Measured response shows a clear EQ-like change around " + (sweepPeakHz >= 999.5 ? formatSignificant (sweepPeakHz / 1000.0) + " kHz." : formatSignificant (sweepPeakHz, 3, 2) + " Hz."));
 }
 
 TEST (EqTraceEvaluation, UnfinishedTraceKeepsEveryKeyWithNullsAndTheReportedLatency)
@@ -444,7 +464,7 @@ TEST (EqTraceEvaluation, UnfinishedTraceKeepsEveryKeyWithNullsAndTheReportedLate
         EXPECT_EQ (tests["sweep_magnitude_response"]["curve_db"].getArray()->size(), 0);
         EXPECT_TRUE (tests["level_dependency"]["note"].toString().startsWith ("Low-level and high-level sweep curves are very similar"));
         // Without a measurement the findings quote the snapshot's live reading.
-        EXPECT_EQ (json["summary_cards"][0]["detail"].toString(), "Measured response shows a clear EQ-like change around 2000 Hz.");
+        EXPECT_EQ (json["summary_cards"][0]["detail"].toString(), "Measured response shows a clear EQ-like change around 2.00 kHz.");
         EXPECT_EQ (json["summary_cards"].getArray()->size(), 3);
     }
 }

@@ -206,8 +206,8 @@ TEST (EqTraceMeasures, FindingsAreAlwaysThreeCards)
     };
 
     const Case cases[] {
-        { 1234.567f, 3.0f, 0.0f, false, "eq_change_detected", "Measured response shows a clear EQ-like change around 1234.57 Hz.", "declared_curve_missing", "No fixed band form is assumed; add declared EQ bands or controls before judging target-vs-measured fit." },
-        { 1000.0f, -0.75f, 0.5f, true, "eq_change_detected", "Measured response shows a clear EQ-like change around 1000 Hz.", "declared_vs_measured_delta", "Declared curve comparison is available; mean absolute delta is 0.50 dB." },
+        { 1234.567f, 3.0f, 0.0f, false, "eq_change_detected", "Measured response shows a clear EQ-like change around 1.23 kHz.", "declared_curve_missing", "No fixed band form is assumed; add declared EQ bands or controls before judging target-vs-measured fit." },
+        { 998.029f, -0.75f, 0.5f, true, "eq_change_detected", "Measured response shows a clear EQ-like change around 998 Hz.", "declared_vs_measured_delta", "Declared curve comparison is available; mean absolute delta is 0.50 dB." },
         { 1000.0f, 0.74f, 1.234f, true, "eq_near_flat", "Measured response is near flat in the current trace.", "declared_vs_measured_delta", "Declared curve comparison is available; mean absolute delta is 1.23 dB." },
     };
 
