@@ -1,10 +1,11 @@
 #include "report/TraceFolder.h"
 
 #include "report/JsonWriter.h"
+#include "report/SettingsFolder.h"
 
 juce::File traceFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+    return userSettingsFolder()
         .getChildFile ("Application Support")
         .getChildFile ("Brivolan");
 }

@@ -155,6 +155,9 @@ void FullTraceRunner::start()
     if (! targets.hasTarget() || targets.isTargetBypassed() || isBlockStalled())
         return;
 
+    // From its first publish on, the trace folder tells how the trace stands and how it ended.
+    publisher.writeTraceFilesFromNowOn();
+
     // A trace started again begins afresh: the one before renders no more.
     cancelRendering();
     hooks.selectHostTracePath();
