@@ -366,6 +366,8 @@ bool FullTraceRunner::renderNextBlock()
             state.lastProgressMs = now;
         }
 
+        waitingForQuiet.store (quietWait.isWaiting(), std::memory_order_relaxed);
+
         if (quietWait.isWaiting())
         {
             renderSilenceBlock();
@@ -449,16 +451,20 @@ bool FullTraceRunner::endIfBlockStalled()
     if (! isBlockStalled())
         return false;
 
-    if (isRunning())
-    {
-        // Only the atomics: the rest of the trace state is the lock's, and the lock is stuck.
-        state.timedOut = true;
-        state.running = false;
-        state.complete = false;
-        publisher.showTraceTimedOut();
-    }
-
+    endAsTimedOut();
     return true;
+}
+
+void FullTraceRunner::endAsTimedOut()
+{
+    if (! isRunning())
+        return;
+
+    // Only the atomics: the rest of the trace state is the lock's, and a stuck block holds it.
+    state.timedOut = true;
+    state.running = false;
+    state.complete = false;
+    publisher.showTraceTimedOut();
 }
 
 bool FullTraceRunner::isProgressDue() noexcept
