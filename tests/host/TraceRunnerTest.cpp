@@ -308,6 +308,22 @@ TEST (TraceRunner, ATargetThatNeverReturnsFromABlockOfTheTraceEndsTheRunNamingWh
     hangFile.deleteFile();
 }
 
+TEST (TraceRunner, ATraceOutOfTimeIsLeftTimedOutInItsFiles)
+{
+    TraceRunOptions options;
+    options.target = test_utils::fixtureBundle();
+    options.traceType = "reverb";
+    options.timeLimitSeconds = 0.01;
+
+    const auto result = runFullTrace (options);
+    EXPECT_EQ (result.exitCode, traceRunFailed);
+    EXPECT_TRUE (result.lines.joinIntoString ("\n").startsWith ("error: the trace timed out after ")) << result.lines.joinIntoString ("\n");
+
+    const auto state = test_utils::readJsonFile (traceDebugStateFile());
+    EXPECT_FALSE ((bool) state["trace_running"]) << juce::JSON::toString (state);
+    EXPECT_EQ (state["trace_state_label"].toString(), "Timed out");
+}
+
 TEST (TraceRunner, ATargetStuckWhileItLoadsEndsTheRunNamingTheStep)
 {
     // A module that never returns from its module entry, its factory or the making of its
