@@ -1,5 +1,6 @@
 #include "HostCheck.h"
 
+#include "ModuleSteps.h"
 #include "StallWatch.h"
 #include "processor/hosting/PluginBundleCheck.h"
 
@@ -104,7 +105,18 @@ HostCheckReport runHostCheck (const juce::File& bundle, double stallSeconds)
     PluginHost host;
     juce::PluginDescription description;
 
-    if (const auto described = host.describe (bundle, description); described.failed())
+    // Every call into the plug-in is watched, its loading as much as its blocks.
+    StallWatch watch (stallSeconds);
+    const auto watchCall = [&watch] (const juce::String& call)
+    { watch.watchCall ("the plug-in", call, "the check is stopped"); };
+
+    ModuleSteps steps;
+    steps.take (bundle, watchCall);
+    watchCall ("being described (its component made and asked for its buses)");
+    const auto described = host.describe (bundle, description);
+    watch.idle();
+
+    if (described.failed())
     {
         report.lines.add (described.getErrorMessage());
         return report;
@@ -114,13 +126,17 @@ HostCheckReport runHostCheck (const juce::File& bundle, double stallSeconds)
     report.lines.add ("Category: " + description.category);
 
     juce::String error;
+    watchCall ("being made as an instance");
     auto plugin = host.load (bundle, 48000.0, 512, error);
+    watch.idle();
 
     if (plugin == nullptr)
     {
         report.lines.add ("Load failed: " + error);
         return report;
     }
+
+    watchCall ("telling its buses and parameters");
 
     for (auto isInput : { true, false })
         for (int i = 0; i < plugin->getBusCount (isInput); ++i)
@@ -133,13 +149,12 @@ HostCheckReport runHostCheck (const juce::File& bundle, double stallSeconds)
         report.lines.add ("  " + parameter->getName (64) + " = " + parameter->getCurrentValueAsText());
 
     report.passed = true;
-    StallWatch watch (stallSeconds);
-    BlockCounter steps;
+    BlockCounter blocksEnded;
     std::atomic<double> rateNow { 0.0 };
     std::atomic<int> blockNow { 0 };
     watch.watch (
-        "plug-in", [&steps]
-        { return steps.count(); },
+        "plug-in", [&blocksEnded]
+        { return blocksEnded.count(); },
         [&rateNow, &blockNow]
         { return "in blocks of " + juce::String (blockNow.load()) + " samples at " + juce::String (rateNow.load()) + " Hz; the check is stopped"; });
 
@@ -150,7 +165,7 @@ HostCheckReport runHostCheck (const juce::File& bundle, double stallSeconds)
             rateNow = rate;
             blockNow = blockSize;
 
-            if (! runBlocks (*plugin, rate, blockSize, steps))
+            if (! runBlocks (*plugin, rate, blockSize, blocksEnded))
             {
                 report.lines.add ("Non-finite output at " + juce::String (rate) + " Hz, block " + juce::String (blockSize));
                 report.passed = false;

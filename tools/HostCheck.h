@@ -30,8 +30,9 @@ struct HostCheckReport
 /**
     Loads the bundle, prints its identity, buses and parameters, and runs blocks of
     several sizes at several rates, checking that the output stays finite. A plug-in that stays
-    inside one block (or its preparation or release) for `stallSeconds` ends the process with
-    exit code 1 and a line saying where (StallWatch).
+    inside one call for `stallSeconds` (a step of its loading, from its library's start-up code
+    to its instance, one block, its preparation or release) ends the process with exit code 1
+    and a line saying where (StallWatch).
 */
 HostCheckReport runHostCheck (const juce::File& bundle, double stallSeconds = 10.0);
 

@@ -1,9 +1,11 @@
 #include "TraceRunner.h"
 
 #include "MeasuredFigures.h"
+#include "ModuleSteps.h"
 #include "StallWatch.h"
 #include "processor/BrivolanAudioProcessor.h"
 #include "processor/hosting/HostedParameterText.h"
+#include "processor/hosting/HostedPlugins.h"
 #include "processor/probe/ProbeGenerator.h"
 #include "report/JsonWriter.h"
 #include "report/TraceFolder.h"
@@ -223,22 +225,50 @@ TraceRunResult runFullTrace (const TraceRunOptions& options)
     if (! options.target.exists())
         return failure ("no target plug-in at " + options.target.getFullPathName());
 
+    // Every call into the target is watched, from its library's start-up code to its last
+    // block: one it never returns from ends the run.
+    StallWatch watch (options.stallSeconds);
+    const auto watchCall = [&watch] (const juce::String& who, const juce::String& call)
+    { watch.watchCall (who, call, "the run is stopped"); };
+
+    watchCall ("Brivolan", "making and preparing its processor");
     BrivolanAudioProcessor processor;
     processor.prepareToPlay (options.sampleRate, options.blockSize);
 
+    // A trace the run gives up on is told as timed out in the trace folder, not left "Analyzing".
+    watch.setBeforeExit ([&processor]
+        { processor.fullTrace().endAsTimedOut(); });
+
+    ModuleSteps steps;
+    steps.take (HostedPlugins::findPluginBundle (options.target), [&watchCall] (const juce::String& step)
+        { watchCall ("the target", step); });
+
+    watchCall ("the target", "being described, made and prepared as plug-in A");
     juce::String error;
-    if (! processor.targets().loadTargetFromFile (options.target, error))
+    auto created = processor.targets().createFromFile (options.target, false, error);
+    watch.idle();
+
+    if (created.instance == nullptr)
         return failure ("the target could not be loaded: " + error);
 
+    watchCall ("the target", "being taken in as plug-in A (its names and parameters read)");
+    processor.targets().installTarget (std::move (created.instance), created.description);
+
     for (const auto& [name, text] : options.settings)
+    {
+        watchCall ("the target", "taking the setting " + quoted (name + "=" + text));
+
         if (const auto refused = applySetting (processor, name, text); refused.isNotEmpty())
+        {
+            watch.idle();
             return badRequest (refused);
+        }
+    }
 
+    watchCall ("the target", "answering the host's messages (a latency it announced)");
     dispatchPendingMessages();
+    watch.idle();
     juce::String playedBefore;
-
-    // Every stage that hands the target blocks is watched: one it never returns from ends the run.
-    StallWatch watch (options.stallSeconds);
 
     if (options.playBeforeSeconds > 0.0)
     {
@@ -257,7 +287,9 @@ TraceRunResult runFullTrace (const TraceRunOptions& options)
     }
 
     processor.setChoiceParameterIndex ("trace_focus", focus);
+    watchCall ("the target", "being reset for the trace");
     processor.fullTrace().start();
+    watch.idle();
 
     if (! processor.fullTrace().isRunning())
         return failure ("the trace did not start");
@@ -273,7 +305,11 @@ TraceRunResult runFullTrace (const TraceRunOptions& options)
         "target", [&trace]
         { return trace.getBlocksRendered(); },
         [&trace, rate]
-        { return juce::String ((double) trace.getPosition() / rate, 2) + " s into the trace's program; the trace is stopped"; });
+        {
+            if (trace.isWaitingForQuiet())
+                return juce::String ("in the wait for it to fall quiet before the trace's program; the trace is stopped");
+
+            return juce::String ((double) trace.getPosition() / rate, 2) + " s into the trace's program; the trace is stopped"; });
 
     while (processor.fullTrace().isRunning() && juce::Time::getMillisecondCounterHiRes() - startMs < limitMs)
         dispatchPendingMessages();
@@ -282,6 +318,11 @@ TraceRunResult runFullTrace (const TraceRunOptions& options)
 
     const auto renderedInTime = ! processor.fullTrace().isRunning();
     const auto renderSeconds = (juce::Time::getMillisecondCounterHiRes() - startMs) * 0.001;
+
+    // Out of time: the files say the trace timed out, as they would for one the processor gave up on.
+    if (! renderedInTime)
+        processor.fullTrace().endAsTimedOut();
+
     processor.fullTrace().cancelRendering();
     processor.runOfflineTick(); // evaluates the report and writes what the last build left
 

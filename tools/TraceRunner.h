@@ -64,9 +64,11 @@ TraceCommand parseTraceArguments (const juce::StringArray& arguments, const juce
     block size, an unknown parameter or a text a parameter cannot take ends the run before
     the trace with `traceRunBadRequest`.
 
-    A target that stays inside one block for `stallSeconds` (of the noise played before, of the
-    wait for it to fall quiet or of the program) holds the thread that called it, and nothing can
-    take that thread back: the run prints why on the standard output and ends the process with
+    A target that stays inside one call for `stallSeconds` (a step of its loading, from its
+    library's start-up code to its preparation, a setting, or a block of the noise played before,
+    of the wait for it to fall quiet or of the program) holds the thread that called it, and
+    nothing can take that thread back: the run prints which step or where on the standard output,
+    marks a trace under way as timed out in the trace folder, and ends the process with
     `traceRunFailed`.
 
     A report that could not be written whole fails the run with `traceRunFailed` and a line

@@ -56,6 +56,10 @@ BrivolanAudioProcessorEditor::BrivolanAudioProcessorEditor (BrivolanAudioProcess
     // Before the first window: an X error of this window's connection must never end the host.
     keepOwnX11ErrorsFromHost();
 
+    // The window tells when the trace folder cannot be written; until one opens (or a trace
+    // starts) a host that only makes the plug-in finds nothing written.
+    processor.publishing().writeTraceFilesFromNowOn();
+
     noticePresenter = [this] (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
     {
         openDialogs.showDialog (OpenDialogs::makeMessageBox (icon, title, text), [this, title] (juce::AlertWindow&, int)

@@ -1,10 +1,11 @@
 #include "library/DiagnosticLibrary.h"
 
 #include "library/LibrarySetups.h"
+#include "report/SettingsFolder.h"
 
 juce::File getDiagnosticLibraryFile()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+    return userSettingsFolder()
         .getChildFile ("Tovrel Audio")
         .getChildFile ("Brivolan")
         .getChildFile ("diagnostic-library.xml");

@@ -7,7 +7,7 @@
     at its first use; its file is read and written off the message thread. Message thread only.
 */
 
-/** "Tovrel Audio/Brivolan/diagnostic-library.xml" in the user's application-data folder (not created here). */
+/** "Tovrel Audio/Brivolan/diagnostic-library.xml" in the user's settings folder (userSettingsFolder(); not created here). */
 juce::File getDiagnosticLibraryFile();
 
 /** The process's store on that file. */

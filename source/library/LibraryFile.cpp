@@ -116,6 +116,12 @@ void reuseUnchanged (std::vector<LibraryStateEntry>& entries, const std::vector<
             entry.traceReport = found->second->traceReport;
     }
 }
+/** Why the folder could not be made: the part of its path in the way, or the system's words. */
+juce::String folderMadeFailure (const juce::File& folder, const juce::Result& made)
+{
+    const auto inTheWay = folderPathProblem (folder);
+    return inTheWay.isNotEmpty() ? inTheWay : made.getErrorMessage();
+}
 } // namespace
 
 juce::Array<juce::File> leftoverTemporaryFiles (const juce::File& file)
@@ -159,7 +165,7 @@ LibraryFilePass passOverLibraryFile (const juce::File& file, const LibraryChange
 
     pass.unreadableBecause = read.unreadableBecause;
     pass.read = read.unreadableBecause.isEmpty() || pass.keptAside != juce::File();
-    pass.folderProblem = madeFolder.failed() ? "its folder cannot be made (" + madeFolder.getErrorMessage() + ")" : folderProblem (folder);
+    pass.folderProblem = madeFolder.failed() ? "its folder cannot be made (" + folderMadeFailure (folder, madeFolder) + ")" : folderProblem (folder);
 
     auto root = read.root != nullptr ? std::move (read.root) : std::make_unique<juce::XmlElement> (libraryRootTag);
     const auto version = root->getIntAttribute ("version");

@@ -240,6 +240,46 @@ juce::String folderProblem (const juce::File& folder)
 
     return {};
 }
+
+juce::String folderPathProblem (const juce::File& folder)
+{
+    juce::Array<juce::File> steps;
+
+    for (auto step = folder; step.getParentDirectory() != step; step = step.getParentDirectory())
+        steps.insert (0, step);
+
+    for (const auto& step : steps)
+    {
+        const auto path = step.getFullPathName();
+        struct stat entry
+        {
+        };
+
+        // The first part that is not there ends the search: it and those below are made.
+        if (::lstat (path.toRawUTF8(), &entry) != 0)
+            return isNothingThere (errno) ? juce::String() : path + " cannot be looked at (" + errorText (errno) + ")";
+
+        struct stat led
+        {
+        };
+
+        if (S_ISLNK (entry.st_mode) && ::stat (path.toRawUTF8(), &led) != 0)
+        {
+            if (errno == ELOOP)
+                return path + " is a loop of links";
+
+            if (isNothingThere (errno))
+                return path + " is a link to nothing (it leads to " + step.getLinkedTarget().getFullPathName() + ")";
+
+            return path + " is a link that cannot be followed (" + errorText (errno) + ")";
+        }
+
+        if (! S_ISDIR (S_ISLNK (entry.st_mode) ? led.st_mode : entry.st_mode))
+            return path + " is a file, not a folder";
+    }
+
+    return {};
+}
 #else
 BoundedFileRead readRegularFileWithin (const juce::File& file, juce::int64 maxBytes, const std::atomic<bool>* abandon)
 {
@@ -321,6 +361,15 @@ juce::String folderProblem (const juce::File& folder)
 
     if (! folder.hasWriteAccess())
         return "its folder is read-only";
+
+    return {};
+}
+
+juce::String folderPathProblem (const juce::File& folder)
+{
+    for (auto step = folder; step.getParentDirectory() != step; step = step.getParentDirectory())
+        if (step.existsAsFile())
+            return step.getFullPathName() + " is a file, not a folder";
 
     return {};
 }

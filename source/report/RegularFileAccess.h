@@ -49,3 +49,11 @@ bool renameFileEntry (const juce::File& from, const juce::File& to);
     clause ("its folder is read-only (Permission denied)").
 */
 juce::String folderProblem (const juce::File& folder);
+
+/**
+    What stands in the way of making `folder` with its missing parents: the highest part of its
+    path that is there but is no folder, as a clause naming it ("/home/u/.config is a file, not
+    a folder", "... is a link to nothing (it leads to /gone)", "... is a loop of links"); empty
+    when every part there is a folder (or a link to one). Nothing is opened or made. Any thread.
+*/
+juce::String folderPathProblem (const juce::File& folder);

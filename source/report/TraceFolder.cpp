@@ -1,10 +1,12 @@
 #include "report/TraceFolder.h"
 
 #include "report/JsonWriter.h"
+#include "report/RegularFileAccess.h"
+#include "report/SettingsFolder.h"
 
 juce::File traceFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+    return userSettingsFolder()
         .getChildFile ("Application Support")
         .getChildFile ("Brivolan");
 }
@@ -48,10 +50,9 @@ juce::Result makeTraceFolder()
     if (folder.isDirectory())
         return juce::Result::ok();
 
-    // A file where a folder of the path goes is the likeliest cause, and the system's own words for it ("File exists") do not say which.
-    for (auto step = folder; step.getParentDirectory() != step; step = step.getParentDirectory())
-        if (step.existsAsFile())
-            return juce::Result::fail ("Could not create " + folder.getFullPathName() + ": " + step.getFullPathName() + " is a file, not a folder");
+    // The system's own words for a part of the path in the way ("File exists") say neither which part nor why.
+    if (const auto inTheWay = folderPathProblem (folder); inTheWay.isNotEmpty())
+        return juce::Result::fail ("Could not create " + folder.getFullPathName() + ": " + inTheWay);
 
     if (const auto made = folder.createDirectory(); made.failed())
         return juce::Result::fail ("Could not create " + folder.getFullPathName() + ": " + made.getErrorMessage().substring (0, 1).toLowerCase() + made.getErrorMessage().substring (1));

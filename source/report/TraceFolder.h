@@ -16,10 +16,9 @@ struct TraceSession
 };
 
 /**
-    The folder of every trace file: the user application-data folder, "Application Support",
-    "Brivolan" (on Linux the application-data folder is $HOME/.config; on macOS it is
-    ~/Library, which gives "Library/Application Support/Brivolan" in the home folder).
-    It is not created here.
+    The folder of every trace file: the user's settings folder (userSettingsFolder()),
+    "Application Support", "Brivolan" (on Linux $HOME/.config/Application Support/Brivolan;
+    on macOS "Library/Application Support/Brivolan" in the home folder). It is not created here.
 */
 juce::File traceFolder();
 

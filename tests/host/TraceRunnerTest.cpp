@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <regex>
+#include <string>
 
 namespace trace_runner_test
 {
@@ -186,22 +188,177 @@ TEST (TraceRunner, BadRequestsEndWithExitCodeTwoBeforeAnyTrace)
     }
 }
 
-TEST (TraceRunner, ATargetThatNeverReturnsFromABlockEndsTheRunWithItsReason)
+namespace
 {
-    // The stuck thread cannot be taken back, so the runner ends its own process: run it as a user does.
+/** How a run of the runner's own process ended. */
+struct ProcessRun
+{
+    bool finished = false;
+    juce::uint32 exitCode = 0;
+    juce::String output;
+    double seconds = 0.0;
+};
+
+/**
+    Runs the runner as a user does (a stuck target's thread cannot be taken back, so the runner
+    ends its own process), with `environment` set for it alone; `whileRunning` is called every
+    few milliseconds until it ends. Killed after a minute: a run that never ends fails, and hangs nothing.
+*/
+ProcessRun runRunnerProcess (const juce::StringArray& arguments, const std::map<std::string, std::string>& environment = {}, const std::function<void()>& whileRunning = {})
+{
+    for (const auto& [name, value] : environment)
+        setenv (name.c_str(), value.c_str(), 1);
+
     juce::ChildProcess runner;
     const auto start = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_TRUE (runner.start (juce::StringArray { BRIVOLAN_RUN_PATH, "trace", test_utils::fixtureBundle().getFullPathName(), "comp", "--set", "Model=Hang", "--stall", "1" }));
+    juce::StringArray command { BRIVOLAN_RUN_PATH };
+    command.addArray (arguments);
+    const auto started = runner.start (command);
 
-    const auto output = runner.readAllProcessOutput();
-    ASSERT_TRUE (runner.waitForProcessToFinish (60000));
-    const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+    for (const auto& [name, value] : environment)
+        unsetenv (name.c_str());
 
-    EXPECT_EQ (runner.getExitCode(), (juce::uint32) traceRunFailed);
-    // Stuck in its first block: the program has got no further than its start.
-    EXPECT_TRUE (output.contains ("error: the target has not returned from a block for 1.0 s, 0.00 s into the trace's program; the trace is stopped")) << output;
-    EXPECT_GE (seconds, 1.0);
-    EXPECT_LT (seconds, 30.0);
+    ProcessRun run;
+
+    if (! started)
+        return run;
+
+    // Asked once after the end: the framework reads the exit code only when it sees the end.
+    auto running = true;
+
+    while ((running = runner.isRunning()) && juce::Time::getMillisecondCounterHiRes() - start < 60000.0)
+    {
+        if (whileRunning)
+            whileRunning();
+
+        juce::Thread::sleep (5);
+    }
+
+    run.finished = ! running;
+    run.seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+
+    if (! run.finished)
+        runner.kill();
+
+    run.output = runner.readAllProcessOutput();
+    run.exitCode = runner.getExitCode();
+    return run;
+}
+} // namespace
+
+TEST (TraceRunner, ATargetThatNeverReturnsFromABlockOfTheTraceEndsTheRunNamingWhereAndTheFilesSaySo)
+{
+    // Stuck in the wait for quiet (the "Hang" model's first block), and partway into the
+    // program (a hang file made once the trace folder shows the program under way).
+    const auto fixture = test_utils::fixtureBundle().getFullPathName();
+    const auto hangFile = test_utils::testHome().getChildFile ("hang-from-now-on");
+    const juce::String earlierReport = "{\"left\": \"by an earlier run\"}";
+
+    struct Case
+    {
+        juce::StringArray arguments;
+        bool hangMidProgram;
+        std::regex expected;
+    };
+
+    const Case cases[] = {
+        { { "trace", fixture, "comp", "--set", "Model=Hang", "--stall", "1" },
+            false,
+            std::regex (R"(error: the target has not returned from a block for 1\.0 s, in the wait for it to fall quiet before the trace's program; the trace is stopped)") },
+        { { "trace", fixture, "comp", "--rate", "192000", "--stall", "1" },
+            true,
+            std::regex (R"(error: the target has not returned from a block for 1\.0 s, ([0-9]+\.[0-9]{2}) s into the trace's program; the trace is stopped)") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.arguments.joinIntoString (" "));
+        hangFile.deleteFile();
+        traceFolder().deleteRecursively();
+        ASSERT_TRUE (traceFolder().createDirectory().wasOk());
+        ASSERT_TRUE (lastTraceReportFile().replaceWithText (earlierReport));
+
+        const auto run = runRunnerProcess (c.arguments, { { "FIXTURE_TARGET_HANG_FILE", hangFile.getFullPathName().toStdString() } }, [&]
+            {
+                if (c.hangMidProgram && ! hangFile.exists() && (double) test_utils::readJsonFile (traceDebugStateFile())["trace_progress"] > 0.0)
+                    hangFile.create(); });
+
+        ASSERT_TRUE (run.finished) << "still running after a minute: " << run.output;
+        EXPECT_EQ (run.exitCode, (juce::uint32) traceRunFailed);
+        const auto printed = run.output.toStdString();
+        std::smatch found;
+        EXPECT_TRUE (std::regex_search (printed, found, c.expected)) << run.output;
+
+        if (c.hangMidProgram && found.size() > 1)
+        {
+            EXPECT_GT (std::stod (found[1].str()), 0.0) << "stuck after the program's start, and told so";
+        }
+
+        EXPECT_FALSE (run.output.contains ("Report:")) << run.output;
+        EXPECT_EQ (lastTraceReportFile().loadFileAsString(), earlierReport) << "the earlier report is left as it was";
+        EXPECT_LT (run.seconds, 15.0);
+
+        // What the run leaves says how the trace ended: given up on, not still running.
+        const auto state = test_utils::readJsonFile (traceDebugStateFile());
+        EXPECT_FALSE ((bool) state["trace_running"]) << juce::JSON::toString (state);
+        EXPECT_FALSE ((bool) state["trace_complete"]);
+        EXPECT_EQ (state["trace_state_label"].toString(), "Timed out");
+    }
+
+    hangFile.deleteFile();
+}
+
+TEST (TraceRunner, ATraceOutOfTimeIsLeftTimedOutInItsFiles)
+{
+    TraceRunOptions options;
+    options.target = test_utils::fixtureBundle();
+    options.traceType = "reverb";
+    options.timeLimitSeconds = 0.01;
+
+    const auto result = runFullTrace (options);
+    EXPECT_EQ (result.exitCode, traceRunFailed);
+    EXPECT_TRUE (result.lines.joinIntoString ("\n").startsWith ("error: the trace timed out after ")) << result.lines.joinIntoString ("\n");
+
+    const auto state = test_utils::readJsonFile (traceDebugStateFile());
+    EXPECT_FALSE ((bool) state["trace_running"]) << juce::JSON::toString (state);
+    EXPECT_EQ (state["trace_state_label"].toString(), "Timed out");
+}
+
+TEST (TraceRunner, ATargetStuckWhileItLoadsEndsTheRunNamingTheStep)
+{
+    // A module that never returns from its module entry, its factory or the making of its
+    // component, for the trace and the host check alike; an earlier report stays as it was.
+    const auto stuckModule = juce::File (BRIVOLAN_STUCK_MODULE_PATH).getFullPathName();
+    const juce::String earlierReport = "{\"left\": \"by an earlier run\"}";
+    const std::pair<const char*, const char*> steps[] = {
+        { "entry", "its module entry (ModuleEntry)" },
+        { "factory", "its factory (GetPluginFactory)" },
+        { "component", "making its component" },
+    };
+    const std::pair<juce::StringArray, juce::String> commands[] = {
+        { { "trace", stuckModule, "comp", "--stall", "1" }, "error: the target has not returned from " },
+        { { "check", stuckModule, "--stall", "1" }, "error: the plug-in has not returned from " },
+    };
+
+    ASSERT_TRUE (traceFolder().createDirectory().wasOk());
+    ASSERT_TRUE (lastTraceReportFile().replaceWithText (earlierReport));
+
+    for (const auto& [step, named] : steps)
+    {
+        for (const auto& [arguments, subject] : commands)
+        {
+            SCOPED_TRACE (arguments[0] + " stuck at " + step);
+            const auto run = runRunnerProcess (arguments, { { "STUCK_MODULE_STEP", step } });
+            const auto stopped = arguments[0] == "trace" ? "the run is stopped" : "the check is stopped";
+
+            ASSERT_TRUE (run.finished) << "still running after a minute: " << run.output;
+            EXPECT_EQ (run.exitCode, (juce::uint32) traceRunFailed);
+            EXPECT_TRUE (run.output.contains (subject + named + " for 1.0 s; " + stopped)) << run.output;
+            EXPECT_FALSE (run.output.contains ("Report:")) << run.output;
+            EXPECT_EQ (lastTraceReportFile().loadFileAsString(), earlierReport);
+            EXPECT_LT (run.seconds, 10.0) << "a 1 s stall and the start of the process";
+        }
+    }
 }
 
 TEST (TraceRunner, OutputBeyondSixtyDbfsIsFlaggedAndNotReadAsUnity)

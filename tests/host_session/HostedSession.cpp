@@ -1,5 +1,6 @@
 #include "HostedSession.h"
 
+#include "report/TraceFolder.h"
 #include "test_utils/DisplayUtils.h"
 #include "test_utils/TestUtils.h"
 #include "test_utils/Waiting.h"
@@ -25,7 +26,7 @@ juce::File chooserAnsweredMarker() { return juce::File::getSpecialLocation (juce
 
 juce::File traceFilesFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Application Support/Brivolan");
+    return traceFolder();
 }
 } // namespace
 

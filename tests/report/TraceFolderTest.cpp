@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
+
+#include <unistd.h>
 
 namespace trace_folder_test
 {
@@ -165,6 +168,56 @@ TEST_F (TraceFolderTest, FailuresAreReportedAndKeepTheOldFile)
     error = {};
     EXPECT_FALSE (writeSessionFile (session, error, writer));
     EXPECT_EQ (error, "Could not create Brivolan session directory.");
+}
+
+TEST_F (TraceFolderTest, AFolderThatCannotBeMadeNamesThePartOfItsPathInTheWay)
+{
+    const auto home = test_utils::testHome();
+    const auto config = home.getChildFile (".config");
+    const auto support = config.getChildFile ("Application Support");
+    const auto link = [] (const juce::String& target, const juce::File& at)
+    { return symlink (target.toRawUTF8(), at.getFullPathName().toRawUTF8()) == 0; };
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> make;
+        juce::String because; // empty: the folder is made
+    };
+
+    const Case cases[] = {
+        { "a file in the way", [&]
+            { return support.create().wasOk(); },
+            support.getFullPathName() + " is a file, not a folder" },
+        { "a loop of links", [&]
+            { return support.createDirectory().wasOk() && link ("Brivolan", traceFolder()); },
+            traceFolder().getFullPathName() + " is a loop of links" },
+        { "a link to nothing", [&]
+            { return link (home.getChildFile ("gone").getFullPathName(), config); },
+            config.getFullPathName() + " is a link to nothing (it leads to " + home.getChildFile ("gone").getFullPathName() + ")" },
+        { "a link to a file", [&]
+            { return home.getChildFile ("plain").create().wasOk() && config.createDirectory().wasOk() && link ("../plain", support); },
+            support.getFullPathName() + " is a file, not a folder" },
+        { "a link to a folder", [&]
+            { return home.getChildFile ("elsewhere").createDirectory().wasOk() && link (home.getChildFile ("elsewhere").getFullPathName(), config); },
+            {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        config.deleteRecursively();
+        home.getChildFile ("plain").deleteFile();
+        home.getChildFile ("elsewhere").deleteRecursively();
+        ASSERT_TRUE (c.make());
+
+        const auto made = makeTraceFolder();
+        EXPECT_EQ (made.getErrorMessage(), c.because.isEmpty() ? juce::String() : "Could not create " + traceFolder().getFullPathName() + ": " + c.because);
+        EXPECT_EQ (traceFolder().isDirectory(), c.because.isEmpty());
+    }
+
+    home.getChildFile ("plain").deleteFile();
+    home.getChildFile ("elsewhere").deleteRecursively();
 }
 
 TEST_F (TraceFolderTest, TheAudioThreadLeavesItsWritesPending)

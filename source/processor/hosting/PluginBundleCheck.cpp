@@ -387,6 +387,15 @@ juce::String explainLibrary (const juce::File& library)
 #endif
 } // namespace
 
+juce::File pluginLibraryOf (const juce::File& bundle)
+{
+#if JUCE_LINUX || JUCE_BSD
+    return libraryOf (bundle);
+#else
+    return bundle;
+#endif
+}
+
 juce::String checkPluginBinary (const juce::File& bundle)
 {
 #if JUCE_LINUX || JUCE_BSD

@@ -15,6 +15,9 @@
 */
 juce::String checkPluginBinary (const juce::File& bundle);
 
+/** The library the framework loads from a VST3 bundle: Contents/<machine>-linux/<name>.so on Linux. */
+juce::File pluginLibraryOf (const juce::File& bundle);
+
 /**
     Why a VST3 bundle that gave no plug-in description could not be loaded: its library
     cannot be loaded (with the loader's own reason), has no VST3 entry point, or loads but

@@ -660,6 +660,14 @@ void SnapshotPublisher::writeFiles (const FilesToWrite& files)
     if (files.record == nullptr)
         return;
 
+    if (! writesTraceFiles())
+    {
+        if (files.session)
+            writeSessionState();
+
+        return;
+    }
+
     const std::lock_guard<std::mutex> writing (fileWriting);
 
     if (files.madeAtPublish < writtenAtPublish)

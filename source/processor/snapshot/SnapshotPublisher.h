@@ -55,7 +55,8 @@ struct ParameterMappingState;
     A build reads what the live analysis holds; it runs at display rate (every
     displayIntervalSamples() taken in), not on every block. Its heavy part is the curve stage
     (CurveStage), which on the audio thread is left to the stage's worker once that runs. Files are written only by a forced
-    publish off the audio thread, once per publish; every other build leaves them pending.
+    publish off the audio thread, once per publish, and only once they are wanted
+    (writeTraceFilesFromNowOn()); every other build leaves them pending.
     Two threads can write after one another (a trace's render thread and the window's tick):
     each write carries the publish count of the record it was made from, and one made from an
     older record than the file on disk already shows is not written, so the files never go
@@ -150,7 +151,20 @@ public:
     bool mayHaveReportToEvaluate() const noexcept;
 
     /** Files a build on the audio thread left for another thread to write. Atomics. */
-    bool hasFilesLeftPending() const noexcept { return traceFiles.hasPendingWrites(); }
+    bool hasFilesLeftPending() const noexcept
+    {
+        return writesTraceFiles() ? traceFiles.hasPendingWrites() : traceFiles.isPending (TraceFolderWriter::traceFileSession);
+    }
+
+    /**
+        The debug state and the report are written from now on: once a trace starts or a window
+        opens on this instance. Until then a publish writes neither, so a host that only makes,
+        scans, prepares or restores the instance finds nothing written, and neither the folder
+        nor the clock's time zone is looked up (the session file of an AAX trace path is the
+        user's own choice and is written whenever that path is set). Any thread.
+    */
+    void writeTraceFilesFromNowOn() noexcept { traceFilesWanted = true; }
+    bool writesTraceFiles() const noexcept { return traceFilesWanted.load(); }
 
     /**
         Off the audio thread: writes the files the audio thread's builds left pending, from the
@@ -270,6 +284,7 @@ private:
     bool buildingForcedPublish = false;
 
     TraceFolderWriter traceFiles;
+    std::atomic<bool> traceFilesWanted { false };
     juce::var keptReportJson, keptReportCards; // the last evaluated report, until a trace is started or cleared
     juce::uint32 keptReportSerial = 0; // counts the reports evaluated
     std::atomic<bool> reportKept { false };

@@ -155,6 +155,9 @@ void FullTraceRunner::start()
     if (! targets.hasTarget() || targets.isTargetBypassed() || isBlockStalled())
         return;
 
+    // From its first publish on, the trace folder tells how the trace stands and how it ended.
+    publisher.writeTraceFilesFromNowOn();
+
     // A trace started again begins afresh: the one before renders no more.
     cancelRendering();
     hooks.selectHostTracePath();
@@ -363,6 +366,8 @@ bool FullTraceRunner::renderNextBlock()
             state.lastProgressMs = now;
         }
 
+        waitingForQuiet.store (quietWait.isWaiting(), std::memory_order_relaxed);
+
         if (quietWait.isWaiting())
         {
             renderSilenceBlock();
@@ -446,16 +451,20 @@ bool FullTraceRunner::endIfBlockStalled()
     if (! isBlockStalled())
         return false;
 
-    if (isRunning())
-    {
-        // Only the atomics: the rest of the trace state is the lock's, and the lock is stuck.
-        state.timedOut = true;
-        state.running = false;
-        state.complete = false;
-        publisher.showTraceTimedOut();
-    }
-
+    endAsTimedOut();
     return true;
+}
+
+void FullTraceRunner::endAsTimedOut()
+{
+    if (! isRunning())
+        return;
+
+    // Only the atomics: the rest of the trace state is the lock's, and a stuck block holds it.
+    state.timedOut = true;
+    state.running = false;
+    state.complete = false;
+    publisher.showTraceTimedOut();
 }
 
 bool FullTraceRunner::isProgressDue() noexcept

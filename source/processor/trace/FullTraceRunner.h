@@ -163,6 +163,16 @@ public:
     */
     bool endIfBlockStalled();
 
+    /**
+        Ends a running trace as timed out and shows it so at once, without the lock: for a caller
+        that gives up on a trace whose block may never return (the runner's time limit and stall
+        watch). Any thread; a block under way is not waited for, and renders nothing after it.
+    */
+    void endAsTimedOut();
+
+    /** The render thread is rendering silence until A falls quiet, before the program's first sample (any thread). */
+    bool isWaitingForQuiet() const noexcept { return waitingForQuiet.load (std::memory_order_relaxed); }
+
     /** True while the render thread runs (it may still be publishing a trace that has just ended). */
     bool isRendering() const noexcept { return renderThread.isRendering(); }
 
@@ -232,6 +242,7 @@ private:
     std::vector<CapturedParameter> parametersAtStart;
     double lastProgressMs = 0.0; // render thread only
     std::atomic<juce::int64> blocksRendered { 0 };
+    std::atomic<bool> waitingForQuiet { false }; // the block under way is the quiet wait's
     std::atomic<double> blockStartedMs { -1.0 }; // on the processor's clock; negative between blocks
     TraceEnd endOfChangingTarget; // message thread, from targetChanging() to targetChanged()
     std::mutex untoldEndMutex;

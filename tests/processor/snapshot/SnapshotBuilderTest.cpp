@@ -138,6 +138,7 @@ TEST (SnapshotBuilder, DebugStateKeysInOrderWithTheProcessorsValues)
 {
     BuilderRig rig (traceFocusSaturation);
     rig.setRaw ("trace_path", 0.0f);
+    rig.processor.publishing().writeTraceFilesFromNowOn(); // as an open window does
     rig.processor.refreshAndPublish (true);
 
     const auto debug = readJsonFile (traceDebugStateFile());

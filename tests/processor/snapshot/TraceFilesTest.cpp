@@ -20,6 +20,7 @@ protected:
     TraceFilesTest()
     {
         processor.prepareToPlay (rate, blockSize);
+        processor.publishing().writeTraceFilesFromNowOn(); // as an open window does
         traceFolder().deleteRecursively();
     }
 
@@ -70,7 +71,7 @@ TEST_F (TraceFilesTest, SessionFileOnTheAaxPathsOnly)
         setFocus (c.focus);
         processor.refreshAndPublish (true);
 
-        EXPECT_TRUE (traceDebugStateFile().existsAsFile()) << "every publish off the audio thread writes the debug state";
+        EXPECT_TRUE (traceDebugStateFile().existsAsFile()) << "with a window open, every publish off the audio thread writes the debug state";
 
         const auto session = traceFolder().getChildFile ("session_A.json");
 
