@@ -85,7 +85,6 @@ double FullTraceRunner::estimatedSecondsLeft (double nowMs) const noexcept
 {
     const auto position = getPosition();
     const auto required = getRequiredSamples();
-    const auto elapsedMs = nowMs - paceStartMs;
 
     if (! isRunning())
         return -1.0;
@@ -93,10 +92,12 @@ double FullTraceRunner::estimatedSecondsLeft (double nowMs) const noexcept
     if (position >= required)
         return 0.0;
 
-    if (position <= 0 || elapsedMs <= 0.0)
+    const auto samplesPerMs = pace.samplesPerMs (nowMs, position);
+
+    if (position <= 0 || samplesPerMs <= 0.0)
         return -1.0;
 
-    return elapsedMs * 0.001 * (double) (required - position) / (double) position;
+    return 0.001 * (double) (required - position) / samplesPerMs;
 }
 
 //==============================================================================
@@ -105,7 +106,7 @@ void FullTraceRunner::clearRecord()
     blocksAhead.forget();
     state.position = 0;
     state.complete = false;
-    paceStartMs = hooks.now();
+    pace.restart (hooks.now(), 0);
     publisher.clearKeptReport();
     source.getGenerator().resetPhaseAndPositions();
 }
@@ -176,7 +177,8 @@ void FullTraceRunner::start()
         const auto now = hooks.now();
         state.position = 0;
         state.positionAtLastProgress = 0;
-        state.startMs = state.lastProgressMs = paceStartMs = now;
+        state.startMs = state.lastProgressMs = now;
+        pace.restart (now, 0);
         state.complete = false;
         state.timedOut = false;
         resetTargetForProgram();
@@ -377,6 +379,10 @@ bool FullTraceRunner::renderNextBlock()
         {
             return false;
         }
+        else
+        {
+            pace.note (hooks.now(), getPosition());
+        }
 
         if (! isProgressDue())
             return true;
@@ -432,7 +438,7 @@ void FullTraceRunner::renderSilenceBlock()
     state.lastProgressMs = now;
 
     if (quietWait.takeBlock (rendered, mainOutputChannels (pluginA), samples))
-        paceStartMs = hooks.now(); // what is left is told by the program's own pace
+        pace.restart (hooks.now(), 0); // what is left is told by the program's own pace
 }
 
 bool FullTraceRunner::isBlockStalled() const noexcept

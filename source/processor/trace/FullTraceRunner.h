@@ -4,6 +4,7 @@
 #include "processor/trace/FullTraceProgram.h"
 #include "processor/trace/FullTraceState.h"
 #include "processor/trace/QuietWait.h"
+#include "processor/trace/RenderPace.h"
 #include "processor/trace/TraceBlocksAhead.h"
 #include "processor/trace/TraceEnd.h"
 #include "processor/trace/TraceRenderThread.h"
@@ -179,9 +180,9 @@ public:
     const std::vector<CapturedParameter>& getParametersAtStart() const noexcept { return parametersAtStart; }
 
     /**
-        Wall-clock seconds the running trace still needs, at the pace it has rendered since it
-        started (or was cleared): what the user waits for. Negative while not known (nothing
-        rendered yet, or no trace running). Under the lock.
+        Wall-clock seconds the running trace still needs, at the pace its render keeps lately
+        (RenderPace): what the user waits for. Negative while not known (nothing rendered yet,
+        or no trace running). Under the lock.
     */
     double estimatedSecondsLeft (double nowMs) const noexcept;
 
@@ -223,7 +224,7 @@ private:
     int blockSize = 0;
     bool starting = false;
     FullTraceState state;
-    double paceStartMs = 0.0; // when the program last started from its first sample
+    RenderPace pace; // of the program since it last started from its first sample
     juce::AudioBuffer<float> rendered; // what plug-in A gives for a block of the generator's probe
     QuietWait quietWait; // before the program's first sample: begun on the message thread, taken on the render thread
     FullTraceProgram program; // remade when the trace type or the rate changes; played by one thread at a time
