@@ -128,15 +128,22 @@ std::vector<CapturedParameter> FullTraceRunner::readParametersOfA() const
 
 void FullTraceRunner::clear()
 {
+    startOver ({});
+}
+
+void FullTraceRunner::startOver (const juce::String& restartReason)
+{
     if (isBlockStalled())
         return; // the lock is held by a block that has not returned
 
+    settingsWatch.take();
     auto parametersOfA = readParametersOfA();
     CaptureHistories dropped; // given back after the lock
 
     {
         const juce::ScopedLock sl (lock);
         parametersAtStart = std::move (parametersOfA);
+        restartedFor = restartReason;
 
         // A running trace starts over, perhaps as another type: the render thread makes its capture afresh.
         if (isRunning())
@@ -159,6 +166,7 @@ void FullTraceRunner::start()
     // A trace started again begins afresh: the one before renders no more.
     cancelRendering();
     hooks.selectHostTracePath();
+    settingsWatch.take();
     auto parametersOfA = readParametersOfA();
 
     // What the last capture held is given back once the lock is let go; the render thread makes the trace's own.
@@ -171,6 +179,7 @@ void FullTraceRunner::start()
 
         hooks.dropCapture (dropped);
         parametersAtStart = std::move (parametersOfA);
+        restartedFor = {};
         resetForNewTrace();
         hooks.publish();
 
@@ -256,8 +265,41 @@ void FullTraceRunner::targetChanging()
     endOfChangingTarget = std::move (end);
 }
 
+bool FullTraceRunner::restartIfSettingsMoved()
+{
+    if (! isRunning() || isBlockStalled())
+        return false;
+
+    // The message thread's own: it alone replaces A and writes what the trace read of it.
+    const auto* pluginA = targets.target().get();
+
+    if (pluginA == nullptr)
+        return false;
+
+    // A value set without telling A's listeners is found here; one told may have moved back since.
+    auto moved = firstMovedSetting (*pluginA, parametersAtStart);
+
+    if (moved.isEmpty() && settingsWatch.hasMoved())
+        if (const auto* parameter = pluginA->getParameters()[settingsWatch.movedParameterIndex()])
+            moved = parameter->getName (96);
+
+    if (moved.isEmpty() && ! settingsWatch.hasMoved())
+        return false;
+
+    startOver (moved);
+    return true;
+}
+
+bool FullTraceRunner::holdsForMovedSettings() const noexcept
+{
+    return settingsWatch.hasMoved();
+}
+
 void FullTraceRunner::targetChanged()
 {
+    // The instance before is still alive here (it goes once the lock is let go).
+    settingsWatch.watch (targets.target().get());
+
     auto end = std::exchange (endOfChangingTarget, {});
 
     if (end.reason == traceEndNone)
@@ -302,6 +344,10 @@ void FullTraceRunner::cancel() noexcept
 
 void FullTraceRunner::complete (juce::int64 requiredSamples) noexcept
 {
+    // Its last blocks may have rendered under a setting that has moved: it starts again instead.
+    if (holdsForMovedSettings())
+        return;
+
     state.position = requiredSamples;
     state.running = false;
     state.complete = true;
@@ -330,6 +376,8 @@ bool FullTraceRunner::hasTimedOutNow (juce::int64 position, double now) noexcept
 //==============================================================================
 bool FullTraceRunner::renderNextBlock()
 {
+    auto held = false;
+
     {
         const juce::ScopedNoDenormals noDenormals; // as in the audio callback, which plays the same probes
         const juce::ScopedLock sl (lock);
@@ -365,29 +413,46 @@ bool FullTraceRunner::renderNextBlock()
             state.lastProgressMs = now;
         }
 
-        if (quietWait.isWaiting())
-        {
-            renderSilenceBlock();
-        }
-        else if (getPosition() >= required)
-        {
-            complete (required);
-            hooks.stopProbing();
-            return false;
-        }
-        else if (! playNextBlock (required))
-        {
-            return false;
-        }
-        else
-        {
-            pace.note (hooks.now(), getPosition());
-        }
+        held = holdsForMovedSettings();
 
-        if (! isProgressDue())
-            return true;
+        if (! held)
+        {
+            if (quietWait.isWaiting())
+            {
+                renderSilenceBlock();
+            }
+            else if (getPosition() >= required)
+            {
+                complete (required);
 
-        hooks.heartbeat();
+                if (isRunning())
+                    return true; // held: a setting moved just now
+
+                hooks.stopProbing();
+                return false;
+            }
+            else if (! playNextBlock (required))
+            {
+                return false;
+            }
+            else
+            {
+                pace.note (hooks.now(), getPosition());
+            }
+
+            if (! isProgressDue())
+                return true;
+
+            hooks.heartbeat();
+        }
+    }
+
+    // Nothing renders under a setting the trace did not read: the message thread starts it
+    // again (restartIfSettingsMoved), and takes the lock for it.
+    if (held)
+    {
+        juce::Thread::sleep (2);
+        return true;
     }
 
     // The files the blocks' builds left, from the record they handed over, without the lock.

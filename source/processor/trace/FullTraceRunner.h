@@ -5,6 +5,7 @@
 #include "processor/trace/FullTraceState.h"
 #include "processor/trace/QuietWait.h"
 #include "processor/trace/RenderPace.h"
+#include "processor/trace/TargetSettingsWatch.h"
 #include "processor/trace/TraceBlocksAhead.h"
 #include "processor/trace/TraceEnd.h"
 #include "processor/trace/TraceRenderThread.h"
@@ -117,6 +118,21 @@ public:
     /** Restarts the program at its first sample and drops the kept report; a running trace goes on. */
     void clear();
 
+    /**
+        A report measures one setting of A throughout, the one it lists: once a setting of A is
+        no longer at the value the running trace read (from Brivolan's panel, A's own window or
+        anything else that sets A), the render renders nothing more, and this starts the trace
+        again from its first sample at the new setting, as clear() does; the snapshot then names
+        the setting (getRestartedFor()). A is told to no one while it moves, so there is nothing
+        to hold back: what was rendered under the old setting goes. Message thread, without the
+        lock (it takes it, as clear() does; nothing while a block is stalled). True when it
+        started the trace again.
+    */
+    bool restartIfSettingsMoved();
+
+    /** The name of the setting whose change last started the running trace again; empty when none did since the trace was started or cleared. Under the lock. */
+    const juce::String& getRestartedFor() const noexcept { return restartedFor; }
+
     /** Cancels a running trace and waits for its render thread to finish its block; true when a running trace was cancelled. */
     bool cancelRendering();
 
@@ -135,7 +151,7 @@ public:
     /** The next program sample; the position moves on by one (the router's paths; a trace's render plays by position). */
     float nextSample() noexcept;
 
-    /** Marks the trace complete at `requiredSamples`, as the render step and the snapshot build do. */
+    /** Marks the trace complete at `requiredSamples`, as the render step and the snapshot build do; not while a setting of A has moved since the trace read it (it starts again instead). */
     void complete (juce::int64 requiredSamples) noexcept;
 
     /** True between the capture reset and the first program sample of a trace being started (under the lock). */
@@ -198,6 +214,8 @@ private:
     bool mustStop() const noexcept;
     void cancel() noexcept;
     void clearRecord();
+    void startOver (const juce::String& restartReason);
+    bool holdsForMovedSettings() const noexcept;
     void resetForNewTrace();
     void resetTargetForProgram();
     void renderSilenceBlock();
@@ -230,7 +248,9 @@ private:
     FullTraceProgram program; // remade when the trace type or the rate changes; played by one thread at a time
     TraceBlocksAhead blocksAhead { [this] (RenderedTraceBlock& block)
         { renderProgramBlock (block); } };
-    std::vector<CapturedParameter> parametersAtStart;
+    std::vector<CapturedParameter> parametersAtStart; // written on the message thread under the lock
+    TargetSettingsWatch settingsWatch; // of A, from targetChanged() on
+    juce::String restartedFor;
     double lastProgressMs = 0.0; // render thread only
     std::atomic<juce::int64> blocksRendered { 0 };
     std::atomic<double> blockStartedMs { -1.0 }; // on the processor's clock; negative between blocks
