@@ -293,7 +293,7 @@ TEST (DashboardTexts, HeaderAndPageStatusLine)
         const char* restartedFor = "";
     } cases[] {
         { true, false, 0.423f, 2.35f, "  |  42.3% done, 2.35 s left" },
-        { true, false, 0.05f, 9.0f, "  |  5.0% done, 9.0 s left  |  Restarted: Threshold changed", "Threshold" },
+        { true, false, 0.05f, 9.0f, "  |  5.0% done, 9.00 s left  |  Restarted: Threshold changed", "Threshold" },
         { false, true, 1.0f, -1.0f, "  |  Complete", "Threshold" },
         { true, false, 0.423f, 75.0f, "  |  42.3% done, 1.25 min left" },
         { true, false, 0.0f, -1.0f, "  |  0.0% done" },
