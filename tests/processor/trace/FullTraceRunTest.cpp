@@ -392,6 +392,56 @@ TEST (FullTraceRun, ATraceEndsWithItsReportWithoutAWindowOrTheMessageLoop)
     rig.processor.publishing().getTraceFolderWriter().setWriteObserverForTesting (nullptr);
 }
 
+TEST (FullTraceRun, ASettingMovedAtTheEndStartsTheTraceAgainRatherThanCompleteIt)
+{
+    // A's setting moves as the program's last blocks render, told as A's own window tells it:
+    // nothing more renders, the trace does not complete under two settings, and the window's
+    // tick starts it again at the new one, which its report then names.
+    FakeParameterSpec drive;
+    drive.name = "Drive";
+    drive.value = 0.25f;
+    drive.display = [] (float value)
+    { return juce::String (value, 2); };
+
+    constexpr int block = 512;
+    TraceRig rig (16000.0, block, traceFocusReverb, 1.0f, { drive });
+    auto* driveOfA = rig.processor.targets().target().get()->getParameters()[0];
+    const auto blocks = (int) ((rig.processor.fullTrace().getRequiredSamples() + block - 1) / block);
+    std::atomic<int> blocksAfterTheMove { -1 };
+    rig.afterRenderBlock = [&] (int index)
+    {
+        if (index == blocks - 1)
+        {
+            driveOfA->setValueNotifyingHost (0.75f);
+            blocksAfterTheMove = 0;
+        }
+        else if (blocksAfterTheMove >= 0)
+        {
+            ++blocksAfterTheMove;
+        }
+    };
+    rig.processor.fullTrace().start();
+
+    ASSERT_TRUE (waitUntil ([&]
+        { return blocksAfterTheMove >= 0; }));
+    std::this_thread::sleep_for (std::chrono::milliseconds (200));
+    EXPECT_TRUE (rig.processor.fullTrace().isRunning()) << "held, not complete";
+    EXPECT_LE (blocksAfterTheMove.load(), 1) << "the block rendered ahead at most";
+
+    rig.afterRenderBlock = nullptr;
+    rig.processor.runOfflineTick(); // the window's tick
+    EXPECT_LT (rig.processor.fullTrace().getPosition(), rig.processor.fullTrace().getRequiredSamples() / 2) << "started again";
+    TraceReportSnapshot snapshot;
+    rig.processor.publishing().copyOut (snapshot);
+    EXPECT_EQ (snapshot.traceRestartedFor, "Drive");
+
+    ASSERT_TRUE (finishTrace (rig.processor));
+    rig.processor.publishing().copyOut (snapshot);
+    ASSERT_TRUE (snapshot.reportJson.isObject());
+    EXPECT_EQ (snapshot.reportJson["captured_parameters"][0]["display_value"].toString(), "0.75");
+    EXPECT_EQ (snapshot.traceRestartedFor, "") << "said while it runs";
+}
+
 TEST (FullTraceRun, TimeLeftFollowsTheRenderPace)
 {
     // The clock moves 1 ms with each render block: at any build, the time left is the blocks left.
