@@ -45,7 +45,8 @@ struct CostMeter;
     sends the linked pair's heartbeat (the callback sends none meanwhile) and writes the trace
     folder's files those builds left; once the trace has ended it publishes by force: the report
     is evaluated and written there, with A's parameters as they were read on the message thread
-    when the trace started or was cleared.
+    when the trace started or was cleared; a setting of A that moves meanwhile starts the trace
+    again at it (restartIfSettingsMoved), so every section measures the setting the report lists.
 
     Before its program's first sample a trace of any trace type has its target forget what the
     host played: start() (and clear() of a running trace) resets A on the message thread, as
@@ -123,8 +124,9 @@ public:
         no longer at the value the running trace read (from Brivolan's panel, A's own window or
         anything else that sets A), the render renders nothing more, and this starts the trace
         again from its first sample at the new setting, as clear() does; the snapshot then names
-        the setting (getRestartedFor()). A is told to no one while it moves, so there is nothing
-        to hold back: what was rendered under the old setting goes. Message thread, without the
+        the setting (getRestartedFor()). A start again rather than a wait for the trace's end:
+        a change in A's own window or from the host reaches A at once and cannot be held back,
+        so what was rendered under the old setting goes instead. Message thread, without the
         lock (it takes it, as clear() does; nothing while a block is stalled). True when it
         started the trace again.
     */
