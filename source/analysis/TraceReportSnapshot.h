@@ -317,8 +317,9 @@ struct TraceReportSnapshot
     float traceProgress = 0.0f; // 0..1
     float traceElapsedSeconds = 0.0f; // of the program
     float traceDurationSeconds = 0.0f; // of the program
-    float traceSecondsLeft = -1.0f; // wall-clock time a running trace still needs, at its pace so far; negative while not known
+    float traceSecondsLeft = -1.0f; // wall-clock time a running trace still needs, at the pace its render keeps lately; negative while not known
     juce::String traceSegmentName;
+    juce::String traceRestartedFor; // the target's setting whose change started the running trace again; empty when none did
     juce::var reportJson; // the trace report object, void until a trace completes
     juce::var summaryCards; // array of TraceFinding objects, void when there are none
 };

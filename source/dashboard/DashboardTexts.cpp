@@ -80,6 +80,10 @@ juce::String pageStatusLine (int pageIndex, int pageCount, const juce::String& s
 
         if (snapshot.traceSecondsLeft >= 0.0f)
             line << ", " << formatDuration (snapshot.traceSecondsLeft) << " left";
+
+        // A report measures one setting: the user hears why the progress went back to the start.
+        if (snapshot.traceRestartedFor.isNotEmpty())
+            line << "  |  Restarted: " << snapshot.traceRestartedFor << " changed";
     }
     else if (isTraceFinished (snapshot))
         line << "  |  Complete";

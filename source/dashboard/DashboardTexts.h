@@ -15,7 +15,8 @@ juce::String dashboardHeaderText (const juce::String& targetName, const juce::St
 /**
     "Summary  |  subtitle" on the summary page, "i / n  |  subtitle" on chapter i of n (as the
     summary's tiles number them) and, while running, "  |  x% done, t left" (t once the render's
-    pace is known), or "  |  Complete" once finished.
+    pace is known) and, when a change of a target's setting started it again, "  |  Restarted:
+    <setting> changed"; or "  |  Complete" once finished.
 */
 juce::String pageStatusLine (int pageIndex, int pageCount, const juce::String& subtitle, const TraceReportSnapshot& snapshot);
 

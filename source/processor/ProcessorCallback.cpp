@@ -130,6 +130,10 @@ void BrivolanAudioProcessor::runOfflineTick()
         whileCallbackHeldOff (callbackGate, [this]
             { histories.updateIfRequested(); });
 
+    // A setting of the target moved during a trace: the trace starts again at it. Read here, on
+    // the message thread, as every name and value of the target is.
+    traceRunner.restartIfSettingsMoved();
+
     // A running trace renders and publishes on its own (FullTraceRunner), window or not.
     if (traceRunner.isRunning())
         return;

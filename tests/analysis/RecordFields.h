@@ -93,7 +93,7 @@
     X (bestMappedControlScore) X (blockSize) X (pluginAProcessMs) X (pluginAPeakMs) X (sampleRateHz) X (compareB) \
     X (compareDiff) X (hasPluginB) X (pluginBName) X (pluginBMaker) X (pluginBCategory) \
     X (traceFocus) X (tracePath) X (sessionId) X (testSetKey) X (markerId) X (traceProgress) \
-    X (traceElapsedSeconds) X (traceDurationSeconds) X (traceSecondsLeft) X (traceSegmentName) X (reportJson) X (summaryCards)
+    X (traceElapsedSeconds) X (traceDurationSeconds) X (traceSecondsLeft) X (traceSegmentName) X (traceRestartedFor) X (reportJson) X (summaryCards)
 // clang-format on
 
 namespace record_fields

@@ -594,6 +594,7 @@ int checkEveryPageOfTrace (const RoadTrace& trace, const juce::File& folder)
         running->traceDurationSeconds = (float) fullTraceDurationSeconds (trace.focus);
         running->traceElapsedSeconds = 0.3f * running->traceDurationSeconds;
         running->traceSecondsLeft = 3.5f;
+        running->traceRestartedFor = "Comp Threshold"; // the longest status line a running trace shows
         running->testSetKey = testSetKey (trace.focus);
         dashboard.updateFromSnapshot (std::move (*running));
 

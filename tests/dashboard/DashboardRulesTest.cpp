@@ -290,8 +290,11 @@ TEST (DashboardTexts, HeaderAndPageStatusLine)
         bool running, complete;
         float progress, secondsLeft;
         const char* end;
+        const char* restartedFor = "";
     } cases[] {
         { true, false, 0.423f, 2.35f, "  |  42.3% done, 2.35 s left" },
+        { true, false, 0.05f, 9.0f, "  |  5.0% done, 9.00 s left  |  Restarted: Threshold changed", "Threshold" },
+        { false, true, 1.0f, -1.0f, "  |  Complete", "Threshold" },
         { true, false, 0.423f, 75.0f, "  |  42.3% done, 1.25 min left" },
         { true, false, 0.0f, -1.0f, "  |  0.0% done" },
         { true, false, 0.999f, 0.0f, "  |  Complete" },
@@ -311,6 +314,7 @@ TEST (DashboardTexts, HeaderAndPageStatusLine)
         snapshot->traceElapsedSeconds = 86.0f;
         snapshot->traceDurationSeconds = 203.28f;
         snapshot->traceSecondsLeft = c.secondsLeft;
+        snapshot->traceRestartedFor = c.restartedFor;
         EXPECT_EQ (pageStatusLine (2, 8, "Sharp clicks", *snapshot), juce::String ("2 / 7  |  Sharp clicks") + c.end) << c.end;
     }
 

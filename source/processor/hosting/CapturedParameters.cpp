@@ -1,6 +1,12 @@
 #include "processor/hosting/CapturedParameters.h"
 #include "processor/hosting/HostedParameterText.h"
 
+bool isCapturedSetting (const juce::AudioProcessorParameter& parameter)
+{
+    // A reading (a meter) is no setting, and its value at the end of a trace would make two runs' reports differ.
+    return ! parameter.isMetaParameter() && ! isReadingOnly (parameter);
+}
+
 std::vector<CapturedParameter> captureParametersForReport (const juce::AudioProcessor& instance)
 {
     constexpr int maxParameters = 64;
@@ -11,8 +17,7 @@ std::vector<CapturedParameter> captureParametersForReport (const juce::AudioProc
 
     for (const auto* parameter : instance.getParameters())
     {
-        // A reading (a meter) is no setting, and its value at the end of a trace would make two runs' reports differ.
-        if (parameter == nullptr || parameter->isMetaParameter() || isReadingOnly (*parameter))
+        if (parameter == nullptr || ! isCapturedSetting (*parameter))
             continue;
 
         CapturedParameter entry;
@@ -29,4 +34,25 @@ std::vector<CapturedParameter> captureParametersForReport (const juce::AudioProc
     }
 
     return captured;
+}
+
+juce::String firstMovedSetting (const juce::AudioProcessor& instance, const std::vector<CapturedParameter>& captured)
+{
+    size_t listed = 0;
+
+    for (const auto* parameter : instance.getParameters())
+    {
+        if (parameter == nullptr || ! isCapturedSetting (*parameter))
+            continue;
+
+        if (listed == captured.size())
+            return {}; // beyond what a report lists
+
+        if (parameter->getValue() != captured[listed].normalisedValue)
+            return captured[listed].name;
+
+        ++listed;
+    }
+
+    return {};
 }

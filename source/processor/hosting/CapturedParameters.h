@@ -10,3 +10,13 @@
     on the message thread.
 */
 std::vector<CapturedParameter> captureParametersForReport (const juce::AudioProcessor& instance);
+
+/** A parameter a trace report lists as a setting of its plug-in: neither a meta parameter nor a reading. Message thread, or wherever the instance's parameter list holds still. */
+bool isCapturedSetting (const juce::AudioProcessorParameter& parameter);
+
+/**
+    The name of the first setting of `instance` whose value is no longer the one `captured`
+    (captureParametersForReport's, of the same instance) holds; empty when none moved. Reads
+    names, so it runs on the message thread.
+*/
+juce::String firstMovedSetting (const juce::AudioProcessor& instance, const std::vector<CapturedParameter>& captured);

@@ -265,6 +265,7 @@ void SnapshotPublisher::fillTraceState (TraceReportSnapshot& record)
     record.sessionId = TraceReportSnapshot::defaultSessionId();
     record.traceElapsedSeconds = (float) ((double) position / juce::jmax (p.sampleRate, 1.0));
     record.traceSecondsLeft = (float) runner.estimatedSecondsLeft (p.nowMs());
+    record.traceRestartedFor = running ? runner.getRestartedFor() : juce::String();
     setTraceControls (record, focus, path);
 }
 

@@ -85,7 +85,6 @@ double FullTraceRunner::estimatedSecondsLeft (double nowMs) const noexcept
 {
     const auto position = getPosition();
     const auto required = getRequiredSamples();
-    const auto elapsedMs = nowMs - paceStartMs;
 
     if (! isRunning())
         return -1.0;
@@ -93,10 +92,12 @@ double FullTraceRunner::estimatedSecondsLeft (double nowMs) const noexcept
     if (position >= required)
         return 0.0;
 
-    if (position <= 0 || elapsedMs <= 0.0)
+    const auto samplesPerMs = pace.samplesPerMs (nowMs, position);
+
+    if (position <= 0 || samplesPerMs <= 0.0)
         return -1.0;
 
-    return elapsedMs * 0.001 * (double) (required - position) / (double) position;
+    return 0.001 * (double) (required - position) / samplesPerMs;
 }
 
 //==============================================================================
@@ -105,7 +106,7 @@ void FullTraceRunner::clearRecord()
     blocksAhead.forget();
     state.position = 0;
     state.complete = false;
-    paceStartMs = hooks.now();
+    pace.restart (hooks.now(), 0);
     publisher.clearKeptReport();
     source.getGenerator().resetPhaseAndPositions();
 }
@@ -127,15 +128,22 @@ std::vector<CapturedParameter> FullTraceRunner::readParametersOfA() const
 
 void FullTraceRunner::clear()
 {
+    startOver ({});
+}
+
+void FullTraceRunner::startOver (const juce::String& restartReason)
+{
     if (isBlockStalled())
         return; // the lock is held by a block that has not returned
 
+    settingsWatch.take();
     auto parametersOfA = readParametersOfA();
     CaptureHistories dropped; // given back after the lock
 
     {
         const juce::ScopedLock sl (lock);
         parametersAtStart = std::move (parametersOfA);
+        restartedFor = restartReason;
 
         // A running trace starts over, perhaps as another type: the render thread makes its capture afresh.
         if (isRunning())
@@ -161,6 +169,7 @@ void FullTraceRunner::start()
     // A trace started again begins afresh: the one before renders no more.
     cancelRendering();
     hooks.selectHostTracePath();
+    settingsWatch.take();
     auto parametersOfA = readParametersOfA();
 
     // What the last capture held is given back once the lock is let go; the render thread makes the trace's own.
@@ -173,13 +182,15 @@ void FullTraceRunner::start()
 
         hooks.dropCapture (dropped);
         parametersAtStart = std::move (parametersOfA);
+        restartedFor = {};
         resetForNewTrace();
         hooks.publish();
 
         const auto now = hooks.now();
         state.position = 0;
         state.positionAtLastProgress = 0;
-        state.startMs = state.lastProgressMs = paceStartMs = now;
+        state.startMs = state.lastProgressMs = now;
+        pace.restart (now, 0);
         state.complete = false;
         state.timedOut = false;
         resetTargetForProgram();
@@ -257,8 +268,41 @@ void FullTraceRunner::targetChanging()
     endOfChangingTarget = std::move (end);
 }
 
+bool FullTraceRunner::restartIfSettingsMoved()
+{
+    if (! isRunning() || isBlockStalled())
+        return false;
+
+    // The message thread's own: it alone replaces A and writes what the trace read of it.
+    const auto* pluginA = targets.target().get();
+
+    if (pluginA == nullptr)
+        return false;
+
+    // A value set without telling A's listeners is found here; one told may have moved back since.
+    auto moved = firstMovedSetting (*pluginA, parametersAtStart);
+
+    if (moved.isEmpty() && settingsWatch.hasMoved())
+        if (const auto* parameter = pluginA->getParameters()[settingsWatch.movedParameterIndex()])
+            moved = parameter->getName (96);
+
+    if (moved.isEmpty() && ! settingsWatch.hasMoved())
+        return false;
+
+    startOver (moved);
+    return true;
+}
+
+bool FullTraceRunner::holdsForMovedSettings() const noexcept
+{
+    return settingsWatch.hasMoved();
+}
+
 void FullTraceRunner::targetChanged()
 {
+    // The instance before is still alive here (it goes once the lock is let go).
+    settingsWatch.watch (targets.target().get());
+
     auto end = std::exchange (endOfChangingTarget, {});
 
     if (end.reason == traceEndNone)
@@ -303,6 +347,10 @@ void FullTraceRunner::cancel() noexcept
 
 void FullTraceRunner::complete (juce::int64 requiredSamples) noexcept
 {
+    // Its last blocks may have rendered under a setting that has moved: it starts again instead.
+    if (holdsForMovedSettings())
+        return;
+
     state.position = requiredSamples;
     state.running = false;
     state.complete = true;
@@ -331,6 +379,8 @@ bool FullTraceRunner::hasTimedOutNow (juce::int64 position, double now) noexcept
 //==============================================================================
 bool FullTraceRunner::renderNextBlock()
 {
+    auto held = false;
+
     {
         const juce::ScopedNoDenormals noDenormals; // as in the audio callback, which plays the same probes
         const juce::ScopedLock sl (lock);
@@ -367,26 +417,46 @@ bool FullTraceRunner::renderNextBlock()
         }
 
         waitingForQuiet.store (quietWait.isWaiting(), std::memory_order_relaxed);
+        held = holdsForMovedSettings();
 
-        if (quietWait.isWaiting())
+        if (! held)
         {
-            renderSilenceBlock();
-        }
-        else if (getPosition() >= required)
-        {
-            complete (required);
-            hooks.stopProbing();
-            return false;
-        }
-        else if (! playNextBlock (required))
-        {
-            return false;
-        }
+            if (quietWait.isWaiting())
+            {
+                renderSilenceBlock();
+            }
+            else if (getPosition() >= required)
+            {
+                complete (required);
 
-        if (! isProgressDue())
-            return true;
+                if (isRunning())
+                    return true; // held: a setting moved just now
 
-        hooks.heartbeat();
+                hooks.stopProbing();
+                return false;
+            }
+            else if (! playNextBlock (required))
+            {
+                return false;
+            }
+            else
+            {
+                pace.note (hooks.now(), getPosition());
+            }
+
+            if (! isProgressDue())
+                return true;
+
+            hooks.heartbeat();
+        }
+    }
+
+    // Nothing renders under a setting the trace did not read: the message thread starts it
+    // again (restartIfSettingsMoved), and takes the lock for it.
+    if (held)
+    {
+        juce::Thread::sleep (2);
+        return true;
     }
 
     // The files the blocks' builds left, from the record they handed over, without the lock.
@@ -437,7 +507,7 @@ void FullTraceRunner::renderSilenceBlock()
     state.lastProgressMs = now;
 
     if (quietWait.takeBlock (rendered, mainOutputChannels (pluginA), samples))
-        paceStartMs = hooks.now(); // what is left is told by the program's own pace
+        pace.restart (hooks.now(), 0); // what is left is told by the program's own pace
 }
 
 bool FullTraceRunner::isBlockStalled() const noexcept

@@ -4,6 +4,8 @@
 #include "processor/trace/FullTraceProgram.h"
 #include "processor/trace/FullTraceState.h"
 #include "processor/trace/QuietWait.h"
+#include "processor/trace/RenderPace.h"
+#include "processor/trace/TargetSettingsWatch.h"
 #include "processor/trace/TraceBlocksAhead.h"
 #include "processor/trace/TraceEnd.h"
 #include "processor/trace/TraceRenderThread.h"
@@ -43,7 +45,8 @@ struct CostMeter;
     sends the linked pair's heartbeat (the callback sends none meanwhile) and writes the trace
     folder's files those builds left; once the trace has ended it publishes by force: the report
     is evaluated and written there, with A's parameters as they were read on the message thread
-    when the trace started or was cleared.
+    when the trace started or was cleared; a setting of A that moves meanwhile starts the trace
+    again at it (restartIfSettingsMoved), so every section measures the setting the report lists.
 
     Before its program's first sample a trace of any trace type has its target forget what the
     host played: start() (and clear() of a running trace) resets A on the message thread, as
@@ -116,6 +119,22 @@ public:
     /** Restarts the program at its first sample and drops the kept report; a running trace goes on. */
     void clear();
 
+    /**
+        A report measures one setting of A throughout, the one it lists: once a setting of A is
+        no longer at the value the running trace read (from Brivolan's panel, A's own window or
+        anything else that sets A), the render renders nothing more, and this starts the trace
+        again from its first sample at the new setting, as clear() does; the snapshot then names
+        the setting (getRestartedFor()). A start again rather than a wait for the trace's end:
+        a change in A's own window or from the host reaches A at once and cannot be held back,
+        so what was rendered under the old setting goes instead. Message thread, without the
+        lock (it takes it, as clear() does; nothing while a block is stalled). True when it
+        started the trace again.
+    */
+    bool restartIfSettingsMoved();
+
+    /** The name of the setting whose change last started the running trace again; empty when none did since the trace was started or cleared. Under the lock. */
+    const juce::String& getRestartedFor() const noexcept { return restartedFor; }
+
     /** Cancels a running trace and waits for its render thread to finish its block; true when a running trace was cancelled. */
     bool cancelRendering();
 
@@ -134,7 +153,7 @@ public:
     /** The next program sample; the position moves on by one (the router's paths; a trace's render plays by position). */
     float nextSample() noexcept;
 
-    /** Marks the trace complete at `requiredSamples`, as the render step and the snapshot build do. */
+    /** Marks the trace complete at `requiredSamples`, as the render step and the snapshot build do; not while a setting of A has moved since the trace read it (it starts again instead). */
     void complete (juce::int64 requiredSamples) noexcept;
 
     /** True between the capture reset and the first program sample of a trace being started (under the lock). */
@@ -189,9 +208,9 @@ public:
     const std::vector<CapturedParameter>& getParametersAtStart() const noexcept { return parametersAtStart; }
 
     /**
-        Wall-clock seconds the running trace still needs, at the pace it has rendered since it
-        started (or was cleared): what the user waits for. Negative while not known (nothing
-        rendered yet, or no trace running). Under the lock.
+        Wall-clock seconds the running trace still needs, at the pace its render keeps lately
+        (RenderPace): what the user waits for. Negative while not known (nothing rendered yet,
+        or no trace running). Under the lock.
     */
     double estimatedSecondsLeft (double nowMs) const noexcept;
 
@@ -207,6 +226,8 @@ private:
     bool mustStop() const noexcept;
     void cancel() noexcept;
     void clearRecord();
+    void startOver (const juce::String& restartReason);
+    bool holdsForMovedSettings() const noexcept;
     void resetForNewTrace();
     void resetTargetForProgram();
     void renderSilenceBlock();
@@ -233,13 +254,15 @@ private:
     int blockSize = 0;
     bool starting = false;
     FullTraceState state;
-    double paceStartMs = 0.0; // when the program last started from its first sample
+    RenderPace pace; // of the program since it last started from its first sample
     juce::AudioBuffer<float> rendered; // what plug-in A gives for a block of the generator's probe
     QuietWait quietWait; // before the program's first sample: begun on the message thread, taken on the render thread
     FullTraceProgram program; // remade when the trace type or the rate changes; played by one thread at a time
     TraceBlocksAhead blocksAhead { [this] (RenderedTraceBlock& block)
         { renderProgramBlock (block); } };
-    std::vector<CapturedParameter> parametersAtStart;
+    std::vector<CapturedParameter> parametersAtStart; // written on the message thread under the lock
+    TargetSettingsWatch settingsWatch; // of A, from targetChanged() on
+    juce::String restartedFor;
     double lastProgressMs = 0.0; // render thread only
     std::atomic<juce::int64> blocksRendered { 0 };
     std::atomic<bool> waitingForQuiet { false }; // the block under way is the quiet wait's

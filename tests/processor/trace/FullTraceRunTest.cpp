@@ -392,6 +392,56 @@ TEST (FullTraceRun, ATraceEndsWithItsReportWithoutAWindowOrTheMessageLoop)
     rig.processor.publishing().getTraceFolderWriter().setWriteObserverForTesting (nullptr);
 }
 
+TEST (FullTraceRun, ASettingMovedAtTheEndStartsTheTraceAgainRatherThanCompleteIt)
+{
+    // A's setting moves as the program's last blocks render, told as A's own window tells it:
+    // nothing more renders, the trace does not complete under two settings, and the window's
+    // tick starts it again at the new one, which its report then names.
+    FakeParameterSpec drive;
+    drive.name = "Drive";
+    drive.value = 0.25f;
+    drive.display = [] (float value)
+    { return juce::String (value, 2); };
+
+    constexpr int block = 512;
+    TraceRig rig (16000.0, block, traceFocusReverb, 1.0f, { drive });
+    auto* driveOfA = rig.processor.targets().target().get()->getParameters()[0];
+    const auto blocks = (int) ((rig.processor.fullTrace().getRequiredSamples() + block - 1) / block);
+    std::atomic<int> blocksAfterTheMove { -1 };
+    rig.afterRenderBlock = [&] (int index)
+    {
+        if (index == blocks - 1)
+        {
+            driveOfA->setValueNotifyingHost (0.75f);
+            blocksAfterTheMove = 0;
+        }
+        else if (blocksAfterTheMove >= 0)
+        {
+            ++blocksAfterTheMove;
+        }
+    };
+    rig.processor.fullTrace().start();
+
+    ASSERT_TRUE (waitUntil ([&]
+        { return blocksAfterTheMove >= 0; }));
+    std::this_thread::sleep_for (std::chrono::milliseconds (200));
+    EXPECT_TRUE (rig.processor.fullTrace().isRunning()) << "held, not complete";
+    EXPECT_LE (blocksAfterTheMove.load(), 1) << "the block rendered ahead at most";
+
+    rig.afterRenderBlock = nullptr;
+    rig.processor.runOfflineTick(); // the window's tick
+    EXPECT_LT (rig.processor.fullTrace().getPosition(), rig.processor.fullTrace().getRequiredSamples() / 2) << "started again";
+    TraceReportSnapshot snapshot;
+    rig.processor.publishing().copyOut (snapshot);
+    EXPECT_EQ (snapshot.traceRestartedFor, "Drive");
+
+    ASSERT_TRUE (finishTrace (rig.processor));
+    rig.processor.publishing().copyOut (snapshot);
+    ASSERT_TRUE (snapshot.reportJson.isObject());
+    EXPECT_EQ (snapshot.reportJson["captured_parameters"][0]["display_value"].toString(), "0.75");
+    EXPECT_EQ (snapshot.traceRestartedFor, "") << "said while it runs";
+}
+
 TEST (FullTraceRun, TimeLeftFollowsTheRenderPace)
 {
     // The clock moves 1 ms with each render block: at any build, the time left is the blocks left.
@@ -421,6 +471,89 @@ TEST (FullTraceRun, TimeLeftFollowsTheRenderPace)
     TraceReportSnapshot done;
     rig.processor.publishing().copyOut (done);
     EXPECT_LT (done.traceSecondsLeft, 0.0f) << "nothing left to wait for once it is complete";
+}
+
+TEST (FullTraceRun, TimeLeftIsWhatTheRenderStillTakesAtItsPaceNow)
+{
+    // The render's pace is not steady: its first block is slow (a start makes things), or it
+    // slows down halfway (the machine gets busy). Once a second has passed since the pace last
+    // changed, the time shown left is within 20 % of what the render then took to finish.
+    struct Case
+    {
+        const char* name;
+        double firstBlockMs; // the first block's render
+        double firstHalfMs, secondHalfMs; // the render of each half of the program's other blocks
+    };
+    const Case cases[] {
+        { "a slow first block", 900.0, 1500.0, 1500.0 },
+        { "slower after half the program", 2.0, 1500.0, 4500.0 },
+    };
+
+    constexpr int block = 1024;
+
+    for (const auto& c : cases)
+    {
+        TraceRig rig (16000.0, block, traceFocusReverb);
+        const auto required = rig.processor.fullTrace().getRequiredSamples();
+        const auto blocks = (int) ((required + block - 1) / block);
+        const auto msPerBlock = c.firstHalfMs / (blocks / 2), msPerBlockAfterHalf = c.secondHalfMs / (blocks - blocks / 2);
+
+        // When the render reached each position, by the clock the processor reads.
+        std::mutex reachedMutex;
+        std::vector<std::pair<juce::int64, double>> reached;
+        double paceChangedMs = 0.0;
+        rig.afterRenderBlock = [&] (int index)
+        {
+            const auto ms = index == 1 ? c.firstBlockMs : (index > blocks / 2 ? msPerBlockAfterHalf : msPerBlock);
+            rig.now = rig.now.load() + ms;
+            const std::lock_guard<std::mutex> hold (reachedMutex);
+            if (index == 1 || (index == blocks / 2 + 1 && c.secondHalfMs != c.firstHalfMs))
+                paceChangedMs = rig.now.load();
+            reached.emplace_back (rig.processor.fullTrace().getPosition(), rig.now.load());
+        };
+        rig.blockPauseMicroseconds = 100; // the snapshots are read between blocks
+        rig.processor.fullTrace().start();
+
+        std::vector<std::pair<juce::int64, float>> shown; // the position a snapshot was built at, and the time left it says
+        ASSERT_TRUE (waitUntil ([&]
+            {
+            TraceReportSnapshot snapshot;
+            rig.processor.publishing().copyOut (snapshot);
+            if (snapshot.traceRunning && snapshot.traceSecondsLeft >= 0.0f)
+                shown.emplace_back (std::llround (snapshot.traceElapsedSeconds * 16000.0), snapshot.traceSecondsLeft);
+            return ! rig.processor.fullTrace().isRunning(); }));
+        ASSERT_TRUE (rig.processor.fullTrace().isComplete()) << c.name;
+
+        const std::lock_guard<std::mutex> hold (reachedMutex);
+        ASSERT_FALSE (reached.empty());
+        const auto endMs = reached.back().second;
+        auto checked = 0;
+        auto worst = 0.0; // the largest error beyond what a block either way allows, as a share of the time truly left
+        juce::String worstAt;
+
+        for (const auto& [position, secondsLeft] : shown)
+        {
+            const auto at = std::find_if (reached.begin(), reached.end(), [position = position] (const auto& r)
+                { return r.first >= position; });
+            ASSERT_NE (at, reached.end());
+
+            if (at->second < paceChangedMs + 1000.0)
+                continue;
+
+            // A block either way: the build and the clock meet once a block.
+            const auto truthMs = endMs - at->second;
+            const auto errorMs = juce::jmax (0.0, std::abs (secondsLeft * 1000.0 - truthMs) - 2.0 * msPerBlockAfterHalf);
+            if (errorMs > worst * truthMs)
+            {
+                worst = errorMs / truthMs;
+                worstAt = juce::String (secondsLeft, 2) + " s shown, " + juce::String (truthMs * 0.001, 2) + " s truly left at " + juce::String (position) + " of " + juce::String (required);
+            }
+            ++checked;
+        }
+
+        EXPECT_LE (worst, 0.2) << c.name << ": " << worstAt;
+        EXPECT_GT (checked, 10) << c.name;
+    }
 }
 
 TEST (FullTraceRun, FreezeAndLosingPluginACancel)
