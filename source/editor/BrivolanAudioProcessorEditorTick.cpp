@@ -96,6 +96,7 @@ void BrivolanAudioProcessorEditor::updateStatusTexts()
     inputs.traceFocus = snapshot.traceFocus;
     inputs.traceMode = snapshot.traceMode;
     inputs.sequenceComplete = snapshot.sequenceStarted;
+    inputs.scheduleWaiting = snapshot.scheduleWaiting;
     inputs.activity = activity;
     const auto texts = buildStatusLine (inputs);
 

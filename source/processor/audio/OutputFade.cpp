@@ -32,6 +32,7 @@ bool holdsOnlySilence (const juce::AudioBuffer<float>& out, int samples) noexcep
 RoutingState OutputFade::routingFor (const RoutingState& wanted) noexcept
 {
     const auto wantedHeard = silenceHeld.load() ? heardSilence : heardSignalOf (wanted);
+    next = wantedHeard;
 
     if (! started)
     {
@@ -66,6 +67,7 @@ RoutingState OutputFade::routingFor (const RoutingState& wanted) noexcept
     routing.traceMode = inForce.traceMode;
     routing.paused = inForce.paused;
     routing.outputMode = inForce.outputMode;
+    routing.schedulePlays = inForce.schedulePlays;
     return routing;
 }
 
@@ -110,7 +112,7 @@ void OutputFade::silentBlock() noexcept
 {
     lastBlockSilent = true;
     gain = 0.0f;
-    heard = heardSilence;
+    heard = next = heardSilence;
     fadingOut = false;
     silentNow = true;
 }

@@ -11,13 +11,17 @@
 #include <atomic>
 #include <functional>
 
-/** The processor that owns a linked pair: its processing lock, whether it hosts plug-in A, and its restart when the mode changes. */
+/**
+    The processor that owns a linked pair: its processing lock, whether it hosts plug-in A, its
+    restart when the mode changes (a pair just formed waits for the user's start) and its start
+    of the pair's schedule.
+*/
 struct LinkOwner
 {
     juce::CriticalSection* processingLock = nullptr;
     std::function<bool()> hostsPluginA;
     std::function<void()> modeChanged;
-    std::function<void (double startMs)> scheduleStartsAt; // after modeChanged, when following the partner's restart
+    std::function<void (double startMs)> scheduleStartsAt; // the user's start, here or followed from the partner
 };
 
 /**
@@ -99,15 +103,16 @@ public:
     void updateOwnersMode();
 
     /**
-        "Start again" from either role: its own schedule restarts at once (as on a change of mode),
-        and the partner's at its next block, when it reads the request from the exchange. Takes the
-        owner's lock (message thread). Nothing happens outside a linked role.
+        The user's start of the pair's schedule, or its start again, from either role: its own
+        schedule starts at once, and the partner's at its next block, when it reads the request
+        from the exchange. Takes the owner's lock (message thread). Nothing happens outside a
+        linked role.
     */
     void restartPairSchedule();
 
     /**
-        The owner restarted its own schedule (its trace type changed): the partner is asked to
-        follow, so the two never play different stages. Caller holds the owner's lock.
+        The owner restarted its own schedule while it played (its trace type changed): the partner
+        is asked to follow, so the two never play different stages. Caller holds the owner's lock.
     */
     void noteOwnScheduleRestart() noexcept;
 
