@@ -46,6 +46,7 @@ void BrivolanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         out.getNumChannels());
 
     linkedPair.heartbeatAndUpdate();
+    analysisIntake.readPartnerBeforeRouting();
     source.updatePauseState (signalRouter.inputLevelDb());
     if (linkedPair.getMode() != traceModeNone)
         source.updateSequenceCompletion();

@@ -75,6 +75,7 @@ void LinkedPair::restartPairSchedule()
 
     ++scheduleRestarts;
     scheduleRestartMs = clock();
+    announceScheduleStart();
 
     if (owner.scheduleStartsAt)
         owner.scheduleStartsAt (scheduleRestartMs);
@@ -87,6 +88,14 @@ void LinkedPair::noteOwnScheduleRestart() noexcept
 
     ++scheduleRestarts;
     scheduleRestartMs = clock();
+    announceScheduleStart();
+}
+
+void LinkedPair::announceScheduleStart() noexcept
+{
+    // The partner's next block, not this role's, starts it: its probe then begins when the schedule does.
+    const auto slot = getMode() == traceModeLinkedRecorder ? recorderSlot : generatorSlot;
+    exchange.announceScheduleStart (slot, scheduleRestarts, scheduleRestartMs, linkLockingOnThisThread());
 }
 
 void LinkedPair::forceModeForTesting (int forced)

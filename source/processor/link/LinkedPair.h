@@ -34,7 +34,7 @@ struct LinkOwner
     LinkLocking::tryOnly on the audio thread and LinkLocking::wait elsewhere:
     heartbeatAndUpdate from processBlock (audio thread), from the editor's tick while no
     audio runs and from a running trace's publishes (message thread); updateOwnersMode when A is loaded or unloaded and when a
-    trace starts or is cleared (message thread); readExchange, writeExchange and getPartnerWindow from the intake (the
+    trace starts or is cleared (message thread); readExchange (processBlock's before its routing), writeExchange and getPartnerWindow from the intake (the
     audio thread, the full trace's render thread and the message thread's probe cycle), getPartnerWindow also from the
     snapshot build; resetPartnerWindow with every capture reset, on whichever thread resets.
     The owner's hooks are called under the lock. The pair's instances share one process and so one clock:
@@ -124,6 +124,7 @@ public:
 
 private:
     int computeMode (bool hostsPluginA, LinkLocking locking, bool& decided);
+    void announceScheduleStart() noexcept;
 
     const juce::int64 instanceId;
     std::function<double()> clock;
