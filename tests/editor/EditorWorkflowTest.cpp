@@ -2,6 +2,7 @@
 #include "EditorTestSupport.h"
 
 #include "dashboard/TraceReportDashboard.h"
+#include "editor/EditorLayout.h"
 #include "editor/EditorStatusTexts.h"
 #include "editor/EditorWorkflow.h"
 #include "test_utils/FakePluginInstance.h"
@@ -164,6 +165,28 @@ TEST (EditorWorkflow, AnalyzeWithoutTargetAsksForOneAndClearsTheTrace)
     EXPECT_EQ (notices.notices[0].text, "Load the VST3 target, set its controls with UI, then run the trace.");
     EXPECT_FALSE (processor.fullTrace().isRunning());
     EXPECT_FALSE (processor.getBoolParameter ("freeze"));
+}
+
+TEST (EditorWorkflow, TheRecordersWindowOpenedOnAPairAlreadyFormedShowsAnalyzeInItsToolbar)
+{
+    // The later instance's window opens before its first block, the earlier one playing: the
+    // window's first tick pairs it, after the window has laid itself out without a partner.
+    LinkRegistry::shared().reset();
+    LinkExchange::shared().reset();
+    BrivolanAudioProcessor generator, recorder;
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    generator.prepareToPlay (48000.0, 512);
+    generator.processBlock (buffer, midi);
+
+    auto editor = openEditor (recorder);
+    editor->timerCallback();
+    ASSERT_EQ (recorder.link().getMode(), traceModeLinkedRecorder);
+    auto* analyze = findChild (*editor, "Analyze");
+    ASSERT_TRUE (analyze->isVisible());
+    EXPECT_EQ (analyze->getRight(), editorFrameFor (editor->getLocalBounds()).toolbarX + editorFrameFor (editor->getLocalBounds()).toolbarWidth)
+        << "laid out where a click finds it: " << analyze->getBounds().toString();
+    EXPECT_GE (analyze->getWidth(), analyzeButtonMinimumWidth);
 }
 
 TEST (EditorWorkflow, LinkedRecorderShowsAnalyzeAndMeasuresTheInternalSignal)
