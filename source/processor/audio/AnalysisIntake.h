@@ -18,8 +18,9 @@
     lock held: from processBlock on the audio thread (which only tries the lock), from the
     offline tick's probe cycle on the message thread and from a full trace's render thread;
     tests call them with no audio running. A CallbackBlock is made only by processBlock, under
-    the lock, and readPartnerBeforeRouting is called only inside one. The hooks are called under the lock. setObserverForTesting runs on the message
-    thread before any audio and any trace; the observer runs where the intake does.
+    the lock, and readPartnerBeforeRouting is called only inside one. The hooks are called under
+    the lock. setObserverForTesting runs on the message thread before any audio and any trace;
+    the observer runs where the intake does.
 */
 class AnalysisIntake
 {

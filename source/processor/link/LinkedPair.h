@@ -28,13 +28,14 @@ struct LinkOwner
     The instance's side of the linked pair: its TraceMode, its heartbeat in the process-wide
     registry, its half of the exchange and the partner window it reads back. Two unhosted
     instances pair by creation order (the smaller id generates, the larger records); a third
-    breaks the pair for everyone.
+    breaks the pair for everyone. A pair just formed plays nothing until the user starts its
+    schedule in either role (restartPairSchedule), which the partner follows.
 
     Threads: the owning processor calls every operation under its processing lock, with
     LinkLocking::tryOnly on the audio thread and LinkLocking::wait elsewhere:
     heartbeatAndUpdate from processBlock (audio thread), from the editor's tick while no
     audio runs and from a running trace's publishes (message thread); updateOwnersMode when A is loaded or unloaded and when a
-    trace starts or is cleared (message thread); readExchange (processBlock's before its routing), writeExchange and getPartnerWindow from the intake (the
+    trace starts or is cleared (message thread); readExchange (in processBlock before its routing), writeExchange and getPartnerWindow from the intake (the
     audio thread, the full trace's render thread and the message thread's probe cycle), getPartnerWindow also from the
     snapshot build; resetPartnerWindow with every capture reset, on whichever thread resets.
     The owner's hooks are called under the lock. The pair's instances share one process and so one clock:
