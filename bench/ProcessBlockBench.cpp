@@ -12,8 +12,8 @@
     silence). Reported as "medianPct", "p99Pct" and
     "worstPct" of the budget over 10,000 blocks; the baseline is a plain copy of the block,
     the least any pass-through processor does. The linked pair (two instances without a
-    target, the recorder hearing the generator) is timed one instance at a time, the other's
-    block rendered in between as a host renders the chain. The same run times the built
+    target, the recorder hearing the generator) is timed one instance at a time while its
+    schedule plays, the other's block rendered in between as a host renders the chain. The same run times the built
     plug-in in a VST3 host too (hosted/HostedProcessBlocks.cpp).
 */
 
@@ -68,6 +68,16 @@ void linkedPairBlocks (benchmark::State& state, bool timeRecorder)
     const auto recorderBlock = [&]
     { recorder.processBlock (buffer, midi); };
 
+    // Paired at their first blocks; the schedule then plays once the recorder's Analyze starts it,
+    // the generator following at its next block (within the warm-up).
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        generatorBlock();
+        recorderBlock();
+    }
+
+    recorder.link().restartPairSchedule();
+
     if (timeRecorder)
         bench::timeRunsAfter (state, blocks, 100, budgetSeconds, generatorBlock, recorderBlock);
     else
@@ -75,6 +85,8 @@ void linkedPairBlocks (benchmark::State& state, bool timeRecorder)
 
     if (generator.link().getMode() != traceModeLinkedGenerator || recorder.link().getMode() != traceModeLinkedRecorder)
         state.SkipWithError ("the instances did not pair");
+    else if (! generator.probeSource().linkedSchedulePlays() || ! recorder.probeSource().linkedSchedulePlays())
+        state.SkipWithError ("the pair's schedule did not play throughout");
 }
 
 void copyBlockBaseline (benchmark::State& state)

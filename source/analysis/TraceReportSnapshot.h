@@ -255,6 +255,7 @@ struct TraceReportSnapshot
     int sequenceStep = 0;
     float sequenceProgress = 0.0f; // 0..1
     bool sequenceStarted = false;
+    bool scheduleWaiting = false; // a linked role's schedule waits for the user's start
     bool controlsSettling = false;
     bool latencyCompensation = true;
     bool mappingRunning = false;

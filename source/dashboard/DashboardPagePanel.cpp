@@ -139,7 +139,7 @@ void TraceReportDashboard::paintDashboardHeader (juce::Graphics& g, juce::Rectan
 
     // A running trace's progress, or a linked pair's schedule while it plays.
     const auto traceShown = snapshot.traceRunning && snapshot.traceProgress < 0.999f;
-    const auto scheduleShown = showsRole && snapshot.partnerValid && ! snapshot.sequenceStarted;
+    const auto scheduleShown = showsRole && snapshot.partnerValid && ! snapshot.sequenceStarted && ! snapshot.scheduleWaiting;
 
     if (! traceShown && ! scheduleShown)
         return;

@@ -375,10 +375,12 @@ LinkedRoleHeader linkedRoleHeader (const TraceReportSnapshot& s)
 {
     // Short: beside the header's buttons a window of the least width leaves it about 190 px.
     if (s.traceMode == traceModeLinkedGenerator)
-        return { "Linked generator", s.partnerValid ? scheduleText (s) : juce::String ("waiting for the recorder") };
+        return { "Linked generator", ! s.partnerValid ? juce::String ("waiting for the recorder") : s.scheduleWaiting ? juce::String ("waits for the recorder's Analyze")
+                                                                                                                      : scheduleText (s) };
 
     if (s.traceMode == traceModeLinkedRecorder)
-        return { "Linked recorder", s.partnerValid ? scheduleText (s) : juce::String ("waiting for the generator") };
+        return { "Linked recorder", ! s.partnerValid ? juce::String ("waiting for the generator") : s.scheduleWaiting ? juce::String ("Analyze starts the schedule")
+                                                                                                                      : scheduleText (s) };
 
     return {};
 }
@@ -536,7 +538,7 @@ juce::String linkedRolePendingText (const ReportPage& page, const TraceReportSna
     auto text = page.title + "\n";
 
     if (s.traceMode == traceModeLinkedGenerator)
-        return text + "This instance plays the linked pair's probe into the target; the recorder after the target shows what the pair reads.\n"
+        return text + "This instance plays the linked pair's probe into the target once Analyze in the recorder starts the schedule; the recorder after the target shows what the pair reads.\n"
                + "This page's chart needs a hosted " + traceName + ": load the target into Brivolan and run Analyze.";
 
     return text + "The linked pair reads the live response (the first four pages of the EQ Trace) and the static curve (the first page of the Comp Trace).\n"

@@ -11,7 +11,7 @@
     pair takes, in the report's form, on the pages that draw them.
 */
 
-/** The header's two parts in a linked role ("Linked recorder", then "schedule 42.0%, Log Sweep" or what it waits for); both empty outside one. */
+/** The header's two parts in a linked role ("Linked recorder", then "schedule 42.0%, Log Sweep", or what it waits for: its partner, the user's start); both empty outside one. */
 struct LinkedRoleHeader
 {
     juce::String role, state;

@@ -370,7 +370,8 @@ void BrivolanAudioProcessorEditor::runAnalyze()
     }
 
     // The recorder of a linked pair has no target of its own to load: it starts the pair's
-    // schedule again, measuring afresh what the chain's target does to it.
+    // schedule (again), measuring afresh what the chain's target does to it. Until then, and once
+    // it is over, both tracks keep their own sound.
     if (snapshot.traceMode == traceModeLinkedRecorder)
     {
         processor.link().restartPairSchedule();

@@ -14,11 +14,15 @@
 
 namespace
 {
-/** Sets a component's visibility and says whether that changed it. */
+/**
+    Sets a component's visibility and says whether the layout must follow: it changed, or the
+    component shows without a place of its own (shown by applyControlVisibility after a layout
+    that left it out, as when a window opens on a pair already formed).
+*/
 bool setVisibility (juce::Component& component, bool shouldBeVisible)
 {
     if (component.isVisible() == shouldBeVisible)
-        return false;
+        return shouldBeVisible && component.getBounds().isEmpty();
 
     component.setVisible (shouldBeVisible);
     return true;
@@ -96,6 +100,7 @@ void BrivolanAudioProcessorEditor::updateStatusTexts()
     inputs.traceFocus = snapshot.traceFocus;
     inputs.traceMode = snapshot.traceMode;
     inputs.sequenceComplete = snapshot.sequenceStarted;
+    inputs.scheduleWaiting = snapshot.scheduleWaiting;
     inputs.activity = activity;
     const auto texts = buildStatusLine (inputs);
 

@@ -72,8 +72,10 @@ StatusLineTexts buildStatusLine (const StatusLineInputs& inputs)
     if (inputs.traceMode == traceModeLinkedGenerator || inputs.traceMode == traceModeLinkedRecorder)
     {
         juce::String status ("Target: routed chain");
+        const auto waitsFor = inputs.traceMode == traceModeLinkedRecorder ? "Waiting for Analyze" : "Waiting for the recorder's Analyze";
         status << statusSeparator() << traceName << statusSeparator() << traceModeName (inputs.traceMode) << statusSeparator()
-               << (inputs.sequenceComplete ? "Ready" : "Scanning routed state");
+               << (inputs.scheduleWaiting ? waitsFor : inputs.sequenceComplete ? "Ready"
+                                                                               : "Scanning routed state");
         return { status, {} };
     }
 
@@ -83,7 +85,8 @@ StatusLineTexts buildStatusLine (const StatusLineInputs& inputs)
 juce::String analyzeButtonTooltip (int traceFocus, int traceMode)
 {
     if (traceMode == traceModeLinkedRecorder)
-        return "Starts the linked pair's probe schedule again, so the pair reads the target afresh.";
+        return "Starts the linked pair's probe schedule (again, for a fresh reading): while it plays, the generator's track carries the probes "
+               "into the target and this track is silent; before and after, both tracks keep their own sound.";
 
     return "Runs " + traceDisplayName (traceFocus) + " on the currently loaded target state.";
 }
@@ -100,6 +103,8 @@ juce::String diagnosisActivityText (const TraceReportSnapshot& snapshot, const T
         return "Trace complete";
     if (snapshot.sequenceStarted)
         return "Diagnosis ready " + bullet() + " watching changes";
+    if (snapshot.scheduleWaiting)
+        return "Schedule waiting for Analyze";
 
     return "Scanning " + percentText (snapshot.sequenceProgress);
 }

@@ -20,6 +20,7 @@ struct StatusLineInputs
     int traceMode = 0;
     bool sequenceComplete = false; // the snapshot's sequenceStarted: the first pass is over
     TraceActivity activity;
+    bool scheduleWaiting = false; // a linked role's schedule waits for the user's start
 };
 
 struct StatusLineTexts

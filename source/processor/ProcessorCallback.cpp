@@ -65,6 +65,7 @@ void BrivolanAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce
         out.getNumChannels());
 
     linkedPair.heartbeatAndUpdate();
+    analysisIntake.readPartnerBeforeRouting();
     source.updatePauseState (signalRouter.inputLevelDb());
     if (linkedPair.getMode() != traceModeNone)
         source.updateSequenceCompletion();

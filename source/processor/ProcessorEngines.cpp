@@ -137,11 +137,18 @@ LinkedPair::Owner BrivolanAudioProcessor::linkOwner()
     owner.processingLock = &processingLock;
     owner.hostsPluginA = [this]
     { return hostedTargets.hasTarget(); };
-    // A new set-up measures afresh: the sequence restarts and the capture is cleared by its counters.
+    // A new set-up measures afresh: the sequence restarts and the capture is cleared by its
+    // counters. A pair just formed plays nothing until the user starts its schedule.
     owner.modeChanged = [this]
-    { resetCaptureState(); };
+    {
+        resetCaptureState();
+        source.getSequence().awaitLinkedStart();
+    };
     owner.scheduleStartsAt = [this] (double startMs)
-    { source.getSequence().restart (startMs); };
+    {
+        resetCaptureState();
+        source.getSequence().startLinkedPass (startMs);
+    };
     return owner;
 }
 
@@ -237,7 +244,8 @@ FullTraceRunner::Hooks BrivolanAudioProcessor::fullTraceHooks()
         targetClassifier.selectProfileFromTraceFocus();
         resetCaptureState();
         probeEngine.clearParameterMapping();
-        linkedPair.noteOwnScheduleRestart(); // in a linked role the partner starts over with it
+        if (source.linkedSchedulePlays())
+            linkedPair.noteOwnScheduleRestart(); // the partner starts over with it
         linkedPair.updateOwnersMode();
     };
     hooks.stopProbing = [this]

@@ -81,7 +81,7 @@
     X (reverbPreDelayMs) X (reverbDecay20Ms) X (reverbDecay60Ms) X (reverbDensity) X (reverbDampingDb) \
     X (reverbLateEnergyPercent) X (behaviourCues) \
     X (pluginACategory) X (realityCheckMode) X (classification) X (analysisMode) X (traceMode) X (sequenceStep) \
-    X (sequenceProgress) X (sequenceStarted) X (controlsSettling) X (latencyCompensation) X (mappingRunning) \
+    X (sequenceProgress) X (sequenceStarted) X (scheduleWaiting) X (controlsSettling) X (latencyCompensation) X (mappingRunning) \
     X (mappingDone) X (mappingProgress) X (mappingStatusText) X (parameterProbeSummary) X (mappedReads) \
     X (mappedReadCount) X (mappedMeanConfidence) X (mappedMeanConsistency) \
     X (eqBands) X (eqBandCount) X (eqModelPresent) X (eqModelFromMapping) X (eqModelIsMeasuredFit) \

@@ -100,9 +100,13 @@ TEST (LinkedRoleView, TheHeaderNamesTheRoleThePartnerAndTheSchedule)
         int traceMode;
         bool partnerValid, scheduleOver;
         juce::String role, state;
+        bool scheduleWaiting = false;
     };
 
     const Case cases[] {
+        { traceModeLinkedRecorder, true, false, "Linked recorder", "Analyze starts the schedule", true },
+        { traceModeLinkedGenerator, true, false, "Linked generator", "waits for the recorder's Analyze", true },
+        { traceModeLinkedGenerator, false, false, "Linked generator", "waiting for the recorder", true },
         { traceModeLinkedRecorder, true, false, "Linked recorder", "schedule 42.0%, Level Sweep" },
         { traceModeLinkedRecorder, true, true, "Linked recorder", "last schedule's results" },
         { traceModeLinkedRecorder, false, false, "Linked recorder", "waiting for the generator" },
@@ -119,6 +123,7 @@ TEST (LinkedRoleView, TheHeaderNamesTheRoleThePartnerAndTheSchedule)
         s->traceMode = c.traceMode;
         s->partnerValid = c.partnerValid;
         s->sequenceStarted = c.scheduleOver;
+        s->scheduleWaiting = c.scheduleWaiting;
         const auto header = linkedRoleHeader (*s);
         EXPECT_EQ (header.role, c.role) << c.traceMode << " " << c.partnerValid;
         EXPECT_EQ (header.state, c.state) << c.traceMode << " " << c.partnerValid;

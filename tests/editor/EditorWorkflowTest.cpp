@@ -2,6 +2,7 @@
 #include "EditorTestSupport.h"
 
 #include "dashboard/TraceReportDashboard.h"
+#include "editor/EditorLayout.h"
 #include "editor/EditorStatusTexts.h"
 #include "editor/EditorWorkflow.h"
 #include "test_utils/FakePluginInstance.h"
@@ -166,6 +167,28 @@ TEST (EditorWorkflow, AnalyzeWithoutTargetAsksForOneAndClearsTheTrace)
     EXPECT_FALSE (processor.getBoolParameter ("freeze"));
 }
 
+TEST (EditorWorkflow, TheRecordersWindowOpenedOnAPairAlreadyFormedShowsAnalyzeInItsToolbar)
+{
+    // The later instance's window opens before its first block, the earlier one playing: the
+    // window's first tick pairs it, after the window has laid itself out without a partner.
+    LinkRegistry::shared().reset();
+    LinkExchange::shared().reset();
+    BrivolanAudioProcessor generator, recorder;
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    generator.prepareToPlay (48000.0, 512);
+    generator.processBlock (buffer, midi);
+
+    auto editor = openEditor (recorder);
+    editor->timerCallback();
+    ASSERT_EQ (recorder.link().getMode(), traceModeLinkedRecorder);
+    auto* analyze = findChild (*editor, "Analyze");
+    ASSERT_TRUE (analyze->isVisible());
+    EXPECT_EQ (analyze->getRight(), editorFrameFor (editor->getLocalBounds()).toolbarX + editorFrameFor (editor->getLocalBounds()).toolbarWidth)
+        << "laid out where a click finds it: " << analyze->getBounds().toString();
+    EXPECT_GE (analyze->getWidth(), analyzeButtonMinimumWidth);
+}
+
 TEST (EditorWorkflow, LinkedRecorderShowsAnalyzeAndMeasuresTheInternalSignal)
 {
     BrivolanAudioProcessor processor;
@@ -182,13 +205,21 @@ TEST (EditorWorkflow, LinkedRecorderShowsAnalyzeAndMeasuresTheInternalSignal)
     EXPECT_FALSE (findChild (*editor, "A Controls")->isVisible());
     EXPECT_EQ (editor->getNextStep(), nextStepAnalyze);
 
+    // A pair just formed plays nothing until Analyze starts its schedule.
+    editor->timerCallback();
+    EXPECT_TRUE (juce::String (editor->getStatusLabel().getText()).endsWith ("Waiting for Analyze")) << editor->getStatusLabel().getText();
+    click (*analyze);
+    EXPECT_TRUE (processor.probeSource().linkedSchedulePlays());
+
     // Five seconds into the schedule, Analyze starts it again: there is no target to ask for.
     now += 5000.0;
     click (*analyze);
     EXPECT_EQ (processor.getChoiceIndex ("measured_source"), 0);
     EXPECT_TRUE (notices.notices.empty());
     EXPECT_EQ (processor.probeSource().getSequence().elapsedSeconds (now), 0.0);
-    EXPECT_EQ (analyze->getTooltip(), "Starts the linked pair's probe schedule again, so the pair reads the target afresh.");
+    EXPECT_EQ (analyze->getTooltip(), "Starts the linked pair's probe schedule (again, for a fresh reading): while it plays, the generator's track carries the probes "
+                                      "into the target and this track is silent; before and after, both tracks keep their own sound.");
+    editor->timerCallback();
     EXPECT_EQ (juce::String (editor->getStatusLabel().getText()).toStdString(),
         "Target: routed chain" + bullet + "Comp Trace" + bullet + "Sandwich Reader" + bullet + "Scanning routed state");
 }
@@ -213,6 +244,8 @@ TEST (EditorWorkflow, StatusLineTexts)
         { "no maker", { true, "Solo", "  ", traceFocusLimiter, traceModeHosted, false, complete }, "Solo" + bullet + "Limiter Trace" + bullet + "Set Target UI -> Analyze" + bullet + "Complete", "Solo / Limiter Trace / Choose the trace mode, set the parameter state you want to measure in Target UI, then Analyze." },
         { "routed, scanning", { false, {}, {}, traceFocusComp, traceModeLinkedGenerator, false, idle }, "Target: routed chain" + bullet + "Comp Trace" + bullet + "Sandwich Source" + bullet + "Scanning routed state", "" },
         { "routed, ready", { false, {}, {}, traceFocusMultibandComp, traceModeLinkedRecorder, true, idle }, "Target: routed chain" + bullet + "Multiband Comp Trace" + bullet + "Sandwich Reader" + bullet + "Ready", "" },
+        { "routed, recorder not started", { false, {}, {}, traceFocusEq, traceModeLinkedRecorder, false, idle, true }, "Target: routed chain" + bullet + "EQ Trace" + bullet + "Sandwich Reader" + bullet + "Waiting for Analyze", "" },
+        { "routed, generator not started", { false, {}, {}, traceFocusEq, traceModeLinkedGenerator, false, idle, true }, "Target: routed chain" + bullet + "EQ Trace" + bullet + "Sandwich Source" + bullet + "Waiting for the recorder's Analyze", "" },
     };
 
     for (const auto& c : cases)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HostCheck.h"
+#include "editor/EditorLayout.h"
 #include "test_utils/TestUtils.h"
 
 #include <gtest/gtest.h>
@@ -62,4 +63,11 @@ inline juce::MemoryBlock componentStateOf (juce::AudioPluginInstance& plugin)
             component.fromBase64Encoding (element->getAllSubText());
 
     return component;
+}
+
+/** Where "Analyze" sits in the editor's 900 x 580 window without a target: the last of the toolbar's right group, flush right. */
+inline juce::Point<int> analyzeButtonCentre()
+{
+    const auto frame = editorFrameFor ({ 0, 0, 900, 580 });
+    return { frame.toolbarX + frame.toolbarWidth - analyzeButtonMinimumWidth / 2, frame.toolbarY + frame.buttonHeight / 2 };
 }

@@ -127,8 +127,12 @@ TEST (LinkedPairInRealTime, TheRecorderReadsTheLatentCompressorThroughTheSchedul
         { return generator.link().getMode() == traceModeLinkedGenerator && recorder.link().getMode() == traceModeLinkedRecorder; },
         10000.0));
 
-    // A trace-type click in the recorder, a second into the schedule: both roles start it over
-    // together, from the same moment. Its window then shows the Comp page's static curve.
+    // The recorder's Analyze starts the schedule. A trace-type click in the recorder, a second
+    // into it: both roles start it over together, from the same moment. Its window then shows
+    // the Comp page's static curve.
+    auto* analyze = findButton (recorderWindow, "Analyze");
+    ASSERT_NE (analyze, nullptr);
+    analyze->triggerClick();
     runMessagesFor (1000.0);
     auto* comp = findButton (recorderWindow, "Comp");
     ASSERT_NE (comp, nullptr);

@@ -73,13 +73,14 @@ TEST (LinkedPairOfFixture, GeneratorPlaysTheProbeAndRecorderMeasuresTheTarget)
     // of the band, the sweep past 6 kHz 2.48 s into its 3 s (a narrower band places only its own
     // delay); before that the reading shows no figure other than the true one.
     const auto settledBlock = (int) (2.5 * rate / blockSize);
+    pair.startSchedule (now);
 
     for (int block = 0; block <= lastBlock; ++block)
     {
         buffer.clear();
         generator.processBlock (buffer, midi);
 
-        if (block > 0) // the generator finds the recorder at its second block
+        if (block > 0) // the generator follows the recorder's start at its first block
         {
             ASSERT_EQ (generator.link().getMode(), traceModeLinkedGenerator) << block;
             ASSERT_EQ (generator.probeSource().getEffectiveGeneratorType(), 3) << "the schedule opens with a log sweep";
@@ -104,8 +105,8 @@ TEST (LinkedPairOfFixture, GeneratorPlaysTheProbeAndRecorderMeasuresTheTarget)
     }
 
     EXPECT_GT (generator.router().probe().getMagnitude (0, 0, blockSize), 0.05f) << "a sweep at -18 dB";
-    EXPECT_NEAR (generator.probeSource().getSequence().elapsedSeconds (now), lastBlock * blockMs / 1000.0, 1.0e-9)
-        << "pairing restarted the sequence at the generator's second block";
+    EXPECT_NEAR (generator.probeSource().getSequence().elapsedSeconds (now), (lastBlock + 1) * blockMs / 1000.0, 1.0e-9)
+        << "the generator's schedule started at the recorder's Analyze";
 
     // The recorder holds the generator's latest block and readings.
     const auto& partner = recorder.link().getPartnerWindow();
@@ -143,6 +144,7 @@ TEST (LinkedPairOfFixture, ReadingsHoldAtEveryHostBlockSize)
         now += 2000.0; // the last case's instances are no longer live
         PairAroundFixture pair (now, size);
         ASSERT_NE (pair.target, nullptr) << pair.error;
+        pair.startSchedule (now, size);
         auto& generator = pair.generator;
         auto& recorder = pair.recorder;
         auto& target = pair.target;
@@ -242,6 +244,7 @@ TEST (LinkedPairOfFixture, RecorderReadsEveryStageOfTheScheduleByTheLiveViewsRul
             now += 2000.0; // the last case's instances are no longer live
             PairAroundFixture pair (now, size, lateBell, c.build);
             ASSERT_NE (pair.target, nullptr) << pair.error;
+            pair.startSchedule (now, size);
 
             juce::AudioBuffer<float> buffer (2, size);
             juce::MidiBuffer midi;
@@ -429,8 +432,18 @@ TEST (LinkedPairOfFixture, TheRecordersWindowNamesItsRoleAndItsAnalyzeStartsTheS
         return drawnTexts (*window.getDashboard()).joinIntoString (" | ");
     };
 
-    // The EQ pages: the recorder draws the live response on the first of them.
+    // The EQ pages: the recorder draws the live response on the first of them. Paired, both wait
+    // for the user: the generator's track keeps its own sound.
     click (*findChild (*windows[1], "EQ"));
+    playSeconds (0.5);
+    EXPECT_TRUE (headerOf (*windows[0]).contains ("waits for the recorder's Analyze")) << headerOf (*windows[0]);
+    EXPECT_TRUE (headerOf (*windows[1]).contains ("Analyze starts the schedule")) << headerOf (*windows[1]);
+    EXPECT_EQ (pair.generator.probeSource().getEffectiveGeneratorType(), generatorOff);
+
+    auto* analyze = findChild (*windows[1], "Analyze");
+    ASSERT_NE (analyze, nullptr);
+    ASSERT_TRUE (analyze->isVisible());
+    click (*analyze);
     playSeconds (1.5);
     EXPECT_TRUE (headerOf (*windows[0]).contains ("Linked generator")) << headerOf (*windows[0]);
     const auto recorderTexts = headerOf (*windows[1]);
@@ -438,10 +451,6 @@ TEST (LinkedPairOfFixture, TheRecordersWindowNamesItsRoleAndItsAnalyzeStartsTheS
     EXPECT_TRUE (recorderTexts.contains ("schedule 1")) << recorderTexts; // 11.5% of the 13 s pass
     EXPECT_TRUE (recorderTexts.contains ("Log Sweep")) << recorderTexts;
     EXPECT_FALSE (recorderTexts.contains ("No target loaded")) << recorderTexts;
-
-    auto* analyze = findChild (*windows[1], "Analyze");
-    ASSERT_NE (analyze, nullptr);
-    ASSERT_TRUE (analyze->isVisible());
 
     // The schedule at its level sweep; Analyze in the recorder starts it over for both.
     playSeconds (2.5);
@@ -505,6 +514,7 @@ TEST (LinkedPairOfFixture, TheRecordersStaticCurveIsTheCompressorsAndTheSchedule
         now += 2000.0; // the last case's instances are no longer live
         PairAroundFixture pair (now, blockSize, compressor, c.build);
         ASSERT_NE (pair.target, nullptr) << pair.error;
+        pair.startSchedule (now);
 
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
@@ -581,6 +591,13 @@ TEST (LinkedPairOfFixture, ATraceTypeClickInEitherRoleStartsTheSchedulesOfBothAt
     const auto playSeconds = [&] (double seconds)
     { pair.playSeconds (now, seconds); };
     const auto windows = pair.openWindows();
+
+    // While the pair waits for its start, a trace-type click starts nothing.
+    playSeconds (0.2);
+    click (*findChild (*windows[0], "Comp"));
+    playSeconds (0.2);
+    EXPECT_FALSE (pair.generator.probeSource().linkedSchedulePlays() || pair.recorder.probeSource().linkedSchedulePlays());
+    pair.startSchedule (now);
 
     // What each instance's host hears of its parameters: the wrapper passes on exactly these.
     ParameterMoves generatorMoves (pair.generator), recorderMoves (pair.recorder);
@@ -661,6 +678,7 @@ TEST (LinkedPairOfFixture, TheRecordersPagesJudgeOnlyACurveAndQuoteNoRatioBeyond
             { return p.chartNumber == c.chartNumber; });
         ASSERT_NE (page, pages.end()) << c.name;
         dashboard.showPage ((int) (page - pages.begin()));
+        pair.startSchedule (now);
 
         juce::StringArray seen;
         std::set<juce::String> kinds;

@@ -250,7 +250,8 @@ TEST (LinkedPairOnScreen, TheRecordersPagesJudgeOnlyACurveAndQuoteNoRatioBeyondT
         const auto recorderWindow = openWindow (*recorder, { 40, 480 });
         ASSERT_TRUE (generatorWindow != nullptr && recorderWindow != nullptr) << c.name;
 
-        // The trace type's button in the recorder starts the schedule for both; the page after the summary draws the reading.
+        // The trace type's button in the recorder chooses the pages and its Analyze starts the
+        // schedule for both; the page after the summary draws the reading.
         const auto clickInRecorder = [&] (juce::Point<int> where)
         {
             recorderWindow->toFront (false);
@@ -259,6 +260,7 @@ TEST (LinkedPairOnScreen, TheRecordersPagesJudgeOnlyACurveAndQuoteNoRatioBeyondT
         };
 
         clickInRecorder (c.traceButton);
+        clickInRecorder (analyzeButtonCentre());
         const auto startMs = nowMs();
         clickInRecorder (nextPageButtonCentre);
 

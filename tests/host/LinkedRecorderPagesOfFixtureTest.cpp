@@ -155,6 +155,7 @@ TEST (LinkedRecorderPagesOfFixture, EachPageMeansWhatItDrawsThroughTheScheduleAn
         now += 2000.0; // the last case's instances are no longer live
         PairAroundFixture pair (now, blockSize, c.settings, c.build);
         ASSERT_NE (pair.target, nullptr) << pair.error;
+        pair.startSchedule (now);
 
         TraceReportSnapshot snapshot, before;
         auto probe = -1, pages = 0;

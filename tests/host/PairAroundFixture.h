@@ -71,6 +71,27 @@ struct PairAroundFixture
         }
     }
 
+    /**
+        Pairs the two (their first blocks through the chain, of `size` samples) and starts their
+        schedule as the recorder's Analyze starts it: the generator follows at its next block.
+    */
+    void startSchedule (double& now, int size = blockSize)
+    {
+        juce::AudioBuffer<float> buffer (2, size);
+        juce::MidiBuffer midi;
+
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            buffer.clear();
+            generator.processBlock (buffer, midi);
+            target->processBlock (buffer, midi);
+            recorder.processBlock (buffer, midi);
+            now += size * 1000.0 / rate;
+        }
+
+        recorder.link().restartPairSchedule();
+    }
+
     /** Both windows, the generator's first, their timers stopped so the test ticks them. */
     std::array<std::unique_ptr<BrivolanAudioProcessorEditor>, 2> openWindows()
     {

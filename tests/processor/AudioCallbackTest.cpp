@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 namespace audio_callback_test
@@ -137,6 +138,7 @@ struct RoutingCase
     Slot slot;
     Carries pluginGets; // only checked when A renders
     Carries hostHears, reference, measured;
+    bool scheduleStarted = true; // in a linked role, the user started the schedule
 };
 
 // Quiet input sits below the -72 dBFS activity threshold, loud input well above it.
@@ -156,6 +158,8 @@ const RoutingCase routingCases[] = {
     { "linked recorder", 3, 0, true, Slot::present, Carries::input, Carries::silence, Carries::input, Carries::pluginOfInput },
     { "linked recorder", 3, 0, true, Slot::bypassed, Carries::input, Carries::silence, Carries::input, Carries::input },
     { "linked recorder", 3, 0, true, Slot::absent, Carries::input, Carries::silence, Carries::input, Carries::input },
+    { "linked generator, not started", 2, 0, true, Slot::absent, Carries::input, Carries::input, Carries::silence, Carries::input, false },
+    { "linked recorder, not started", 3, 0, true, Slot::absent, Carries::input, Carries::input, Carries::input, Carries::input, false },
 };
 
 void expectCarries (const std::vector<float>& actual, const std::vector<float>& expected, const std::string& what)
@@ -173,6 +177,10 @@ TEST (AudioCallback, RoutingBySetUpAndPluginState)
         CallbackFixture fixture (c.slot);
         fixture.processor.link().forceModeForTesting (c.traceMode);
         fixture.setRaw ("output_mode", (float) c.outputMode);
+        const auto linked = c.traceMode == 2 || c.traceMode == 3;
+
+        if (linked && c.scheduleStarted)
+            fixture.processor.link().restartPairSchedule(); // the recorder's Analyze
 
         const auto input = test_utils::makeNoise (2, blockSize, 11, c.loudInput ? 0.3f : 1.0e-4f);
         fixture.run (input);
@@ -180,7 +188,7 @@ TEST (AudioCallback, RoutingBySetUpAndPluginState)
         const auto where = std::string (c.setUp) + (c.slot == Slot::present ? ", A present" : c.slot == Slot::bypassed ? ", A bypassed"
                                                                                                                        : ", A absent");
         const auto paused = c.traceMode == 1 && c.outputMode == 0 && c.loudInput && c.slot == Slot::present;
-        const auto generatorIsSilent = c.traceMode == 3 || paused;
+        const auto generatorIsSilent = c.traceMode == 3 || paused || (linked && ! c.scheduleStarted);
         EXPECT_EQ (fixture.observed.pluginRendered, c.slot == Slot::present) << where;
 
         if (c.slot == Slot::present)
@@ -305,6 +313,99 @@ TEST (AudioCallback, PluginBRendersACopyOfAsInputAndLabelsItsPaths)
     fixture.processor.targets().unloadCompare();
     fixture.run (input);
     EXPECT_TRUE (fixture.processor.comparison().getResultB().label.isEmpty()) << "without B both results are reset";
+}
+
+TEST (AudioCallback, ALinkedGeneratorsTrackKeepsItsSoundUntilTheStartAndFadesToTheScheduleAndBack)
+{
+    // The Pitch schedule (a 220 Hz then a 440 Hz sine at -18 dBFS, 4.8 s) on a track playing a
+    // 1 kHz tone. A twin whose clock never reaches the schedule's end plays the probe on: the
+    // probe the generator's track would have carried had it not ended.
+    constexpr float toneAmplitude = 0.25f;
+    const auto fadeLength = (int) std::round (OutputFade::fadeMs * 0.001 * rate); // 240 samples
+    const auto probeGain = juce::Decibels::decibelsToGain (-18.0f);
+    CallbackFixture track (Slot::absent), twin (Slot::absent);
+
+    for (auto* fixture : { &track, &twin })
+    {
+        fixture->processor.classifier().setMeasurementClassification (measurementProfilePitch, measurementSubtypeNone);
+        fixture->processor.link().forceModeForTesting (traceModeLinkedGenerator);
+    }
+
+    juce::int64 position = 0;
+    const auto toneBlock = [&]
+    {
+        juce::AudioBuffer<float> tone (2, blockSize);
+        for (int i = 0; i < blockSize; ++i)
+            for (int c = 0; c < 2; ++c)
+                tone.setSample (c, i, toneAmplitude * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * (double) (position + i) / rate));
+        position += blockSize;
+        return tone;
+    };
+    const auto expectBlock = [] (const std::vector<float>& heard, const std::function<float (int)>& expected, const char* what)
+    {
+        for (int i = 0; i < blockSize; ++i)
+            ASSERT_NEAR (heard[(size_t) i], expected (i), 1.0e-5f) << what << " at " << i;
+    };
+    const auto fadingOut = [fadeLength] (int i)
+    { return juce::jmax (0.0f, 1.0f - (float) (i + 1) / (float) fadeLength); };
+    const auto fadingIn = [fadeLength] (int i)
+    { return juce::jmin (1.0f, (float) (i + 1) / (float) fadeLength); };
+
+    // Paired, not started: the track's own sound, sample for sample.
+    for (int block = 0; block < 8; ++block)
+    {
+        const auto tone = toneBlock();
+        track.run (tone);
+        twin.run (tone);
+        ASSERT_EQ (track.observed.hostOutput, std::vector<float> (tone.getReadPointer (0), tone.getReadPointer (0) + blockSize)) << block;
+    }
+
+    // The start: the tone fades out over 5 ms, and the probe follows from its first sample.
+    const auto startMs = track.now;
+    track.processor.link().restartPairSchedule();
+    twin.processor.link().restartPairSchedule();
+    auto tone = toneBlock();
+    track.run (tone);
+    twin.run (tone);
+    expectBlock (
+        track.observed.hostOutput, [&] (int i)
+        { return tone.getSample (0, i) * fadingOut (i); },
+        "the tone fading out");
+    tone = toneBlock();
+    track.run (tone);
+    twin.run (tone);
+    expectBlock (
+        track.observed.hostOutput, [&] (int i)
+        { return probeGain * (float) std::sin (juce::MathConstants<double>::twoPi * 220.0 * i / rate); },
+        "the probe from its start");
+
+    // To the schedule's end: the probe plays on as it was while it fades out, then the tone fades in.
+    while (track.now < startMs + 4800.0)
+    {
+        tone = toneBlock();
+        track.run (tone);
+        twin.now = juce::jmin (twin.now, startMs + 4700.0);
+        twin.run (tone);
+        ASSERT_EQ (track.observed.hostOutput, twin.observed.hostOutput) << "the schedule at " << track.now - startMs << " ms";
+    }
+
+    tone = toneBlock();
+    track.run (tone);
+    twin.run (tone);
+    EXPECT_TRUE (track.processor.probeSource().getSequence().isComplete());
+    expectBlock (
+        track.observed.hostOutput, [&] (int i)
+        { return twin.observed.hostOutput[(size_t) i] * fadingOut (i); },
+        "the probe fading out");
+    tone = toneBlock();
+    track.run (tone);
+    expectBlock (
+        track.observed.hostOutput, [&] (int i)
+        { return tone.getSample (0, i) * fadingIn (i); },
+        "the tone fading in");
+    tone = toneBlock();
+    track.run (tone);
+    EXPECT_EQ (track.observed.hostOutput, std::vector<float> (tone.getReadPointer (0), tone.getReadPointer (0) + blockSize)) << "the track's own sound again";
 }
 
 TEST (AudioCallback, OddBlockSizesAndRatesStayFinite)

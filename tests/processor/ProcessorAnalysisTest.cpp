@@ -157,6 +157,7 @@ TEST (ProcessorAnalysis, LiveMagnitudeUnderALogSweepHoldsEveryFrequencyOnceTheSw
         juce::MidiBuffer midi;
         TraceReportSnapshot snapshot;
         int start = 0;
+        auto scheduleStarted = false;
 
         const auto playUntil = [&] (double until)
         {
@@ -174,6 +175,21 @@ TEST (ProcessorAnalysis, LiveMagnitudeUnderALogSweepHoldsEveryFrequencyOnceTheSw
                 hosted.refreshAndPublish (true);
                 hosted.publishing().copyOut (snapshot);
                 return;
+            }
+
+            // Paired at their first blocks, the schedule started as the recorder's Analyze starts it.
+            if (! scheduleStarted)
+            {
+                for (int block = 0; block < 2; ++block)
+                {
+                    buffer.clear();
+                    generator.processBlock (buffer, midi);
+                    recorder.processBlock (buffer, midi);
+                    now += blockSize * 1000.0 / rate;
+                }
+
+                recorder.link().restartPairSchedule();
+                scheduleStarted = true;
             }
 
             while (generator.probeSource().getSequence().elapsedSeconds (now) < until)

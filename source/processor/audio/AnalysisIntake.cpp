@@ -20,7 +20,10 @@ void AnalysisIntake::ingestAnalysisBlock (const juce::AudioBuffer<float>& refere
 
     // The partner's slot is read before the block is taken in: in a chain the generator has
     // already written this same block, so the recorder's reference lines up with what it hears.
-    linkedPair.readExchange (linkLockingOnThisThread());
+    if (! partnerRead)
+        linkedPair.readExchange (linkLockingOnThisThread());
+
+    partnerRead = false;
 
     // The recorder started the pair's schedule over and the generator has not yet followed: its
     // block belongs to the schedule before. The recorder only hands its own over, which carries the request.
@@ -52,6 +55,12 @@ void AnalysisIntake::ingestAnalysisBlock (const juce::AudioBuffer<float>& refere
     analysis.completeBlock (*measuredOfTarget, context, partner.blockRmsDb);
 
     publishAtDisplayRate (reference, measured);
+}
+
+void AnalysisIntake::readPartnerBeforeRouting()
+{
+    linkedPair.readExchange (linkLockingOnThisThread());
+    partnerRead = true;
 }
 
 void AnalysisIntake::publishAtDisplayRate (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured)

@@ -18,8 +18,9 @@
     lock held: from processBlock on the audio thread (which only tries the lock), from the
     offline tick's probe cycle on the message thread and from a full trace's render thread;
     tests call them with no audio running. A CallbackBlock is made only by processBlock, under
-    the lock. The hooks are called under the lock. setObserverForTesting runs on the message
-    thread before any audio and any trace; the observer runs where the intake does.
+    the lock, and readPartnerBeforeRouting is called only inside one. The hooks are called under
+    the lock. setObserverForTesting runs on the message thread before any audio and any trace;
+    the observer runs where the intake does.
 */
 class AnalysisIntake
 {
@@ -39,6 +40,13 @@ public:
     */
     void ingestAnalysisBlock (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured, bool referenceIsProbe = false);
 
+    /**
+        The callback's block reads the partner's slot before it is routed, so that a start of the
+        pair's schedule asked for in the partner is followed in this very block: the probe then
+        begins when the schedule does. The block's intake then reads nothing more.
+    */
+    void readPartnerBeforeRouting();
+
     /** The same for what the callback and the offline renders hand over, which the test observer sees first. */
     void ingestObservedBlock (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured, bool referenceIsProbe);
 
@@ -48,7 +56,11 @@ public:
     public:
         explicit CallbackBlock (AnalysisIntake& i) noexcept
             : intake (i) { intake.blockInProgress = true; }
-        ~CallbackBlock() { intake.blockInProgress = false; }
+        ~CallbackBlock()
+        {
+            intake.blockInProgress = false;
+            intake.partnerRead = false;
+        }
 
     private:
         AnalysisIntake& intake;
@@ -70,4 +82,5 @@ private:
     Hooks hooks;
     Observer observer;
     bool blockInProgress = false;
+    bool partnerRead = false; // by this callback block, before its routing
 };

@@ -38,6 +38,7 @@ RoutingState OutputFade::routingFor (const RoutingState& wanted, int latencyOfA,
 {
     const auto wantedHeard = hostBypasses ? heardBypassed : silenceHeld.load() ? heardSilence
                                                                                : heardSignalOf (wanted);
+    next = wantedHeard;
 
     if (! started)
     {
@@ -85,6 +86,7 @@ RoutingState OutputFade::routingFor (const RoutingState& wanted, int latencyOfA,
     routing.traceMode = inForce.traceMode;
     routing.paused = inForce.paused;
     routing.outputMode = inForce.outputMode;
+    routing.schedulePlays = inForce.schedulePlays;
     return routing;
 }
 
@@ -196,7 +198,7 @@ void OutputFade::silentBlock() noexcept
 {
     lastBlockSilent = true;
     gain = 0.0f;
-    heard = heardSilence;
+    heard = next = heardSilence;
     fadingOut = false;
     waitSamples = 0;
     bypassAsIs = false;

@@ -21,13 +21,14 @@ HeardSignal heardSignalOf (const RoutingState& routing) noexcept;
 /**
     The host's output never cuts from one signal to another: where it switches between the
     host's audio, silence and the probe (a trace starting and ending, the generator armed, a
-    linked schedule, the host starting or stopping its audio), the signal heard so far fades out
-    over fadeMs and the host's audio fades in over fadeMs. The routing in force is kept until the
-    output has faded out, so the fade-out is of what the host was hearing, not of the signal
-    that replaces it; the switch then comes at the next block. Where the host heard silence
-    all the last block there is nothing to fade out, and the switch comes at once. The probe
-    starts as it is: its start is part of what a linked partner measures (a sweep starts from
-    zero), and only its end fades.
+    linked schedule starting and ending, the host starting or stopping its audio), the signal
+    heard so far fades out over fadeMs and the host's audio fades in over fadeMs. The routing in
+    force is kept until the output has faded out, so the fade-out is of what the host was
+    hearing, not of the signal that replaces it; the switch then comes at the next block. Where
+    the host heard silence all the last block there is nothing to fade out, and the switch comes
+    at once. The probe starts as it is: its start is part of what a linked partner measures (a
+    sweep starts from zero), so it waits, unplayed, while what the host heard before fades out
+    (probeWaits); only its end fades, the probe playing on as it was meanwhile (fadesProbeOut).
 
     Through a latent A the host's audio comes back only once A's latency has passed: until then
     A still puts out what it was fed before (a trace's probe, its silence), so the fade-in
@@ -54,7 +55,7 @@ public:
 
     /**
         The routing to render this block with: `wanted`, unless the output must first fade out of
-        the set-up in force (its trace mode, pause and Output Mode; whether A runs is always
+        the set-up in force (its trace mode, pause, Output Mode and whether a linked schedule plays; whether A runs is always
         `wanted`'s). `latencyOfA` delays the fade-in of the host's audio through A;
         `hostBypasses` says the host wants its bypass heard, once this output has faded out.
     */
@@ -75,7 +76,13 @@ public:
     /** The callback gives the host silence without routing (a trace renders): a bypassed input still heard fades out of `out` (the host's buffer, `mainInputChannels` of input), otherwise `out` is cleared; the next signal fades in. */
     void traceBlock (juce::AudioBuffer<float>& out, int mainInputChannels, double sampleRate) noexcept;
 
-    /** The callback gave the host silence without routing: the next signal fades in. */
+    /** This block fades out what the host heard before the probe: the probe is not played yet. */
+    bool probeWaits() const noexcept { return fadingOut && next == heardProbe; }
+
+    /** This block fades the probe out: it plays on as the block before played it. */
+    bool fadesProbeOut() const noexcept { return fadingOut && heard == heardProbe; }
+
+    /** The callback gave the host silence without routing (a trace renders): the next signal fades in. */
     void silentBlock() noexcept;
 
     /** While held, the output fades out and stays silent. */
@@ -89,6 +96,7 @@ private:
     RoutingState inForce;
     bool started = false;
     int heard = heardSilence; // what inForce gives the host
+    int next = heardSilence; // what the routing wanted this block gives the host
     bool fadingOut = false;
     bool lastBlockSilent = true;
     float gain = 0.0f;

@@ -67,13 +67,18 @@ bool SignalRouter::fullTraceProgramPlays() const noexcept
 
 const juce::AudioBuffer<float>& SignalRouter::renderProbe (int channels, int n)
 {
+    return renderProbeBlock (channels, n, ProbeBlock::inForce);
+}
+
+const juce::AudioBuffer<float>& SignalRouter::renderProbeBlock (int channels, int n, ProbeBlock kind)
+{
     resizeWorkBuffers (channels, n);
     generatorBuffer.clear();
 
     const auto usedChannels = juce::jmin (channels, generatorBuffer.getNumChannels());
     const auto usedSamples = juce::jmin (n, generatorBuffer.getNumSamples());
 
-    if (usedChannels <= 0 || usedSamples <= 0)
+    if (usedChannels <= 0 || usedSamples <= 0 || kind == ProbeBlock::held)
         return generatorBuffer;
 
     // What plays is settled once for the block: the parameters, the trace state and the
@@ -87,11 +92,13 @@ const juce::AudioBuffer<float>& SignalRouter::renderProbe (int channels, int n)
     }
     else
     {
-        const auto inputs = engines.probeSource.getEffectiveGeneratorInputs (engines.sampleRate);
+        if (kind == ProbeBlock::inForce)
+            probeInputs = engines.probeSource.getEffectiveGeneratorInputs (engines.sampleRate);
+
         auto& generator = engines.probeSource.getGenerator();
 
         for (int i = 0; i < usedSamples; ++i)
-            first[i] = generator.nextSample (inputs);
+            first[i] = generator.nextSample (probeInputs);
     }
 
     for (int channel = 1; channel < usedChannels; ++channel)
@@ -149,6 +156,7 @@ RoutingState SignalRouter::currentRoutingState() const noexcept
     state.referenceSource = juce::jlimit (0, 2, parameters.choice (ParameterIndex::referenceSource));
     state.measuredSource = juce::jlimit (0, 2, parameters.choice (ParameterIndex::measuredSource));
     state.pluginARuns = engines.hostedTargets.target().get() != nullptr && ! engines.hostedTargets.isTargetBypassed();
+    state.schedulePlays = engines.probeSource.linkedSchedulePlays();
     return state;
 }
 
@@ -166,13 +174,14 @@ const juce::AudioBuffer<float>& SignalRouter::bufferFor (RoutedSignal signal) co
 void SignalRouter::routeThroughTargets (juce::AudioBuffer<float>& out, juce::MidiBuffer& midi, bool hostBypasses)
 {
     const auto n = blockSamples;
-    renderProbe (blockChannels, n);
 
     auto& targets = engines.hostedTargets;
     auto* pluginA = targets.target().get();
 
     // A switch of what the host hears waits until the output has faded out of the routing in force.
     routing = fade.routingFor (currentRoutingState(), pluginA != nullptr ? pluginA->getLatencySamples() : 0, hostBypasses);
+    renderProbeBlock (blockChannels, n, fade.probeWaits() ? ProbeBlock::held : fade.fadesProbeOut() ? ProbeBlock::asBefore
+                                                                                                    : ProbeBlock::inForce);
     auto* pluginB = targets.compare().get();
 
     out.clear();
@@ -235,8 +244,7 @@ void SignalRouter::routeThroughTargets (juce::AudioBuffer<float>& out, juce::Mid
 
     fade.apply (out, n, engines.sampleRate);
 
-    const auto traceMode = routing.traceMode;
-    passesInputWhenBusy = traceMode == traceModeNone || (traceMode == traceModeHosted && routing.paused);
+    passesInputWhenBusy = heardSignalOf (routing) == heardHostAudio;
 }
 
 const juce::AudioBuffer<float>& SignalRouter::analysisReference() const noexcept

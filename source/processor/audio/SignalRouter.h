@@ -2,6 +2,7 @@
 
 #include "processor/audio/OutputFade.h"
 #include "processor/audio/SignalRouting.h"
+#include "processor/probe/ProbeGenerator.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -104,6 +105,15 @@ public:
     void feedComparePaths (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& outputA, int n);
 
 private:
+    /** What a block's probe plays: the settings in force, the last block's again (its end fading out), or nothing yet. */
+    enum class ProbeBlock
+    {
+        inForce,
+        asBefore,
+        held
+    };
+
+    const juce::AudioBuffer<float>& renderProbeBlock (int channels, int n, ProbeBlock kind);
     RoutingState currentRoutingState() const noexcept;
     const juce::AudioBuffer<float>& bufferFor (RoutedSignal signal) const noexcept;
     bool fullTraceProgramPlays() const noexcept;
@@ -116,6 +126,7 @@ private:
     juce::AudioBuffer<float> referenceOfA; // what A's main input was fed: a view into the routed reference
     RoutingState routing;
     OutputFade fade;
+    GeneratorInputs probeInputs; // what the generator played last
     int blockChannels = 1, blockSamples = 0;
     std::atomic<bool> passesInputWhenBusy { true };
 };

@@ -10,7 +10,8 @@ RoutedSignal pluginAInputSignal (const RoutingState& s) noexcept
             if (s.paused)
                 return RoutedSignal::input;
             return s.outputMode == 1 ? RoutedSignal::generator : RoutedSignal::input;
-        case traceModeLinkedGenerator: return RoutedSignal::generator;
+        // Out of its schedule the generator's track keeps its own sound.
+        case traceModeLinkedGenerator: return s.schedulePlays ? RoutedSignal::generator : RoutedSignal::input;
         default: return RoutedSignal::input;
     }
 }
@@ -45,7 +46,7 @@ RoutedSignal analysisMeasuredSignal (const RoutingState& s) noexcept
 
 bool outputIsSilenced (const RoutingState& s) noexcept
 {
-    return s.traceMode == traceModeLinkedRecorder || (s.traceMode == traceModeHosted && ! s.paused);
+    return (s.traceMode == traceModeLinkedRecorder && s.schedulePlays) || (s.traceMode == traceModeHosted && ! s.paused);
 }
 
 void copySelectedChannels (juce::AudioBuffer<float>& destination, const juce::AudioBuffer<float>& source, int numSamples) noexcept

@@ -19,6 +19,7 @@ struct RoutingState
     int referenceSource = 0; // 0 Internal, 1 Main Input, 2 Sidechain
     int measuredSource = 1; // 0 Internal, 1 Main Input, 2 Sidechain
     bool pluginARuns = false; // loaded and not bypassed
+    bool schedulePlays = false; // a linked role's schedule, which the user started, plays
 };
 
 /** The signal that goes into plug-in A (and out of the processor when A does not run). */
@@ -30,7 +31,7 @@ RoutedSignal analysisReferenceSignal (const RoutingState& state) noexcept;
 /** The measured signal of the live analysis when plug-in A does not run (A's output otherwise). */
 RoutedSignal analysisMeasuredSignal (const RoutingState& state) noexcept;
 
-/** True when the host hears nothing: the recorder role, and the hosted set-up unless paused. */
+/** True when the host hears nothing: the recorder role while its schedule plays, and the hosted set-up unless paused. */
 bool outputIsSilenced (const RoutingState& state) noexcept;
 
 /**

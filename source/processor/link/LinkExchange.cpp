@@ -37,6 +37,23 @@ bool LinkExchange::write (int slotIndex, const LinkSlotHeader& header, const flo
     return true;
 }
 
+bool LinkExchange::announceScheduleStart (int slotIndex, int scheduleRestarts, double scheduleRestartMs, LinkLocking locking)
+{
+    jassert (slotIndex >= 0 && slotIndex < slotCount);
+    const auto lock = lockForLink (mutex, locking);
+
+    if (! lock.owns_lock())
+        return false;
+
+    if (auto& header = slots[slotIndex].header; header.valid && header.role == slotIndex)
+    {
+        header.scheduleRestarts = scheduleRestarts;
+        header.scheduleRestartMs = scheduleRestartMs;
+    }
+
+    return true;
+}
+
 LinkExchange::ReadResult LinkExchange::read (int slotIndex, double nowMs, LinkLocking locking, PartnerWindow& window)
 {
     jassert (slotIndex >= 0 && slotIndex < slotCount);

@@ -103,6 +103,14 @@ public:
         none // nothing usable; the slot stays as it is
     };
 
+    /**
+        Tells the partner at once that the writer's user started the pair's schedule (again): the
+        slot's count and moment of starts change, nothing else. Nothing happens to a slot without
+        data (the partner then reads the start with the writer's next block). False when the
+        mutex was busy.
+    */
+    bool announceScheduleStart (int slotIndex, int scheduleRestarts, double scheduleRestartMs, LinkLocking locking);
+
     /** Copies a fresh slot into `window`; only `fresh` touches the window. */
     ReadResult read (int slotIndex, double nowMs, LinkLocking locking, PartnerWindow& window);
 

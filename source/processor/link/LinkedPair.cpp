@@ -75,9 +75,10 @@ void LinkedPair::restartPairSchedule()
 
     ++scheduleRestarts;
     scheduleRestartMs = clock();
+    announceScheduleStart();
 
-    if (owner.modeChanged)
-        owner.modeChanged();
+    if (owner.scheduleStartsAt)
+        owner.scheduleStartsAt (scheduleRestartMs);
 }
 
 void LinkedPair::noteOwnScheduleRestart() noexcept
@@ -87,6 +88,14 @@ void LinkedPair::noteOwnScheduleRestart() noexcept
 
     ++scheduleRestarts;
     scheduleRestartMs = clock();
+    announceScheduleStart();
+}
+
+void LinkedPair::announceScheduleStart() noexcept
+{
+    // The partner's next block, not this role's, starts it: its probe then begins when the schedule does.
+    const auto slot = getMode() == traceModeLinkedRecorder ? recorderSlot : generatorSlot;
+    exchange.announceScheduleStart (slot, scheduleRestarts, scheduleRestartMs, linkLockingOnThisThread());
 }
 
 void LinkedPair::forceModeForTesting (int forced)
@@ -192,8 +201,8 @@ void LinkedPair::readExchange (LinkLocking locking)
     if (result == LinkExchange::ReadResult::retired || result == LinkExchange::ReadResult::none)
         resetPartnerWindow();
 
-    // The partner's user started the schedule again: this role starts it over too, as the partner
-    // already has. The restart clears the partner window as well; the count is kept aside.
+    // The partner's user started the schedule (again): this role starts it too, as the partner
+    // already has. The start clears the partner window as well; the count is kept aside.
     if (result == LinkExchange::ReadResult::fresh)
     {
         const auto asked = partner.scheduleRestarts;
@@ -203,9 +212,6 @@ void LinkedPair::readExchange (LinkLocking locking)
 
         if (! follow)
             return;
-
-        if (owner.modeChanged)
-            owner.modeChanged();
 
         // From the partner's moment, not this block's: the two play the same stage at the same time.
         if (owner.scheduleStartsAt)

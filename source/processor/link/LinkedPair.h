@@ -11,26 +11,31 @@
 #include <atomic>
 #include <functional>
 
-/** The processor that owns a linked pair: its processing lock, whether it hosts plug-in A, and its restart when the mode changes. */
+/**
+    The processor that owns a linked pair: its processing lock, whether it hosts plug-in A, its
+    restart when the mode changes (a pair just formed waits for the user's start) and its start
+    of the pair's schedule.
+*/
 struct LinkOwner
 {
     juce::CriticalSection* processingLock = nullptr;
     std::function<bool()> hostsPluginA;
     std::function<void()> modeChanged;
-    std::function<void (double startMs)> scheduleStartsAt; // after modeChanged, when following the partner's restart
+    std::function<void (double startMs)> scheduleStartsAt; // the user's start, here or followed from the partner
 };
 
 /**
     The instance's side of the linked pair: its TraceMode, its heartbeat in the process-wide
     registry, its half of the exchange and the partner window it reads back. Two unhosted
     instances pair by creation order (the smaller id generates, the larger records); a third
-    breaks the pair for everyone.
+    breaks the pair for everyone. A pair just formed plays nothing until the user starts its
+    schedule in either role (restartPairSchedule), which the partner follows.
 
     Threads: the owning processor calls every operation under its processing lock, with
     LinkLocking::tryOnly on the audio thread and LinkLocking::wait elsewhere:
     heartbeatAndUpdate from processBlock (audio thread), from the editor's tick while no
     audio runs and from a running trace's publishes (message thread); updateOwnersMode when A is loaded or unloaded and when a
-    trace starts or is cleared (message thread); readExchange, writeExchange and getPartnerWindow from the intake (the
+    trace starts or is cleared (message thread); readExchange (in processBlock before its routing), writeExchange and getPartnerWindow from the intake (the
     audio thread, the full trace's render thread and the message thread's probe cycle), getPartnerWindow also from the
     snapshot build; resetPartnerWindow with every capture reset, on whichever thread resets.
     The owner's hooks are called under the lock. The pair's instances share one process and so one clock:
@@ -99,15 +104,16 @@ public:
     void updateOwnersMode();
 
     /**
-        "Start again" from either role: its own schedule restarts at once (as on a change of mode),
-        and the partner's at its next block, when it reads the request from the exchange. Takes the
-        owner's lock (message thread). Nothing happens outside a linked role.
+        The user's start of the pair's schedule, or its start again, from either role: its own
+        schedule starts at once, and the partner's at its next block, when it reads the request
+        from the exchange. Takes the owner's lock (message thread). Nothing happens outside a
+        linked role.
     */
     void restartPairSchedule();
 
     /**
-        The owner restarted its own schedule (its trace type changed): the partner is asked to
-        follow, so the two never play different stages. Caller holds the owner's lock.
+        The owner restarted its own schedule while it played (its trace type changed): the partner
+        is asked to follow, so the two never play different stages. Caller holds the owner's lock.
     */
     void noteOwnScheduleRestart() noexcept;
 
@@ -119,6 +125,7 @@ public:
 
 private:
     int computeMode (bool hostsPluginA, LinkLocking locking, bool& decided);
+    void announceScheduleStart() noexcept;
 
     const juce::int64 instanceId;
     std::function<double()> clock;

@@ -94,6 +94,12 @@ void ProbeSequence::restart (double nowMs) noexcept
     pauseStartMs = 0.0;
 }
 
+void ProbeSequence::startLinkedPass (double nowMs) noexcept
+{
+    restart (nowMs);
+    waitsForStart = false;
+}
+
 double ProbeSequence::elapsedSeconds (double nowMs) const noexcept
 {
     return std::max (0.0, (nowMs - startMs) * 0.001);
@@ -134,11 +140,16 @@ void ProbeSequence::updatePause (const PauseInputs& in, double nowMs) noexcept
 
 void ProbeSequence::updateCompletion (int traceMode, double durationSeconds, double nowMs) noexcept
 {
-    if (traceMode == traceModeNone || complete || paused)
+    const auto linked = traceMode == traceModeLinkedGenerator || traceMode == traceModeLinkedRecorder;
+
+    if (traceMode == traceModeNone || complete || paused || (linked && waitsForStart))
         return;
 
     if (durationSeconds <= elapsedSeconds (nowMs))
+    {
         complete = true;
+        waitsForStart = waitsForStart || linked; // a linked pass plays again when the user asks again
+    }
 }
 
 int ProbeSequence::step (int traceMode, double durationSeconds, double nowMs) const noexcept
@@ -150,6 +161,8 @@ int ProbeSequence::step (int traceMode, double durationSeconds, double nowMs) co
         default:
             if (complete)
                 return 1;
+            if (waitsForStart)
+                return 0;
             return (int) std::floor (elapsedSeconds (nowMs) / std::max (durationSeconds, 0.25));
     }
 }

@@ -25,7 +25,7 @@ GeneratorSettings ProbeSource::getEffectiveGeneratorSettings() const noexcept
 
         case traceModeLinkedGenerator:
         case traceModeLinkedRecorder:
-            if (! sequence.isComplete())
+            if (sequence.linkedPassPlays())
                 return linkedScheduleSettings (getEffectiveMeasurementProfile(), timeBasedSubtypeInForce(), sequence.elapsedSeconds (hooks.now()));
             return {};
 
@@ -55,6 +55,11 @@ float ProbeSource::getEffectiveGeneratorFrequency() const noexcept
         return parameterCache.raw (ParameterIndex::generatorFrequency);
 
     return getEffectiveGeneratorSettings().frequencyHz;
+}
+
+bool ProbeSource::linkedSchedulePlays() const noexcept
+{
+    return LinkedPair::isLinkedMode (hooks.traceMode()) && sequence.linkedPassPlays();
 }
 
 int ProbeSource::getEffectiveMeasurementProfile() const noexcept

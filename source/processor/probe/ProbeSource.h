@@ -52,6 +52,9 @@ public:
     int getEffectiveGeneratorType() const noexcept;
     float getEffectiveGeneratorFrequency() const noexcept;
 
+    /** A linked role's schedule plays: the user started it and it is not over. The host hears the pair's roles only then. */
+    bool linkedSchedulePlays() const noexcept;
+
     /** The profile that picks the linked schedule and the pass length. */
     int getEffectiveMeasurementProfile() const noexcept;
 

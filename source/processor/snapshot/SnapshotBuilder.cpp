@@ -324,7 +324,9 @@ void SnapshotPublisher::fillSequenceProgress (TraceReportSnapshot& record) const
     const auto& p = sources;
     const auto linked = p.linkedPair.getMode() == traceModeLinkedGenerator || p.linkedPair.getMode() == traceModeLinkedRecorder;
 
-    if (p.linkedPair.getMode() == traceModeNone)
+    record.scheduleWaiting = linked && p.probeSource.getSequence().isWaitingForStart();
+
+    if (p.linkedPair.getMode() == traceModeNone || record.scheduleWaiting)
         record.sequenceProgress = 0.0f;
     else if (linked && p.probeSource.getSequence().isComplete())
         record.sequenceProgress = 1.0f;

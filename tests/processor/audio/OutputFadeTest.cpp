@@ -32,10 +32,19 @@ RoutingState hostedProbing() // A takes the probe: the host hears nothing
     return state;
 }
 
-RoutingState linkedGenerator() // the probe is heard
+RoutingState linkedGenerator (bool schedulePlays = true) // the probe is heard while the schedule plays, the host's audio otherwise
 {
     RoutingState state;
     state.traceMode = traceModeLinkedGenerator;
+    state.schedulePlays = schedulePlays;
+    return state;
+}
+
+RoutingState linkedRecorder (bool schedulePlays) // silent while the schedule plays, the host's audio otherwise
+{
+    RoutingState state;
+    state.traceMode = traceModeLinkedRecorder;
+    state.schedulePlays = schedulePlays;
     return state;
 }
 
@@ -100,7 +109,11 @@ TEST (OutputFade, EverySwitchOfWhatTheHostHearsFadesOutAndInWithinItsSlope)
     for (const auto& c : { Case { "host audio to silence", hostedPlaying(), hostedProbing() },
              Case { "silence to host audio", hostedProbing(), hostedPlaying() },
              Case { "host audio to the probe", RoutingState {}, linkedGenerator() },
-             Case { "the probe to host audio", linkedGenerator(), RoutingState {} } })
+             Case { "the probe to host audio", linkedGenerator(), RoutingState {} },
+             Case { "a pair's generator, its schedule starting", linkedGenerator (false), linkedGenerator() },
+             Case { "a pair's generator, its schedule over", linkedGenerator(), linkedGenerator (false) },
+             Case { "a pair's recorder, its schedule starting", linkedRecorder (false), linkedRecorder (true) },
+             Case { "a pair's recorder, its schedule over", linkedRecorder (true), linkedRecorder (false) } })
     {
         OutputFade fade;
         Player player;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace linked_pair_test
 {
@@ -291,6 +292,52 @@ TEST (LinkedPair, PartnersReadEachOthersFreshSlotsOnly)
     three->readExchange (waits);
     EXPECT_FALSE (f.exchange.getSlot (0).header.valid);
     EXPECT_FALSE (three->getPartnerWindow().valid);
+}
+
+TEST (LinkedPair, AUsersStartReachesThePartnerAtItsNextReadFromTheMomentAsked)
+{
+    // Owned pairs, as processors own them: each notes the moments its schedule starts at.
+    PairFixture f;
+    juce::CriticalSection generatorLock, recorderLock;
+    std::vector<double> generatorStarts, recorderStarts;
+    const auto owned = [&f] (juce::int64 id, juce::CriticalSection& lock, std::vector<double>& starts)
+    {
+        LinkOwner owner;
+        owner.processingLock = &lock;
+        owner.hostsPluginA = []
+        { return false; };
+        owner.modeChanged = [] {};
+        owner.scheduleStartsAt = [&starts] (double startMs)
+        { starts.push_back (startMs); };
+        return std::make_unique<LinkedPair> (
+            id, [&f]
+            { return f.now; },
+            f.registry,
+            f.exchange,
+            owner);
+    };
+
+    auto generator = owned (3, generatorLock, generatorStarts), recorder = owned (5, recorderLock, recorderStarts);
+    linkAsGeneratorAndRecorder (*generator, *recorder);
+
+    // A block of each, in chain order: each has read the other's slot once.
+    generator->writeExchange (rampBlock (1, 64), {}, {}, waits);
+    recorder->readExchange (waits);
+    recorder->writeExchange (rampBlock (1, 64), {}, {}, waits);
+    generator->readExchange (waits);
+    EXPECT_TRUE (generatorStarts.empty() && recorderStarts.empty()) << "pairing starts nothing";
+
+    // The recorder's Analyze between two blocks: the generator's next read, before the recorder
+    // has written another block, starts its schedule from the moment of the click.
+    f.now += 10.0;
+    const auto clickedAt = f.now;
+    recorder->restartPairSchedule();
+    EXPECT_EQ (recorderStarts, std::vector<double> { clickedAt });
+
+    f.now += 3.0;
+    generator->readExchange (waits);
+    generator->readExchange (waits);
+    EXPECT_EQ (generatorStarts, std::vector<double> { clickedAt }) << "followed once, from the moment asked";
 }
 
 TEST (LinkedPair, AudioThreadSkipsWhatIsBusyAndKeepsItsState)

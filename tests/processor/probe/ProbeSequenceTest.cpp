@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace probe_sequence_test
 {
 namespace
@@ -167,7 +169,7 @@ TEST (ProbeSequence, OnlyAHostedPassingThroughPluginPauses)
 TEST (ProbeSequence, CompletionAndStepsInTheLinkedRoles)
 {
     ProbeSequence sequence;
-    sequence.restart (1000.0);
+    sequence.startLinkedPass (1000.0);
 
     EXPECT_EQ (sequence.step (traceModeLinkedGenerator, 4.8, 5700.0), 0);
     sequence.updateCompletion (traceModeLinkedGenerator, 4.8, 5700.0);
@@ -182,6 +184,33 @@ TEST (ProbeSequence, CompletionAndStepsInTheLinkedRoles)
     EXPECT_EQ (sequence.step (traceModeNone, 4.8, 30000.0), 0);
     EXPECT_EQ (sequence.step (traceModeHosted, 4.8, 5700.0), 0);
     EXPECT_EQ (sequence.step (traceModeHosted, 4.8, 5800.0), 1);
+}
+
+TEST (ProbeSequence, ALinkedPassPlaysOnlyFromTheUsersStartToItsEnd)
+{
+    ProbeSequence sequence;
+    sequence.restart (1000.0);
+    const auto state = [&] (double nowMs)
+    {
+        sequence.updateCompletion (traceModeLinkedRecorder, 4.8, nowMs);
+        return std::tuple { sequence.linkedPassPlays(), sequence.isWaitingForStart(), sequence.isComplete(), sequence.step (traceModeLinkedRecorder, 4.8, nowMs) };
+    };
+    using State = std::tuple<bool, bool, bool, int>; // plays, waits, complete, step
+
+    EXPECT_EQ (state (30000.0), (State { false, true, false, 0 })) << "never started: no pass, however long";
+    sequence.restart (30000.0);
+    EXPECT_EQ (state (31000.0), (State { false, true, false, 0 })) << "a capture reset starts nothing";
+
+    sequence.startLinkedPass (40000.0);
+    EXPECT_EQ (state (44700.0), (State { true, false, false, 0 }));
+    EXPECT_EQ (state (44800.0), (State { false, false, true, 1 })) << "over after its length";
+
+    sequence.restart (50000.0);
+    EXPECT_EQ (state (60000.0), (State { false, true, false, 0 })) << "a pass that has played waits for the next start";
+
+    sequence.startLinkedPass (60000.0);
+    sequence.awaitLinkedStart(); // the pair formed anew
+    EXPECT_EQ (state (61000.0), (State { false, true, false, 0 }));
 }
 
 //==============================================================================
@@ -233,10 +262,13 @@ TEST_F (ProcessorGeneratorTest, TypeInForceByTraceMode)
     EXPECT_EQ (processor.probeSource().getEffectiveGeneratorType(), generatorPinkNoise);
 
     processor.link().forceModeForTesting (traceModeLinkedRecorder);
+    processor.link().restartPairSchedule(); // the recorder's Analyze
     EXPECT_EQ (processor.probeSource().getEffectiveGeneratorType(), generatorOff) << "the recorder follows the schedule but plays nothing";
     EXPECT_EQ (processor.probeSource().getEffectiveGeneratorSettings().generatorType, generatorLogSweep);
 
     processor.link().forceModeForTesting (traceModeLinkedGenerator);
+    EXPECT_EQ (processor.probeSource().getEffectiveGeneratorType(), generatorOff) << "a pair just formed plays nothing until the user starts it";
+    processor.link().restartPairSchedule();
     EXPECT_EQ (processor.probeSource().getEffectiveGeneratorType(), generatorLogSweep);
     now += 13000.0;
     processor.probeSource().updateSequenceCompletion();
