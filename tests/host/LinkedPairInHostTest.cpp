@@ -251,7 +251,7 @@ float largestStep (const TwoTracksInRealTime& tracks, int track, int fromBlock, 
 }
 } // namespace
 
-TEST (LinkedPairInHost, TwoInstancesOnTwoTracksLeaveBothTracksAloneUntilTheRecordersAnalyzeAndAfterItsSchedule)
+TEST (LinkedPairInHostFocus, TwoInstancesOnTwoTracksLeaveBothTracksAloneUntilTheRecordersAnalyzeAndAfterItsSchedule)
 {
     if (! test_utils::prepareDisplayForWindows() || test_utils::capturableScreenArea().getHeight() < 1060)
         GTEST_SKIP() << "needs a 24-bit display of at least 1060 px height (run under xvfb-run)";
@@ -355,7 +355,7 @@ TEST (LinkedPairInHost, TwoInstancesOnTwoTracksLeaveBothTracksAloneUntilTheRecor
     EXPECT_LE (largestStep (tracks, generatorTrack, 0, startBlock + blocksIn (0.3)), toneStep (generatorTrack) + fadeAllows) << "the generator's track, into the probe";
 }
 
-TEST (LinkedPairInHost, CreationOrderDecidesRolesAndAThirdOrALostPartnerEndsThePair)
+TEST (LinkedPairInHostFocus, CreationOrderDecidesRolesAndAThirdOrALostPartnerEndsThePair)
 {
     // Instances of earlier tests in this process count for 1500 ms after their last block.
     std::this_thread::sleep_for (std::chrono::milliseconds (1600));

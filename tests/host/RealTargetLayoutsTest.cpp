@@ -125,8 +125,8 @@ class EqOnEveryLayout : public ::testing::TestWithParam<LayoutCase>
 TEST_P (EqOnEveryLayout, BellAndGainReadTheirTrueResponse)
 {
     // A Q 4 bell: two octaves away its closed form is under 0.03 dB (a Q 1 bell's is 0.42 dB).
-    // The pink-noise curve reads it on the analysis grid, the sweep its top at the grid point
-    // nearest 1 kHz, on every layout alike.
+    // The pink-noise curve reads it on the analysis grid, the sweep its top between its windows
+    // (every 1/94 octave, 7.4 Hz apart at 1 kHz), on every layout alike.
     const auto bell = traceBuild (GetParam().build, traceFocusEq, { { "Model", "EQ" }, { "EQ Shape", "Bell" }, { "EQ Frequency", "1000" }, { "EQ Gain", "6" }, { "EQ Q", "4" } });
     const auto noise = bell["measured_behavior"]["pink_noise_average_spectral_change"];
     EXPECT_NEAR (curveAt (noise, "curve_db", 1000.0), 6.0, 0.05);
@@ -134,7 +134,7 @@ TEST_P (EqOnEveryLayout, BellAndGainReadTheirTrueResponse)
     EXPECT_NEAR (curveAt (noise, "curve_db", 4000.0), 0.0, 0.05);
 
     const auto sweep = bell["measured_behavior"]["sweep_magnitude_response"];
-    EXPECT_NEAR ((double) sweep["peak_frequency_hz"], 998.03, 0.01);
+    EXPECT_NEAR ((double) sweep["peak_frequency_hz"], 1000.0, 3.7);
     EXPECT_NEAR ((double) sweep["peak_gain_db"], 6.0, 0.02);
     EXPECT_NEAR ((double) bell["measured_behavior"]["impulse"]["max_boost_db"], 6.0, 0.02);
 
