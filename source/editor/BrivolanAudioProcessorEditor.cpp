@@ -56,6 +56,7 @@ BrivolanAudioProcessorEditor::BrivolanAudioProcessorEditor (BrivolanAudioProcess
     // Before the first window: an X error of this window's connection must never end the host.
     keepOwnX11ErrorsFromHost();
 
+    openDialogs.showInside (*this);
     noticePresenter = [this] (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
     {
         openDialogs.showDialog (OpenDialogs::makeMessageBox (icon, title, text), [this, title] (juce::AlertWindow&, int)
