@@ -153,34 +153,33 @@ OpenDialogs::~OpenDialogs()
 {
     closeAll();
 
-    if (watchedWindow != nullptr)
-        watchedWindow->removeComponentListener (this);
+    if (window != nullptr)
+        window->removeComponentListener (this);
 }
 
-void OpenDialogs::showInside (juce::Component& ownerToShowIn)
+void OpenDialogs::showInside (juce::Component& windowToShowIn)
 {
-    owner = &ownerToShowIn;
+    if (window != nullptr)
+        window->removeComponentListener (this);
+
+    window = &windowToShowIn;
+    window->addComponentListener (this);
 }
 
-juce::Component* OpenDialogs::windowToShowIn() const
+void OpenDialogs::fitInside (juce::AlertWindow& box, const juce::Component& holder)
 {
-    return owner != nullptr ? owner->getTopLevelComponent() : nullptr;
+    layOut (box, holder.getWidth() - 2 * windowMargin);
+    box.setCentrePosition (holder.getLocalBounds().getCentre());
 }
 
-void OpenDialogs::fitInside (juce::AlertWindow& box, const juce::Component& window) const
-{
-    layOut (box, window.getWidth() - 2 * windowMargin);
-    box.setCentrePosition (window.getLocalBounds().getCentre());
-}
-
-void OpenDialogs::componentMovedOrResized (juce::Component& window, bool, bool wasResized)
+void OpenDialogs::componentMovedOrResized (juce::Component& resized, bool, bool wasResized)
 {
     if (! wasResized)
         return;
 
     for (auto& dialog : dialogs)
-        if (dialog->getParentComponent() == &window)
-            fitInside (*dialog, window);
+        if (dialog->getParentComponent() == &resized)
+            fitInside (*dialog, resized);
 }
 
 void OpenDialogs::showMessageBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text, juce::Component* associated)
@@ -204,17 +203,8 @@ void OpenDialogs::showDialog (std::unique_ptr<juce::AlertWindow> dialog, DialogR
     dialogs.push_back (std::move (dialog));
 
     // Inside the window, where a host keeps it in front of its own and the window's size bounds it.
-    if (auto* window = windowToShowIn())
+    if (window != nullptr)
     {
-        if (watchedWindow != window)
-        {
-            if (watchedWindow != nullptr)
-                watchedWindow->removeComponentListener (this);
-
-            watchedWindow = window;
-            window->addComponentListener (this);
-        }
-
         window->addChildComponent (shown);
         fitInside (*shown, *window);
     }

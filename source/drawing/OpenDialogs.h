@@ -29,11 +29,11 @@ public:
     ~OpenDialogs() override;
 
     /**
-        From now on the dialogs open inside the window that holds `owner` (an editor, a tool
-        window), laid out anew to fit it whenever its size changes; without an owner each opens
-        as a window of its own.
+        From now on the dialogs open inside `window` (an editor, a tool window's content), laid
+        out anew to fit it whenever its size changes; without one each opens as a window of its
+        own.
     */
-    void showInside (juce::Component& owner);
+    void showInside (juce::Component& window);
 
     /**
         Lays `box` out at most `maxWidth` wide: its text wrapped to the width it is given and
@@ -68,13 +68,10 @@ public:
 
 private:
     std::unique_ptr<juce::AlertWindow> takeDialog (juce::AlertWindow* dialog);
-    /** The window holding the owner, when a dialog can show inside it now. */
-    juce::Component* windowToShowIn() const;
-    void fitInside (juce::AlertWindow& box, const juce::Component& window) const;
+    static void fitInside (juce::AlertWindow& box, const juce::Component& holder);
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
 
-    juce::Component::SafePointer<juce::Component> owner;
-    juce::Component::SafePointer<juce::Component> watchedWindow; // whose size changes lay the dialogs out anew
+    juce::Component::SafePointer<juce::Component> window; // where the dialogs open; its size changes lay them out anew
     std::vector<std::unique_ptr<juce::AlertWindow>> dialogs;
     std::unique_ptr<juce::FileChooser> chooser;
 

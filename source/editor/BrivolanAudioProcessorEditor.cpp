@@ -392,12 +392,15 @@ void BrivolanAudioProcessorEditor::createPanes()
 {
     dashboard = std::make_unique<TraceReportDashboard> (processor);
     addAndMakeVisible (*dashboard);
+    // Their boxes open over the whole window, where its keyboard handling reaches their fields.
+    dashboard->showDialogsInside (*this);
 
     parameterPanel = std::make_unique<HostedParameterPanel> (processor);
     addAndMakeVisible (*parameterPanel);
 
     libraryView = makeLibraryView();
     addChildComponent (*libraryView);
+    libraryView->showDialogsInside (*this);
 }
 
 std::unique_ptr<DiagnosticLibraryComponent> BrivolanAudioProcessorEditor::makeLibraryView()

@@ -93,6 +93,16 @@ struct TargetParameterLog
     juce::File file = juce::File::createTempFile (".log");
 };
 
+// The saved-trace menu ("..."), its first item ("Save Current...") and the right end of the save dialog's name field, in the 900 x 580 window.
+const juce::Point<int> savedTraceMenuCentre { 427, 85 }, saveMenuItemCentre { 467, 112 }, saveNameFieldEnd { 560, 314 };
+constexpr int savedDataHeight = 72; // the box of a saved trace's data, which moves the parameter rows down
+
+/** The library file in the session's home, where a saved trace's name is kept. */
+juce::File libraryFile()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config/Tovrel Audio/Brivolan/diagnostic-library.xml");
+}
+
 /** Where the fixture's parameter `id` has its value field in the panel of the 900 x 580 window (rows 30 px apart, "Model" first). */
 juce::Point<int> fieldOf (const juce::String& id)
 {
@@ -194,7 +204,8 @@ TEST (ClickedFieldInAHostFocus, EachValueTypedLandsInTheFieldClickedAndNowhereEl
 
     struct Step
     {
-        const char* field; // a parameter's id; "host": the host's window is clicked; "reopen": the window is closed and opened again
+        const char* field; // a parameter's id; "host": the host's window is clicked; "reopen": the window is closed and opened again;
+            // "save": a trace, then its name typed at the end of the save dialog's field
         const char* typed = "";
     };
 
@@ -215,6 +226,9 @@ TEST (ClickedFieldInAHostFocus, EachValueTypedLandsInTheFieldClickedAndNowhereEl
         { "closed and opened again between",
             { { "comp_attack_ms", "11" }, { "host" }, { "comp_release_ms", "50" }, { "reopen" }, { "comp_attack_ms", "12" }, { "host" }, { "comp_threshold_db", "-22" }, { "host" }, { "comp_ratio", "3" } },
             { { "comp_attack_ms", "12.00" }, { "comp_release_ms", "50.00" }, { "comp_threshold_db", "-22.00" }, { "comp_ratio", "3.00" } } },
+        { "a field of the window's own between two of the target's",
+            { { "comp_attack_ms", "11" }, { "host" }, { "save", "Kept" }, { "host" }, { "comp_release_ms", "50" } },
+            { { "comp_attack_ms", "11.00" }, { "comp_release_ms", "50.00" } } },
         { "opened again after the host took the keyboard",
             { { "comp_release_ms", "50" }, { "host" }, { "reopen" }, { "host" }, { "comp_threshold_db", "-22" }, { "host" }, { "comp_attack_ms", "12" } },
             { { "comp_release_ms", "50.00" }, { "comp_threshold_db", "-22.00" }, { "comp_attack_ms", "12.00" } } },
@@ -231,6 +245,7 @@ TEST (ClickedFieldInAHostFocus, EachValueTypedLandsInTheFieldClickedAndNowhereEl
         ASSERT_TRUE (log.lastValues().empty()) << c.what << ": loading set a parameter";
         HostWindow hostWindow;
         HostedSession::runMessageLoop (300);
+        auto panelOffset = 0;
 
         for (const auto& step : c.steps)
         {
@@ -243,6 +258,32 @@ TEST (ClickedFieldInAHostFocus, EachValueTypedLandsInTheFieldClickedAndNowhereEl
                 continue;
             }
 
+            if (field == "save")
+            {
+                ASSERT_TRUE (session.startTrace().wasOk()) << c.what;
+                ASSERT_TRUE (HostedSession::waitFor ([]
+                    { return HostedSession::reportFile().existsAsFile(); },
+                    test_utils::patientWaitMs));
+                HostedSession::runMessageLoop (1500);
+                const auto window = session.getEditor()->getScreenPosition();
+                ASSERT_TRUE (test_utils::clickOnScreen (window + savedTraceMenuCentre));
+                HostedSession::runMessageLoop (800);
+                ASSERT_TRUE (test_utils::clickOnScreen (window + saveMenuItemCentre));
+                HostedSession::runMessageLoop (800);
+                EXPECT_TRUE (test_utils::writeScreenshot (session.photographEditor(), "clicked-field-save-dialog.png") != juce::File());
+                ASSERT_TRUE (test_utils::clickOnScreen (window + saveNameFieldEnd));
+                HostedSession::runMessageLoop (300);
+                ASSERT_TRUE (test_utils::typeOnKeyboard (juce::String (" ") + step.typed));
+                ASSERT_TRUE (test_utils::pressKey ("Return"));
+                EXPECT_TRUE (HostedSession::waitFor ([&]
+                    { return libraryFile().loadFileAsString().contains (juce::String (" ") + step.typed + "\""); },
+                    20000))
+                    << c.what << ": no saved trace's name ends with what was typed; the library:\n"
+                    << libraryFile().loadFileAsString();
+                panelOffset = savedDataHeight; // the saved trace's data now shows above the parameters
+                continue;
+            }
+
             if (field == "reopen")
             {
                 session.closeEditor();
@@ -250,7 +291,7 @@ TEST (ClickedFieldInAHostFocus, EachValueTypedLandsInTheFieldClickedAndNowhereEl
                 continue;
             }
 
-            ASSERT_TRUE (test_utils::clickOnScreen (session.getEditor()->getScreenPosition() + fieldOf (field)));
+            ASSERT_TRUE (test_utils::clickOnScreen (session.getEditor()->getScreenPosition() + fieldOf (field).translated (0, panelOffset)));
             HostedSession::runMessageLoop (300);
             ASSERT_TRUE (test_utils::typeOnKeyboard (step.typed));
             ASSERT_TRUE (test_utils::pressKey ("Return"));
