@@ -10,7 +10,7 @@ packages=(
     libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libfftw3-dev
-    xvfb xauth
+    xvfb xauth openbox
 )
 
 missing=()

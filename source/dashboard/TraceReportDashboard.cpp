@@ -34,6 +34,7 @@ TraceReportDashboard::TraceReportDashboard (BrivolanAudioProcessor& processorToU
 {
     juce::ignoreUnused (processor);
 
+    openDialogs.showInside (*this);
     noticePresenter = [this] (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
     { openDialogs.showMessageBox (icon, title, text); };
 

@@ -109,6 +109,9 @@ public:
     using NoticePresenter = std::function<void (juce::MessageBoxIconType, const juce::String& title, const juce::String& text)>;
     void setNoticePresenterForTesting (NoticePresenter presenter) { noticePresenter = std::move (presenter); }
 
+    /** The dialogs and message boxes open inside `window` (the editor holding the dashboard) rather than inside the dashboard. */
+    void showDialogsInside (juce::Component& window) { openDialogs.showInside (window); }
+
     void paint (juce::Graphics&) override;
     void resized() override;
 

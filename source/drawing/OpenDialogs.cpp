@@ -9,7 +9,6 @@ public:
     void drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>&, juce::TextLayout& textLayout) override
     {
         constexpr auto cornerSize = 4.0f;
-        constexpr auto iconSpace = 80;
 
         g.setColour (alert.findColour (juce::AlertWindow::outlineColourId));
         g.drawRoundedRectangle (alert.getLocalBounds().toFloat(), cornerSize, 2.0f);
@@ -18,8 +17,6 @@ public:
         g.reduceClipRegion (bounds);
         g.setColour (alert.findColour (juce::AlertWindow::backgroundColourId));
         g.fillRoundedRectangle (bounds.toFloat(), cornerSize);
-
-        auto textLeft = bounds.getX();
 
         if (alert.getAlertType() != juce::MessageBoxIconType::NoIcon)
         {
@@ -45,11 +42,12 @@ public:
 
             g.setColour (warning ? juce::Colour (0x66ff2a00) : juce::Colour (0xff00b0b9).withAlpha (0.4f));
             g.fillPath (icon);
-            textLeft += iconSpace;
         }
 
-        g.setColour (alert.findColour (juce::AlertWindow::textColourId));
-        textLayout.draw (g, juce::Rectangle<int> (textLeft, 30, bounds.getWidth(), bounds.getHeight() - getAlertWindowButtonHeight() - 20).toFloat());
+        // Wrapped to the box's own text area: the framework wraps it to a width of its own, which can be wider.
+        const auto area = dialogTextArea (alert, alert.getWidth());
+        textLayout.createLayoutWithBalancedLineLengths (dialogText (alert), (float) area.getWidth());
+        textLayout.draw (g, area.toFloat());
     }
 };
 
@@ -60,15 +58,128 @@ DialogLookAndFeel& dialogLookAndFeel()
 }
 } // namespace
 
+namespace
+{
+constexpr int iconSpace = 80, textTop = 30, edgeGap = 10, captionHeight = 18, fieldHeight = 22, buttonGap = 16, windowMargin = 12;
+} // namespace
+
 juce::Rectangle<int> dialogIconArea (juce::Rectangle<int> box)
 {
     const auto size = juce::jlimit (0, 56, juce::jmin (box.getWidth(), box.getHeight()) - 28);
     return { box.getX() + 14, box.getY() + 14, size, size };
 }
 
+juce::AttributedString dialogText (const juce::AlertWindow& box)
+{
+    auto& look = box.getLookAndFeel();
+    juce::AttributedString text;
+    text.append (box.getName(), look.getAlertWindowTitleFont());
+
+    // The framework keeps the message to itself; it names the box for screen readers as "<title>. <message>".
+    const auto named = box.getDescription();
+    const auto prefix = box.getName() + ". ";
+
+    if (const auto message = named.startsWith (prefix) ? named.substring (prefix.length()) : juce::String(); message.trim().isNotEmpty())
+        text.append ("\n\n" + message, look.getAlertWindowMessageFont());
+
+    text.setColour (box.findColour (juce::AlertWindow::textColourId));
+    text.setJustification (box.getAlertType() == juce::MessageBoxIconType::NoIcon ? juce::Justification::centredTop : juce::Justification::topLeft);
+    return text;
+}
+
+juce::Rectangle<int> dialogTextArea (const juce::AlertWindow& box, int width)
+{
+    const auto left = box.getAlertType() == juce::MessageBoxIconType::NoIcon ? edgeGap : 1 + iconSpace;
+    return { left, textTop, juce::jmax (1, width - left - edgeGap), juce::jmax (0, box.getHeight() - textTop) };
+}
+
+void OpenDialogs::layOut (juce::AlertWindow& box, int maxWidth)
+{
+    // The framework's width for this text, kept from the first lay-out: a later one may have narrowed the box.
+    auto& properties = box.getProperties();
+
+    if (! properties.contains ("naturalWidth"))
+        properties.set ("naturalWidth", box.getWidth());
+
+    const auto width = juce::jlimit (1, juce::jmax (1, maxWidth), (int) properties["naturalWidth"]);
+    juce::TextLayout text;
+    text.createLayoutWithBalancedLineLengths (dialogText (box), (float) dialogTextArea (box, width).getWidth());
+    auto y = textTop + (int) std::ceil (text.getHeight()) + edgeGap;
+
+    std::vector<juce::Component*> buttons;
+
+    for (auto* child : box.getChildren())
+    {
+        if (dynamic_cast<juce::Button*> (child) != nullptr)
+        {
+            buttons.push_back (child);
+        }
+        else if (dynamic_cast<juce::Label*> (child) == nullptr) // the message's label for screen readers, sized below
+        {
+            // A field, with its caption drawn above it.
+            y += captionHeight;
+            const auto height = dynamic_cast<juce::TextEditor*> (child) != nullptr || dynamic_cast<juce::ComboBox*> (child) != nullptr ? fieldHeight : child->getHeight();
+            child->setBounds (width / 10, y, width * 8 / 10, height);
+            y += height + edgeGap;
+        }
+    }
+
+    auto rowWidth = -buttonGap;
+    auto rowHeight = 0;
+
+    for (auto* button : buttons)
+    {
+        rowWidth += button->getWidth() + buttonGap;
+        rowHeight = juce::jmax (rowHeight, button->getHeight());
+    }
+
+    y += edgeGap;
+    auto x = (width - rowWidth) / 2;
+
+    for (auto* button : buttons)
+    {
+        button->setTopLeftPosition (x, y);
+        x += button->getWidth() + buttonGap;
+    }
+
+    box.setSize (width, y + rowHeight + 2 * edgeGap);
+
+    for (auto* child : box.getChildren())
+        if (dynamic_cast<juce::Label*> (child) != nullptr)
+            child->setBounds (dialogTextArea (box, width));
+}
+
 OpenDialogs::~OpenDialogs()
 {
     closeAll();
+
+    if (window != nullptr)
+        window->removeComponentListener (this);
+}
+
+void OpenDialogs::showInside (juce::Component& windowToShowIn)
+{
+    if (window != nullptr)
+        window->removeComponentListener (this);
+
+    window = &windowToShowIn;
+    window->addComponentListener (this);
+}
+
+void OpenDialogs::fitInside (juce::AlertWindow& box, const juce::Component& holder)
+{
+    layOut (box, holder.getWidth() - 2 * windowMargin);
+    box.setCentrePosition (holder.getLocalBounds().getCentre());
+}
+
+void OpenDialogs::componentMovedOrResized (juce::Component& resized, bool, bool wasResized)
+{
+    if (! wasResized)
+        return;
+
+    for (auto& dialog : dialogs)
+        if (dialog->getParentComponent() == &resized)
+            fitInside (*dialog, resized);
 }
 
 void OpenDialogs::showMessageBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text, juce::Component* associated)
@@ -81,6 +192,7 @@ std::unique_ptr<juce::AlertWindow> OpenDialogs::makeMessageBox (juce::MessageBox
     auto box = std::make_unique<juce::AlertWindow> (title, text, icon, associated);
     box->setLookAndFeel (&dialogLookAndFeel());
     box->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
+    layOut (*box, box->getWidth());
     return box;
 }
 
@@ -89,6 +201,19 @@ void OpenDialogs::showDialog (std::unique_ptr<juce::AlertWindow> dialog, DialogR
     auto* shown = dialog.get();
     shown->setLookAndFeel (&dialogLookAndFeel());
     dialogs.push_back (std::move (dialog));
+
+    // Inside the window, where a host keeps it in front of its own and the window's size bounds it.
+    if (window != nullptr)
+    {
+        window->addChildComponent (shown);
+        fitInside (*shown, *window);
+    }
+    else
+    {
+        const auto centre = shown->getBounds().getCentre();
+        layOut (*shown, shown->getWidth());
+        shown->setCentrePosition (centre);
+    }
 
     // The framework calls back later, also for a dialog deleted meanwhile: then it finds nothing here.
     shown->enterModalState (true,

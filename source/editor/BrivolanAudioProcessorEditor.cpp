@@ -60,6 +60,7 @@ BrivolanAudioProcessorEditor::BrivolanAudioProcessorEditor (BrivolanAudioProcess
     // starts) a host that only makes the plug-in finds nothing written.
     processor.publishing().writeTraceFilesFromNowOn();
 
+    openDialogs.showInside (*this);
     noticePresenter = [this] (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
     {
         openDialogs.showDialog (OpenDialogs::makeMessageBox (icon, title, text), [this, title] (juce::AlertWindow&, int)
@@ -395,12 +396,15 @@ void BrivolanAudioProcessorEditor::createPanes()
 {
     dashboard = std::make_unique<TraceReportDashboard> (processor);
     addAndMakeVisible (*dashboard);
+    // Their boxes open over the whole window, where its keyboard handling reaches their fields.
+    dashboard->showDialogsInside (*this);
 
     parameterPanel = std::make_unique<HostedParameterPanel> (processor);
     addAndMakeVisible (*parameterPanel);
 
     libraryView = makeLibraryView();
     addChildComponent (*libraryView);
+    libraryView->showDialogsInside (*this);
 }
 
 std::unique_ptr<DiagnosticLibraryComponent> BrivolanAudioProcessorEditor::makeLibraryView()

@@ -9,9 +9,12 @@
 
 #include "dashboard/SavedTraces.h"
 #include "dashboard/TraceReportDashboard.h"
+#include "drawing/OpenDialogs.h"
 #include "editor/EditorTestSupport.h"
 #include "editor/HostedParameterPanel.h"
+#include "editor/TargetNotices.h"
 #include "library/DiagnosticLibrary.h"
+#include "test_utils/DisplayUtils.h"
 #include "test_utils/DrawnTextCheck.h"
 #include "test_utils/FakePluginInstance.h"
 #include "test_utils/TestUtils.h"
@@ -192,5 +195,163 @@ TEST (WindowTextFitRoad, HoveringASavedTracesShortenedNameShowsItWhole)
     ASSERT_NE (heading, texts.end());
     EXPECT_TRUE (heading->text.endsWith ("...")) << heading->text;
     EXPECT_EQ (hoverTooltip (*editor, heading->box.getCentre()), "Saved Data: " + label);
+}
+
+namespace
+{
+/** The box the window shows now: the framework's modal alert on top. */
+juce::AlertWindow* shownBox()
+{
+    return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+}
+
+/** Why `box` does not show whole inside `window`: outside it, text cut or missing, a button outside the box or on the text; empty when it does. */
+juce::String whyNotWhole (juce::AlertWindow& box, juce::Component& window)
+{
+    if (! window.isParentOf (&box))
+        return "not inside the window but a window of its own at " + box.getScreenBounds().toString();
+
+    const auto area = window.getLocalArea (box.getParentComponent(), box.getBounds());
+
+    if (! window.getLocalBounds().contains (area))
+        return "its box " + area.toString() + " reaches beyond the window " + window.getLocalBounds().toString();
+
+    // Inside the window, the box is what bounds its text: painted on its own, nothing it draws may be cut.
+    juce::String faults;
+    const auto textArea = dialogTextArea (box, box.getWidth()).toFloat();
+    int textGlyphs = 0;
+
+    for (const auto& glyph : test_utils::recordGlyphs (box))
+    {
+        if (! glyph.clip.toFloat().expanded (0.5f).contains (glyph.box) || ! box.getLocalBounds().toFloat().expanded (0.5f).contains (glyph.box))
+            faults << "cut " << test_utils::describeGlyph (glyph) << "; ";
+
+        // A button's caption, a field's text and the message's label for screen readers (drawn in no colour) are drawn inside their own clips.
+        const auto ofAChild = std::any_of (box.getChildren().begin(), box.getChildren().end(), [&] (juce::Component* child)
+            { return child->getBounds().expanded (1).contains (glyph.clip); });
+
+        if (! ofAChild && textArea.contains (glyph.box.getCentre()))
+        {
+            ++textGlyphs;
+
+            for (auto* child : box.getChildren())
+                if (dynamic_cast<juce::Button*> (child) != nullptr && child->getBounds().toFloat().intersects (glyph.box))
+                    faults << "text under the button \"" << child->getName() << "\"; ";
+        }
+    }
+
+    // Every character of the title and the message drawn in the text's area.
+    const auto expected = (box.getName() + box.getDescription().fromFirstOccurrenceOf (". ", false, false)).removeCharacters (" \n").length();
+
+    if (textGlyphs < expected)
+        faults << textGlyphs << " of the text's " << expected << " characters drawn in its area; ";
+
+    for (auto* child : box.getChildren())
+        if (dynamic_cast<juce::Button*> (child) != nullptr && ! box.getLocalBounds().contains (child->getBounds()))
+            faults << "the button \"" << child->getName() << "\" at " << child->getBounds().toString() << " lies outside its box; ";
+
+    return faults;
+}
+} // namespace
+
+TEST (WindowTextFitRoad, EveryNoticeBoxFitsInsideTheWindowAtEverySizeItsTextWholeAndItsButtonsInIt)
+{
+    if (! test_utils::prepareDisplayForWindows())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("notice-box-pictures");
+    folder.deleteRecursively();
+    folder.createDirectory();
+
+    TraceEnd replacedTwice;
+    replacedTwice.reason = traceEndTargetReplaced;
+    replacedTwice.reportDropped = true;
+    replacedTwice.targetName = "Fixture Target Latent";
+    replacedTwice.newTargetName = "Amp Room Deluxe Channel Strip";
+    TraceEnd rateChanged;
+    rateChanged.reason = traceEndRateChanged;
+    rateChanged.targetName = "Amp Room Deluxe Channel Strip";
+    rateChanged.fromSampleRate = 48000.0;
+    rateChanged.toSampleRate = 96000.0;
+    const auto warning = juce::MessageBoxIconType::WarningIcon, info = juce::MessageBoxIconType::InfoIcon;
+    const auto noticeOf = [] (juce::MessageBoxIconType icon, const NoticeText& notice)
+    { return std::pair { icon, notice }; };
+
+    // Every notice the window tells, with the longest names and reasons a user meets.
+    const std::vector<std::pair<juce::MessageBoxIconType, NoticeText>> notices {
+        noticeOf (warning, targetNotRespondingNotice (true)),
+        noticeOf (warning, targetNotRespondingNotice (false)),
+        noticeOf (info, traceEndNotice (replacedTwice, { 44100.0, "ZamCompX2 Stereo Compressor With Sidechain" })),
+        noticeOf (info, traceEndNotice (rateChanged, { 44100.0, "" })),
+        noticeOf (warning, traceFileNotSavedNotice (true, "Could not write /home/someone/.config/Brivolan/traces/last_trace_report.json: no space left on device")),
+        noticeOf (warning, traceFileNotSavedNotice (false, "Could not create the folder /home/someone/.config/Brivolan/traces: permission denied")),
+        noticeOf (info, { "Load Target First", "Load the VST3 target, set its controls with UI, then run the trace." }),
+        noticeOf (info, { "Generator Armed", "Set the target plugin in the host first, after this Brivolan and before the recorder. Brivolan will generate the selected trace signal; wait until the recorder finishes analysis." }),
+        noticeOf (warning, { "Hosted Plugin Load Failed", "Could not load /home/someone/.vst3/Some Manufacturer/Amp Room Deluxe Channel Strip (x64).vst3: the bundle has no module for this platform." }),
+        noticeOf (info, { "Controls Unavailable", "Brivolan could not open either the compare plugin's own UI or a generic control panel for this target." }),
+        noticeOf (warning, { "Library Not Written", "The deletion holds for this session, but the library file could not be written:\n/home/someone/.config/Brivolan/brivolan_diagnostic_library.json" }),
+        noticeOf (info, { "Trace Not Ready", "Run Analyze to completion before saving this measurement." }),
+    };
+
+    BrivolanAudioProcessor processor;
+    auto editor = openEditor (processor);
+    editor->stopTimer();
+    editor->setSize (BrivolanAudioProcessorEditor::defaultWidth, BrivolanAudioProcessorEditor::defaultHeight);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    editor->timerCallback();
+
+    const std::vector<std::pair<int, int>> sizes { { BrivolanAudioProcessorEditor::minWidth, BrivolanAudioProcessorEditor::minHeight },
+        { BrivolanAudioProcessorEditor::defaultWidth, BrivolanAudioProcessorEditor::defaultHeight },
+        { 1400, 900 } };
+
+    // Opened at the window's opening size, then the window takes each size with the box open.
+    const auto checkAtEverySize = [&] (const juce::String& what)
+    {
+        auto* box = shownBox();
+        ASSERT_NE (box, nullptr) << what << ": no box showed";
+
+        for (const auto& [width, height] : sizes)
+        {
+            editor->setSize (width, height);
+            const auto where = what + " at " + juce::String (width) + "x" + juce::String (height);
+            const auto fault = whyNotWhole (*box, *editor);
+            EXPECT_TRUE (fault.isEmpty()) << where << ": " << fault;
+
+            if (width != BrivolanAudioProcessorEditor::defaultWidth)
+                test_utils::writeScreenshot (editor->createComponentSnapshot (editor->getLocalBounds(), false), "notice-box-pictures/" + what.replace (" ", "-") + "-" + juce::String (width) + "x" + juce::String (height) + ".png");
+        }
+
+        editor->setSize (BrivolanAudioProcessorEditor::defaultWidth, BrivolanAudioProcessorEditor::defaultHeight);
+    };
+
+    // The window's own way to a notice: Analyze without a target.
+    auto* analyze = findChild (*editor, "Analyze");
+    ASSERT_NE (analyze, nullptr);
+    analyze->triggerClick();
+    pumpMessages (100);
+    checkAtEverySize ("Analyze without a target");
+
+    if (auto* box = shownBox())
+        box->exitModalState (0);
+
+    pumpMessages (100);
+
+    // Every other notice in the box the window shows it in.
+    for (size_t i = 0; i < notices.size(); ++i)
+    {
+        OpenDialogs dialogs;
+        dialogs.showInside (*editor);
+        dialogs.showDialog (OpenDialogs::makeMessageBox (notices[i].first, notices[i].second.title, notices[i].second.text), {});
+        checkAtEverySize (juce::String (i + 1) + " " + notices[i].second.title);
+    }
+
+    // The dialog that names a saved trace, with its field.
+    auto& dashboard = *editor->getDashboard();
+    const auto trace = dashboard_test::completedTrace (dashboard_test::tracedKinds[2]);
+    dashboard.updateFromSnapshot (TraceReportSnapshot (*trace));
+    dashboard.promptSaveCurrentTrace();
+    checkAtEverySize ("Save Measurement");
+    editor->removeFromDesktop();
 }
 } // namespace window_text_fit_road_test

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <vector>
+
 namespace keyboard_in_a_host_test
 {
 using test_utils::HostedSession;
@@ -62,6 +65,50 @@ struct HostWindow : juce::Component
 
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
 };
+
+/** For its lifetime the fixture target logs each change of its parameters, as set from outside it: what the typing set, read back from the target. */
+struct TargetParameterLog
+{
+    TargetParameterLog() { setenv ("FIXTURE_TARGET_PARAMETER_LOG", file.getFullPathName().toRawUTF8(), 1); }
+    ~TargetParameterLog()
+    {
+        unsetenv ("FIXTURE_TARGET_PARAMETER_LOG");
+        file.deleteFile();
+    }
+
+    /** Each parameter set since the target was loaded, with its last value ("11.00"). */
+    std::map<juce::String, juce::String> lastValues() const
+    {
+        std::map<juce::String, juce::String> values;
+        juce::StringArray lines;
+        lines.addLines (file.loadFileAsString());
+
+        for (const auto& line : lines)
+            if (const auto words = juce::StringArray::fromTokens (line, " ", ""); words.size() == 3)
+                values[words[1]] = words[2];
+
+        return values;
+    }
+
+    juce::File file = juce::File::createTempFile (".log");
+};
+
+// The saved-trace menu ("..."), its first item ("Save Current...") and the right end of the save dialog's name field, in the 900 x 580 window.
+const juce::Point<int> savedTraceMenuCentre { 427, 85 }, saveMenuItemCentre { 467, 112 }, saveNameFieldEnd { 560, 314 };
+constexpr int savedDataHeight = 72; // the box of a saved trace's data, which moves the parameter rows down
+
+/** The library file in the session's home, where a saved trace's name is kept. */
+juce::File libraryFile()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config/Tovrel Audio/Brivolan/diagnostic-library.xml");
+}
+
+/** Where the fixture's parameter `id` has its value field in the panel of the 900 x 580 window (rows 30 px apart, "Model" first). */
+juce::Point<int> fieldOf (const juce::String& id)
+{
+    const juce::StringArray order { "model", "gain_db", "delay_samples", "comp_threshold_db", "comp_ratio", "comp_knee_db", "comp_attack_ms", "comp_release_ms" };
+    return modelFieldCentre.translated (0, 30 * order.indexOf (id));
+}
 } // namespace
 
 TEST (KeyboardInAHostFocus, TypedValuesAreAppliedAfterATraceAndReturnStartsNoTrace)
@@ -137,5 +184,126 @@ TEST (KeyboardInAHostFocus, TypedValuesAreAppliedAfterATraceAndReturnStartsNoTra
     ASSERT_TRUE (test_utils::pressKey ("space"));
     EXPECT_FALSE (aTraceStarts()) << "Space after Tab";
     photograph ("after-tab-and-space");
+}
+} // namespace keyboard_in_a_host_test
+
+namespace keyboard_in_a_host_test
+{
+// The host's window takes the keyboard whenever the user touches the DAW (a window manager moves
+// it on every click); a click into a field of the window must give that field the keys all the
+// same, not the field that held them before. Run under a window manager, as a user's desktop is
+// (openbox is started when none runs): it gives the clicked top-level window the focus before
+// the click reaches it, which a bare display never does.
+TEST (ClickedFieldInAHostFocus, EachValueTypedLandsInTheFieldClickedAndNowhereElse)
+{
+    if (! test_utils::prepareDisplayForWindows())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+
+    const test_utils::ScopedWindowManager windowManager;
+    ASSERT_TRUE (windowManager.running) << "no window manager: install openbox";
+
+    struct Step
+    {
+        const char* field; // a parameter's id; "host": the host's window is clicked; "reopen": the window is closed and opened again;
+            // "save": a trace, then its name typed at the end of the save dialog's field
+        const char* typed = "";
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::vector<Step> steps;
+        std::map<juce::String, juce::String> expected; // every parameter the typing set, and its value
+    };
+
+    const std::vector<Case> cases {
+        { "the host between each field",
+            { { "comp_attack_ms", "11" }, { "host" }, { "comp_release_ms", "50" }, { "host" }, { "comp_attack_ms", "12" } },
+            { { "comp_attack_ms", "12.00" }, { "comp_release_ms", "50.00" } } },
+        { "the window kept the keyboard",
+            { { "comp_attack_ms", "11" }, { "comp_release_ms", "50" }, { "comp_attack_ms", "12" } },
+            { { "comp_attack_ms", "12.00" }, { "comp_release_ms", "50.00" } } },
+        { "closed and opened again between",
+            { { "comp_attack_ms", "11" }, { "host" }, { "comp_release_ms", "50" }, { "reopen" }, { "comp_attack_ms", "12" }, { "host" }, { "comp_threshold_db", "-22" }, { "host" }, { "comp_ratio", "3" } },
+            { { "comp_attack_ms", "12.00" }, { "comp_release_ms", "50.00" }, { "comp_threshold_db", "-22.00" }, { "comp_ratio", "3.00" } } },
+        { "a field of the window's own between two of the target's",
+            { { "comp_attack_ms", "11" }, { "host" }, { "save", "Kept" }, { "host" }, { "comp_release_ms", "50" } },
+            { { "comp_attack_ms", "11.00" }, { "comp_release_ms", "50.00" } } },
+        { "opened again after the host took the keyboard",
+            { { "comp_release_ms", "50" }, { "host" }, { "reopen" }, { "host" }, { "comp_threshold_db", "-22" }, { "host" }, { "comp_attack_ms", "12" } },
+            { { "comp_release_ms", "50.00" }, { "comp_threshold_db", "-22.00" }, { "comp_attack_ms", "12.00" } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const TargetParameterLog log;
+        HostedSession session (48000.0, 512);
+        ASSERT_NE (session.get(), nullptr) << session.loadError;
+        ASSERT_TRUE (session.openEditor().wasOk());
+        const auto loaded = session.loadFixtureAsA();
+        ASSERT_TRUE (loaded.wasOk()) << loaded.getErrorMessage();
+        ASSERT_TRUE (log.lastValues().empty()) << c.what << ": loading set a parameter";
+        HostWindow hostWindow;
+        HostedSession::runMessageLoop (300);
+        auto panelOffset = 0;
+
+        for (const auto& step : c.steps)
+        {
+            const juce::String field (step.field);
+
+            if (field == "host")
+            {
+                ASSERT_TRUE (test_utils::clickOnScreen (hostWindow.getScreenBounds().getCentre()));
+                HostedSession::runMessageLoop (300);
+                continue;
+            }
+
+            if (field == "save")
+            {
+                ASSERT_TRUE (session.startTrace().wasOk()) << c.what;
+                ASSERT_TRUE (HostedSession::waitFor ([]
+                    { return HostedSession::reportFile().existsAsFile(); },
+                    test_utils::patientWaitMs));
+                HostedSession::runMessageLoop (1500);
+                const auto window = session.getEditor()->getScreenPosition();
+                ASSERT_TRUE (test_utils::clickOnScreen (window + savedTraceMenuCentre));
+                HostedSession::runMessageLoop (800);
+                ASSERT_TRUE (test_utils::clickOnScreen (window + saveMenuItemCentre));
+                HostedSession::runMessageLoop (800);
+                EXPECT_TRUE (test_utils::writeScreenshot (session.photographEditor(), "clicked-field-save-dialog.png") != juce::File());
+                ASSERT_TRUE (test_utils::clickOnScreen (window + saveNameFieldEnd));
+                HostedSession::runMessageLoop (300);
+                ASSERT_TRUE (test_utils::typeOnKeyboard (juce::String (" ") + step.typed));
+                ASSERT_TRUE (test_utils::pressKey ("Return"));
+                EXPECT_TRUE (HostedSession::waitFor ([&]
+                    { return libraryFile().loadFileAsString().contains (juce::String (" ") + step.typed + "\""); },
+                    20000))
+                    << c.what << ": no saved trace's name ends with what was typed; the library:\n"
+                    << libraryFile().loadFileAsString();
+                panelOffset = savedDataHeight; // the saved trace's data now shows above the parameters
+                continue;
+            }
+
+            if (field == "reopen")
+            {
+                session.closeEditor();
+                ASSERT_TRUE (session.openEditor().wasOk()) << c.what;
+                continue;
+            }
+
+            ASSERT_TRUE (test_utils::clickOnScreen (session.getEditor()->getScreenPosition() + fieldOf (field).translated (0, panelOffset)));
+            HostedSession::runMessageLoop (300);
+            ASSERT_TRUE (test_utils::typeOnKeyboard (step.typed));
+            ASSERT_TRUE (test_utils::pressKey ("Return"));
+            HostedSession::waitFor ([&]
+                { return log.lastValues()[field] == juce::String (juce::String (step.typed).getFloatValue(), 2); },
+                3000);
+        }
+
+        HostedSession::runMessageLoop (500);
+        EXPECT_EQ (log.lastValues(), c.expected) << c.what << "\nthe target's log:\n"
+                                                 << log.file.loadFileAsString();
+        EXPECT_TRUE (test_utils::writeScreenshot (session.photographEditor(), "clicked-field-" + juce::String (c.what).replace (" ", "-") + ".png") != juce::File());
+    }
 }
 } // namespace keyboard_in_a_host_test

@@ -77,7 +77,7 @@ TEST (TargetStuckInAHostFocus, TheHostsCallsReturnAtOnceAndWhatItSetHoldsOnceThe
     const auto loaded = session.loadFixtureAsA();
     ASSERT_TRUE (loaded.wasOk()) << loaded.getErrorMessage();
     HostedSession::runMessageLoop (500);
-    const auto windowsBefore = test_utils::countShownTopLevelWindows();
+    EXPECT_FALSE (session.showsWarningNotice()) << "a warning before the target stuck";
 
     // A sticks in the host's next block, and the host's audio thread with it.
     ASSERT_TRUE (hang.file.create().wasOk());
@@ -129,7 +129,7 @@ TEST (TargetStuckInAHostFocus, TheHostsCallsReturnAtOnceAndWhatItSetHoldsOnceThe
     const auto loopStart = std::chrono::steady_clock::now();
     HostedSession::runMessageLoop (2000);
     EXPECT_LT (secondsSince (loopStart), 10.0) << "the message loop kept running";
-    EXPECT_EQ (test_utils::countShownTopLevelWindows(), windowsBefore + 1) << "one notice box";
+    EXPECT_TRUE (session.showsWarningNotice()) << "the notice box";
     const auto showsTraceType = [] (const char* key)
     {
         return HostedSession::waitFor ([key]
@@ -167,6 +167,6 @@ TEST (TargetStuckInAHostFocus, TheHostsCallsReturnAtOnceAndWhatItSetHoldsOnceThe
     EXPECT_NEAR (savedValue (inForce, "generator_level_db"), -24.0, 1.0e-3);
     EXPECT_NEAR (savedValue (inForce, "output_mode"), 1.0, 1.0e-6);
     EXPECT_NEAR (savedValue (inForce, "precision_harmonics"), 0.0, 1.0e-6);
-    EXPECT_EQ (test_utils::countShownTopLevelWindows(), windowsBefore) << "its notice went with the stall, and nothing more was told";
+    EXPECT_FALSE (session.showsWarningNotice()) << "its notice went with the stall, and nothing more was told";
 }
 } // namespace stuck_target_in_a_host_test

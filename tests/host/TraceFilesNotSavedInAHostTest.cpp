@@ -1,5 +1,5 @@
 // Brivolan.vst3 hosted as a DAW hosts it, its trace folder unable to take the report: the window
-// tells the user once, in a box of its own, and keeps the trace's results on screen.
+// tells the user once, in a box over it, and keeps the trace's results on screen.
 #include "HostedSession.h"
 #include "test_utils/DisplayUtils.h"
 #include "test_utils/TestUtils.h"
@@ -23,7 +23,7 @@ TEST (TraceFilesNotSavedInAHostFocus, AReportThatCannotBeWrittenIsToldOnceAndThe
     ASSERT_TRUE (loaded.wasOk()) << loaded.getErrorMessage();
     ASSERT_TRUE (session.setParameter ("Trace Focus", "Reverb Trace"));
     HostedSession::runMessageLoop (500);
-    const auto windowsBefore = test_utils::countShownTopLevelWindows();
+    EXPECT_FALSE (session.showsWarningNotice()) << "a warning before the trace";
 
     // A folder the user keeps stands where the report goes: no rename may replace it.
     const auto report = HostedSession::reportFile();
@@ -38,13 +38,16 @@ TEST (TraceFilesNotSavedInAHostFocus, AReportThatCannotBeWrittenIsToldOnceAndThe
         test_utils::patientWaitMs))
         << "the trace completes, its report evaluated";
 
-    EXPECT_TRUE (HostedSession::waitFor ([windowsBefore]
-        { return test_utils::countShownTopLevelWindows() > windowsBefore; },
+    EXPECT_TRUE (HostedSession::waitFor ([&session]
+        { return session.showsWarningNotice(); },
         10000))
         << "a notice box";
-    HostedSession::runMessageLoop (1500); // the window ticks on: the failure is told once
-    EXPECT_EQ (test_utils::countShownTopLevelWindows(), windowsBefore + 1) << "one notice box";
     test_utils::writeScreenshot (test_utils::captureScreenArea (test_utils::capturableScreenArea()), "brivolan-hosted-report-not-saved.png");
+
+    // Its OK (Return) closes it, and the window, ticking on, tells the failure no more: it was told once.
+    ASSERT_TRUE (test_utils::pressKey ("Return"));
+    HostedSession::runMessageLoop (1500);
+    EXPECT_FALSE (session.showsWarningNotice()) << "a second notice box";
 
     // The report never reached the file, and the results are the window's still.
     EXPECT_TRUE (report.getChildFile ("kept by the user").existsAsFile());

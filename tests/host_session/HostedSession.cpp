@@ -127,6 +127,24 @@ juce::Image HostedSession::photographEditor() const
     return editor != nullptr ? captureScreenArea (editor->getScreenBounds()) : juce::Image();
 }
 
+bool HostedSession::showsWarningNotice() const
+{
+    const auto shot = photographEditor();
+
+    if (! shot.isValid())
+        return false;
+
+    // The sign's translucent red over the box's grey: a red the window's own palette never draws.
+    int signPixels = 0;
+
+    for (int y = 0; y < shot.getHeight(); ++y)
+        for (int x = 0; x < shot.getWidth(); ++x)
+            if (const auto c = shot.getPixelAt (x, y); c.getRed() > 90 && c.getGreen() < 70 && c.getBlue() < 60 && c.getRed() > 2 * c.getGreen())
+                ++signPixels;
+
+    return signPixels > 400;
+}
+
 juce::Image HostedSession::photographSettledEditor()
 {
     if (editor == nullptr)

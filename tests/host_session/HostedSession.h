@@ -43,6 +43,9 @@ public:
     /** What the window shows now (its screen area), or a null image. */
     juce::Image photographEditor() const;
 
+    /** Whether the window shows a warning's notice box now: its red warning sign is on the screen, inside the window. */
+    bool showsWarningNotice() const;
+
     /** Plug-in A becomes the fixture target through the editor's "Target" button and its file chooser (the editor is opened for it and left as it was); `waitMs` for the chooser's answer. */
     juce::Result loadFixtureAsA (int waitMs = 60000);
 

@@ -1,7 +1,9 @@
 #include "test_utils/DisplayUtils.h"
+#include "test_utils/Waiting.h"
 
 #include <juce_events/juce_events.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -308,6 +310,65 @@ bool giveKeyboardFocusTo (juce::Component& window)
     XSync (display, False);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     return true;
+}
+
+bool windowManagerRuns()
+{
+    auto* display = testDisplay();
+
+    if (display == nullptr)
+        return false;
+
+    const auto check = XInternAtom (display, "_NET_SUPPORTING_WM_CHECK", True);
+
+    if (check == None)
+        return false;
+
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    const auto found = XGetWindowProperty (display, DefaultRootWindow (display), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &left, &data) == Success
+                       && type == XA_WINDOW && count == 1;
+
+    if (data != nullptr)
+        XFree (data);
+
+    return found;
+}
+
+ScopedWindowManager::ScopedWindowManager()
+{
+    if (windowManagerRuns())
+    {
+        running = true;
+        return;
+    }
+
+    process = std::make_unique<juce::ChildProcess>();
+
+    if (! process->start (juce::StringArray { "openbox", "--sm-disable" }, 0))
+    {
+        process.reset();
+        return;
+    }
+
+    running = waitWhileMessagesRun ([]
+        { return windowManagerRuns(); },
+        10000,
+        20);
+}
+
+ScopedWindowManager::~ScopedWindowManager()
+{
+    if (process == nullptr)
+        return;
+
+    process->kill();
+    process->waitForProcessToFinish (5000);
+
+    // The windows it framed are the display's own again before the next test looks at them.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
 }
 
 int countShownTopLevelWindows()

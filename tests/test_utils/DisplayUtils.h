@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 namespace test_utils
 {
 /**
@@ -57,6 +59,27 @@ int differingPixels (const juce::Image& a, const juce::Image& b, int tolerance);
     machine outlasts any fixed wait, a quiet one need not sit through it.
 */
 bool waitForWindowToSettle (juce::Component& window, int timeoutMs = 60000, int steadyMs = 100);
+
+/** Whether a window manager runs on the display (it names its check window on the root, as the desktop's rules ask). */
+bool windowManagerRuns();
+
+/**
+    For its lifetime a window manager (openbox, when installed) runs on the display, when none
+    did: it frames the top-level windows and moves the keyboard focus to the one clicked, as a
+    user's desktop does. Whether one runs is `running`. Only for tests that run alone: it changes
+    where every window's keys go.
+*/
+class ScopedWindowManager
+{
+public:
+    ScopedWindowManager();
+    ~ScopedWindowManager();
+
+    bool running = false;
+
+private:
+    std::unique_ptr<juce::ChildProcess> process;
+};
 
 /** The top-level windows the X display shows now, of this process and others (windows of a bare display have no titles to tell them by). */
 int countShownTopLevelWindows();

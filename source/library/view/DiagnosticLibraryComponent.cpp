@@ -45,6 +45,7 @@ DiagnosticLibraryComponent::DiagnosticLibraryComponent (TextProvider nameProvide
 {
     setWantsKeyboardFocus (true);
 
+    openDialogs.showInside (*this);
     noticePresenter = [this] (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
     { openDialogs.showMessageBox (icon, title, text); };
 

@@ -93,6 +93,9 @@ public:
     using NoticePresenter = std::function<void (juce::MessageBoxIconType, const juce::String& title, const juce::String& text)>;
     void setNoticePresenterForTesting (NoticePresenter presenter) { noticePresenter = std::move (presenter); }
 
+    /** The message boxes open inside `window` (the window holding the view) rather than inside the view. */
+    void showDialogsInside (juce::Component& window) { openDialogs.showInside (window); }
+
 private:
     void timerCallback() override;
     void scrollBarMoved (juce::ScrollBar* bar, double newRangeStart) override;
