@@ -7,12 +7,11 @@
 // names; the capture is first checked to be that curve's output.
 #include "FixtureModels.h"
 #include "FixtureTraceRoad.h"
+#include "TargetTracedAndPlayedApart.h"
 
-#include "analysis/CaptureHistories.h"
 #include "dashboard/TraceReportDashboard.h"
 #include "processor/BrivolanAudioProcessor.h"
 #include "test_utils/TestUtils.h"
-#include "test_utils/TraceCompletion.h"
 
 #include <gtest/gtest.h>
 
@@ -49,50 +48,23 @@ struct Run
     juce::var section (const char* name) const { return report["measured_behavior"][name]; }
 };
 
-std::optional<juce::File> realBundle (const char* name)
-{
-    const auto folder = juce::SystemStats::getEnvironmentVariable ("BRIVOLAN_REAL_TARGETS", {});
-    return juce::File::isAbsolutePath (folder) ? std::optional<juce::File> (juce::File (folder).getChildFile (juce::String (name) + ".vst3")) : std::nullopt;
-}
-
-Run traceTarget (const juce::File& bundle, const std::vector<std::pair<juce::String, juce::String>>& settings, int focus)
+Run traceTarget (const juce::File& bundle, const target_truth::Settings& settings, int focus)
 {
     Run run;
     BrivolanAudioProcessor processor;
     processor.prepareToPlay (rate, 512);
-    juce::String error;
 
-    if (! processor.targets().loadTargetFromFile (bundle, error))
-    {
-        ADD_FAILURE() << bundle.getFullPathName() << ": " << error;
+    if (! target_truth::loadAsPluginA (processor, bundle, settings))
         return run;
-    }
 
-    for (const auto& [name, text] : settings)
-    {
-        auto index = -1;
-
-        for (const auto& parameter : processor.targets().getParameterSnapshots (256))
-            index = parameter.name == name ? parameter.index : index;
-
-        EXPECT_TRUE (processor.targets().setParameterFromText (index, text)) << name << " = " << text;
-    }
-
-    processor.captureHistories().setTakeObserverForTesting ([&run] (const CaptureHistories& histories)
-        {
-            run.reference.assign (histories.reference.begin(), histories.reference.begin() + histories.count);
-            run.measured.assign (histories.measured.begin(), histories.measured.begin() + histories.count); });
-    processor.setChoiceParameterIndex ("trace_focus", focus);
-    setRawParameter (processor, "output_mode", 1.0f); // "Generator"
-    processor.fullTrace().start();
-    EXPECT_TRUE (test_utils::finishTrace (processor));
-
-    TraceReportSnapshot snapshot;
-    processor.publishing().copyOut (snapshot);
-    run.report = snapshot.reportJson;
+    target_truth::TraceCapture capture;
+    auto snapshot = target_truth::traceAsGenerator (processor, focus, &capture);
+    run.reference = std::move (capture.reference);
+    run.measured = std::move (capture.measured);
+    run.report = snapshot->reportJson;
 
     TraceReportDashboard dashboard (processor);
-    dashboard.updateFromSnapshot (std::move (snapshot));
+    dashboard.updateFromSnapshot (std::move (*snapshot));
 
     for (const auto& page : dashboard.buildReportPages())
         run.sentences[page.chartNumber] = dashboard.getPageCaptionText (page).fromFirstOccurrenceOf ("\n", false, false);
@@ -587,7 +559,7 @@ TEST (DynamicsFiguresTruth, MultibandBandPumpingIsThatOfTheBandBurstsOutput)
     const Target targets[] {
         { "fixture clip at -18 dBFS", test_utils::fixtureBundle(), { { "Model", "Limiter" }, { "Limiter Ceiling", "-18" } }, hardClip (-18.0) },
         { "fixture compressor, attack 100 ms", test_utils::fixtureBundle(), { { "Model", "Compressor" }, { "Comp Attack", "100" } }, nullptr, slowCompressor },
-        { "ZamChild670", realBundle ("ZamChild670"), {}, nullptr },
+        { "ZamChild670", target_truth::realTargetBundle ("ZamChild670"), {}, nullptr },
     };
 
     for (const auto& target : targets)
@@ -673,7 +645,7 @@ TEST (DynamicsFiguresTruth, SaturationRowsAreTheCurvesOfTheProbe)
     const Target targets[] {
         { "fixture tanh", test_utils::fixtureBundle(), { { "Model", "Tanh" } }, [] (double x)
             { return (double) std::tanh ((float) x); } },
-        { "ZamAutoSat", realBundle ("ZamAutoSat"), {}, [] (double x)
+        { "ZamAutoSat", target_truth::realTargetBundle ("ZamAutoSat"), {}, [] (double x)
             { return 2.0 * x - x * std::abs (x); } },
     };
 

@@ -5,11 +5,10 @@
 // or plays steady sines (a dynamic band, whose gain follows the level). The fixture's bands
 // always run; real EQs run when BRIVOLAN_REAL_TARGETS names a folder of their VST3 bundles.
 #include "FixtureTraceRoad.h"
+#include "TargetTracedAndPlayedApart.h"
 
 #include "FixtureModels.h"
 #include "processor/BrivolanAudioProcessor.h"
-#include "test_utils/ProcessorParameters.h"
-#include "test_utils/TraceCompletion.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +27,7 @@ constexpr double depthToleranceDb = 0.3;
 constexpr double delayTolerance = 0.1; // of the true delay
 constexpr double delayFloorMs = 1.5 * 1000.0 / rate; // where the true delay is near 0: a sample and a half
 
-using Settings = std::vector<std::pair<juce::String, juce::String>>;
+using Settings = target_truth::Settings;
 
 struct EqTarget
 {
@@ -67,54 +66,16 @@ void PrintTo (const EqTarget& target, std::ostream* out)
     *out << target.name;
 }
 
-std::optional<juce::File> bundleOf (const EqTarget& target)
-{
-    const juce::String name (target.bundle);
-
-    if (name.isEmpty())
-        return test_utils::fixtureBundle (target.build);
-
-    const auto folder = juce::SystemStats::getEnvironmentVariable ("BRIVOLAN_REAL_TARGETS", {});
-
-    if (! juce::File::isAbsolutePath (folder))
-        return std::nullopt;
-
-    return juce::File (folder).getChildFile (name + ".vst3");
-}
-
-int indexOfParameter (const BrivolanAudioProcessor& processor, const juce::String& name)
-{
-    for (const auto& snapshot : processor.targets().getParameterSnapshots (256))
-        if (snapshot.name == name)
-            return snapshot.index;
-
-    return -1;
-}
-
 /** The report of a trace of the target at its settings. */
 juce::var traceEq (const juce::File& bundle, const EqTarget& target)
 {
     BrivolanAudioProcessor processor;
     processor.prepareToPlay (rate, blockSize);
-    juce::String error;
 
-    if (! processor.targets().loadTargetFromFile (bundle, error))
-    {
-        ADD_FAILURE() << bundle.getFullPathName() << ": " << error;
+    if (! target_truth::loadAsPluginA (processor, bundle, target.settings))
         return {};
-    }
 
-    for (const auto& [name, text] : target.settings)
-        EXPECT_TRUE (processor.targets().setParameterFromText (indexOfParameter (processor, name), text)) << name << " = " << text;
-
-    processor.setChoiceParameterIndex ("trace_focus", target.focus);
-    test_utils::setRawParameter (processor.getParameterTree(), "output_mode", 1.0f); // "Generator"
-    processor.fullTrace().start();
-    EXPECT_TRUE (test_utils::finishTrace (processor));
-
-    auto snapshot = std::make_unique<TraceReportSnapshot>();
-    processor.publishing().copyOut (*snapshot);
-    return snapshot->reportJson;
+    return target_truth::traceAsGenerator (processor, target.focus)->reportJson;
 }
 
 /** A second instance of the bundle, made by JUCE's VST3 hosting alone, its parameters set from the same texts, prepared. */
@@ -163,26 +124,8 @@ std::unique_ptr<juce::AudioPluginInstance> ownInstance (const juce::File& bundle
 /** The instance's first output channel for `input` fed to each of its inputs. */
 std::vector<double> runThrough (juce::AudioPluginInstance& instance, const std::vector<double>& input)
 {
-    const auto channels = std::max (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
-    juce::AudioBuffer<float> buffer (channels, blockSize);
-    juce::MidiBuffer midi;
-    std::vector<double> output;
-
-    for (size_t start = 0; start < input.size(); start += blockSize)
-    {
-        buffer.clear();
-
-        for (int c = 0; c < instance.getTotalNumInputChannels(); ++c)
-            for (int n = 0; n < blockSize && start + (size_t) n < input.size(); ++n)
-                buffer.setSample (c, n, (float) input[start + (size_t) n]);
-
-        instance.processBlock (buffer, midi);
-
-        for (int n = 0; n < blockSize && start + (size_t) n < input.size(); ++n)
-            output.push_back (buffer.getSample (0, n));
-    }
-
-    return output;
+    const auto output = target_truth::playBlockByBlock (instance, std::vector<float> (input.begin(), input.end()), input.size(), blockSize)[0];
+    return std::vector<double> (output.begin(), output.begin() + (std::ptrdiff_t) input.size());
 }
 
 /** An in-place radix-2 FFT in double precision (size a power of two), e^(-j 2 pi k n / N). */
@@ -326,7 +269,7 @@ class EqFiguresTruth : public ::testing::TestWithParam<EqTarget>
 TEST_P (EqFiguresTruth, PeakCutAndGroupDelayAreTheTargetsOwn)
 {
     const auto& target = GetParam();
-    const auto bundle = bundleOf (target);
+    const auto bundle = target_truth::realTargetOrFixture (target.bundle, target.build);
 
     if (! bundle)
         GTEST_SKIP() << "BRIVOLAN_REAL_TARGETS names no folder of real targets";

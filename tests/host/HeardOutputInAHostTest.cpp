@@ -481,6 +481,22 @@ TEST (HeardOutputInAHostFocus, TheMeasurementSetUpHasNoAutomationLaneYetEachChan
     audio.stop();
 }
 
+namespace
+{
+/** How far a host's tone may step between two samples across a fade: the tone's own largest step, a linear fade's, and float rounding. */
+struct ToneStepAllowance
+{
+    float ownStep, fadeStep, allowed;
+};
+
+ToneStepAllowance toneStepAllowance (float amplitude, double toneHz, double rate)
+{
+    const auto ownStep = amplitude * (float) (juce::MathConstants<double>::twoPi * toneHz / rate);
+    const auto fadeStep = amplitude / (float) std::round (OutputFade::fadeMs * 0.001 * rate);
+    return { ownStep, fadeStep, ownStep + fadeStep + 1.0e-5f };
+}
+} // namespace
+
 TEST (HeardOutputInAHostFocus, TheHostsAudioFadesOutAndBackInAroundATrace)
 {
     if (! test_utils::prepareDisplayForWindows())
@@ -521,8 +537,7 @@ TEST (HeardOutputInAHostFocus, TheHostsAudioFadesOutAndBackInAroundATrace)
 
     EXPECT_LT (audio.audibleCallbacksWatched(), audio.callbacksWatched()) << "silent while the trace ran";
 
-    const auto fadeSamples = std::round (OutputFade::fadeMs * 0.001 * rate);
-    const auto allowed = amplitude * (float) (juce::MathConstants<double>::twoPi * toneHz / rate) + amplitude / (float) fadeSamples + 1.0e-5f;
+    const auto allowed = toneStepAllowance (amplitude, toneHz, rate).allowed;
     EXPECT_LE (audio.largestOutputStep(), allowed) << "at sample " << audio.largestOutputStepAt();
     std::cout << "largest step " << audio.largestOutputStep() << " (allowed " << allowed << ") at sample " << audio.largestOutputStepAt() << std::endl;
 
@@ -596,9 +611,7 @@ TEST (HeardOutputInAHostFocus, TheHostsAudioComesBackWithoutAStepThroughALatentT
     constexpr double rate = 48000.0;
     constexpr double toneHz = 110.0;
     constexpr float amplitude = 0.1f;
-    const auto ownStep = amplitude * (float) (juce::MathConstants<double>::twoPi * toneHz / rate);
-    const auto fadeStep = amplitude / (float) std::round (OutputFade::fadeMs * 0.001 * rate);
-    const auto allowed = ownStep + fadeStep + 1.0e-5f;
+    const auto [ownStep, fadeStep, allowed] = toneStepAllowance (amplitude, toneHz, rate);
     const auto window = (int) (0.020 * rate); // +-20 ms around each switch
 
     struct Case

@@ -8,13 +8,11 @@
 // The fixture's reverbs always run; real reverbs run when BRIVOLAN_REAL_TARGETS names a folder
 // of their VST3 bundles.
 #include "FixtureTraceRoad.h"
+#include "TargetTracedAndPlayedApart.h"
 
-#include "analysis/CaptureHistories.h"
 #include "processor/BrivolanAudioProcessor.h"
 #include "report/ReverbTraceEvaluation.h"
-#include "test_utils/ProcessorParameters.h"
 #include "test_utils/TestUtils.h"
-#include "test_utils/TraceCompletion.h"
 
 #include <gtest/gtest.h>
 
@@ -44,40 +42,18 @@ struct ReverbRun
     juce::var report;
 };
 
-int indexOfParameter (const BrivolanAudioProcessor& processor, const juce::String& name)
-{
-    for (const auto& snapshot : processor.targets().getParameterSnapshots (256))
-        if (snapshot.name == name)
-            return snapshot.index;
-
-    return -1;
-}
-
-ReverbRun traceReverb (const juce::File& bundle, const std::vector<std::pair<juce::String, juce::String>>& settings)
+ReverbRun traceReverb (const juce::File& bundle, const target_truth::Settings& settings)
 {
     ReverbRun run;
     BrivolanAudioProcessor processor;
     processor.prepareToPlay (rate, 512);
-    juce::String error;
 
-    if (! processor.targets().loadTargetFromFile (bundle, error))
-    {
-        ADD_FAILURE() << bundle.getFullPathName() << ": " << error;
+    if (! target_truth::loadAsPluginA (processor, bundle, settings))
         return run;
-    }
 
-    for (const auto& [name, text] : settings)
-        EXPECT_TRUE (processor.targets().setParameterFromText (indexOfParameter (processor, name), text)) << name << " = " << text;
-
-    processor.captureHistories().setTakeObserverForTesting ([&run] (const CaptureHistories& histories)
-        { run.measured.assign (histories.measured.begin(), histories.measured.begin() + histories.count); });
-    processor.setChoiceParameterIndex ("trace_focus", traceFocusReverb);
-    test_utils::setRawParameter (processor.getParameterTree(), "output_mode", 1.0f); // "Generator"
-    processor.fullTrace().start();
-    EXPECT_TRUE (test_utils::finishTrace (processor));
-
-    auto snapshot = std::make_unique<TraceReportSnapshot>();
-    processor.publishing().copyOut (*snapshot);
+    target_truth::TraceCapture capture;
+    const auto snapshot = target_truth::traceAsGenerator (processor, traceFocusReverb, &capture);
+    run.measured = std::move (capture.measured);
     run.report = snapshot->reportJson;
     const auto bands = snapshot->reportJson["measured_behavior"]["band_decay"];
 
@@ -102,20 +78,6 @@ std::optional<float> impulseBandDecayMs (std::vector<float> measured, double cen
 class ReverbBandDecayTruth : public ::testing::TestWithParam<ReverbTarget>
 {
 };
-
-/** The target's bundle: the fixture's, or a real one's in BRIVOLAN_REAL_TARGETS (none when that names no folder). */
-std::optional<juce::File> bundleOf (const char* name)
-{
-    if (juce::String (name).isEmpty())
-        return test_utils::fixtureBundle();
-
-    const auto folder = juce::SystemStats::getEnvironmentVariable ("BRIVOLAN_REAL_TARGETS", {});
-
-    if (! juce::File::isAbsolutePath (folder))
-        return std::nullopt;
-
-    return juce::File (folder).getChildFile (juce::String (name) + ".vst3");
-}
 
 /**
     ISO 3382's T30 of the impulse response in measured[0.5 s, 8 s): the squared samples summed
@@ -241,7 +203,7 @@ class ReverbDecayTruth : public ::testing::TestWithParam<MixedTarget>
 TEST_P (ReverbDecayTruth, EveryFigureAtEitherMixIsTheWetImpulseResponsesT30)
 {
     const auto& target = GetParam();
-    const auto bundle = bundleOf (target.bundle);
+    const auto bundle = target_truth::realTargetOrFixture (target.bundle);
 
     if (! bundle)
         GTEST_SKIP() << "BRIVOLAN_REAL_TARGETS names no folder of real targets";
@@ -299,22 +261,15 @@ INSTANTIATE_TEST_SUITE_P (Targets,
 TEST_P (ReverbBandDecayTruth, ThreeRunsAgreeAndMatchTheImpulseResponseFilteredToEachBand)
 {
     const auto& target = GetParam();
-    juce::File bundle = test_utils::fixtureBundle();
+    const auto bundle = target_truth::realTargetOrFixture (target.bundle);
 
-    if (juce::String (target.bundle).isNotEmpty())
-    {
-        const auto folder = juce::SystemStats::getEnvironmentVariable ("BRIVOLAN_REAL_TARGETS", {});
-
-        if (! juce::File::isAbsolutePath (folder))
-            GTEST_SKIP() << "BRIVOLAN_REAL_TARGETS names no folder of real targets";
-
-        bundle = juce::File (folder).getChildFile (juce::String (target.bundle) + ".vst3");
-    }
+    if (! bundle)
+        GTEST_SKIP() << "BRIVOLAN_REAL_TARGETS names no folder of real targets";
 
     std::vector<ReverbRun> runs;
 
     for (int run = 0; run < 3; ++run)
-        runs.push_back (traceReverb (bundle, target.settings));
+        runs.push_back (traceReverb (*bundle, target.settings));
 
     int quoted = 0;
 

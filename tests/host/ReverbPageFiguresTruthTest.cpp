@@ -9,12 +9,10 @@
 // The fixture's designs always run; real targets run when BRIVOLAN_REAL_TARGETS names a folder
 // of their VST3 bundles.
 #include "FixtureTraceRoad.h"
+#include "TargetTracedAndPlayedApart.h"
 
-#include "analysis/CaptureHistories.h"
 #include "processor/BrivolanAudioProcessor.h"
-#include "test_utils/ProcessorParameters.h"
 #include "test_utils/TestUtils.h"
-#include "test_utils/TraceCompletion.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +38,7 @@ constexpr float floorDb = -120.0f;
 // Tolerances: stereo figures, tail times (one 2 ms hop of the envelope, and its float rounding), level figures, octave means of a tail spectrum.
 constexpr double stereoTolerance = 0.05, timeToleranceMs = 2.01, peakToleranceDb = 0.3, rmsToleranceDb = 0.15, spectrumToleranceDb = 3.0;
 
-using Settings = std::vector<std::pair<juce::String, juce::String>>;
+using Settings = target_truth::Settings;
 
 struct Target
 {
@@ -49,19 +47,6 @@ struct Target
     Settings settings;
     test_utils::FixtureBuild build = test_utils::FixtureBuild::stereo; // the fixture's
 };
-
-std::optional<juce::File> bundleOf (const Target& target)
-{
-    if (juce::String (target.bundle).isEmpty())
-        return test_utils::fixtureBundle (target.build);
-
-    const auto folder = juce::SystemStats::getEnvironmentVariable ("BRIVOLAN_REAL_TARGETS", {});
-
-    if (! juce::File::isAbsolutePath (folder))
-        return std::nullopt;
-
-    return juce::File (folder).getChildFile (juce::String (target.bundle) + ".vst3");
-}
 
 /** The target's output, left and right (alike for a single output), on the program's time. */
 struct Output
@@ -72,74 +57,25 @@ struct Output
     size_t size() const { return std::min (left.size(), right.size()); }
 };
 
-/** The trace's report and the program it played, with plug-in A's own output kept for the alignment check. */
-struct Trace
-{
-    juce::var report;
-    std::vector<float> reference, measured;
-};
-
-Trace traceThroughBrivolan (BrivolanAudioProcessor& processor)
-{
-    Trace trace;
-    processor.captureHistories().setTakeObserverForTesting ([&trace] (const CaptureHistories& histories)
-        {
-            trace.reference.assign (histories.reference.begin(), histories.reference.begin() + histories.count);
-            trace.measured.assign (histories.measured.begin(), histories.measured.begin() + histories.count); });
-    processor.setChoiceParameterIndex ("trace_focus", traceFocusReverb);
-    test_utils::setRawParameter (processor.getParameterTree(), "output_mode", 1.0f); // "Generator"
-    processor.fullTrace().start();
-    EXPECT_TRUE (test_utils::finishTrace (processor));
-
-    auto snapshot = std::make_unique<TraceReportSnapshot>();
-    processor.publishing().copyOut (*snapshot);
-    trace.report = snapshot->reportJson;
-    return trace;
-}
-
 /** The program played through a second instance of the bundle, set as plug-in A is, its latency taken off. */
 Output playApart (BrivolanAudioProcessor& processor, const juce::File& bundle, const Settings& settings, const std::vector<float>& program)
 {
-    Output output;
-    juce::OwnedArray<juce::PluginDescription> found;
-    juce::VST3PluginFormat().findAllTypesForFile (found, bundle.getFullPathName());
     juce::String error;
-    auto instance = found.isEmpty() ? nullptr : processor.targets().createInstance (*found.getFirst(), error);
+    auto instance = target_truth::secondInstanceSetAsPluginA (processor, bundle, settings, error);
 
     if (instance == nullptr)
     {
         ADD_FAILURE() << bundle.getFullPathName() << ": " << error;
-        return output;
+        return {};
     }
-
-    for (const auto& setting : settings)
-        for (const auto& snapshot : processor.targets().getParameterSnapshots (96))
-            if (snapshot.name == setting.first)
-                for (auto* parameter : instance->getParameters())
-                    if (parameter->getName (96) == snapshot.name)
-                        parameter->setValueNotifyingHost (snapshot.value);
 
     instance->prepareToPlay (rate, blockSize);
     const auto latency = (size_t) std::max (0, instance->getLatencySamples());
-    const auto channels = std::max (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
     const auto outputs = instance->getTotalNumOutputChannels();
-    juce::AudioBuffer<float> buffer (channels, blockSize);
-    juce::MidiBuffer midi;
-
-    for (size_t start = 0; start < program.size() + latency; start += blockSize)
-    {
-        buffer.clear();
-
-        for (int c = 0; c < instance->getTotalNumInputChannels(); ++c)
-            for (int n = 0; n < blockSize && start + (size_t) n < program.size(); ++n)
-                buffer.setSample (c, n, program[start + (size_t) n]);
-
-        instance->processBlock (buffer, midi);
-        output.left.insert (output.left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
-        output.right.insert (output.right.end(), buffer.getReadPointer (outputs > 1 ? 1 : 0), buffer.getReadPointer (outputs > 1 ? 1 : 0) + blockSize);
-    }
-
+    const auto played = target_truth::playBlockByBlock (*instance, program, program.size() + latency, blockSize);
     instance->releaseResources();
+
+    Output output { played[0], played[outputs > 1 ? 1 : 0] };
     output.left.erase (output.left.begin(), output.left.begin() + (std::ptrdiff_t) latency);
     output.right.erase (output.right.begin(), output.right.begin() + (std::ptrdiff_t) latency);
     return output;
@@ -331,17 +267,6 @@ std::optional<double> numberOf (const juce::var& value)
     return value.isVoid() ? std::nullopt : std::optional<double> ((double) value);
 }
 
-std::vector<double> numbersOf (const juce::var& values)
-{
-    std::vector<double> numbers;
-
-    if (const auto* array = values.getArray())
-        for (const auto& value : *array)
-            numbers.push_back ((double) value);
-
-    return numbers;
-}
-
 juce::String cardDetail (const juce::var& report, const char* tag)
 {
     if (const auto* cards = report["summary_cards"].getArray())
@@ -360,27 +285,20 @@ class ReverbPageFiguresTruth : public ::testing::TestWithParam<Target>
 TEST_P (ReverbPageFiguresTruth, EachFigureIsTheTargetsOwnRecordedApart)
 {
     const auto& target = GetParam();
-    const auto bundle = bundleOf (target);
+    const auto bundle = target_truth::realTargetOrFixture (target.bundle, target.build);
 
     if (! bundle)
         GTEST_SKIP() << "BRIVOLAN_REAL_TARGETS names no folder of real targets";
 
     BrivolanAudioProcessor processor;
     processor.prepareToPlay (rate, blockSize);
-    juce::String error;
-    ASSERT_TRUE (processor.targets().loadTargetFromFile (*bundle, error)) << error;
+    ASSERT_TRUE (target_truth::loadAsPluginA (processor, *bundle, target.settings));
 
-    for (const auto& [name, text] : target.settings)
-        for (const auto& snapshot : processor.targets().getParameterSnapshots (256))
-            if (snapshot.name == name)
-            {
-                EXPECT_TRUE (processor.targets().setParameterFromText (snapshot.index, text)) << name << " = " << text;
-            }
-
-    const auto trace = traceThroughBrivolan (processor);
+    target_truth::TraceCapture trace;
+    const auto report = target_truth::traceAsGenerator (processor, traceFocusReverb, &trace)->reportJson;
     const auto apart = playApart (processor, *bundle, target.settings, trace.reference);
     ASSERT_GE (apart.size(), sampleAt (36.0)) << target.name;
-    const auto measured = trace.report["measured_behavior"];
+    const auto measured = report["measured_behavior"];
     const auto name = juce::String (target.name);
 
     // The second instance plays what plug-in A played: the impulse's second after it agrees.
@@ -398,7 +316,7 @@ TEST_P (ReverbPageFiguresTruth, EachFigureIsTheTargetsOwnRecordedApart)
               << "| " << target.name << " | stereo width | " << juce::String (width, 3) << " | " << juce::String ((double) stereo["late_tail_width_like"], 3) << " |" << std::endl;
     EXPECT_NEAR ((double) stereo["late_tail_correlation"], correlation, stereoTolerance) << name;
     EXPECT_NEAR ((double) stereo["late_tail_width_like"], width, stereoTolerance) << name;
-    const auto stereoTimes = numbersOf (stereo["time_sec"]);
+    const auto stereoTimes = test_utils::numbersOf (stereo["time_sec"]);
     ASSERT_FALSE (stereoTimes.empty()) << name;
     EXPECT_GE (stereoTimes.front(), impulseAt + directSoundSeconds - 1.0e-6) << name << ": the chart draws the direct sound";
 
@@ -417,7 +335,7 @@ TEST_P (ReverbPageFiguresTruth, EachFigureIsTheTargetsOwnRecordedApart)
         }
 
         const auto truth = octaveMeans (windowSpectrum (apart, from, to));
-        const auto figure = octaveMeans (numbersOf (impulse[key]));
+        const auto figure = octaveMeans (test_utils::numbersOf (impulse[key]));
         auto worst = 0.0;
         size_t worstOctave = 0;
 
@@ -456,8 +374,8 @@ TEST_P (ReverbPageFiguresTruth, EachFigureIsTheTargetsOwnRecordedApart)
     EXPECT_NEAR ((double) burst["tail_rms_dbfs"], rmsDbfs (apart, burstEnd, 12.0), rmsToleranceDb) << name;
 
     // Where the drawn tail peaks (the page names a late peak by it) and how far below it the tail starts.
-    const auto drawnTimes = numbersOf (burst["curve_time_sec"]);
-    const auto drawnLevels = numbersOf (burst["tail_envelope_db"]);
+    const auto drawnTimes = test_utils::numbersOf (burst["curve_time_sec"]);
+    const auto drawnLevels = test_utils::numbersOf (burst["tail_envelope_db"]);
     ASSERT_FALSE (drawnLevels.empty()) << name;
     const auto drawnPeak = (size_t) std::distance (drawnLevels.begin(), std::max_element (drawnLevels.begin(), drawnLevels.end()));
     const auto [peakMs, peakDb] = burstTailPeak (tailEnvelope);
@@ -466,7 +384,7 @@ TEST_P (ReverbPageFiguresTruth, EachFigureIsTheTargetsOwnRecordedApart)
 
     // Page 7: the train's tail peaks after each direct sound, and their span.
     const auto peaks = trainTailPeaks (apart);
-    const auto figures = numbersOf (measured["impulse_train"]["tail_peak_dbfs"]);
+    const auto figures = test_utils::numbersOf (measured["impulse_train"]["tail_peak_dbfs"]);
     ASSERT_EQ (figures.size(), peaks.size()) << name;
 
     for (size_t e = 0; e < peaks.size(); ++e)
@@ -478,7 +396,7 @@ TEST_P (ReverbPageFiguresTruth, EachFigureIsTheTargetsOwnRecordedApart)
 
     // The late-tail card: the level 0.5 to 3 s after the impulse, or that none rose above the floor.
     const auto lateTail = rmsDbfs (apart, tailRmsFrom, tailRmsTo);
-    const auto card = cardDetail (trace.report, "reverb_late_tail_level");
+    const auto card = cardDetail (report, "reverb_late_tail_level");
     std::cout << "| " << target.name << " | late tail | " << juce::String (lateTail, 1) << " dBFS | " << card << " |" << std::endl;
 
     if (lateTail <= floorDb)
