@@ -61,6 +61,10 @@ struct HostedRig
 
     ~HostedRig()
     {
+        // A test that ended while the fixture hangs lets it go, or its audio thread never returns.
+        if (const auto model = indexOfParameter (processor, "Model"); loaded && model >= 0 && processor.targets().hasTarget())
+            processor.targets().setParameterFromText (model, "Unity");
+
         audio.reset();
         editor.reset();
     }
@@ -434,8 +438,9 @@ TEST (TargetStuckInABlock, TheHostsCallsReturnAtOnceAndWhatTheHostSetHoldsOnceTh
                 << "A plays the host's audio";
         }
 
+        // A setting moved during a trace starts it again at the window's next tick: that trace sticks.
         ASSERT_TRUE (rig.processor.targets().setParameterFromText (model, "Hang"));
-        ASSERT_TRUE (test_utils::waitUntil ([&rig, duringTrace]
+        ASSERT_TRUE (rig.tickUntil ([&rig, duringTrace]
             { return duringTrace ? rig.processor.fullTrace().isBlockStalled() : rig.processor.gate().isBlockStalled(); }));
 
         juce::MemoryBlock before;

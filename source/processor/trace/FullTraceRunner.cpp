@@ -128,20 +128,53 @@ std::vector<CapturedParameter> FullTraceRunner::readParametersOfA() const
 
 void FullTraceRunner::clear()
 {
-    startOver ({});
+    startOver ({}, false);
 }
 
-void FullTraceRunner::startOver (const juce::String& restartReason)
+namespace
+{
+/** The lock entered within `ms`, or not at all; left when it goes. */
+struct LockEnteredWithin
+{
+    LockEnteredWithin (juce::CriticalSection& lockToEnter, double ms)
+        : lock (lockToEnter)
+    {
+        const auto until = juce::Time::getMillisecondCounterHiRes() + ms;
+
+        while (! (entered = lock.tryEnter()) && juce::Time::getMillisecondCounterHiRes() < until)
+            juce::Thread::sleep (1);
+    }
+
+    ~LockEnteredWithin()
+    {
+        if (entered)
+            lock.exit();
+    }
+
+    juce::CriticalSection& lock;
+    bool entered = false;
+};
+
+/** A render held for a moved setting lets the lock go every few milliseconds; one stuck in A does not. */
+constexpr double restartLockWaitMs = 50.0;
+} // namespace
+
+bool FullTraceRunner::startOver (const juce::String& restartReason, bool onlyIfLockFree)
 {
     if (isBlockStalled())
-        return; // the lock is held by a block that has not returned
+        return false; // the lock is held by a block that has not returned
 
-    settingsWatch.take();
     auto parametersOfA = readParametersOfA();
     CaptureHistories dropped; // given back after the lock
 
     {
-        const juce::ScopedLock sl (lock);
+        const LockEnteredWithin entered (lock, onlyIfLockFree ? restartLockWaitMs : std::numeric_limits<double>::infinity());
+
+        if (! entered.entered)
+            return false;
+
+        // What moved from here on is a change of the setting this start reads.
+        settingsWatch.take();
         parametersAtStart = std::move (parametersOfA);
         restartedFor = restartReason;
 
@@ -153,9 +186,12 @@ void FullTraceRunner::startOver (const juce::String& restartReason)
 
         if (isRunning())
             resetTargetForProgram();
+
+        // Published before the render goes on: its next block may be the one that never returns.
+        hooks.publish();
     }
 
-    hooks.publish();
+    return true;
 }
 
 void FullTraceRunner::start()
@@ -289,8 +325,7 @@ bool FullTraceRunner::restartIfSettingsMoved()
     if (moved.isEmpty() && ! settingsWatch.hasMoved())
         return false;
 
-    startOver (moved);
-    return true;
+    return startOver (moved, true);
 }
 
 bool FullTraceRunner::holdsForMovedSettings() const noexcept

@@ -127,8 +127,9 @@ public:
         the setting (getRestartedFor()). A start again rather than a wait for the trace's end:
         a change in A's own window or from the host reaches A at once and cannot be held back,
         so what was rendered under the old setting goes instead. Message thread, without the
-        lock (it takes it, as clear() does; nothing while a block is stalled). True when it
-        started the trace again.
+        lock: it takes it only if it is free within a few milliseconds (the block that A has not
+        yet returned from may be the one the new setting made hang), and otherwise tries again
+        at the next tick. True when it started the trace again.
     */
     bool restartIfSettingsMoved();
 
@@ -226,7 +227,7 @@ private:
     bool mustStop() const noexcept;
     void cancel() noexcept;
     void clearRecord();
-    void startOver (const juce::String& restartReason);
+    bool startOver (const juce::String& restartReason, bool onlyIfLockFree);
     bool holdsForMovedSettings() const noexcept;
     void resetForNewTrace();
     void resetTargetForProgram();
