@@ -617,13 +617,14 @@ TEST (HeardOutputInAHostFocus, TheHostsAudioComesBackWithoutAStepThroughALatentT
     struct Case
     {
         const char* name;
-        bool saveMidTrace, bypass;
+        bool saveMidTrace, bypass, bypassOnceIdle;
         size_t switches; // into silence and back out of it, at the least
     };
 
-    for (const auto& c : { Case { "a trace's end", false, false, 2 },
-             Case { "a trace's end, saved mid-trace", true, false, 2 },
-             Case { "the host's bypass set, cleared and set again during a trace, cleared after it", false, true, 6 } })
+    for (const auto& c : { Case { "a trace's end", false, false, false, 2 },
+             Case { "a trace's end, saved mid-trace", true, false, false, 2 },
+             Case { "the host's bypass set, cleared and set again during a trace, cleared after it", false, true, false, 6 },
+             Case { "the host's bypass set and cleared once the tone is back after a trace", false, false, true, 2 } })
     {
         SCOPED_TRACE (c.name);
         HostedSession session (rate, 512);
@@ -669,6 +670,13 @@ TEST (HeardOutputInAHostFocus, TheHostsAudioComesBackWithoutAStepThroughALatentT
             setHostBypass (plugin, false);
 
         HostedSession::runMessageLoop (500);
+
+        if (c.bypassOnceIdle)
+        {
+            setHostBypass (plugin, true);
+            setHostBypass (plugin, false);
+            HostedSession::runMessageLoop (300);
+        }
         audio.stop();
 
         int length = 0;

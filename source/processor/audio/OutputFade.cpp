@@ -34,11 +34,19 @@ bool OutputFade::isIdleOnHostAudio() const noexcept
     return heard == heardHostAudio && gain >= 1.0f && ! fadingOut && waitSamples == 0 && ! silenceHeld.load();
 }
 
+bool OutputFade::bypassSwitchesAtOnce() const noexcept
+{
+    // The framework's bypass passes the input undelayed: through a latent A, a cut to it or back
+    // would jump by A's latency.
+    return isIdleOnHostAudio() && latencyHeard == 0;
+}
+
 RoutingState OutputFade::routingFor (const RoutingState& wanted, int latencyOfA, bool hostBypasses) noexcept
 {
     const auto wantedHeard = hostBypasses ? heardBypassed : silenceHeld.load() ? heardSilence
                                                                                : heardSignalOf (wanted);
     next = wantedHeard;
+    latencyHeard = wanted.pluginARuns ? juce::jmax (0, latencyOfA) : 0;
 
     if (! started)
     {
@@ -141,17 +149,17 @@ void OutputFade::apply (juce::AudioBuffer<float>& out, int numSamples, double sa
 
 bool OutputFade::bypassWaitsForFadeOut() const noexcept
 {
-    return heard != heardBypassed && gain > 0.0f && ! lastBlockSilent && ! isIdleOnHostAudio();
+    return heard != heardBypassed && gain > 0.0f && ! lastBlockSilent && ! bypassSwitchesAtOnce();
 }
 
 void OutputFade::applyBypass (juce::AudioBuffer<float>& out, int numSamples, double sampleRate, bool traceRuns) noexcept
 {
     if (heard != heardBypassed)
     {
-        // Idle, the host's audio heard in full (or nothing before it, the host starting
-        // bypassed): the framework's bypass as it is. Otherwise what was heard has faded out
-        // (or was silent), and the bypassed input fades in.
-        const auto idle = (! started || isIdleOnHostAudio()) && ! traceRuns;
+        // Idle, the host's audio heard in full through no latency (or nothing before it, the
+        // host starting bypassed): the framework's bypass as it is. Otherwise what was heard has
+        // faded out (or was silent), and the bypassed input fades in.
+        const auto idle = (! started || bypassSwitchesAtOnce()) && ! traceRuns;
         started = true;
         bypassAsIs = idle;
         gain = idle ? 1.0f : 0.0f;

@@ -35,9 +35,10 @@ HeardSignal heardSignalOf (const RoutingState& routing) noexcept;
     starts that many samples after the switch.
 
     The host's own bypass is one more signal heard: its input, passed as the framework passes
-    it. Set while the host heard its audio in full (no trace, no fade under way), the bypass
-    and its end switch at once, the bypassed output the framework's own; otherwise (a trace
-    running or just ended) they fade as any other switch.
+    it. Set while the host heard its audio in full (no trace, no fade under way) through an A
+    without latency, the bypass and its end switch at once, the bypassed output the framework's
+    own; otherwise (a trace running or just ended, or a latent A, whose output the undelayed
+    bypass would jump by its latency) they fade as any other switch.
 
     A measurement that takes the output over (a trace about to start) asks for silence with
     holdSilent(): the output fades out and stays silent until it lets go. isSilent() tells the
@@ -102,8 +103,10 @@ private:
     float gain = 0.0f;
     int waitSamples = 0; // of silence before the fade-in, while a latent A still puts out what it was fed before
     bool bypassAsIs = false; // the bypass came while idle: it ends at once, as it came
+    int latencyHeard = 0; // of the A the host's audio last ran through
 
     bool isIdleOnHostAudio() const noexcept;
+    bool bypassSwitchesAtOnce() const noexcept;
 
     std::atomic<bool> silenceHeld { false };
     std::atomic<bool> silentNow { true };

@@ -295,6 +295,13 @@ TEST (OutputFade, TheHostsBypassIsTheFrameworksWhileIdleAndFadesDuringATraceAndA
         fromStart.hear (fresh, Listener::bypassedIdle, 2);
         fromStart.hear (fresh, Listener::routed, 2);
         EXPECT_TRUE (fromStart.identical);
+
+        // Idle through a latent A: the undelayed bypass would jump by A's latency, so it fades.
+        OutputFade latentFade;
+        Listener latentHost;
+        latentHost.latency = 480;
+        latentHost.hear (latentFade, Listener::routed, 4);
+        EXPECT_TRUE (latentFade.bypassWaitsForFadeOut());
     }
 
     struct Case
