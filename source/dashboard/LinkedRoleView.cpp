@@ -727,8 +727,8 @@ juce::String pairResponseSentence (const TraceReportSnapshot& s, int chartNumber
     if (! gap.lost || ! sentence.startsWith ("Measured") || ! sentence.endsWith ("."))
         return sentence;
 
-    return sentence.dropLastCharacters (1) + "; no reading from " + formatFrequency (gap.fromHz) + " to " + formatFrequency (gap.toHz)
-           + ", whose frames the analysis never read (late audio blocks, a busy machine): the curve is drawn with that gap.";
+    const auto where = gap.fromHz == gap.toHz ? "at " + formatFrequency (gap.fromHz) : "from " + formatFrequency (gap.fromHz) + " to " + formatFrequency (gap.toHz);
+    return sentence.dropLastCharacters (1) + "; no reading " + where + ", whose frames the analysis never read (late audio blocks, a busy machine): the curve is drawn with that gap.";
 }
 
 juce::String linkedRolePendingText (const ReportPage& page, const TraceReportSnapshot& s)

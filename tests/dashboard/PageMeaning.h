@@ -2769,7 +2769,10 @@ inline std::vector<std::string> untoldGapProblems (const ShownPage& page)
     if (! widest.has_value())
         return {};
 
-    const auto from = numberAfter (page.sentence, "no reading from "), to = numberAfter (page.sentence.fromFirstOccurrenceOf ("no reading from ", false, false), " to ");
+    // One point lost is named alone ("no reading at 14.1 kHz").
+    const auto single = page.sentence.contains ("no reading at ");
+    const auto from = numberAfter (page.sentence, single ? "no reading at " : "no reading from ");
+    const auto to = single ? from : numberAfter (page.sentence.fromFirstOccurrenceOf ("no reading from ", false, false), " to ");
     const auto names = [] (const std::optional<WrittenNumber>& written, double hz)
     { return written.has_value() && std::abs (hertzOf (*written) - hz) <= roundingOf (*written) * (written->unit == "kHz" ? 1000.0 : 1.0) + 1.0e-3 * hz; };
 

@@ -15,11 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <regex>
+#include <sched.h>
+#include <thread>
 
 namespace linked_recorder_pages_of_fixture_test
 {
@@ -422,24 +425,38 @@ TEST (LinkedRecorderPagesOfFixture, EachPageMeansWhatItDrawsThroughTheScheduleAn
 
 TEST (LinkedRecorderPagesOfFixture, AStarvedCurveWorkerLeavesTheKeptCurveWholeOrItsGapTold)
 {
-    // The recorder's curve stage on its worker thread, as in a host, while the chain renders as
-    // fast as this thread can (many times real time): the worker computes only the newest
-    // spectra it is handed, so the frames of a sweep's passage it never reached are never read.
+    // The recorder's curve stage on its worker thread, as in a host, starved: the chain renders as
+    // fast as this thread can (many times real time) while a spinner shares the worker's core.
+    // The worker computes only the newest spectra it is handed, so the frames of a sweep's
+    // passage it never reached are never read.
     // After the schedule the kept curve is either whole, or drawn with its gap, which its
     // sentence and the header tell.
     double now = 5.0e6;
     PairAroundFixture pair (now, blockSize, { { "Model", "EQ" }, { "EQ Shape", "Bell" }, { "EQ Frequency", "1000" }, { "EQ Gain", "-10" }, { "EQ Q", "1" } });
     ASSERT_NE (pair.target, nullptr) << pair.error;
+
+    // This thread, a spinner and the worker share one core (threads take their maker's cores).
+    cpu_set_t before, one;
+    ASSERT_EQ (sched_getaffinity (0, sizeof (before), &before), 0);
+    CPU_ZERO (&one);
+    CPU_SET (sched_getcpu(), &one);
+    ASSERT_EQ (sched_setaffinity (0, sizeof (one), &one), 0);
+    std::atomic<bool> spinning { true };
+    std::thread spinner ([&spinning]
+        {
+            while (spinning.load (std::memory_order_relaxed))
+                ; });
     pair.recorder.getCurveStage().startWorker();
     pair.startSchedule (now);
 
-    for (auto t = 0.0; ! pair.generator.probeSource().getSequence().isComplete(); t += 0.1)
-    {
+    for (auto t = 0.0; ! pair.generator.probeSource().getSequence().isComplete() && t < 30.0; t += 0.1)
         pair.playSeconds (now, 0.1);
-        ASSERT_LT (t, 30.0) << "the schedule never ended";
-    }
 
     pair.playSeconds (now, 1.0);
+    spinning = false;
+    spinner.join();
+    sched_setaffinity (0, sizeof (before), &before);
+    ASSERT_TRUE (pair.generator.probeSource().getSequence().isComplete()) << "the schedule never ended";
     EXPECT_GT (pair.recorder.getCurveStage().getWorkerComputations(), 0);
 
     TraceReportSnapshot snapshot;
@@ -472,7 +489,7 @@ TEST (LinkedRecorderPagesOfFixture, AStarvedCurveWorkerLeavesTheKeptCurveWholeOr
             ADD_FAILURE() << "chart " << chart << ": " << problem;
 
         const auto texts = drawnTexts (dashboard).joinIntoString (" | ");
-        EXPECT_EQ (lost > 0, drawn->page.sentence.contains ("no reading from")) << drawn->page.sentence;
+        EXPECT_EQ (lost > 0, drawn->page.sentence.contains ("no reading ")) << drawn->page.sentence;
         EXPECT_EQ (lost > 0, texts.contains ("part lost")) << texts;
         test_utils::writeScreenshot (drawn->image, "linked-recorder-pages/starved-worker-c" + juce::String (chart) + ".png");
     }
