@@ -728,7 +728,7 @@ juce::String pairResponseSentence (const TraceReportSnapshot& s, int chartNumber
         return sentence;
 
     const auto where = gap.fromHz == gap.toHz ? "at " + formatFrequency (gap.fromHz) : "from " + formatFrequency (gap.fromHz) + " to " + formatFrequency (gap.toHz);
-    return sentence.dropLastCharacters (1) + "; no reading " + where + ", whose frames the analysis never read (late audio blocks, a busy machine): the curve is drawn with that gap.";
+    return sentence.dropLastCharacters (1) + "; no reading " + where + ", where the analysis read no frame of the sweep: the curve is drawn with that gap.";
 }
 
 juce::String linkedRolePendingText (const ReportPage& page, const TraceReportSnapshot& s)
