@@ -7,6 +7,7 @@
 #include "numbers/NumberText.h"
 #include "processor/PluginParameters.h"
 #include "processor/link/TraceMode.h"
+#include "processor/probe/ProbeSequence.h"
 #include "report/CompTraceSections.h"
 #include "report/TraceCatalogue.h"
 #include "report/TraceReportHelpers.h"
@@ -65,7 +66,7 @@ bool drawsKeptCurve (const TraceReportSnapshot& s)
 struct LostStretch
 {
     bool lost = false;
-    float fromHz = 0.0f, toHz = 0.0f;
+    float from = 0.0f, to = 0.0f; // Hz on a response, input dBFS on a level curve
 };
 
 bool isOverSchedule (const TraceReportSnapshot& s);
@@ -122,9 +123,58 @@ LostStretch lostStretchOf (const TraceReportSnapshot& s)
     return widest;
 }
 
+/** The input RMS level (dBFS) the schedule's Level Sweep ends at: its sine's peak level less 3 dB; NaN in a schedule without one. */
+float levelSweepTopInputDb()
+{
+    for (auto t = 0.0; t < 30.0; t += 0.1)
+        if (const auto row = linkedScheduleSettings (measurementProfileGeneric, 0, t); row.generatorType == generatorLevelSweep)
+            return row.levelDb - 3.01f;
+
+    return roleNotANumber;
+}
+
+/**
+    The widest stretch of input levels the recorder's level curve lacks once its Level Sweep has
+    played (another probe plays, or the schedule is over): between two points it drew, or above
+    its last one short of where the sweep ended. Levels in dBFS, as the drawn points' inputs.
+*/
+LostStretch lostLevelsOf (const TraceReportSnapshot& s)
+{
+    // Bins lie 0.82 dB apart; the follower's settling leaves the sweep's last dB or two unread.
+    constexpr float topShortDb = 2.0f, binsApartDb = 78.0f / (float) (curveSizes::levelCurveBins - 1);
+    LostStretch widest;
+
+    if (! isCompressorKind (s.traceFocus) || s.analysedProbeType == generatorLevelSweep)
+        return widest;
+
+    auto previous = -1;
+    auto widestDb = 0.0f;
+
+    for (int k = 0; k < curveSizes::levelCurveBins; ++k)
+    {
+        if (s.levelCurveCoverage[k] < levelCurveCoveredWeight)
+            continue;
+
+        if (previous >= 0 && k - previous > 1 && s.levelCurveInputDb[k] - s.levelCurveInputDb[previous] > widestDb)
+        {
+            widestDb = s.levelCurveInputDb[k] - s.levelCurveInputDb[previous];
+            widest = { true, s.levelCurveInputDb[previous + 1], s.levelCurveInputDb[k - 1] };
+        }
+
+        previous = k;
+    }
+
+    const auto topDb = levelSweepTopInputDb();
+
+    if (previous >= 0 && std::isfinite (topDb) && s.levelCurveInputDb[previous] < topDb - topShortDb && topDb - s.levelCurveInputDb[previous] > widestDb)
+        widest = { true, s.levelCurveInputDb[previous] + binsApartDb, topDb };
+
+    return widest;
+}
+
 bool keptCurveHasAGap (const TraceReportSnapshot& s)
 {
-    return isEqKind (s.traceFocus) && lostStretchOf (s).lost;
+    return isEqKind (s.traceFocus) ? lostStretchOf (s).lost : lostLevelsOf (s).lost;
 }
 
 bool placesAnImpulse (const float (&response)[curveSizes::impulse])
@@ -458,6 +508,8 @@ juce::DynamicObject::Ptr levelCurveSection (const TraceReportSnapshot& s)
     section->setProperty ("steps_keep_no_slope", drawn.stepsKeepNoSlope);
     section->setProperty ("makeup_gain_like_db", input.size() >= 2 ? numberOrVoid (s.gainOffsetDb) : juce::var());
     section->setProperty ("measurement_available", input.size() >= 2);
+    section->setProperty ("sweep_top_input_db", numberOrVoid (levelSweepTopInputDb()));
+    section->setProperty ("sweep_played", s.analysedProbeType != generatorLevelSweep);
     return section;
 }
 } // namespace
@@ -727,7 +779,7 @@ juce::String pairResponseSentence (const TraceReportSnapshot& s, int chartNumber
     if (! gap.lost || ! sentence.startsWith ("Measured") || ! sentence.endsWith ("."))
         return sentence;
 
-    const auto where = gap.fromHz == gap.toHz ? "at " + formatFrequency (gap.fromHz) : "from " + formatFrequency (gap.fromHz) + " to " + formatFrequency (gap.toHz);
+    const auto where = gap.from == gap.to ? "at " + formatFrequency (gap.from) : "from " + formatFrequency (gap.from) + " to " + formatFrequency (gap.to);
     return sentence.dropLastCharacters (1) + "; no reading " + where + ", where the analysis read no frame of the sweep: the curve is drawn with that gap.";
 }
 
@@ -763,15 +815,34 @@ juce::String latencyReadingText (const TraceReportSnapshot& s)
     return latency.kept || s.latencyState != latencyUnmeasured ? notMeasured : liveFigureStateText (s, liveFamilyLatency);
 }
 
+namespace
+{
+/** The static curve's sentence, with the stretch of levels its Level Sweep passed unread, if any. */
+juce::String withLostLevels (const TraceReportSnapshot& s, const juce::String& sentence)
+{
+    const auto gap = lostLevelsOf (s);
+
+    if (! gap.lost || ! sentence.endsWith ("."))
+        return sentence;
+
+    return sentence.dropLastCharacters (1) + "; no point from " + formatSignedDbfs (gap.from) + " to " + formatSignedDbfs (gap.to)
+           + ", where the analysis read no frame of the Level Sweep: the curve is drawn with that gap.";
+}
+} // namespace
+
 juce::String pairLevelCurveSentence (const TraceReportSnapshot& s, int chartNumber, const juce::String& usual)
 {
-    if (! showsPairReadings (s) || ! isCompressorKind (s.traceFocus) || chartNumber != 9 || s.levelCurveState == liveFigureMeasured)
+    if (! showsPairReadings (s) || ! isCompressorKind (s.traceFocus) || chartNumber != 9)
         return usual;
 
-    // Points drawn are read as they are, whatever probe plays now.
+    if (s.levelCurveState == liveFigureMeasured)
+        return withLostLevels (s, usual);
+
+    // Points drawn are read as they are, whatever probe plays now; a stretch the sweep passed
+    // but the analysis never read is told.
     if (std::any_of (std::begin (s.levelCurveCoverage), std::end (s.levelCurveCoverage), [] (float c)
             { return c >= levelCurveCoveredWeight; }))
-        return usual;
+        return withLostLevels (s, usual);
 
     const auto clause = liveFigureStateText (s, liveFamilyLevelCurve);
 

@@ -2782,6 +2782,46 @@ inline std::vector<std::string> untoldGapProblems (const ShownPage& page)
     return {};
 }
 
+/**
+    The recorder's static curve, once its Level Sweep has played, tells a stretch of input levels
+    it lacks: between two drawn steps more than 1.5 dB apart (bins lie 0.82 dB apart), or above
+    its top step where that lies more than 2 dB short of the level the sweep ended at.
+*/
+inline std::vector<std::string> untoldLevelGapProblems (const ShownPage& page)
+{
+    const auto section = getMeasuredSection (page.sentenceReport, "static_curve");
+
+    if (! page.pairReadings || page.chartNumber != 9 || ! readBool (section, "sweep_played") || (! page.sentence.startsWith ("Trend") && ! page.sentence.startsWith ("Measured")))
+        return {};
+
+    const auto steps = drawnSteps (page.sentenceReport);
+    const auto topDb = readFloat (section, "sweep_top_input_db");
+
+    if (steps.size() < 2)
+        return {};
+
+    std::optional<std::pair<double, double>> widest; // the last drawn level before it and the first after
+    auto widestDb = 0.0;
+
+    for (size_t i = 1; i < steps.size(); ++i)
+        if (steps[i].first - steps[i - 1].first > std::max (1.5, widestDb))
+            widestDb = steps[i].first - steps[i - 1].first, widest = std::pair { steps[i - 1].first, steps[i].first };
+
+    if (std::isfinite (topDb) && steps.back().first < topDb - 2.0 && topDb - steps.back().first > widestDb)
+        widest = std::pair { steps.back().first, (double) topDb + 1.0 };
+
+    if (! widest.has_value())
+        return {};
+
+    // The named stretch lies inside the lacking one, from its first missing bin to its last.
+    const auto from = numberAfter (page.sentence, "no point from "), to = numberAfter (page.sentence.fromFirstOccurrenceOf ("no point from ", false, false), " to ");
+
+    if (! from.has_value() || ! to.has_value() || from->value <= widest->first || to->value >= widest->second || from->value - widest->first > 1.0 || widest->second - to->value > 1.5)
+        return { ("the drawn static curve lacks the inputs between " + juce::String (widest->first, 1) + " and " + juce::String (widest->second, 1) + " dBFS, which the sentence does not tell: " + page.sentence).toStdString() };
+
+    return {};
+}
+
 /** A level curve's input axis says which level it stands on: RMS for the steps' RMS inputs. */
 inline std::vector<std::string> levelAxisProblems (const ShownPage& page)
 {
@@ -2938,6 +2978,7 @@ inline std::vector<std::string> meaningProblems (const ShownPage& page)
     append (oneGainProblems (page));
     append (unresolvedDepthProblems (page));
     append (untoldGapProblems (page));
+    append (untoldLevelGapProblems (page));
     append (levelAxisProblems (page));
     append (verdictProblems (page, grid));
     return problems;

@@ -383,6 +383,16 @@ TEST (LinkedRecorderPagesOfFixture, EachPageMeansWhatItDrawsThroughTheScheduleAn
         { key ("cut", "after", traceFocusEq, 1), { "untold gap", unchanged, nullptr, losingPoints (60, 80), "does not tell" } },
         { key ("cut", "after", traceFocusEq, 3), { "untold gap", unchanged, nullptr, losingPoints (100, 120), "does not tell" } },
         { key ("cut", "after", traceFocusEq, 2), { "untold gap", unchanged, nullptr, losingPoints (145, curveSizes::frequencyGrid - 1), "does not tell" } },
+        // A level curve whose steps above -42 dBFS were never read, its sentence as if whole.
+        { key ("latent limiter at -24 dBFS", "after", traceFocusComp, 9), { "untold gap", unchanged, [] (juce::DynamicObject& curve)
+                                                                              {
+                                                                                  auto* inputs = curve.getProperty ("measured_input_rms_db").getArray();
+                                                                                  auto* outputs = curve.getProperty ("measured_output_rms_db").getArray();
+                                                                                  while (inputs != nullptr && outputs != nullptr && ! inputs->isEmpty() && (double) inputs->getLast() > -42.0)
+                                                                                      inputs->removeLast(), outputs->removeLast();
+                                                                              },
+                                                                              nullptr,
+                                                                              "does not tell" } },
     };
 
     for (const auto& [where, mutation] : mutations)
@@ -410,7 +420,7 @@ TEST (LinkedRecorderPagesOfFixture, EachPageMeansWhatItDrawsThroughTheScheduleAn
             mutation.changeImpulse (*getMeasuredSection (page.sentenceReport, "impulse").getDynamicObject());
         }
 
-        if (page.sentence == found->second->page.sentence && mutation.changeImpulse == nullptr)
+        if (page.sentence == found->second->page.sentence && mutation.changeImpulse == nullptr && mutation.changeStaticCurve == nullptr)
         {
             ADD_FAILURE() << mutation.kind << " changed nothing on " << where << ": " << page.sentence;
             continue;
