@@ -59,9 +59,9 @@ bool drawsKeptCurve (const TraceReportSnapshot& s)
 }
 
 /**
-    The widest stretch of grid points a drawn curve lacks where the analysis never read its frames
-    (late blocks on a busy machine): between two points it drew, or above its last one once a
-    whole sweep has passed (a kept curve, or the last schedule's).
+    A stretch of grid points a drawn curve lacks where the analysis never read its frames (late
+    blocks on a busy machine, a worker behind): between two points it drew, or below its first or
+    above its last once a whole sweep has passed (a kept curve, or the last schedule's).
 */
 struct LostStretch
 {
@@ -71,10 +71,11 @@ struct LostStretch
 
 bool isOverSchedule (const TraceReportSnapshot& s);
 
-LostStretch lostStretchOf (const TraceReportSnapshot& s)
+/** Every stretch the drawn response lacks, lowest first. */
+std::vector<LostStretch> lostStretchesOf (const TraceReportSnapshot& s)
 {
     constexpr int grid = curveSizes::frequencyGrid;
-    constexpr int wholeBandShort = 8; // grid points, about half an octave: a finished sweep reaches nearer the top
+    constexpr int wholeBandShort = 8; // grid points, about half an octave: a finished sweep reaches nearer either end
     const auto kept = drawsKeptCurve (s);
     const auto* magnitudeDb = kept ? s.keptMagnitudeDb : s.magnitudeDb;
     const auto* frequencyHz = kept ? s.keptFrequencyHz : s.frequencyHz;
@@ -91,20 +92,16 @@ LostStretch lostStretchOf (const TraceReportSnapshot& s)
         }
     }
 
-    LostStretch widest;
-    auto widestCount = 0;
+    std::vector<LostStretch> stretches;
 
     if (first < 0)
-        return widest;
+        return stretches;
 
-    const auto consider = [&] (int from, int to)
-    {
-        if (to - from + 1 > widestCount)
-        {
-            widestCount = to - from + 1;
-            widest = { true, frequencyHz[from], frequencyHz[to] };
-        }
-    };
+    const auto add = [&] (int from, int to)
+    { stretches.push_back ({ true, frequencyHz[from], frequencyHz[to] }); };
+
+    if (wholeSweepPassed && first >= wholeBandShort)
+        add (0, first - 1);
 
     for (int i = first + 1, runStart = -1; i <= last; ++i)
     {
@@ -112,15 +109,15 @@ LostStretch lostStretchOf (const TraceReportSnapshot& s)
             runStart = runStart < 0 ? i : runStart;
         else if (runStart >= 0)
         {
-            consider (runStart, i - 1);
+            add (runStart, i - 1);
             runStart = -1;
         }
     }
 
     if (wholeSweepPassed && last < grid - wholeBandShort)
-        consider (last + 1, grid - 1);
+        add (last + 1, grid - 1);
 
-    return widest;
+    return stretches;
 }
 
 /** The input RMS level (dBFS) the schedule's Level Sweep ends at: its sine's peak level less 3 dB; NaN in a schedule without one. */
@@ -174,7 +171,7 @@ LostStretch lostLevelsOf (const TraceReportSnapshot& s)
 
 bool keptCurveHasAGap (const TraceReportSnapshot& s)
 {
-    return isEqKind (s.traceFocus) ? lostStretchOf (s).lost : lostLevelsOf (s).lost;
+    return isEqKind (s.traceFocus) ? ! lostStretchesOf (s).empty() : lostLevelsOf (s).lost;
 }
 
 bool placesAnImpulse (const float (&response)[curveSizes::impulse])
@@ -774,13 +771,17 @@ juce::String pairResponseSentence (const TraceReportSnapshot& s, int chartNumber
 {
     const auto sentence = responseSentenceBeforeGaps (s, chartNumber, usual);
 
-    const auto gap = showsPairReadings (s) && chartNumber >= 1 && chartNumber <= 3 && isEqKind (s.traceFocus) ? lostStretchOf (s) : LostStretch {};
+    const auto gaps = showsPairReadings (s) && chartNumber >= 1 && chartNumber <= 3 && isEqKind (s.traceFocus) ? lostStretchesOf (s) : std::vector<LostStretch> {};
 
-    if (! gap.lost || ! sentence.startsWith ("Measured") || ! sentence.endsWith ("."))
+    if (gaps.empty() || ! sentence.startsWith ("Measured") || ! sentence.endsWith ("."))
         return sentence;
 
-    const auto where = gap.from == gap.to ? "at " + formatFrequency (gap.from) : "from " + formatFrequency (gap.from) + " to " + formatFrequency (gap.to);
-    return sentence.dropLastCharacters (1) + "; no reading " + where + ", where the analysis read no frame of the sweep: the curve is drawn with that gap.";
+    juce::StringArray where;
+
+    for (const auto& gap : gaps)
+        where.add (gap.from == gap.to ? "at " + formatFrequency (gap.from) : "from " + formatFrequency (gap.from) + " to " + formatFrequency (gap.to));
+
+    return sentence.dropLastCharacters (1) + "; no reading " + where.joinIntoString (" and ") + ", where the analysis read no frame of the sweep: the curve is drawn with " + (gaps.size() > 1 ? "those gaps." : "that gap.");
 }
 
 juce::String linkedRolePendingText (const ReportPage& page, const TraceReportSnapshot& s)

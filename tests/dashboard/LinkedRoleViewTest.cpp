@@ -528,8 +528,8 @@ TEST (LinkedRoleView, ThePagesKeepTheLastImpulseLatencyAndCurveWithTheProbeThatM
     over->keptCurveProbeType = generatorLogSweep;
     const auto texts = window.texts (std::move (over), 1).joinIntoString (" | ");
     EXPECT_TRUE (texts.contains ("Measured by the last schedule's Log Sweep: one gain of +6 dB")) << texts;
-    // Its sweep passed the whole band, but the curve kept stops at 2 kHz: the rest was never read.
-    EXPECT_TRUE (texts.contains ("reading from 2.09 kHz to 20.0 kHz")) << texts;
+    // Its sweep passed the whole band, but the curve kept holds 1 to 2 kHz only: the rest was never read.
+    EXPECT_TRUE (texts.contains ("reading from 20.0 Hz to 998 Hz and from 2.09 kHz to 20.0 kHz")) << texts;
     EXPECT_TRUE (texts.contains ("last schedule's results, part lost")) << texts;
 }
 

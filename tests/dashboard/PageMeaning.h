@@ -2738,48 +2738,58 @@ inline std::vector<std::string> untoldGapProblems (const ShownPage& page)
     // Lost frames blank every curve of the transfer; the magnitude tells them (a phase or delay
     // the analysis withholds where the magnitude stands is no loss).
     const auto curve = readPairedArrays (getMeasuredSection (page.sentenceReport, "impulse"), "curve_frequency_hz", "magnitude_curve_db");
-    std::optional<std::pair<double, double>> widest;
-    auto widestCount = 0;
+    std::vector<std::pair<double, double>> lacks; // first and last missing point of each stretch
     auto first = -1, last = -1;
 
     for (int i = 0; i < (int) curve.size(); ++i)
         if (curve.isFinitePair ((size_t) i))
             first = first < 0 ? i : first, last = i;
 
-    for (int i = first + 1, start = -1; first >= 0 && i <= last; ++i)
+    if (first < 0)
+        return {};
+
+    // A whole sweep has passed under a kept curve: one that starts or stops half an octave short of either end lacks the rest.
+    constexpr int wholeBandShort = 8;
+    const auto kept = page.sentence.startsWith ("Measured by the last schedule's Log Sweep") || page.sentence.startsWith ("Measured by the Log Sweep (kept");
+
+    if (kept && first >= wholeBandShort)
+        lacks.emplace_back (curve.x.front(), curve.x[(size_t) first - 1]);
+
+    for (int i = first + 1, start = -1; i <= last; ++i)
     {
         if (! curve.isFinitePair ((size_t) i))
             start = start < 0 ? i : start;
         else if (start >= 0)
-        {
-            if (i - start > widestCount)
-                widestCount = i - start, widest = std::pair { (double) curve.x[(size_t) start], (double) curve.x[(size_t) i - 1] };
-
-            start = -1;
-        }
+            lacks.emplace_back (curve.x[(size_t) start], curve.x[(size_t) i - 1]), start = -1;
     }
 
-    // A whole sweep has passed under a kept curve: one that stops half an octave short of the top lacks the rest.
-    constexpr int wholeBandShort = 8;
-    const auto kept = page.sentence.startsWith ("Measured by the last schedule's Log Sweep") || page.sentence.startsWith ("Measured by the Log Sweep (kept");
+    if (kept && last < (int) curve.size() - wholeBandShort)
+        lacks.emplace_back (curve.x[(size_t) last + 1], curve.x.back());
 
-    if (kept && first >= 0 && last < (int) curve.size() - wholeBandShort && (int) curve.size() - 1 - last > widestCount)
-        widest = std::pair { (double) curve.x[(size_t) last + 1], (double) curve.x.back() };
+    // The stretches named: "no reading from A to B and at C, where ...".
+    const auto told = page.sentence.fromFirstOccurrenceOf ("no reading ", false, false).upToFirstOccurrenceOf (", where", false, false);
+    juce::StringArray named;
 
-    if (! widest.has_value())
-        return {};
+    for (auto rest = told; rest.isNotEmpty(); rest = rest.fromFirstOccurrenceOf (" and ", false, false))
+        named.add (rest.upToFirstOccurrenceOf (" and ", false, false));
 
-    // One point lost is named alone ("no reading at 14.1 kHz").
-    const auto single = page.sentence.contains ("no reading at ");
-    const auto from = numberAfter (page.sentence, single ? "no reading at " : "no reading from ");
-    const auto to = single ? from : numberAfter (page.sentence.fromFirstOccurrenceOf ("no reading from ", false, false), " to ");
     const auto names = [] (const std::optional<WrittenNumber>& written, double hz)
     { return written.has_value() && std::abs (hertzOf (*written) - hz) <= roundingOf (*written) * (written->unit == "kHz" ? 1000.0 : 1.0) + 1.0e-3 * hz; };
+    std::vector<std::string> problems;
 
-    if (! names (from, widest->first) || ! names (to, widest->second))
-        return { ("the drawn curve lacks " + juce::String (widest->first, 1) + " to " + juce::String (widest->second, 1) + " Hz, which the sentence does not tell: " + page.sentence).toStdString() };
+    for (const auto& [from, to] : lacks)
+    {
+        const auto toldOf = std::any_of (named.begin(), named.end(), [&] (const juce::String& stretch)
+            {
+                const auto single = stretch.startsWith ("at ");
+                const auto a = numberAfter (stretch, single ? "at " : "from "), b = single ? a : numberAfter (stretch, " to ");
+                return names (a, from) && names (b, to); });
 
-    return {};
+        if (! toldOf)
+            problems.push_back (("the drawn curve lacks " + juce::String (from, 1) + " to " + juce::String (to, 1) + " Hz, which the sentence does not tell: " + page.sentence).toStdString());
+    }
+
+    return problems;
 }
 
 /**

@@ -483,7 +483,10 @@ TEST (LinkedRecorderPagesOfFixture, AStarvedCurveWorkerLeavesTheKeptCurveWholeOr
     for (int i = first; first >= 0 && i <= last; ++i)
         lost += std::isfinite (snapshot.magnitudeDb[i]) ? 0 : 1;
 
-    // The sweep passed the whole band: a curve stopping half an octave short of the top lost the rest.
+    // The sweep passed the whole band: a curve starting or stopping half an octave short of either end lost the rest.
+    if (first >= 8)
+        lost += first;
+
     if (last < curveSizes::frequencyGrid - 8)
         lost += curveSizes::frequencyGrid - 1 - last;
 
