@@ -5,6 +5,7 @@
 #include "dashboard/ChartStrokes.h"
 #include "dashboard/ChartValueFormat.h"
 #include "dashboard/DashboardLayout.h"
+#include "dashboard/LinkedRoleView.h"
 #include "dashboard/ReportReaders.h"
 #include "drawing/InterfacePalette.h"
 #include "drawing/StyledFont.h"
@@ -138,7 +139,9 @@ void paintTimeValueChart (ChartCanvas& canvas, juce::Graphics& g, juce::Rectangl
     const auto isZero = [] (float value)
     { return value == 0.0f; };
 
-    if (std::all_of (std::begin (snapshot.impulseResponse), std::end (snapshot.impulseResponse), isZero))
+    // The recorder's readings hold every impulse it may draw: one left out (placed while its
+    // delay still measures) is not drawn from the snapshot either.
+    if (showsPairReadings (snapshot) || std::all_of (std::begin (snapshot.impulseResponse), std::end (snapshot.impulseResponse), isZero))
     {
         const auto x0 = snapshot.impulseTimeMs[0], x1 = snapshot.impulseTimeMs[curveSizes::impulse - 1];
         paintPlaceholder (canvas, g, area, { x0, x1 > x0 ? x1 : x0 + 1.0f, chart.range.y0, chart.range.y1 }, "Time (ms)", chart.yTitle);

@@ -1,11 +1,13 @@
 #include "dashboard/LinkedRoleView.h"
 
+#include "analysis/HopAnalysis.h"
 #include "analysis/LevelCurveAnalysis.h"
 #include "dashboard/ChartValueFormat.h"
 #include "dashboard/LiveFigureTexts.h"
 #include "numbers/NumberText.h"
 #include "processor/PluginParameters.h"
 #include "processor/link/TraceMode.h"
+#include "processor/probe/ProbeSequence.h"
 #include "report/CompTraceSections.h"
 #include "report/TraceCatalogue.h"
 #include "report/TraceReportHelpers.h"
@@ -26,14 +28,19 @@ bool isCompressorKind (int traceKind)
     return traceKind == traceFocusComp || traceKind == traceFocusMultibandComp;
 }
 
+bool keptCurveHasAGap (const TraceReportSnapshot& s);
+
 /**
     "schedule 42.0%, Log Sweep", or once its pass is over "schedule complete", which the recorder's
     pages keep showing the results of.
 */
 juce::String scheduleText (const TraceReportSnapshot& s)
 {
+    if (s.sequenceStarted && s.traceMode == traceModeLinkedRecorder)
+        return keptCurveHasAGap (s) ? "last schedule's results, part lost" : "last schedule's results";
+
     if (s.sequenceStarted)
-        return s.traceMode == traceModeLinkedRecorder ? "last schedule's results" : "schedule complete";
+        return "schedule complete";
 
     return "schedule " + formatPercent (s.sequenceProgress) + "%, " + probeName (s.analysedProbeType);
 }
@@ -49,6 +56,122 @@ juce::var numberOrVoid (float value)
 bool drawsKeptCurve (const TraceReportSnapshot& s)
 {
     return s.keptCurveProbeType != 0 && probeGivesPointsOnly (s.analysedProbeType);
+}
+
+/**
+    A stretch of grid points a drawn curve lacks where the analysis never read its frames (late
+    blocks on a busy machine, a worker behind): between two points it drew, or below its first or
+    above its last once a whole sweep has passed (a kept curve, or the last schedule's).
+*/
+struct LostStretch
+{
+    bool lost = false;
+    float from = 0.0f, to = 0.0f; // Hz on a response, input dBFS on a level curve
+};
+
+bool isOverSchedule (const TraceReportSnapshot& s);
+
+/** Every stretch the drawn response lacks, lowest first. */
+std::vector<LostStretch> lostStretchesOf (const TraceReportSnapshot& s)
+{
+    constexpr int grid = curveSizes::frequencyGrid;
+    constexpr int wholeBandShort = 8; // grid points, about half an octave: a finished sweep reaches nearer either end
+    const auto kept = drawsKeptCurve (s);
+    const auto* magnitudeDb = kept ? s.keptMagnitudeDb : s.magnitudeDb;
+    const auto* frequencyHz = kept ? s.keptFrequencyHz : s.frequencyHz;
+    const auto probe = kept || isOverSchedule (s) ? s.keptCurveProbeType : s.analysedProbeType;
+    const auto wholeSweepPassed = (kept || isOverSchedule (s)) && probe == LiveAnalysisContext::logSweepGenerator;
+    auto first = -1, last = -1;
+
+    for (int i = 0; i < grid; ++i)
+    {
+        if (std::isfinite (magnitudeDb[i]))
+        {
+            first = first < 0 ? i : first;
+            last = i;
+        }
+    }
+
+    std::vector<LostStretch> stretches;
+
+    if (first < 0)
+        return stretches;
+
+    const auto add = [&] (int from, int to)
+    { stretches.push_back ({ true, frequencyHz[from], frequencyHz[to] }); };
+
+    if (wholeSweepPassed && first >= wholeBandShort)
+        add (0, first - 1);
+
+    for (int i = first + 1, runStart = -1; i <= last; ++i)
+    {
+        if (! std::isfinite (magnitudeDb[i]))
+            runStart = runStart < 0 ? i : runStart;
+        else if (runStart >= 0)
+        {
+            add (runStart, i - 1);
+            runStart = -1;
+        }
+    }
+
+    if (wholeSweepPassed && last < grid - wholeBandShort)
+        add (last + 1, grid - 1);
+
+    return stretches;
+}
+
+/** The input RMS level (dBFS) the schedule's Level Sweep ends at: its sine's peak level less 3 dB; NaN in a schedule without one. */
+float levelSweepTopInputDb()
+{
+    for (auto t = 0.0; t < 30.0; t += 0.1)
+        if (const auto row = linkedScheduleSettings (measurementProfileGeneric, 0, t); row.generatorType == generatorLevelSweep)
+            return row.levelDb - 3.01f;
+
+    return roleNotANumber;
+}
+
+/**
+    The widest stretch of input levels the recorder's level curve lacks once its Level Sweep has
+    played (another probe plays, or the schedule is over): between two points it drew, or above
+    its last one short of where the sweep ended. Levels in dBFS, as the drawn points' inputs.
+*/
+LostStretch lostLevelsOf (const TraceReportSnapshot& s)
+{
+    // Bins lie 0.82 dB apart; the follower's settling leaves the sweep's last dB or two unread.
+    constexpr float topShortDb = 2.0f, binsApartDb = 78.0f / (float) (curveSizes::levelCurveBins - 1);
+    LostStretch widest;
+
+    if (! isCompressorKind (s.traceFocus) || s.analysedProbeType == generatorLevelSweep)
+        return widest;
+
+    auto previous = -1;
+    auto widestDb = 0.0f;
+
+    for (int k = 0; k < curveSizes::levelCurveBins; ++k)
+    {
+        if (s.levelCurveCoverage[k] < levelCurveCoveredWeight)
+            continue;
+
+        if (previous >= 0 && k - previous > 1 && s.levelCurveInputDb[k] - s.levelCurveInputDb[previous] > widestDb)
+        {
+            widestDb = s.levelCurveInputDb[k] - s.levelCurveInputDb[previous];
+            widest = { true, s.levelCurveInputDb[previous + 1], s.levelCurveInputDb[k - 1] };
+        }
+
+        previous = k;
+    }
+
+    const auto topDb = levelSweepTopInputDb();
+
+    if (previous >= 0 && std::isfinite (topDb) && s.levelCurveInputDb[previous] < topDb - topShortDb && topDb - s.levelCurveInputDb[previous] > widestDb)
+        widest = { true, s.levelCurveInputDb[previous] + binsApartDb, topDb };
+
+    return widest;
+}
+
+bool keptCurveHasAGap (const TraceReportSnapshot& s)
+{
+    return isEqKind (s.traceFocus) ? ! lostStretchesOf (s).empty() : lostLevelsOf (s).lost;
 }
 
 bool placesAnImpulse (const float (&response)[curveSizes::impulse])
@@ -108,6 +231,18 @@ void highestPointOf (const std::vector<float>& hz, const std::vector<float>& mag
     }
 }
 
+/**
+    The narrowest band the pair's drawn response resolves: the live frames' bins are
+    sampleRate / frame apart, and a band drawn over fewer than this many of them is drawn wider
+    and shallower than it is (a cut of -9 dB a sixth of an octave wide reads about -5.5 dB).
+*/
+float resolvedWidthHz (const TraceReportSnapshot& s)
+{
+    constexpr float leastBins = 8.0f;
+    const auto rate = s.sampleRateHz > 0.0f ? s.sampleRateHz : 48000.0f;
+    return leastBins * rate / (float) hopSizes::frame;
+}
+
 juce::DynamicObject::Ptr transferSection (const TraceReportSnapshot& s)
 {
     constexpr auto grid = (size_t) curveSizes::frequencyGrid;
@@ -138,10 +273,12 @@ juce::DynamicObject::Ptr transferSection (const TraceReportSnapshot& s)
     if (latency.kept || isOverSchedule (s))
         section->setProperty ("latency_probe_name", probeName (s.keptLatencyProbeType));
 
-    // The impulse page draws the impulse the probe playing places, else the last one placed.
+    // The impulse page draws the impulse the probe playing places, else the last one placed; not
+    // one placed while its delay is still measuring, which lies where no delay is known yet.
     const auto keptImpulse = drawsKeptImpulse (s);
+    const auto placedWhileMeasuring = ! keptImpulse && latencyReadingText (s).startsWith ("measuring: ");
 
-    if (keptImpulse || placesAnImpulse (s.impulseResponse))
+    if (! placedWhileMeasuring && (keptImpulse || placesAnImpulse (s.impulseResponse)))
     {
         const auto& response = keptImpulse ? s.keptImpulseResponse : s.impulseResponse;
         const auto& timeMs = keptImpulse ? s.keptImpulseTimeMs : s.impulseTimeMs;
@@ -158,6 +295,7 @@ juce::DynamicObject::Ptr transferSection (const TraceReportSnapshot& s)
     section->setProperty ("magnitude_peak_db", numberOrVoid (peakDb));
     section->setProperty ("magnitude_peak_frequency_hz", numberOrVoid (peakHz));
     section->setProperty ("measurement_available", measured);
+    section->setProperty ("resolution_hz", (double) resolvedWidthHz (s));
     section->setProperty ("probe_name", probeName (kept ? s.keptCurveProbeType : s.analysedProbeType)); // the legend names the probe, not an impulse
     return section;
 }
@@ -367,6 +505,8 @@ juce::DynamicObject::Ptr levelCurveSection (const TraceReportSnapshot& s)
     section->setProperty ("steps_keep_no_slope", drawn.stepsKeepNoSlope);
     section->setProperty ("makeup_gain_like_db", input.size() >= 2 ? numberOrVoid (s.gainOffsetDb) : juce::var());
     section->setProperty ("measurement_available", input.size() >= 2);
+    section->setProperty ("sweep_top_input_db", numberOrVoid (levelSweepTopInputDb()));
+    section->setProperty ("sweep_played", s.analysedProbeType != generatorLevelSweep);
     return section;
 }
 } // namespace
@@ -463,6 +603,90 @@ juce::String pendingPointsSentence (const TraceReportSnapshot& s, int chartNumbe
     return stateSentence (liveFigureStateText (s, liveFamilyResponse), "no " + juce::String (curveName (chartNumber)) + " under the " + probeName (s.analysedProbeType));
 }
 
+/**
+    A drawn response lying within a decibel of one gain is that gain, a level change, not a cut or
+    boost where its ripple happens to peak. Below a decibel of gain the usual words (flat, or the
+    largest move) stand: there the ripple is as large as the gain.
+*/
+juce::String oneGainSentence (const TraceReportSnapshot& s)
+{
+    constexpr float withinDb = 1.0f;
+    const auto* magnitudeDb = drawsKeptCurve (s) ? s.keptMagnitudeDb : s.magnitudeDb;
+    std::vector<float> points;
+
+    for (int i = 0; i < curveSizes::frequencyGrid; ++i)
+        if (std::isfinite (magnitudeDb[i]))
+            points.push_back (magnitudeDb[i]);
+
+    if (points.size() < 2)
+        return {};
+
+    auto sorted = points;
+    std::sort (sorted.begin(), sorted.end());
+    const auto gainDb = sorted[sorted.size() / 2];
+
+    if (std::abs (gainDb) < withinDb || sorted.front() < gainDb - withinDb || sorted.back() > gainDb + withinDb)
+        return {};
+
+    return "Measured: one gain of " + formatSignedDb (gainDb) + " at every frequency drawn, each point within a decibel of it: a level change; no frequency is boosted or cut.";
+}
+
+/** The drawn width (Hz) of the magnitude curve's largest deviation, where it stays beyond half that deviation in dB; NaN without one. */
+float drawnExtremeWidthHz (const float* frequencyHz, const float* magnitudeDb)
+{
+    constexpr int grid = curveSizes::frequencyGrid;
+    auto peak = -1;
+
+    for (int i = 0; i < grid; ++i)
+        if (std::isfinite (magnitudeDb[i]) && (peak < 0 || std::abs (magnitudeDb[i]) > std::abs (magnitudeDb[peak])))
+            peak = i;
+
+    if (peak < 0)
+        return roleNotANumber;
+
+    const auto half = 0.5f * magnitudeDb[peak];
+    const auto beyondHalf = [&] (int i)
+    { return i >= 0 && i < grid && std::isfinite (magnitudeDb[i]) && (half < 0.0f ? magnitudeDb[i] <= half : magnitudeDb[i] >= half); };
+    auto low = peak, high = peak;
+
+    while (beyondHalf (low - 1))
+        --low;
+
+    while (beyondHalf (high + 1))
+        ++high;
+
+    return frequencyHz[high] - frequencyHz[low];
+}
+
+/**
+    The response page's main cut or boost where the drawn curve cannot resolve it: said to lie at
+    its frequency, narrower than the frames resolve, with no depth (the drawn one is too shallow).
+    Empty where the usual sentence's depth stands.
+*/
+juce::String unresolvedExtremeSentence (const TraceReportSnapshot& s, const juce::String& usual)
+{
+    const auto kept = drawsKeptCurve (s);
+    const auto width = drawnExtremeWidthHz (kept ? s.keptFrequencyHz : s.frequencyHz, kept ? s.keptMagnitudeDb : s.magnitudeDb);
+    const auto resolved = resolvedWidthHz (s);
+
+    if (! (width < resolved) || ! usual.contains ("main "))
+        return {};
+
+    const auto moves = usual.fromFirstOccurrenceOf ("main ", false, false).upToFirstOccurrenceOf (" is ", false, false);
+    auto at = usual.fromFirstOccurrenceOf (" at ", false, false).upToFirstOccurrenceOf (";", false, false);
+
+    if (at.endsWith ("."))
+        at = at.dropLastCharacters (1);
+
+    const auto rest = usual.fromFirstOccurrenceOf (";", true, false);
+
+    if (moves.isEmpty() || at.isEmpty())
+        return {};
+
+    return "Measured: main " + moves + " lies near " + at + ", narrower than the " + formatFrequency (resolved)
+           + " the pair's frames resolve: drawn shallower than it goes, so no depth quoted" + (rest.isNotEmpty() ? rest : juce::String ("."));
+}
+
 /** A flat stretch of a page's curve in words, as far as a sweep has come. */
 const char* flatUpToThere (int chartNumber)
 {
@@ -471,10 +695,19 @@ const char* flatUpToThere (int chartNumber)
 }
 } // namespace
 
-juce::String pairResponseSentence (const TraceReportSnapshot& s, int chartNumber, const juce::String& usual)
+namespace
 {
-    if (! showsPairReadings (s) || ! isEqKind (s.traceFocus) || chartNumber < 1 || chartNumber > 4 || ! usual.startsWith ("Measured: "))
-        return usual;
+juce::String responseSentenceBeforeGaps (const TraceReportSnapshot& s, int chartNumber, const juce::String& usualSentence)
+{
+    if (! showsPairReadings (s) || ! isEqKind (s.traceFocus) || chartNumber < 1 || chartNumber > 4 || ! usualSentence.startsWith ("Measured: "))
+        return usualSentence;
+
+    auto gainSentence = chartNumber == 1 ? oneGainSentence (s) : juce::String();
+
+    if (gainSentence.isEmpty() && chartNumber == 1)
+        gainSentence = unresolvedExtremeSentence (s, usualSentence);
+
+    const auto& usual = gainSentence.isNotEmpty() ? gainSentence : usualSentence;
 
     const auto playing = probeName (s.analysedProbeType);
     const auto reading = usual.fromFirstOccurrenceOf ("Measured: ", false, false);
@@ -532,6 +765,25 @@ juce::String pairResponseSentence (const TraceReportSnapshot& s, int chartNumber
     return usual;
 }
 
+} // namespace
+
+juce::String pairResponseSentence (const TraceReportSnapshot& s, int chartNumber, const juce::String& usual)
+{
+    const auto sentence = responseSentenceBeforeGaps (s, chartNumber, usual);
+
+    const auto gaps = showsPairReadings (s) && chartNumber >= 1 && chartNumber <= 3 && isEqKind (s.traceFocus) ? lostStretchesOf (s) : std::vector<LostStretch> {};
+
+    if (gaps.empty() || ! sentence.startsWith ("Measured") || ! sentence.endsWith ("."))
+        return sentence;
+
+    juce::StringArray where;
+
+    for (const auto& gap : gaps)
+        where.add (gap.from == gap.to ? "at " + formatFrequency (gap.from) : "from " + formatFrequency (gap.from) + " to " + formatFrequency (gap.to));
+
+    return sentence.dropLastCharacters (1) + "; no reading " + where.joinIntoString (" and ") + ", where the analysis read no frame of the sweep: the curve is drawn with " + (gaps.size() > 1 ? "those gaps." : "that gap.");
+}
+
 juce::String linkedRolePendingText (const ReportPage& page, const TraceReportSnapshot& s)
 {
     const auto traceName = traceDisplayName (s.traceFocus);
@@ -564,15 +816,34 @@ juce::String latencyReadingText (const TraceReportSnapshot& s)
     return latency.kept || s.latencyState != latencyUnmeasured ? notMeasured : liveFigureStateText (s, liveFamilyLatency);
 }
 
+namespace
+{
+/** The static curve's sentence, with the stretch of levels its Level Sweep passed unread, if any. */
+juce::String withLostLevels (const TraceReportSnapshot& s, const juce::String& sentence)
+{
+    const auto gap = lostLevelsOf (s);
+
+    if (! gap.lost || ! sentence.endsWith ("."))
+        return sentence;
+
+    return sentence.dropLastCharacters (1) + "; no point from " + formatSignedDbfs (gap.from) + " to " + formatSignedDbfs (gap.to)
+           + ", where the analysis read no frame of the Level Sweep: the curve is drawn with that gap.";
+}
+} // namespace
+
 juce::String pairLevelCurveSentence (const TraceReportSnapshot& s, int chartNumber, const juce::String& usual)
 {
-    if (! showsPairReadings (s) || ! isCompressorKind (s.traceFocus) || chartNumber != 9 || s.levelCurveState == liveFigureMeasured)
+    if (! showsPairReadings (s) || ! isCompressorKind (s.traceFocus) || chartNumber != 9)
         return usual;
 
-    // Points drawn are read as they are, whatever probe plays now.
+    if (s.levelCurveState == liveFigureMeasured)
+        return withLostLevels (s, usual);
+
+    // Points drawn are read as they are, whatever probe plays now; a stretch the sweep passed
+    // but the analysis never read is told.
     if (std::any_of (std::begin (s.levelCurveCoverage), std::end (s.levelCurveCoverage), [] (float c)
             { return c >= levelCurveCoveredWeight; }))
-        return usual;
+        return withLostLevels (s, usual);
 
     const auto clause = liveFigureStateText (s, liveFamilyLevelCurve);
 

@@ -1047,8 +1047,10 @@ juce::String buildPageTrendText (const PageTrendContext& context, const ReportPa
         const auto tail = impulseTailClause (sectionOf (context, "impulse"));
         const auto reading = context.latencyReading;
 
+        // An impulse read while its delay is still measuring sits where the delay is not yet
+        // known: its tail is no evidence of ringing, so no verdict is drawn from it.
         if (reading.startsWith ("measuring: "))
-            return "Measuring the latency: " + reading.fromFirstOccurrenceOf ("measuring: ", false, false) + when (tail.isNotEmpty(), "; the " + tail) + ".";
+            return "Measuring the latency: " + reading.fromFirstOccurrenceOf ("measuring: ", false, false) + "; the impulse response is judged once it is measured.";
 
         return "Measured: latency " + reading + when (tail.isNotEmpty(), "; the " + tail) + ".";
     }

@@ -194,7 +194,7 @@ TEST (LinkedRoleView, TheRecordersPagesShowTheReadingsAndSayWhatTheOthersNeed)
         noise->analysedProbeType = generatorWhiteNoise;
         const auto texts = window.texts (std::move (noise), 1);
         EXPECT_TRUE (has (texts, "Linked recorder")) << texts.joinIntoString (" | ");
-        EXPECT_TRUE (has (texts, "Measured: main boost is +6 dB at ")) << texts.joinIntoString (" | ");
+        EXPECT_TRUE (has (texts, "Measured: one gain of +6 dB at every frequency drawn")) << texts.joinIntoString (" | "); // flat over the points drawn
         EXPECT_FALSE (has (texts, "Run Analyze")) << texts.joinIntoString (" | ");
         EXPECT_FALSE (has (texts, "No target loaded")) << texts.joinIntoString (" | ");
     }
@@ -527,7 +527,10 @@ TEST (LinkedRoleView, ThePagesKeepTheLastImpulseLatencyAndCurveWithTheProbeThatM
     auto over = snapshotAt (Stage::afterTheSchedule);
     over->keptCurveProbeType = generatorLogSweep;
     const auto texts = window.texts (std::move (over), 1).joinIntoString (" | ");
-    EXPECT_TRUE (texts.contains ("Measured by the last schedule's Log Sweep: main boost is +6 dB")) << texts;
+    EXPECT_TRUE (texts.contains ("Measured by the last schedule's Log Sweep: one gain of +6 dB")) << texts;
+    // Its sweep passed the whole band, but the curve kept holds 1 to 2 kHz only: the rest was never read.
+    EXPECT_TRUE (texts.contains ("reading from 20.0 Hz to 998 Hz and from 2.09 kHz to 20.0 kHz")) << texts;
+    EXPECT_TRUE (texts.contains ("last schedule's results, part lost")) << texts;
 }
 
 TEST (LinkedRoleView, APageOfATraceKindThePairDoesNotMeasureSaysSo)
@@ -664,8 +667,8 @@ TEST (LinkedRoleView, APageSaysWhatALiveFigureStillWaitsForOrWhyItIsWithheld)
         { "tone moved by an echo", traceFocusEq, generatorTwoTone, 1, liveFigureWithheldEcho, latencyUnmeasured, liveFigureNotMeasured, "Withheld: no response under the Two-Tone: the tone's output stepped while the tone held, as an echo or the last probe's tail joins it." },
         { "sweep measuring", traceFocusEq, generatorLogSweep, 1, liveFigureMeasuring, latencySettling, liveFigureNotMeasured, "Measuring: no response under the Log Sweep yet; each point shows once the sweep has passed it." },
         { "noise partly explained", traceFocusEq, generatorWhiteNoise, 1, liveFigureWithheldEcho, latencyMeasured, liveFigureNotMeasured, "Withheld: no response under the White Noise: the probe explains only part of the output, as an echo or a tail from beyond the frames joins it." },
-        { "latency of clicks", traceFocusEq, generatorImpulse, 4, liveFigureMeasuring, latencySettling, liveFigureNotMeasured, "Measuring the latency: shown once two clicks agree on it." },
-        { "latency of a sweep", traceFocusEq, generatorLogSweep, 4, liveFigureMeasuring, latencySettling, liveFigureNotMeasured, "Measuring the latency: shown once it has held to the sample for 42.7 ms." },
+        { "latency of clicks", traceFocusEq, generatorImpulse, 4, liveFigureMeasuring, latencySettling, liveFigureNotMeasured, "Measuring the latency: shown once two clicks agree on it; the impulse response is judged once it is measured." },
+        { "latency of a sweep", traceFocusEq, generatorLogSweep, 4, liveFigureMeasuring, latencySettling, liveFigureNotMeasured, "Measuring the latency: shown once it has held to the sample for 42.7 ms; the impulse response is judged once it is measured." },
         { "latency under a tone", traceFocusEq, generatorSine, 4, liveFigureMeasuring, latencyUnmeasured, liveFigureNotMeasured, "Measured: latency not measured by the Sine." },
         { "level sweep measuring", traceFocusComp, generatorLevelSweep, 9, liveFigureNotMeasured, latencyUnmeasured, liveFigureMeasuring, "Measuring: no point of the static curve yet; a level's point shows once the Level Sweep has played 250 ms past the latency and passed it." },
         { "level curve under a tone", traceFocusComp, generatorSine, 9, liveFigureNotMeasured, latencyUnmeasured, liveFigureNotMeasured, "Measured: no static curve under the Sine: only the schedule's Level Sweep draws its points." },

@@ -2630,6 +2630,221 @@ inline std::vector<std::string> pairStaticCurveProblems (const ShownPage& page)
     return problems;
 }
 
+/** A sentence saying its family is still measuring draws no verdict from it: no tail word, no cut or boost, no flat or limiting. */
+inline std::vector<std::string> measuringVerdictProblems (const ShownPage& page)
+{
+    if (! page.sentence.startsWith ("Measuring"))
+        return {};
+
+    for (const auto* verdict : { "compact", "rings", "resonat", "main cut", "main boost", "is flat", "holds flat", "limiting" })
+        if (page.sentence.contains (verdict))
+            return { ("a verdict (\"" + juce::String (verdict) + "\") on a family still measuring: " + page.sentence).toStdString() };
+
+    return {};
+}
+
+/** The recorder's drawn response points (chart 1, 2 or 3): the one curve the page draws, NaN where it draws none. */
+inline PairedArrays pairCurveOf (const ShownPage& page)
+{
+    const auto* key = page.chartNumber == 1 ? "magnitude_curve_db" : page.chartNumber == 2 ? "phase_curve_rad"
+                                                                                           : "group_delay_curve_ms";
+    return readPairedArrays (getMeasuredSection (page.sentenceReport, "impulse"), "curve_frequency_hz", key);
+}
+
+/**
+    The recorder's response page whose drawn points all lie within 1 dB of their median gain, a
+    decibel or more from 0 dB, calls it that gain (within the written rounding), never a cut or
+    boost at some frequency.
+*/
+inline std::vector<std::string> oneGainProblems (const ShownPage& page)
+{
+    if (! page.pairReadings || page.chartNumber != 1 || ! page.sentence.startsWith ("Measured"))
+        return {};
+
+    const auto points = finitePairs (pairCurveOf (page));
+
+    if (points.size() < 2)
+        return {};
+
+    auto sorted = points.y;
+    std::sort (sorted.begin(), sorted.end());
+    const double gain = sorted[sorted.size() / 2];
+
+    if (std::abs (gain) < 1.0 || sorted.front() < gain - 1.0 || sorted.back() > gain + 1.0)
+        return {};
+
+    if (page.sentence.contains ("main cut") || page.sentence.contains ("main boost"))
+        return { ("a cut or boost named on a response within 1 dB of one gain, " + juce::String (gain, 2) + " dB: " + page.sentence).toStdString() };
+
+    const auto quoted = numberAfter (page.sentence, "gain of ");
+
+    if (! quoted.has_value() || ! near (*quoted, gain))
+        return { ("a response within 1 dB of one gain, " + juce::String (gain, 2) + " dB, not quoted as that gain: " + page.sentence).toStdString() };
+
+    return {};
+}
+
+/**
+    The recorder's response page quotes no depth of a cut or boost its drawn curve cannot resolve:
+    one drawn narrower (where it stays beyond half its depth) than the report's "resolution_hz".
+*/
+inline std::vector<std::string> unresolvedDepthProblems (const ShownPage& page)
+{
+    const auto resolution = readFloat (getMeasuredSection (page.sentenceReport, "impulse"), "resolution_hz");
+
+    if (! page.pairReadings || page.chartNumber != 1 || ! std::isfinite (resolution))
+        return {};
+
+    const auto curve = pairCurveOf (page);
+    auto peak = std::numeric_limits<size_t>::max();
+
+    for (size_t i = 0; i < curve.size(); ++i)
+        if (curve.isFinitePair (i) && (peak == std::numeric_limits<size_t>::max() || std::abs (curve.y[i]) > std::abs (curve.y[peak])))
+            peak = i;
+
+    if (peak == std::numeric_limits<size_t>::max())
+        return {};
+
+    const auto half = 0.5 * curve.y[peak];
+    const auto beyondHalf = [&] (size_t i)
+    { return i < curve.size() && curve.isFinitePair (i) && (half < 0.0 ? curve.y[i] <= half : curve.y[i] >= half); };
+    auto low = peak, high = peak;
+
+    while (low > 0 && beyondHalf (low - 1))
+        --low;
+
+    while (beyondHalf (high + 1))
+        ++high;
+
+    const auto width = curve.x[high] - curve.x[low];
+    const auto depth = numberAfter (page.sentence, "main cut is ").has_value() ? numberAfter (page.sentence, "main cut is ") : numberAfter (page.sentence, "main boost is ");
+
+    if (width < resolution && depth.has_value())
+        return { ("a depth, " + depth->text + ", quoted of a band drawn " + juce::String (width, 1) + " Hz wide, narrower than the " + juce::String (resolution, 1) + " Hz the curve resolves: " + page.sentence).toStdString() };
+
+    return {};
+}
+
+/**
+    A stretch the recorder's drawn response lacks between two points it draws, or above a kept
+    sweep's last one (frames the analysis never read), is told: the sentence names where no reading lies, from the gap's first missing
+    point to its last (within the written rounding).
+*/
+inline std::vector<std::string> untoldGapProblems (const ShownPage& page)
+{
+    if (! page.pairReadings || page.chartNumber < 1 || page.chartNumber > 3 || ! page.sentence.startsWith ("Measured"))
+        return {};
+
+    // Lost frames blank every curve of the transfer; the magnitude tells them (a phase or delay
+    // the analysis withholds where the magnitude stands is no loss).
+    const auto curve = readPairedArrays (getMeasuredSection (page.sentenceReport, "impulse"), "curve_frequency_hz", "magnitude_curve_db");
+    std::vector<std::pair<double, double>> lacks; // first and last missing point of each stretch
+    auto first = -1, last = -1;
+
+    for (int i = 0; i < (int) curve.size(); ++i)
+        if (curve.isFinitePair ((size_t) i))
+            first = first < 0 ? i : first, last = i;
+
+    if (first < 0)
+        return {};
+
+    // A whole sweep has passed under a kept curve: one that starts or stops half an octave short of either end lacks the rest.
+    constexpr int wholeBandShort = 8;
+    const auto kept = page.sentence.startsWith ("Measured by the last schedule's Log Sweep") || page.sentence.startsWith ("Measured by the Log Sweep (kept");
+
+    if (kept && first >= wholeBandShort)
+        lacks.emplace_back (curve.x.front(), curve.x[(size_t) first - 1]);
+
+    for (int i = first + 1, start = -1; i <= last; ++i)
+    {
+        if (! curve.isFinitePair ((size_t) i))
+            start = start < 0 ? i : start;
+        else if (start >= 0)
+            lacks.emplace_back (curve.x[(size_t) start], curve.x[(size_t) i - 1]), start = -1;
+    }
+
+    if (kept && last < (int) curve.size() - wholeBandShort)
+        lacks.emplace_back (curve.x[(size_t) last + 1], curve.x.back());
+
+    // The stretches named: "no reading from A to B and at C, where ...".
+    const auto told = page.sentence.fromFirstOccurrenceOf ("no reading ", false, false).upToFirstOccurrenceOf (", where", false, false);
+    juce::StringArray named;
+
+    for (auto rest = told; rest.isNotEmpty(); rest = rest.fromFirstOccurrenceOf (" and ", false, false))
+        named.add (rest.upToFirstOccurrenceOf (" and ", false, false));
+
+    const auto names = [] (const std::optional<WrittenNumber>& written, double hz)
+    { return written.has_value() && std::abs (hertzOf (*written) - hz) <= roundingOf (*written) * (written->unit == "kHz" ? 1000.0 : 1.0) + 1.0e-3 * hz; };
+    std::vector<std::string> problems;
+
+    for (const auto& [from, to] : lacks)
+    {
+        const auto toldOf = std::any_of (named.begin(), named.end(), [&] (const juce::String& stretch)
+            {
+                const auto single = stretch.startsWith ("at ");
+                const auto a = numberAfter (stretch, single ? "at " : "from "), b = single ? a : numberAfter (stretch, " to ");
+                return names (a, from) && names (b, to); });
+
+        if (! toldOf)
+            problems.push_back (("the drawn curve lacks " + juce::String (from, 1) + " to " + juce::String (to, 1) + " Hz, which the sentence does not tell: " + page.sentence).toStdString());
+    }
+
+    return problems;
+}
+
+/**
+    The recorder's static curve, once its Level Sweep has played, tells a stretch of input levels
+    it lacks: between two drawn steps more than 1.5 dB apart (bins lie 0.82 dB apart), or above
+    its top step where that lies more than 2 dB short of the level the sweep ended at.
+*/
+inline std::vector<std::string> untoldLevelGapProblems (const ShownPage& page)
+{
+    const auto section = getMeasuredSection (page.sentenceReport, "static_curve");
+
+    if (! page.pairReadings || page.chartNumber != 9 || ! readBool (section, "sweep_played") || (! page.sentence.startsWith ("Trend") && ! page.sentence.startsWith ("Measured")))
+        return {};
+
+    const auto steps = drawnSteps (page.sentenceReport);
+    const auto topDb = readFloat (section, "sweep_top_input_db");
+
+    if (steps.size() < 2)
+        return {};
+
+    std::optional<std::pair<double, double>> widest; // the last drawn level before it and the first after
+    auto widestDb = 0.0;
+
+    for (size_t i = 1; i < steps.size(); ++i)
+        if (steps[i].first - steps[i - 1].first > std::max (1.5, widestDb))
+            widestDb = steps[i].first - steps[i - 1].first, widest = std::pair { steps[i - 1].first, steps[i].first };
+
+    if (std::isfinite (topDb) && steps.back().first < topDb - 2.0 && topDb - steps.back().first > widestDb)
+        widest = std::pair { steps.back().first, (double) topDb + 1.0 };
+
+    if (! widest.has_value())
+        return {};
+
+    // The named stretch lies inside the lacking one, from its first missing bin to its last.
+    const auto from = numberAfter (page.sentence, "no point from "), to = numberAfter (page.sentence.fromFirstOccurrenceOf ("no point from ", false, false), " to ");
+
+    if (! from.has_value() || ! to.has_value() || from->value <= widest->first || to->value >= widest->second || from->value - widest->first > 1.0 || widest->second - to->value > 1.5)
+        return { ("the drawn static curve lacks the inputs between " + juce::String (widest->first, 1) + " and " + juce::String (widest->second, 1) + " dBFS, which the sentence does not tell: " + page.sentence).toStdString() };
+
+    return {};
+}
+
+/** A level curve's input axis says which level it stands on: RMS for the steps' RMS inputs. */
+inline std::vector<std::string> levelAxisProblems (const ShownPage& page)
+{
+    if (page.chartNumber != 9 || page.context == nullptr || page.view == nullptr || ! page.view->valid || ! holdsKey (getMeasuredSection (page.drawnReport, "static_curve"), "measured_input_rms_db"))
+        return {};
+
+    for (const auto& text : page.context->texts())
+        if (text.box.getY() > page.view->frameBounds.getBottom() && text.text.startsWith ("Input"))
+            return text.text.contains ("RMS") ? std::vector<std::string> {} : std::vector<std::string> { ("the input axis \"" + text.text + "\" does not say the RMS level its steps stand on").toStdString() };
+
+    return { "the static curve's input axis is not named" };
+}
+
 /**
     Every verdict word or phrase the pages write, the drawn property that decides it, and the
     check that computes that property from the drawn element. The reverb pages' "later echoes"
@@ -2769,6 +2984,12 @@ inline std::vector<std::string> meaningProblems (const ShownPage& page)
     append (namedProbeProblems (page));
     append (undrawnPairPageProblems (page));
     append (pairStaticCurveProblems (page));
+    append (measuringVerdictProblems (page));
+    append (oneGainProblems (page));
+    append (unresolvedDepthProblems (page));
+    append (untoldGapProblems (page));
+    append (untoldLevelGapProblems (page));
+    append (levelAxisProblems (page));
     append (verdictProblems (page, grid));
     return problems;
 }

@@ -1,6 +1,7 @@
 // The linked recorder's pages through the meaning checks: around the fixture target, over a whole
 // schedule and after it, each page the recorder's window draws says what its chart draws and what
 // the pair measured, and a page the pair does not draw says so.
+#include "FixtureEq.h"
 #include "PairAroundFixture.h"
 #include "analysis/FrequencyGrid.h"
 #include "dashboard/ChartValueFormat.h"
@@ -14,11 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <regex>
+#include <sched.h>
+#include <thread>
 
 namespace linked_recorder_pages_of_fixture_test
 {
@@ -69,7 +73,16 @@ struct Truth
     juce::String latency; // the latency page 4 quotes once a probe has placed it
     float thresholdDb = std::nanf (""); // a limiter's, where the Comp page reads it flat above
     juce::String magnitude; // what page 1 reads once the sweep has drawn its curve; empty: not checked
+    std::function<double (double)> responseDbAt = nullptr; // the path's closed form: a depth page 1 quotes lies within 0.5 dB of it at the named grid point
 };
+
+/** The fixture's bell in closed form, |H| in dB at a frequency, at the pair's rate. */
+std::function<double (double)> bellDb (double frequencyHz, double gainDb, double q)
+{
+    const auto bell = FixtureBiquad::equaliser (FixtureEqShape::bell, frequencyHz, gainDb, q, rate);
+    return [bell] (double hz)
+    { return 20.0 * std::log10 (std::abs (bell.responseAt (hz, rate))); };
+}
 
 struct Case
 {
@@ -139,7 +152,11 @@ TEST (LinkedRecorderPagesOfFixture, EachPageMeansWhatItDrawsThroughTheScheduleAn
         { "latent limiter at -36 dBFS", { { "Model", "Limiter" }, { "Limiter Ceiling", "-24" }, { "Limiter Ceiling Drop", "12" } }, test_utils::FixtureBuild::latent, { "480 samples (10.0 ms)", -36.0f - 3.01f, {} } },
         { "reverb", { { "Model", "Reverb" } }, test_utils::FixtureBuild::stereo, {} },
         { "wet-only delay", { { "Model", "Gain Delay" }, { "Delay", "24000" } }, test_utils::FixtureBuild::stereo, { juce::String::fromUTF8 ("beyond \xc2\xb1") + "1024 samples", std::nanf (""), {} } },
-        { "cut", { { "Model", "EQ" }, { "EQ Shape", "Bell" }, { "EQ Frequency", "1000" }, { "EQ Gain", "-10" }, { "EQ Q", "1" } }, test_utils::FixtureBuild::stereo, { "0 samples (0 ms)", std::nanf (""), "main cut is -10" } },
+        { "cut", { { "Model", "EQ" }, { "EQ Shape", "Bell" }, { "EQ Frequency", "1000" }, { "EQ Gain", "-10" }, { "EQ Q", "1" } }, test_utils::FixtureBuild::stereo, { "0 samples (0 ms)", std::nanf (""), "main cut is -10", bellDb (1000.0, -10.0, 1.0) } },
+        // A cut narrower than the live frames resolve, and a path that only lowers the level.
+        { "narrow cut", { { "Model", "EQ" }, { "EQ Shape", "Bell" }, { "EQ Frequency", "300" }, { "EQ Gain", "-9" }, { "EQ Q", "4" } }, test_utils::FixtureBuild::stereo, { "0 samples (0 ms)", std::nanf (""), {}, bellDb (300.0, -9.0, 4.0) } },
+        { "flat gain", { { "Model", "Gain Delay" }, { "Gain", "-7.76" }, { "Delay", "0" } }, test_utils::FixtureBuild::stereo, { "0 samples (0 ms)", std::nanf (""), "one gain of -7.76 dB", [] (double)
+                                                                                                                                   { return -7.76; } } },
     };
 
     juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("linked-recorder-pages").createDirectory();
@@ -160,7 +177,7 @@ TEST (LinkedRecorderPagesOfFixture, EachPageMeansWhatItDrawsThroughTheScheduleAn
         TraceReportSnapshot snapshot, before;
         auto probe = -1, pages = 0;
         auto stageStart = 0.0, doneAt = -1.0;
-        auto midChecked = false, latencyPlaced = false, thresholdRead = false, magnitudeRead = false;
+        auto midChecked = false, measuringChecked = false, latencyPlaced = false, thresholdRead = false, magnitudeRead = false;
 
         const auto checkMoment = [&] (const TraceReportSnapshot& s, const juce::String& moment, bool after)
         {
@@ -209,6 +226,22 @@ TEST (LinkedRecorderPagesOfFixture, EachPageMeansWhatItDrawsThroughTheScheduleAn
                 }
 
                 magnitudeRead = magnitudeRead || (chart == 1 && c.truth.magnitude.isNotEmpty() && page.sentence.contains (c.truth.magnitude));
+
+                // A depth quoted is the path's at the grid point named; one the curve cannot resolve is not quoted.
+                if (chart == 1 && kind == traceFocusEq && c.truth.responseDbAt != nullptr)
+                {
+                    for (const auto* lead : { "main cut is ", "main boost is ", "one gain of " })
+                    {
+                        const auto depth = numberAfter (page.sentence, lead);
+                        const auto at = numberAfter (page.sentence.fromFirstOccurrenceOf (lead, false, false), " at ");
+
+                        if (depth.has_value() && depth->unit == "dB")
+                        {
+                            const auto truth = at.has_value() ? c.truth.responseDbAt (gridFrequencyHz (nearestGridPoint (hertzOf (*at)))) : c.truth.responseDbAt (1000.0);
+                            EXPECT_NEAR (depth->value, truth, 0.5) << name << ": " << page.sentence;
+                        }
+                    }
+                }
                 EXPECT_EQ (page.chartLive, pairReadingsDrawChart (kind, chart)) << name;
                 test_utils::writeScreenshot (drawn->image, "linked-recorder-pages/" + juce::String (&c - cases) + "-" + moment.replaceCharacter (' ', '-') + "-" + kindName (kind) + "-c" + juce::String (chart) + ".png");
                 kept[juce::String (c.name) + "|" + moment + "|" + juce::String (kind) + "|" + juce::String (chart)] = std::move (drawn);
@@ -237,6 +270,13 @@ TEST (LinkedRecorderPagesOfFixture, EachPageMeansWhatItDrawsThroughTheScheduleAn
             }
 
             latencyPlaced = latencyPlaced || snapshot.latencyState == latencyMeasured || snapshot.latencyState == latencyBeyondReach;
+
+            // The first moment the latency is still measuring under a probe that places it.
+            if (! measuringChecked && latencyReadingText (snapshot).startsWith ("measuring: ") && playing != generatorOff)
+            {
+                checkMoment (snapshot, "latency measuring", false);
+                measuringChecked = true;
+            }
 
             // An echo with no direct path: no probe reads a point of it, nor a level out of it.
             if (c.truth.latency.startsWith ("beyond"))
@@ -271,7 +311,36 @@ TEST (LinkedRecorderPagesOfFixture, EachPageMeansWhatItDrawsThroughTheScheduleAn
         const char* kind;
         std::function<juce::String (const juce::String&)> changeSentence;
         std::function<void (juce::DynamicObject&)> changeStaticCurve = nullptr; // the reading the sentence quotes, made to agree with it
+        std::function<void (juce::DynamicObject&)> changeImpulse = nullptr; // the response drawn, changed under an unchanged sentence
+        const char* caughtBy = nullptr; // words of the problem that must catch it, where another might too
     };
+
+    // The drawn response's deepest point on a kept page, as the sentence would quote it.
+    const auto drawnDeepest = [&kept] (const juce::String& where)
+    {
+        const auto found = kept.find (where);
+        const auto points = found != kept.end() ? readFloatArray (getMeasuredSection (found->second->page.sentenceReport, "impulse")["magnitude_curve_db"]) : std::vector<float>();
+        auto deepest = 0.0f;
+
+        for (const auto v : points)
+            deepest = std::isfinite (v) ? std::min (deepest, v) : deepest;
+
+        return formatSignedDb (deepest);
+    };
+
+    // Points the analysis never read, as lost frames leave them: a stretch of the drawn response blanked.
+    const auto losingPoints = [] (int from, int to)
+    {
+        return [=] (juce::DynamicObject& impulse)
+        {
+            for (const auto* curve : { "magnitude_curve_db", "phase_curve_rad", "group_delay_curve_ms" })
+                if (auto* points = impulse.getProperty (curve).getArray())
+                    for (int i = from; i <= to && i < points->size(); ++i)
+                        points->set (i, std::nan (""));
+        };
+    };
+    const auto unchanged = [] (const juce::String& sentence)
+    { return sentence; };
 
     const auto key = [] (const char* caseName, const juce::String& moment, int kind, int chart)
     { return juce::String (caseName) + "|" + moment + "|" + juce::String (kind) + "|" + juce::String (chart); };
@@ -300,6 +369,30 @@ TEST (LinkedRecorderPagesOfFixture, EachPageMeansWhatItDrawsThroughTheScheduleAn
         { key ("cut", "Level Sweep 1 s", traceFocusEq, 1), { "wording", replacing ("Measured by the Log Sweep", "Measured by the Level Sweep") } },
         { key ("reverb", "after", traceFocusReverb, 27), { "wording", [] (const juce::String&)
                                                              { return juce::String ("Measured: RT-like decay was not stable enough to quote."); } } },
+        // A verdict on the impulse while its delay still measures.
+        { key ("latent limiter at -24 dBFS", "latency measuring", traceFocusEq, 4), { "measuring verdict", replacing ("; the impulse response is judged once it is measured\\.", "; the impulse response rings: from 1 ms after its peak it still swings to 40% of it, so the target keeps resonating."), nullptr, nullptr, "still measuring" } },
+        // A level change read as a cut at the frequency where its ripple peaks.
+        { key ("flat gain", "after", traceFocusEq, 1), { "flat gain", replacing ("one gain of ([-+0-9.]+) dB at every frequency drawn[^;]*; no frequency is boosted or cut", "main cut is $1 dB at 23.8 Hz"), nullptr, nullptr, "one gain" } },
+        // A depth quoted of a cut the curve draws too narrow to resolve.
+        { key ("narrow cut", "after", traceFocusEq, 1), { "unresolved depth", [&] (const juce::String& sentence)
+                                                            { return replacing ("main cut lies near ([^,]+), narrower than [^:]+: drawn shallower than it goes, so no depth quoted", ("main cut is " + drawnDeepest (key ("narrow cut", "after", traceFocusEq, 1)) + " at $1").toRawUTF8()) (sentence); },
+                                                            nullptr,
+                                                            nullptr,
+                                                            "narrower than the" } },
+        // A curve with a stretch never read, its sentence as if whole.
+        { key ("cut", "after", traceFocusEq, 1), { "untold gap", unchanged, nullptr, losingPoints (60, 80), "does not tell" } },
+        { key ("cut", "after", traceFocusEq, 3), { "untold gap", unchanged, nullptr, losingPoints (100, 120), "does not tell" } },
+        { key ("cut", "after", traceFocusEq, 2), { "untold gap", unchanged, nullptr, losingPoints (145, curveSizes::frequencyGrid - 1), "does not tell" } },
+        // A level curve whose steps above -42 dBFS were never read, its sentence as if whole.
+        { key ("latent limiter at -24 dBFS", "after", traceFocusComp, 9), { "untold gap", unchanged, [] (juce::DynamicObject& curve)
+                                                                              {
+                                                                                  auto* inputs = curve.getProperty ("measured_input_rms_db").getArray();
+                                                                                  auto* outputs = curve.getProperty ("measured_output_rms_db").getArray();
+                                                                                  while (inputs != nullptr && outputs != nullptr && ! inputs->isEmpty() && (double) inputs->getLast() > -42.0)
+                                                                                      inputs->removeLast(), outputs->removeLast();
+                                                                              },
+                                                                              nullptr,
+                                                                              "does not tell" } },
     };
 
     for (const auto& [where, mutation] : mutations)
@@ -321,14 +414,97 @@ TEST (LinkedRecorderPagesOfFixture, EachPageMeansWhatItDrawsThroughTheScheduleAn
             mutation.changeStaticCurve (*getMeasuredSection (page.sentenceReport, "static_curve").getDynamicObject());
         }
 
-        if (page.sentence == found->second->page.sentence)
+        if (mutation.changeImpulse != nullptr)
+        {
+            page.sentenceReport = page.sentenceReport.clone();
+            mutation.changeImpulse (*getMeasuredSection (page.sentenceReport, "impulse").getDynamicObject());
+        }
+
+        if (page.sentence == found->second->page.sentence && mutation.changeImpulse == nullptr && mutation.changeStaticCurve == nullptr)
         {
             ADD_FAILURE() << mutation.kind << " changed nothing on " << where << ": " << page.sentence;
             continue;
         }
         const auto problems = meaningProblems (page);
-        EXPECT_FALSE (problems.empty()) << mutation.kind << " on " << where << " was not caught: " << page.sentence;
-        std::cout << "| " << mutation.kind << " | " << where << " | " << (problems.empty() ? "NOT CAUGHT" : problems.front()) << " |" << std::endl;
+        const auto caught = std::find_if (problems.begin(), problems.end(), [&mutation] (const std::string& problem)
+            { return mutation.caughtBy == nullptr || problem.find (mutation.caughtBy) != std::string::npos; });
+        EXPECT_NE (caught, problems.end()) << mutation.kind << " on " << where << " was not caught" << (mutation.caughtBy != nullptr ? juce::String (" as \"") + mutation.caughtBy + "\"" : juce::String()) << ": " << page.sentence;
+        std::cout << "| " << mutation.kind << " | " << where << " | " << (caught == problems.end() ? "NOT CAUGHT" : *caught) << " |" << std::endl;
+    }
+}
+
+TEST (LinkedRecorderPagesOfFixture, AStarvedCurveWorkerLeavesTheKeptCurveWholeOrItsGapTold)
+{
+    // The recorder's curve stage on its worker thread, as in a host, starved: the chain renders as
+    // fast as this thread can (many times real time) while a spinner shares the worker's core.
+    // The worker computes only the newest spectra it is handed, so the frames of a sweep's
+    // passage it never reached are never read.
+    // After the schedule the kept curve is either whole, or drawn with its gap, which its
+    // sentence and the header tell.
+    double now = 5.0e6;
+    PairAroundFixture pair (now, blockSize, { { "Model", "EQ" }, { "EQ Shape", "Bell" }, { "EQ Frequency", "1000" }, { "EQ Gain", "-10" }, { "EQ Q", "1" } });
+    ASSERT_NE (pair.target, nullptr) << pair.error;
+
+    // This thread, a spinner and the worker share one core (threads take their maker's cores).
+    cpu_set_t before, one;
+    ASSERT_EQ (sched_getaffinity (0, sizeof (before), &before), 0);
+    CPU_ZERO (&one);
+    CPU_SET (sched_getcpu(), &one);
+    ASSERT_EQ (sched_setaffinity (0, sizeof (one), &one), 0);
+    std::atomic<bool> spinning { true };
+    std::thread spinner ([&spinning]
+        {
+            while (spinning.load (std::memory_order_relaxed))
+                ; });
+    pair.recorder.getCurveStage().startWorker();
+    pair.startSchedule (now);
+
+    for (auto t = 0.0; ! pair.generator.probeSource().getSequence().isComplete() && t < 30.0; t += 0.1)
+        pair.playSeconds (now, 0.1);
+
+    pair.playSeconds (now, 1.0);
+    spinning = false;
+    spinner.join();
+    sched_setaffinity (0, sizeof (before), &before);
+    ASSERT_TRUE (pair.generator.probeSource().getSequence().isComplete()) << "the schedule never ended";
+    EXPECT_GT (pair.recorder.getCurveStage().getWorkerComputations(), 0);
+
+    TraceReportSnapshot snapshot;
+    pair.recorder.publishing().copyOut (snapshot);
+    BrivolanAudioProcessor viewer;
+    TraceReportDashboard dashboard (viewer);
+    dashboard.setSize (900, 640);
+    auto lost = 0, first = -1, last = -1;
+
+    for (int i = 0; i < curveSizes::frequencyGrid; ++i)
+        if (std::isfinite (snapshot.magnitudeDb[i]))
+            first = first < 0 ? i : first, last = i;
+
+    for (int i = first; first >= 0 && i <= last; ++i)
+        lost += std::isfinite (snapshot.magnitudeDb[i]) ? 0 : 1;
+
+    // The sweep passed the whole band: a curve starting or stopping half an octave short of either end lost the rest.
+    if (first >= 8)
+        lost += first;
+
+    if (last < curveSizes::frequencyGrid - 8)
+        lost += curveSizes::frequencyGrid - 1 - last;
+
+    ASSERT_GE (first, 0) << "no curve was kept";
+    std::cout << "kept curve: " << (last - first + 1 - lost) << " points drawn, " << lost << " lost; worker computations " << pair.recorder.getCurveStage().getWorkerComputations() << "\n";
+
+    for (const auto chart : { 1, 2, 3 })
+    {
+        auto drawn = drawRecorderPage (dashboard, snapshot, traceFocusEq, chart);
+        ASSERT_NE (drawn, nullptr);
+
+        for (const auto& problem : meaningProblems (drawn->page))
+            ADD_FAILURE() << "chart " << chart << ": " << problem;
+
+        const auto texts = drawnTexts (dashboard).joinIntoString (" | ");
+        EXPECT_EQ (lost > 0, drawn->page.sentence.contains ("no reading ")) << drawn->page.sentence;
+        EXPECT_EQ (lost > 0, texts.contains ("part lost")) << texts;
+        test_utils::writeScreenshot (drawn->image, "linked-recorder-pages/starved-worker-c" + juce::String (chart) + ".png");
     }
 }
 } // namespace linked_recorder_pages_of_fixture_test
