@@ -542,6 +542,7 @@ void TransferAnalysis::reset() noexcept
     passageHold.reset();
     controlsKnown = false; // the averages start afresh: they hold no setting before
     hopsSinceControlsTurned = -1.0f;
+    echoCarried = false;
 }
 
 void TransferAnalysis::forgetResponseReadings() noexcept
@@ -569,9 +570,12 @@ void TransferAnalysis::analyse (const TransferAnalysisInputs& inputs, TraceRepor
         }
         else
         {
+            // What the target showed of an echo holds into the next probe until its own frames
+            // show the direct path (endCarriedEcho).
             const auto echo = readings.echoHeard;
             reset();
             readings.echoHeard = echo;
+            echoCarried = echo != responseNotWithheld;
         }
 
         readingsGeneration = inputs.spectra->reachGeneration;
@@ -637,6 +641,8 @@ void TransferAnalysis::analyse (const TransferAnalysisInputs& inputs, TraceRepor
         // Beyond reach for a moment (the first frames of a probe hold what the one before left)
         // is no echo: it must hold over a frame and the reach, as a tone's late output must.
         hopsBeyondReach = beyondReach ? hopsBeyondReach + inputs.smoothingSteps : 0.0f;
+
+        endCarriedEcho (inputs, tonesFromEcho);
 
         if (hopsBeyondReach > lateForFramesHops || tonesFromEcho)
             hearEcho (responseNoDirectPath, inputs);
@@ -944,17 +950,44 @@ void TransferAnalysis::hearEcho (int reason, const TransferAnalysisInputs& input
     if (inputs.traceProgram)
         return;
 
-    if (readings.echoHeard != responseNoDirectPath)
+    if (readings.echoHeard != responseNoDirectPath || echoCarried)
         readings.echoHeard = reason;
 
+    echoCarried = false;
     echoHeardUnder = inputs.targetControls;
+}
+
+void TransferAnalysis::endCarriedEcho (const TransferAnalysisInputs& inputs, bool tonesFromEcho) noexcept
+{
+    if (! echoCarried || inputs.traceProgram)
+        return;
+
+    // The frames of the probe now playing show the direct path: a probe that places a delay has
+    // placed one within their reach that explains all it measured; a tone answered its start within
+    // their reach and its points have settled. A tone's frames cannot tell an echo from beyond
+    // them that overlaps it (its steady sum reads as one level): an echo heard as overlapping
+    // holds until a probe that places the delay shows the path alone.
+    const auto& spectra = *inputs.spectra;
+    const auto placed = inputs.latencyPlaceable && readings.latencyState == latencyMeasured && ! partlyExplained;
+    const auto toneAnswered = spectra.reachOf == ProbeReach::tones && readings.echoHeard == responseNoDirectPath && outputCame && ! tonesFromEcho
+                              && ! spectra.toneOutputStepped && ! toneSettling.anyMoved() && std::any_of (std::begin (measuredPoint), std::end (measuredPoint), [] (bool m)
+                                  { return m; });
+
+    if (! (placed || toneAnswered))
+        return;
+
+    readings.echoHeard = responseNotWithheld;
+    echoCarried = false;
 }
 
 void TransferAnalysis::withholdForEcho (const TransferAnalysisInputs& inputs, TraceReportSnapshot& snapshot) noexcept
 {
     // Another setting of the target may have no echo: it is heard afresh.
     if (readings.echoHeard != responseNotWithheld && inputs.targetControls != echoHeardUnder)
+    {
         readings.echoHeard = responseNotWithheld;
+        echoCarried = false;
+    }
 
     readings.responseWithheld = responseNotWithheld;
 
