@@ -543,6 +543,7 @@ void TransferAnalysis::reset() noexcept
     controlsKnown = false; // the averages start afresh: they hold no setting before
     hopsSinceControlsTurned = -1.0f;
     echoCarried = false;
+    passageExplainedShare = -1.0f;
 }
 
 void TransferAnalysis::forgetResponseReadings() noexcept
@@ -642,7 +643,7 @@ void TransferAnalysis::analyse (const TransferAnalysisInputs& inputs, TraceRepor
         // is no echo: it must hold over a frame and the reach, as a tone's late output must.
         hopsBeyondReach = beyondReach ? hopsBeyondReach + inputs.smoothingSteps : 0.0f;
 
-        endCarriedEcho (inputs, tonesFromEcho);
+        endCarriedEcho (inputs);
 
         if (hopsBeyondReach > lateForFramesHops || tonesFromEcho)
             hearEcho (responseNoDirectPath, inputs);
@@ -950,30 +951,27 @@ void TransferAnalysis::hearEcho (int reason, const TransferAnalysisInputs& input
     if (inputs.traceProgram)
         return;
 
-    if (readings.echoHeard != responseNoDirectPath || echoCarried)
+    if (readings.echoHeard != responseNoDirectPath)
         readings.echoHeard = reason;
 
     echoCarried = false;
     echoHeardUnder = inputs.targetControls;
 }
 
-void TransferAnalysis::endCarriedEcho (const TransferAnalysisInputs& inputs, bool tonesFromEcho) noexcept
+void TransferAnalysis::endCarriedEcho (const TransferAnalysisInputs& inputs) noexcept
 {
     if (! echoCarried || inputs.traceProgram)
         return;
 
-    // The frames of the probe now playing show the direct path: a probe that places a delay has
-    // placed one within their reach that explains all it measured; a tone answered its start within
-    // their reach and its points have settled. A tone's frames cannot tell an echo from beyond
-    // them that overlaps it (its steady sum reads as one level): an echo heard as overlapping
-    // holds until a probe that places the delay shows the path alone.
-    const auto& spectra = *inputs.spectra;
-    const auto placed = inputs.latencyPlaceable && readings.latencyState == latencyMeasured && ! partlyExplained;
-    const auto toneAnswered = spectra.reachOf == ProbeReach::tones && readings.echoHeard == responseNoDirectPath && outputCame && ! tonesFromEcho
-                              && ! spectra.toneOutputStepped && ! toneSettling.anyMoved() && std::any_of (std::begin (measuredPoint), std::end (measuredPoint), [] (bool m)
-                                  { return m; });
+    // The frames of the probe now playing show the direct path and nothing else: a sweep's passage
+    // has placed a delay within their reach and explains all they measured. An echo from beyond
+    // them would come out where the passage was a moment before, unexplained. Noise and tones take
+    // every frame and hold their own echo once it comes, its delay unknown; clicks' frames end
+    // before an echo comes back: none of them tells that there is none.
+    const auto alone = inputs.spectra->reachOf == ProbeReach::passage && inputs.latencyPlaceable && readings.latencyState == latencyMeasured
+                       && passageExplainedShare >= settledShare;
 
-    if (! (placed || toneAnswered))
+    if (! alone)
         return;
 
     readings.echoHeard = responseNotWithheld;
@@ -1176,6 +1174,8 @@ void TransferAnalysis::followLatency (int lag, float explainedShare, const Trans
     // stay lined up as they are rather than chase it.
     if (explainedShare < 0.0f)
         return;
+
+    passageExplainedShare = inputs.spectra->reachOf == ProbeReach::passage ? explainedShare : -1.0f;
 
     // A sweep's passage leaves an echo's energy where the sweep was, not where it is: only the
     // bins a broadband probe holds are blurred by what their frames do not hold.
