@@ -1187,7 +1187,8 @@ TEST (LiveViewOfFixture, WhatPlaysWhileTheProbeReachesNoTargetWithholdsNothingLa
         const char* name;
         float gainDb;
         float idleHissDb; // of the host's signal while idle (dBFS RMS); below -200: silence
-        int firstProbe; // the generator type once the probe reaches the target; -1: the default, untouched
+        int firstProbe; // the generator type once the probe reaches the target; -1: as it was while idle
+        int idleProbe = -1; // the generator type picked before idling; -1: the default, untouched
     };
 
     const Row rows[] {
@@ -1195,6 +1196,9 @@ TEST (LiveViewOfFixture, WhatPlaysWhileTheProbeReachesNoTargetWithholdsNothingLa
         { "flat, idle then Sine", 0.0f, -300.0f, 1 },
         { "-6 dB, idling at -120 dBFS, then the sweep untouched", -6.0f, -120.0f, -1 },
         { "-6 dB, idling at -120 dBFS, then Sine", -6.0f, -120.0f, 1 },
+        // The probe picked first, the target still hearing the host, then sent to it.
+        { "flat, Sine picked while idle, then sent", 0.0f, -300.0f, -1, 1 },
+        { "flat, Two-Tone picked while idle, then sent", 0.0f, -300.0f, -1, 8 },
     };
 
     constexpr double toleranceDb = 0.5;
@@ -1269,11 +1273,14 @@ TEST (LiveViewOfFixture, WhatPlaysWhileTheProbeReachesNoTargetWithholdsNothingLa
 
                 for (const auto state : { record.responseState, record.levelCurveState })
                     if (state == liveFigureWithheldEcho || state == liveFigureWithheldNoDirectAnswer)
-                        note (juce::String ("withheld: ") + liveFigureReadingNames[(size_t) state] + where);
+                        note (liveFigureReadingNames[(size_t) state] + where);
             }
 
             return firstShown;
         };
+
+        if (row.idleProbe >= 0)
+            setRawParameter (processor, "generator_type", (float) row.idleProbe);
 
         play (2.0, "the idle default set-up", true);
         EXPECT_TRUE (faults.isEmpty()) << row.name << ": " << faults;
@@ -1290,7 +1297,7 @@ TEST (LiveViewOfFixture, WhatPlaysWhileTheProbeReachesNoTargetWithholdsNothingLa
             if (type >= 0)
                 setRawParameter (processor, "generator_type", (float) type);
 
-            const auto stage = juce::String (type < 0 ? "the default sweep" : probeKinds[(size_t) type].name);
+            const auto stage = juce::String (type < 0 ? "the probe picked while idle" : probeKinds[(size_t) type].name);
             const auto shown = play (seconds, stage, false);
             EXPECT_TRUE (shown >= 0.0 && shown <= showsWithinSeconds) << row.name << ": " << stage << " first showed the response at " << shown << " s";
         }
@@ -1298,4 +1305,5 @@ TEST (LiveViewOfFixture, WhatPlaysWhileTheProbeReachesNoTargetWithholdsNothingLa
         EXPECT_TRUE (faults.isEmpty()) << row.name << ": " << faults;
     }
 }
+
 } // namespace live_view_of_fixture_test
