@@ -964,11 +964,13 @@ void TransferAnalysis::endCarriedEcho (const TransferAnalysisInputs& inputs) noe
         return;
 
     // The frames of the probe now playing show the direct path and nothing else: a sweep's passage
-    // has placed a delay within their reach and explains all they measured. An echo from beyond
+    // has lined them up within their reach (the delay held for a frame, as its points need; the
+    // latency's figure waits for a wider band) and explains all they measured. An echo from beyond
     // them would come out where the passage was a moment before, unexplained. Noise and tones take
     // every frame and hold their own echo once it comes, its delay unknown; clicks' frames end
     // before an echo comes back: none of them tells that there is none.
-    const auto alone = inputs.spectra->reachOf == ProbeReach::passage && inputs.latencyPlaceable && readings.latencyState == latencyMeasured
+    const auto placing = readings.latencyState == latencySettling || readings.latencyState == latencyMeasured;
+    const auto alone = inputs.spectra->reachOf == ProbeReach::passage && inputs.latencyPlaceable && placing && readings.alignmentHeld
                        && passageExplainedShare >= settledShare;
 
     if (! alone)
