@@ -638,6 +638,8 @@ TEST (LiveViewOfRealTargets, TheResponseShowsWithinASecondOfAProbeWhoseFramesHol
     const Row rows[] {
         // A flat EQ idle, then its sweep untouched, then tones and the sweep again.
         { "3BandEQ flat", "3BandEQ", { { -1, 2.0, false }, { 3, 4.0, true }, { 1, 2.0, true }, { 2, 2.0, true }, { 3, 3.0, true } } },
+        // A saturator whose idle output is about -120 dBFS.
+        { "ZamAutoSat", "ZamAutoSat", { { -1, 2.0, false }, { 3, 4.0, true }, { 1, 2.0, true } } },
         // The delay's echo (dry and wet) is heard under the Sine; the sweep that follows reads the
         // direct path from its passage, withheld for nothing.
         { "ZamDelay dry and wet", "ZamDelay", { { 1, 3.0, false }, { 3, 5.0, true }, { -1, 2.0, false }, { 3, 4.0, true } } },
