@@ -76,11 +76,22 @@ bool readsPartnerBlock (const LiveAnalysisContext& context) noexcept
            && context.partnerSampleCount > 0 && context.partnerSamples != nullptr;
 }
 
-/** The recorder plays nothing itself: what it measures is its partner's probe, a log sweep's hold and curves included. */
+/**
+    The recorder plays nothing itself: what it measures is its partner's probe, a log sweep's hold and
+    curves included. A probe that goes only into the reference (the target hears the host) is no
+    probe of the target: the block is read as the generator off, and its start is a new probe.
+*/
 LiveAnalysisContext withProbeInForce (const LiveAnalysisContext& context) noexcept
 {
     if (! readsPartnerBlock (context))
-        return context;
+    {
+        if (context.probeReachesMeasured || ! context.referenceIsProbe)
+            return context;
+
+        auto unreached = context;
+        unreached.generatorType = LiveAnalysisContext::offGenerator;
+        return unreached;
+    }
 
     auto resolved = context;
     resolved.generatorType = context.partnerGeneratorType;
@@ -251,6 +262,7 @@ bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce
     analysedProbe.referenceIsProbe = partnerWindowUsed || context.referenceIsProbe;
     analysedProbe.reach = probeReachOf (context.generatorType, analysedProbe.referenceIsProbe);
     analysedProbe.measuredChannels = measured.getNumChannels();
+    analysedProbe.reachesMeasured = partnerWindowUsed || ! analysedProbe.referenceIsProbe || context.probeReachesMeasured;
 
     // Before this block's samples join the frames: nothing of the probe before stays in them.
     followProbeInForce (context);
@@ -359,7 +371,7 @@ bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce
     const auto measuredRmsDb = toDb (std::sqrt (sums.measuredSquares / n));
     const auto referencePeakDb = toDb (sums.referencePeak);
     const auto referenceRmsDb = toDb (std::sqrt (sums.referenceSquares / n));
-    analysedProbe.referenceSilent = referenceRmsDb <= AnalysedProbe::silentReferenceDb;
+    analysedProbe.referenceSilent = referenceRmsDb <= AnalysedProbe::silentReferenceDb || ! analysedProbe.reachesMeasured;
 
     // The recorder's points come from the partner's level sweep alone, each once the sweep has
     // played a while and passed its level; elsewhere a reference that gives points moves the curve.

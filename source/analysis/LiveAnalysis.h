@@ -39,6 +39,7 @@ struct LiveAnalysisContext
     int generatorType = 0; // in force
     float generatorFrequencyHz = 1000.0f; // in force
     bool referenceIsProbe = false; // the reference is the probe in force; otherwise a signal no probe kind describes
+    bool probeReachesMeasured = true; // false: the probe goes only into the reference (Pass Through), the target hears something else
     int measurementProfile = 0; // effective
     float pitchProfileScore = 0.0f; // name evidence, 0..1
     float modulationProfileScore = 0.0f;
@@ -94,6 +95,7 @@ struct AnalysedProbe
     bool referenceIsProbe = false; // the reference was the probe (the partner's in the recorder role), not the host's own signal
     ProbeReach reach = ProbeReach::everything; // of the reference the block carried
     bool referenceSilent = true; // the block's own reference RMS, not the smoothed reading
+    bool reachesMeasured = true; // the reference went into what was measured (LiveAnalysisContext::probeReachesMeasured); false: the block is evidence of nothing
     int measuredChannels = 0; // of the measured signal: 1 for a mono output
 };
 

@@ -542,6 +542,8 @@ void TransferAnalysis::reset() noexcept
     passageHold.reset();
     controlsKnown = false; // the averages start afresh: they hold no setting before
     hopsSinceControlsTurned = -1.0f;
+    echoCarried = false;
+    passageExplainedShare = -1.0f;
 }
 
 void TransferAnalysis::forgetResponseReadings() noexcept
@@ -569,9 +571,12 @@ void TransferAnalysis::analyse (const TransferAnalysisInputs& inputs, TraceRepor
         }
         else
         {
+            // What the target showed of an echo holds into the next probe until its own frames
+            // show the direct path (endCarriedEcho).
             const auto echo = readings.echoHeard;
             reset();
             readings.echoHeard = echo;
+            echoCarried = echo != responseNotWithheld;
         }
 
         readingsGeneration = inputs.spectra->reachGeneration;
@@ -637,6 +642,8 @@ void TransferAnalysis::analyse (const TransferAnalysisInputs& inputs, TraceRepor
         // Beyond reach for a moment (the first frames of a probe hold what the one before left)
         // is no echo: it must hold over a frame and the reach, as a tone's late output must.
         hopsBeyondReach = beyondReach ? hopsBeyondReach + inputs.smoothingSteps : 0.0f;
+
+        endCarriedEcho (inputs);
 
         if (hopsBeyondReach > lateForFramesHops || tonesFromEcho)
             hearEcho (responseNoDirectPath, inputs);
@@ -947,14 +954,40 @@ void TransferAnalysis::hearEcho (int reason, const TransferAnalysisInputs& input
     if (readings.echoHeard != responseNoDirectPath)
         readings.echoHeard = reason;
 
+    echoCarried = false;
     echoHeardUnder = inputs.targetControls;
+}
+
+void TransferAnalysis::endCarriedEcho (const TransferAnalysisInputs& inputs) noexcept
+{
+    if (! echoCarried || inputs.traceProgram)
+        return;
+
+    // The frames of the probe now playing show the direct path and nothing else: a sweep's passage
+    // has lined them up within their reach (the delay held for a frame, as its points need; the
+    // latency's figure waits for a wider band) and explains all they measured. An echo from beyond
+    // them would come out where the passage was a moment before, unexplained. Noise and tones take
+    // every frame and hold their own echo once it comes, its delay unknown; clicks' frames end
+    // before an echo comes back: none of them tells that there is none.
+    const auto placing = readings.latencyState == latencySettling || readings.latencyState == latencyMeasured;
+    const auto alone = inputs.spectra->reachOf == ProbeReach::passage && inputs.latencyPlaceable && placing && readings.alignmentHeld
+                       && passageExplainedShare >= settledShare;
+
+    if (! alone)
+        return;
+
+    readings.echoHeard = responseNotWithheld;
+    echoCarried = false;
 }
 
 void TransferAnalysis::withholdForEcho (const TransferAnalysisInputs& inputs, TraceReportSnapshot& snapshot) noexcept
 {
     // Another setting of the target may have no echo: it is heard afresh.
     if (readings.echoHeard != responseNotWithheld && inputs.targetControls != echoHeardUnder)
+    {
         readings.echoHeard = responseNotWithheld;
+        echoCarried = false;
+    }
 
     readings.responseWithheld = responseNotWithheld;
 
@@ -1143,6 +1176,8 @@ void TransferAnalysis::followLatency (int lag, float explainedShare, const Trans
     // stay lined up as they are rather than chase it.
     if (explainedShare < 0.0f)
         return;
+
+    passageExplainedShare = inputs.spectra->reachOf == ProbeReach::passage ? explainedShare : -1.0f;
 
     // A sweep's passage leaves an echo's energy where the sweep was, not where it is: only the
     // bins a broadband probe holds are blurred by what their frames do not hold.

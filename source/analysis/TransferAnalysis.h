@@ -119,9 +119,11 @@ private:
 /**
     Why the live response shows no point where the probe in force played, for what the target
     puts out from beyond the frames' reach (TransferReadings::responseWithheld). It is the target's,
-    not the probe's: once heard it holds through every later probe until a control of the target is
-    turned or the analysis is reset, since the echo of each probe still comes out into the next one's
-    first frames and then the echo of its own overlaps it.
+    not the probe's: once heard it holds into later probes, since the echo of each probe still comes
+    out into the next one's first frames and then the echo of its own overlaps it, until the frames
+    of a later probe show the direct path and nothing else (a sweep's passage placing a delay within
+    their reach and explaining all they measured), a control of the target is turned or the
+    analysis is reset.
 */
 enum ResponseWithheld : int
 {
@@ -300,6 +302,7 @@ private:
     void forgetCurves (TraceReportSnapshot&) noexcept;
     void followOutputArrival (const AveragedSpectra&, bool probePlays, float hops) noexcept;
     void hearEcho (int reason, const TransferAnalysisInputs&) noexcept;
+    void endCarriedEcho (const TransferAnalysisInputs&) noexcept;
     void withholdForEcho (const TransferAnalysisInputs&, TraceReportSnapshot&) noexcept;
     float explainedShareOfMeasured (const AveragedSpectra&) const noexcept;
     bool holdsFreshReference (const AveragedSpectra&) const noexcept;
@@ -334,6 +337,8 @@ private:
     juce::uint64 controlsSettledUnder = 0; // TransferAnalysisInputs::targetControls the tone's points settle under
     float hopsSinceControlsTurned = -1.0f; // negative: the averages hold no other setting
     juce::uint64 echoHeardUnder = 0; // TransferAnalysisInputs::targetControls when readings.echoHeard was set
+    float passageExplainedShare = -1.0f; // of a sweep's passage, as the latency last followed it; negative: none
+    bool echoCarried = false; // readings.echoHeard was heard under a probe before the one in force, which has not yet shown the direct path
     juce::uint32 controlsTurnedGeneration = 0xffffffffu; // the probe (AveragedSpectra::reachGeneration) under which the controls last turned
 
     std::vector<std::complex<float>> transfer; // H (k), bins 0..1024

@@ -78,7 +78,7 @@ void BrivolanAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce
     if (frozen)
         return;
 
-    analysisIntake.ingestObservedBlock (signalRouter.analysisReference(), signalRouter.analysisMeasured(), signalRouter.analysisReferenceIsProbe());
+    analysisIntake.ingestObservedBlock (signalRouter.analysisReference(), signalRouter.analysisMeasured(), signalRouter.analysisReferenceIsProbe(), signalRouter.analysisProbeReachesMeasured());
     signalRouter.feedComparePathsOfBlock();
 
     // A build at display rate, not on every block.

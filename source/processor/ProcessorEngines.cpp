@@ -329,7 +329,8 @@ CurveStage::Settings BrivolanAudioProcessor::curveStageSettings() const noexcept
                               && (probe.generatorType == generatorWhiteNoise || probe.generatorType == generatorPinkNoise || probe.generatorType == generatorImpulse);
     settings.latencyPlaceable = probePlacesDelay (probe.reach);
     settings.latencyHeld = probe.referenceSilent && ! settings.impulsiveProbe;
-    settings.referencePresent = liveAnalysis.getReadings().referenceRmsReadingDb > AnalysedProbe::silentReferenceDb;
+    // A reference the target never heard is no probe of it: nothing read from it is evidence.
+    settings.referencePresent = probe.reachesMeasured && liveAnalysis.getReadings().referenceRmsReadingDb > AnalysedProbe::silentReferenceDb;
     settings.targetControls = hostedTargets.controlValuesFingerprint();
     settings.analysisAveraging = parameterCache.raw (ParameterIndex::analysisAveraging);
     const auto& classification = targetClassifier.getClassification();

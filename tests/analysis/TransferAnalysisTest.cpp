@@ -772,4 +772,93 @@ TEST (TransferAnalysis, UnwrapAndMeanMagnitude)
     EXPECT_FLOAT_EQ (meanMagnitudeInRange (snapshot, snapshot.frequencyHz[10], snapshot.frequencyHz[12]), 11.0f);
     EXPECT_EQ (meanMagnitudeInRange (snapshot, 1.0f, 10.0f), 0.0f);
 }
+
+TEST (TransferAnalysis, AWithholdForNoDirectAnswerEndsOnceASweepsPassageExplainsAllItsFramesMeasure)
+{
+    // A tone whose output stays silent for 0.3 s (a target muted a moment) is heard as coming
+    // through no direct path; no control is known to turn (as for a linked recorder). Then a log
+    // sweep and a tone through the path. Through a path of -6 dB alone the sweep's frames show
+    // the direct path and nothing else: the sweep shows its points within 1 s, the tone after it
+    // too, each within 0.25 dB of -6.02 dB. Through the same path with an echo at -6 dB 160 ms
+    // later, the sweep's frames hold the echo of where it was: the withhold stands, under the tone too.
+    struct Row
+    {
+        const char* name;
+        int echoSamples; // 0: none
+        bool shows;
+    };
+
+    const Row rows[] { { "-6 dB alone", 0, true }, { "-6 dB with an echo 160 ms later", 7680, false } };
+    constexpr double level = 0.12589254117941673; // -18 dBFS
+
+    for (const auto& row : rows)
+    {
+        TransferLoop loop (true);
+        std::vector<double> line ((size_t) 16384, 0.0);
+        juce::AudioBuffer<float> reference (1, hopSizes::hop), measured (1, hopSizes::hop);
+        double phase = 0.0, sweepPosition = 0.0;
+        int n = 0;
+
+        // Plays `seconds` of a generator type; returns when the response first showed (-1: never).
+        const auto play = [&] (int type, double seconds, bool muted, const juce::String& stage, juce::String& fault)
+        {
+            loop.context.generatorType = type;
+            loop.context.referenceIsProbe = true;
+            loop.inputs.latencyPlaceable = type == LiveAnalysisContext::logSweepGenerator;
+            auto firstShown = -1.0;
+
+            for (int block = 0; block < (int) (seconds * rate / hopSizes::hop); ++block)
+            {
+                for (int i = 0; i < hopSizes::hop; ++i, ++n)
+                {
+                    const auto hz = type == LiveAnalysisContext::logSweepGenerator ? 20.0 * std::pow (1000.0, sweepPosition) : 1000.0;
+                    const auto x = level * std::sin (phase);
+                    phase = std::fmod (phase + twoPi * hz / rate, twoPi);
+                    sweepPosition = std::fmod (sweepPosition + 1.0 / (3.0 * rate), 1.0);
+                    line[(size_t) (n % 16384)] = x;
+                    const auto echo = row.echoSamples > 0 ? line[(size_t) ((n - row.echoSamples + 16384) % 16384)] : 0.0;
+                    reference.setSample (0, i, (float) x);
+                    measured.setSample (0, i, muted ? 0.0f : (float) (0.5 * x + 0.5 * echo));
+                }
+
+                loop.block (reference, measured);
+
+                for (int i = 0; i < curveSizes::frequencyGrid; ++i)
+                {
+                    const auto db = loop.snapshot.magnitudeDb[i];
+
+                    if (! std::isfinite (db))
+                        continue;
+
+                    if (firstShown < 0.0)
+                        firstShown = (block + 1) * hopSizes::hop / rate;
+
+                    if (std::abs (db + 6.02f) > 0.25f && fault.isEmpty())
+                        fault = juce::String (db, 2) + " dB at " + juce::String (loop.snapshot.frequencyHz[i], 1) + " Hz under " + stage;
+                }
+            }
+
+            return firstShown;
+        };
+
+        juce::String fault;
+        play (LiveAnalysisContext::sineGenerator, 0.3, true, "the muted tone", fault);
+        ASSERT_EQ (loop.transfer.getReadings().echoHeard, responseNoDirectPath) << row.name;
+
+        const auto sweepShown = play (LiveAnalysisContext::logSweepGenerator, 3.0, false, "the sweep", fault);
+        const auto toneShown = play (LiveAnalysisContext::sineGenerator, 1.5, false, "the tone after it", fault);
+        EXPECT_TRUE (fault.isEmpty()) << row.name << ": " << fault;
+
+        if (row.shows)
+        {
+            EXPECT_TRUE (sweepShown >= 0.0 && sweepShown <= 1.0) << row.name << ": the sweep first showed its response at " << sweepShown << " s";
+            EXPECT_TRUE (toneShown >= 0.0 && toneShown <= 1.0) << row.name << ": the tone first showed its response at " << toneShown << " s";
+        }
+        else
+        {
+            EXPECT_LT (sweepShown, 0.0) << row.name;
+            EXPECT_LT (toneShown, 0.0) << row.name;
+        }
+    }
+}
 } // namespace transfer_analysis_test

@@ -1173,4 +1173,137 @@ TEST (LiveViewOfFixture, NoiseShowsALatentPathOnlyFromFramesLinedUpByItsLatency)
         }
     }
 }
+
+TEST (LiveViewOfFixture, WhatPlaysWhileTheProbeReachesNoTargetWithholdsNothingLater)
+{
+    // A fresh instance idles in its default set-up (Pass Through: the target hears the host, here
+    // silence or a -120 dBFS hiss, while the reference is the generator's sweep), then the probe
+    // is sent to the target, the sweep untouched or a Sine picked, and further probes follow. At
+    // every publish each figure shown is the path's (response points and level-curve points within
+    // 0.5 dB of the gain, the latency exactly 0), no figure is withheld (the path has no echo),
+    // and each probe shows the response within 1 s of its start.
+    struct Row
+    {
+        const char* name;
+        float gainDb;
+        float idleHissDb; // of the host's signal while idle (dBFS RMS); below -200: silence
+        int firstProbe; // the generator type once the probe reaches the target; -1: as it was while idle
+        int idleProbe = -1; // the generator type picked before idling; -1: the default, untouched
+    };
+
+    const Row rows[] {
+        { "flat, idle then the sweep untouched", 0.0f, -300.0f, -1 },
+        { "flat, idle then Sine", 0.0f, -300.0f, 1 },
+        { "-6 dB, idling at -120 dBFS, then the sweep untouched", -6.0f, -120.0f, -1 },
+        { "-6 dB, idling at -120 dBFS, then Sine", -6.0f, -120.0f, 1 },
+        // The probe picked first, the target still hearing the host, then sent to it.
+        { "flat, Sine picked while idle, then sent", 0.0f, -300.0f, -1, 1 },
+        { "flat, Two-Tone picked while idle, then sent", 0.0f, -300.0f, -1, 8 },
+    };
+
+    constexpr double toleranceDb = 0.5;
+    constexpr double showsWithinSeconds = 1.0;
+
+    for (const auto& row : rows)
+    {
+        BrivolanAudioProcessor processor;
+        processor.prepareToPlay (rate, 512);
+        ASSERT_TRUE (loadFixtureAsTarget (processor, { { "Model", "Gain Delay" }, { "Gain", juce::String (row.gainDb) } }, test_utils::FixtureBuild::stereo)) << row.name;
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        juce::Random random (99);
+        const auto hiss = (float) juce::Decibels::decibelsToGain ((double) row.idleHissDb, -400.0) * std::sqrt (3.0f);
+        TraceReportSnapshot record;
+        juce::String faults;
+
+        const auto note = [&faults] (const juce::String& what)
+        {
+            if (faults.isEmpty())
+                faults = what;
+        };
+
+        // Plays `seconds`; returns when the response first showed (seconds into the stage; -1: never).
+        const auto play = [&] (double seconds, const juce::String& stage, bool idle)
+        {
+            auto firstShown = -1.0;
+
+            for (juce::int64 samples = 0; samples < seconds * rate;)
+            {
+                const auto published = processor.publishing().getPublishCount();
+
+                for (int c = 0; c < buffer.getNumChannels(); ++c)
+                    for (int i = 0; i < buffer.getNumSamples(); ++i)
+                        buffer.setSample (c, i, idle ? hiss * (2.0f * random.nextFloat() - 1.0f) : 0.0f);
+
+                processor.processBlock (buffer, midi);
+                samples += buffer.getNumSamples();
+
+                if (processor.publishing().getPublishCount() == published)
+                    continue;
+
+                processor.publishing().copyOut (record);
+                const auto at = (double) samples / rate;
+                const auto where = " under " + stage + " at " + juce::String (at, 2) + " s";
+
+                for (int i = 0; i < curveSizes::frequencyGrid; ++i)
+                {
+                    if (! std::isfinite (record.magnitudeDb[i]))
+                        continue;
+
+                    if (firstShown < 0.0)
+                        firstShown = at;
+
+                    if (std::abs (record.magnitudeDb[i] - row.gainDb) > toleranceDb)
+                        note ("a point of " + juce::String (record.magnitudeDb[i], 2) + " dB at " + juce::String (record.frequencyHz[i], 1) + " Hz" + where);
+                }
+
+                if (std::isfinite (record.latencySamples) && record.latencySamples != 0.0f)
+                    note ("latency " + juce::String (record.latencySamples) + " samples" + where);
+
+                if (record.latencyState == latencyBeyondReach)
+                    note ("latency beyond reach" + where);
+
+                for (int i = 0; i < curveSizes::levelCurveBins; ++i)
+                {
+                    const auto gainDb = record.levelCurveOutputDb[i] - record.levelCurveInputDb[i];
+
+                    if (record.levelCurveCoverage[i] >= levelCurveCoveredWeight && std::abs (gainDb - row.gainDb) > toleranceDb)
+                        note ("a level-curve point of " + juce::String (gainDb, 2) + " dB gain at " + juce::String (record.levelCurveInputDb[i], 1) + " dBFS" + where);
+                }
+
+                for (const auto state : { record.responseState, record.levelCurveState })
+                    if (state == liveFigureWithheldEcho || state == liveFigureWithheldNoDirectAnswer)
+                        note (liveFigureReadingNames[(size_t) state] + where);
+            }
+
+            return firstShown;
+        };
+
+        if (row.idleProbe >= 0)
+            setRawParameter (processor, "generator_type", (float) row.idleProbe);
+
+        play (2.0, "the idle default set-up", true);
+        EXPECT_TRUE (faults.isEmpty()) << row.name << ": " << faults;
+
+        setRawParameter (processor, "output_mode", 1.0f);
+
+        if (row.firstProbe >= 0)
+            setRawParameter (processor, "generator_type", (float) row.firstProbe);
+
+        const std::pair<int, double> probes[] { { row.firstProbe, 3.0 }, { 2, 3.0 }, { 1, 2.0 }, { 4, 2.0 }, { 3, 3.0 } };
+
+        for (const auto& [type, seconds] : probes)
+        {
+            if (type >= 0)
+                setRawParameter (processor, "generator_type", (float) type);
+
+            const auto stage = juce::String (type < 0 ? "the probe picked while idle" : probeKinds[(size_t) type].name);
+            const auto shown = play (seconds, stage, false);
+            EXPECT_TRUE (shown >= 0.0 && shown <= showsWithinSeconds) << row.name << ": " << stage << " first showed the response at " << shown << " s";
+        }
+
+        EXPECT_TRUE (faults.isEmpty()) << row.name << ": " << faults;
+    }
+}
+
 } // namespace live_view_of_fixture_test

@@ -611,4 +611,110 @@ TEST (LiveViewOfRealTargets, ALevelSweepsCurvePointsAreTheTargetsGainAtEachLevel
         }
     }
 }
+
+TEST (LiveViewOfRealTargets, TheResponseShowsWithinASecondOfAProbeWhoseFramesHoldTheDirectPath)
+{
+    // A fresh instance, each row's probes in turn; a stage `idle` plays in the default set-up (Pass
+    // Through: the target hears the host's silence while the reference is the sweep). Under each
+    // stage that is not idle, the response shows within 1 s where the probe's frames hold the
+    // direct path (a sweep's passage always; a tone only where no echo has been heard), and every
+    // point shown is the direct path's own (the test's impulse response of a second instance,
+    // its first 4096 samples): within 1 dB under a sweep, 0.5 dB at a tone's 1 kHz; a latency
+    // exactly its peak, or none.
+    struct Stage
+    {
+        int type; // -1: idle in the default set-up
+        double seconds;
+        bool showsWithinASecond;
+    };
+
+    struct Row
+    {
+        const char* name;
+        const char* bundle;
+        std::vector<Stage> stages;
+    };
+
+    const Row rows[] {
+        // A flat EQ idle, then its sweep untouched, then tones and the sweep again.
+        { "3BandEQ flat", "3BandEQ", { { -1, 2.0, false }, { 3, 4.0, true }, { 1, 2.0, true }, { 2, 2.0, true }, { 3, 3.0, true } } },
+        // A saturator whose idle output is about -120 dBFS.
+        { "ZamAutoSat", "ZamAutoSat", { { -1, 2.0, false }, { 3, 4.0, true }, { 1, 2.0, true } } },
+        // The delay's echo (dry and wet) is heard under the Sine; the sweep that follows reads the
+        // direct path from its passage, withheld for nothing.
+        { "ZamDelay dry and wet", "ZamDelay", { { 1, 3.0, false }, { 3, 5.0, true }, { -1, 2.0, false }, { 3, 4.0, true } } },
+    };
+
+    if (! realBundle ("ZamDelay").has_value())
+        GTEST_SKIP() << "BRIVOLAN_REAL_TARGETS names no folder of real targets";
+
+    const char* const typeNames[] { "Off", "Sine", "Level Sweep", "Log Sweep", "White Noise", "Pink Noise", "Impulse", "Step", "Two-Tone" };
+
+    for (const auto& row : rows)
+    {
+        const auto bundle = *realBundle (row.bundle);
+        BrivolanAudioProcessor processor;
+        processor.prepareToPlay (rate, blockSize);
+        juce::String error;
+        ASSERT_TRUE (processor.targets().loadTargetFromFile (bundle, error)) << row.name << ": " << error;
+        auto instance = ownInstance (processor, bundle, {});
+        ASSERT_NE (instance, nullptr) << row.name;
+        const auto truth = impulseTruth (*instance);
+        ASSERT_TRUE (truth.pointDb.has_value() && truth.latency.has_value()) << row.name;
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        TraceReportSnapshot record;
+        const auto point = nearestGridPoint (1000.0);
+        juce::String fault;
+
+        const auto note = [&fault] (const juce::String& what)
+        {
+            if (fault.isEmpty())
+                fault = what;
+        };
+
+        for (const auto& stage : row.stages)
+        {
+            setRawParameter (processor, "output_mode", stage.type < 0 ? 0.0f : 1.0f);
+
+            if (stage.type >= 0)
+                setRawParameter (processor, "generator_type", (float) stage.type);
+
+            const auto stageName = juce::String (stage.type < 0 ? "idle" : typeNames[stage.type]) + " at stage " + juce::String (&stage - row.stages.data() + 1);
+            auto firstShown = -1.0;
+
+            test_utils::playPublishing (processor, buffer, stage.seconds, rate, [&] (double seconds)
+                {
+                    processor.publishing().copyOut (record);
+                    const auto at = " under " + stageName + " at " + juce::String (seconds, 2) + " s";
+
+                    if (record.latencyState == latencyMeasured && record.latencySamples != (float) *truth.latency)
+                        note ("latency " + juce::String (record.latencySamples) + at);
+
+                    for (int i = 0; i < curveSizes::frequencyGrid; ++i)
+                    {
+                        if (! std::isfinite (record.magnitudeDb[i]))
+                            continue;
+
+                        if (firstShown < 0.0)
+                            firstShown = seconds;
+
+                        const auto tone = stage.type == 1 || stage.type == 2;
+                        const auto truthDb = tone ? *truth.pointDb : truth.directDb[(size_t) i];
+
+                        if (tone && i != point)
+                            note ("a tone's point at " + juce::String (record.frequencyHz[i], 1) + " Hz" + at);
+                        else if (std::abs (record.magnitudeDb[i] - truthDb) > (tone ? 0.5 : 1.0))
+                            note (juce::String (record.magnitudeDb[i] - truthDb, 2) + " dB off at " + juce::String (record.frequencyHz[i], 1) + " Hz" + at);
+                    } });
+
+            std::cout << row.name << ", " << stageName << ": the response first shown at " << firstShown << " s, state at the end " << liveFigureReadingNames[(size_t) record.responseState] << "\n";
+
+            if (stage.showsWithinASecond && ! (firstShown >= 0.0 && firstShown <= 1.0))
+                note ("the response first shown at " + juce::String (firstShown, 2) + " s under " + stageName);
+        }
+
+        EXPECT_TRUE (fault.isEmpty()) << row.name << ": " << fault;
+    }
+}
 } // namespace live_view_of_real_targets_test

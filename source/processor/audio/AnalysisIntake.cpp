@@ -5,15 +5,15 @@ AnalysisIntake::AnalysisIntake (LiveAnalysis& a, CurveStage& stage, LinkedPair& 
 {
 }
 
-void AnalysisIntake::ingestObservedBlock (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured, bool referenceIsProbe)
+void AnalysisIntake::ingestObservedBlock (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured, bool referenceIsProbe, bool probeReachesMeasured)
 {
     if (observer)
         observer (reference, measured);
 
-    ingestAnalysisBlock (reference, measured, referenceIsProbe);
+    ingestAnalysisBlock (reference, measured, referenceIsProbe, probeReachesMeasured);
 }
 
-void AnalysisIntake::ingestAnalysisBlock (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured, bool referenceIsProbe)
+void AnalysisIntake::ingestAnalysisBlock (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured, bool referenceIsProbe, bool probeReachesMeasured)
 {
     if (juce::jmin (reference.getNumSamples(), measured.getNumSamples()) < 1)
         return;
@@ -36,6 +36,7 @@ void AnalysisIntake::ingestAnalysisBlock (const juce::AudioBuffer<float>& refere
 
     auto context = hooks.context();
     context.referenceIsProbe = referenceIsProbe;
+    context.probeReachesMeasured = probeReachesMeasured;
 
     // The recorder measures what came out of the target, which a host may have run on one channel.
     const auto& partner = linkedPair.getPartnerWindow();

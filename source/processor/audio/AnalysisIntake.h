@@ -36,9 +36,10 @@ public:
     /**
         Takes one block into the live analysis and asks for an unforced publish; an empty block is
         ignored. `referenceIsProbe` tells a reference that is the probe in force from the host's
-        own signal, which no probe kind describes.
+        own signal, which no probe kind describes; `probeReachesMeasured` false: that probe does not
+        go into what is measured (Pass Through with the internal reference).
     */
-    void ingestAnalysisBlock (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured, bool referenceIsProbe = false);
+    void ingestAnalysisBlock (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured, bool referenceIsProbe = false, bool probeReachesMeasured = true);
 
     /**
         The callback's block reads the partner's slot before it is routed, so that a start of the
@@ -48,7 +49,7 @@ public:
     void readPartnerBeforeRouting();
 
     /** The same for what the callback and the offline renders hand over, which the test observer sees first. */
-    void ingestObservedBlock (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured, bool referenceIsProbe);
+    void ingestObservedBlock (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& measured, bool referenceIsProbe, bool probeReachesMeasured = true);
 
     /** While one lives, the intake's publish waits for the end of the callback's block. */
     class CallbackBlock

@@ -257,6 +257,16 @@ bool SignalRouter::analysisReferenceIsProbe() const noexcept
     return analysisReferenceSignal (routing) == RoutedSignal::generator;
 }
 
+bool SignalRouter::analysisProbeReachesMeasured() const noexcept
+{
+    // The linked roles measure across the pair, where the partner's probe is what is heard.
+    if (routing.traceMode != traceModeHosted || analysisReferenceSignal (routing) != RoutedSignal::generator)
+        return true;
+
+    const auto measuredSignal = routing.pluginARuns ? pluginAInputSignal (routing) : analysisMeasuredSignal (routing);
+    return measuredSignal == RoutedSignal::generator;
+}
+
 const juce::AudioBuffer<float>& SignalRouter::analysisMeasured() const noexcept
 {
     return routing.pluginARuns ? outputOfA : bufferFor (analysisMeasuredSignal (routing));

@@ -81,6 +81,8 @@ public:
     const juce::AudioBuffer<float>& analysisMeasured() const noexcept;
     /** Whether that reference is the probe, rather than the host's input or reference bus. */
     bool analysisReferenceIsProbe() const noexcept;
+    /** Whether the probe goes into the measured signal (through A, or as it): not in Pass Through with the internal reference. */
+    bool analysisProbeReachesMeasured() const noexcept;
     /** Hands the block routed last to the compare paths (B against A on the analysis reference). */
     void feedComparePathsOfBlock();
 
