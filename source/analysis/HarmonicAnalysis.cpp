@@ -525,13 +525,12 @@ HarmonicSeriesFigures measureHarmonicSeries (const ToneSpectra& spectra, float p
 StrangerOutput measureStrangerOutput (const ToneSpectra& spectra, double toneBin, double secondToneBin) noexcept
 {
     // Every bin but DC's lobe and those within a lobe of a harmonic (or of the second tone):
-    // what the path adds to a tone lies there, two tones' nearest products included.
+    // what the path adds to a tone lies there, two tones' nearest products included. A tone
+    // below a bin has harmonics in every bin: nothing is judged.
     const auto* power = spectra.frameUnexplained();
     const auto second = secondToneBin > 0.0 ? secondToneBin : -1.0e9;
-    double sum = 0.0, moment = 0.0;
-    auto strongestBin = -1;
 
-    if (! (toneBin > 0.0))
+    if (! (toneBin >= 1.0))
         return {};
 
     const auto counted = [&] (int k)
@@ -540,9 +539,16 @@ StrangerOutput measureStrangerOutput (const ToneSpectra& spectra, double toneBin
         return k >= 2 && k <= lastBin && std::abs (k - nearestHarmonic) >= lobeHalfWidthBins && std::abs (k - second) >= lobeHalfWidthBins;
     };
 
+    double sum = 0.0, moment = 0.0;
+    auto strongestBin = -1;
+    auto harmonic = 1.0; // the lowest whose lobe reaches above the bin
+
     for (int k = 2; k <= lastBin; ++k)
     {
-        if (! counted (k))
+        while (harmonic * toneBin + lobeHalfWidthBins <= k)
+            harmonic += 1.0;
+
+        if (harmonic * toneBin - lobeHalfWidthBins < k || std::abs (k - second) < lobeHalfWidthBins)
             continue;
 
         sum += power[k];
