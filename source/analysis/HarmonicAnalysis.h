@@ -366,6 +366,9 @@ private:
     void restartLongAverages() noexcept;
     void publishLongFrameProducts (bool strangerMoved) noexcept;
     void showOnlyMeasuredFigures() noexcept;
+    /** Whether the frames hold output that is not the tone's: a line of its own, or one that moved over the last seriesAgreeHops frames taken. */
+    bool strangerOutputInFrames (const ToneProbe&) const noexcept;
+    void watchStrangerOutput (const HarmonicSeriesFigures&, const ToneProbe&) noexcept;
 
     HarmonicReadings readings; // as smoothed from every frame taken
     HarmonicReadings shown;
@@ -382,10 +385,6 @@ private:
     bool longProductsShown = false; // since the probe in force began
     double lastLongReferencePower = 0.0; // of the last long frame of a two-tone pair
     std::complex<double> lastLongGain; // at its first tone
-    /** Whether the frames hold output that is not the tone's: a line of its own, or one that moved over the last seriesAgreeHops frames taken. */
-    bool strangerOutputInFrames (const ToneProbe&) const noexcept;
-    void watchStrangerOutput (const HarmonicSeriesFigures&, const ToneProbe&) noexcept;
-
     std::array<StrangerOutput, seriesAgreeHops + 1> recentStrangers {}; // oldest first, of the frames taken in a row
     int strangersWatched = 0; // frames in a row, up to recentStrangers' size
     double strangerTonePower = 0.0; // the last frame's explained power, which the stranger is judged against
