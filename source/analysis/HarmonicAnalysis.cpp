@@ -522,6 +522,51 @@ HarmonicSeriesFigures measureHarmonicSeries (const ToneSpectra& spectra, float p
     return figures;
 }
 
+StrangerOutput measureStrangerOutput (const ToneSpectra& spectra, double toneBin, double secondToneBin) noexcept
+{
+    // Every bin but DC's lobe and those within a lobe of a harmonic (or of the second tone):
+    // what the path adds to a tone lies there, two tones' nearest products included. A tone
+    // below a bin has harmonics in every bin: nothing is judged.
+    const auto* power = spectra.frameUnexplained();
+    const auto second = secondToneBin > 0.0 ? secondToneBin : -1.0e9;
+
+    if (! (toneBin >= 1.0))
+        return {};
+
+    const auto counted = [&] (int k)
+    {
+        const auto nearestHarmonic = std::max (1.0, std::round (k / toneBin)) * toneBin;
+        return k >= 2 && k <= lastBin && std::abs (k - nearestHarmonic) >= lobeHalfWidthBins && std::abs (k - second) >= lobeHalfWidthBins;
+    };
+
+    double sum = 0.0, moment = 0.0;
+    auto strongestBin = -1;
+    auto harmonic = 1.0; // the lowest whose lobe reaches above the bin
+
+    for (int k = 2; k <= lastBin; ++k)
+    {
+        while (harmonic * toneBin + lobeHalfWidthBins <= k)
+            harmonic += 1.0;
+
+        if (harmonic * toneBin - lobeHalfWidthBins < k || std::abs (k - second) < lobeHalfWidthBins)
+            continue;
+
+        sum += power[k];
+        moment += k * (double) power[k];
+
+        if (strongestBin < 0 || power[k] > power[strongestBin])
+            strongestBin = k;
+    }
+
+    double strongestLobe = 0.0;
+
+    for (int k = strongestBin - 2; strongestBin >= 0 && k <= strongestBin + 2; ++k)
+        if (counted (k))
+            strongestLobe += power[k];
+
+    return { sum, sum > 0.0 ? moment / sum : 0.0, strongestLobe };
+}
+
 namespace
 {
 /** Power of the part of the band `centre` +- `halfWidth` bins that lies above frame/2, where sampling folds it back into 0..frame/2. */
@@ -856,6 +901,7 @@ void HarmonicAnalysis::forgetSpectra() noexcept
 {
     steadyHops = 0;
     seriesShown = false;
+    strangersWatched = 0;
     spectra.reset();
     restartLongAverages();
     longProductsShown = false;
@@ -962,9 +1008,62 @@ void HarmonicAnalysis::analyseHarmonicSeries (float peakHz, const ToneProbe& pro
         gatherSweepPoints (probe);
 
     longFrameTaken = false;
+    watchStrangerOutput (figures, probe);
 
     smoothUnlessUnmeasured (readings.thdReadingPercent, figures.thdPercent, harmonicReadingSmoothing);
     smoothToward (readings.thdPlusNoiseReadingPercent, figures.thdPlusNoisePercent, harmonicReadingSmoothing);
+}
+
+void HarmonicAnalysis::watchStrangerOutput (const HarmonicSeriesFigures& figures, const ToneProbe& probe) noexcept
+{
+    // Only frames taken in a row of a tone's series: a frame left out breaks the row. Without
+    // a reference nothing is explained, and the tone's own window lobe reaches past its bins.
+    if (! (probe.measuresSeries && probe.steadyFrame && figures.fundamental.present && spectra.frameHadReference()))
+    {
+        strangersWatched = 0;
+        return;
+    }
+
+    double tones[2] {};
+    const auto secondBin = probeToneFrequencies (probe, tones) == 2 ? binOf (tones[1], probe.sampleRate) : 0.0;
+    std::rotate (recentStrangers.begin(), recentStrangers.begin() + 1, recentStrangers.end());
+    recentStrangers.back() = measureStrangerOutput (spectra, figures.fundamental.bin, secondBin);
+    strangersWatched = juce::jmin (strangersWatched + 1, (int) recentStrangers.size());
+    strangerTonePower = spectra.frameExplained();
+}
+
+bool HarmonicAnalysis::strangerOutputInFrames (const ToneProbe& probe) const noexcept
+{
+    // Judged only above 0.1 % of the tone (a THD+N no linear path reads): below it, frames of a
+    // clean path hold rounding alone. A path's noise sums hundreds of bins, whose power and mean
+    // bin hold within a few per cent from frame to frame; a sweep's echo moves by a third of an
+    // octave over the span, and an echo that starts or ends halves or doubles the power.
+    // Nor does a path turn one tone into a line of its own off the harmonics, 1 % of the tone
+    // or more (two tones' products are such lines): that is another tone's echo or tail.
+    constexpr double judgedAbove = 1.0e-6, powerMoves = 2.0, centreMoves = 0.1;
+    constexpr double lineAbove = 1.0e-4, lineShare = 0.5;
+
+    if (strangersWatched < 1)
+        return false;
+
+    const auto& newest = recentStrangers.back();
+
+    if (probe.generatorType != ToneProbe::twoTone && newest.strongestLobePower >= lineAbove * strangerTonePower
+        && newest.strongestLobePower >= lineShare * newest.power)
+        return true;
+
+    if (strangersWatched < 2)
+        return false;
+
+    const auto& oldest = recentStrangers[recentStrangers.size() - (size_t) strangersWatched];
+    const auto larger = std::max (newest.power, oldest.power);
+
+    if (! (larger >= judgedAbove * strangerTonePower) || ! (larger > 0.0))
+        return false;
+
+    const auto smaller = std::min (newest.power, oldest.power);
+    const auto centreShift = std::abs (newest.centreBin - oldest.centreBin) / std::max ({ newest.centreBin, oldest.centreBin, 1.0 });
+    return smaller * powerMoves < larger || centreShift > centreMoves;
 }
 
 void HarmonicAnalysis::gatherSweepPoints (const ToneProbe& probe) noexcept
@@ -1105,7 +1204,9 @@ void HarmonicAnalysis::publish (const ToneProbe& probe) noexcept
     // leaves 81 % of its power explained.
     constexpr double explainedShareOfTone = 0.5;
     const auto explained = spectra.frameExplainedShare() >= explainedShareOfTone;
-    const auto steady = probe.steadyFrame && explained;
+    // Steady readings are no evidence on their own: an echo of a sweep holds its level as it moves.
+    const auto strangerMoved = strangerOutputInFrames (probe);
+    const auto steady = probe.steadyFrame && explained && ! strangerMoved;
 
     std::rotate (recentThdPlusNoise.begin(), recentThdPlusNoise.begin() + 1, recentThdPlusNoise.end());
     recentThdPlusNoise.back() = readings.thdPlusNoiseReadingPercent;
@@ -1159,16 +1260,39 @@ void HarmonicAnalysis::publish (const ToneProbe& probe) noexcept
 
         // Still waiting for steady frames that agree; while the tone held still, an output that
         // moved or that the tone explains less than half of is something else coming out.
-        const auto echo = ! steady && (probe.outputMovedAlone || (probe.steadyFrame && ! explained));
+        const auto echo = ! steady && (probe.outputMovedAlone || strangerMoved || (probe.steadyFrame && ! explained));
         shown.seriesState = echo ? liveFigureWithheldEcho : liveFigureMeasuring;
         shown.productsState = probe.generatorType == ToneProbe::twoTone ? shown.seriesState : liveFigureNotMeasured;
     }
 
     if (readsProductsFromLongFrame (probe))
-        publishLongFrameProducts();
+        publishLongFrameProducts (strangerMoved);
+
+    showOnlyMeasuredFigures();
 }
 
-void HarmonicAnalysis::publishLongFrameProducts() noexcept
+void HarmonicAnalysis::showOnlyMeasuredFigures() noexcept
+{
+    // A figure shows only under "measured": one kept from before, or read while its family
+    // waits or is withheld, would be a value the page says is not the path's.
+    // The harmonics' frequencies are where they would lie, not readings: they stay.
+    if (shown.seriesState != liveFigureMeasured)
+    {
+        shown.harmonicLevelsDb.fill (floorDb);
+        shown.harmonicLevelsDb[0] = 0.0f;
+        shown.thdReadingPercent = shown.thdPlusNoiseReadingPercent = notYetMeasured;
+    }
+
+    if (shown.productsState != liveFigureMeasured)
+    {
+        shown.imdReadingPercent = notYetMeasured;
+        shown.imdProductHz.fill (0.0f);
+        shown.imdProductDb.fill (floorDb);
+        shown.imdResolvedProducts = 0;
+    }
+}
+
+void HarmonicAnalysis::publishLongFrameProducts (bool strangerMoved) noexcept
 {
     // The products of tones too close for the hop's frame, once readings of the long frame's
     // average agree over productsAgreeHops in a row; a level step keeps what was shown until
@@ -1176,7 +1300,7 @@ void HarmonicAnalysis::publishLongFrameProducts() noexcept
     // products within the hop frame's bin, and the long frame's band holds only the lowest
     // harmonics, folded onto by those above it.
     std::rotate (recentImd.begin(), recentImd.begin() + 1, recentImd.end());
-    recentImd.back() = longProductsRead ? readings.imdReadingPercent : notYetMeasured;
+    recentImd.back() = longProductsRead && ! strangerMoved ? readings.imdReadingPercent : notYetMeasured;
     const auto [lowest, highest] = std::minmax_element (recentImd.begin(), recentImd.end());
 
     if (std::isfinite (*lowest) && std::isfinite (*highest) && *highest - *lowest <= juce::jmax (0.1f * *highest, 0.001f))
@@ -1194,6 +1318,12 @@ void HarmonicAnalysis::publishLongFrameProducts() noexcept
         shown.imdProductDb.fill (floorDb);
         shown.imdResolvedProducts = 0;
     }
+
+    // The long span judges its own frames (an onset, a level step or an echo restarts its
+    // average): the hop's judgement of its short frames, which a partner near 0 Hz moves on any
+    // nonlinear path, says nothing of it.
+    shown.productsState = ! longProductsShown ? liveFigureMeasuring : std::isfinite (shown.imdReadingPercent) ? liveFigureMeasured
+                                                                                                              : liveFigureWithheldUnresolved;
 }
 
 void HarmonicAnalysis::showSeriesNotMeasured() noexcept

@@ -145,6 +145,8 @@ public:
         return frameMeasuredPower > 0.0 ? juce::jmin (1.0, frameExplainedPower / frameMeasuredPower) : 0.0;
     }
     float frameReferencePeak() const noexcept { return referencePeak; }
+    /** Whether the last frame held a reference to explain the output by. */
+    bool frameHadReference() const noexcept { return frameHeldReference; }
 
 private:
     void removeExplainedPart (int lo, int hi, const std::complex<float>* reference, const std::complex<float>* measured, float averaging) noexcept;
@@ -205,6 +207,22 @@ struct SweepStretch
     double centreBin = 0.0;
     int firstBin = 0, lastBin = 0;
 };
+
+/**
+    What a frame's output holds besides the tones and their harmonics (and the products near
+    them): its power, its power-weighted mean bin and its strongest line. A path's own noise
+    holds the first two still and has no line; an echo or the last probe's tail that is not the
+    tone's moves them, or stands as a line.
+*/
+struct StrangerOutput
+{
+    double power = 0.0; // of one side of the spectrum
+    double centreBin = 0.0;
+    double strongestLobePower = 0.0; // within 2 bins of its strongest bin
+};
+
+/** The last frame's StrangerOutput for a first tone at the fractional bin `toneBin` (and a second at `secondToneBin`, 0 for none). */
+StrangerOutput measureStrangerOutput (const ToneSpectra&, double toneBin, double secondToneBin) noexcept;
 
 /** One reading of the two-tone products, before any smoothing. */
 struct TwoToneFigures
@@ -346,7 +364,11 @@ private:
     void takeSweepPoint (const SweepPointFigures&) noexcept;
     void showSeriesNotMeasured() noexcept;
     void restartLongAverages() noexcept;
-    void publishLongFrameProducts() noexcept;
+    void publishLongFrameProducts (bool strangerMoved) noexcept;
+    void showOnlyMeasuredFigures() noexcept;
+    /** Whether the frames hold output that is not the tone's: a line of its own, or one that moved over the last seriesAgreeHops frames taken. */
+    bool strangerOutputInFrames (const ToneProbe&) const noexcept;
+    void watchStrangerOutput (const HarmonicSeriesFigures&, const ToneProbe&) noexcept;
 
     HarmonicReadings readings; // as smoothed from every frame taken
     HarmonicReadings shown;
@@ -363,6 +385,9 @@ private:
     bool longProductsShown = false; // since the probe in force began
     double lastLongReferencePower = 0.0; // of the last long frame of a two-tone pair
     std::complex<double> lastLongGain; // at its first tone
+    std::array<StrangerOutput, seriesAgreeHops + 1> recentStrangers {}; // oldest first, of the frames taken in a row
+    int strangersWatched = 0; // frames in a row, up to recentStrangers' size
+    double strangerTonePower = 0.0; // the last frame's explained power, which the stranger is judged against
     static constexpr int productsAgreeHops = 4;
     std::array<float, productsAgreeHops> recentImd {};
     std::array<bool, curveSizes::frequencyGrid> sweepPointRead {}; // a point's first reading is taken as it is

@@ -316,7 +316,9 @@ void LiveAnalysis::runHopAnalysis (const LiveAnalysisContext& context) noexcept
     probe.precisionHarmonics = context.precisionHarmonics;
     probe.averaging = context.analysisAveraging;
     probe.referencePeak = referenceFramePeak;
-    probe.measuresSeries = analysedProbe.reach == ProbeReach::tones || ! analysedProbe.referenceIsProbe;
+    // Only a tone has a series: the host's own signal is not one (music through a linear path
+    // leaves its chords and moving notes unexplained by any one fundamental's gain).
+    probe.measuresSeries = analysedProbe.reach == ProbeReach::tones && analysedProbe.referenceIsProbe;
     // A frame with no reference reads the measured signal alone: no level or gain of it moves.
     probe.steadyFrame = toneFrameSteady || ! (referenceFramePeak > 0.0f);
     // Past a frame's span of held level the path's gain no longer moves with the tone's onset.

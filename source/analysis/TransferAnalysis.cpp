@@ -449,12 +449,6 @@ bool TonePointSettling::settle (int point, float magnitudeDb, float referenceDb,
     return ! moved[i] && (! levelMoved[i] || (settledAtTwoLevels[i] && ! outputLateForLevels));
 }
 
-bool TonePointSettling::anyMoved() const noexcept
-{
-    return std::any_of (moved.begin(), moved.end(), [] (bool m)
-        { return m; });
-}
-
 //==============================================================================
 void PassagePointHold::reset() noexcept
 {
@@ -654,7 +648,10 @@ void TransferAnalysis::analyse (const TransferAnalysisInputs& inputs, TraceRepor
 
         if (beyondReach || tonesFromEcho || readings.responseWithheld == responseNoDirectPath)
             unshownState = liveFigureWithheldNoDirectAnswer;
-        else if (partlyExplained || toneSettling.anyMoved() || readings.responseWithheld == responseEchoOverlaps)
+        // A tone's point that settled again elsewhere stays unshown, but that is no sign of an
+        // echo: a compressor's gain follows the tone's level steps and glides as it releases.
+        // Only a step of the tone's output while its level held is (ToneStepWatch).
+        else if (partlyExplained || readings.responseWithheld == responseEchoOverlaps)
             unshownState = liveFigureWithheldEcho;
 
         // Nothing of the probe has come out yet: the transfer of nothing is no impulse.

@@ -92,9 +92,6 @@ public:
     */
     bool settle (int point, float magnitudeDb, float referenceDb, float hops, bool outputLateForLevels) noexcept;
 
-    /** Whether a point has settled again away from where it had settled: something the probe did not change joined the output. */
-    bool anyMoved() const noexcept;
-
 private:
     using PerPoint = std::array<float, curveSizes::frequencyGrid>;
     static constexpr float none = std::numeric_limits<float>::quiet_NaN();

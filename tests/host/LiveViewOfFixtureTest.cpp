@@ -8,6 +8,7 @@
 #include "analysis/LevelCurveAnalysis.h"
 #include "processor/BrivolanAudioProcessor.h"
 #include "processor/probe/ProbeGenerator.h"
+#include "test_utils/LiveViewChecks.h"
 #include "test_utils/PublishedBlocks.h"
 #include "test_utils/TestUtils.h"
 
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <functional>
 #include <iostream>
 
@@ -942,7 +944,7 @@ TEST (LiveViewOfFixture, EveryPublishedFigureIsThePathsOrWithheldUnderEveryProbe
             const auto name = ::testing::Message() << row.name << ", " << kind.name << " at stage " << (&stage - stages) + 1;
             setRawParameter (processor, "generator_type", (float) kind.generatorType);
 
-            juce::String curve, latency, distortion, levels;
+            juce::String curve, latency, distortion, levels, states;
             TraceReportSnapshot record;
             auto pointShown = false;
 
@@ -956,6 +958,9 @@ TEST (LiveViewOfFixture, EveryPublishedFigureIsThePathsOrWithheldUnderEveryProbe
                 {
                     processor.publishing().copyOut (record);
                     const auto at = " at " + juce::String (seconds, 2) + " s";
+
+                    if (const auto text = test_utils::stateAndValueDisagreement (record); text.isNotEmpty())
+                        note (states, text + at);
 
                     for (int i = 0; i < curveSizes::frequencyGrid; ++i)
                     {
@@ -1025,6 +1030,7 @@ TEST (LiveViewOfFixture, EveryPublishedFigureIsThePathsOrWithheldUnderEveryProbe
             EXPECT_TRUE (latency.isEmpty()) << name << ": " << latency;
             EXPECT_TRUE (distortion.isEmpty()) << name << ": " << distortion;
             EXPECT_TRUE (levels.isEmpty()) << name << ": " << levels;
+            EXPECT_TRUE (states.isEmpty()) << name << ": " << states;
         }
     }
 
@@ -1064,6 +1070,147 @@ TEST (LiveViewOfFixture, EveryPublishedFigureIsThePathsOrWithheldUnderEveryProbe
 
             EXPECT_TRUE (shown.isEmpty()) << row->name << ", " << kind->name << " first: " << shown;
             EXPECT_TRUE (levels.isEmpty()) << row->name << ", " << kind->name << " first: " << levels;
+        }
+    }
+}
+
+TEST (LiveViewOfFixture, EveryFigureShownIsTheTargetsAndItsStateSaysSo)
+{
+    // Paths of the fixture whose figures the live view once showed wrong, or showed under a state
+    // that said they were not measured, each hosted from a fresh instance through the probes in
+    // the order a user plays them. At every publish, a family's figures show exactly while its
+    // state reads "measured", and every figure shown is the path's within the row's tolerance:
+    // THD and THD+N of a linear path at most 0.01 % and 0.1 % (what an echo of the probe before
+    // or the host's music reads as distortion is none of the path's); the IMD of y = x + a x^2
+    // under two tones of amplitude A each is sqrt (2) a A (its f1 +- f2 products, each a A re the
+    // first tone), within 5 %; a compressor's own level steps are no echo.
+    struct Stage
+    {
+        int generatorType; // 0 with hostSignal: the host's own signal passes through
+        double seconds;
+    };
+
+    struct Row
+    {
+        const char* name;
+        std::vector<std::pair<juce::String, juce::String>> settings;
+        std::vector<Stage> stages;
+        bool linear;
+        double imdPercent = -1.0; // the truth once the last stage has played; < 0: no products
+        bool hostSignal = false;
+        bool compressor = false;
+        float sweepSeconds = 2.0f;
+        std::function<double (double hz)> responseTruthDb = nullptr; // checked within a sixth of an octave of 1 kHz
+    };
+
+    const auto narrowCut = FixtureBiquad::equaliser (FixtureEqShape::bell, 1000.0, -12.0, 6.0, rate);
+    const auto narrowCutTruthDb = [narrowCut] (double hz)
+    { return 20.0 * std::log10 (std::abs (narrowCut.responseAt (hz, rate))); };
+
+    // The fixture's reverb: the comb y[n] = x[n] + g y[n - 37], g for an RT60 of 1.2 s.
+    const auto combTruthDb = [] (double hz)
+    {
+        const auto g = std::pow (10.0, -3.0 * 37.0 / (1.2 * rate));
+        const auto w = juce::MathConstants<double>::twoPi * hz * 37.0 / rate;
+        return -20.0 * std::log10 (std::abs (std::complex<double> (1.0 - g * std::cos (w), g * std::sin (w))));
+    };
+
+    const auto evenAmount = 0.5;
+    const auto toneAmplitude = 0.5 * std::pow (10.0, -18.0 / 20.0);
+
+    const Row rows[] {
+        // The sweep's echo comes out into the tone's first 500 ms: as loud as the dry path, from
+        // the sweep's fast top passage, and 3 dB below it, from a long sweep's slow low end.
+        { "a 2 s Log Sweep's top, then Sine, through a 500 ms echo as loud as its dry path", { { "Model", "Gain Delay" }, { "Gain", "0" }, { "Delay", "24000" }, { "Delay Dry Path", "On" } }, { { 3, 1.5 }, { 1, 3.0 } }, true },
+        { "a 9.4 s Log Sweep's low end, then Sine, through a 500 ms echo 3 dB below its dry path", { { "Model", "Gain Delay" }, { "Gain", "-3" }, { "Delay", "24000" }, { "Delay Dry Path", "On" } }, { { 3, 2.0 }, { 1, 3.0 } }, true, -1.0, false, false, 9.4f },
+        { "two tones through y = x + 0.5 x^2", { { "Model", "Even Order" }, { "Even Order Amount", "0.5" } }, { { 8, 3.0 } }, false, std::sqrt (2.0) * evenAmount * toneAmplitude * 100.0 },
+        { "music through a narrow cut", { { "Model", "EQ" }, { "EQ Shape", "Bell" }, { "EQ Frequency", "1000" }, { "EQ Gain", "-12" }, { "EQ Q", "6" } }, { { 0, 6.0 } }, true, -1.0, true, false, 2.0f, narrowCutTruthDb },
+        { "compressor at -30 dB, 4:1 under Step and Level Sweep", { { "Model", "Compressor" } }, { { 7, 6.0 }, { 2, 6.0 } }, false, -1.0, false, true },
+        { "Sine then Pink Noise through a reverb", { { "Model", "Reverb" } }, { { 1, 2.0 }, { 5, 3.0 } }, true, -1.0, false, false, 2.0f, combTruthDb },
+    };
+
+    for (const auto& row : rows)
+    {
+        BrivolanAudioProcessor processor;
+        processor.prepareToPlay (rate, 512);
+        ASSERT_TRUE (loadFixtureAsTarget (processor, row.settings, test_utils::FixtureBuild::stereo)) << row.name;
+        setRawParameter (processor, "output_mode", row.hostSignal ? 0.0f : 1.0f);
+        setRawParameter (processor, "generator_sweep_seconds", row.sweepSeconds);
+        setRawParameter (processor, "generator_frequency", 1000.0f);
+        setRawParameter (processor, "generator_level_db", -18.0f);
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        juce::Random random (7);
+        juce::int64 played = 0;
+        TraceReportSnapshot record;
+        auto pointsChecked = 0;
+
+        for (const auto& stage : row.stages)
+        {
+            const auto name = ::testing::Message() << row.name << ", stage " << (&stage - row.stages.data()) + 1;
+            setRawParameter (processor, "generator_type", (float) stage.generatorType);
+            juce::String disagreement, figure, echo;
+            const auto stageStart = played;
+
+            while (played - stageStart < (juce::int64) (stage.seconds * rate))
+            {
+                const auto published = processor.publishing().getPublishCount();
+
+                if (row.hostSignal)
+                    test_utils::fillWithMusic (buffer, played, rate, random);
+                else
+                    buffer.clear();
+
+                processor.processBlock (buffer, midi);
+                played += buffer.getNumSamples();
+
+                if (processor.publishing().getPublishCount() == published)
+                    continue;
+
+                processor.publishing().copyOut (record);
+                const auto at = " at " + juce::String ((double) (played - stageStart) / rate, 2) + " s";
+
+                if (const auto text = test_utils::stateAndValueDisagreement (record); text.isNotEmpty() && disagreement.isEmpty())
+                    disagreement = text + at;
+
+                if (row.linear && figure.isEmpty() && (record.thdPlusNoisePercent > 0.1f || record.thdPercent > 0.01f))
+                    figure = "THD+N " + juce::String (record.thdPlusNoisePercent, 3) + " %, THD " + juce::String (record.thdPercent, 3) + " % measured" + at;
+
+                if (row.imdPercent > 0.0 && figure.isEmpty() && std::isfinite (record.imdPercent) && std::abs (record.imdPercent - row.imdPercent) > 0.05 * row.imdPercent)
+                    figure = "IMD " + juce::String (record.imdPercent, 3) + " % against " + juce::String (row.imdPercent, 3) + " %" + at;
+
+                for (int i = 0; i < curveSizes::frequencyGrid && row.responseTruthDb != nullptr && figure.isEmpty(); ++i)
+                {
+                    const auto hz = (double) record.frequencyHz[i];
+
+                    if (! std::isfinite (record.magnitudeDb[i]) || std::abs (std::log2 (hz / 1000.0)) > 1.0 / 6.0)
+                        continue;
+
+                    ++pointsChecked;
+
+                    if (std::abs (record.magnitudeDb[i] - row.responseTruthDb (hz)) > 3.0)
+                        figure = "a point of " + juce::String (record.magnitudeDb[i], 1) + " dB at " + juce::String (hz, 0) + " Hz against " + juce::String (row.responseTruthDb (hz), 1) + " dB" + at;
+                }
+
+                if (row.compressor && echo.isEmpty() && record.responseState == liveFigureWithheldEcho)
+                    echo = "the response withheld as an echo" + at;
+            }
+
+            EXPECT_TRUE (disagreement.isEmpty()) << name << ": " << disagreement;
+            EXPECT_TRUE (figure.isEmpty()) << name << ": " << figure;
+            EXPECT_TRUE (echo.isEmpty()) << name << ": " << echo;
+        }
+
+        // The probe that gives the response has shown it near 1 kHz.
+        if (row.responseTruthDb != nullptr)
+        {
+            EXPECT_GT (pointsChecked, 0) << row.name;
+        }
+
+        // Steady products are measured by the end of their stage.
+        if (row.imdPercent > 0.0)
+        {
+            EXPECT_EQ (record.productsState, liveFigureMeasured) << row.name << ": products " << liveFigureReadingName (record.productsState);
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "analysis/FrequencyGrid.h"
 #include "analysis/LevelCurveAnalysis.h"
 #include "processor/BrivolanAudioProcessor.h"
+#include "test_utils/LiveViewChecks.h"
 #include "test_utils/PublishedBlocks.h"
 #include "test_utils/TestUtils.h"
 
@@ -286,7 +287,8 @@ TEST (LiveViewOfRealTargets, EveryPublishedFigureIsTheTargetsOwnOrWithheld)
     // own response (the impulse response's first 4096 samples, the echo left out); a latency
     // exactly the impulse response's peak, or none; THD and IMD within 10 % of the spectrum's, or
     // "not measured" (never 0 once the tones have played a second); a harmonic or product shown
-    // only within 3 dB of its own level. The last of each stage's
+    // only within 3 dB of its own level; every family's figures shown exactly while its state
+    // reads "measured", and a saturator's steady products "measured" by the end. The last of each stage's
     // figures must have been shown where the probe measures it.
     const Settings wetOnly { { "Dry/Wet", "1" }, { "Time", "500" } };
     constexpr double sweptToleranceDb = 1.0;
@@ -397,6 +399,9 @@ TEST (LiveViewOfRealTargets, EveryPublishedFigureIsTheTargetsOwnOrWithheld)
             {
                 const auto at = " at " + juce::String (seconds, 2) + " s";
                 pointDb.take (record.magnitudeDb[point], seconds);
+
+                if (const auto text = test_utils::stateAndValueDisagreement (record); text.isNotEmpty())
+                    note (text + at);
                 latency.take (record.latencyState == latencyMeasured ? record.latencySamples : NAN, seconds);
 
                 if (record.latencyState == latencyMeasured && ! (truth.latency.has_value() && record.latencySamples == (float) *truth.latency))
@@ -455,6 +460,10 @@ TEST (LiveViewOfRealTargets, EveryPublishedFigureIsTheTargetsOwnOrWithheld)
 
         if (row.shownByEnd && row.figures == Figures::distortion && ! ((std::isfinite (record.thdPercent) || ! row.thdShown) && std::isfinite (record.imdPercent)))
             note ("no THD or IMD by the end");
+
+        // Steady products read "measured", not withheld as an echo.
+        if (row.shownByEnd && row.figures == Figures::distortion && record.productsState != liveFigureMeasured)
+            note (juce::String ("products ") + liveFigureReadingName (record.productsState) + " at the end");
 
         if (row.shownByEnd && row.figures == Figures::latency && record.latencyState != latencyMeasured)
             note ("no latency by the end");
@@ -716,5 +725,79 @@ TEST (LiveViewOfRealTargets, TheResponseShowsWithinASecondOfAProbeWhoseFramesHol
 
         EXPECT_TRUE (fault.isEmpty()) << row.name << ": " << fault;
     }
+}
+
+TEST (LiveViewOfRealTargets, TheHostsMusicThroughAGraphicEqReadsNoDistortion)
+{
+    // A graphic EQ's band at +6 dB under the host's own signal (chords over a bass, a little
+    // noise): music is no one tone, and a linear path has no distortion to read, so at every
+    // publish the distortion family is not "measured", and every family's figures show exactly
+    // while its state reads "measured". The response near the band is printed against the
+    // target's own impulse response.
+    const auto bundle = realBundle ("ZamGEQ31");
+
+    if (! bundle.has_value())
+        GTEST_SKIP() << "BRIVOLAN_REAL_TARGETS names no folder of real targets";
+
+    const Settings settings { { "1257Hz", "6" } };
+    BrivolanAudioProcessor processor;
+    processor.prepareToPlay (rate, blockSize);
+    juce::String error;
+    ASSERT_TRUE (processor.targets().loadTargetFromFile (*bundle, error)) << error;
+
+    for (const auto& [parameter, text] : settings)
+        for (const auto& snapshot : processor.targets().getParameterSnapshots (96))
+            if (snapshot.name == parameter)
+            {
+                ASSERT_TRUE (processor.targets().setParameterFromText (snapshot.index, text));
+            }
+
+    auto instance = ownInstance (processor, *bundle, settings);
+    ASSERT_NE (instance, nullptr);
+    const auto truth = impulseTruth (*instance);
+    ASSERT_EQ ((int) truth.directDb.size(), curveSizes::frequencyGrid);
+
+    setRawParameter (processor, "output_mode", 0.0f); // the host's signal passes through the target
+    setRawParameter (processor, "generator_type", 0.0f);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    juce::Random random (11);
+    TraceReportSnapshot record;
+    juce::String fault;
+    auto publishes = 0;
+    double worstError = 0.0, worstHz = 0.0;
+
+    for (juce::int64 played = 0; played < (juce::int64) (8.0 * rate); played += blockSize)
+    {
+        const auto published = processor.publishing().getPublishCount();
+        test_utils::fillWithMusic (buffer, played, rate, random);
+        processor.processBlock (buffer, midi);
+
+        if (processor.publishing().getPublishCount() == published)
+            continue;
+
+        ++publishes;
+        processor.publishing().copyOut (record);
+        const auto at = " at " + juce::String ((double) (played + blockSize) / rate, 2) + " s";
+
+        if (const auto text = test_utils::stateAndValueDisagreement (record); text.isNotEmpty() && fault.isEmpty())
+            fault = text + at;
+
+        if (record.distortionState == liveFigureMeasured && fault.isEmpty())
+            fault = "THD " + juce::String (record.thdPercent, 3) + " %, THD+N " + juce::String (record.thdPlusNoisePercent, 3) + " % measured" + at;
+
+        for (int i = 0; i < curveSizes::frequencyGrid; ++i)
+            if (std::isfinite (record.magnitudeDb[i]) && std::abs (std::log2 (record.frequencyHz[i] / 1257.0)) <= 1.0 / 3.0
+                && std::abs (record.magnitudeDb[i] - truth.directDb[(size_t) i]) > std::abs (worstError))
+            {
+                worstError = record.magnitudeDb[i] - truth.directDb[(size_t) i];
+                worstHz = record.frequencyHz[i];
+            }
+    }
+
+    std::cout << "ZamGEQ31 +6 dB at 1257 Hz under music: " << publishes << " publishes; the response within a third of an octave of the band, largest error "
+              << juce::String (worstError, 2) << " dB at " << juce::String (worstHz, 1) << " Hz\n";
+    EXPECT_GT (publishes, 0);
+    EXPECT_TRUE (fault.isEmpty()) << fault;
 }
 } // namespace live_view_of_real_targets_test
