@@ -4,6 +4,7 @@
 // BRIVOLAN_REAL_TARGETS names a folder of their VST3 bundles, with the fixture's latent limiter
 // beside them (none of them is a lookahead limiter).
 #include "FixtureTraceRoad.h"
+#include "TargetTracedAndPlayedApart.h"
 
 #include "analysis/FrequencyGrid.h"
 #include "analysis/LevelCurveAnalysis.h"
@@ -31,63 +32,22 @@ constexpr float floorDb = -120.0f;
 /** A real target's bundle in BRIVOLAN_REAL_TARGETS; none when that names no folder. */
 std::optional<juce::File> realBundle (const char* name)
 {
-    const auto folder = juce::SystemStats::getEnvironmentVariable ("BRIVOLAN_REAL_TARGETS", {});
-
-    if (! juce::File::isAbsolutePath (folder))
-        return std::nullopt;
-
-    return juce::File (folder).getChildFile (juce::String (name) + ".vst3");
+    return target_truth::realTargetBundle (name);
 }
 
-using Settings = std::vector<std::pair<juce::String, juce::String>>;
+using Settings = target_truth::Settings;
 
-/** A second instance of the bundle, its settings' parameters as plug-in A's, prepared as a host prepares it. */
+/** A second instance of the bundle, its settings' parameters as plug-in A's. */
 std::unique_ptr<juce::AudioPluginInstance> ownInstance (BrivolanAudioProcessor& processor, const juce::File& bundle, const Settings& settings)
 {
-    juce::OwnedArray<juce::PluginDescription> found;
-    juce::VST3PluginFormat().findAllTypesForFile (found, bundle.getFullPathName());
-
-    if (found.isEmpty())
-        return nullptr;
-
     juce::String error;
-    auto instance = processor.targets().createInstance (*found.getFirst(), error);
-
-    if (instance == nullptr)
-        return nullptr;
-
-    // Set as plug-in A was set.
-    for (const auto& setting : settings)
-        for (const auto& snapshot : processor.targets().getParameterSnapshots (96))
-            if (snapshot.name == setting.first)
-                for (auto* parameter : instance->getParameters())
-                    if (parameter->getName (96) == snapshot.name)
-                        parameter->setValueNotifyingHost (snapshot.value);
-
-    return instance;
+    return target_truth::secondInstanceSetAsPluginA (processor, bundle, settings, error);
 }
 
 /** The instance's first output channel for `input` fed to each of its inputs. */
 std::vector<float> runThrough (juce::AudioPluginInstance& instance, const std::vector<float>& input)
 {
-    const auto channels = std::max (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
-    juce::AudioBuffer<float> buffer (channels, blockSize);
-    juce::MidiBuffer midi;
-    std::vector<float> output;
-
-    for (size_t start = 0; start < input.size(); start += blockSize)
-    {
-        buffer.clear();
-
-        for (int c = 0; c < instance.getTotalNumInputChannels(); ++c)
-            for (int n = 0; n < blockSize && start + (size_t) n < input.size(); ++n)
-                buffer.setSample (c, n, input[start + (size_t) n]);
-
-        instance.processBlock (buffer, midi);
-        output.insert (output.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
-    }
-
-    return output;
+    return target_truth::playBlockByBlock (instance, input, input.size(), blockSize).front();
 }
 
 /** The amplitude of the component at `hz` in x[from, from + length), under a Blackman-Harris window. */

@@ -93,6 +93,9 @@ public:
     /** True once the host hears silence: faded out, or silent anyway. */
     bool isSilent() const noexcept { return silentNow.load(); }
 
+    /** Whether a block has been routed or bypassed yet. The audio thread's. */
+    bool hasStarted() const noexcept { return started; }
+
 private:
     RoutingState inForce;
     bool started = false;

@@ -280,8 +280,11 @@ void SignalRouter::feedComparePathsOfBlock()
 void SignalRouter::outputSafeBlock (juce::AudioBuffer<float>& buffer, int mainInputChannels) const noexcept
 {
     // The state is being replaced: pass the dry input where the routing passes input through, else
-    // silence. An output faded out, or fading out for a trace, stays silent.
-    if (passesInputWhenBusy.load() && ! fade.isSilent() && ! fade.isHoldingSilent())
+    // silence. An output faded out, or fading out for a trace, stays silent. Before the first
+    // routed block nothing has faded: the host hears its input, as that block goes on to pass it.
+    const auto inputHeard = ! fade.isHoldingSilent() && (! fade.hasStarted() || ! fade.isSilent());
+
+    if (passesInputWhenBusy.load() && inputHeard)
     {
         for (int channel = mainInputChannels; channel < buffer.getNumChannels(); ++channel)
             buffer.clear (channel, 0, buffer.getNumSamples());
