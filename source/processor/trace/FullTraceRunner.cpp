@@ -10,6 +10,8 @@
 #include "processor/trace/FullTraceProgram.h"
 #include "report/FullTraceSchedule.h"
 
+#include <optional>
+
 #include <utility>
 
 namespace
@@ -133,13 +135,20 @@ void FullTraceRunner::clear()
 
 namespace
 {
-/** The lock entered within `ms`, or not at all; left when it goes. */
+/** The lock entered: within `ms` where bounded (polling, which a busy render may outrun), else waited for; left when it goes. */
 struct LockEnteredWithin
 {
-    LockEnteredWithin (juce::CriticalSection& lockToEnter, double ms)
+    LockEnteredWithin (juce::CriticalSection& lockToEnter, std::optional<double> ms)
         : lock (lockToEnter)
     {
-        const auto until = juce::Time::getMillisecondCounterHiRes() + ms;
+        if (! ms.has_value())
+        {
+            lock.enter();
+            entered = true;
+            return;
+        }
+
+        const auto until = juce::Time::getMillisecondCounterHiRes() + *ms;
 
         while (! (entered = lock.tryEnter()) && juce::Time::getMillisecondCounterHiRes() < until)
             juce::Thread::sleep (1);
@@ -168,7 +177,7 @@ bool FullTraceRunner::startOver (const juce::String& restartReason, bool onlyIfL
     CaptureHistories dropped; // given back after the lock
 
     {
-        const LockEnteredWithin entered (lock, onlyIfLockFree ? restartLockWaitMs : std::numeric_limits<double>::infinity());
+        const LockEnteredWithin entered (lock, onlyIfLockFree ? std::optional<double> (restartLockWaitMs) : std::nullopt);
 
         if (! entered.entered)
             return false;
