@@ -7,9 +7,29 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace trace_files_not_saved_in_a_host_test
 {
 using test_utils::HostedSession;
+
+/** Where the window draws the notice box's warning sign (the red HostedSession::showsWarningNotice finds), on the screen. */
+std::optional<juce::Point<int>> warningSignOnScreen (const HostedSession& session)
+{
+    const auto shot = session.photographEditor();
+    juce::Point<juce::int64> sum;
+    juce::int64 count = 0;
+
+    for (int y = 0; y < shot.getHeight(); ++y)
+        for (int x = 0; x < shot.getWidth(); ++x)
+            if (const auto c = shot.getPixelAt (x, y); c.getRed() > 90 && c.getGreen() < 70 && c.getBlue() < 60 && c.getRed() > 2 * c.getGreen())
+                sum += juce::Point<juce::int64> (x, y), ++count;
+
+    if (count == 0 || session.getEditor() == nullptr)
+        return std::nullopt;
+
+    return session.getEditor()->getScreenPosition() + juce::Point<int> ((int) (sum.x / count), (int) (sum.y / count));
+}
 
 TEST (TraceFilesNotSavedInAHostFocus, AReportThatCannotBeWrittenIsToldOnceAndTheResultsStay)
 {
@@ -44,7 +64,12 @@ TEST (TraceFilesNotSavedInAHostFocus, AReportThatCannotBeWrittenIsToldOnceAndThe
         << "a notice box";
     test_utils::writeScreenshot (test_utils::captureScreenArea (test_utils::capturableScreenArea()), "brivolan-hosted-report-not-saved.png");
 
-    // Its OK (Return) closes it, and the window, ticking on, tells the failure no more: it was told once.
+    // Its OK (Return) closes it, and the window, ticking on, tells the failure no more: it was told
+    // once. The box opens without taking the keyboard from the host: the user clicks into it first.
+    const auto sign = warningSignOnScreen (session);
+    ASSERT_TRUE (sign.has_value());
+    ASSERT_TRUE (test_utils::clickOnScreen (*sign));
+    HostedSession::runMessageLoop (300);
     ASSERT_TRUE (test_utils::pressKey ("Return"));
     HostedSession::runMessageLoop (1500);
     EXPECT_FALSE (session.showsWarningNotice()) << "a second notice box";
