@@ -154,7 +154,13 @@ TEST (EditorLayout, AtTheSmallestSizeALongTargetAndMakerShowWhole)
             ADD_FAILURE() << maker << ": cut " << test_utils::describeGlyph (glyph);
 
         for (const auto& glyph : test_utils::shortenedTexts (glyphs))
-            EXPECT_FALSE (header.toFloat().contains (glyph.box.getCentre()) || glyph.box.getY() < 50.0f) << maker << ": shortened " << test_utils::describeGlyph (glyph);
+        {
+            const auto* there = editor->getComponentAt (glyph.box.getCentre().toInt());
+            const auto* label = dynamic_cast<const juce::Label*> (there);
+            EXPECT_FALSE (header.toFloat().contains (glyph.box.getCentre()) || glyph.box.getY() < 50.0f)
+                << maker << ": shortened " << test_utils::describeGlyph (glyph) << " in " << (there != nullptr ? typeid (*there).name() : "nothing") << " "
+                << (there != nullptr ? there->getName() : juce::String()) << (label != nullptr ? " \"" + label->getText() + "\"" : juce::String());
+        }
 
         // Every letter of the name and the maker, and the header's controls' captions ("Saved Data", "Summary", ...).
         const auto letters = [] (const juce::String& text)
