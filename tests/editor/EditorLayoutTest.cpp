@@ -141,7 +141,14 @@ TEST (EditorLayout, AtTheSmallestSizeALongTargetAndMakerShowWhole)
         auto editor = openEditor (processor);
         editor->setSize (BrivolanAudioProcessorEditor::minWidth, BrivolanAudioProcessorEditor::minHeight);
         click (*findChild (*editor, "Reverb"));
-        editor->timerCallback();
+
+        // As the user sees it a moment later: what the window reads in the background (the
+        // library) has arrived, whatever the machine's load.
+        for (int tick = 0; tick < 4; ++tick)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+            editor->timerCallback();
+        }
 
         const auto glyphs = test_utils::recordGlyphs (*editor);
         const auto header = editor->getDashboard()->getBounds().withHeight (62);
