@@ -99,6 +99,7 @@ struct TraceReportSnapshot
     float decayCurveTimeMs[curveSizes::impulse] {};
 
     // Static level curve and level history
+    // Hosted: peak levels (followers with a 30 ms release); linked recorder: RMS levels, 3 dB under a sine's peak.
     float levelCurveInputDb[curveSizes::levelCurveBins] {}; // -72 + i x 78/95
     float levelCurveOutputDb[curveSizes::levelCurveBins] {};
     float levelCurveCoverage[curveSizes::levelCurveBins] {}; // covered at 0.18 or more
