@@ -136,7 +136,7 @@ LibraryFilePass passOverLibraryFile (const juce::File& file, const LibraryChange
 {
     LibraryFilePass pass;
     const auto folder = file.getParentDirectory();
-    const auto madeFolder = folder.createDirectory(); // a failure shows in the folder's problem and in the write below
+    const auto madeFolder = makeFolder (folder); // a failure shows in the folder's problem and in the write below
 
     const LibraryFileLock lock (file);
 

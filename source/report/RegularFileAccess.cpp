@@ -374,3 +374,17 @@ juce::String folderPathProblem (const juce::File& folder)
     return {};
 }
 #endif
+
+juce::Result makeFolder (const juce::File& folder)
+{
+    if (folder.isDirectory())
+        return juce::Result::ok();
+
+    if (const auto parent = folder.getParentDirectory(); parent != folder)
+        if (const auto madeParent = makeFolder (parent); madeParent.failed())
+            return madeParent;
+
+    // With its parent there, this makes the folder alone; one made meanwhile is there all the same.
+    const auto made = folder.createDirectory();
+    return made.failed() && folder.isDirectory() ? juce::Result::ok() : made;
+}

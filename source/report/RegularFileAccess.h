@@ -57,3 +57,10 @@ juce::String folderProblem (const juce::File& folder);
     when every part there is a folder (or a link to one). Nothing is opened or made. Any thread.
 */
 juce::String folderPathProblem (const juce::File& folder);
+
+/**
+    Makes `folder` with its missing parents, as juce::File::createDirectory() does, except that
+    a part another thread or process makes at the same moment counts as made: the framework
+    looks before it makes each part, and its "File exists" then fails the whole path. Any thread.
+*/
+juce::Result makeFolder (const juce::File& folder);

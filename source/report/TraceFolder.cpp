@@ -54,7 +54,7 @@ juce::Result makeTraceFolder()
     if (const auto inTheWay = folderPathProblem (folder); inTheWay.isNotEmpty())
         return juce::Result::fail ("Could not create " + folder.getFullPathName() + ": " + inTheWay);
 
-    if (const auto made = folder.createDirectory(); made.failed())
+    if (const auto made = makeFolder (folder); made.failed())
         return juce::Result::fail ("Could not create " + folder.getFullPathName() + ": " + made.getErrorMessage().substring (0, 1).toLowerCase() + made.getErrorMessage().substring (1));
 
     return juce::Result::ok();

@@ -34,6 +34,16 @@ juce::StringArray traceButtonCaptions (BrivolanAudioProcessorEditor& editor)
 
     return captions;
 }
+
+/** The innermost showing component at `point` of `parent`, whether or not it takes clicks (a window not on screen takes none). */
+const juce::Component& componentDrawnAt (const juce::Component& parent, juce::Point<int> point)
+{
+    for (int i = parent.getNumChildComponents(); --i >= 0;)
+        if (const auto* child = parent.getChildComponent (i); child->isVisible() && child->getBounds().contains (point))
+            return componentDrawnAt (*child, point - child->getPosition());
+
+    return parent;
+}
 } // namespace
 
 TEST (EditorLayout, GeometryAt900x580)
@@ -162,11 +172,11 @@ TEST (EditorLayout, AtTheSmallestSizeALongTargetAndMakerShowWhole)
 
         for (const auto& glyph : test_utils::shortenedTexts (glyphs))
         {
-            const auto* there = editor->getComponentAt (glyph.box.getCentre().toInt());
-            const auto* label = dynamic_cast<const juce::Label*> (there);
+            const auto& there = componentDrawnAt (*editor, glyph.box.getCentre().toInt());
+            const auto* label = dynamic_cast<const juce::Label*> (&there);
             EXPECT_FALSE (header.toFloat().contains (glyph.box.getCentre()) || glyph.box.getY() < 50.0f)
-                << maker << ": shortened " << test_utils::describeGlyph (glyph) << " in " << (there != nullptr ? typeid (*there).name() : "nothing") << " "
-                << (there != nullptr ? there->getName() : juce::String()) << (label != nullptr ? " \"" + label->getText() + "\"" : juce::String());
+                << maker << ": shortened " << test_utils::describeGlyph (glyph) << " in " << typeid (there).name() << " " << there.getName()
+                << (label != nullptr ? " \"" + label->getText() + "\"" : juce::String());
         }
 
         // Every letter of the name and the maker, and the header's controls' captions ("Saved Data", "Summary", ...).

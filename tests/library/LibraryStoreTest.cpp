@@ -2,10 +2,13 @@
 #include "library/DiagnosticLibrary.h"
 #include "library/LibrarySetups.h"
 #include "report/AtomicFileWrite.h"
+#include "report/TraceFolder.h"
 
+#include <atomic>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace library_store_test
@@ -338,5 +341,44 @@ TEST (ProcessLibrary, TwoUsersAppendingInTurnSeeAllEntries)
         EXPECT_EQ (inMemory[inMemory.size() - added.size() + i], added[i]);
 
     EXPECT_EQ (&diagnosticLibraryEntries(), &first.entries());
+}
+
+TEST (ProcessLibrary, ItsFolderAndTheTraceFolderMadeAtOnceAreBothMade)
+{
+    // On a first run the library's first read and the first trace file make their folders under
+    // the same missing settings folder, often within a few milliseconds of each other. Neither
+    // may take the other's making of that folder for a folder that cannot be made: the library
+    // would tell its saves last for this session only, and the trace files would not be written.
+    const auto settings = test_utils::testHome().getChildFile (".config");
+
+    for (int round = 0; round < 60; ++round)
+    {
+        settings.deleteRecursively();
+        std::atomic<int> waiting { 2 };
+        const auto startTogether = [&waiting]
+        {
+            --waiting;
+
+            while (waiting.load() > 0)
+                std::this_thread::yield();
+        };
+
+        LibraryFilePass pass;
+        auto traceFolderMade = juce::Result::ok();
+        std::thread library ([&]
+            {
+                startTogether();
+                pass = passOverLibraryFile (getDiagnosticLibraryFile(), {}, replaceFileAtomically); });
+        std::thread traces ([&]
+            {
+                startTogether();
+                traceFolderMade = makeTraceFolder(); });
+        library.join();
+        traces.join();
+
+        ASSERT_EQ (pass.folderProblem, juce::String()) << "round " << round;
+        ASSERT_TRUE (traceFolderMade.wasOk()) << traceFolderMade.getErrorMessage() << ", round " << round;
+        ASSERT_TRUE (getDiagnosticLibraryFile().getParentDirectory().isDirectory() && traceFolder().isDirectory()) << "round " << round;
+    }
 }
 } // namespace library_store_test
