@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <iostream>
 #include <optional>
 
@@ -44,10 +45,16 @@ std::unique_ptr<juce::AudioPluginInstance> ownInstance (BrivolanAudioProcessor& 
     return target_truth::secondInstanceSetAsPluginA (processor, bundle, settings, error);
 }
 
-/** The instance's first output channel for `input` fed to each of its inputs. */
+/** The instance's output for `input` fed to each of its inputs, as the live view hears it: its first channel, or the mean of its first two. */
 std::vector<float> runThrough (juce::AudioPluginInstance& instance, const std::vector<float>& input)
 {
-    return target_truth::playBlockByBlock (instance, input, input.size(), blockSize).front();
+    auto output = target_truth::playBlockByBlock (instance, input, input.size(), blockSize);
+
+    if (output.size() > 1)
+        for (size_t n = 0; n < output[0].size(); ++n)
+            output[0][n] = (output[0][n] + output[1][n]) * 0.5f;
+
+    return output.front();
 }
 
 /** The amplitude of the component at `hz` in x[from, from + length), under a Blackman-Harris window. */
@@ -184,6 +191,82 @@ Truth twoToneTruth (juce::AudioPluginInstance& instance, double f1)
     return truth;
 }
 
+/** A steady sine's distortion through the path: THD and THD+N in per cent of the fundamental, and its gain. */
+struct SineTruth
+{
+    double thdPercent = 0.0, thdPlusNoisePercent = 0.0, gainDb = 0.0;
+};
+
+/**
+    Two seconds of a 1 kHz sine at `levelDbfs` through the instance; of its last second (a whole
+    number of cycles), the fundamental and DC fitted out leave the residual (THD+N), and harmonics
+    2..10 below half the rate are read at their exact bins (THD).
+*/
+SineTruth steadySineTruth (juce::AudioPluginInstance& instance, double levelDbfs)
+{
+    const auto amplitude = std::pow (10.0, levelDbfs / 20.0);
+    std::vector<float> sine ((size_t) (2.0 * rate));
+
+    for (size_t n = 0; n < sine.size(); ++n)
+        sine[n] = (float) (amplitude * std::sin (juce::MathConstants<double>::twoPi * 1000.0 * (double) n / rate));
+
+    const auto out = runThrough (instance, sine);
+    const auto from = (size_t) rate, length = (size_t) rate;
+
+    const auto bin = [&] (double hz)
+    {
+        std::complex<double> sum;
+
+        for (size_t n = 0; n < length; ++n)
+            sum += (double) out[from + n] * std::polar (1.0, -juce::MathConstants<double>::twoPi * hz * (double) (from + n) / rate);
+
+        return sum * (2.0 / (double) length);
+    };
+
+    const auto fundamental = bin (1000.0);
+    double mean = 0.0;
+
+    for (size_t n = 0; n < length; ++n)
+        mean += out[from + n];
+
+    mean /= (double) length;
+    double residual = 0.0;
+
+    for (size_t n = 0; n < length; ++n)
+    {
+        const auto fitted = mean + std::real (fundamental * std::polar (1.0, juce::MathConstants<double>::twoPi * 1000.0 * (double) (from + n) / rate));
+        residual += juce::square (out[from + n] - fitted);
+    }
+
+    double harmonics = 0.0;
+
+    for (int h = 2; h <= curveSizes::harmonics && h * 1000.0 < rate / 2.0; ++h)
+        harmonics += std::norm (bin (h * 1000.0));
+
+    SineTruth truth;
+    const auto fundamentalAmplitude = std::abs (fundamental);
+    truth.thdPlusNoisePercent = 100.0 * std::sqrt (residual / (double) length * 2.0) / fundamentalAmplitude;
+    truth.thdPercent = 100.0 * std::sqrt (harmonics) / fundamentalAmplitude;
+    truth.gainDb = toDb (fundamentalAmplitude / amplitude);
+    return truth;
+}
+
+/** The level (dBFS) a 1 kHz probe at the generator's default level plays `seconds` after it started: Sine, Level Sweep or Step (4 s periods). */
+double probeLevelDbfs (int type, double seconds)
+{
+    const auto position = std::fmod (std::max (seconds, 0.0), 4.0) / 4.0;
+
+    if (type == 2)
+        return -78.0 + 60.0 * position;
+
+    if (type == 7)
+        return position < 0.25 ? -54.0 : position < 0.5 ? -18.0
+                                     : position < 0.75  ? -36.0
+                                                        : -54.0;
+
+    return -18.0;
+}
+
 /** Each figure as the live view published it over the measured probe: the last shown, and its spread. */
 struct Shown
 {
@@ -273,6 +356,11 @@ TEST (LiveViewOfRealTargets, EveryPublishedFigureIsTheTargetsOwnOrWithheld)
         // only, which reads no THD: each harmonic of the first tone has its own products 20 Hz away.
         { "ZamAutoSat", "ZamAutoSat", {}, -1, 8, 7000.0, 4.0, Figures::distortion, true },
         { "ZamAutoSat", "ZamAutoSat", {}, -1, 8, 1000.0, 4.0, Figures::distortion, true, true, false },
+        // A fuzz's steady products, measured within a 3 s stage; a quantiser's (mono in, stereo out).
+        { "SoulForce", "SoulForce", {}, -1, 8, 7000.0, 3.0, Figures::distortion, true },
+        { "SoulForce", "SoulForce", {}, -1, 8, 1000.0, 3.0, Figures::distortion, true, true, false },
+        { "MaBitcrush", "MaBitcrush", {}, -1, 8, 7000.0, 3.0, Figures::distortion, true, false },
+        { "MaBitcrush", "MaBitcrush", {}, -1, 8, 1000.0, 3.0, Figures::distortion, true, false, false },
         { "fixture's latent limiter", nullptr, { { "Model", "Limiter" } }, -1, 6, 1000.0, 10.0, Figures::latency, true },
         { "fixture's latent limiter", nullptr, { { "Model", "Limiter" } }, -1, 3, 1000.0, 8.0, Figures::latency, true },
     };
@@ -446,6 +534,7 @@ TEST (LiveViewOfRealTargets, EveryPublishedFigureIsTheTargetsOwnOrWithheld)
 
         if (row.figures == Figures::distortion)
         {
+            std::cout << "  states at the end: distortion " << liveFigureReadingName (record.distortionState) << ", products " << liveFigureReadingName (record.productsState) << "\n";
             std::cout << "  THD % " << thd.text (3) << ", truth " << juce::String (truth.thdPercent, 3) << "\n  IMD % " << imd.text (3) << ", truth " << juce::String (truth.imdPercent, 3)
                       << "\n  H2 dB " << h2.text (1) << ", truth " << juce::String (truth.h2Db, 1) << "\n  products (shown / truth dB):";
 
@@ -759,5 +848,173 @@ TEST (LiveViewOfRealTargets, TheHostsMusicThroughAGraphicEqReadsNoDistortion)
               << juce::String (worstError, 2) << " dB at " << juce::String (worstHz, 1) << " Hz\n";
     EXPECT_GT (publishes, 0);
     EXPECT_TRUE (fault.isEmpty()) << fault;
+}
+TEST (LiveViewOfRealTargets, ATonesDistortionShownIsTheSteadyTonesAndALevelChangeRestartsIt)
+{
+    // A fresh instance, each row's probes in turn at 1 kHz. At every publish where the distortion
+    // family reads "measured", THD and THD+N are the steady tone's at the level playing (as the
+    // last two hops' frames hold it), measured here through a second instance: a second of a
+    // steady sine at that level, its fundamental and DC fitted out (the residual is THD+N) and
+    // harmonics 2..10 read at their exact bins (THD); within max (0.05 % abs, 20 % rel) for THD+N
+    // and max (0.01 % abs, 20 % rel) for THD. A linear path's truth is its noise floor at any
+    // level: what it shows is held to that bound (a delay's echo read as distortion is far above
+    // it). A level sweep's glide moves a saturator's truth on every hop: only the states are held
+    // there. A Sine stage ends with its distortion "measured" where the row says so, and a band's
+    // 1 kHz point lies within 0.5 dB of the band's own impulse response.
+    struct Stage
+    {
+        int type;
+        double seconds;
+    };
+
+    struct Row
+    {
+        const char* name;
+        const char* bundle;
+        Settings settings;
+        std::vector<Stage> stages;
+        bool linear; // the truth is the noise floor at any level
+        double linearBoundPercent; // THD+N above the truth a linear path may show
+        bool measuredBySineEnd;
+    };
+
+    const std::vector<std::vector<Stage>> toneOrders { { { 1, 3.0 } }, { { 2, 5.0 } }, { { 7, 5.0 } }, { { 2, 3.0 }, { 1, 3.0 } }, { { 7, 3.0 }, { 1, 3.0 } }, { { 3, 2.0 }, { 1, 3.0 } } };
+    const Settings band { { "999Hz", "6" } };
+    const Settings skirt { { "1257Hz", "6" } };
+    std::vector<Row> rows;
+
+    for (const auto& order : toneOrders)
+    {
+        rows.push_back ({ "ZamGEQ31 flat", "ZamGEQ31", {}, order, true, 0.05, true });
+        rows.push_back ({ "ZamGEQ31 999 Hz band +6 dB", "ZamGEQ31", band, order, true, 0.05, true });
+        rows.push_back ({ "ZamGEQ31 1257 Hz band +6 dB", "ZamGEQ31", skirt, order, true, 0.05, true });
+        rows.push_back ({ "ZamAutoSat", "ZamAutoSat", {}, order, false, 0.0, true });
+        rows.push_back ({ "SoulForce", "SoulForce", {}, order, false, 0.0, true });
+    }
+
+    // The delay's dry path (and its echo): a tone after a sweep shows no echo as distortion.
+    rows.push_back ({ "ZamDelay dry and wet", "ZamDelay", {}, { { 3, 2.0 }, { 1, 3.0 } }, true, 0.1, false });
+    rows.push_back ({ "ZamDelay 500 ms, dry and wet", "ZamDelay", { { "Time", "500" } }, { { 3, 2.0 }, { 1, 3.0 } }, true, 0.1, false });
+
+    if (! realBundle ("ZamGEQ31").has_value())
+        GTEST_SKIP() << "BRIVOLAN_REAL_TARGETS names no folder of real targets";
+
+    const char* const typeNames[] { "Off", "Sine", "Level Sweep", "Log Sweep", "White Noise", "Pink Noise", "Impulse", "Step", "Two-Tone" };
+
+    for (const auto& row : rows)
+    {
+        auto name = juce::String (row.name) + ",";
+
+        for (const auto& stage : row.stages)
+            name << " " << typeNames[stage.type];
+
+        const auto bundle = *realBundle (row.bundle);
+        BrivolanAudioProcessor processor;
+        processor.prepareToPlay (rate, blockSize);
+        ASSERT_TRUE (target_truth::loadAsPluginA (processor, bundle, row.settings)) << name;
+        auto instance = ownInstance (processor, bundle, row.settings);
+        ASSERT_NE (instance, nullptr) << name;
+        instance->prepareToPlay (rate, blockSize);
+        const auto response = impulseTruth (*instance);
+        // A linear path's truth at the probe's level; a nonlinear one's every 3 dB the probes play.
+        std::vector<SineTruth> truths;
+
+        for (auto db = row.linear ? -18.0 : -78.0; db <= -18.0; db += 3.0)
+        {
+            instance->reset();
+            truths.push_back (steadySineTruth (*instance, db));
+        }
+
+        const auto truthAt = [&truths] (double db)
+        {
+            const auto position = juce::jlimit (0.0, (double) truths.size() - 1.0, (db + 78.0) / 3.0);
+            const auto below = (size_t) std::floor (position);
+            const auto above = std::min (below + 1, truths.size() - 1);
+            const auto share = position - (double) below;
+            SineTruth truth;
+            truth.thdPercent = truths[below].thdPercent + share * (truths[above].thdPercent - truths[below].thdPercent);
+            truth.thdPlusNoisePercent = truths[below].thdPlusNoisePercent + share * (truths[above].thdPlusNoisePercent - truths[below].thdPlusNoisePercent);
+            return truth;
+        };
+
+        setRawParameter (processor, "output_mode", 1.0f); // the probe feeds the target
+        setRawParameter (processor, "generator_frequency", 1000.0f);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        TraceReportSnapshot record;
+        const auto point = nearestGridPoint (1000.0);
+        juce::String fault;
+
+        const auto note = [&fault] (const juce::String& what)
+        {
+            if (fault.isEmpty())
+                fault = what;
+        };
+
+        for (const auto& stage : row.stages)
+        {
+            setRawParameter (processor, "generator_type", (float) stage.type);
+            const auto stageName = juce::String (typeNames[stage.type]) + " at stage " + juce::String (&stage - row.stages.data() + 1);
+            Shown thdPlusNoise, thd;
+            auto played = 0.0;
+
+            test_utils::playPublishing (processor, buffer, stage.seconds, rate, [&] (double seconds)
+                {
+                    played = seconds;
+                    processor.publishing().copyOut (record);
+                    const auto at = " under " + stageName + " at " + juce::String (seconds, 3) + " s";
+
+                    if (const auto text = test_utils::stateAndValueDisagreement (record); text.isNotEmpty())
+                        note (text + at);
+
+                    if (stage.type == 1 && std::isfinite (record.magnitudeDb[point]) && ! (response.pointDb.has_value() && std::abs (record.magnitudeDb[point] - *response.pointDb) <= 0.5))
+                        note ("1 kHz point " + juce::String (record.magnitudeDb[point], 2) + " dB" + at);
+
+                    if (record.distortionState != liveFigureMeasured)
+                        return;
+
+                    thdPlusNoise.take (record.thdPlusNoisePercent, seconds);
+                    thd.take (record.thdPercent, seconds);
+                    const auto shown = juce::String (record.thdPlusNoisePercent, 4) + " % THD+N, " + juce::String (record.thdPercent, 4) + " % THD";
+
+                    if (row.linear)
+                    {
+                        if (! (record.thdPlusNoisePercent <= truths.back().thdPlusNoisePercent + row.linearBoundPercent && record.thdPercent <= truths.back().thdPercent + 0.01))
+                            note (shown + " measured" + at);
+
+                        return;
+                    }
+
+                    // The levels the frames may hold: those the probe played over the last two hops,
+                    // or over the 0.2 s a level sweep's averaged reading spans (3 dB of its glide).
+                    const auto matches = [&] (const SineTruth& truth)
+                    {
+                        return std::abs (record.thdPlusNoisePercent - truth.thdPlusNoisePercent) <= std::max (0.05, 0.2 * truth.thdPlusNoisePercent)
+                               && std::abs (record.thdPercent - truth.thdPercent) <= std::max (0.01, 0.2 * truth.thdPercent);
+                    };
+                    const auto span = stage.type == 2 ? 0.2 : 2.0 * hopSizes::hop / rate;
+                    auto matched = false;
+
+                    for (auto back = 0.0; back <= span + 1.0e-9 && ! matched; back += span / 8.0)
+                        matched = matches (truthAt (probeLevelDbfs (stage.type, seconds - back)));
+
+                    if (! matched)
+                        note (shown + " measured" + at); });
+
+            std::cout << name << ", " << stageName << ": THD+N % " << thdPlusNoise.text (4) << ", THD % " << thd.text (4) << "; truth at -18 dBFS THD+N "
+                      << juce::String (truths.back().thdPlusNoisePercent, 4) << " %, THD " << juce::String (truths.back().thdPercent, 4) << " %\n";
+
+            if (stage.type == 1 && row.measuredBySineEnd && record.distortionState != liveFigureMeasured)
+                note (juce::String ("distortion ") + liveFigureReadingName (record.distortionState) + " at the end of " + stageName + " (" + juce::String (played, 2) + " s)");
+
+            // A linear path's point at the tone (the band's) is shown by then too.
+            if (stage.type == 1 && row.linear && row.measuredBySineEnd && ! std::isfinite (record.magnitudeDb[point]))
+                note ("no 1 kHz point at the end of " + stageName);
+        }
+
+        if (! fault.isEmpty())
+            std::cout << "  first fault: " << fault << "\n";
+
+        EXPECT_TRUE (fault.isEmpty()) << name << ": " << fault;
+    }
 }
 } // namespace live_view_of_real_targets_test
