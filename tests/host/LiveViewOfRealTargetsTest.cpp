@@ -356,7 +356,9 @@ TEST (LiveViewOfRealTargets, EveryPublishedFigureIsTheTargetsOwnOrWithheld)
         // only, which reads no THD: each harmonic of the first tone has its own products 20 Hz away.
         { "ZamAutoSat", "ZamAutoSat", {}, -1, 8, 7000.0, 4.0, Figures::distortion, true },
         { "ZamAutoSat", "ZamAutoSat", {}, -1, 8, 1000.0, 4.0, Figures::distortion, true, true, false },
-        // A fuzz's steady products, measured within a 3 s stage; a quantiser's (mono in, stereo out).
+        // A fuzz's steady products, measured within a 3 s stage. A quantiser's (mono in, stereo
+        // out) are reported, not held: faults still open (at 7 kHz its steady products read
+        // "withheld: echo" throughout; at 1 kHz a product 66 dB down reads 7 dB high).
         { "SoulForce", "SoulForce", {}, -1, 8, 7000.0, 3.0, Figures::distortion, true },
         { "SoulForce", "SoulForce", {}, -1, 8, 1000.0, 3.0, Figures::distortion, true, true, false },
         { "MaBitcrush", "MaBitcrush", {}, -1, 8, 7000.0, 3.0, Figures::distortion, true, false },
@@ -943,6 +945,8 @@ TEST (LiveViewOfRealTargets, ATonesDistortionShownIsTheSteadyTonesAndALevelChang
         TraceReportSnapshot record;
         const auto point = nearestGridPoint (1000.0);
         juce::String fault;
+        auto off = 0; // publishes showing what is not the steady tone's
+        auto lastOff = -1.0;
 
         const auto note = [&fault] (const juce::String& what)
         {
@@ -979,7 +983,10 @@ TEST (LiveViewOfRealTargets, ATonesDistortionShownIsTheSteadyTonesAndALevelChang
                     if (row.linear)
                     {
                         if (! (record.thdPlusNoisePercent <= truths.back().thdPlusNoisePercent + row.linearBoundPercent && record.thdPercent <= truths.back().thdPercent + 0.01))
+                        {
                             note (shown + " measured" + at);
+                            ++off;
+                        }
 
                         return;
                     }
@@ -998,7 +1005,11 @@ TEST (LiveViewOfRealTargets, ATonesDistortionShownIsTheSteadyTonesAndALevelChang
                         matched = matches (truthAt (probeLevelDbfs (stage.type, seconds - back)));
 
                     if (! matched)
-                        note (shown + " measured" + at); });
+                    {
+                        note (shown + " measured" + at);
+                        lastOff = seconds;
+                        ++off;
+                    } });
 
             std::cout << name << ", " << stageName << ": THD+N % " << thdPlusNoise.text (4) << ", THD % " << thd.text (4) << "; truth at -18 dBFS THD+N "
                       << juce::String (truths.back().thdPlusNoisePercent, 4) << " %, THD " << juce::String (truths.back().thdPercent, 4) << " %\n";
@@ -1012,7 +1023,7 @@ TEST (LiveViewOfRealTargets, ATonesDistortionShownIsTheSteadyTonesAndALevelChang
         }
 
         if (! fault.isEmpty())
-            std::cout << "  first fault: " << fault << "\n";
+            std::cout << "  first fault: " << fault << "; " << off << " publishes off the truth, the last at " << juce::String (lastOff, 2) << " s\n";
 
         EXPECT_TRUE (fault.isEmpty()) << name << ": " << fault;
     }
