@@ -860,9 +860,10 @@ TEST (LiveViewOfRealTargets, ATonesDistortionShownIsTheSteadyTonesAndALevelChang
     // harmonics 2..10 read at their exact bins (THD); within max (0.05 % abs, 20 % rel) for THD+N
     // and max (0.01 % abs, 20 % rel) for THD. A linear path's truth is its noise floor at any
     // level: what it shows is held to that bound (a delay's echo read as distortion is far above
-    // it). A level sweep's glide moves a saturator's truth on every hop: only the states are held
-    // there. A Sine stage ends with its distortion "measured" where the row says so, and a band's
-    // 1 kHz point lies within 0.5 dB of the band's own impulse response.
+    // it). Under a level sweep a shown figure is the truth at a level the last 0.2 s played. A
+    // Sine stage ends with its distortion "measured" where the row says so, and the 1 kHz point
+    // lies within 0.5 dB of a linear path's impulse response (a band's own) or of a nonlinear
+    // one's steady-sine gain.
     struct Stage
     {
         int type;
@@ -892,6 +893,7 @@ TEST (LiveViewOfRealTargets, ATonesDistortionShownIsTheSteadyTonesAndALevelChang
         rows.push_back ({ "ZamGEQ31 1257 Hz band +6 dB", "ZamGEQ31", skirt, order, true, 0.05, true });
         rows.push_back ({ "ZamAutoSat", "ZamAutoSat", {}, order, false, 0.0, true });
         rows.push_back ({ "SoulForce", "SoulForce", {}, order, false, 0.0, true });
+        rows.push_back ({ "MaBitcrush", "MaBitcrush", {}, order, false, 0.0, true });
     }
 
     // The delay's dry path (and its echo): a tone after a sweep shows no echo as distortion.
@@ -958,7 +960,7 @@ TEST (LiveViewOfRealTargets, ATonesDistortionShownIsTheSteadyTonesAndALevelChang
         {
             setRawParameter (processor, "generator_type", (float) stage.type);
             const auto stageName = juce::String (typeNames[stage.type]) + " at stage " + juce::String (&stage - row.stages.data() + 1);
-            Shown thdPlusNoise, thd;
+            Shown thdPlusNoise, thd, pointDb;
             auto played = 0.0;
 
             test_utils::playPublishing (processor, buffer, stage.seconds, rate, [&] (double seconds)
@@ -970,7 +972,12 @@ TEST (LiveViewOfRealTargets, ATonesDistortionShownIsTheSteadyTonesAndALevelChang
                     if (const auto text = test_utils::stateAndValueDisagreement (record); text.isNotEmpty())
                         note (text + at);
 
-                    if (stage.type == 1 && std::isfinite (record.magnitudeDb[point]) && ! (response.pointDb.has_value() && std::abs (record.magnitudeDb[point] - *response.pointDb) <= 0.5))
+                    // A linear path's point is its impulse response's; a nonlinear one's, the steady sine's gain.
+                    const auto pointTruth = row.linear ? response.pointDb : std::optional<double> (truths.back().gainDb);
+
+                    pointDb.take (record.magnitudeDb[point], seconds);
+
+                    if (stage.type == 1 && std::isfinite (record.magnitudeDb[point]) && ! (pointTruth.has_value() && std::abs (record.magnitudeDb[point] - *pointTruth) <= 0.5))
                         note ("1 kHz point " + juce::String (record.magnitudeDb[point], 2) + " dB" + at);
 
                     if (record.distortionState != liveFigureMeasured)
@@ -1012,7 +1019,8 @@ TEST (LiveViewOfRealTargets, ATonesDistortionShownIsTheSteadyTonesAndALevelChang
                     } });
 
             std::cout << name << ", " << stageName << ": THD+N % " << thdPlusNoise.text (4) << ", THD % " << thd.text (4) << "; truth at -18 dBFS THD+N "
-                      << juce::String (truths.back().thdPlusNoisePercent, 4) << " %, THD " << juce::String (truths.back().thdPercent, 4) << " %\n";
+                      << juce::String (truths.back().thdPlusNoisePercent, 4) << " %, THD " << juce::String (truths.back().thdPercent, 4) << " %; 1 kHz point dB " << pointDb.text()
+                      << ", impulse response " << (response.pointDb ? juce::String (*response.pointDb, 2) : juce::String ("none")) << ", steady sine " << juce::String (truths.back().gainDb, 2) << "\n";
 
             if (stage.type == 1 && row.measuredBySineEnd && record.distortionState != liveFigureMeasured)
                 note (juce::String ("distortion ") + liveFigureReadingName (record.distortionState) + " at the end of " + stageName + " (" + juce::String (played, 2) + " s)");
