@@ -80,8 +80,8 @@ double toDb (double ratio)
     return 20.0 * std::log10 (std::max (ratio, 1.0e-9));
 }
 
-/** The generator's two tones, the second at f1 * 0.008571428 but never below 20 Hz. */
-std::vector<float> twoTones (double f1, double seconds)
+/** The generator's two tones, the second at f1 * 0.008571428 but never below 20 Hz; `amplitude` is the generator level's. */
+std::vector<float> twoTones (double f1, double seconds, double amplitude = probeAmplitude)
 {
     const auto f2 = std::max (f1 * 0.008571428, 20.0);
     std::vector<float> x ((size_t) (seconds * rate));
@@ -89,7 +89,7 @@ std::vector<float> twoTones (double f1, double seconds)
     for (size_t n = 0; n < x.size(); ++n)
     {
         const auto t = (double) n / rate;
-        x[n] = (float) (0.5 * probeAmplitude * (std::sin (juce::MathConstants<double>::twoPi * f1 * t) + std::sin (juce::MathConstants<double>::twoPi * f2 * t)));
+        x[n] = (float) (0.5 * amplitude * (std::sin (juce::MathConstants<double>::twoPi * f1 * t) + std::sin (juce::MathConstants<double>::twoPi * f2 * t)));
     }
 
     return x;
@@ -162,11 +162,11 @@ Truth impulseTruth (juce::AudioPluginInstance& instance)
 }
 
 /** The two tones' harmonics of the first and their products, as a second of the output's spectrum reads them. */
-Truth twoToneTruth (juce::AudioPluginInstance& instance, double f1)
+Truth twoToneTruth (juce::AudioPluginInstance& instance, double f1, double amplitude = probeAmplitude)
 {
     Truth truth;
     const auto f2 = std::max (f1 * 0.008571428, 20.0);
-    const auto out = runThrough (instance, twoTones (f1, 2.0));
+    const auto out = runThrough (instance, twoTones (f1, 2.0, amplitude));
     const auto level = [&] (double hz)
     { return amplitudeAt (out, (size_t) rate, (size_t) rate, hz); };
     const auto tone = level (f1);
@@ -185,7 +185,7 @@ Truth twoToneTruth (juce::AudioPluginInstance& instance, double f1)
         truth.productsDb.push_back ({ hz, toDb (a / tone) });
     }
 
-    truth.pointDb = truth.steadyDb = toDb (tone / (0.5 * probeAmplitude));
+    truth.pointDb = truth.steadyDb = toDb (tone / (0.5 * amplitude));
     truth.thdPercent = 100.0 * std::sqrt (harmonics) / tone;
     truth.imdPercent = 100.0 * std::sqrt (products) / tone;
     return truth;
@@ -1032,6 +1032,92 @@ TEST (LiveViewOfRealTargets, ATonesDistortionShownIsTheSteadyTonesAndALevelChang
 
         if (! fault.isEmpty())
             std::cout << "  first fault: " << fault << "; " << off << " publishes off the truth, the last at " << juce::String (lastOff, 2) << " s\n";
+
+        EXPECT_TRUE (fault.isEmpty()) << name << ": " << fault;
+    }
+}
+TEST (LiveViewOfRealTargets, ALevelChangeUnderTwoTonesRestartsTheProducts)
+{
+    // Two tones at -18 dBFS for 2 s, then the generator's level turned to -30 dBFS for 2 s, through
+    // a memoryless saturator and a fuzz: at every publish where the products read "measured", IMD
+    // lies within 10 % of the truth at a level the last two hops played (the test's own long
+    // spectrum of the same two tones through a second instance at each level), whether the hop's
+    // frame reads the products (7 kHz and 60 Hz) or the long span does (1 kHz and 20 Hz); and
+    // both stages end with the products "measured".
+    const struct
+    {
+        const char* bundle;
+        double frequencyHz;
+    } rows[] { { "ZamAutoSat", 7000.0 }, { "ZamAutoSat", 1000.0 }, { "SoulForce", 7000.0 }, { "SoulForce", 1000.0 } };
+
+    if (! realBundle ("ZamAutoSat").has_value())
+        GTEST_SKIP() << "BRIVOLAN_REAL_TARGETS names no folder of real targets";
+
+    constexpr double levelsDb[] { -18.0, -30.0 };
+
+    for (const auto& row : rows)
+    {
+        const auto name = juce::String (row.bundle) + ", Two-Tone at " + juce::String (row.frequencyHz, 0) + " Hz";
+        const auto bundle = *realBundle (row.bundle);
+        BrivolanAudioProcessor processor;
+        processor.prepareToPlay (rate, blockSize);
+        ASSERT_TRUE (target_truth::loadAsPluginA (processor, bundle, {})) << name;
+        auto instance = ownInstance (processor, bundle, {});
+        ASSERT_NE (instance, nullptr) << name;
+        instance->prepareToPlay (rate, blockSize);
+        Truth truths[2];
+
+        for (int k = 0; k < 2; ++k)
+        {
+            instance->reset();
+            truths[k] = twoToneTruth (*instance, row.frequencyHz, std::pow (10.0, levelsDb[k] / 20.0));
+        }
+
+        setRawParameter (processor, "output_mode", 1.0f); // the probe feeds the target
+        setRawParameter (processor, "generator_frequency", (float) row.frequencyHz);
+        setRawParameter (processor, "generator_type", 8.0f);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        TraceReportSnapshot record;
+        juce::String fault;
+        auto off = 0;
+
+        for (int k = 0; k < 2; ++k)
+        {
+            setRawParameter (processor, "generator_level_db", (float) levelsDb[k]);
+            Shown imd;
+
+            test_utils::playPublishing (processor, buffer, 2.0, rate, [&] (double seconds)
+                {
+                    processor.publishing().copyOut (record);
+                    const auto at = " at " + juce::String (levelsDb[k], 0) + " dBFS, " + juce::String (seconds, 3) + " s";
+
+                    if (const auto text = test_utils::stateAndValueDisagreement (record); text.isNotEmpty() && fault.isEmpty())
+                        fault = text + at;
+
+                    if (record.productsState != liveFigureMeasured)
+                        return;
+
+                    imd.take (record.imdPercent, seconds);
+                    const auto within = [&] (const Truth& truth)
+                    { return std::abs (record.imdPercent - truth.imdPercent) <= 0.1 * truth.imdPercent; };
+                    const auto earlier = k == 1 && seconds <= 2.0 * hopSizes::hop / rate ? &truths[0] : &truths[k];
+
+                    if (! (within (truths[k]) || within (*earlier)))
+                    {
+                        ++off;
+
+                        if (fault.isEmpty())
+                            fault = "IMD " + juce::String (record.imdPercent, 3) + " %" + at;
+                    } });
+
+            std::cout << name << " at " << levelsDb[k] << " dBFS: IMD % " << imd.text (3) << ", truth " << juce::String (truths[k].imdPercent, 3) << ", products " << liveFigureReadingName (record.productsState) << " at the end\n";
+
+            if (record.productsState != liveFigureMeasured && fault.isEmpty())
+                fault = juce::String ("products ") + liveFigureReadingName (record.productsState) + " at the end of " + juce::String (levelsDb[k], 0) + " dBFS";
+        }
+
+        if (! fault.isEmpty())
+            std::cout << "  first fault: " << fault << "; " << off << " publishes off the truth\n";
 
         EXPECT_TRUE (fault.isEmpty()) << name << ": " << fault;
     }
