@@ -900,7 +900,6 @@ void HarmonicAnalysis::restartLongAverages() noexcept
 void HarmonicAnalysis::forgetSpectra() noexcept
 {
     steadyHops = 0;
-    seriesShown = false;
     strangersWatched = 0;
     spectra.reset();
     restartLongAverages();
@@ -1194,7 +1193,6 @@ void HarmonicAnalysis::publish (const ToneProbe& probe) noexcept
     if (! probe.measuresSeries)
     {
         steadyHops = 0;
-        seriesShown = false;
         showSeriesNotMeasured();
         shown.seriesState = shown.productsState = liveFigureNotMeasured;
         return;
@@ -1222,7 +1220,6 @@ void HarmonicAnalysis::publish (const ToneProbe& probe) noexcept
 
     if (holds)
     {
-        seriesShown = true;
         shown.harmonicLevelsDb = readings.harmonicLevelsDb;
         shown.harmonicFrequenciesHz = readings.harmonicFrequenciesHz;
         shown.thdReadingPercent = readings.thdReadingPercent;
@@ -1254,8 +1251,11 @@ void HarmonicAnalysis::publish (const ToneProbe& probe) noexcept
         shown.seriesState = stateOf (shown.thdReadingPercent);
         shown.productsState = probe.generatorType == ToneProbe::twoTone ? stateOf (shown.imdReadingPercent) : liveFigureNotMeasured;
     }
-    else if (! seriesShown)
+    else
     {
+        // What was shown is the steady tone's at the level it was read at: a level change (a step,
+        // a level sweep's glide, which moves a nonlinear path's series on every hop) or a path
+        // that moved leaves it behind, so the series is read afresh rather than kept.
         showSeriesNotMeasured();
 
         // Still waiting for steady frames that agree; while the tone held still, an output that

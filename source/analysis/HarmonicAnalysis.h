@@ -302,8 +302,8 @@ public:
 
     /**
         A steady tone's level or path moved: its averages start again from the next steady frame,
-        so that what a louder level left unexplained is not read against a quieter one. What was
-        shown stays until the series holds again.
+        so that what a louder level left unexplained is not read against a quieter one. Nothing
+        is shown until the series holds again (publish()).
     */
     void restartAverages() noexcept;
 
@@ -343,9 +343,10 @@ public:
         once the probe in force has given seriesAgreeHops steady frames in a row that the path
         explains (an output the tone does not explain half of is what the probe before left in
         the target, or silence before a delay lets the tone out) and whose THD+N agreed within
-        10 % (or 0.001 % of the tone). Until then they read not measured; a level step later
-        keeps what was shown until the series holds again. The sweep curves and the residual
-        are shown as read. The readings' states say which of these holds.
+        10 % (or 0.001 % of the tone), and only while they do: a level change, a path that
+        moved or readings that moved on read not measured until the series holds again, since
+        what was shown was the tone's at another level. The sweep curves and the residual are
+        shown as read. The readings' states say which of these holds.
     */
     void publish (const ToneProbe&) noexcept;
 
@@ -374,7 +375,6 @@ private:
     HarmonicReadings shown;
     std::array<float, seriesAgreeHops> recentThdPlusNoise {};
     int steadyHops = 0; // in a row, of the probe in force
-    bool seriesShown = false; // since the probe in force began
     ToneSpectra spectra;
     ToneSpectra longSpectra;
     ToneProbe longProbe; // of the averaged frames

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <iostream>
 #include <optional>
 
@@ -44,10 +45,16 @@ std::unique_ptr<juce::AudioPluginInstance> ownInstance (BrivolanAudioProcessor& 
     return target_truth::secondInstanceSetAsPluginA (processor, bundle, settings, error);
 }
 
-/** The instance's first output channel for `input` fed to each of its inputs. */
+/** The instance's output for `input` fed to each of its inputs, as the live view hears it: its first channel, or the mean of its first two. */
 std::vector<float> runThrough (juce::AudioPluginInstance& instance, const std::vector<float>& input)
 {
-    return target_truth::playBlockByBlock (instance, input, input.size(), blockSize).front();
+    auto output = target_truth::playBlockByBlock (instance, input, input.size(), blockSize);
+
+    if (output.size() > 1)
+        for (size_t n = 0; n < output[0].size(); ++n)
+            output[0][n] = (output[0][n] + output[1][n]) * 0.5f;
+
+    return output.front();
 }
 
 /** The amplitude of the component at `hz` in x[from, from + length), under a Blackman-Harris window. */
@@ -73,8 +80,8 @@ double toDb (double ratio)
     return 20.0 * std::log10 (std::max (ratio, 1.0e-9));
 }
 
-/** The generator's two tones, the second at f1 * 0.008571428 but never below 20 Hz. */
-std::vector<float> twoTones (double f1, double seconds)
+/** The generator's two tones, the second at f1 * 0.008571428 but never below 20 Hz; `amplitude` is the generator level's. */
+std::vector<float> twoTones (double f1, double seconds, double amplitude = probeAmplitude)
 {
     const auto f2 = std::max (f1 * 0.008571428, 20.0);
     std::vector<float> x ((size_t) (seconds * rate));
@@ -82,7 +89,7 @@ std::vector<float> twoTones (double f1, double seconds)
     for (size_t n = 0; n < x.size(); ++n)
     {
         const auto t = (double) n / rate;
-        x[n] = (float) (0.5 * probeAmplitude * (std::sin (juce::MathConstants<double>::twoPi * f1 * t) + std::sin (juce::MathConstants<double>::twoPi * f2 * t)));
+        x[n] = (float) (0.5 * amplitude * (std::sin (juce::MathConstants<double>::twoPi * f1 * t) + std::sin (juce::MathConstants<double>::twoPi * f2 * t)));
     }
 
     return x;
@@ -155,11 +162,11 @@ Truth impulseTruth (juce::AudioPluginInstance& instance)
 }
 
 /** The two tones' harmonics of the first and their products, as a second of the output's spectrum reads them. */
-Truth twoToneTruth (juce::AudioPluginInstance& instance, double f1)
+Truth twoToneTruth (juce::AudioPluginInstance& instance, double f1, double amplitude = probeAmplitude)
 {
     Truth truth;
     const auto f2 = std::max (f1 * 0.008571428, 20.0);
-    const auto out = runThrough (instance, twoTones (f1, 2.0));
+    const auto out = runThrough (instance, twoTones (f1, 2.0, amplitude));
     const auto level = [&] (double hz)
     { return amplitudeAt (out, (size_t) rate, (size_t) rate, hz); };
     const auto tone = level (f1);
@@ -178,10 +185,86 @@ Truth twoToneTruth (juce::AudioPluginInstance& instance, double f1)
         truth.productsDb.push_back ({ hz, toDb (a / tone) });
     }
 
-    truth.pointDb = truth.steadyDb = toDb (tone / (0.5 * probeAmplitude));
+    truth.pointDb = truth.steadyDb = toDb (tone / (0.5 * amplitude));
     truth.thdPercent = 100.0 * std::sqrt (harmonics) / tone;
     truth.imdPercent = 100.0 * std::sqrt (products) / tone;
     return truth;
+}
+
+/** A steady sine's distortion through the path: THD and THD+N in per cent of the fundamental, and its gain. */
+struct SineTruth
+{
+    double thdPercent = 0.0, thdPlusNoisePercent = 0.0, gainDb = 0.0;
+};
+
+/**
+    Two seconds of a 1 kHz sine at `levelDbfs` through the instance; of its last second (a whole
+    number of cycles), the fundamental and DC fitted out leave the residual (THD+N), and harmonics
+    2..10 below half the rate are read at their exact bins (THD).
+*/
+SineTruth steadySineTruth (juce::AudioPluginInstance& instance, double levelDbfs)
+{
+    const auto amplitude = std::pow (10.0, levelDbfs / 20.0);
+    std::vector<float> sine ((size_t) (2.0 * rate));
+
+    for (size_t n = 0; n < sine.size(); ++n)
+        sine[n] = (float) (amplitude * std::sin (juce::MathConstants<double>::twoPi * 1000.0 * (double) n / rate));
+
+    const auto out = runThrough (instance, sine);
+    const auto from = (size_t) rate, length = (size_t) rate;
+
+    const auto bin = [&] (double hz)
+    {
+        std::complex<double> sum;
+
+        for (size_t n = 0; n < length; ++n)
+            sum += (double) out[from + n] * std::polar (1.0, -juce::MathConstants<double>::twoPi * hz * (double) (from + n) / rate);
+
+        return sum * (2.0 / (double) length);
+    };
+
+    const auto fundamental = bin (1000.0);
+    double mean = 0.0;
+
+    for (size_t n = 0; n < length; ++n)
+        mean += out[from + n];
+
+    mean /= (double) length;
+    double residual = 0.0;
+
+    for (size_t n = 0; n < length; ++n)
+    {
+        const auto fitted = mean + std::real (fundamental * std::polar (1.0, juce::MathConstants<double>::twoPi * 1000.0 * (double) (from + n) / rate));
+        residual += juce::square (out[from + n] - fitted);
+    }
+
+    double harmonics = 0.0;
+
+    for (int h = 2; h <= curveSizes::harmonics && h * 1000.0 < rate / 2.0; ++h)
+        harmonics += std::norm (bin (h * 1000.0));
+
+    SineTruth truth;
+    const auto fundamentalAmplitude = std::abs (fundamental);
+    truth.thdPlusNoisePercent = 100.0 * std::sqrt (residual / (double) length * 2.0) / fundamentalAmplitude;
+    truth.thdPercent = 100.0 * std::sqrt (harmonics) / fundamentalAmplitude;
+    truth.gainDb = toDb (fundamentalAmplitude / amplitude);
+    return truth;
+}
+
+/** The level (dBFS) a 1 kHz probe at the generator's default level plays `seconds` after it started: Sine, Level Sweep or Step (4 s periods). */
+double probeLevelDbfs (int type, double seconds)
+{
+    const auto position = std::fmod (std::max (seconds, 0.0), 4.0) / 4.0;
+
+    if (type == 2)
+        return -78.0 + 60.0 * position;
+
+    if (type == 7)
+        return position < 0.25 ? -54.0 : position < 0.5 ? -18.0
+                                     : position < 0.75  ? -36.0
+                                                        : -54.0;
+
+    return -18.0;
 }
 
 /** Each figure as the live view published it over the measured probe: the last shown, and its spread. */
@@ -273,6 +356,13 @@ TEST (LiveViewOfRealTargets, EveryPublishedFigureIsTheTargetsOwnOrWithheld)
         // only, which reads no THD: each harmonic of the first tone has its own products 20 Hz away.
         { "ZamAutoSat", "ZamAutoSat", {}, -1, 8, 7000.0, 4.0, Figures::distortion, true },
         { "ZamAutoSat", "ZamAutoSat", {}, -1, 8, 1000.0, 4.0, Figures::distortion, true, true, false },
+        // A fuzz's steady products, measured within a 3 s stage. A quantiser's (mono in, stereo
+        // out) are reported, not held: faults still open (at 7 kHz its steady products read
+        // "withheld: echo" throughout; at 1 kHz a product 66 dB down reads 7 dB high).
+        { "SoulForce", "SoulForce", {}, -1, 8, 7000.0, 3.0, Figures::distortion, true },
+        { "SoulForce", "SoulForce", {}, -1, 8, 1000.0, 3.0, Figures::distortion, true, true, false },
+        { "MaBitcrush", "MaBitcrush", {}, -1, 8, 7000.0, 3.0, Figures::distortion, true, false },
+        { "MaBitcrush", "MaBitcrush", {}, -1, 8, 1000.0, 3.0, Figures::distortion, true, false, false },
         { "fixture's latent limiter", nullptr, { { "Model", "Limiter" } }, -1, 6, 1000.0, 10.0, Figures::latency, true },
         { "fixture's latent limiter", nullptr, { { "Model", "Limiter" } }, -1, 3, 1000.0, 8.0, Figures::latency, true },
     };
@@ -446,6 +536,7 @@ TEST (LiveViewOfRealTargets, EveryPublishedFigureIsTheTargetsOwnOrWithheld)
 
         if (row.figures == Figures::distortion)
         {
+            std::cout << "  states at the end: distortion " << liveFigureReadingName (record.distortionState) << ", products " << liveFigureReadingName (record.productsState) << "\n";
             std::cout << "  THD % " << thd.text (3) << ", truth " << juce::String (truth.thdPercent, 3) << "\n  IMD % " << imd.text (3) << ", truth " << juce::String (truth.imdPercent, 3)
                       << "\n  H2 dB " << h2.text (1) << ", truth " << juce::String (truth.h2Db, 1) << "\n  products (shown / truth dB):";
 
@@ -759,5 +850,276 @@ TEST (LiveViewOfRealTargets, TheHostsMusicThroughAGraphicEqReadsNoDistortion)
               << juce::String (worstError, 2) << " dB at " << juce::String (worstHz, 1) << " Hz\n";
     EXPECT_GT (publishes, 0);
     EXPECT_TRUE (fault.isEmpty()) << fault;
+}
+TEST (LiveViewOfRealTargets, ATonesDistortionShownIsTheSteadyTonesAndALevelChangeRestartsIt)
+{
+    // A fresh instance, each row's probes in turn at 1 kHz. At every publish where the distortion
+    // family reads "measured", THD and THD+N are the steady tone's at the level playing (as the
+    // last two hops' frames hold it), measured here through a second instance: a second of a
+    // steady sine at that level, its fundamental and DC fitted out (the residual is THD+N) and
+    // harmonics 2..10 read at their exact bins (THD); within max (0.05 % abs, 20 % rel) for THD+N
+    // and max (0.01 % abs, 20 % rel) for THD. A linear path's truth is its noise floor at any
+    // level: what it shows is held to that bound (a delay's echo read as distortion is far above
+    // it). Under a level sweep a shown figure is the truth at a level the last 0.2 s played. A
+    // Sine stage ends with its distortion "measured" where the row says so, and the 1 kHz point
+    // lies within 0.5 dB of a linear path's impulse response (a band's own) or of a nonlinear
+    // one's steady-sine gain.
+    struct Stage
+    {
+        int type;
+        double seconds;
+    };
+
+    struct Row
+    {
+        const char* name;
+        const char* bundle;
+        Settings settings;
+        std::vector<Stage> stages;
+        bool linear; // the truth is the noise floor at any level
+        double linearBoundPercent; // THD+N above the truth a linear path may show
+        bool measuredBySineEnd;
+    };
+
+    const std::vector<std::vector<Stage>> toneOrders { { { 1, 3.0 } }, { { 2, 5.0 } }, { { 7, 5.0 } }, { { 2, 3.0 }, { 1, 3.0 } }, { { 7, 3.0 }, { 1, 3.0 } }, { { 3, 2.0 }, { 1, 3.0 } } };
+    const Settings band { { "999Hz", "6" } };
+    const Settings skirt { { "1257Hz", "6" } };
+    std::vector<Row> rows;
+
+    for (const auto& order : toneOrders)
+    {
+        rows.push_back ({ "ZamGEQ31 flat", "ZamGEQ31", {}, order, true, 0.05, true });
+        rows.push_back ({ "ZamGEQ31 999 Hz band +6 dB", "ZamGEQ31", band, order, true, 0.05, true });
+        rows.push_back ({ "ZamGEQ31 1257 Hz band +6 dB", "ZamGEQ31", skirt, order, true, 0.05, true });
+        rows.push_back ({ "ZamAutoSat", "ZamAutoSat", {}, order, false, 0.0, true });
+        rows.push_back ({ "SoulForce", "SoulForce", {}, order, false, 0.0, true });
+        rows.push_back ({ "MaBitcrush", "MaBitcrush", {}, order, false, 0.0, true });
+    }
+
+    // The delay's dry path (and its echo): a tone after a sweep shows no echo as distortion.
+    rows.push_back ({ "ZamDelay dry and wet", "ZamDelay", {}, { { 3, 2.0 }, { 1, 3.0 } }, true, 0.1, false });
+    rows.push_back ({ "ZamDelay 500 ms, dry and wet", "ZamDelay", { { "Time", "500" } }, { { 3, 2.0 }, { 1, 3.0 } }, true, 0.1, false });
+
+    if (! realBundle ("ZamGEQ31").has_value())
+        GTEST_SKIP() << "BRIVOLAN_REAL_TARGETS names no folder of real targets";
+
+    const char* const typeNames[] { "Off", "Sine", "Level Sweep", "Log Sweep", "White Noise", "Pink Noise", "Impulse", "Step", "Two-Tone" };
+
+    for (const auto& row : rows)
+    {
+        auto name = juce::String (row.name) + ",";
+
+        for (const auto& stage : row.stages)
+            name << " " << typeNames[stage.type];
+
+        const auto bundle = *realBundle (row.bundle);
+        BrivolanAudioProcessor processor;
+        processor.prepareToPlay (rate, blockSize);
+        ASSERT_TRUE (target_truth::loadAsPluginA (processor, bundle, row.settings)) << name;
+        auto instance = ownInstance (processor, bundle, row.settings);
+        ASSERT_NE (instance, nullptr) << name;
+        instance->prepareToPlay (rate, blockSize);
+        const auto response = impulseTruth (*instance);
+        // A linear path's truth at the probe's level; a nonlinear one's every 3 dB the probes play.
+        std::vector<SineTruth> truths;
+
+        for (auto db = row.linear ? -18.0 : -78.0; db <= -18.0; db += 3.0)
+        {
+            instance->reset();
+            truths.push_back (steadySineTruth (*instance, db));
+        }
+
+        const auto truthAt = [&truths] (double db)
+        {
+            const auto position = juce::jlimit (0.0, (double) truths.size() - 1.0, (db + 78.0) / 3.0);
+            const auto below = (size_t) std::floor (position);
+            const auto above = std::min (below + 1, truths.size() - 1);
+            const auto share = position - (double) below;
+            SineTruth truth;
+            truth.thdPercent = truths[below].thdPercent + share * (truths[above].thdPercent - truths[below].thdPercent);
+            truth.thdPlusNoisePercent = truths[below].thdPlusNoisePercent + share * (truths[above].thdPlusNoisePercent - truths[below].thdPlusNoisePercent);
+            return truth;
+        };
+
+        setRawParameter (processor, "output_mode", 1.0f); // the probe feeds the target
+        setRawParameter (processor, "generator_frequency", 1000.0f);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        TraceReportSnapshot record;
+        const auto point = nearestGridPoint (1000.0);
+        juce::String fault;
+        auto off = 0; // publishes showing what is not the steady tone's
+        auto lastOff = -1.0;
+
+        const auto note = [&fault] (const juce::String& what)
+        {
+            if (fault.isEmpty())
+                fault = what;
+        };
+
+        for (const auto& stage : row.stages)
+        {
+            setRawParameter (processor, "generator_type", (float) stage.type);
+            const auto stageName = juce::String (typeNames[stage.type]) + " at stage " + juce::String (&stage - row.stages.data() + 1);
+            Shown thdPlusNoise, thd, pointDb;
+            auto played = 0.0;
+
+            test_utils::playPublishing (processor, buffer, stage.seconds, rate, [&] (double seconds)
+                {
+                    played = seconds;
+                    processor.publishing().copyOut (record);
+                    const auto at = " under " + stageName + " at " + juce::String (seconds, 3) + " s";
+
+                    if (const auto text = test_utils::stateAndValueDisagreement (record); text.isNotEmpty())
+                        note (text + at);
+
+                    // A linear path's point is its impulse response's; a nonlinear one's, the steady sine's gain.
+                    const auto pointTruth = row.linear ? response.pointDb : std::optional<double> (truths.back().gainDb);
+
+                    pointDb.take (record.magnitudeDb[point], seconds);
+
+                    if (stage.type == 1 && std::isfinite (record.magnitudeDb[point]) && ! (pointTruth.has_value() && std::abs (record.magnitudeDb[point] - *pointTruth) <= 0.5))
+                        note ("1 kHz point " + juce::String (record.magnitudeDb[point], 2) + " dB" + at);
+
+                    if (record.distortionState != liveFigureMeasured)
+                        return;
+
+                    thdPlusNoise.take (record.thdPlusNoisePercent, seconds);
+                    thd.take (record.thdPercent, seconds);
+                    const auto shown = juce::String (record.thdPlusNoisePercent, 4) + " % THD+N, " + juce::String (record.thdPercent, 4) + " % THD";
+
+                    if (row.linear)
+                    {
+                        if (! (record.thdPlusNoisePercent <= truths.back().thdPlusNoisePercent + row.linearBoundPercent && record.thdPercent <= truths.back().thdPercent + 0.01))
+                        {
+                            note (shown + " measured" + at);
+                            ++off;
+                        }
+
+                        return;
+                    }
+
+                    // The levels the frames may hold: those the probe played over the last two hops,
+                    // or over the 0.2 s a level sweep's averaged reading spans (3 dB of its glide).
+                    const auto matches = [&] (const SineTruth& truth)
+                    {
+                        return std::abs (record.thdPlusNoisePercent - truth.thdPlusNoisePercent) <= std::max (0.05, 0.2 * truth.thdPlusNoisePercent)
+                               && std::abs (record.thdPercent - truth.thdPercent) <= std::max (0.01, 0.2 * truth.thdPercent);
+                    };
+                    const auto span = stage.type == 2 ? 0.2 : 2.0 * hopSizes::hop / rate;
+                    auto matched = false;
+
+                    for (auto back = 0.0; back <= span + 1.0e-9 && ! matched; back += span / 8.0)
+                        matched = matches (truthAt (probeLevelDbfs (stage.type, seconds - back)));
+
+                    if (! matched)
+                    {
+                        note (shown + " measured" + at);
+                        lastOff = seconds;
+                        ++off;
+                    } });
+
+            std::cout << name << ", " << stageName << ": THD+N % " << thdPlusNoise.text (4) << ", THD % " << thd.text (4) << "; truth at -18 dBFS THD+N "
+                      << juce::String (truths.back().thdPlusNoisePercent, 4) << " %, THD " << juce::String (truths.back().thdPercent, 4) << " %; 1 kHz point dB " << pointDb.text()
+                      << ", impulse response " << (response.pointDb ? juce::String (*response.pointDb, 2) : juce::String ("none")) << ", steady sine " << juce::String (truths.back().gainDb, 2) << "\n";
+
+            if (stage.type == 1 && row.measuredBySineEnd && record.distortionState != liveFigureMeasured)
+                note (juce::String ("distortion ") + liveFigureReadingName (record.distortionState) + " at the end of " + stageName + " (" + juce::String (played, 2) + " s)");
+
+            // A linear path's point at the tone (the band's) is shown by then too.
+            if (stage.type == 1 && row.linear && row.measuredBySineEnd && ! std::isfinite (record.magnitudeDb[point]))
+                note ("no 1 kHz point at the end of " + stageName);
+        }
+
+        if (! fault.isEmpty())
+            std::cout << "  first fault: " << fault << "; " << off << " publishes off the truth, the last at " << juce::String (lastOff, 2) << " s\n";
+
+        EXPECT_TRUE (fault.isEmpty()) << name << ": " << fault;
+    }
+}
+TEST (LiveViewOfRealTargets, ALevelChangeUnderTwoTonesRestartsTheProducts)
+{
+    // Two tones at -18 dBFS for 2 s, then the generator's level turned to -30 dBFS for 2 s, through
+    // a memoryless saturator and a fuzz: at every publish where the products read "measured", IMD
+    // lies within 10 % of the truth at a level the last two hops played (the test's own long
+    // spectrum of the same two tones through a second instance at each level), whether the hop's
+    // frame reads the products (7 kHz and 60 Hz) or the long span does (1 kHz and 20 Hz); and
+    // both stages end with the products "measured".
+    const struct
+    {
+        const char* bundle;
+        double frequencyHz;
+    } rows[] { { "ZamAutoSat", 7000.0 }, { "ZamAutoSat", 1000.0 }, { "SoulForce", 7000.0 }, { "SoulForce", 1000.0 } };
+
+    if (! realBundle ("ZamAutoSat").has_value())
+        GTEST_SKIP() << "BRIVOLAN_REAL_TARGETS names no folder of real targets";
+
+    constexpr double levelsDb[] { -18.0, -30.0 };
+
+    for (const auto& row : rows)
+    {
+        const auto name = juce::String (row.bundle) + ", Two-Tone at " + juce::String (row.frequencyHz, 0) + " Hz";
+        const auto bundle = *realBundle (row.bundle);
+        BrivolanAudioProcessor processor;
+        processor.prepareToPlay (rate, blockSize);
+        ASSERT_TRUE (target_truth::loadAsPluginA (processor, bundle, {})) << name;
+        auto instance = ownInstance (processor, bundle, {});
+        ASSERT_NE (instance, nullptr) << name;
+        instance->prepareToPlay (rate, blockSize);
+        Truth truths[2];
+
+        for (int k = 0; k < 2; ++k)
+        {
+            instance->reset();
+            truths[k] = twoToneTruth (*instance, row.frequencyHz, std::pow (10.0, levelsDb[k] / 20.0));
+        }
+
+        setRawParameter (processor, "output_mode", 1.0f); // the probe feeds the target
+        setRawParameter (processor, "generator_frequency", (float) row.frequencyHz);
+        setRawParameter (processor, "generator_type", 8.0f);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        TraceReportSnapshot record;
+        juce::String fault;
+        auto off = 0;
+
+        for (int k = 0; k < 2; ++k)
+        {
+            setRawParameter (processor, "generator_level_db", (float) levelsDb[k]);
+            Shown imd;
+
+            test_utils::playPublishing (processor, buffer, 2.0, rate, [&] (double seconds)
+                {
+                    processor.publishing().copyOut (record);
+                    const auto at = " at " + juce::String (levelsDb[k], 0) + " dBFS, " + juce::String (seconds, 3) + " s";
+
+                    if (const auto text = test_utils::stateAndValueDisagreement (record); text.isNotEmpty() && fault.isEmpty())
+                        fault = text + at;
+
+                    if (record.productsState != liveFigureMeasured)
+                        return;
+
+                    imd.take (record.imdPercent, seconds);
+                    const auto within = [&] (const Truth& truth)
+                    { return std::abs (record.imdPercent - truth.imdPercent) <= 0.1 * truth.imdPercent; };
+                    const auto earlier = k == 1 && seconds <= 2.0 * hopSizes::hop / rate ? &truths[0] : &truths[k];
+
+                    if (! (within (truths[k]) || within (*earlier)))
+                    {
+                        ++off;
+
+                        if (fault.isEmpty())
+                            fault = "IMD " + juce::String (record.imdPercent, 3) + " %" + at;
+                    } });
+
+            std::cout << name << " at " << levelsDb[k] << " dBFS: IMD % " << imd.text (3) << ", truth " << juce::String (truths[k].imdPercent, 3) << ", products " << liveFigureReadingName (record.productsState) << " at the end\n";
+
+            if (record.productsState != liveFigureMeasured && fault.isEmpty())
+                fault = juce::String ("products ") + liveFigureReadingName (record.productsState) + " at the end of " + juce::String (levelsDb[k], 0) + " dBFS";
+        }
+
+        if (! fault.isEmpty())
+            std::cout << "  first fault: " << fault << "; " << off << " publishes off the truth\n";
+
+        EXPECT_TRUE (fault.isEmpty()) << name << ": " << fault;
+    }
 }
 } // namespace live_view_of_real_targets_test
