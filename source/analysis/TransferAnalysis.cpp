@@ -45,6 +45,15 @@ constexpr float settledShare = 0.98f;
 */
 constexpr int explainingFrames = hopSizes::frame / hopSizes::hop + 1;
 
+/**
+    Below this share of a bin's measured power explained, a broadband probe's point there is not
+    the path's: the rest (the last probe's tail ringing on in a reverb, an echo) moves it at random,
+    by about a dB at 0.9 over the averages' frames and by tens of dB where the rest outweighs the
+    probe (0.03..0.7 under a reverb's tail of a 1 kHz sine). A path the frames hold whole leaves
+    more, its lowest bins too (0.94 where a phono stage's bass boost rings longest).
+*/
+constexpr float explainedPointShare = 0.9f;
+
 /** The share of a bin's measured power that its reference explains through the transfer `h`, at most 1; 0 where nothing was measured. */
 float explainedShareOfBin (std::complex<float> h, float referencePower, float measuredPower) noexcept
 {
@@ -744,7 +753,7 @@ bool TransferAnalysis::explainsWhatBinsMeasured (const AveragedSpectra& spectra,
         return false;
 
     const auto explains = [&] (int k)
-    { return explainedShareOfBin (transfer[(size_t) k], spectra.referencePower[(size_t) k], spectra.measuredPower[(size_t) k]) >= settledShare; };
+    { return explainedShareOfBin (transfer[(size_t) k], spectra.referencePower[(size_t) k], spectra.measuredPower[(size_t) k]) >= explainedPointShare; };
 
     return explains (bins.lower) && (bins.fraction <= 0.0f || explains (bins.upper));
 }

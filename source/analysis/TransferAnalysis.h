@@ -292,7 +292,7 @@ private:
     void findMeasuredPoints (const AveragedSpectra&, const TraceReportSnapshot&, double sampleRate, float hops, bool broadbandAverages) noexcept;
     /** A broadband probe's averages, read as they are (not clicks apart, nor a trace's program). */
     static bool heardFromAverages (const TransferAnalysisInputs&) noexcept;
-    /** The transfer explains all but a trace of what the point's bins measured, from frames enough to tell. */
+    /** The transfer explains nearly all that the point's bins measured, from frames enough to tell. */
     bool explainsWhatBinsMeasured (const AveragedSpectra&, const SpectrumBinPosition&) const noexcept;
     static void smoothGroupDelay (TraceReportSnapshot&) noexcept;
     static int responseStateOf (const TraceReportSnapshot&, const AveragedSpectra&, bool probeHeard, int unshownState) noexcept;

@@ -306,11 +306,12 @@ TEST (LiveViewOfRealTargets, EveryPublishedFigureIsTheTargetsOwnOrWithheld)
     // "not measured" (never 0 once the tones have played a second); a harmonic or product shown
     // only within 3 dB of its own level; every family's figures shown exactly while its state
     // reads "measured", and a saturator's steady products "measured" by the end. The last of each stage's
-    // figures must have been shown where the probe measures it. Under noise after another probe,
-    // every point within 3 dB of the transfer as the frames read it (transferAsFramesReadIt): what
-    // few frames of noise leave of chance error where 98 % of a bin's output is the probe's, and a
-    // reverb's ripple between a point's two bins (under 2 dB in 70 runs of reverbs after tones,
-    // sweeps and noise); none where the last probe's tail or the reverb's own rings on.
+    // figures must have been shown where the probe measures it. Under noise, every point within
+    // 3 dB of the transfer as the frames read it (transferAsFramesReadIt): what few frames of noise
+    // leave of chance error where 90 % of a bin's output is the probe's, and a reverb's ripple
+    // between a point's two bins (2.1 dB at most in 30 runs of reverbs after tones and sweeps);
+    // none where the last probe's tail or the reverb's own rings on; and a linear path's every
+    // point from 40 Hz up by the end, its bass boost ringing longest.
     const Settings wetOnly { { "Dry/Wet", "1" }, { "Time", "500" } };
     constexpr double sweptToleranceDb = 1.0, noiseToleranceDb = 3.0;
     const Row rows[] {
@@ -344,6 +345,7 @@ TEST (LiveViewOfRealTargets, EveryPublishedFigureIsTheTargetsOwnOrWithheld)
         { "MVerb", "MVerb", {}, 8, 5, 1000.0, 3.0, Figures::noiseResponse },
         { "Dragonfly early reflections", "DragonflyEarlyReflections", {}, 1, 5, 1000.0, 3.0, Figures::noiseResponse },
         { "ZamDelay dry and wet", "ZamDelay", {}, 1, 5, 1000.0, 3.0, Figures::noiseResponse },
+        { "ZamPhono", "ZamPhono", {}, -1, 4, 1000.0, 3.0, Figures::noiseResponse, true },
     };
 
     if (! realBundle ("ZamDelay").has_value())
@@ -528,6 +530,10 @@ TEST (LiveViewOfRealTargets, EveryPublishedFigureIsTheTargetsOwnOrWithheld)
 
         if (row.shownByEnd && row.figures == Figures::latency && record.latencyState != latencyMeasured)
             note ("no latency by the end");
+
+        for (int i = 0; i < curveSizes::frequencyGrid && row.shownByEnd && row.figures == Figures::noiseResponse; ++i)
+            if (record.frequencyHz[i] >= 40.0f && ! std::isfinite (record.magnitudeDb[i]))
+                note ("no point at " + juce::String (record.frequencyHz[i], 1) + " Hz by the end");
 
         std::cout << name << ":\n  1 kHz point " << pointDb.text() << ", truth " << (truth.pointDb ? juce::String (*truth.pointDb, 2) : juce::String ("none"))
                   << " (steady sine " << juce::String (truth.steadyDb, 2) << ")\n  latency " << latency.text (0) << ", truth " << (truth.latency ? juce::String (*truth.latency) : juce::String ("none")) << "\n";
