@@ -40,10 +40,11 @@ constexpr float settledShare = 0.98f;
 
 /**
     A broadband probe's point shows only once its averages have taken this many frames full of
-    it: two that share no sample. The frames before share the probe's first samples, and a
-    transfer of one look explains all that look measured, whatever came out with it.
+    it: three that share no sample. The frames before share the probe's first samples, and a
+    transfer of one look explains all that look measured, whatever came out with it; from two,
+    a point whose bins hold mostly a reverb's tail still passed for explained now and then.
 */
-constexpr int explainingFrames = hopSizes::frame / hopSizes::hop + 1;
+constexpr int explainingFrames = 2 * hopSizes::frame / hopSizes::hop + 1;
 
 /**
     Below this share of a bin's measured power explained, a broadband probe's point there is not

@@ -575,9 +575,9 @@ TEST (TransferAnalysis, NoiseShowsNoPointWhereTheLastProbesTailRingsOn)
         }
     }
 
-    // Where the tone is not, the noise shows the path within a tenth of a second.
+    // Where the tone is not, the noise shows the path within 0.15 s.
     EXPECT_GE (farPointShown, 0);
-    EXPECT_LE (farPointShown * hopSizes::hop, 0.1 * rate);
+    EXPECT_LE (farPointShown * hopSizes::hop, 0.15 * rate);
 }
 
 TEST (TransferAnalysis, PointsTheProbeHasNotReachedAreUnmeasuredOnEveryCurve)

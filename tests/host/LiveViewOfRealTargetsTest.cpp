@@ -309,7 +309,7 @@ TEST (LiveViewOfRealTargets, EveryPublishedFigureIsTheTargetsOwnOrWithheld)
     // figures must have been shown where the probe measures it. Under noise, every point within
     // 3 dB of the transfer as the frames read it (transferAsFramesReadIt): what few frames of noise
     // leave of chance error where 90 % of a bin's output is the probe's, and a reverb's ripple
-    // between a point's two bins (2.1 dB at most in 30 runs of reverbs after tones and sweeps);
+    // between a point's two bins (1.8 dB at most in 30 runs of reverbs after tones and sweeps);
     // none where the last probe's tail or the reverb's own rings on; and a linear path's every
     // point from 40 Hz up by the end, its bass boost ringing longest.
     const Settings wetOnly { { "Dry/Wet", "1" }, { "Time", "500" } };
