@@ -39,14 +39,6 @@ constexpr float beyondReachShare = 0.2f;
 constexpr float settledShare = 0.98f;
 
 /**
-    A broadband probe's point shows only once its averages have taken this many frames full of
-    it: three that share no sample. The frames before share the probe's first samples, and a
-    transfer of one look explains all that look measured, whatever came out with it; from two,
-    a point whose bins hold mostly a reverb's tail still passed for explained now and then.
-*/
-constexpr int explainingFrames = 2 * hopSizes::frame / hopSizes::hop + 1;
-
-/**
     Below this share of a bin's measured power explained, a broadband probe's point there is not
     the path's: the rest (the last probe's tail ringing on in a reverb, an echo) moves it at random,
     by about a dB at 0.9 over the averages' frames and by tens of dB where the rest outweighs the
@@ -750,7 +742,7 @@ bool TransferAnalysis::heardFromAverages (const TransferAnalysisInputs& inputs) 
 
 bool TransferAnalysis::explainsWhatBinsMeasured (const AveragedSpectra& spectra, const SpectrumBinPosition& bins) const noexcept
 {
-    if (spectra.fullFrames < explainingFrames)
+    if (spectra.fullFrames < TransferAnalysis::explainingFrames)
         return false;
 
     const auto explains = [&] (int k)

@@ -274,6 +274,16 @@ public:
 class TransferAnalysis
 {
 public:
+    /**
+        A broadband probe's point shows only once its averages have taken this many frames full of
+        it: three that share no sample. The frames before share the probe's first samples, and a
+        transfer of one look explains all that look measured, whatever came out with it; from two,
+        a point whose bins hold mostly a reverb's tail still passed for explained now and then.
+    */
+    static constexpr int explainingFrames = 2 * hopSizes::frame / hopSizes::hop + 1;
+    /** Hops of a broadband probe before its first point may show: its first frame filled, and the rest taken. */
+    static constexpr int explainingHops = hopSizes::frame / hopSizes::hop - 1 + explainingFrames;
+
     TransferAnalysis();
 
     /** Back to the initial readings. */
