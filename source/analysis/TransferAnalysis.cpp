@@ -742,7 +742,7 @@ bool TransferAnalysis::heardFromAverages (const TransferAnalysisInputs& inputs) 
 
 bool TransferAnalysis::explainsWhatBinsMeasured (const AveragedSpectra& spectra, const SpectrumBinPosition& bins) const noexcept
 {
-    if (spectra.fullFrames < TransferAnalysis::explainingFrames)
+    if (spectra.fullFrames < explainingFrames)
         return false;
 
     const auto explains = [&] (int k)
