@@ -394,6 +394,10 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
     const auto probeThroughout = holdsSignalAtBothEnds (frameA.data(), hopSizes::frame, referenceFramePeak);
     const auto clicksApart = clicking && ! context.traceProgram;
     const auto clickTaken = takeClickFrame (clicksApart, context.sampleRate, shift, context.analysisAveraging);
+
+    if (probeThroughout && clickTaken)
+        spectra.fullFrames = std::min (spectra.fullFrames + 1, AveragedSpectra::fullFramesCounted);
+
     transform.transform (frameA.data(), frameB.data(), binsA.data(), binsB.data());
 
     const auto a = context.analysisAveraging;
@@ -607,6 +611,7 @@ void LiveAnalysis::forgetProbeBefore() noexcept
     // the path: the new probe's frames hold silence there instead.
     measuredOfProbeBefore = latencyPlaced ? juce::jlimit (0, SpectrumRings::size, placedLatencySamples) : 0;
     spectra.clicksCompleted = 0;
+    spectra.fullFrames = 0;
     spectra.toneDelayHops = 0;
     spectra.toneOutputStepped = false;
     spectra.passageBin = -1;
@@ -796,6 +801,7 @@ void LiveAnalysis::realignCrossSpectrum (int measuredShift, bool restartProbe) n
         std::fill (spectra.crossSpectrum.begin(), spectra.crossSpectrum.end(), std::complex<float> {});
         std::fill (spectra.referencePowerDenominator.begin(), spectra.referencePowerDenominator.end(), 0.0f);
         std::fill (spectra.probeReach.begin(), spectra.probeReach.end(), 0.0f);
+        spectra.fullFrames = 0;
         shiftHeld = false;
         return;
     }

@@ -192,6 +192,12 @@ struct AveragedSpectra
     int toneDelayHops = 0; // a steady tone's output answered its last level change this many hops late (ToneLevelHold)
     bool toneOutputStepped = false; // a steady tone's output stepped under a level that held: an echo from beyond the frames (ToneStepWatch)
     int passageBin = -1; // a log sweep's: the latest frame's strongest reference bin; -1: none
+    // Frames the transfer's averages took, since they last started afresh, whose reference held
+    // the probe from end to end (up to fullFramesCounted): till a frame has filled, each shares
+    // the same first samples of the probe, and the averages hold in effect a single look.
+    // Averages made without a record of their frames count as full.
+    static constexpr int fullFramesCounted = 64;
+    int fullFrames = fullFramesCounted;
     std::vector<float> leftPower, rightPower, midPower, sidePower; // of the measured left and right
 };
 

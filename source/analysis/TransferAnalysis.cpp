@@ -38,6 +38,21 @@ constexpr float beyondReachShare = 0.2f;
 */
 constexpr float settledShare = 0.98f;
 
+/**
+    Below this share of a bin's measured power explained, a broadband probe's point there is not
+    the path's: the rest (the last probe's tail ringing on in a reverb, an echo) moves it at random,
+    by about a dB at 0.9 over the averages' frames and by tens of dB where the rest outweighs the
+    probe (0.03..0.7 under a reverb's tail of a 1 kHz sine). A path the frames hold whole leaves
+    more, its lowest bins too (0.94 where a phono stage's bass boost rings longest).
+*/
+constexpr float explainedPointShare = 0.9f;
+
+/** The share of a bin's measured power that its reference explains through the transfer `h`, at most 1; 0 where nothing was measured. */
+float explainedShareOfBin (std::complex<float> h, float referencePower, float measuredPower) noexcept
+{
+    return measuredPower > 0.0f ? std::min (1.0f, std::norm (h) * referencePower / measuredPower) : 0.0f;
+}
+
 /** The floor of the magnitude's range: a transfer down here holds nothing of the probe. */
 constexpr float magnitudeFloorDb = -48.0f;
 
@@ -710,7 +725,7 @@ void TransferAnalysis::analyseSpectraAndTransfer (const TransferAnalysisInputs& 
         snapshot.measuredSpectrumDb[i] = bins.levelDb (measuredLevels);
     }
 
-    findMeasuredPoints (spectra, snapshot, rate, inputs.smoothingSteps);
+    findMeasuredPoints (spectra, snapshot, rate, inputs.smoothingSteps, heardFromAverages (inputs));
 
     TransferGrid grid;
     grid.readHz = grid.slopeHz = snapshot.frequencyHz;
@@ -720,7 +735,23 @@ void TransferAnalysis::analyseSpectraAndTransfer (const TransferAnalysisInputs& 
     transferGridCurves (transfer.data(), rate, grid, rawPhase, snapshot.magnitudeDb, snapshot.phaseDeg, snapshot.groupDelayMs);
 }
 
-void TransferAnalysis::findMeasuredPoints (const AveragedSpectra& spectra, const TraceReportSnapshot& snapshot, double sampleRate, float hops) noexcept
+bool TransferAnalysis::heardFromAverages (const TransferAnalysisInputs& inputs) noexcept
+{
+    return inputs.spectra->reachOf == ProbeReach::everything && ! inputs.traceProgram && ! readsClicksApart (inputs);
+}
+
+bool TransferAnalysis::explainsWhatBinsMeasured (const AveragedSpectra& spectra, const SpectrumBinPosition& bins) const noexcept
+{
+    if (spectra.fullFrames < explainingFrames)
+        return false;
+
+    const auto explains = [&] (int k)
+    { return explainedShareOfBin (transfer[(size_t) k], spectra.referencePower[(size_t) k], spectra.measuredPower[(size_t) k]) >= explainedPointShare; };
+
+    return explains (bins.lower) && (bins.fraction <= 0.0f || explains (bins.upper));
+}
+
+void TransferAnalysis::findMeasuredPoints (const AveragedSpectra& spectra, const TraceReportSnapshot& snapshot, double sampleRate, float hops, bool broadbandAverages) noexcept
 {
     // Averages made without a record of the probe's reach count as reached throughout. A point
     // is read between two bins: both must have been reached.
@@ -742,6 +773,12 @@ void TransferAnalysis::findMeasuredPoints (const AveragedSpectra& spectra, const
         // way through the path) do not count as a level it settled at.
         if (tones)
             measured = toneSettling.settle (i, measured ? db : notMeasured, reached ? bins.levelDb (source.referencePower) : notMeasured, hops, hopsBeforeOutput > lateForLevelsHops);
+
+        // Noise and the host's own signal: what else comes out in a point's bins (the last probe's
+        // tail ringing on in a reverb, an echo) moves it at random, by tens of dB where that is
+        // stronger than the probe there, while the curve as a whole is still all but explained.
+        if (broadbandAverages)
+            measured = measured && explainsWhatBinsMeasured (spectra, bins);
 
         if (passage)
         {

@@ -247,7 +247,9 @@ public:
     (unmeasured) elsewhere, and where the output holds nothing of the probe (the transfer at
     the -48 dB floor of its range: a delay line still filling reads as a mute would), and at a
     steady tone's points until they settle (TonePointSettling), and at a log sweep's passage
-    points until they hold (PassagePointHold); a steady tone's nearest grid
+    points until they hold (PassagePointHold), and under noise or the host's own signal where
+    the transfer does not explain what the point's bins measured, or the averages hold too few
+    frames full of it to tell; a steady tone's nearest grid
     point is moved onto the tone. Outside a trace, a probe that cannot place a delay draws no
     impulse (all 0). The response's peak and minimum readings follow its measured points: NaN
     until the probe in force has measured one, held without a reference.
@@ -272,6 +274,16 @@ public:
 class TransferAnalysis
 {
 public:
+    /**
+        A broadband probe's point shows only once its averages have taken this many frames full of
+        it: three that share no sample. The frames before share the probe's first samples, and a
+        transfer of one look explains all that look measured, whatever came out with it; from two,
+        a point whose bins hold mostly a reverb's tail still passed for explained now and then.
+    */
+    static constexpr int explainingFrames = 2 * hopSizes::frame / hopSizes::hop + 1;
+    /** Hops of a broadband probe before its first point may show: its first frame filled, and the rest taken. */
+    static constexpr int explainingHops = hopSizes::frame / hopSizes::hop - 1 + explainingFrames;
+
     TransferAnalysis();
 
     /** Back to the initial readings. */
@@ -287,7 +299,11 @@ public:
 
 private:
     void analyseSpectraAndTransfer (const TransferAnalysisInputs&, TraceReportSnapshot&) noexcept;
-    void findMeasuredPoints (const AveragedSpectra&, const TraceReportSnapshot&, double sampleRate, float hops) noexcept;
+    void findMeasuredPoints (const AveragedSpectra&, const TraceReportSnapshot&, double sampleRate, float hops, bool broadbandAverages) noexcept;
+    /** A broadband probe's averages, read as they are (not clicks apart, nor a trace's program). */
+    static bool heardFromAverages (const TransferAnalysisInputs&) noexcept;
+    /** The transfer explains nearly all that the point's bins measured, from frames enough to tell. */
+    bool explainsWhatBinsMeasured (const AveragedSpectra&, const SpectrumBinPosition&) const noexcept;
     static void smoothGroupDelay (TraceReportSnapshot&) noexcept;
     static int responseStateOf (const TraceReportSnapshot&, const AveragedSpectra&, bool probeHeard, int unshownState) noexcept;
     static void fitMeasuredBand (TraceReportSnapshot&) noexcept;

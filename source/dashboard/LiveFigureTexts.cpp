@@ -2,6 +2,7 @@
 
 #include "analysis/HarmonicAnalysis.h"
 #include "analysis/LiveAnalysis.h"
+#include "analysis/TransferAnalysis.h"
 #include "dashboard/ChartValueFormat.h"
 #include "processor/PluginParameters.h"
 #include "processor/link/TraceMode.h"
@@ -32,7 +33,10 @@ juce::String measuringText (const TraceReportSnapshot& s, int family)
             if (clicks)
                 return "measuring: shown once two clicks agree on it";
 
-            return probe == generatorLogSweep ? "measuring: each point shows once the sweep has passed it" : "measuring: each point shows once the probe's frames have reached it";
+            // Noise and the host's signal: a point shows once frames enough of it explain what it measured.
+            return probe == generatorLogSweep ? juce::String ("measuring: each point shows once the sweep has passed it")
+                                              : "measuring: each point shows once the probe has played " + samplesAsTime (s, TransferAnalysis::explainingHops * hopSizes::hop)
+                                                    + " and explains what the point measured";
 
         case liveFamilyLatency:
             return clicks ? "measuring: shown once two clicks agree on it" : "measuring: shown once it has held to the sample for " + samplesAsTime (s, hopSizes::frame);

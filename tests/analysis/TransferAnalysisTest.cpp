@@ -530,6 +530,56 @@ TEST (TransferAnalysis, FirstLogSweepReadsWhatItHasPassedAndNothingAhead)
     }
 }
 
+TEST (TransferAnalysis, NoiseShowsNoPointWhereTheLastProbesTailRingsOn)
+{
+    // Noise into -6.02 dB, and a 1 kHz tone ringing on with it as a reverb's tail of the sine
+    // before rings on (about 25 dB above the noise in its bins, dying away over 2 s). The tone is a few
+    // bins of the thousand: the transfer as a whole still explains all but a trace of the output,
+    // and every point away from the tone reads the gain. Where the tone is, the frames of noise
+    // measure nothing of the path until it has died away: every point shown is within 1 dB of the
+    // gain.
+    TransferLoop loop (true);
+    loop.context.analysisAveraging = 0.86f;
+    loop.context.generatorType = LiveAnalysisContext::whiteNoiseGenerator;
+    loop.context.referenceIsProbe = true;
+    juce::Random random (3);
+    juce::AudioBuffer<float> reference (1, hopSizes::hop), measured (1, hopSizes::hop);
+    const auto decay = std::pow (0.001, 1.0 / (2.0 * rate));
+    auto tail = 0.03;
+    auto n = 0;
+    auto farPointShown = -1;
+
+    for (int block = 0; block * hopSizes::hop < 2.0 * rate; ++block)
+    {
+        for (int i = 0; i < hopSizes::hop; ++i, ++n, tail *= decay)
+        {
+            const auto x = (random.nextFloat() * 2.0f - 1.0f) * 0.2f;
+            reference.setSample (0, i, x);
+            measured.setSample (0, i, 0.5f * x + (float) (tail * std::sin (twoPi * 1000.0 * n / rate)));
+        }
+
+        loop.block (reference, measured);
+
+        for (int i = 0; i < curveSizes::frequencyGrid; ++i)
+        {
+            const auto hz = loop.snapshot.frequencyHz[i];
+            const auto db = loop.snapshot.magnitudeDb[i];
+
+            if (! std::isfinite (db))
+                continue;
+
+            ASSERT_NEAR (db, -6.02f, 1.0f) << hz << " Hz, block " << block;
+
+            if (farPointShown < 0 && std::abs (hz - 4000.0f) < 200.0f)
+                farPointShown = block;
+        }
+    }
+
+    // Where the tone is not, the noise shows the path within 0.15 s.
+    EXPECT_GE (farPointShown, 0);
+    EXPECT_LE (farPointShown * hopSizes::hop, 0.15 * rate);
+}
+
 TEST (TransferAnalysis, PointsTheProbeHasNotReachedAreUnmeasuredOnEveryCurve)
 {
     // +6.02 dB and 12 samples late, reached up to bin 42 (984 Hz); smoothed over 1/6 octave,

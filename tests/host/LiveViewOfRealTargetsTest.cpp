@@ -267,6 +267,62 @@ double probeLevelDbfs (int type, double seconds)
     return -18.0;
 }
 
+/**
+    The target's transfer as a pair of the live view's frames reads it under noise, at each grid
+    point (dB): its impulse response (the mean of its first two output channels, as the live view
+    takes the output) weighted by how much two 2048-sample Hann frames lined up on it overlap at
+    each lag, which is what their cross spectrum over their reference's power holds on average.
+    What comes out later than a frame is no frame's transfer: a reverb's tail beyond it, an echo.
+    From a fresh instance of its own, so that no other test signal rings on in it.
+*/
+std::vector<double> transferAsFramesReadIt (juce::AudioPluginInstance& fresh)
+{
+    constexpr size_t lead = 24000, frame = 2048;
+    std::vector<float> click (lead + frame);
+    click[lead] = 0.1f;
+    fresh.prepareToPlay (rate, blockSize);
+    const auto out = target_truth::playBlockByBlock (fresh, click, click.size(), blockSize);
+
+    std::vector<double> hann (frame), weighted (frame);
+
+    for (size_t n = 0; n < frame; ++n)
+        hann[n] = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * (double) n / (double) frame);
+
+    double overlapAtZero = 0.0;
+
+    for (const auto w : hann)
+        overlapAtZero += w * w;
+
+    for (size_t lag = 0; lag < frame; ++lag)
+    {
+        double overlap = 0.0;
+
+        for (size_t n = 0; n + lag < frame; ++n)
+            overlap += hann[n] * hann[n + lag];
+
+        const auto mono = out.size() > 1 ? 0.5 * (out[0][lead + lag] + out[1][lead + lag]) : (double) out[0][lead + lag];
+        weighted[lag] = mono / 0.1 * overlap / overlapAtZero;
+    }
+
+    std::vector<double> db;
+
+    for (int i = 0; i < curveSizes::frequencyGrid; ++i)
+    {
+        const auto hz = std::min (gridFrequencyHz (i), 0.475 * rate);
+        double re = 0.0, im = 0.0;
+
+        for (size_t n = 0; n < frame; ++n)
+        {
+            re += weighted[n] * std::cos (juce::MathConstants<double>::twoPi * hz * (double) n / rate);
+            im -= weighted[n] * std::sin (juce::MathConstants<double>::twoPi * hz * (double) n / rate);
+        }
+
+        db.push_back (toDb (std::hypot (re, im)));
+    }
+
+    return db;
+}
+
 /** Each figure as the live view published it over the measured probe: the last shown, and its spread. */
 struct Shown
 {
@@ -305,7 +361,8 @@ enum class Figures
     pointAndLatency,
     sweptResponse, // the 1 kHz point and the latency, and every point of the response
     distortion,
-    latency
+    latency,
+    noiseResponse // the latency, and every point of the response against the transfer as frames read it
 };
 
 struct Row
@@ -332,9 +389,14 @@ TEST (LiveViewOfRealTargets, EveryPublishedFigureIsTheTargetsOwnOrWithheld)
     // "not measured" (never 0 once the tones have played a second); a harmonic or product shown
     // only within 3 dB of its own level; every family's figures shown exactly while its state
     // reads "measured", and a saturator's steady products "measured" by the end. The last of each stage's
-    // figures must have been shown where the probe measures it.
+    // figures must have been shown where the probe measures it. Under noise, every point within
+    // 3 dB of the transfer as the frames read it (transferAsFramesReadIt): what few frames of noise
+    // leave of chance error where 90 % of a bin's output is the probe's, and a reverb's ripple
+    // between a point's two bins (1.8 dB at most in 30 runs of reverbs after tones and sweeps);
+    // none where the last probe's tail or the reverb's own rings on; and a linear path's every
+    // point from 40 Hz up by the end, its bass boost ringing longest.
     const Settings wetOnly { { "Dry/Wet", "1" }, { "Time", "500" } };
-    constexpr double sweptToleranceDb = 1.0;
+    constexpr double sweptToleranceDb = 1.0, noiseToleranceDb = 3.0;
     const Row rows[] {
         // The echo overlaps the tones from 160 ms on: a point before it is the direct path's, none after.
         { "ZamDelay dry and wet", "ZamDelay", {}, -1, 1, 1000.0, 4.0, Figures::pointAndLatency },
@@ -365,6 +427,15 @@ TEST (LiveViewOfRealTargets, EveryPublishedFigureIsTheTargetsOwnOrWithheld)
         { "MaBitcrush", "MaBitcrush", {}, -1, 8, 1000.0, 3.0, Figures::distortion, true, false, false },
         { "fixture's latent limiter", nullptr, { { "Model", "Limiter" } }, -1, 6, 1000.0, 10.0, Figures::latency, true },
         { "fixture's latent limiter", nullptr, { { "Model", "Limiter" } }, -1, 3, 1000.0, 8.0, Figures::latency, true },
+        // Noise after a tone or a sweep through reverbs whose tail rings on at what played before
+        // for seconds, and through the delay, whose echo of it comes out 160 ms on.
+        { "MVerb", "MVerb", {}, 1, 5, 1000.0, 3.0, Figures::noiseResponse },
+        { "MVerb", "MVerb", {}, 1, 4, 1000.0, 3.0, Figures::noiseResponse },
+        { "MVerb", "MVerb", {}, 3, 5, 1000.0, 3.0, Figures::noiseResponse },
+        { "MVerb", "MVerb", {}, 8, 5, 1000.0, 3.0, Figures::noiseResponse },
+        { "Dragonfly early reflections", "DragonflyEarlyReflections", {}, 1, 5, 1000.0, 3.0, Figures::noiseResponse },
+        { "ZamDelay dry and wet", "ZamDelay", {}, 1, 5, 1000.0, 3.0, Figures::noiseResponse },
+        { "ZamPhono", "ZamPhono", {}, -1, 4, 1000.0, 3.0, Figures::noiseResponse, true },
     };
 
     if (! realBundle ("ZamDelay").has_value())
@@ -405,6 +476,14 @@ TEST (LiveViewOfRealTargets, EveryPublishedFigureIsTheTargetsOwnOrWithheld)
         auto instance = ownInstance (processor, bundle, row.settings);
         ASSERT_NE (instance, nullptr) << name;
         const auto truth = row.figures == Figures::distortion ? twoToneTruth (*instance, row.frequencyHz) : impulseTruth (*instance);
+        std::vector<double> framesReadDb;
+
+        if (row.figures == Figures::noiseResponse)
+        {
+            auto fresh = ownInstance (processor, bundle, row.settings);
+            ASSERT_NE (fresh, nullptr) << name;
+            framesReadDb = transferAsFramesReadIt (*fresh);
+        }
 
         setRawParameter (processor, "output_mode", 1.0f); // the probe feeds the target
         setRawParameter (processor, "generator_frequency", (float) row.frequencyHz);
@@ -436,7 +515,8 @@ TEST (LiveViewOfRealTargets, EveryPublishedFigureIsTheTargetsOwnOrWithheld)
         {
             double error = 0.0, hz = 0.0, seconds = 0.0;
             juce::String text() const { return juce::String (error, 2) + " dB at " + juce::String (hz, 1) + " Hz at " + juce::String (seconds, 2) + " s"; }
-        } worstBelow100, worstAbove100;
+        } worstBelow100, worstAbove100, worstUnderNoise;
+        auto publishesWithPoints = 0;
         juce::String fault;
 
         const auto note = [&] (const juce::String& what)
@@ -456,6 +536,29 @@ TEST (LiveViewOfRealTargets, EveryPublishedFigureIsTheTargetsOwnOrWithheld)
 
                 if (record.latencyState == latencyMeasured && ! (truth.latency.has_value() && record.latencySamples == (float) *truth.latency))
                     note ("latency " + juce::String (record.latencySamples) + at);
+
+                if (row.figures == Figures::noiseResponse)
+                {
+                    auto points = 0;
+
+                    for (int i = 0; i < curveSizes::frequencyGrid; ++i)
+                    {
+                        if (! std::isfinite (record.magnitudeDb[i]))
+                            continue;
+
+                        ++points;
+                        const auto error = record.magnitudeDb[i] - framesReadDb[(size_t) i];
+
+                        if (std::abs (error) > std::abs (worstUnderNoise.error))
+                            worstUnderNoise = { error, record.frequencyHz[i], seconds };
+
+                        if (std::abs (error) > noiseToleranceDb)
+                            note (juce::String (record.magnitudeDb[i], 2) + " dB at " + juce::String (record.frequencyHz[i], 1) + " Hz, " + juce::String (error, 2) + " dB off" + at);
+                    }
+
+                    publishesWithPoints += points > 0 ? 1 : 0;
+                    return;
+                }
 
                 if (std::isfinite (record.magnitudeDb[point]) && ! (truth.pointDb.has_value() && std::abs (record.magnitudeDb[point] - *truth.pointDb) <= 0.5))
                     note ("1 kHz point " + juce::String (record.magnitudeDb[point], 2) + " dB" + at);
@@ -518,6 +621,10 @@ TEST (LiveViewOfRealTargets, EveryPublishedFigureIsTheTargetsOwnOrWithheld)
         if (row.shownByEnd && row.figures == Figures::latency && record.latencyState != latencyMeasured)
             note ("no latency by the end");
 
+        for (int i = 0; i < curveSizes::frequencyGrid && row.shownByEnd && row.figures == Figures::noiseResponse; ++i)
+            if (record.frequencyHz[i] >= 40.0f && ! std::isfinite (record.magnitudeDb[i]))
+                note ("no point at " + juce::String (record.frequencyHz[i], 1) + " Hz by the end");
+
         std::cout << name << ":\n  1 kHz point " << pointDb.text() << ", truth " << (truth.pointDb ? juce::String (*truth.pointDb, 2) : juce::String ("none"))
                   << " (steady sine " << juce::String (truth.steadyDb, 2) << ")\n  latency " << latency.text (0) << ", truth " << (truth.latency ? juce::String (*truth.latency) : juce::String ("none")) << "\n";
 
@@ -533,6 +640,9 @@ TEST (LiveViewOfRealTargets, EveryPublishedFigureIsTheTargetsOwnOrWithheld)
 
             std::cout << "  every point: the largest error below 100 Hz " << worstBelow100.text() << ", above " << worstAbove100.text() << "; " << shownAtEnd << " points shown at the end, the largest error there " << last.text() << "\n";
         }
+
+        if (row.figures == Figures::noiseResponse)
+            std::cout << "  points shown in " << publishesWithPoints << " publishes, the largest error " << worstUnderNoise.text() << "; response " << liveFigureReadingName (record.responseState) << " at the end\n";
 
         if (row.figures == Figures::distortion)
         {
@@ -778,78 +888,120 @@ TEST (LiveViewOfRealTargets, TheResponseShowsWithinASecondOfAProbeWhoseFramesHol
     }
 }
 
-TEST (LiveViewOfRealTargets, TheHostsMusicThroughAGraphicEqReadsNoDistortion)
+TEST (LiveViewOfRealTargets, TheHostsMusicThroughALinearTargetReadsNoDistortion)
 {
-    // A graphic EQ's band at +6 dB under the host's own signal (chords over a bass, a little
-    // noise): music is no one tone, and a linear path has no distortion to read, so at every
-    // publish the distortion family is not "measured", and every family's figures show exactly
-    // while its state reads "measured". The response near the band is printed against the
-    // target's own impulse response.
-    const auto bundle = realBundle ("ZamGEQ31");
+    // Linear targets under the host's own signal (chords over a bass, a little noise): music is no
+    // one tone, and a linear path has no distortion to read, so at every publish the distortion
+    // family is not "measured", every family's figures show exactly while its state reads
+    // "measured", and every point of the response shown lies within 3 dB of the transfer as the
+    // frames read it (transferAsFramesReadIt; under a reverb, what its tail adds to a point's bins
+    // shows none). A graphic EQ's band at +6 dB, its response near the band also printed against
+    // the target's own impulse response; a reverb.
+    const struct
+    {
+        const char* name;
+        const char* bundle;
+        Settings settings;
+        double bandHz; // printed within a third of an octave of it; 0: none
+    } rows[] {
+        { "ZamGEQ31 +6 dB at 1257 Hz", "ZamGEQ31", { { "1257Hz", "6" } }, 1257.0 },
+        { "MVerb", "MVerb", {}, 0.0 },
+    };
+    constexpr double toleranceDb = 3.0;
 
-    if (! bundle.has_value())
+    if (! realBundle ("ZamGEQ31").has_value())
         GTEST_SKIP() << "BRIVOLAN_REAL_TARGETS names no folder of real targets";
 
-    const Settings settings { { "1257Hz", "6" } };
-    BrivolanAudioProcessor processor;
-    processor.prepareToPlay (rate, blockSize);
-    juce::String error;
-    ASSERT_TRUE (processor.targets().loadTargetFromFile (*bundle, error)) << error;
-
-    for (const auto& [parameter, text] : settings)
-        for (const auto& snapshot : processor.targets().getParameterSnapshots (96))
-            if (snapshot.name == parameter)
-            {
-                ASSERT_TRUE (processor.targets().setParameterFromText (snapshot.index, text));
-            }
-
-    auto instance = ownInstance (processor, *bundle, settings);
-    ASSERT_NE (instance, nullptr);
-    const auto truth = impulseTruth (*instance);
-    ASSERT_EQ ((int) truth.directDb.size(), curveSizes::frequencyGrid);
-
-    setRawParameter (processor, "output_mode", 0.0f); // the host's signal passes through the target
-    setRawParameter (processor, "generator_type", 0.0f);
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    juce::Random random (11);
-    TraceReportSnapshot record;
-    juce::String fault;
-    auto publishes = 0;
-    double worstError = 0.0, worstHz = 0.0;
-
-    for (juce::int64 played = 0; played < (juce::int64) (8.0 * rate); played += blockSize)
+    for (const auto& row : rows)
     {
-        const auto published = processor.publishing().getPublishCount();
-        test_utils::fillWithMusic (buffer, played, rate, random);
-        processor.processBlock (buffer, midi);
+        const auto bundle = *realBundle (row.bundle);
+        BrivolanAudioProcessor processor;
+        processor.prepareToPlay (rate, blockSize);
+        juce::String error;
+        ASSERT_TRUE (processor.targets().loadTargetFromFile (bundle, error)) << row.name << ": " << error;
 
-        if (processor.publishing().getPublishCount() == published)
-            continue;
+        for (const auto& [parameter, text] : row.settings)
+            for (const auto& snapshot : processor.targets().getParameterSnapshots (96))
+                if (snapshot.name == parameter)
+                {
+                    ASSERT_TRUE (processor.targets().setParameterFromText (snapshot.index, text)) << row.name;
+                }
 
-        ++publishes;
-        processor.publishing().copyOut (record);
-        const auto at = " at " + juce::String ((double) (played + blockSize) / rate, 2) + " s";
+        auto instance = ownInstance (processor, bundle, row.settings);
+        auto fresh = ownInstance (processor, bundle, row.settings);
+        ASSERT_TRUE (instance != nullptr && fresh != nullptr) << row.name;
+        const auto truth = impulseTruth (*instance);
+        ASSERT_EQ ((int) truth.directDb.size(), curveSizes::frequencyGrid) << row.name;
+        const auto framesReadDb = transferAsFramesReadIt (*fresh);
 
-        if (const auto text = test_utils::stateAndValueDisagreement (record); text.isNotEmpty() && fault.isEmpty())
-            fault = text + at;
+        setRawParameter (processor, "output_mode", 0.0f); // the host's signal passes through the target
+        setRawParameter (processor, "generator_type", 0.0f);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        juce::Random random (11);
+        TraceReportSnapshot record;
+        juce::String fault;
+        auto publishes = 0, publishesWithPoints = 0;
+        double worstError = 0.0, worstHz = 0.0, worstFromFrames = 0.0;
 
-        if (record.distortionState == liveFigureMeasured && fault.isEmpty())
-            fault = "THD " + juce::String (record.thdPercent, 3) + " %, THD+N " + juce::String (record.thdPlusNoisePercent, 3) + " % measured" + at;
+        const auto note = [&fault] (const juce::String& what)
+        {
+            if (fault.isEmpty())
+                fault = what;
+        };
 
-        for (int i = 0; i < curveSizes::frequencyGrid; ++i)
-            if (std::isfinite (record.magnitudeDb[i]) && std::abs (std::log2 (record.frequencyHz[i] / 1257.0)) <= 1.0 / 3.0
-                && std::abs (record.magnitudeDb[i] - truth.directDb[(size_t) i]) > std::abs (worstError))
+        for (juce::int64 played = 0; played < (juce::int64) (8.0 * rate); played += blockSize)
+        {
+            const auto published = processor.publishing().getPublishCount();
+            test_utils::fillWithMusic (buffer, played, rate, random);
+            processor.processBlock (buffer, midi);
+
+            if (processor.publishing().getPublishCount() == published)
+                continue;
+
+            ++publishes;
+            processor.publishing().copyOut (record);
+            const auto at = " at " + juce::String ((double) (played + blockSize) / rate, 2) + " s";
+
+            if (const auto text = test_utils::stateAndValueDisagreement (record); text.isNotEmpty())
+                note (text + at);
+
+            if (record.distortionState == liveFigureMeasured)
+                note ("THD " + juce::String (record.thdPercent, 3) + " %, THD+N " + juce::String (record.thdPlusNoisePercent, 3) + " % measured" + at);
+
+            auto points = 0;
+
+            for (int i = 0; i < curveSizes::frequencyGrid; ++i)
             {
-                worstError = record.magnitudeDb[i] - truth.directDb[(size_t) i];
-                worstHz = record.frequencyHz[i];
-            }
-    }
+                if (! std::isfinite (record.magnitudeDb[i]))
+                    continue;
 
-    std::cout << "ZamGEQ31 +6 dB at 1257 Hz under music: " << publishes << " publishes; the response within a third of an octave of the band, largest error "
-              << juce::String (worstError, 2) << " dB at " << juce::String (worstHz, 1) << " Hz\n";
-    EXPECT_GT (publishes, 0);
-    EXPECT_TRUE (fault.isEmpty()) << fault;
+                ++points;
+                const auto fromFrames = record.magnitudeDb[i] - framesReadDb[(size_t) i];
+                worstFromFrames = std::abs (fromFrames) > std::abs (worstFromFrames) ? fromFrames : worstFromFrames;
+
+                if (std::abs (fromFrames) > toleranceDb)
+                    note (juce::String (record.magnitudeDb[i], 2) + " dB at " + juce::String (record.frequencyHz[i], 1) + " Hz, " + juce::String (fromFrames, 2) + " dB off" + at);
+
+                if (row.bandHz > 0.0 && std::abs (std::log2 (record.frequencyHz[i] / row.bandHz)) <= 1.0 / 3.0 && std::abs (record.magnitudeDb[i] - truth.directDb[(size_t) i]) > std::abs (worstError))
+                {
+                    worstError = record.magnitudeDb[i] - truth.directDb[(size_t) i];
+                    worstHz = record.frequencyHz[i];
+                }
+            }
+
+            publishesWithPoints += points > 0 ? 1 : 0;
+        }
+
+        std::cout << row.name << " under music: " << publishes << " publishes, " << publishesWithPoints << " with points of the response, the largest error "
+                  << juce::String (worstFromFrames, 2) << " dB; response " << liveFigureReadingName (record.responseState) << " at the end\n";
+
+        if (row.bandHz > 0.0)
+            std::cout << "  within a third of an octave of the band, the largest error from the impulse response " << juce::String (worstError, 2) << " dB at " << juce::String (worstHz, 1) << " Hz\n";
+
+        EXPECT_GT (publishes, 0) << row.name;
+        EXPECT_TRUE (fault.isEmpty()) << row.name << ": " << fault;
+    }
 }
 TEST (LiveViewOfRealTargets, ATonesDistortionShownIsTheSteadyTonesAndALevelChangeRestartsIt)
 {

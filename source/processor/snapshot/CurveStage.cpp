@@ -64,6 +64,7 @@ void copySpectra (const AveragedSpectra& from, AveragedSpectra& to) noexcept
     to.toneDelayHops = from.toneDelayHops;
     to.toneOutputStepped = from.toneOutputStepped;
     to.passageBin = from.passageBin;
+    to.fullFrames = from.fullFrames;
 }
 
 void makeFresh (TraceReportSnapshot& record)
