@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <iostream>
 #include <optional>
 
@@ -324,6 +325,36 @@ std::vector<double> transferAsFramesReadIt (juce::AudioPluginInstance& fresh)
 }
 
 /** Each figure as the live view published it over the measured probe: the last shown, and its spread. */
+/** The response points a publish shows against the truth at each grid point: how many, the largest error (dB) and where. */
+struct PointsAgainstTruth
+{
+    int shown = 0;
+    double worstError = 0.0, worstHz = 0.0;
+};
+
+/** Compares each point shown with `truthDb`, noting each one more than `toleranceDb` off. */
+PointsAgainstTruth comparePoints (const TraceReportSnapshot& record, const std::vector<double>& truthDb, double toleranceDb, const juce::String& at, const std::function<void (const juce::String&)>& note)
+{
+    PointsAgainstTruth result;
+
+    for (int i = 0; i < curveSizes::frequencyGrid; ++i)
+    {
+        if (! std::isfinite (record.magnitudeDb[i]))
+            continue;
+
+        ++result.shown;
+        const auto error = record.magnitudeDb[i] - truthDb[(size_t) i];
+
+        if (std::abs (error) > std::abs (result.worstError))
+            result = { result.shown, error, record.frequencyHz[i] };
+
+        if (std::abs (error) > toleranceDb)
+            note (juce::String (record.magnitudeDb[i], 2) + " dB at " + juce::String (record.frequencyHz[i], 1) + " Hz, " + juce::String (error, 2) + " dB off" + at);
+    }
+
+    return result;
+}
+
 struct Shown
 {
     int publishes = 0, shown = 0;
@@ -539,24 +570,12 @@ TEST (LiveViewOfRealTargets, EveryPublishedFigureIsTheTargetsOwnOrWithheld)
 
                 if (row.figures == Figures::noiseResponse)
                 {
-                    auto points = 0;
+                    const auto compared = comparePoints (record, framesReadDb, noiseToleranceDb, at, note);
 
-                    for (int i = 0; i < curveSizes::frequencyGrid; ++i)
-                    {
-                        if (! std::isfinite (record.magnitudeDb[i]))
-                            continue;
+                    if (std::abs (compared.worstError) > std::abs (worstUnderNoise.error))
+                        worstUnderNoise = { compared.worstError, compared.worstHz, seconds };
 
-                        ++points;
-                        const auto error = record.magnitudeDb[i] - framesReadDb[(size_t) i];
-
-                        if (std::abs (error) > std::abs (worstUnderNoise.error))
-                            worstUnderNoise = { error, record.frequencyHz[i], seconds };
-
-                        if (std::abs (error) > noiseToleranceDb)
-                            note (juce::String (record.magnitudeDb[i], 2) + " dB at " + juce::String (record.frequencyHz[i], 1) + " Hz, " + juce::String (error, 2) + " dB off" + at);
-                    }
-
-                    publishesWithPoints += points > 0 ? 1 : 0;
+                    publishesWithPoints += compared.shown > 0 ? 1 : 0;
                     return;
                 }
 
@@ -969,28 +988,19 @@ TEST (LiveViewOfRealTargets, TheHostsMusicThroughALinearTargetReadsNoDistortion)
             if (record.distortionState == liveFigureMeasured)
                 note ("THD " + juce::String (record.thdPercent, 3) + " %, THD+N " + juce::String (record.thdPlusNoisePercent, 3) + " % measured" + at);
 
-            auto points = 0;
+            const auto fromFrames = comparePoints (record, framesReadDb, toleranceDb, at, note);
+            worstFromFrames = std::abs (fromFrames.worstError) > std::abs (worstFromFrames) ? fromFrames.worstError : worstFromFrames;
 
-            for (int i = 0; i < curveSizes::frequencyGrid; ++i)
+            for (int i = 0; i < curveSizes::frequencyGrid && row.bandHz > 0.0; ++i)
             {
-                if (! std::isfinite (record.magnitudeDb[i]))
-                    continue;
-
-                ++points;
-                const auto fromFrames = record.magnitudeDb[i] - framesReadDb[(size_t) i];
-                worstFromFrames = std::abs (fromFrames) > std::abs (worstFromFrames) ? fromFrames : worstFromFrames;
-
-                if (std::abs (fromFrames) > toleranceDb)
-                    note (juce::String (record.magnitudeDb[i], 2) + " dB at " + juce::String (record.frequencyHz[i], 1) + " Hz, " + juce::String (fromFrames, 2) + " dB off" + at);
-
-                if (row.bandHz > 0.0 && std::abs (std::log2 (record.frequencyHz[i] / row.bandHz)) <= 1.0 / 3.0 && std::abs (record.magnitudeDb[i] - truth.directDb[(size_t) i]) > std::abs (worstError))
+                if (std::isfinite (record.magnitudeDb[i]) && std::abs (std::log2 (record.frequencyHz[i] / row.bandHz)) <= 1.0 / 3.0 && std::abs (record.magnitudeDb[i] - truth.directDb[(size_t) i]) > std::abs (worstError))
                 {
                     worstError = record.magnitudeDb[i] - truth.directDb[(size_t) i];
                     worstHz = record.frequencyHz[i];
                 }
             }
 
-            publishesWithPoints += points > 0 ? 1 : 0;
+            publishesWithPoints += fromFrames.shown > 0 ? 1 : 0;
         }
 
         std::cout << row.name << " under music: " << publishes << " publishes, " << publishesWithPoints << " with points of the response, the largest error "
