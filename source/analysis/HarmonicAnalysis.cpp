@@ -329,6 +329,18 @@ void ToneSpectra::reset() noexcept
     frameHeldReference = false;
     frameGainMagnitude = 0.0;
     referencePeak = 0.0f;
+    sweepStretchKnown = false;
+}
+
+const SweepStretch& ToneSpectra::frameSweepStretch() const noexcept
+{
+    if (! sweepStretchKnown)
+    {
+        sweepStretch = measureSweepStretch (*this);
+        sweepStretchKnown = true;
+    }
+
+    return sweepStretch;
 }
 
 void ToneSpectra::takeFrame (const std::complex<float>* reference, const std::complex<float>* measured, const ToneProbe& probe) noexcept
@@ -337,6 +349,7 @@ void ToneSpectra::takeFrame (const std::complex<float>* reference, const std::co
     frameMeasuredPower = 0.0;
     frameHeldReference = false;
     referencePeak = probe.referencePeak;
+    sweepStretchKnown = false;
 
     for (int k = 0; k <= lastBin; ++k)
     {
@@ -642,7 +655,7 @@ SweepPointFigures measureSweepPoint (const ToneSpectra& spectra, const ToneProbe
     figures.levelsDb[0] = 0.0f;
     figures.aliasDb.fill (floorDb);
 
-    const auto sweep = measureSweepStretch (spectra);
+    const auto& sweep = spectra.frameSweepStretch();
 
     if (! (sweep.power >= silentTonePower) || ! (probe.sampleRate > 0.0))
         return figures;
@@ -932,7 +945,7 @@ bool HarmonicAnalysis::wantsLongFrame (const ToneProbe& probe) const noexcept
     if (probe.generatorType != ToneProbe::logSweep)
         return false;
 
-    const auto stretch = measureSweepStretch (spectra);
+    const auto& stretch = spectra.frameSweepStretch();
     return stretch.power > 0.0 && stretch.centreBin < 2.0 * longFrameBelowBins;
 }
 
