@@ -316,6 +316,7 @@ ToneSpectra::ToneSpectra()
     , unexplainedPower ((size_t) hopSizes::bins, 0.0f)
     , frameReferencePower ((size_t) hopSizes::bins, 0.0f)
     , frameUnexplainedPower ((size_t) hopSizes::bins, 0.0f)
+    , frameMeasuredBinPower ((size_t) hopSizes::bins, 0.0f)
 {
 }
 
@@ -325,11 +326,28 @@ void ToneSpectra::reset() noexcept
         std::fill (spectrum->begin(), spectrum->end(), 0.0f);
 
     frameExplainedPower = 0.0;
-    frameMeasuredPower = 0.0;
+    frameMeasuredPowerSum = 0.0;
+    frameMeasuredPowerKnown = true;
     frameHeldReference = false;
     frameGainMagnitude = 0.0;
     referencePeak = 0.0f;
     sweepStretchKnown = false;
+}
+
+double ToneSpectra::frameMeasuredPower() const noexcept
+{
+    if (! frameMeasuredPowerKnown)
+    {
+        auto sum = 0.0;
+
+        for (int k = 0; k <= lastBin; ++k)
+            sum += (k == 0 || k == lastBin ? 0.5 : 1.0) * frameMeasuredBinPower[(size_t) k];
+
+        frameMeasuredPowerSum = sum;
+        frameMeasuredPowerKnown = true;
+    }
+
+    return frameMeasuredPowerSum;
 }
 
 const SweepStretch& ToneSpectra::frameSweepStretch() const noexcept
@@ -346,15 +364,15 @@ const SweepStretch& ToneSpectra::frameSweepStretch() const noexcept
 void ToneSpectra::takeFrame (const std::complex<float>* reference, const std::complex<float>* measured, const ToneProbe& probe) noexcept
 {
     frameExplainedPower = 0.0;
-    frameMeasuredPower = 0.0;
+    frameMeasuredPowerKnown = false;
     frameHeldReference = false;
     referencePeak = probe.referencePeak;
     sweepStretchKnown = false;
 
     for (int k = 0; k <= lastBin; ++k)
     {
-        frameMeasuredPower += (k == 0 || k == lastBin ? 0.5 : 1.0) * std::norm (measured[k]);
-        averageToward (measuredPower[(size_t) k], std::norm (measured[k]), probe.averaging);
+        frameMeasuredBinPower[(size_t) k] = std::norm (measured[k]);
+        averageToward (measuredPower[(size_t) k], frameMeasuredBinPower[(size_t) k], probe.averaging);
         frameReferencePower[(size_t) k] = std::norm (reference[k]);
     }
 

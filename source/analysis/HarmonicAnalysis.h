@@ -150,7 +150,8 @@ public:
         if (! frameHeldReference)
             return 1.0;
 
-        return frameMeasuredPower > 0.0 ? juce::jmin (1.0, frameExplainedPower / frameMeasuredPower) : 0.0;
+        const auto measuredPower = frameMeasuredPower();
+        return measuredPower > 0.0 ? juce::jmin (1.0, frameExplainedPower / measuredPower) : 0.0;
     }
     float frameReferencePeak() const noexcept { return referencePeak; }
     /** Whether the last frame held a reference to explain the output by. */
@@ -160,12 +161,16 @@ public:
 
 private:
     void removeExplainedPart (int lo, int hi, const std::complex<float>* reference, const std::complex<float>* measured, float averaging) noexcept;
+    /** Of one side of the last frame's measured spectrum, as frameExplainedPower; summed once, when first asked. */
+    double frameMeasuredPower() const noexcept;
 
     std::vector<float> measuredPower; // bins 0..frame/2
     std::vector<float> unexplainedPower;
     std::vector<float> frameReferencePower, frameUnexplainedPower;
+    std::vector<float> frameMeasuredBinPower; // the last frame's, unaveraged
     double frameExplainedPower = 0.0;
-    double frameMeasuredPower = 0.0; // of one side of the spectrum, as frameExplainedPower
+    mutable double frameMeasuredPowerSum = 0.0;
+    mutable bool frameMeasuredPowerKnown = true;
     bool frameHeldReference = false;
     double frameGainMagnitude = 0.0;
     float referencePeak = 0.0f;
