@@ -150,8 +150,8 @@ public:
         if (! frameHeldReference)
             return 1.0;
 
-        const auto measuredPower = frameMeasuredPower();
-        return measuredPower > 0.0 ? juce::jmin (1.0, frameExplainedPower / measuredPower) : 0.0;
+        const auto framePower = frameMeasuredPower();
+        return framePower > 0.0 ? juce::jmin (1.0, frameExplainedPower / framePower) : 0.0;
     }
     float frameReferencePeak() const noexcept { return referencePeak; }
     /** Whether the last frame held a reference to explain the output by. */
