@@ -473,18 +473,31 @@ void LiveAnalysis::countHostedLevels (int levels, int settleSamples) noexcept
 
 void LiveAnalysis::endHostedRun (int runLength, int settleSamples, double sampleRate) noexcept
 {
-    // The run's highest and lowest levels and gains, in the order its levels came.
-    runTopDb = runBottomDb = runReferenceDb[0];
-    runGainTopDb = runGainBottomDb = runMeasuredDb[0] - runReferenceDb[0];
+    // The run's highest and lowest levels and gains. The followers' levels are floored and never
+    // NaN, nor are the gains while the reference's stays finite: then any order of comparing finds
+    // the extremes of one after the other (at most a zero's sign differs, which no distance between
+    // them below can tell). An infinite reference, whose gain may be NaN, is read in order.
+    const auto levels = juce::FloatVectorOperations::findMinAndMax (runReferenceDb.data(), runCount);
+    runTopDb = levels.getEnd();
+    runBottomDb = levels.getStart();
 
-    for (int i = 1; i < runCount; ++i)
+    if (std::isfinite (runTopDb))
     {
-        const auto referenceDb = runReferenceDb[(size_t) i];
-        const auto gainDb = runMeasuredDb[(size_t) i] - referenceDb;
-        runTopDb = juce::jmax (runTopDb, referenceDb);
-        runBottomDb = juce::jmin (runBottomDb, referenceDb);
-        runGainTopDb = juce::jmax (runGainTopDb, gainDb);
-        runGainBottomDb = juce::jmin (runGainBottomDb, gainDb);
+        juce::FloatVectorOperations::subtract (runGainDb.data(), runMeasuredDb.data(), runReferenceDb.data(), runCount);
+        const auto gains = juce::FloatVectorOperations::findMinAndMax (runGainDb.data(), runCount);
+        runGainTopDb = gains.getEnd();
+        runGainBottomDb = gains.getStart();
+    }
+    else
+    {
+        runGainTopDb = runGainBottomDb = runMeasuredDb[0] - runReferenceDb[0];
+
+        for (int i = 1; i < runCount; ++i)
+        {
+            const auto gainDb = runMeasuredDb[(size_t) i] - runReferenceDb[(size_t) i];
+            runGainTopDb = juce::jmax (runGainTopDb, gainDb);
+            runGainBottomDb = juce::jmin (runGainBottomDb, gainDb);
+        }
     }
 
     // The run holds where it and the run before lie within what a level sweep moves over a run,

@@ -320,6 +320,7 @@ private:
     static constexpr int heldRunCapacity = 2048;
     levelMaths::PeakFollowerDb<float> alignedReferenceFollower;
     std::array<float, heldRunCapacity> runReferenceDb, runMeasuredDb;
+    std::array<float, heldRunCapacity> runGainDb; // measured less reference, worked out at the run's end
     int runCount = 0;
     float runTopDb = levelMaths::floorDb, runBottomDb = 0.0f; // of the aligned reference's follower over the run
     float runBeforeTopDb = levelMaths::floorDb, runBeforeBottomDb = levelMaths::floorDb;
