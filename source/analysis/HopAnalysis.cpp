@@ -106,11 +106,7 @@ int lagNearestZeroAmongBest (const double* correlation, double best, int maxLag)
 } // namespace
 
 //==============================================================================
-FramePairTransform::FramePairTransform()
-    : packed ((size_t) hopSizes::frame)
-    , spectrum ((size_t) hopSizes::frame)
-{
-}
+FramePairTransform::FramePairTransform() = default;
 
 void FramePairTransform::transform (float* frameA, float* frameB, std::complex<float>* binsA, std::complex<float>* binsB) noexcept
 {
@@ -119,17 +115,19 @@ void FramePairTransform::transform (float* frameA, float* frameB, std::complex<f
     window.multiplyWithWindowingTable (frameA, (size_t) size);
     window.multiplyWithWindowingTable (frameB, (size_t) size);
 
-    for (int i = 0; i < size; ++i)
-        packed[(size_t) i] = { frameA[i], frameB[i] };
+    auto* packed = fft.input();
 
-    fft.perform (packed.data(), spectrum.data(), false);
+    for (int i = 0; i < size; ++i)
+        packed[i] = { frameA[i], frameB[i] };
+
+    const auto* spectrum = fft.performOnInput (false);
 
     // X = FFT (a + ib) with a and b real: A(k) = (X(k) + conj X(N-k)) / 2, B(k) = (X(k) - conj X(N-k)) / 2i,
     // written out: dividing by 2i swaps the parts, so no product with zero is taken.
     for (int k = 0; k < hopSizes::bins; ++k)
     {
-        const auto x = spectrum[(size_t) k];
-        const auto y = spectrum[(size_t) ((size - k) & (size - 1))];
+        const auto x = spectrum[k];
+        const auto y = spectrum[(size - k) & (size - 1)];
         binsA[k] = { (x.real() + y.real()) * 0.5f, (x.imag() - y.imag()) * 0.5f };
         binsB[k] = { (x.imag() + y.imag()) * 0.5f, (x.real() - y.real()) * -0.5f };
     }
@@ -207,13 +205,8 @@ int findStereoDelayLag (const float* left, const float* right, int n, int maxLag
 //==============================================================================
 StereoLagSearch::StereoLagSearch()
 {
-    constexpr auto size = (size_t) 1 << maxOrder;
-
     for (int order = minOrder; order <= maxOrder; ++order)
         transforms.push_back (std::make_unique<ComplexTransform> (order));
-
-    for (auto* buffer : { &packed, &spectrum, &cross, &correlation })
-        buffer->resize (size);
 
     leftEnergy.resize ((size_t) hopSizes::frame + 1);
     rightEnergy.resize ((size_t) hopSizes::frame + 1);
@@ -248,24 +241,26 @@ int StereoLagSearch::find (const float* left, const float* right, int n, int max
 
     // One complex transform of left + i right, separated into the two spectra; the inverse of
     // conj (L) R is the correlation, lag j at index j (negative lags wrap to the end).
-    std::fill (packed.begin(), packed.begin() + size, std::complex<float> {});
-    for (int i = 0; i < n; ++i)
-        packed[(size_t) i] = { left[i], right[i] };
-
     auto& fft = *transforms[(size_t) (order - minOrder)];
-    fft.perform (packed.data(), spectrum.data(), false);
+    auto* packed = fft.input();
+    std::fill (packed, packed + size, std::complex<float> {});
+    for (int i = 0; i < n; ++i)
+        packed[i] = { left[i], right[i] };
+
+    const auto* spectrum = fft.performOnInput (false);
+    auto* cross = fft.input();
 
     for (int k = 0; k < size; ++k)
     {
         // Separated as FramePairTransform separates its pair, then conj (L) R.
-        const auto x = spectrum[(size_t) k];
-        const auto y = spectrum[(size_t) ((size - k) & (size - 1))];
+        const auto x = spectrum[k];
+        const auto y = spectrum[(size - k) & (size - 1)];
         const auto lRe = (x.real() + y.real()) * 0.5f, lIm = (x.imag() - y.imag()) * 0.5f;
         const auto rRe = (x.imag() + y.imag()) * 0.5f, rIm = (x.real() - y.real()) * -0.5f;
-        cross[(size_t) k] = { lRe * rRe + lIm * rIm, lRe * rIm - lIm * rRe };
+        cross[k] = { lRe * rRe + lIm * rIm, lRe * rIm - lIm * rRe };
     }
 
-    fft.perform (cross.data(), correlation.data(), true);
+    const auto* correlation = fft.performOnInput (true);
 
     // Each transformed correlation is within a few roundings per stage of the block's whole
     // energy; generously bounded, lags that cannot reach the best are left out, and the rest are
@@ -278,7 +273,7 @@ int StereoLagSearch::find (const float* left, const float* right, int n, int max
         const auto index = (size_t) (lag + maxLag);
         const auto energies = overlapEnergyProduct (n, lag, leftEnergy.data(), rightEnergy.data());
         const auto norm = std::sqrt (juce::jmax (energies, 1.0e-12));
-        const auto products = energies > 0.0 ? (double) correlation[(size_t) ((lag + size) & (size - 1))].real() : 0.0;
+        const auto products = energies > 0.0 ? (double) correlation[(lag + size) & (size - 1)].real() : 0.0;
 
         approximate[index] = products / norm;
         bound[index] = (energies > 0.0 ? errorScale : 0.0) / norm;

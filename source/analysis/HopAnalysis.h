@@ -55,7 +55,6 @@ public:
 private:
     ComplexTransform fft { hopSizes::fftOrder };
     juce::dsp::WindowingFunction<float> window { (size_t) hopSizes::frame, juce::dsp::WindowingFunction<float>::hann, true };
-    std::vector<std::complex<float>> packed, spectrum;
 };
 
 /** Copies the `frameSize` samples of a ring that end `back` samples before its newest into `frame`, oldest first. */
@@ -95,7 +94,6 @@ private:
     static constexpr int maxOrder = hopSizes::fftOrder + 1; // a whole frame plus the longest lag
 
     std::vector<std::unique_ptr<ComplexTransform>> transforms; // by order, from minOrder
-    std::vector<std::complex<float>> packed, spectrum, cross, correlation;
     std::vector<double> leftEnergy, rightEnergy, approximate, bound;
 };
 
