@@ -205,8 +205,13 @@ int findStereoDelayLag (const float* left, const float* right, int n, int maxLag
 //==============================================================================
 StereoLagSearch::StereoLagSearch()
 {
+    constexpr auto size = (size_t) 1 << maxOrder;
+
     for (int order = minOrder; order <= maxOrder; ++order)
         transforms.push_back (std::make_unique<ComplexTransform> (order));
+
+    for (auto* buffer : { &packed, &spectrum, &cross, &correlation })
+        buffer->resize (size);
 
     leftEnergy.resize ((size_t) hopSizes::frame + 1);
     rightEnergy.resize ((size_t) hopSizes::frame + 1);
@@ -241,26 +246,24 @@ int StereoLagSearch::find (const float* left, const float* right, int n, int max
 
     // One complex transform of left + i right, separated into the two spectra; the inverse of
     // conj (L) R is the correlation, lag j at index j (negative lags wrap to the end).
-    auto& fft = *transforms[(size_t) (order - minOrder)];
-    auto* packed = fft.input();
-    std::fill (packed, packed + size, std::complex<float> {});
+    std::fill (packed.begin(), packed.begin() + size, std::complex<float> {});
     for (int i = 0; i < n; ++i)
-        packed[i] = { left[i], right[i] };
+        packed[(size_t) i] = { left[i], right[i] };
 
-    const auto* spectrum = fft.performOnInput (false);
-    auto* cross = fft.input();
+    auto& fft = *transforms[(size_t) (order - minOrder)];
+    fft.perform (packed.data(), spectrum.data(), false);
 
     for (int k = 0; k < size; ++k)
     {
         // Separated as FramePairTransform separates its pair, then conj (L) R.
-        const auto x = spectrum[k];
-        const auto y = spectrum[(size - k) & (size - 1)];
+        const auto x = spectrum[(size_t) k];
+        const auto y = spectrum[(size_t) ((size - k) & (size - 1))];
         const auto lRe = (x.real() + y.real()) * 0.5f, lIm = (x.imag() - y.imag()) * 0.5f;
         const auto rRe = (x.imag() + y.imag()) * 0.5f, rIm = (x.real() - y.real()) * -0.5f;
-        cross[k] = { lRe * rRe + lIm * rIm, lRe * rIm - lIm * rRe };
+        cross[(size_t) k] = { lRe * rRe + lIm * rIm, lRe * rIm - lIm * rRe };
     }
 
-    const auto* correlation = fft.performOnInput (true);
+    fft.perform (cross.data(), correlation.data(), true);
 
     // Each transformed correlation is within a few roundings per stage of the block's whole
     // energy; generously bounded, lags that cannot reach the best are left out, and the rest are
@@ -273,7 +276,7 @@ int StereoLagSearch::find (const float* left, const float* right, int n, int max
         const auto index = (size_t) (lag + maxLag);
         const auto energies = overlapEnergyProduct (n, lag, leftEnergy.data(), rightEnergy.data());
         const auto norm = std::sqrt (juce::jmax (energies, 1.0e-12));
-        const auto products = energies > 0.0 ? (double) correlation[(lag + size) & (size - 1)].real() : 0.0;
+        const auto products = energies > 0.0 ? (double) correlation[(size_t) ((lag + size) & (size - 1))].real() : 0.0;
 
         approximate[index] = products / norm;
         bound[index] = (energies > 0.0 ? errorScale : 0.0) / norm;

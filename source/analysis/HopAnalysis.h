@@ -94,6 +94,7 @@ private:
     static constexpr int maxOrder = hopSizes::fftOrder + 1; // a whole frame plus the longest lag
 
     std::vector<std::unique_ptr<ComplexTransform>> transforms; // by order, from minOrder
+    std::vector<std::complex<float>> packed, spectrum, cross, correlation;
     std::vector<double> leftEnergy, rightEnergy, approximate, bound;
 };
 
