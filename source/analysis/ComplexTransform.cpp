@@ -60,13 +60,29 @@ void ComplexTransform::perform (const std::complex<float>* input, std::complex<f
     std::memcpy ((void*) output, plans->result, bytes);
 }
 
+std::complex<float>* ComplexTransform::input() noexcept
+{
+    return reinterpret_cast<std::complex<float>*> (plans->buffer);
+}
+
+const std::complex<float>* ComplexTransform::performOnInput (bool inverse) noexcept
+{
+    fftwf_execute (inverse ? plans->inverse : plans->forward);
+
+    if (inverse)
+        juce::FloatVectorOperations::multiply ((float*) plans->result, 1.0f / (float) size, 2 * size);
+
+    return reinterpret_cast<const std::complex<float>*> (plans->result);
+}
+
 #else
 
 struct ComplexTransform::Plans
 {
     explicit Plans (int order)
-        : fft (order) {}
+        : fft (order), buffer ((size_t) 1 << order), result ((size_t) 1 << order) {}
     juce::dsp::FFT fft;
+    std::vector<std::complex<float>> buffer, result;
 };
 
 ComplexTransform::ComplexTransform (int order)
@@ -79,6 +95,17 @@ ComplexTransform::~ComplexTransform() = default;
 void ComplexTransform::perform (const std::complex<float>* input, std::complex<float>* output, bool inverse) noexcept
 {
     plans->fft.perform (input, output, inverse);
+}
+
+std::complex<float>* ComplexTransform::input() noexcept
+{
+    return plans->buffer.data();
+}
+
+const std::complex<float>* ComplexTransform::performOnInput (bool inverse) noexcept
+{
+    plans->fft.perform (plans->buffer.data(), plans->result.data(), inverse);
+    return plans->result.data();
 }
 
 #endif

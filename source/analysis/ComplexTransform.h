@@ -24,6 +24,15 @@ public:
     /** Transforms getSize() points of `input` into `output` (they may be the same array). */
     void perform (const std::complex<float>* input, std::complex<float>* output, bool inverse) noexcept;
 
+    /**
+        The array the transform reads: a caller that writes its getSize() points here and calls
+        performOnInput() spares perform()'s copies in and out. Its contents are undefined after.
+    */
+    std::complex<float>* input() noexcept;
+
+    /** Transforms what input() holds; the result stays valid until the next transform. */
+    const std::complex<float>* performOnInput (bool inverse) noexcept;
+
 private:
     struct Plans;
 

@@ -316,6 +316,7 @@ ToneSpectra::ToneSpectra()
     , unexplainedPower ((size_t) hopSizes::bins, 0.0f)
     , frameReferencePower ((size_t) hopSizes::bins, 0.0f)
     , frameUnexplainedPower ((size_t) hopSizes::bins, 0.0f)
+    , frameMeasuredBinPower ((size_t) hopSizes::bins, 0.0f)
 {
 }
 
@@ -325,23 +326,53 @@ void ToneSpectra::reset() noexcept
         std::fill (spectrum->begin(), spectrum->end(), 0.0f);
 
     frameExplainedPower = 0.0;
-    frameMeasuredPower = 0.0;
+    frameMeasuredPowerSum = 0.0;
+    frameMeasuredPowerKnown = true;
     frameHeldReference = false;
     frameGainMagnitude = 0.0;
     referencePeak = 0.0f;
+    sweepStretchKnown = false;
+}
+
+double ToneSpectra::frameMeasuredPower() const noexcept
+{
+    if (! frameMeasuredPowerKnown)
+    {
+        auto sum = 0.0;
+
+        for (int k = 0; k <= lastBin; ++k)
+            sum += (k == 0 || k == lastBin ? 0.5 : 1.0) * frameMeasuredBinPower[(size_t) k];
+
+        frameMeasuredPowerSum = sum;
+        frameMeasuredPowerKnown = true;
+    }
+
+    return frameMeasuredPowerSum;
+}
+
+const SweepStretch& ToneSpectra::frameSweepStretch() const noexcept
+{
+    if (! sweepStretchKnown)
+    {
+        sweepStretch = measureSweepStretch (*this);
+        sweepStretchKnown = true;
+    }
+
+    return sweepStretch;
 }
 
 void ToneSpectra::takeFrame (const std::complex<float>* reference, const std::complex<float>* measured, const ToneProbe& probe) noexcept
 {
     frameExplainedPower = 0.0;
-    frameMeasuredPower = 0.0;
+    frameMeasuredPowerKnown = false;
     frameHeldReference = false;
     referencePeak = probe.referencePeak;
+    sweepStretchKnown = false;
 
     for (int k = 0; k <= lastBin; ++k)
     {
-        frameMeasuredPower += (k == 0 || k == lastBin ? 0.5 : 1.0) * std::norm (measured[k]);
-        averageToward (measuredPower[(size_t) k], std::norm (measured[k]), probe.averaging);
+        frameMeasuredBinPower[(size_t) k] = std::norm (measured[k]);
+        averageToward (measuredPower[(size_t) k], frameMeasuredBinPower[(size_t) k], probe.averaging);
         frameReferencePower[(size_t) k] = std::norm (reference[k]);
     }
 
@@ -642,7 +673,7 @@ SweepPointFigures measureSweepPoint (const ToneSpectra& spectra, const ToneProbe
     figures.levelsDb[0] = 0.0f;
     figures.aliasDb.fill (floorDb);
 
-    const auto sweep = measureSweepStretch (spectra);
+    const auto& sweep = spectra.frameSweepStretch();
 
     if (! (sweep.power >= silentTonePower) || ! (probe.sampleRate > 0.0))
         return figures;
@@ -931,7 +962,7 @@ bool HarmonicAnalysis::wantsLongFrame (const ToneProbe& probe) const noexcept
     if (probe.generatorType != ToneProbe::logSweep)
         return false;
 
-    const auto stretch = measureSweepStretch (spectra);
+    const auto& stretch = spectra.frameSweepStretch();
     return stretch.power > 0.0 && stretch.centreBin < 2.0 * longFrameBelowBins;
 }
 

@@ -109,6 +109,14 @@ double aliasFrequencyHz (double harmonicHz, double sampleRate) noexcept;
     no alignment, since a steady tone's delay is only a phase that the complex gain takes up.
     Sized at construction; nothing allocates afterwards.
 */
+/** Where a frame's reference lies: its power, its mean-square frequency and the bins between its 0.5 % tails. */
+struct SweepStretch
+{
+    double power = 0.0; // of one side of the spectrum
+    double centreBin = 0.0;
+    int firstBin = 0, lastBin = 0;
+};
+
 class ToneSpectra
 {
 public:
@@ -142,23 +150,32 @@ public:
         if (! frameHeldReference)
             return 1.0;
 
-        return frameMeasuredPower > 0.0 ? juce::jmin (1.0, frameExplainedPower / frameMeasuredPower) : 0.0;
+        const auto framePower = frameMeasuredPower();
+        return framePower > 0.0 ? juce::jmin (1.0, frameExplainedPower / framePower) : 0.0;
     }
     float frameReferencePeak() const noexcept { return referencePeak; }
     /** Whether the last frame held a reference to explain the output by. */
     bool frameHadReference() const noexcept { return frameHeldReference; }
+    /** measureSweepStretch of the last frame, measured once however often a hop asks. */
+    const SweepStretch& frameSweepStretch() const noexcept;
 
 private:
     void removeExplainedPart (int lo, int hi, const std::complex<float>* reference, const std::complex<float>* measured, float averaging) noexcept;
+    /** Of one side of the last frame's measured spectrum, as frameExplainedPower; summed once, when first asked. */
+    double frameMeasuredPower() const noexcept;
 
     std::vector<float> measuredPower; // bins 0..frame/2
     std::vector<float> unexplainedPower;
     std::vector<float> frameReferencePower, frameUnexplainedPower;
+    std::vector<float> frameMeasuredBinPower; // the last frame's, unaveraged
     double frameExplainedPower = 0.0;
-    double frameMeasuredPower = 0.0; // of one side of the spectrum, as frameExplainedPower
+    mutable double frameMeasuredPowerSum = 0.0;
+    mutable bool frameMeasuredPowerKnown = true;
     bool frameHeldReference = false;
     double frameGainMagnitude = 0.0;
     float referencePeak = 0.0f;
+    mutable SweepStretch sweepStretch;
+    mutable bool sweepStretchKnown = false; // of the frame in frameReferencePower
 };
 
 /** The fundamental as the tone analysers find it in the measured spectrum. */
@@ -198,14 +215,6 @@ struct SweepPointFigures
     std::array<float, curveSizes::harmonics> levelsDb {}; // harmonic 1 at 0, the rest -120..+12
     std::array<float, HarmonicReadings::sweepHarmonics> aliasDb {}; // harmonics 1..7 folded from above Nyquist; -120 where nothing folds
     bool present = false; // the frame holds one stretch of the sweep (not its start or its return)
-};
-
-/** Where a frame's reference lies: its power, its mean-square frequency and the bins between its 0.5 % tails. */
-struct SweepStretch
-{
-    double power = 0.0; // of one side of the spectrum
-    double centreBin = 0.0;
-    int firstBin = 0, lastBin = 0;
 };
 
 /**

@@ -106,11 +106,7 @@ int lagNearestZeroAmongBest (const double* correlation, double best, int maxLag)
 } // namespace
 
 //==============================================================================
-FramePairTransform::FramePairTransform()
-    : packed ((size_t) hopSizes::frame)
-    , spectrum ((size_t) hopSizes::frame)
-{
-}
+FramePairTransform::FramePairTransform() = default;
 
 void FramePairTransform::transform (float* frameA, float* frameB, std::complex<float>* binsA, std::complex<float>* binsB) noexcept
 {
@@ -119,17 +115,19 @@ void FramePairTransform::transform (float* frameA, float* frameB, std::complex<f
     window.multiplyWithWindowingTable (frameA, (size_t) size);
     window.multiplyWithWindowingTable (frameB, (size_t) size);
 
-    for (int i = 0; i < size; ++i)
-        packed[(size_t) i] = { frameA[i], frameB[i] };
+    auto* packed = fft.input();
 
-    fft.perform (packed.data(), spectrum.data(), false);
+    for (int i = 0; i < size; ++i)
+        packed[i] = { frameA[i], frameB[i] };
+
+    const auto* spectrum = fft.performOnInput (false);
 
     // X = FFT (a + ib) with a and b real: A(k) = (X(k) + conj X(N-k)) / 2, B(k) = (X(k) - conj X(N-k)) / 2i,
     // written out: dividing by 2i swaps the parts, so no product with zero is taken.
     for (int k = 0; k < hopSizes::bins; ++k)
     {
-        const auto x = spectrum[(size_t) k];
-        const auto y = spectrum[(size_t) ((size - k) & (size - 1))];
+        const auto x = spectrum[k];
+        const auto y = spectrum[(size - k) & (size - 1)];
         binsA[k] = { (x.real() + y.real()) * 0.5f, (x.imag() - y.imag()) * 0.5f };
         binsB[k] = { (x.imag() + y.imag()) * 0.5f, (x.real() - y.real()) * -0.5f };
     }

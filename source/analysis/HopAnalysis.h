@@ -55,7 +55,6 @@ public:
 private:
     ComplexTransform fft { hopSizes::fftOrder };
     juce::dsp::WindowingFunction<float> window { (size_t) hopSizes::frame, juce::dsp::WindowingFunction<float>::hann, true };
-    std::vector<std::complex<float>> packed, spectrum;
 };
 
 /** Copies the `frameSize` samples of a ring that end `back` samples before its newest into `frame`, oldest first. */

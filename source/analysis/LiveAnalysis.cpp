@@ -306,6 +306,18 @@ bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce
         pointsProbeSamples = 0;
     }
 
+    const auto hostedRunLength = juce::jlimit (64, heldRunCapacity, (int) (heldRunSeconds * context.sampleRate));
+    auto hostedUncounted = 0; // levels the run took since pointsProbeSamples last counted them
+
+    if (! pairedLevels && ! hostedPoints)
+        forgetHostedRun();
+
+    // Without latency the aligned follower takes what the reference's own takes: where the two
+    // stand alike, this block's levels are the reference's, and the follower is copied after it.
+    const auto alignedFollowsReference = ! pairedLevels && hostedLatency == 0 && alignedReferenceFollower.linear == referenceFollower.linear
+                                         && alignedReferenceFollower.db == referenceFollower.db
+                                         && alignedReferenceFollower.samplesSinceAnchor == referenceFollower.samplesSinceAnchor;
+
     const auto pairedSettle = (int) (pairedLevelSettleSeconds * context.sampleRate) + latency;
     const auto pairedSmoothing = 1.0 - std::exp (-1.0 / juce::jmax (pairedLevelSeconds * context.sampleRate, 1.0));
 
@@ -350,8 +362,21 @@ bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce
         }
         else
         {
-            const auto alignedDb = alignedReferenceFollower.push (std::abs (alignedReferenceSample (r, hostedLatency)), release, releaseDb);
-            takeHostedLevel (alignedDb, measuredDb, hostedPoints, hostedSettle, context.sampleRate);
+            const auto alignedDb = alignedFollowsReference ? referenceDb : alignedReferenceFollower.push (std::abs (alignedReferenceSample (r, hostedLatency)), release, releaseDb);
+
+            if (hostedPoints)
+            {
+                runReferenceDb[(size_t) runCount] = alignedDb;
+                runMeasuredDb[(size_t) runCount] = measuredDb;
+                ++hostedUncounted;
+
+                if (++runCount >= hostedRunLength)
+                {
+                    countHostedLevels (hostedUncounted, hostedSettle);
+                    hostedUncounted = 0;
+                    endHostedRun (hostedRunLength, hostedSettle, context.sampleRate);
+                }
+            }
         }
 
         writeDisplayPoints (r, m, mid, side, referenceDb, measuredDb);
@@ -366,6 +391,11 @@ bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce
         if (capturing)
             histories.write (r, m, left, right);
     }
+
+    countHostedLevels (hostedUncounted, hostedSettle);
+
+    if (alignedFollowsReference)
+        alignedReferenceFollower = referenceFollower;
 
     const auto measuredPeakDb = toDb (sums.measuredPeak);
     const auto measuredRmsDb = toDb (std::sqrt (sums.measuredSquares / n));
@@ -427,29 +457,48 @@ void LiveAnalysis::updateLevelCurve (const float* referenceDb, const float* meas
     addLevelCurveSamples (levelCurve.levelDb.data(), levelCurve.weight.data(), referenceDb, measuredDb, count, 0.06f, 0.03f);
 }
 
-void LiveAnalysis::takeHostedLevel (float referenceDb, float measuredDb, bool pointsGiven, int settleSamples, double sampleRate) noexcept
+void LiveAnalysis::forgetHostedRun() noexcept
 {
-    if (! pointsGiven)
+    runCount = 0;
+    runBeforeHeld = false;
+    gainHeldSamples = 0;
+}
+
+void LiveAnalysis::countHostedLevels (int levels, int settleSamples) noexcept
+{
+    // As counting them one at a time, each up to the settling: the settling holds within a block.
+    if (levels > 0)
+        pointsProbeSamples = juce::jmin (pointsProbeSamples + levels, settleSamples + 1);
+}
+
+void LiveAnalysis::endHostedRun (int runLength, int settleSamples, double sampleRate) noexcept
+{
+    // The run's highest and lowest levels and gains. The followers' levels are floored and never
+    // NaN, nor are the gains while the reference's stays finite: then any order of comparing finds
+    // the extremes of one after the other (at most a zero's sign differs, which no distance between
+    // them below can tell). An infinite reference, whose gain may be NaN, is read in order.
+    const auto levels = juce::FloatVectorOperations::findMinAndMax (runReferenceDb.data(), runCount);
+    runTopDb = levels.getEnd();
+    runBottomDb = levels.getStart();
+
+    if (std::isfinite (runTopDb))
     {
-        runCount = 0;
-        runBeforeHeld = false;
-        gainHeldSamples = 0;
-        return;
+        juce::FloatVectorOperations::subtract (runGainDb.data(), runMeasuredDb.data(), runReferenceDb.data(), runCount);
+        const auto gains = juce::FloatVectorOperations::findMinAndMax (runGainDb.data(), runCount);
+        runGainTopDb = gains.getEnd();
+        runGainBottomDb = gains.getStart();
     }
+    else
+    {
+        runGainTopDb = runGainBottomDb = runMeasuredDb[0] - runReferenceDb[0];
 
-    pointsProbeSamples = juce::jmin (pointsProbeSamples + 1, settleSamples + 1);
-    runReferenceDb[(size_t) runCount] = referenceDb;
-    runMeasuredDb[(size_t) runCount] = measuredDb;
-    runTopDb = runCount == 0 ? referenceDb : juce::jmax (runTopDb, referenceDb);
-    runBottomDb = runCount == 0 ? referenceDb : juce::jmin (runBottomDb, referenceDb);
-    const auto gainDb = measuredDb - referenceDb;
-    runGainTopDb = runCount == 0 ? gainDb : juce::jmax (runGainTopDb, gainDb);
-    runGainBottomDb = runCount == 0 ? gainDb : juce::jmin (runGainBottomDb, gainDb);
-
-    const auto runLength = juce::jlimit (64, heldRunCapacity, (int) (heldRunSeconds * sampleRate));
-
-    if (++runCount < runLength)
-        return;
+        for (int i = 1; i < runCount; ++i)
+        {
+            const auto gainDb = runMeasuredDb[(size_t) i] - runReferenceDb[(size_t) i];
+            runGainTopDb = juce::jmax (runGainTopDb, gainDb);
+            runGainBottomDb = juce::jmin (runGainBottomDb, gainDb);
+        }
+    }
 
     // The run holds where it and the run before lie within what a level sweep moves over a run,
     // the path's gain likewise (a compressor's moves no faster), and the gain has held long enough

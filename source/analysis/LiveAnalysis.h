@@ -287,8 +287,12 @@ private:
 
     float referenceMonoSample (const juce::AudioBuffer<float>&, int index) const noexcept;
     void updateLevelCurve (const float* referenceDb, const float* measuredDb, int count) noexcept;
-    /** Adds one level pair to the hosted curve's run, and at the run's end takes the run in where it held. */
-    void takeHostedLevel (float referenceDb, float measuredDb, bool pointsGiven, int settleSamples, double sampleRate) noexcept;
+    /** The hosted curve's run starts over, and the one before counts as not held: the block gives no points. */
+    void forgetHostedRun() noexcept;
+    /** `levels` more of the probe in force have gone into the hosted curve's runs. */
+    void countHostedLevels (int levels, int settleSamples) noexcept;
+    /** The run's `runCount` levels are in: takes the run in where it and the one before held. */
+    void endHostedRun (int runLength, int settleSamples, double sampleRate) noexcept;
     /** Queues a point of the recorder's level sweep and takes the queued ones of the bins it has passed into the curve. */
     void takeSweepPoint (float referenceDb, float measuredDb) noexcept;
     float alignedReferenceSample (float current, int latencySamples) const noexcept;
@@ -322,6 +326,7 @@ private:
     static constexpr int heldRunCapacity = 2048;
     levelMaths::PeakFollowerDb<float> alignedReferenceFollower;
     std::array<float, heldRunCapacity> runReferenceDb, runMeasuredDb;
+    std::array<float, heldRunCapacity> runGainDb; // measured less reference, worked out at the run's end
     int runCount = 0;
     float runTopDb = levelMaths::floorDb, runBottomDb = 0.0f; // of the aligned reference's follower over the run
     float runBeforeTopDb = levelMaths::floorDb, runBeforeBottomDb = levelMaths::floorDb;

@@ -143,7 +143,7 @@ void OutputFade::apply (juce::AudioBuffer<float>& out, int numSamples, double sa
         gain = out.getNumChannels() > 0 ? rampEnd : target;
     }
 
-    silentNow = gain <= 0.0f;
+    tellSilent (gain <= 0.0f);
     lastBlockSilent = gain <= 0.0f || out.getNumChannels() == 0 || samples <= 0 || holdsOnlySilence (out, samples);
 }
 
@@ -174,7 +174,7 @@ void OutputFade::applyBypass (juce::AudioBuffer<float>& out, int numSamples, dou
 
     if (gain >= 1.0f)
     {
-        silentNow = false;
+        tellSilent (false);
         lastBlockSilent = false;
         return;
     }
@@ -210,5 +210,12 @@ void OutputFade::silentBlock() noexcept
     fadingOut = false;
     waitSamples = 0;
     bypassAsIs = false;
-    silentNow = true;
+    tellSilent (true);
+}
+
+void OutputFade::tellSilent (bool silent) noexcept
+{
+    // Only this thread writes it: a block that leaves it as it was is spared the store's full barrier.
+    if (silentNow.load (std::memory_order_relaxed) != silent)
+        silentNow = silent;
 }

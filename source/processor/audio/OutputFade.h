@@ -109,6 +109,7 @@ private:
     int latencyHeard = 0; // of the A the host's audio last ran through
 
     bool isIdleOnHostAudio() const noexcept;
+    void tellSilent (bool silent) noexcept;
     bool bypassSwitchesAtOnce() const noexcept;
 
     std::atomic<bool> silenceHeld { false };
