@@ -33,7 +33,7 @@ void BrivolanAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce
     // lock is held: a trace may have started in between.
     if (traceRunner.isRenderingTrace())
     {
-        signalRouter.outputTraceBlock (buffer, getMainBusNumInputChannels());
+        signalRouter.outputTraceBlock (buffer, *this);
         return;
     }
 
@@ -50,7 +50,7 @@ void BrivolanAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce
 
     if (traceRunner.isRenderingTrace())
     {
-        signalRouter.outputTraceBlock (buffer, getMainBusNumInputChannels());
+        signalRouter.outputTraceBlock (buffer, *this);
         return;
     }
 

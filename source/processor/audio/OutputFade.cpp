@@ -43,6 +43,7 @@ bool OutputFade::bypassSwitchesAtOnce() const noexcept
 
 RoutingState OutputFade::routingFor (const RoutingState& wanted, int latencyOfA, bool hostBypasses) noexcept
 {
+    settledSilent = false;
     const auto wantedHeard = hostBypasses ? heardBypassed : silenceHeld.load() ? heardSilence
                                                                                : heardSignalOf (wanted);
     next = wantedHeard;
@@ -100,6 +101,7 @@ RoutingState OutputFade::routingFor (const RoutingState& wanted, int latencyOfA,
 
 void OutputFade::apply (juce::AudioBuffer<float>& out, int numSamples, double sampleRate) noexcept
 {
+    settledSilent = false;
     const auto target = fadingOut || heard == heardSilence ? 0.0f : 1.0f;
     const auto samples = juce::jmin (numSamples, out.getNumSamples());
     auto first = 0;
@@ -154,6 +156,7 @@ bool OutputFade::bypassWaitsForFadeOut() const noexcept
 
 void OutputFade::applyBypass (juce::AudioBuffer<float>& out, int numSamples, double sampleRate, bool traceRuns) noexcept
 {
+    settledSilent = false;
     if (heard != heardBypassed)
     {
         // Idle, the host's audio heard in full through no latency (or nothing before it, the
@@ -211,6 +214,7 @@ void OutputFade::silentBlock() noexcept
     waitSamples = 0;
     bypassAsIs = false;
     tellSilent (true);
+    settledSilent = true;
 }
 
 void OutputFade::tellSilent (bool silent) noexcept

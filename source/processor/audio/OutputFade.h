@@ -44,7 +44,7 @@ HeardSignal heardSignalOf (const RoutingState& routing) noexcept;
     holdSilent(): the output fades out and stays silent until it lets go. isSilent() tells the
     asker once the host hears nothing.
 
-    Threads: routingFor(), apply(), bypassWaitsForFadeOut(), applyBypass() and traceBlock() on
+    Threads: routingFor(), apply(), bypassWaitsForFadeOut(), applyBypass(), traceBlock() and isSettledSilent() on
     the audio thread only (the callback's block, under the processing lock or, for the bypass's
     and the trace's blocks, without it);
     holdSilent() and isSilent() on any thread (atomics). Nothing allocates.
@@ -77,6 +77,9 @@ public:
     /** The callback gives the host silence without routing (a trace renders): a bypassed input still heard fades out of `out` (the host's buffer, `mainInputChannels` of input), otherwise `out` is cleared; the next signal fades in. */
     void traceBlock (juce::AudioBuffer<float>& out, int mainInputChannels, double sampleRate) noexcept;
 
+    /** Nothing was routed or bypassed since the last traceBlock() or silentBlock(): the next trace block need only clear the output. */
+    bool isSettledSilent() const noexcept { return settledSilent; }
+
     /** This block fades out what the host heard before the probe: the probe is not played yet. */
     bool probeWaits() const noexcept { return fadingOut && next == heardProbe; }
 
@@ -107,6 +110,7 @@ private:
     int waitSamples = 0; // of silence before the fade-in, while a latent A still puts out what it was fed before
     bool bypassAsIs = false; // the bypass came while idle: it ends at once, as it came
     int latencyHeard = 0; // of the A the host's audio last ran through
+    bool settledSilent = false;
 
     bool isIdleOnHostAudio() const noexcept;
     void tellSilent (bool silent) noexcept;

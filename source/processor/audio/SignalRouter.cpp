@@ -295,11 +295,6 @@ void SignalRouter::outputSafeBlock (juce::AudioBuffer<float>& buffer, int mainIn
     }
 }
 
-void SignalRouter::outputTraceBlock (juce::AudioBuffer<float>& buffer, int mainInputChannels) noexcept
-{
-    fade.traceBlock (buffer, mainInputChannels, engines.sampleRate);
-}
-
 void SignalRouter::outputBypassBlock (juce::AudioBuffer<float>& buffer, bool traceRuns) noexcept
 {
     fade.applyBypass (buffer, buffer.getNumSamples(), engines.sampleRate, traceRuns);

@@ -89,8 +89,18 @@ public:
     /** The host's block while the lock is busy: the dry input where the routing passes input through, else silence. */
     void outputSafeBlock (juce::AudioBuffer<float>& buffer, int mainInputChannels) const noexcept;
 
-    /** The host's block while a trace renders: silence (a bypassed input still heard fading out into it), from which the next routed block fades in. */
-    void outputTraceBlock (juce::AudioBuffer<float>& buffer, int mainInputChannels) noexcept;
+    /**
+        The host's block while a trace renders: silence (a bypassed input still heard fading out
+        into it), from which the next routed block fades in. `host` is asked for its main input
+        channels only on a trace's first block: every later one is a clear and no more.
+    */
+    void outputTraceBlock (juce::AudioBuffer<float>& buffer, const juce::AudioProcessor& host) noexcept
+    {
+        if (fade.isSettledSilent())
+            buffer.clear();
+        else
+            fade.traceBlock (buffer, host.getMainBusNumInputChannels(), engines.sampleRate);
+    }
 
     /** The host's bypass block, `buffer` as the framework's bypass left it: faded in where the host did not hear its audio in full. */
     void outputBypassBlock (juce::AudioBuffer<float>& buffer, bool traceRuns) noexcept;

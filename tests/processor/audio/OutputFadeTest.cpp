@@ -228,8 +228,13 @@ struct Listener
             }
             else if (block == trace)
             {
+                // As the callback does: a trace block after a settled one is only cleared.
                 hearingRouted = false;
-                fade.traceBlock (out, 2, rate);
+
+                if (fade.isSettledSilent())
+                    out.clear();
+                else
+                    fade.traceBlock (out, 2, rate);
             }
             else
             {
