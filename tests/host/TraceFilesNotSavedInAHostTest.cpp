@@ -66,11 +66,19 @@ TEST (TraceFilesNotSavedInAHostFocus, AReportThatCannotBeWrittenIsToldOnceAndThe
 
     // Its OK (Return) closes it, and the window, ticking on, tells the failure no more: it was told
     // once. The box opens without taking the keyboard from the host: the user clicks into it first.
+    // Waits, not fixed pauses: on a busy machine the click and the key arrive late.
     const auto sign = warningSignOnScreen (session);
     ASSERT_TRUE (sign.has_value());
     ASSERT_TRUE (test_utils::clickOnScreen (*sign));
-    HostedSession::runMessageLoop (300);
+    ASSERT_TRUE (HostedSession::waitFor ([&session]
+        { return session.getEditor() != nullptr && test_utils::keyboardFocusIsWithin (*session.getEditor()); },
+        10000))
+        << "the click gave the box the keyboard";
     ASSERT_TRUE (test_utils::pressKey ("Return"));
+    ASSERT_TRUE (HostedSession::waitFor ([&session]
+        { return ! session.showsWarningNotice(); },
+        10000))
+        << "Return closed the box";
     HostedSession::runMessageLoop (1500);
     EXPECT_FALSE (session.showsWarningNotice()) << "a second notice box";
 
