@@ -1,5 +1,6 @@
 #include "analysis/TimeBasedMeasurement.h"
 
+#include "analysis/LevelMaths.h"
 #include "analysis/TransferAnalysis.h"
 
 #include <cmath>
