@@ -312,44 +312,6 @@ bool giveKeyboardFocusTo (juce::Component& window)
     return true;
 }
 
-bool keyboardFocusIsWithin (juce::Component& window)
-{
-    auto* display = testDisplay();
-    auto* peer = window.getPeer();
-
-    if (display == nullptr || peer == nullptr)
-        return false;
-
-    const auto top = (Window) (juce::pointer_sized_uint) peer->getNativeHandle();
-    Window focus = None;
-    int revert = 0;
-    XGetInputFocus (display, &focus, &revert);
-
-    // A plug-in's own view is a window inside the host's: walk up from the focus to the root.
-    while (focus != None && focus != PointerRoot)
-    {
-        if (focus == top)
-            return true;
-
-        Window root = None, parent = None;
-        Window* children = nullptr;
-        unsigned int count = 0;
-
-        if (XQueryTree (display, focus, &root, &parent, &children, &count) == 0)
-            return false;
-
-        if (children != nullptr)
-            XFree (children);
-
-        if (parent == root)
-            return false;
-
-        focus = parent;
-    }
-
-    return false;
-}
-
 bool windowManagerRuns()
 {
     auto* display = testDisplay();

@@ -48,9 +48,6 @@ bool pressKey (const juce::String& keyName);
 /** Gives the X keyboard focus to `window`'s own X window at once, as a window manager does when the user turns to another window. */
 bool giveKeyboardFocusTo (juce::Component& window);
 
-/** Whether the X keyboard focus is on `window`'s own window or one inside it (a hosted plug-in's view). */
-bool keyboardFocusIsWithin (juce::Component& window);
-
 /** Pixels of `a` and `b` that differ in some channel by more than `tolerance`, over the size they share. */
 int differingPixels (const juce::Image& a, const juce::Image& b, int tolerance);
 
