@@ -215,6 +215,54 @@ Resolution resolvedFromNeighbours (const float* power, double position, const Co
     return spill <= floorPower ? Resolution::belowFloor : Resolution::unresolved;
 }
 
+/** The power of bins 2..lastBin but those within a lobe of the tone at `firstBin` or at `secondBin` (far below 0 for none). */
+double powerOutsideToneLobes (const float* power, double firstBin, double secondBin) noexcept
+{
+    const auto outside = [&] (int k)
+    { return std::abs (k - firstBin) >= lobeHalfWidthBins && std::abs (k - secondBin) >= lobeHalfWidthBins; };
+
+    if (! (std::isfinite (firstBin) && std::isfinite (secondBin)))
+    {
+        double sum = 0.0;
+
+        for (int k = 2; k <= lastBin; ++k)
+            if (outside (k))
+                sum += power[k];
+
+        return sum;
+    }
+
+    // Only the bins a lobe may reach are tested one by one; the stretches between them are summed
+    // in four running sums, since one alone waits on each addition before the next (every hop
+    // sums a thousand bins).
+    std::array<double, 4> sums {};
+    auto k = 2;
+
+    const auto sumUpTo = [&] (int end)
+    {
+        for (; k + 4 <= end; k += 4)
+            for (size_t j = 0; j < sums.size(); ++j)
+                sums[j] += power[k + (int) j];
+
+        for (; k < end; ++k)
+            sums[0] += power[k];
+    };
+
+    for (const auto centre : { std::min (firstBin, secondBin), std::max (firstBin, secondBin) })
+    {
+        const auto from = (int) juce::jlimit (2.0, lastBin + 1.0, std::floor (centre - lobeHalfWidthBins));
+        const auto to = (int) juce::jlimit (2.0, lastBin + 1.0, std::ceil (centre + lobeHalfWidthBins) + 1.0);
+        sumUpTo (from);
+
+        for (; k < to; ++k)
+            if (outside (k))
+                sums[0] += power[k];
+    }
+
+    sumUpTo (lastBin + 1);
+    return (sums[0] + sums[1]) + (sums[2] + sums[3]);
+}
+
 /** Whether another of `components` lies close enough for its window lobe to reach into the lobe of the one at `position`. */
 bool lobesMeet (double position, const ComponentPositions& components) noexcept
 {
@@ -403,16 +451,29 @@ void ToneSpectra::removeExplainedPart (int lo, int hi, const std::complex<float>
     // The products are written out in plain float arithmetic: the same roundings as the complex
     // operators give for finite values, without their checks for infinities, which kept the
     // loops from being vectorised.
-    double crossRe = 0.0, crossIm = 0.0;
-    double referencePower = 0.0;
+    // Four running sums of each, since one alone waits on each addition before the next.
+    std::array<double, 4> crossRes {}, crossIms {}, referencePowers {};
+    auto next = lo;
 
-    for (int k = lo; k <= hi; ++k)
+    const auto take = [&] (int bin, size_t lane)
     {
-        const auto r = reference[k], m = measured[k];
-        crossRe += (double) (r.real() * m.real() + r.imag() * m.imag());
-        crossIm += (double) (r.real() * m.imag() - r.imag() * m.real());
-        referencePower += std::norm (r);
-    }
+        const auto r = reference[bin], m = measured[bin];
+        crossRes[lane] += (double) (r.real() * m.real() + r.imag() * m.imag());
+        crossIms[lane] += (double) (r.real() * m.imag() - r.imag() * m.real());
+        referencePowers[lane] += std::norm (r);
+    };
+
+    for (; next + 3 <= hi; next += 4)
+        for (size_t lane = 0; lane < 4; ++lane)
+            take (next + (int) lane, lane);
+
+    for (; next <= hi; ++next)
+        take (next, 0);
+
+    const auto total = [] (const std::array<double, 4>& sums)
+    { return (sums[0] + sums[1]) + (sums[2] + sums[3]); };
+    const auto crossRe = total (crossRes), crossIm = total (crossIms);
+    const auto referencePower = total (referencePowers);
 
     std::complex<double> gain, offset;
 
@@ -538,12 +599,7 @@ HarmonicSeriesFigures measureHarmonicSeries (const ToneSpectra& spectra, float p
     // its window lobe) and the fundamental's own lobe.
     // Under two tones the second is the probe's too: its lobe is left out with the first's (near
     // 0 Hz it meets its own image, which a path's phase there turns apart from it).
-    double noisePower = 0.0;
-    const auto secondBin = secondToneBins > 0.0 ? secondToneBins : -1.0e9;
-
-    for (int k = 2; k <= lastBin; ++k)
-        if (std::abs (k - f.bin) >= lobeHalfWidthBins && std::abs (k - secondBin) >= lobeHalfWidthBins)
-            noisePower += unexplained[k];
+    const auto noisePower = powerOutsideToneLobes (unexplained, f.bin, secondToneBins > 0.0 ? secondToneBins : -1.0e9);
 
     const auto amplitude = std::max (f.amplitude, 1.0e-6);
     // A tone none of whose harmonics the frame tells apart has no THD to read: not measured, not 0.

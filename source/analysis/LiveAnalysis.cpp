@@ -520,15 +520,22 @@ void LiveAnalysis::endHostedRun (int runLength, int settleSamples, double sample
         return;
 
     // Below the curve's lowest bin a level would be read as that bin's; an output of nothing yet
-    // is no level of the path.
-    auto taken = 0;
+    // is no level of the path. Mostly every level passes, which the lowest of each tells at once.
+    auto taken = runLength;
+    const auto everyLevelPasses = runBottomDb >= levelCurveInputDb (0)
+                                  && juce::FloatVectorOperations::findMinimum (runMeasuredDb.data(), runLength) > silentOutputDb;
 
-    for (int i = 0; i < runLength; ++i)
+    if (! everyLevelPasses)
     {
-        if (runReferenceDb[(size_t) i] >= levelCurveInputDb (0) && runMeasuredDb[(size_t) i] > silentOutputDb)
+        taken = 0;
+
+        for (int i = 0; i < runLength; ++i)
         {
-            runReferenceDb[(size_t) taken] = runReferenceDb[(size_t) i];
-            runMeasuredDb[(size_t) taken++] = runMeasuredDb[(size_t) i];
+            if (runReferenceDb[(size_t) i] >= levelCurveInputDb (0) && runMeasuredDb[(size_t) i] > silentOutputDb)
+            {
+                runReferenceDb[(size_t) taken] = runReferenceDb[(size_t) i];
+                runMeasuredDb[(size_t) taken++] = runMeasuredDb[(size_t) i];
+            }
         }
     }
 

@@ -28,7 +28,7 @@ public:
     void setClockForTesting (std::function<double()> newClock) { clock = std::move (newClock); }
 
     /** At the start of every callback, before the processing lock is tried. */
-    void stampCallback() { lastCallbackMs = now(); }
+    void stampCallback() { lastCallbackMs.store (now(), std::memory_order_release); } // no fence: nothing else is published with it
     double lastCallbackMsStamp() const noexcept { return lastCallbackMs.load(); }
 
     /** True while the host's audio callback runs: it ran within the last audioIdleMs. */
