@@ -923,7 +923,7 @@ ResidualFigures measureResidualSpectrum (const ToneSpectra& spectra, float peakH
     const auto slotFloor = f.present ? f.power * 1.0e-12 : std::numeric_limits<double>::infinity();
     std::array<double, curveSizes::residualComponents> slotPower {};
     std::array<int, curveSizes::residualComponents> slotBin {};
-    double residualPower = 0.0;
+    std::array<double, 4> residualPowers {}; // four running sums: one alone waits on each addition
 
     for (int m = 1; m <= lastBin; ++m)
     {
@@ -931,9 +931,10 @@ ResidualFigures measureResidualSpectrum (const ToneSpectra& spectra, float peakH
             continue;
 
         const double power = unexplained[m];
-        residualPower += power;
+        residualPowers[(size_t) m & 3] += power;
 
-        if (power <= slotFloor)
+        // The slots hold the strongest in falling order: most bins are below the last.
+        if (power <= slotFloor || power <= slotPower.back())
             continue;
 
         for (size_t s = 0; s < slotPower.size(); ++s)
@@ -949,6 +950,7 @@ ResidualFigures measureResidualSpectrum (const ToneSpectra& spectra, float peakH
         }
     }
 
+    const auto residualPower = (residualPowers[0] + residualPowers[1]) + (residualPowers[2] + residualPowers[3]);
     figures.percent = f.present ? (float) (std::sqrt (residualPower) * 100.0 / std::max (std::sqrt (f.power), 1.0e-6)) : 0.0f;
     figures.levelDbfs = (float) (10.0 * std::log10 (std::max (residualPower / fullScaleSinePower, 1.0e-12)));
 
