@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace
 {
@@ -131,18 +132,23 @@ std::optional<juce::int64> findCrossCorrelationLag (const std::vector<float>& re
         || start - maxLag + span > (juce::int64) measured.size())
         return std::nullopt;
 
-    const auto referenceEnergy = energyOf (reference, start, length);
-
-    if (! (referenceEnergy > 0.0))
-        return std::nullopt;
-
     // Circular correlation through one real FFT size that holds the whole span without wrapping.
     const auto order = juce::jmax (1, (int) std::ceil (std::log2 ((double) span)));
     const auto size = (size_t) 1 << order;
     juce::dsp::FFT fft (order);
     std::vector<float> referenceSpectrum (2 * size), measuredSpectrum (2 * size);
 
-    std::copy (reference.begin() + start, reference.begin() + start + length, referenceSpectrum.begin());
+    // The reference window less its mean: an offset in the output (a target stuck at a level)
+    // then adds nothing at any lag, where it would add the window's sum to each and could
+    // outweigh the probe's own match.
+    const auto mean = std::accumulate (reference.begin() + start, reference.begin() + start + length, 0.0) / (double) length;
+    std::transform (reference.begin() + start, reference.begin() + start + length, referenceSpectrum.begin(), [mean] (float sample)
+        { return (float) ((double) sample - mean); });
+    const auto referenceEnergy = energyOf (referenceSpectrum, 0, length);
+
+    if (! (referenceEnergy > 0.0))
+        return std::nullopt;
+
     std::copy (measured.begin() + (start - maxLag), measured.begin() + (start - maxLag + span), measuredSpectrum.begin());
     fft.performRealOnlyForwardTransform (referenceSpectrum.data(), true);
     fft.performRealOnlyForwardTransform (measuredSpectrum.data(), true);

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -148,6 +150,32 @@ double upperMedian (std::vector<double> values)
     std::sort (values.begin(), values.end());
     return values[values.size() / 2];
 }
+
+/**
+    The makeup of a static curve's step gains: the median gain of the steps below the first one
+    whose gain lies 1 dB or more under the median of those before it (of every step when none
+    does), so that a target compressing from its quietest steps on is not read as compressed.
+*/
+double makeupOf (const std::vector<double>& gains)
+{
+    auto onset = gains.size();
+
+    for (size_t i = 1; i < gains.size() && onset == gains.size(); ++i)
+        if (upperMedian ({ gains.begin(), gains.begin() + (std::ptrdiff_t) i }) - gains[i] >= 1.0)
+            onset = i;
+
+    return upperMedian ({ gains.begin(), gains.begin() + (std::ptrdiff_t) onset });
+}
+
+/**
+    While it lives, every block malloc hands out comes filled with 0xfe instead of what it held:
+    a target that reads memory it never set (ZamChild670) comes up as that fill makes it.
+*/
+struct FreshMemoryFilled
+{
+    FreshMemoryFilled() { mallopt (M_PERTURB, 1); }
+    ~FreshMemoryFilled() { mallopt (M_PERTURB, 0); }
+};
 
 /** The span of `values` between the `tail` and 1 - `tail` quantiles, linear between ranks. */
 double spanBetween (std::vector<double> values, double tail)
@@ -540,9 +568,9 @@ TEST (DynamicsFiguresTruth, MultibandBandPumpingIsThatOfTheBandBurstsOutput)
 {
     // The fixture's clip 6 dB under the band bursts' -12 dBFS sines, which holds each band's
     // reduction steady, and the tube compressor (ZamChild670, whose instances may come up stuck:
-    // its figures are then those of its broken output), read from its captured output. Each
-    // window's reduction is the probe's RMS over the output's, less the makeup: the median
-    // gain of the four quietest static steps.
+    // its figures are then those of its broken output), read from its captured output, once as
+    // it comes up and once made stuck. Each window's reduction is the probe's RMS over the
+    // output's as captured, less the makeup of the static steps' gains (makeupOf).
     struct Target
     {
         const char* name;
@@ -550,6 +578,7 @@ TEST (DynamicsFiguresTruth, MultibandBandPumpingIsThatOfTheBandBurstsOutput)
         std::vector<std::pair<juce::String, juce::String>> settings;
         Curve curve; // none: the model's output, or else the captured output, is the truth
         std::optional<FixtureSettings> model = {};
+        bool stuck = false; // made as a stuck instance of ZamChild670 comes up
     };
 
     FixtureSettings slowCompressor;
@@ -560,6 +589,7 @@ TEST (DynamicsFiguresTruth, MultibandBandPumpingIsThatOfTheBandBurstsOutput)
         { "fixture clip at -18 dBFS", test_utils::fixtureBundle(), { { "Model", "Limiter" }, { "Limiter Ceiling", "-18" } }, hardClip (-18.0) },
         { "fixture compressor, attack 100 ms", test_utils::fixtureBundle(), { { "Model", "Compressor" }, { "Comp Attack", "100" } }, nullptr, slowCompressor },
         { "ZamChild670", target_truth::realTargetBundle ("ZamChild670"), {}, nullptr },
+        { "ZamChild670, stuck", target_truth::realTargetBundle ("ZamChild670"), {}, nullptr, std::nullopt, true },
     };
 
     for (const auto& target : targets)
@@ -567,8 +597,24 @@ TEST (DynamicsFiguresTruth, MultibandBandPumpingIsThatOfTheBandBurstsOutput)
         if (! target.bundle.has_value())
             continue;
 
-        const auto run = traceTarget (*target.bundle, target.settings, traceFocusMultibandComp);
+        const auto run = [&target]
+        {
+            std::optional<FreshMemoryFilled> filled;
+
+            if (target.stuck)
+                filled.emplace();
+
+            return traceTarget (*target.bundle, target.settings, traceFocusMultibandComp);
+        }();
         ASSERT_GT (run.measured.size(), sampleAt (211.0)) << target.name;
+        // None of them is latent: the match lies at most the few samples a filter's phase moves it.
+        EXPECT_NEAR ((double) run.report["raw_analysis"]["latency_ms"], 0.0, 0.1) << target.name;
+
+        // Stuck, it pins every even-numbered sample at -1 and passes the others dry.
+        if (target.stuck)
+        {
+            ASSERT_TRUE (run.measured[sampleAt (0.5)] == -1.0f && run.measured[sampleAt (0.5) + 1] == run.reference[sampleAt (0.5) + 1]) << target.name;
+        }
 
         if (target.curve != nullptr)
         {
@@ -598,15 +644,15 @@ TEST (DynamicsFiguresTruth, MultibandBandPumpingIsThatOfTheBandBurstsOutput)
             return Levels { in.inRmsDb, out.inRmsDb, in.inPeakDb, out.inPeakDb, in.inMean, out.inMean };
         };
 
-        std::vector<double> quietGains;
+        std::vector<double> stepGains;
 
-        for (int step = 0; step < 4; ++step)
+        for (int step = 0; step < 12; ++step)
         {
             const auto window = levels (0.98 * step + 0.25, 0.98 * step + 0.75);
-            quietGains.push_back (window.outRmsDb - window.inRmsDb);
+            stepGains.push_back (window.outRmsDb - window.inRmsDb);
         }
 
-        const auto makeup = upperMedian (quietGains);
+        const auto makeup = makeupOf (stepGains);
         EXPECT_NEAR ((double) run.section ("static_curve")["makeup_gain_like_db"], makeup, 0.02) << target.name;
         const auto* bands = run.section ("pink_noise_burst")["band_limited_pumping"]["bands"].getArray();
         ASSERT_TRUE (bands != nullptr && bands->size() == 3) << target.name;

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <vector>
+
 namespace trace_latency_test
 {
 namespace
@@ -158,5 +163,35 @@ TEST (TraceLatency, CrossCorrelationStaysInsideTheCopies)
     EXPECT_EQ (findCrossCorrelationLag (reference, measured, 400, 200, 10), std::nullopt) << "the lag lies beyond the search";
     EXPECT_EQ (findCrossCorrelationLag (reference, measured, 30, 200, 50), std::nullopt) << "the search would start before the capture";
     EXPECT_EQ (findCrossCorrelationLag (reference, measured, 800, 200, 50), std::nullopt) << "the search would run past its end";
+}
+
+TEST (TraceLatency, AnOutputHeldAtALevelKeepsTheLag)
+{
+    // A probe with a swell under it sums to far from 0 over its window: an output offset by a
+    // level (or stuck at one on every other sample, as a broken target's is) adds that sum times
+    // the level at every lag, which outweighed the probe's own match.
+    constexpr juce::int64 delay = 80;
+    std::vector<float> reference (8000);
+    juce::Random random (5);
+
+    for (size_t i = 0; i < reference.size(); ++i)
+        reference[i] = 0.4f * std::sin (juce::MathConstants<float>::twoPi * (float) i / 16000.0f) + 0.5f * (random.nextFloat() * 2.0f - 1.0f);
+
+    const std::function<float (size_t, float)> outputs[] {
+        [] (size_t, float delayed)
+        { return 0.5f * delayed - 0.5f; },
+        [] (size_t i, float delayed)
+        { return i % 2 == 0 ? -1.0f : delayed; },
+    };
+
+    for (const auto& output : outputs)
+    {
+        std::vector<float> measured (reference.size());
+
+        for (size_t i = 0; i < measured.size(); ++i)
+            measured[i] = output (i, i >= (size_t) delay ? reference[i - (size_t) delay] : 0.0f);
+
+        EXPECT_EQ (findCrossCorrelationLag (reference, measured, 2000, 4000, 1000), std::optional<juce::int64> (delay)) << (&output == outputs ? "offset" : "stuck on even samples");
+    }
 }
 } // namespace trace_latency_test
