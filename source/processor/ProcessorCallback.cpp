@@ -22,20 +22,21 @@ void BrivolanAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buf
 
 void BrivolanAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool hostBypasses)
 {
-    juce::ScopedNoDenormals noDenormals;
-    const TraceFolderWriter::ScopedAudioThread audioThread; // publishes from here leave their files pending
-
     // Stamped before the lock is tried: a host that only gets safe blocks is still calling back.
     callbackMeter.stampCallback();
 
     // A trace renders on its own thread, and publishes its report there once it ends: the host
-    // hears silence all that while, and the lock is left to the render. Asked again once the
-    // lock is held: a trace may have started in between.
+    // hears silence all that while, and the lock is left to the render. Such a block neither
+    // publishes nor computes, so it sets up nothing first. Asked again once the lock is held: a
+    // trace may have started in between.
     if (traceRunner.isRenderingTrace())
     {
         signalRouter.outputTraceBlock (buffer, *this);
         return;
     }
+
+    juce::ScopedNoDenormals noDenormals;
+    const TraceFolderWriter::ScopedAudioThread audioThread; // publishes from here leave their files pending
 
     // Declared before the lock, so the block ends after the lock is let go (CallbackGate).
     const CallbackGate::Block block (callbackGate);
