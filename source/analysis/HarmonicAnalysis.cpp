@@ -106,6 +106,26 @@ void averageToward (float& value, float latest, float averaging) noexcept
         value = latest;
 }
 
+/**
+    A frame's reference and measured powers per bin, the measured averaged in as averageToward
+    does. Through pointers that alias nothing else the compiler takes several bins at a time,
+    with the very roundings of one at a time.
+*/
+void takeFramePowers (const float* __restrict reference, const float* __restrict measured, int bins, float averaging, float* __restrict referencePower, float* __restrict frameMeasuredPower, float* __restrict averagedMeasuredPower) noexcept
+{
+    for (int k = 0; k < bins; ++k)
+    {
+        referencePower[k] = reference[2 * k] * reference[2 * k] + reference[2 * k + 1] * reference[2 * k + 1];
+        frameMeasuredPower[k] = measured[2 * k] * measured[2 * k] + measured[2 * k + 1] * measured[2 * k + 1];
+    }
+
+    if (averaging > 0.0f)
+        for (int k = 0; k < bins; ++k)
+            averagedMeasuredPower[k] += (frameMeasuredPower[k] - averagedMeasuredPower[k]) * (1.0f - averaging);
+    else
+        std::copy (frameMeasuredPower, frameMeasuredPower + bins, averagedMeasuredPower);
+}
+
 /** The bins within lobeHalfWidthBins of a fractional position, within 1..frame/2. */
 struct LobeBins
 {
@@ -417,12 +437,7 @@ void ToneSpectra::takeFrame (const std::complex<float>* reference, const std::co
     referencePeak = probe.referencePeak;
     sweepStretchKnown = false;
 
-    for (int k = 0; k <= lastBin; ++k)
-    {
-        frameMeasuredBinPower[(size_t) k] = std::norm (measured[k]);
-        averageToward (measuredPower[(size_t) k], frameMeasuredBinPower[(size_t) k], probe.averaging);
-        frameReferencePower[(size_t) k] = std::norm (reference[k]);
-    }
+    takeFramePowers (reinterpret_cast<const float*> (reference), reinterpret_cast<const float*> (measured), lastBin + 1, probe.averaging, frameReferencePower.data(), frameMeasuredBinPower.data(), measuredPower.data());
 
     if (probe.generatorType != ToneProbe::twoTone || ! (probe.sampleRate > 0.0))
     {

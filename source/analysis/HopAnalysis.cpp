@@ -46,13 +46,6 @@ float passageShare (float share, int bin, int strongestBin) noexcept
     return withinLobe && share < lobeShare ? 0.0f : juce::jmin (1.0f, share);
 }
 
-/** Exponential average: the old value weighted by a, the new by 1 - a. */
-template <typename Value>
-void average (Value& value, Value latest, float a) noexcept
-{
-    value = value * a + latest * (1.0f - a);
-}
-
 /** energy[i] = sum of x[0..i-1] squared, in double precision, for i = 0..n. */
 void runningEnergies (const float* x, int n, double* energy) noexcept
 {
@@ -61,6 +54,163 @@ void runningEnergies (const float* x, int n, double* energy) noexcept
     for (int i = 0; i < n; ++i)
         energy[i + 1] = energy[i] + (double) x[i] * x[i];
 }
+
+/** runningEnergies of two signals at once: each sum is a chain of additions, and two chains run side by side. */
+void runningEnergyPair (const float* __restrict left, const float* __restrict right, int n, double* __restrict leftEnergy, double* __restrict rightEnergy) noexcept
+{
+    leftEnergy[0] = rightEnergy[0] = 0.0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        leftEnergy[i + 1] = leftEnergy[i] + (double) left[i] * left[i];
+        rightEnergy[i + 1] = rightEnergy[i] + (double) right[i] * right[i];
+    }
+}
+
+/*
+    The per-bin loops below take the bins' real and imaginary parts through plain float pointers
+    that alias nothing else: so written the compiler runs them several bins at a time, with the
+    very roundings of one bin at a time.
+*/
+
+/** a + ib, sample by sample, for one complex transform of two real signals. */
+void interleavePair (const float* __restrict a, const float* __restrict b, int n, float* __restrict packed) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        packed[2 * i] = a[i];
+        packed[2 * i + 1] = b[i];
+    }
+}
+
+/**
+    X = FFT (a + ib) with a and b real, at bin k and its mirror j = N - k (0 for k = 0):
+    A(k) = (X(k) + conj X(j)) / 2, B(k) = (X(k) - conj X(j)) / 2i, written out: dividing by 2i
+    swaps the parts, so no product with zero is taken.
+*/
+struct SeparatedBin
+{
+    float aRe, aIm, bRe, bIm;
+};
+
+inline SeparatedBin separateBin (const float* x, int k, int j) noexcept
+{
+    const auto xRe = x[2 * k], xIm = x[2 * k + 1];
+    const auto yRe = x[2 * j], yIm = x[2 * j + 1];
+    return { (xRe + yRe) * 0.5f, (xIm - yIm) * 0.5f, (xIm + yIm) * 0.5f, (xRe - yRe) * -0.5f };
+}
+
+/** Bins 0..bins-1 (bins <= N / 2 + 1) of a and b from X, N points. */
+void separateRealPair (const float* __restrict x, int size, int bins, float* __restrict a, float* __restrict b) noexcept
+{
+    const auto write = [a, b] (int k, SeparatedBin bin)
+    {
+        a[2 * k] = bin.aRe;
+        a[2 * k + 1] = bin.aIm;
+        b[2 * k] = bin.bRe;
+        b[2 * k + 1] = bin.bIm;
+    };
+
+    write (0, separateBin (x, 0, 0));
+
+    for (int k = 1; k < bins; ++k)
+        write (k, separateBin (x, k, size - k));
+}
+
+/** conj (A) B, A and B separated as separateRealPair separates them, for all N bins. */
+void separatedCrossSpectrum (const float* __restrict x, int size, float* __restrict cross) noexcept
+{
+    const auto write = [cross] (int k, SeparatedBin bin)
+    {
+        cross[2 * k] = bin.aRe * bin.bRe + bin.aIm * bin.bIm;
+        cross[2 * k + 1] = bin.aRe * bin.bIm - bin.aIm * bin.bRe;
+    };
+
+    write (0, separateBin (x, 0, 0));
+
+    for (int k = 1; k < size; ++k)
+        write (k, separateBin (x, k, size - k));
+}
+
+/** Each bin's power averaged in: power = power x a + |bin|^2 x (1 - a). */
+void averagePower (const float* __restrict bins, int count, float a, float* __restrict power) noexcept
+{
+    for (int k = 0; k < count; ++k)
+        power[k] = power[k] * a + (bins[2 * k] * bins[2 * k] + bins[2 * k + 1] * bins[2 * k + 1]) * (1.0f - a);
+}
+
+/** The powers of the measured left and right, their mid and their side, averaged in as averagePower does. */
+void averageStereoPowers (const float* __restrict left, const float* __restrict right, int count, float a, float* __restrict leftPower, float* __restrict rightPower, float* __restrict midPower, float* __restrict sidePower) noexcept
+{
+    for (int k = 0; k < count; ++k)
+    {
+        const auto lRe = left[2 * k], lIm = left[2 * k + 1];
+        const auto rRe = right[2 * k], rIm = right[2 * k + 1];
+        const auto midRe = (lRe + rRe) * 0.5f, midIm = (lIm + rIm) * 0.5f;
+        const auto sideRe = (lRe - rRe) * 0.5f, sideIm = (lIm - rIm) * 0.5f;
+        leftPower[k] = leftPower[k] * a + (lRe * lRe + lIm * lIm) * (1.0f - a);
+        rightPower[k] = rightPower[k] * a + (rRe * rRe + rIm * rIm) * (1.0f - a);
+        midPower[k] = midPower[k] * a + (midRe * midRe + midIm * midIm) * (1.0f - a);
+        sidePower[k] = sidePower[k] * a + (sideRe * sideRe + sideIm * sideIm) * (1.0f - a);
+    }
+}
+
+/**
+    How much of a frame a bin's transfer average takes, bk: the share, or under a sweep or clicks
+    the share x min (1, |r|^2 x weight).
+*/
+struct FrameTake
+{
+    float share = 0.0f, weight = 0.0f;
+    bool byReferencePower = false;
+};
+
+template <bool byReferencePower>
+float frameTakeOf (float referenceSquare, FrameTake take) noexcept
+{
+    if constexpr (byReferencePower)
+        return take.share * juce::jmin (1.0f, referenceSquare * take.weight);
+    else
+        return take.share;
+}
+
+/**
+    The cross spectrum conj (r) x m and its divisor |r|^2, each bin averaged in by the frame's
+    take bk and 1 - bk, and when asked the measured power likewise (a click's).
+*/
+template <bool byReferencePower>
+void averageTransferBy (const float* __restrict r, const float* __restrict m, int count, FrameTake take, float* __restrict divisor, float* __restrict cross, float* __restrict measuredPower) noexcept
+{
+    for (int k = 0; k < count; ++k)
+    {
+        const auto rRe = r[2 * k], rIm = r[2 * k + 1], mRe = m[2 * k], mIm = m[2 * k + 1];
+        const auto referenceSquare = rRe * rRe + rIm * rIm;
+        const auto bk = frameTakeOf<byReferencePower> (referenceSquare, take);
+        const auto ak = 1.0f - bk;
+        divisor[k] = divisor[k] * ak + referenceSquare * bk;
+        cross[2 * k] = cross[2 * k] * ak + (rRe * mRe + rIm * mIm) * bk;
+        cross[2 * k + 1] = cross[2 * k + 1] * ak + (rRe * mIm - rIm * mRe) * bk;
+    }
+
+    if (measuredPower != nullptr)
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            const auto bk = frameTakeOf<byReferencePower> (r[2 * k] * r[2 * k] + r[2 * k + 1] * r[2 * k + 1], take);
+            measuredPower[k] = measuredPower[k] * (1.0f - bk) + (m[2 * k] * m[2 * k] + m[2 * k + 1] * m[2 * k + 1]) * bk;
+        }
+    }
+}
+
+void averageTransfer (const float* r, const float* m, int count, FrameTake take, float* divisor, float* cross, float* measuredPower) noexcept
+{
+    if (take.byReferencePower)
+        averageTransferBy<true> (r, m, count, take, divisor, cross, measuredPower);
+    else
+        averageTransferBy<false> (r, m, count, take, divisor, cross, measuredPower);
+}
+
+float* partsOf (std::vector<std::complex<float>>& bins) noexcept { return reinterpret_cast<float*> (bins.data()); }
 
 /** The energies of the pairs that overlap at `lag` (right `lag` samples behind left), multiplied; 0 without pairs. */
 double overlapEnergyProduct (int n, int lag, const double* leftEnergy, const double* rightEnergy) noexcept
@@ -115,22 +265,9 @@ void FramePairTransform::transform (float* frameA, float* frameB, std::complex<f
     window.multiplyWithWindowingTable (frameA, (size_t) size);
     window.multiplyWithWindowingTable (frameB, (size_t) size);
 
-    auto* packed = fft.input();
-
-    for (int i = 0; i < size; ++i)
-        packed[i] = { frameA[i], frameB[i] };
-
+    interleavePair (frameA, frameB, size, reinterpret_cast<float*> (fft.input()));
     const auto* spectrum = fft.performOnInput (false);
-
-    // X = FFT (a + ib) with a and b real: A(k) = (X(k) + conj X(N-k)) / 2, B(k) = (X(k) - conj X(N-k)) / 2i,
-    // written out: dividing by 2i swaps the parts, so no product with zero is taken.
-    for (int k = 0; k < hopSizes::bins; ++k)
-    {
-        const auto x = spectrum[k];
-        const auto y = spectrum[(size - k) & (size - 1)];
-        binsA[k] = { (x.real() + y.real()) * 0.5f, (x.imag() - y.imag()) * 0.5f };
-        binsB[k] = { (x.imag() + y.imag()) * 0.5f, (x.real() - y.real()) * -0.5f };
-    }
+    separateRealPair (reinterpret_cast<const float*> (spectrum), size, hopSizes::bins, reinterpret_cast<float*> (binsA), reinterpret_cast<float*> (binsB));
 }
 
 //==============================================================================
@@ -226,8 +363,7 @@ int StereoLagSearch::find (const float* left, const float* right, int n, int max
     maxLag = juce::jlimit (0, hopSizes::maxStereoLag, maxLag);
     n = juce::jlimit (0, hopSizes::frame, n);
 
-    runningEnergies (left, n, leftEnergy.data());
-    runningEnergies (right, n, rightEnergy.data());
+    runningEnergyPair (left, right, n, leftEnergy.data(), rightEnergy.data());
 
     // A silent channel makes every product 0: all lags tie at 0, and the tie goes to lag 0.
     if (leftEnergy[(size_t) n] <= 0.0 || rightEnergy[(size_t) n] <= 0.0)
@@ -246,23 +382,12 @@ int StereoLagSearch::find (const float* left, const float* right, int n, int max
 
     // One complex transform of left + i right, separated into the two spectra; the inverse of
     // conj (L) R is the correlation, lag j at index j (negative lags wrap to the end).
-    std::fill (packed.begin(), packed.begin() + size, std::complex<float> {});
-    for (int i = 0; i < n; ++i)
-        packed[(size_t) i] = { left[i], right[i] };
+    interleavePair (left, right, n, partsOf (packed));
+    std::fill (packed.begin() + n, packed.begin() + size, std::complex<float> {});
 
     auto& fft = *transforms[(size_t) (order - minOrder)];
     fft.perform (packed.data(), spectrum.data(), false);
-
-    for (int k = 0; k < size; ++k)
-    {
-        // Separated as FramePairTransform separates its pair, then conj (L) R.
-        const auto x = spectrum[(size_t) k];
-        const auto y = spectrum[(size_t) ((size - k) & (size - 1))];
-        const auto lRe = (x.real() + y.real()) * 0.5f, lIm = (x.imag() - y.imag()) * 0.5f;
-        const auto rRe = (x.imag() + y.imag()) * 0.5f, rIm = (x.real() - y.real()) * -0.5f;
-        cross[(size_t) k] = { lRe * rRe + lIm * rIm, lRe * rIm - lIm * rRe };
-    }
-
+    separatedCrossSpectrum (partsOf (spectrum), size, partsOf (cross));
     fft.perform (cross.data(), correlation.data(), true);
 
     // Each transformed correlation is within a few roundings per stage of the block's whole
@@ -400,11 +525,7 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
 
     const auto a = context.analysisAveraging;
     const auto binHz = context.sampleRate / hopSizes::frame;
-    auto peakBin = 1;
-    auto peakPower = 0.0f;
-
     const auto b = 1.0f - a;
-    auto* cross = reinterpret_cast<float*> (spectra.crossSpectrum.data()); // std::complex<float> is two floats
 
     auto strongestReference = 0.0f;
     auto strongestBin = 0;
@@ -488,55 +609,66 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
 
     toneLevelHeldHops = levelHeldHops;
 
-    for (int k = 0; k < hopSizes::bins; ++k)
+    const auto* r = partsOf (binsA);
+    const auto* m = partsOf (binsB);
+    averagePower (r, hopSizes::bins, a, spectra.referencePower.data());
+    averagePower (m, hopSizes::bins, a, spectra.measuredPower.data());
+
+    // The cross spectrum and its divisor take each frame with the very same weights, and the
+    // divisor's power is the product's own form for m = r: a path that passes the reference
+    // unchanged reads exactly 1 however little of the probe a bin has seen. (1 - (1 - bk)
+    // is not bk in floats: below 2^-24 it is 0, and a bin ahead of a sweep would collect
+    // the product's share alone.) The product is taken in plain float arithmetic: the same
+    // roundings as the complex operators give for finite values, without their checks for
+    // infinities. A sweep's or click's frame is taken in proportion to the reference's power in
+    // the bin, a steady tone's whole.
+    const auto take = ! clickTaken ? FrameTake {}
+                      : holding    ? FrameTake { b, passageWeight, true }
+                      : steadyTone ? FrameTake { b }
+                                   : FrameTake {};
+    averageTransfer (r, m, hopSizes::bins, take, spectra.referencePowerDenominator.data(), reinterpret_cast<float*> (spectra.crossSpectrum.data()), clicksApart ? spectra.clickMeasuredPower.data() : nullptr);
+
+    auto* reach = spectra.probeReach.data();
+    const auto raise = [reach] (int k, float share)
+    { reach[k] = juce::jmax (reach[k], share); };
+    const auto referencePowerOf = [r] (int k)
+    { return r[2 * k] * r[2 * k] + r[2 * k + 1] * r[2 * k + 1]; };
+
+    switch (reachKind)
     {
-        const auto r = binsA[(size_t) k];
-        const auto m = binsB[(size_t) k];
-        const auto referencePower = std::norm (r);
-        const auto measuredPower = std::norm (m);
-
-        average (spectra.referencePower[(size_t) k], referencePower, a);
-        average (spectra.measuredPower[(size_t) k], measuredPower, a);
-
-        // The cross spectrum and its divisor take each frame with the very same weights, and the
-        // divisor's power is the product's own form for m = r: a path that passes the reference
-        // unchanged reads exactly 1 however little of the probe a bin has seen. (1 - (1 - bk)
-        // is not bk in floats: below 2^-24 it is 0, and a bin ahead of a sweep would collect
-        // the product's share alone.)
-        const auto bk = ! clickTaken ? 0.0f : holding  ? b * juce::jmin (1.0f, referencePower * passageWeight)
-                                          : steadyTone ? b
-                                                       : 0.0f;
-        const auto ak = 1.0f - bk;
-        const auto referenceSquare = r.real() * r.real() + r.imag() * r.imag();
-        auto& divisor = spectra.referencePowerDenominator[(size_t) k];
-        divisor = divisor * ak + referenceSquare * bk;
-
-        // conj (r) x m, averaged, in plain float arithmetic: the same roundings as the complex
-        // operators give for finite values, without their checks for infinities.
-        const auto productRe = r.real() * m.real() + r.imag() * m.imag();
-        const auto productIm = r.real() * m.imag() - r.imag() * m.real();
-        cross[2 * k] = cross[2 * k] * ak + productRe * bk;
-        cross[2 * k + 1] = cross[2 * k + 1] * ak + productIm * bk;
-
-        if (clicksApart)
-            spectra.clickMeasuredPower[(size_t) k] = spectra.clickMeasuredPower[(size_t) k] * ak + measuredPower * bk;
-
-        auto& reach = spectra.probeReach[(size_t) k];
-
-        switch (reachKind)
-        {
-            case ProbeReach::passage: reach = juce::jmax (reach, passageShare (referencePower * reachWeight, k, strongestBin)); break;
-            case ProbeReach::everything: reach = juce::jmax (reach, broadReach); break;
-            case ProbeReach::tones:
+        case ProbeReach::passage:
+            for (int k = 0; k < hopSizes::bins; ++k)
+                raise (k, passageShare (referencePowerOf (k) * reachWeight, k, strongestBin));
+            break;
+        case ProbeReach::everything:
+            for (int k = 0; k < hopSizes::bins; ++k)
+                raise (k, broadReach);
+            break;
+        case ProbeReach::tones:
+            for (int k = 0; k < hopSizes::bins; ++k)
                 if (std::abs ((float) k - toneBinA) <= 1.0f || std::abs ((float) k - toneBinB) <= 1.0f)
-                    reach = juce::jmax (reach, steadyTone ? juce::jmin (1.0f, referencePower * passageWeight) : 0.0f);
-                break;
-            case ProbeReach::nothing: break;
-        }
+                    raise (k, steadyTone ? juce::jmin (1.0f, referencePowerOf (k) * passageWeight) : 0.0f);
+            break;
+        case ProbeReach::nothing: break;
+    }
 
-        const auto hz = k * binHz;
+    // The strongest measured bin within 20 Hz..20 kHz (the bins' frequencies rise with k).
+    auto firstAudible = 1;
+    while (firstAudible < hopSizes::bins && ! (firstAudible * binHz >= 20.0))
+        ++firstAudible;
 
-        if (k >= 1 && hz >= 20.0 && hz <= 20000.0 && measuredPower > peakPower)
+    auto lastAudible = hopSizes::bins - 1;
+    while (lastAudible >= firstAudible && ! (lastAudible * binHz <= 20000.0))
+        --lastAudible;
+
+    auto peakBin = 1;
+    auto peakPower = 0.0f;
+
+    for (int k = firstAudible; k <= lastAudible; ++k)
+    {
+        const auto measuredPower = m[2 * k] * m[2 * k] + m[2 * k + 1] * m[2 * k + 1];
+
+        if (measuredPower > peakPower)
         {
             peakBin = k;
             peakPower = measuredPower;
@@ -895,18 +1027,7 @@ void LiveAnalysis::analyseStereoSpectrum (const juce::AudioBuffer<float>& measur
     copyRingTail (rings.measuredRight.data(), SpectrumRings::size, rings.writeIndex, 0, frameB.data(), hopSizes::frame);
     transform.transform (frameA.data(), frameB.data(), binsA.data(), binsB.data());
 
-    const auto a = context.analysisAveraging;
-
-    for (size_t k = 0; k < (size_t) hopSizes::bins; ++k)
-    {
-        const auto left = binsA[k];
-        const auto right = binsB[k];
-
-        average (spectra.leftPower[k], std::norm (left), a);
-        average (spectra.rightPower[k], std::norm (right), a);
-        average (spectra.midPower[k], std::norm ((left + right) * 0.5f), a);
-        average (spectra.sidePower[k], std::norm ((left - right) * 0.5f), a);
-    }
+    averageStereoPowers (partsOf (binsA), partsOf (binsB), hopSizes::bins, context.analysisAveraging, spectra.leftPower.data(), spectra.rightPower.data(), spectra.midPower.data(), spectra.sidePower.data());
 }
 
 //==============================================================================

@@ -142,6 +142,22 @@ struct LiveAnalysis::BlockSums
         midSquares += (double) mid * mid;
         sideSquares += (double) side * side;
     }
+
+    /**
+        The block's sums, sample by sample as add() takes them; the reference's samples from
+        `partnerStart` on are the partner's. Apart from the per-sample work of ingest(): there
+        its sums would sit in memory, each waiting on the last sample's.
+    */
+    void addBlock (const BlockMono& reference, const BlockMono& measured, int n, const float* partner, int partnerStart, int partnerSkip) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const auto r = i >= partnerStart ? partner[i - partnerStart + partnerSkip] : reference.mono (i);
+            const auto left = measured.left (i);
+            const auto right = measured.right (i);
+            add (r, measured.mono (i), left, right, (left + right) * 0.5f, (left - right) * 0.5f);
+        }
+    }
 };
 
 //==============================================================================
@@ -273,6 +289,7 @@ bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce
 
     const BlockMono referenceReader (reference), measuredReader (measured);
     BlockSums sums;
+    sums.addBlock (referenceReader, measuredReader, n, context.partnerSamples, partnerStart, partnerSkip);
 
     // The recorder's curve holds only what the target did to the partner's level sweep: points of
     // other probes, or of the output's decay once a probe stops, say nothing of its static curve.
@@ -336,8 +353,6 @@ bool LiveAnalysis::ingest (const juce::AudioBuffer<float>& reference, const juce
         const auto right = measuredReader.right (i);
         const auto mid = (left + right) * 0.5f;
         const auto side = (left - right) * 0.5f;
-
-        sums.add (r, m, left, right, mid, side);
 
         const auto referenceDb = referenceFollower.push (std::abs (r), release, releaseDb);
         const auto measuredDb = measuredFollower.push (std::abs (m), release, releaseDb);

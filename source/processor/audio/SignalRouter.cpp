@@ -11,6 +11,8 @@
 #include "processor/snapshot/SnapshotPublisher.h"
 #include "processor/trace/FullTraceRunner.h"
 
+#include <array>
+
 namespace
 {
 constexpr int reservedRoutingChannels = 8;
@@ -132,16 +134,18 @@ float SignalRouter::inputLevelDb() const noexcept
     if (channels == 0 || blockSamples <= 0)
         return -120.0f;
 
-    double sum = 0.0;
+    // Four running sums: one alone waits on each addition before the next.
+    std::array<double, 4> sums {};
 
     for (int channel = 0; channel < channels; ++channel)
     {
         const auto* samples = inputCopy.getReadPointer (channel);
 
         for (int i = 0; i < blockSamples; ++i)
-            sum += (double) samples[i] * samples[i];
+            sums[(size_t) (i & 3)] += (double) samples[i] * samples[i];
     }
 
+    const auto sum = (sums[0] + sums[1]) + (sums[2] + sums[3]);
     const auto rms = std::sqrt (sum / (double) (channels * blockSamples));
     return (float) juce::jmax (-120.0, 20.0 * std::log10 (juce::jmax (rms, 1.0e-9)));
 }
