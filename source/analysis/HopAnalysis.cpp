@@ -210,6 +210,51 @@ void averageTransfer (const float* r, const float* m, int count, FrameTake take,
         averageTransferBy<false> (r, m, count, take, divisor, cross, measuredPower);
 }
 
+/** A bin and its power. */
+struct BinPower
+{
+    int bin;
+    float power;
+};
+
+/**
+    The first of bins from..to-1 whose power |bin|^2 is the largest above 0, or `none` with a
+    power of 0 where none is above 0. Eight bins' comparisons at once, each lane keeping its
+    own first largest: one running maximum alone waits on each comparison before the next.
+*/
+BinPower firstStrongestBin (const float* bins, int from, int to, int none) noexcept
+{
+    constexpr int lanes = 8;
+    std::array<BinPower, lanes> best;
+    best.fill ({ none, 0.0f });
+
+    const auto take = [bins, &best] (int k, size_t lane)
+    {
+        const auto power = bins[2 * k] * bins[2 * k] + bins[2 * k + 1] * bins[2 * k + 1];
+
+        if (power > best[lane].power)
+            best[lane] = { k, power };
+    };
+
+    auto k = from;
+
+    for (; k + lanes <= to; k += lanes)
+        for (size_t lane = 0; lane < lanes; ++lane)
+            take (k + (int) lane, lane);
+
+    // The rest lie beyond every lane's bins: the first lane keeps its own on a tie.
+    for (; k < to; ++k)
+        take (k, 0);
+
+    auto strongest = BinPower { none, 0.0f };
+
+    for (const auto& lane : best)
+        if (lane.power > strongest.power || (lane.power > 0.0f && lane.power == strongest.power && lane.bin < strongest.bin))
+            strongest = lane;
+
+    return strongest;
+}
+
 float* partsOf (std::vector<std::complex<float>>& bins) noexcept { return reinterpret_cast<float*> (bins.data()); }
 
 /** The energies of the pairs that overlap at `lag` (right `lag` samples behind left), multiplied; 0 without pairs. */
@@ -527,22 +572,11 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
     const auto binHz = context.sampleRate / hopSizes::frame;
     const auto b = 1.0f - a;
 
-    auto strongestReference = 0.0f;
-    auto strongestBin = 0;
-
-    for (int k = 0; k < hopSizes::bins; ++k)
-    {
-        const auto power = std::norm (binsA[(size_t) k]);
-
-        if (power > strongestReference)
-        {
-            strongestReference = power;
-            strongestBin = k;
-        }
-    }
+    const auto strongest = firstStrongestBin (partsOf (binsA), 0, hopSizes::bins, 0);
+    const auto strongestReference = strongest.power;
 
     const auto passageWeight = strongestReference > 0.0f ? 1.0f / strongestReference : 0.0f;
-    spectra.passageBin = sweeping && strongestReference > 0.0f ? strongestBin : -1;
+    spectra.passageBin = sweeping && strongestReference > 0.0f ? strongest.bin : -1;
 
     // A frame the sweep fills only in part (its start from silence) spreads that edge over many
     // bins: it shows how far the sweep has come only when the sweep runs through all of it. Nor
@@ -638,7 +672,7 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
     {
         case ProbeReach::passage:
             for (int k = 0; k < hopSizes::bins; ++k)
-                raise (k, passageShare (referencePowerOf (k) * reachWeight, k, strongestBin));
+                raise (k, passageShare (referencePowerOf (k) * reachWeight, k, strongest.bin));
             break;
         case ProbeReach::everything:
             for (int k = 0; k < hopSizes::bins; ++k)
@@ -661,21 +695,7 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
     while (lastAudible >= firstAudible && ! (lastAudible * binHz <= 20000.0))
         --lastAudible;
 
-    auto peakBin = 1;
-    auto peakPower = 0.0f;
-
-    for (int k = firstAudible; k <= lastAudible; ++k)
-    {
-        const auto measuredPower = m[2 * k] * m[2 * k] + m[2 * k + 1] * m[2 * k + 1];
-
-        if (measuredPower > peakPower)
-        {
-            peakBin = k;
-            peakPower = measuredPower;
-        }
-    }
-
-    return (float) (peakBin * binHz);
+    return (float) (firstStrongestBin (m, firstAudible, lastAudible + 1, 1).bin * binHz);
 }
 
 void LiveAnalysis::followProbeInForce (const LiveAnalysisContext& context) noexcept
