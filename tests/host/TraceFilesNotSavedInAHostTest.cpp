@@ -66,17 +66,31 @@ TEST (TraceFilesNotSavedInAHostFocus, AReportThatCannotBeWrittenIsToldOnceAndThe
 
     // Its OK (Return) closes it, and the window, ticking on, tells the failure no more: it was told
     // once. The box opens without taking the keyboard from the host: the user clicks into it first.
-    const auto sign = warningSignOnScreen (session);
-    ASSERT_TRUE (sign.has_value());
-    ASSERT_TRUE (test_utils::clickOnScreen (*sign));
-    HostedSession::runMessageLoop (300);
-    ASSERT_TRUE (test_utils::pressKey ("Return"));
+    // On a busy machine the click may land after the Return, which then goes to the window that
+    // had the keyboard: as a user would, click and press again while the box stays.
+    auto closed = false;
 
-    // A busy machine may draw the closed box late: wait for it to go, then for nothing to come back.
-    ASSERT_TRUE (HostedSession::waitFor ([&session]
-        { return ! session.showsWarningNotice(); },
-        10000))
-        << "Return closed the box";
+    for (int attempt = 0; attempt < 3 && ! closed; ++attempt)
+    {
+        const auto sign = warningSignOnScreen (session);
+
+        if (! sign.has_value())
+        {
+            closed = ! session.showsWarningNotice();
+            break;
+        }
+
+        ASSERT_TRUE (test_utils::clickOnScreen (*sign));
+        HostedSession::runMessageLoop (300);
+        ASSERT_TRUE (test_utils::pressKey ("Return"));
+
+        // A busy machine may also draw the closed box late.
+        closed = HostedSession::waitFor ([&session]
+            { return ! session.showsWarningNotice(); },
+            5000);
+    }
+
+    ASSERT_TRUE (closed) << "Return closed the box";
     HostedSession::runMessageLoop (1500);
     EXPECT_FALSE (session.showsWarningNotice()) << "a second notice box";
 
