@@ -73,6 +73,12 @@ void runningEnergyPair (const float* __restrict left, const float* __restrict ri
     very roundings of one bin at a time.
 */
 
+/** |bin k|^2 of bins stored as real and imaginary parts, in the order std::norm takes them. */
+inline float binPower (const float* bins, int k) noexcept
+{
+    return bins[2 * k] * bins[2 * k] + bins[2 * k + 1] * bins[2 * k + 1];
+}
+
 /** a + ib, sample by sample, for one complex transform of two real signals. */
 void interleavePair (const float* __restrict a, const float* __restrict b, int n, float* __restrict packed) noexcept
 {
@@ -136,7 +142,7 @@ void separatedCrossSpectrum (const float* __restrict x, int size, float* __restr
 void averagePower (const float* __restrict bins, int count, float a, float* __restrict power) noexcept
 {
     for (int k = 0; k < count; ++k)
-        power[k] = power[k] * a + (bins[2 * k] * bins[2 * k] + bins[2 * k + 1] * bins[2 * k + 1]) * (1.0f - a);
+        power[k] = power[k] * a + binPower (bins, k) * (1.0f - a);
 }
 
 /** The powers of the measured left and right, their mid and their side, averaged in as averagePower does. */
@@ -196,8 +202,8 @@ void averageTransferBy (const float* __restrict r, const float* __restrict m, in
     {
         for (int k = 0; k < count; ++k)
         {
-            const auto bk = frameTakeOf<byReferencePower> (r[2 * k] * r[2 * k] + r[2 * k + 1] * r[2 * k + 1], take);
-            measuredPower[k] = measuredPower[k] * (1.0f - bk) + (m[2 * k] * m[2 * k] + m[2 * k + 1] * m[2 * k + 1]) * bk;
+            const auto bk = frameTakeOf<byReferencePower> (binPower (r, k), take);
+            measuredPower[k] = measuredPower[k] * (1.0f - bk) + binPower (m, k) * bk;
         }
     }
 }
@@ -230,7 +236,7 @@ BinPower firstStrongestBin (const float* bins, int from, int to, int none) noexc
 
     const auto take = [bins, &best] (int k, size_t lane)
     {
-        const auto power = bins[2 * k] * bins[2 * k] + bins[2 * k + 1] * bins[2 * k + 1];
+        const auto power = binPower (bins, k);
 
         if (power > best[lane].power)
             best[lane] = { k, power };
@@ -665,14 +671,12 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
     auto* reach = spectra.probeReach.data();
     const auto raise = [reach] (int k, float share)
     { reach[k] = juce::jmax (reach[k], share); };
-    const auto referencePowerOf = [r] (int k)
-    { return r[2 * k] * r[2 * k] + r[2 * k + 1] * r[2 * k + 1]; };
 
     switch (reachKind)
     {
         case ProbeReach::passage:
             for (int k = 0; k < hopSizes::bins; ++k)
-                raise (k, passageShare (referencePowerOf (k) * reachWeight, k, strongest.bin));
+                raise (k, passageShare (binPower (r, k) * reachWeight, k, strongest.bin));
             break;
         case ProbeReach::everything:
             for (int k = 0; k < hopSizes::bins; ++k)
@@ -681,7 +685,7 @@ float LiveAnalysis::updateTransferSpectra (const LiveAnalysisContext& context) n
         case ProbeReach::tones:
             for (int k = 0; k < hopSizes::bins; ++k)
                 if (std::abs ((float) k - toneBinA) <= 1.0f || std::abs ((float) k - toneBinB) <= 1.0f)
-                    raise (k, steadyTone ? juce::jmin (1.0f, referencePowerOf (k) * passageWeight) : 0.0f);
+                    raise (k, steadyTone ? juce::jmin (1.0f, binPower (r, k) * passageWeight) : 0.0f);
             break;
         case ProbeReach::nothing: break;
     }
